@@ -1,0 +1,17 @@
+# qn_add_test(<name> SOURCES ... LIBS ... [QT])
+# Test programs live in build/tests; each case runs with Qt's offscreen platform
+# and its own runtime, config and temporary folders so runs never share state.
+set(QN_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests)
+function(qn_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    QN_BIN_DIR="${QN_BIN_DIR}" QN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QN_TEST_BIN_DIR})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QN_BIN_DIR=${QN_BIN_DIR}")
+endfunction()
