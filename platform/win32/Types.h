@@ -30,6 +30,10 @@ using LPCSTR = const char *;
 using LPVOID = void *;
 using LPCVOID = const void *;
 using PVOID = void *;
+using LPBYTE = BYTE *;
+using LPDWORD = DWORD *;
+using LPLONG = LONG *;
+using PHANDLE = void **;
 
 using HANDLE = void *;
 struct HWND__;
@@ -60,6 +64,15 @@ static_assert(sizeof(FILETIME) == 8);
 struct SYSTEMTIME {
     WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
 };
+
+// Accepted where the calls take it; access on Linux is decided by file modes
+// and peer credentials, so the descriptor is not interpreted.
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES *;
 
 struct POINT {
     LONG x, y;

@@ -1,0 +1,348 @@
+#include "Broker.h"
+
+#include "Internal.h"
+#include "Paths.h"
+#include "Random.h"
+#include "Window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kMagic = 0x31424E51; // "QNB1"
+constexpr uint32_t kNullTitle = 0xFFFFFFFFu;
+constexpr size_t kMaxText = 65536;
+constexpr int kTimeoutMs = 2000;
+
+enum Op : uint32_t { OpFind = 1, OpPost = 2, OpIsWindow = 3, OpGetText = 4 };
+
+struct Request {
+    uint32_t magic;
+    uint32_t op;
+    uint64_t hwnd;
+    uint64_t wParam;
+    int64_t lParam;
+    uint32_t msg;
+    uint32_t textLen; // title bytes that follow; kNullTitle: no title
+};
+
+struct Reply {
+    uint32_t magic;
+    uint32_t status; // 1 done, 0 not found
+    uint64_t hwnd;
+    uint32_t textLen;
+    uint32_t reserved;
+};
+
+struct Listener {
+    std::mutex m;
+    std::string path;              // the socket being served, empty when none
+    std::atomic<unsigned> generation {0};
+    bool exitHookSet = false;
+};
+
+Listener &L()
+{
+    static Listener *l = new Listener;
+    return *l;
+}
+
+// The socket name must survive until exit; kept outside the heap state.
+char g_exitPath[sizeof(sockaddr_un::sun_path)];
+
+void RemoveSocketAtExit()
+{
+    if (g_exitPath[0])
+        ::unlink(g_exitPath);
+}
+
+bool MakeAddress(const std::string &path, sockaddr_un &addr)
+{
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path)
+        return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool PeerUid(int fd, uid_t &uid)
+{
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
+        return false;
+    uid = cred.uid;
+    return true;
+}
+
+void SetTimeouts(int fd)
+{
+    struct timeval tv {kTimeoutMs / 1000, (kTimeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+void Answer(int fd, const char *data, size_t size)
+{
+    Reply rep {kMagic, 0, 0, 0, 0};
+    std::string text;
+    Request req {};
+    if (size < sizeof req)
+        return;
+    std::memcpy(&req, data, sizeof req);
+    size_t textLen = req.textLen == kNullTitle ? 0 : req.textLen;
+    if (req.magic != kMagic || textLen != size - sizeof req)
+        return;
+    std::string title(data + sizeof req, textLen);
+    switch (req.op) {
+    case OpFind:
+        rep.hwnd = qnw32::LocalFindWindow(req.textLen == kNullTitle ? nullptr : title.c_str());
+        rep.status = rep.hwnd != 0;
+        break;
+    case OpPost:
+        rep.status = qnw32::LocalPost(req.hwnd, req.msg, static_cast<WPARAM>(req.wParam),
+                                      static_cast<LPARAM>(req.lParam));
+        break;
+    case OpIsWindow:
+        rep.status = qnw32::LocalIsWindow(req.hwnd);
+        break;
+    case OpGetText:
+        rep.status = qnw32::LocalGetText(req.hwnd, text);
+        if (text.size() > kMaxText)
+            text.resize(qnw32::Utf8SafeLength(text.data(), kMaxText));
+        rep.textLen = static_cast<uint32_t>(text.size());
+        break;
+    default:
+        return;
+    }
+    std::string out(reinterpret_cast<const char *>(&rep), sizeof rep);
+    out += text;
+    ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+}
+
+void Serve(int listenFd, unsigned generation, std::string path)
+{
+    std::vector<char> buf(sizeof(Request) + kMaxText);
+    while (L().generation.load() == generation) {
+        struct pollfd p {listenFd, POLLIN, 0};
+        int rc = ::poll(&p, 1, 500);
+        if (rc <= 0)
+            continue;
+        qnw32::Fd conn(::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC));
+        if (!conn.Valid())
+            continue;
+        uid_t peer = 0;
+        if (!PeerUid(conn.Get(), peer) || !BrokerPeerAllowed(peer, ::geteuid()))
+            continue; // another user: closed without an answer
+        SetTimeouts(conn.Get());
+        ssize_t n = ::recv(conn.Get(), buf.data(), buf.size(), 0);
+        if (n > 0)
+            Answer(conn.Get(), buf.data(), static_cast<size_t>(n));
+    }
+    ::close(listenFd);
+    std::lock_guard<std::mutex> lock(L().m);
+    if (L().path != path)
+        ::unlink(path.c_str());
+}
+
+// One request, one reply. False when the peer is gone or not of this user;
+// a socket nobody listens on any more is removed.
+bool Call(const std::string &endpoint, const Request &req, const std::string &title, Reply &rep, std::string *text)
+{
+    sockaddr_un addr;
+    if (!MakeAddress(endpoint, addr))
+        return false;
+    qnw32::Fd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.Valid())
+        return false;
+    if (::connect(fd.Get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        if (errno == ECONNREFUSED) {
+            ::unlink(endpoint.c_str());
+            return false;
+        }
+        if (errno != EINPROGRESS && errno != EAGAIN)
+            return false;
+        struct pollfd p {fd.Get(), POLLOUT, 0};
+        if (::poll(&p, 1, kTimeoutMs) != 1)
+            return false;
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
+            return false;
+    }
+    uid_t peer = 0;
+    if (!PeerUid(fd.Get(), peer) || !BrokerPeerAllowed(peer, ::geteuid()))
+        return false;
+    int flags = ::fcntl(fd.Get(), F_GETFL);
+    ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    SetTimeouts(fd.Get());
+    std::string out(reinterpret_cast<const char *>(&req), sizeof req);
+    out += title;
+    if (::send(fd.Get(), out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size()))
+        return false;
+    std::vector<char> buf(sizeof(Reply) + kMaxText);
+    ssize_t n = ::recv(fd.Get(), buf.data(), buf.size(), 0);
+    if (n < static_cast<ssize_t>(sizeof rep))
+        return false;
+    std::memcpy(&rep, buf.data(), sizeof rep);
+    if (rep.magic != kMagic || rep.textLen != static_cast<size_t>(n) - sizeof rep)
+        return false;
+    if (text)
+        text->assign(buf.data() + sizeof rep, rep.textLen);
+    return true;
+}
+
+Request MakeRequest(Op op, uint64_t hwnd)
+{
+    Request r {};
+    r.magic = kMagic;
+    r.op = op;
+    r.hwnd = hwnd;
+    return r;
+}
+
+std::vector<std::string> Endpoints()
+{
+    std::vector<std::string> out;
+    std::string dir = QnRuntimeDir("qnwin32/broker");
+    if (dir.empty())
+        return out;
+    std::string own;
+    {
+        std::lock_guard<std::mutex> lock(L().m);
+        own = L().path;
+    }
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return out;
+    while (struct dirent *e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".sock") == 0) {
+            std::string path = dir + "/" + name;
+            if (path != own)
+                out.push_back(path);
+        }
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+bool BrokerPeerAllowed(uid_t peerUid, uid_t selfUid)
+{
+    return peerUid == selfUid;
+}
+
+bool BrokerEnsureListening()
+{
+    std::lock_guard<std::mutex> lock(L().m);
+    std::string dir = QnRuntimeDir("qnwin32/broker");
+    if (dir.empty())
+        return false;
+    if (!L().path.empty() && QnPathFolder(L().path) == dir + "/") {
+        struct stat st {};
+        if (::lstat(L().path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+            return true;
+    }
+    uint64_t token = 0;
+    QnGenRandom(&token, sizeof token);
+    char name[64];
+    std::snprintf(name, sizeof name, "/%d-%016llx.sock", static_cast<int>(::getpid()),
+                  static_cast<unsigned long long>(token));
+    std::string path = dir + name;
+    sockaddr_un addr;
+    if (!MakeAddress(path, addr))
+        return false;
+    qnw32::Fd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!fd.Valid())
+        return false;
+    if (::bind(fd.Get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+        return false;
+    ::chmod(path.c_str(), 0600);
+    if (::listen(fd.Get(), 16) != 0) {
+        ::unlink(path.c_str());
+        return false;
+    }
+    if (!L().path.empty())
+        ::unlink(L().path.c_str());
+    L().path = path;
+    std::memcpy(g_exitPath, path.c_str(), path.size() + 1);
+    if (!L().exitHookSet) {
+        std::atexit(RemoveSocketAtExit);
+        L().exitHookSet = true;
+    }
+    unsigned generation = ++L().generation;
+    std::thread(Serve, fd.Release(), generation, path).detach();
+    return true;
+}
+
+namespace qnw32 {
+
+bool BrokerFind(const char *title, RemoteWindow &out)
+{
+    Request req = MakeRequest(OpFind, 0);
+    std::string t = title ? title : "";
+    if (t.size() > kMaxText)
+        return false;
+    req.textLen = title ? static_cast<uint32_t>(t.size()) : kNullTitle;
+    for (const std::string &endpoint : Endpoints()) {
+        Reply rep {};
+        if (Call(endpoint, req, t, rep, nullptr) && rep.status && rep.hwnd) {
+            out.endpoint = endpoint;
+            out.id = rep.hwnd;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool BrokerPost(const RemoteWindow &w, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Request req = MakeRequest(OpPost, w.id);
+    req.msg = msg;
+    req.wParam = wParam;
+    req.lParam = lParam;
+    Reply rep {};
+    return Call(w.endpoint, req, {}, rep, nullptr) && rep.status;
+}
+
+bool BrokerIsWindow(const RemoteWindow &w)
+{
+    Reply rep {};
+    return Call(w.endpoint, MakeRequest(OpIsWindow, w.id), {}, rep, nullptr) && rep.status;
+}
+
+bool BrokerGetText(const RemoteWindow &w, std::string &text)
+{
+    Reply rep {};
+    return Call(w.endpoint, MakeRequest(OpGetText, w.id), {}, rep, &text) && rep.status;
+}
+
+} // namespace qnw32
+
+bool BrokerPostByTitle(const char *title, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!title)
+        return false;
+    HWND h = FindWindowA(nullptr, title);
+    return h && PostMessageA(h, msg, wParam, lParam);
+}

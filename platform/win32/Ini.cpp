@@ -1,0 +1,475 @@
+#include "Ini.h"
+
+#include "Errors.h"
+#include "Internal.h"
+#include "Paths.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMaxIniSize = 64u << 20;
+
+struct IniLine {
+    enum Kind { Other, Section, Key };
+    std::string text; // as in the file, without '\n' (a CR stays)
+    Kind kind = Other;
+    std::string name;  // trimmed section or key name
+    std::string value; // trimmed, one pair of quotes removed
+};
+
+struct IniFile {
+    std::vector<IniLine> lines;
+    bool finalNewline = false;
+    bool crlf = false;
+};
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string_view Unquote(std::string_view v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+void Classify(IniLine &line)
+{
+    std::string_view t = line.text;
+    if (!t.empty() && t.back() == '\r')
+        t.remove_suffix(1);
+    t = Trim(t);
+    line.kind = IniLine::Other;
+    line.name.clear();
+    line.value.clear();
+    if (t.empty() || t.front() == ';')
+        return;
+    if (t.front() == '[') {
+        size_t close = t.find(']');
+        std::string_view name = close == std::string_view::npos ? t.substr(1) : t.substr(1, close - 1);
+        line.kind = IniLine::Section;
+        line.name = Trim(name);
+        return;
+    }
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos)
+        return; // a line without '=' holds no value
+    line.kind = IniLine::Key;
+    line.name = Trim(t.substr(0, eq));
+    line.value = Unquote(Trim(t.substr(eq + 1)));
+}
+
+IniFile Parse(std::string_view data)
+{
+    IniFile f;
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t nl = data.find('\n', pos);
+        IniLine line;
+        if (nl == std::string_view::npos) {
+            line.text = data.substr(pos);
+            pos = data.size();
+        } else {
+            line.text = data.substr(pos, nl - pos);
+            pos = nl + 1;
+            if (pos == data.size())
+                f.finalNewline = true;
+        }
+        f.lines.push_back(std::move(line));
+    }
+    for (size_t i = 0; i < f.lines.size(); ++i) {
+        IniLine &line = f.lines[i];
+        // A byte-order mark stays in the text, so a rewrite keeps it.
+        if (i == 0 && line.text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            IniLine copy;
+            copy.text = line.text.substr(3);
+            Classify(copy);
+            line.kind = copy.kind;
+            line.name = std::move(copy.name);
+            line.value = std::move(copy.value);
+        } else {
+            Classify(line);
+        }
+    }
+    f.crlf = !f.lines.empty() && !f.lines[0].text.empty() && f.lines[0].text.back() == '\r';
+    return f;
+}
+
+std::string Serialize(const IniFile &f)
+{
+    std::string out;
+    for (size_t i = 0; i < f.lines.size(); ++i) {
+        out += f.lines[i].text;
+        if (i + 1 < f.lines.size() || f.finalNewline)
+            out += '\n';
+    }
+    return out;
+}
+
+// Parsed files are kept while the file on disk stays the same.
+struct CacheEntry {
+    std::string path;
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    struct timespec mtime;
+    std::shared_ptr<const IniFile> file;
+};
+
+std::mutex g_cacheMutex;
+std::list<CacheEntry> g_cache;
+constexpr size_t kCacheEntries = 16;
+
+bool SameStamp(const CacheEntry &e, const struct stat &st)
+{
+    return e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size &&
+           e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// Null when the file cannot be read (missing or otherwise): it reads as empty.
+std::shared_ptr<const IniFile> Load(const char *fileName)
+{
+    if (!fileName || !*fileName)
+        return nullptr;
+    std::string path = QnNativePath(fileName);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_cacheMutex);
+        for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
+            if (it->path == path && SameStamp(*it, st)) {
+                g_cache.splice(g_cache.begin(), g_cache, it);
+                return it->file;
+            }
+        }
+    }
+    std::string data;
+    if (!qnw32::ReadWholeFile(path, data, kMaxIniSize))
+        return nullptr;
+    auto parsed = std::make_shared<const IniFile>(Parse(data));
+    struct stat after {};
+    if (::stat(path.c_str(), &after) == 0 && after.st_ino == st.st_ino && after.st_size == st.st_size &&
+        static_cast<size_t>(after.st_size) == data.size()) {
+        std::lock_guard<std::mutex> lock(g_cacheMutex);
+        g_cache.remove_if([&](const CacheEntry &e) { return e.path == path; });
+        g_cache.push_front({path, after.st_dev, after.st_ino, after.st_size, after.st_mtim, parsed});
+        if (g_cache.size() > kCacheEntries)
+            g_cache.pop_back();
+    }
+    return parsed;
+}
+
+const IniLine *FindKey(const IniFile &f, std::string_view section, std::string_view key)
+{
+    section = Trim(section);
+    key = Trim(key);
+    bool inSection = false;
+    for (const IniLine &line : f.lines) {
+        if (line.kind == IniLine::Section)
+            inSection = qnw32::EqualsFolded(line.name, section);
+        else if (inSection && line.kind == IniLine::Key && qnw32::EqualsFolded(line.name, key))
+            return &line;
+    }
+    return nullptr;
+}
+
+// Writes zero-terminated items and the closing zero; a list that does not fit
+// is cut and ends with two zeros, and size-2 is returned.
+DWORD PutList(const std::vector<std::string> &items, char *buffer, DWORD size)
+{
+    if (!buffer || size == 0)
+        return 0;
+    if (size < 2) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    size_t used = 0;
+    for (const std::string &item : items) {
+        if (used + item.size() + 2 > size) {
+            // Cut the item that does not fit, keeping room for two zeros.
+            size_t room = size - 2 - used;
+            size_t n = qnw32::Utf8SafeLength(item.data(), room);
+            std::memcpy(buffer + used, item.data(), n);
+            used += n;
+            std::memset(buffer + used, 0, size - used);
+            return size - 2;
+        }
+        std::memcpy(buffer + used, item.c_str(), item.size() + 1);
+        used += item.size() + 1;
+    }
+    buffer[used] = '\0';
+    return static_cast<DWORD>(used);
+}
+
+void AddUnique(std::vector<std::string> &items, const std::string &name)
+{
+    for (const std::string &i : items)
+        if (qnw32::EqualsFolded(i, name))
+            return;
+    items.push_back(name);
+}
+
+bool HasAny(std::string_view s, const char *chars)
+{
+    return s.find_first_of(chars) != std::string_view::npos;
+}
+
+// Serializes writers of one folder, also across processes.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string &filePath)
+    {
+        std::string dir(QnPathFolder(filePath));
+        if (dir.empty())
+            dir = ".";
+        m_fd.Reset(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (m_fd.Valid())
+            while (::flock(m_fd.Get(), LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+
+private:
+    qnw32::Fd m_fd;
+};
+
+std::mutex g_writeMutex;
+
+} // namespace
+
+DWORD GetPrivateProfileStringA(const char *section, const char *key, const char *defaultValue, char *buffer,
+                               DWORD size, const char *fileName)
+{
+    if (!buffer || size == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto file = Load(fileName);
+    SetLastError(file ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+
+    if (!section || !key) {
+        std::vector<std::string> names;
+        if (file) {
+            bool inSection = false;
+            for (const IniLine &line : file->lines) {
+                if (line.kind == IniLine::Section) {
+                    inSection = section && qnw32::EqualsFolded(line.name, Trim(section));
+                    if (!section)
+                        AddUnique(names, line.name);
+                } else if (section && inSection && line.kind == IniLine::Key) {
+                    AddUnique(names, line.name);
+                }
+            }
+        }
+        return PutList(names, buffer, size);
+    }
+
+    const IniLine *line = file ? FindKey(*file, section, key) : nullptr;
+    if (line)
+        return static_cast<DWORD>(qnw32::CopyCut(buffer, size, line->value));
+    std::string_view def = defaultValue ? defaultValue : "";
+    while (!def.empty() && IsBlank(def.back()))
+        def.remove_suffix(1);
+    return static_cast<DWORD>(qnw32::CopyCut(buffer, size, def));
+}
+
+UINT GetPrivateProfileIntA(const char *section, const char *key, INT defaultValue, const char *fileName)
+{
+    if (!section || !key)
+        return static_cast<UINT>(defaultValue);
+    auto file = Load(fileName);
+    const IniLine *line = file ? FindKey(*file, section, key) : nullptr;
+    if (!line)
+        return static_cast<UINT>(defaultValue);
+    std::string_view v = line->value;
+    bool negative = false;
+    size_t i = 0;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) {
+        negative = v[i] == '-';
+        ++i;
+    }
+    long long n = 0;
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+        n = n * 10 + (v[i] - '0');
+        if (n > static_cast<long long>(INT_MAX) + 1)
+            n = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        n = -n;
+    if (n > INT_MAX)
+        n = INT_MAX;
+    return static_cast<UINT>(static_cast<INT>(n));
+}
+
+DWORD GetPrivateProfileSectionA(const char *section, char *buffer, DWORD size, const char *fileName)
+{
+    if (!buffer || size == 0 || !section) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto file = Load(fileName);
+    std::vector<std::string> items;
+    if (file) {
+        bool inSection = false;
+        for (const IniLine &line : file->lines) {
+            if (line.kind == IniLine::Section)
+                inSection = qnw32::EqualsFolded(line.name, Trim(section));
+            else if (inSection && line.kind == IniLine::Key)
+                items.push_back(line.name + "=" + line.value);
+        }
+    }
+    return PutList(items, buffer, size);
+}
+
+DWORD GetPrivateProfileSectionNamesA(char *buffer, DWORD size, const char *fileName)
+{
+    return GetPrivateProfileStringA(nullptr, nullptr, nullptr, buffer, size, fileName);
+}
+
+BOOL WritePrivateProfileStringA(const char *section, const char *key, const char *value, const char *fileName)
+{
+    if (!section && !key && !value)
+        return TRUE; // nothing is cached for writing
+    if (!section || !fileName || !*fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string_view sec = Trim(section);
+    std::string_view k = key ? Trim(key) : std::string_view{};
+    if (sec.empty() || HasAny(sec, "]\r\n") || (key && (k.empty() || HasAny(k, "=\r\n") || k[0] == '[' || k[0] == ';')) ||
+        (value && HasAny(value, "\r\n"))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+
+    std::string path = QnNativePath(fileName);
+    // Write through a link to the file it names.
+    if (char *real = ::realpath(path.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
+
+    std::lock_guard<std::mutex> guard(g_writeMutex);
+    FolderLock folderLock(path);
+
+    std::string data;
+    if (!qnw32::ReadWholeFile(path, data, kMaxIniSize) && errno != ENOENT) {
+        SetLastError(qnw32::ErrnoToWin32(errno));
+        return FALSE;
+    }
+    IniFile f = Parse(data);
+    const std::string cr = f.crlf ? "\r" : "";
+
+    auto makeLine = [&](std::string text) {
+        IniLine line;
+        line.text = std::move(text) + cr;
+        Classify(line);
+        return line;
+    };
+
+    if (!key) {
+        // Delete every occurrence of the section with its lines.
+        std::vector<IniLine> kept;
+        bool inSection = false;
+        for (IniLine &line : f.lines) {
+            if (line.kind == IniLine::Section)
+                inSection = qnw32::EqualsFolded(line.name, sec);
+            if (!inSection)
+                kept.push_back(std::move(line));
+        }
+        f.lines = std::move(kept);
+    } else if (!value) {
+        std::vector<IniLine> kept;
+        bool inSection = false;
+        for (IniLine &line : f.lines) {
+            if (line.kind == IniLine::Section)
+                inSection = qnw32::EqualsFolded(line.name, sec);
+            if (!(inSection && line.kind == IniLine::Key && qnw32::EqualsFolded(line.name, k)))
+                kept.push_back(std::move(line));
+        }
+        f.lines = std::move(kept);
+    } else {
+        auto isBlankLine = [](const IniLine &line) {
+            std::string_view t = line.text;
+            if (!t.empty() && t.back() == '\r')
+                t.remove_suffix(1);
+            return Trim(t).empty();
+        };
+        // The first occurrence of the key wins, as when reading.
+        IniLine *existing = nullptr;
+        long firstStart = -1, firstEnd = -1;
+        bool inSection = false;
+        for (size_t i = 0; i < f.lines.size(); ++i) {
+            IniLine &line = f.lines[i];
+            if (line.kind == IniLine::Section) {
+                if (inSection && firstEnd < 0)
+                    firstEnd = static_cast<long>(i);
+                inSection = qnw32::EqualsFolded(line.name, sec);
+                if (inSection && firstStart < 0)
+                    firstStart = static_cast<long>(i);
+            } else if (inSection && line.kind == IniLine::Key && qnw32::EqualsFolded(line.name, k)) {
+                existing = &line;
+                break;
+            }
+        }
+        if (firstStart >= 0 && firstEnd < 0)
+            firstEnd = static_cast<long>(f.lines.size());
+        if (existing) {
+            bool hadCr = !existing->text.empty() && existing->text.back() == '\r';
+            existing->text = existing->name + "=" + value + (hadCr ? "\r" : "");
+            Classify(*existing);
+        } else if (firstStart >= 0) {
+            // After the section's last line that is not blank.
+            long at = firstStart + 1;
+            for (long j = firstStart + 1; j < firstEnd; ++j)
+                if (!isBlankLine(f.lines[static_cast<size_t>(j)]))
+                    at = j + 1;
+            f.lines.insert(f.lines.begin() + at, makeLine(std::string(k) + "=" + value));
+            if (static_cast<size_t>(at) + 1 == f.lines.size())
+                f.finalNewline = true;
+        } else {
+            if (!f.lines.empty() && !isBlankLine(f.lines.back()))
+                f.lines.push_back(makeLine(""));
+            f.lines.push_back(makeLine("[" + std::string(sec) + "]"));
+            f.lines.push_back(makeLine(std::string(k) + "=" + value));
+            f.finalNewline = true;
+        }
+    }
+
+    std::string out = Serialize(f);
+    if (out == data) {
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
+    if (!qnw32::WriteFileAtomic(path, out, 0600, false)) {
+        SetLastError(qnw32::ErrnoToWin32(errno));
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Profile (INI) files with the Windows reading rules.
+//
+// Section and key names are found without regard to ASCII letter case; the
+// blanks around names and values are dropped and one pair of enclosing
+// quotes (both ' or both ") is removed from a value. Lines starting with ';'
+// are comments; LF and CRLF files are read alike, a UTF-8 byte-order mark is
+// skipped. When a section name occurs more than once the first occurrence
+// holding the key wins. Paths may use '\\' as separator. Files are user input:
+// any length (up to 64 MiB), any bytes.
+#include "Types.h"
+
+// Copies the value into buffer, cut to size-1 bytes without splitting a UTF-8
+// character, and returns the bytes copied. A key that is present with an
+// empty value gives "", not the default; a missing file, section or key gives
+// the default (null is ""; its trailing blanks are dropped).
+// With a null key: the key names of the section; with a null section: the
+// section names; each zero-terminated, the list ended by a second zero (when
+// the list does not fit it is cut and size-2 is returned).
+DWORD GetPrivateProfileStringA(const char *section, const char *key, const char *defaultValue, char *buffer,
+                               DWORD size, const char *fileName);
+
+// The leading decimal number of the value: optional sign, digits up to the
+// first other character ("12ab" is 12, "0x1F" is 0, a text that is no number
+// is 0; values past the 32-bit range are held at its limits). The default
+// only when the key is missing. Negative values come back as their 32-bit
+// pattern, as on Windows.
+UINT GetPrivateProfileIntA(const char *section, const char *key, INT defaultValue, const char *fileName);
+
+// The "key=value" lines of a section, each zero-terminated, the list ended by
+// a second zero; cut like the name lists. Returns the bytes written without
+// the final zero.
+DWORD GetPrivateProfileSectionA(const char *section, char *buffer, DWORD size, const char *fileName);
+DWORD GetPrivateProfileSectionNamesA(char *buffer, DWORD size, const char *fileName);
+
+// Sets a value, creating the file, section and key as needed; every other
+// line stays as it was. A null value deletes the key, a null key the whole
+// section. The file is replaced atomically (a new file is created 0600, an
+// existing one keeps its mode). Names or values that would change the
+// file's structure (a line break, '=' or a leading '[' or ';' in a key, ']'
+// in a section name) are refused with ERROR_INVALID_PARAMETER.
+BOOL WritePrivateProfileStringA(const char *section, const char *key, const char *value, const char *fileName);

@@ -1,0 +1,91 @@
+#pragma once
+// Helpers shared by the units of this library; not part of its interface.
+#include "Types.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace qnw32 {
+
+// An owned file descriptor.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    Fd(Fd &&o) noexcept : m_fd(o.Release()) {}
+    Fd &operator=(Fd &&o) noexcept;
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd() { Reset(); }
+
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+    int Release()
+    {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void Reset(int fd = -1);
+
+private:
+    int m_fd = -1;
+};
+
+// Makes sure path is a folder of this user, not a link, open to nobody else
+// (mode 0700); creates it with that mode when create is set and it is missing.
+bool EnsurePrivateDir(const std::string &path, bool create);
+
+// Reads a whole regular file of at most maxSize bytes. errno is kept on failure
+// (EFBIG when the file is larger).
+bool ReadWholeFile(const std::string &path, std::string &out, size_t maxSize);
+
+// Replaces the file by a new one holding data: a temporary file in the same
+// folder, flushed and renamed over it, so a reader sees the old or the new
+// text, never a mix. A new file gets newMode; an existing one keeps its mode
+// unless forceMode is set.
+bool WriteFileAtomic(const std::string &path, std::string_view data, mode_t newMode, bool forceMode);
+
+// Win32 error code for an errno value from a file operation.
+DWORD ErrnoToWin32(int err);
+
+// ASCII case folding, as the profile and registry names are compared.
+char FoldChar(char c);
+std::string Fold(std::string_view s);
+bool EqualsFolded(std::string_view a, std::string_view b);
+
+// The longest prefix of s[0..len) that does not end inside a UTF-8 character.
+size_t Utf8SafeLength(const char *s, size_t len);
+
+// Copies text into buffer[0..size), cut on a character boundary and zero
+// terminated; returns the bytes copied (0 when size is 0).
+size_t CopyCut(char *buffer, size_t size, std::string_view text);
+
+// The file the module was loaded from; empty for an unknown handle.
+std::string ModuleFilePath(HMODULE module);
+
+} // namespace qnw32
+
+#include <cstdint>
+
+namespace qnw32 {
+
+// Window.cpp, for the broker's answers to other processes.
+uint64_t LocalFindWindow(const char *title); // HWND value, 0 when none
+bool LocalPost(uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+bool LocalIsWindow(uint64_t hwnd);
+bool LocalGetText(uint64_t hwnd, std::string &text);
+
+// Broker.cpp, for windows of other processes.
+struct RemoteWindow {
+    std::string endpoint; // the socket of the process holding the window
+    uint64_t id = 0;      // the window's handle in that process
+};
+bool BrokerFind(const char *title, RemoteWindow &out);
+bool BrokerPost(const RemoteWindow &w, UINT msg, WPARAM wParam, LPARAM lParam);
+bool BrokerIsWindow(const RemoteWindow &w);
+bool BrokerGetText(const RemoteWindow &w, std::string &text);
+
+} // namespace qnw32

@@ -1,0 +1,147 @@
+#include "Module.h"
+
+#include "Internal.h"
+#include "Paths.h"
+
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+std::mutex g_mutex;
+// Handles handed out and not yet freed, so a stray handle is refused
+// instead of being given to the dynamic loader.
+std::multiset<void *> g_loaded;
+
+bool IsLoaded(void *h)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_loaded.count(h) > 0;
+}
+
+struct link_map *LinkMapOf(void *handle)
+{
+    struct link_map *map = nullptr;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0)
+        return nullptr;
+    return map;
+}
+
+// The symbol's own address, only when the library itself defines it.
+void *OwnSymbol(void *handle, const char *name)
+{
+    void *sym = ::dlsym(handle, name);
+    if (!sym)
+        return nullptr;
+    struct link_map *own = LinkMapOf(handle);
+    Dl_info info {};
+    void *extra = nullptr;
+    if (!own || !::dladdr1(sym, &info, &extra, RTLD_DL_LINKMAP) || !extra)
+        return nullptr;
+    return static_cast<struct link_map *>(extra) == own ? sym : nullptr;
+}
+
+bool DeclaredAbsent(void *handle, const char *name)
+{
+    void *fn = OwnSymbol(handle, "QnAbsentExports");
+    if (!fn)
+        return false;
+    auto list = reinterpret_cast<QnAbsentExportsFn>(fn)();
+    for (size_t i = 0; list && list[i] && i < 100000; ++i)
+        if (std::strcmp(list[i], name) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+namespace qnw32 {
+
+std::string ModuleFilePath(HMODULE module)
+{
+    void *h = reinterpret_cast<void *>(module);
+    if (!IsLoaded(h))
+        return {};
+    struct link_map *map = LinkMapOf(h);
+    return map && map->l_name ? std::string(map->l_name) : std::string();
+}
+
+} // namespace qnw32
+
+HMODULE LoadLibraryA(const char *fileName)
+{
+    if (!fileName || !*fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::string path = QnNativePath(fileName);
+    if (path[0] != '/') {
+        std::string dir = QnExeDir();
+        if (dir.empty()) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
+        path = dir + path;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    // The path has a '/', so dlopen takes it as it is and searches nothing.
+    void *h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_loaded.insert(h);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return reinterpret_cast<HMODULE>(h);
+}
+
+FARPROC GetProcAddress(HMODULE module, const char *procName)
+{
+    void *h = reinterpret_cast<void *>(module);
+    if (!module || !IsLoaded(h)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (reinterpret_cast<uintptr_t>(procName) < 0x10000 || !*procName) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    void *sym = OwnSymbol(h, procName);
+    if (!sym || DeclaredAbsent(h, procName)) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return reinterpret_cast<FARPROC>(sym);
+}
+
+BOOL FreeLibrary(HMODULE module)
+{
+    void *h = reinterpret_cast<void *>(module);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_loaded.find(h);
+        if (!module || it == g_loaded.end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        g_loaded.erase(it);
+    }
+    if (::dlclose(h) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}

@@ -1,0 +1,189 @@
+#include "Paths.h"
+
+#include "Errors.h"
+#include "Internal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <glob.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
+{
+    std::string path = module ? qnw32::ModuleFilePath(module) : QnExePath();
+    if (path.empty()) {
+        SetLastError(module ? ERROR_MOD_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    if (size == 0 || !buffer) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (path.size() < size) {
+        std::memcpy(buffer, path.c_str(), path.size() + 1);
+        SetLastError(ERROR_SUCCESS);
+        return static_cast<DWORD>(path.size());
+    }
+    std::memcpy(buffer, path.data(), size - 1);
+    buffer[size - 1] = '\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+}
+
+std::string QnExePath()
+{
+    std::string buf(256, '\0');
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0)
+            return {};
+        if (static_cast<size_t>(n) < buf.size()) {
+            buf.resize(static_cast<size_t>(n));
+            return buf;
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string QnExeDir()
+{
+    return std::string(QnPathFolder(QnExePath()));
+}
+
+std::string QnNativePath(std::string_view path)
+{
+    std::string r(path);
+    for (char &c : r)
+        if (c == '\\')
+            c = '/';
+    return r;
+}
+
+std::string_view QnPathFolder(std::string_view path)
+{
+    size_t pos = path.find_last_of("/\\");
+    return pos == std::string_view::npos ? std::string_view{} : path.substr(0, pos + 1);
+}
+
+std::string QnSettingsFileName(std::string_view exePath, std::string_view ext)
+{
+    size_t nameStart = QnPathFolder(exePath).size();
+    size_t dot = exePath.rfind('.');
+    std::string r;
+    if (dot == std::string_view::npos || dot < nameStart)
+        r.append(exePath).append(".");
+    else
+        r.append(exePath.substr(0, dot + 1));
+    r.append(ext);
+    return r;
+}
+
+bool QnFileExists(const char *path)
+{
+    if (!path || !*path)
+        return false;
+    std::string native = QnNativePath(path);
+    if (native.find_first_of("*?") == std::string::npos) {
+        struct stat st {};
+        return ::stat(native.c_str(), &st) == 0;
+    }
+    glob_t g {};
+    // No brace or escape tricks: only '*' and '?' are wildcards here.
+    int rc = ::glob(native.c_str(), GLOB_NOESCAPE | GLOB_NOSORT, nullptr, &g);
+    bool found = rc == 0 && g.gl_pathc > 0;
+    ::globfree(&g);
+    return found;
+}
+
+namespace {
+
+bool EnsureTree(const std::string &base, std::string_view sub, std::string &out)
+{
+    out = base;
+    size_t pos = 0;
+    while (pos < sub.size()) {
+        size_t end = sub.find('/', pos);
+        if (end == std::string_view::npos)
+            end = sub.size();
+        std::string_view part = sub.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty() || part == "." || part == "..")
+            continue;
+        out.append("/").append(part);
+        if (!qnw32::EnsurePrivateDir(out, true))
+            return false;
+    }
+    return true;
+}
+
+std::string HomeDir()
+{
+    const char *home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    struct passwd pw {};
+    struct passwd *res = nullptr;
+    char buf[4096];
+    if (::getpwuid_r(::geteuid(), &pw, buf, sizeof buf, &res) == 0 && res && res->pw_dir)
+        return res->pw_dir;
+    return {};
+}
+
+} // namespace
+
+std::string QnRuntimeDir(std::string_view sub)
+{
+    std::string base;
+    const char *xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg && xdg[0] == '/') {
+        std::string dir = xdg;
+        struct stat st {};
+        // The session's folder may be reached through a link; what counts is
+        // that it belongs to this user and nobody else can enter it.
+        if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077) == 0)
+            base = dir;
+    }
+    if (base.empty()) {
+        std::string dir = "/tmp/qnwin32-" + std::to_string(::geteuid());
+        if (!qnw32::EnsurePrivateDir(dir, true))
+            return {};
+        base = dir;
+    }
+    std::string out;
+    if (!EnsureTree(base, sub, out))
+        return {};
+    return out;
+}
+
+std::string QnConfigDir()
+{
+    std::string base;
+    const char *xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        std::string home = HomeDir();
+        if (home.empty())
+            return {};
+        base = home + "/.config";
+    }
+    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    std::string dir = base + "/QnUI";
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            return {};
+        if (::lstat(dir.c_str(), &st) != 0)
+            return {};
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return {};
+    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
+        return {};
+    return dir;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The executable's path and folder, path spelling, the settings-file name
+// rule and the per-user private folders.
+#include "Types.h"
+
+#include <string>
+#include <string_view>
+
+// nullptr: the executable (from /proc/self/exe); otherwise the file of a
+// module from LoadLibraryA. Returns the length copied without the zero;
+// when the buffer is too small the path is cut to size-1 bytes, terminated,
+// size is returned and the last error is ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+
+// Full path of the executable, and its folder with a trailing '/'.
+std::string QnExePath();
+std::string QnExeDir();
+
+// Paths built with backslashes reach the file system with '/'.
+std::string QnNativePath(std::string_view path);
+
+// The folder part of a path, up to and including its last separator
+// ('/' or '\\'); empty when there is none.
+std::string_view QnPathFolder(std::string_view path);
+
+// The settings file of an executable: in the file name only, the text after
+// the last '.' is replaced by ext; a file name without a dot gets "." + ext
+// ("/a/QnUI" -> "/a/QnUI.ini", "/a/QnUI.exe" -> "/a/QnUI.ini",
+// "/a.b/QnUI" -> "/a.b/QnUI.ini").
+std::string QnSettingsFileName(std::string_view exePath, std::string_view ext = "ini");
+
+// True when an entry (file or folder) exists at the path. A '*' or '?' in
+// the path is a wildcard, and any match counts.
+bool QnFileExists(const char *path);
+
+// A private folder (mode 0700, owned by this user, not a link) under the
+// user's runtime folder ($XDG_RUNTIME_DIR when it is absolute, owned by the
+// user and private; otherwise /tmp/qnwin32-<uid>, created 0700 and refused
+// when it belongs to someone else or is open to others). sub may name a
+// path below it ("qnwin32/events"); its folders are created as needed.
+// Empty when no such folder can be had.
+std::string QnRuntimeDir(std::string_view sub = {});
+
+// The user's configuration folder for this program: $XDG_CONFIG_HOME (when
+// absolute) or ~/.config, then "QnUI"; created 0700 when missing. Empty
+// when it cannot be made.
+std::string QnConfigDir();

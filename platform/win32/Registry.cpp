@@ -1,0 +1,732 @@
+#include "Registry.h"
+
+#include "Internal.h"
+#include "Paths.h"
+#include "Random.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMaxStoreSize = 256u << 20;
+constexpr const char *kHeader = "QNREG 1";
+
+struct Value {
+    std::string name;
+    DWORD type = REG_NONE;
+    std::string data; // REG_SZ: the text without its zero
+};
+
+struct Key {
+    std::string name;
+    std::map<std::string, std::unique_ptr<Key>> subkeys; // by folded name
+    std::vector<Value> values;
+
+    Value *FindValue(std::string_view n)
+    {
+        for (Value &v : values)
+            if (qnw32::EqualsFolded(v.name, n))
+                return &v;
+        return nullptr;
+    }
+    Key *FindSub(std::string_view n)
+    {
+        auto it = subkeys.find(qnw32::Fold(n));
+        return it == subkeys.end() ? nullptr : it->second.get();
+    }
+};
+
+constexpr int kRoots = 3;
+const char *const kRootTokens[kRoots] = {"HKCR", "HKCU", "HKLM"};
+
+struct Store {
+    Key roots[kRoots];
+    void Clear()
+    {
+        for (Key &r : roots) {
+            r.subkeys.clear();
+            r.values.clear();
+        }
+    }
+};
+
+// ---- text form ----
+
+const char kHex[] = "0123456789abcdef";
+
+void Escape(std::string &out, std::string_view s, const char *extra)
+{
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F || c == '%' || std::strchr(extra, ch)) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool Unescape(std::string_view s, std::string &out)
+{
+    out.clear();
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size())
+            return false;
+        int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
+const char kNameExtra[] = "=@[";
+const char kPathExtra[] = "[]\\";
+
+void WriteKey(std::string &out, const Key &key, const std::string &path)
+{
+    out += '[';
+    out += path;
+    out += "]\n";
+    for (const Value &v : key.values) {
+        if (v.name.empty())
+            out += '@';
+        else
+            Escape(out, v.name, kNameExtra);
+        out += '=';
+        if (v.type == REG_SZ) {
+            out += "sz:";
+            Escape(out, v.data, "");
+        } else if (v.type == REG_DWORD && v.data.size() == 4) {
+            DWORD d;
+            std::memcpy(&d, v.data.data(), 4);
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "dword:%08x", d);
+            out += buf;
+        } else {
+            out += "hex(" + std::to_string(v.type) + "):";
+            for (char ch : v.data) {
+                unsigned char c = static_cast<unsigned char>(ch);
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            }
+        }
+        out += '\n';
+    }
+    for (const auto &[folded, sub] : key.subkeys) {
+        std::string subPath = path + "\\";
+        Escape(subPath, sub->name, kPathExtra);
+        WriteKey(out, *sub, subPath);
+    }
+}
+
+// The header carries a fresh token per write, so a reader tells two writes
+// apart even when the file's size, inode and time stamp come out the same.
+std::string Serialize(const Store &store)
+{
+    uint64_t token = 0;
+    QnGenRandom(&token, sizeof token);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, " %016llx", static_cast<unsigned long long>(token));
+    std::string out = kHeader;
+    out += buf;
+    out += '\n';
+    for (int r = 0; r < kRoots; ++r)
+        WriteKey(out, store.roots[r], kRootTokens[r]);
+    return out;
+}
+
+Key *MakePath(Store &store, int root, const std::vector<std::string> &parts)
+{
+    Key *k = &store.roots[root];
+    for (const std::string &p : parts) {
+        auto &slot = k->subkeys[qnw32::Fold(p)];
+        if (!slot) {
+            slot = std::make_unique<Key>();
+            slot->name = p;
+        }
+        k = slot.get();
+    }
+    return k;
+}
+
+// Lines that cannot be read are skipped; the rest of the store still loads.
+void Parse(std::string_view data, Store &store)
+{
+    store.Clear();
+    Key *current = nullptr;
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t nl = data.find('\n', pos);
+        std::string_view line = data.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? data.size() : nl + 1;
+        if (line.empty() || line.substr(0, std::strlen(kHeader)) == kHeader)
+            continue;
+        if (line.front() == '[') {
+            current = nullptr;
+            if (line.back() != ']')
+                continue;
+            std::string_view body = line.substr(1, line.size() - 2);
+            std::vector<std::string> parts;
+            int root = -1;
+            size_t start = 0;
+            bool ok = true;
+            for (;;) {
+                size_t sep = body.find('\\', start);
+                std::string_view part = body.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+                if (root < 0) {
+                    for (int r = 0; r < kRoots; ++r)
+                        if (part == kRootTokens[r])
+                            root = r;
+                    if (root < 0) {
+                        ok = false;
+                        break;
+                    }
+                } else {
+                    std::string name;
+                    if (part.empty() || !Unescape(part, name)) {
+                        ok = false;
+                        break;
+                    }
+                    parts.push_back(std::move(name));
+                }
+                if (sep == std::string_view::npos)
+                    break;
+                start = sep + 1;
+            }
+            if (ok)
+                current = MakePath(store, root, parts);
+            continue;
+        }
+        if (!current)
+            continue;
+        size_t eq = line.find('=');
+        size_t colon = eq == std::string_view::npos ? eq : line.find(':', eq);
+        if (colon == std::string_view::npos)
+            continue;
+        Value v;
+        std::string_view name = line.substr(0, eq);
+        std::string_view kind = line.substr(eq + 1, colon - eq - 1);
+        std::string_view payload = line.substr(colon + 1);
+        if (name != "@" && (name.empty() || !Unescape(name, v.name)))
+            continue;
+        if (kind == "sz") {
+            v.type = REG_SZ;
+            if (!Unescape(payload, v.data))
+                continue;
+        } else if (kind == "dword") {
+            if (payload.size() != 8)
+                continue;
+            DWORD d = 0;
+            bool ok = true;
+            for (char c : payload) {
+                int x = HexDigit(c);
+                ok = ok && x >= 0;
+                d = d * 16 + static_cast<DWORD>(x < 0 ? 0 : x);
+            }
+            if (!ok)
+                continue;
+            v.type = REG_DWORD;
+            v.data.assign(reinterpret_cast<const char *>(&d), 4);
+        } else if (kind.size() > 5 && kind.substr(0, 4) == "hex(" && kind.back() == ')') {
+            std::string_view num = kind.substr(4, kind.size() - 5);
+            unsigned long long t = 0;
+            bool ok = !num.empty() && num.size() <= 10 && payload.size() % 2 == 0;
+            for (char c : num) {
+                ok = ok && c >= '0' && c <= '9';
+                t = t * 10 + static_cast<unsigned>(c - '0');
+            }
+            ok = ok && t <= 0xFFFFFFFFull;
+            for (size_t i = 0; ok && i < payload.size(); i += 2) {
+                int hi = HexDigit(payload[i]), lo = HexDigit(payload[i + 1]);
+                ok = hi >= 0 && lo >= 0;
+                if (ok)
+                    v.data += static_cast<char>(hi * 16 + lo);
+            }
+            if (!ok)
+                continue;
+            v.type = static_cast<DWORD>(t);
+        } else {
+            continue;
+        }
+        if (Value *old = current->FindValue(v.name))
+            *old = std::move(v);
+        else
+            current->values.push_back(std::move(v));
+    }
+}
+
+// ---- the store file, shared with other processes ----
+
+struct Stamp {
+    bool present = false;
+    std::string header;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime {};
+    bool operator==(const Stamp &o) const
+    {
+        return present == o.present && header == o.header && dev == o.dev && ino == o.ino && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+Stamp StampOf(const std::string &path)
+{
+    Stamp s;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        s.present = true;
+        s.dev = st.st_dev;
+        s.ino = st.st_ino;
+        s.size = st.st_size;
+        s.mtime = st.st_mtim;
+        qnw32::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        char buf[64];
+        ssize_t n = fd.Valid() ? ::pread(fd.Get(), buf, sizeof buf, 0) : -1;
+        if (n > 0)
+            s.header.assign(buf, static_cast<size_t>(n));
+    }
+    return s;
+}
+
+std::mutex g_mutex; // guards everything below
+Store g_store;
+std::string g_loadedPath;
+Stamp g_loadedStamp;
+bool g_loaded = false;
+
+class FileLock {
+public:
+    FileLock(const std::string &dir, int op)
+    {
+        m_fd.Reset(::open((dir + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (m_fd.Valid())
+            while (::flock(m_fd.Get(), op) != 0 && errno == EINTR) {
+            }
+    }
+    bool Ok() const { return m_fd.Valid(); }
+
+private:
+    qnw32::Fd m_fd;
+};
+
+// Brings the cache up to date with the file. Returns the store's folder, or
+// empty when there is none (the store then reads as empty).
+std::string Refresh(bool force)
+{
+    std::string dir = QnConfigDir();
+    if (dir.empty()) {
+        g_store.Clear();
+        g_loaded = false;
+        return {};
+    }
+    std::string path = dir + "/registry";
+    Stamp now = StampOf(path);
+    if (!force && g_loaded && g_loadedPath == path && g_loadedStamp == now)
+        return dir;
+    std::string data;
+    if (!qnw32::ReadWholeFile(path, data, kMaxStoreSize))
+        data.clear();
+    Parse(data, g_store);
+    g_loadedPath = path;
+    g_loadedStamp = now;
+    g_loaded = true;
+    return dir;
+}
+
+// ---- handles ----
+
+struct KeyHandle {
+    int root;
+    std::vector<std::string> path;
+    REGSAM access;
+};
+
+std::map<uintptr_t, KeyHandle> g_handles;
+uintptr_t g_next = 0x2000;
+
+int RootIndex(HKEY key)
+{
+    uintptr_t v = reinterpret_cast<uintptr_t>(key);
+    if (v == 0x80000000u)
+        return 0;
+    if (v == 0x80000001u)
+        return 1;
+    if (v == 0x80000002u)
+        return 2;
+    return -1;
+}
+
+bool ResolveHandle(HKEY key, KeyHandle &out)
+{
+    int root = RootIndex(key);
+    if (root >= 0) {
+        out = {root, {}, KEY_ALL_ACCESS};
+        return true;
+    }
+    auto it = g_handles.find(reinterpret_cast<uintptr_t>(key));
+    if (it == g_handles.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+void Split(const char *subKey, std::vector<std::string> &parts)
+{
+    if (!subKey)
+        return;
+    std::string_view s = subKey;
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t sep = s.find('\\', start);
+        std::string_view p = s.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+        if (!p.empty())
+            parts.emplace_back(p);
+        if (sep == std::string_view::npos)
+            break;
+        start = sep + 1;
+    }
+}
+
+Key *Walk(int root, const std::vector<std::string> &parts)
+{
+    Key *k = &g_store.roots[root];
+    for (const std::string &p : parts) {
+        k = k->FindSub(p);
+        if (!k)
+            return nullptr;
+    }
+    return k;
+}
+
+HKEY NewHandle(int root, std::vector<std::string> path, REGSAM access)
+{
+    uintptr_t id = g_next;
+    g_next += 4;
+    g_handles.emplace(id, KeyHandle {root, std::move(path), access & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY)});
+    return reinterpret_cast<HKEY>(id);
+}
+
+// Runs a change under the file lock on the newest content and writes it.
+template <class Change>
+LONG Modify(Change change)
+{
+    std::string dir = QnConfigDir();
+    if (dir.empty())
+        return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    FileLock lock(dir, LOCK_EX);
+    if (!lock.Ok())
+        return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    Refresh(true);
+    LONG rc = change();
+    if (rc != static_cast<LONG>(ERROR_SUCCESS))
+        return rc;
+    std::string path = dir + "/registry";
+    if (!qnw32::WriteFileAtomic(path, Serialize(g_store), 0600, true)) {
+        g_loaded = false; // re-read what is on disk next time
+        return static_cast<LONG>(qnw32::ErrnoToWin32(errno));
+    }
+    g_loadedPath = path;
+    g_loadedStamp = StampOf(path);
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+void RefreshShared()
+{
+    std::string dir = QnConfigDir();
+    if (dir.empty()) {
+        Refresh(false);
+        return;
+    }
+    std::string path = dir + "/registry";
+    if (g_loaded && g_loadedPath == path && g_loadedStamp == StampOf(path))
+        return;
+    FileLock lock(dir, LOCK_SH);
+    Refresh(false);
+}
+
+LONG Err(DWORD e)
+{
+    return static_cast<LONG>(e);
+}
+
+// Copies a value by the size protocol.
+LONG PutData(const Value &v, LPDWORD type, LPBYTE data, LPDWORD dataSize)
+{
+    if (type)
+        *type = v.type;
+    DWORD need = static_cast<DWORD>(v.data.size() + (v.type == REG_SZ ? 1 : 0));
+    if (!data) {
+        if (dataSize)
+            *dataSize = need;
+        return Err(ERROR_SUCCESS);
+    }
+    if (!dataSize)
+        return Err(ERROR_INVALID_PARAMETER);
+    if (*dataSize < need) {
+        *dataSize = need;
+        return Err(ERROR_MORE_DATA);
+    }
+    std::memcpy(data, v.data.data(), v.data.size());
+    if (v.type == REG_SZ)
+        data[v.data.size()] = 0;
+    *dataSize = need;
+    return Err(ERROR_SUCCESS);
+}
+
+} // namespace
+
+LONG RegOpenKeyExA(HKEY key, const char *subKey, DWORD, REGSAM desired, PHKEY result)
+{
+    if (!result)
+        return Err(ERROR_INVALID_PARAMETER);
+    *result = nullptr;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    KeyHandle h;
+    if (!ResolveHandle(key, h))
+        return Err(ERROR_INVALID_HANDLE);
+    Split(subKey, h.path);
+    RefreshShared();
+    if (!Walk(h.root, h.path))
+        return Err(ERROR_FILE_NOT_FOUND);
+    *result = NewHandle(h.root, std::move(h.path), desired);
+    return Err(ERROR_SUCCESS);
+}
+
+LONG RegCreateKeyExA(HKEY key, const char *subKey, DWORD, char *, DWORD, REGSAM desired, const SECURITY_ATTRIBUTES *,
+                     PHKEY result, LPDWORD disposition)
+{
+    if (!result)
+        return Err(ERROR_INVALID_PARAMETER);
+    *result = nullptr;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    KeyHandle h;
+    if (!ResolveHandle(key, h))
+        return Err(ERROR_INVALID_HANDLE);
+    std::vector<std::string> parts = h.path;
+    Split(subKey, parts);
+    RefreshShared();
+    if (!Walk(h.root, h.path))
+        return Err(ERROR_KEY_DELETED);
+    if (Walk(h.root, parts)) {
+        if (disposition)
+            *disposition = REG_OPENED_EXISTING_KEY;
+    } else {
+        if (!(h.access & KEY_CREATE_SUB_KEY))
+            return Err(ERROR_ACCESS_DENIED);
+        LONG rc = Modify([&] {
+            if (!Walk(h.root, h.path))
+                return Err(ERROR_KEY_DELETED);
+            MakePath(g_store, h.root, parts);
+            return Err(ERROR_SUCCESS);
+        });
+        if (rc != Err(ERROR_SUCCESS))
+            return rc;
+        if (disposition)
+            *disposition = REG_CREATED_NEW_KEY;
+    }
+    *result = NewHandle(h.root, std::move(parts), desired);
+    return Err(ERROR_SUCCESS);
+}
+
+LONG RegCloseKey(HKEY key)
+{
+    if (RootIndex(key) >= 0)
+        return Err(ERROR_SUCCESS);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_handles.erase(reinterpret_cast<uintptr_t>(key)) ? Err(ERROR_SUCCESS) : Err(ERROR_INVALID_HANDLE);
+}
+
+LONG RegQueryValueExA(HKEY key, const char *valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD dataSize)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    KeyHandle h;
+    if (!ResolveHandle(key, h))
+        return Err(ERROR_INVALID_HANDLE);
+    if (!(h.access & KEY_QUERY_VALUE))
+        return Err(ERROR_ACCESS_DENIED);
+    RefreshShared();
+    Key *k = Walk(h.root, h.path);
+    if (!k)
+        return Err(ERROR_KEY_DELETED);
+    Value *v = k->FindValue(valueName ? valueName : "");
+    if (!v)
+        return Err(ERROR_FILE_NOT_FOUND);
+    return PutData(*v, type, data, dataSize);
+}
+
+LONG RegSetValueExA(HKEY key, const char *valueName, DWORD, DWORD type, const BYTE *data, DWORD dataSize)
+{
+    if (!data && dataSize > 0)
+        return Err(ERROR_INVALID_PARAMETER);
+    Value nv;
+    nv.name = valueName ? valueName : "";
+    nv.type = type;
+    const char *bytes = reinterpret_cast<const char *>(data);
+    if (type == REG_SZ) {
+        size_t n = 0;
+        while (n < dataSize && bytes[n] != '\0')
+            ++n;
+        nv.data.assign(bytes ? bytes : "", n);
+    } else if (type == REG_DWORD) {
+        if (dataSize != 4)
+            return Err(ERROR_INVALID_PARAMETER);
+        nv.data.assign(bytes, 4);
+    } else {
+        nv.data.assign(bytes ? bytes : "", dataSize);
+    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    KeyHandle h;
+    if (!ResolveHandle(key, h))
+        return Err(ERROR_INVALID_HANDLE);
+    if (!(h.access & KEY_SET_VALUE))
+        return Err(ERROR_ACCESS_DENIED);
+    return Modify([&] {
+        Key *k = Walk(h.root, h.path);
+        if (!k)
+            return Err(ERROR_KEY_DELETED);
+        if (Value *old = k->FindValue(nv.name)) {
+            old->type = nv.type;
+            old->data = std::move(nv.data);
+        } else {
+            k->values.push_back(std::move(nv));
+        }
+        return Err(ERROR_SUCCESS);
+    });
+}
+
+LONG RegDeleteValueA(HKEY key, const char *valueName)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    KeyHandle h;
+    if (!ResolveHandle(key, h))
+        return Err(ERROR_INVALID_HANDLE);
+    if (!(h.access & KEY_SET_VALUE))
+        return Err(ERROR_ACCESS_DENIED);
+    std::string name = valueName ? valueName : "";
+    return Modify([&] {
+        Key *k = Walk(h.root, h.path);
+        if (!k)
+            return Err(ERROR_KEY_DELETED);
+        for (auto it = k->values.begin(); it != k->values.end(); ++it) {
+            if (qnw32::EqualsFolded(it->name, name)) {
+                k->values.erase(it);
+                return Err(ERROR_SUCCESS);
+            }
+        }
+        return Err(ERROR_FILE_NOT_FOUND);
+    });
+}
+
+LONG RegDeleteKeyA(HKEY key, const char *subKey)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    KeyHandle h;
+    if (!ResolveHandle(key, h))
+        return Err(ERROR_INVALID_HANDLE);
+    std::vector<std::string> parts = h.path;
+    Split(subKey, parts);
+    if (parts.empty())
+        return Err(ERROR_ACCESS_DENIED); // a root cannot go
+    return Modify([&] {
+        std::vector<std::string> parentPath(parts.begin(), parts.end() - 1);
+        Key *parent = Walk(h.root, parentPath);
+        Key *k = parent ? parent->FindSub(parts.back()) : nullptr;
+        if (!k)
+            return Err(ERROR_FILE_NOT_FOUND);
+        if (!k->subkeys.empty())
+            return Err(ERROR_ACCESS_DENIED);
+        parent->subkeys.erase(qnw32::Fold(parts.back()));
+        return Err(ERROR_SUCCESS);
+    });
+}
+
+LONG RegEnumKeyExA(HKEY key, DWORD index, char *name, LPDWORD nameSize, LPDWORD, char *className, LPDWORD classSize,
+                   FILETIME *lastWriteTime)
+{
+    if (!name || !nameSize)
+        return Err(ERROR_INVALID_PARAMETER);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    KeyHandle h;
+    if (!ResolveHandle(key, h))
+        return Err(ERROR_INVALID_HANDLE);
+    if (!(h.access & KEY_ENUMERATE_SUB_KEYS))
+        return Err(ERROR_ACCESS_DENIED);
+    RefreshShared();
+    Key *k = Walk(h.root, h.path);
+    if (!k)
+        return Err(ERROR_KEY_DELETED);
+    if (index >= k->subkeys.size())
+        return Err(ERROR_NO_MORE_ITEMS);
+    auto it = k->subkeys.begin();
+    std::advance(it, index);
+    const std::string &n = it->second->name;
+    if (*nameSize <= n.size())
+        return Err(ERROR_MORE_DATA);
+    std::memcpy(name, n.c_str(), n.size() + 1);
+    *nameSize = static_cast<DWORD>(n.size());
+    if (className && classSize && *classSize > 0)
+        className[0] = '\0';
+    if (classSize)
+        *classSize = 0;
+    if (lastWriteTime)
+        *lastWriteTime = FILETIME {0, 0};
+    return Err(ERROR_SUCCESS);
+}
+
+LONG RegEnumValueA(HKEY key, DWORD index, char *valueName, LPDWORD valueNameSize, LPDWORD, LPDWORD type, LPBYTE data,
+                   LPDWORD dataSize)
+{
+    if (!valueName || !valueNameSize)
+        return Err(ERROR_INVALID_PARAMETER);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    KeyHandle h;
+    if (!ResolveHandle(key, h))
+        return Err(ERROR_INVALID_HANDLE);
+    if (!(h.access & KEY_QUERY_VALUE))
+        return Err(ERROR_ACCESS_DENIED);
+    RefreshShared();
+    Key *k = Walk(h.root, h.path);
+    if (!k)
+        return Err(ERROR_KEY_DELETED);
+    if (index >= k->values.size())
+        return Err(ERROR_NO_MORE_ITEMS);
+    const Value &v = k->values[index];
+    if (*valueNameSize <= v.name.size())
+        return Err(ERROR_MORE_DATA);
+    std::memcpy(valueName, v.name.c_str(), v.name.size() + 1);
+    *valueNameSize = static_cast<DWORD>(v.name.size());
+    return PutData(v, type, data, dataSize);
+}
