@@ -1,0 +1,305 @@
+#pragma once
+// Forms, frames, the application object and the screen.
+#include "platform/vcl/Controls.h"
+
+#include <exception>
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject *Sender, TCloseAction &Action)>;
+using TCloseQueryEvent = std::function<void(TObject *Sender, bool &CanClose)>;
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TPosition {
+    poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly,
+    poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter
+};
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = TSet<TBorderIcon>;
+
+// A top-level window. It owns a window handle (HWND) from construction on, so window
+// messages posted to Handle from any thread reach WndProc on the main thread, in order.
+//
+// Build the components in the constructor: no event fires there. The form's building
+// ends with AfterConstruction (Application->CreateForm and NewForm call it), which runs
+// Loaded on every component and then OnCreate with events live.
+class TCustomForm : public TWinControl, public IMessageTarget {
+public:
+    explicit TCustomForm(TComponent *AOwner);
+    ~TCustomForm() override;
+
+    void AfterConstruction();
+    bool Constructed() const { return FConstructed; }
+    void BeforeDestruction() override;
+
+    HWND GetHandle() const { return FHandle; }
+    VCL_READONLY(TCustomForm, HWND, Handle);
+    LRESULT HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+    void SetText(const String &v) override;
+    void SetVisible(bool v) override;
+    void SetEnabled(bool v) override;
+    void SetColor(TColor v) override;
+    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle v);
+    TBorderIcons GetBorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(const TBorderIcons &v);
+    TFormStyle GetFormStyle() const { return FFormStyle; }
+    void SetFormStyle(TFormStyle v);
+    TPosition GetPosition() const { return FPosition; }
+    void SetPosition(TPosition v);
+    TWindowState GetWindowState() const { return FWindowState; }
+    void SetWindowState(TWindowState v);
+    TModalResult GetModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult v) { FModalResult = v; }
+    bool GetKeyPreview() const { return FKeyPreview; }
+    void SetKeyPreview(bool v) { FKeyPreview = v; }
+    bool GetActive() const { return FActive; }
+    TWinControl *GetActiveControl() const;
+    void SetActiveControl(TWinControl *c);
+    TCanvas *GetCanvas() const { return FCanvas.get(); }
+    VCL_PROPERTY(TCustomForm, TBorderStyle, BorderStyle);
+    VCL_PROPERTY(TCustomForm, TBorderIcons, BorderIcons);
+    VCL_PROPERTY(TCustomForm, TFormStyle, FormStyle);
+    VCL_PROPERTY(TCustomForm, TPosition, Position);
+    VCL_PROPERTY(TCustomForm, TWindowState, WindowState);
+    VCL_PROPERTY(TCustomForm, TModalResult, ModalResult);
+    VCL_PROPERTY(TCustomForm, bool, KeyPreview);
+    VCL_READONLY(TCustomForm, bool, Active);
+    VCL_PROPERTY(TCustomForm, TWinControl *, ActiveControl);
+    VCL_READONLY(TCustomForm, TCanvas *, Canvas);
+
+    void Show();
+    void Hide() { SetVisible(false); }
+    // Asks OnCloseQuery, then OnClose decides: hide (default), free, minimise or nothing.
+    // A modal form gets mrCancel instead; closing the application's main form ends it.
+    void Close();
+    bool CloseQuery();
+    // Shows the form and runs a nested loop until ModalResult is set; the other forms
+    // are disabled meanwhile and restored on every way out. Application->Terminate ends
+    // it as mrCancel. Timers and posted messages keep being served.
+    int ShowModal();
+    bool IsModal() const { return FModal; }
+    // Destroys the form once the current event is done.
+    void Release();
+    void BringToFront() override;
+    void SetFocus() override;
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnPaint;
+
+    // Binding entry points.
+    void UserClose();
+    void ActiveChanged(bool active);
+    void PaintWith(QPainter *painter);
+    void UserWindowStateChanged(TWindowState state);
+    bool KeyPress(char &Key) override;
+    bool KeyDown(WORD &Key, TShiftState Shift) override;
+    // Region applied with SetWindowRgn; the rectangles stay readable for tests.
+    void ApplyRegion(const std::vector<RECT> *rects);
+    const std::vector<RECT> &RegionRects() const { return FRegionRects; }
+    bool HasRegion() const { return FHasRegion; }
+    // Window style bits as GetWindowLongA(GWL_STYLE) reports them.
+    LONG StyleBits() const { return FStyleBits; }
+    void SetStyleBits(LONG bits);
+    // The form that owns a handle, or null.
+    static TCustomForm *FromHandle(HWND hWnd);
+
+protected:
+    virtual void DoCreate();
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void DoClose(TCloseAction &Action);
+    virtual void DoDestroy();
+    virtual void Paint();
+
+private:
+    HWND FHandle = nullptr;
+    bool FConstructed = false;
+    bool FModal = false;
+    bool FActive = false;
+    bool FPositioned = false;
+    bool FKeyPreview = false;
+    TBorderStyle FBorderStyle = bsSizeable;
+    TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
+    TFormStyle FFormStyle = fsNormal;
+    TPosition FPosition = poDesigned;
+    TWindowState FWindowState = wsNormal;
+    TModalResult FModalResult = mrNone;
+    TWinControl *FActiveControl = nullptr;
+    std::unique_ptr<TCanvas> FCanvas;
+    std::vector<RECT> FRegionRects;
+    bool FHasRegion = false;
+    LONG FStyleBits = 0;
+    std::shared_ptr<bool> FAlive;
+    void ApplyPosition();
+    void PushWindowFlags();
+    void CloseModal();
+    void UpdateStyleFromBorder();
+};
+
+class TForm : public TCustomForm {
+public:
+    explicit TForm(TComponent *AOwner) : TCustomForm(AOwner) {}
+};
+
+// Creates a form and ends its building (OnCreate), as the class library's constructor does.
+template <class T, class... A>
+T *NewForm(A &&...args) {
+    T *form = new T(std::forward<A>(args)...);
+    form->AfterConstruction();
+    return form;
+}
+
+// A page of controls placed on a form or another control.
+class TFrame : public TWinControl {
+public:
+    explicit TFrame(TComponent *AOwner);
+};
+using TCustomFrame = TFrame;
+
+using TExceptionEvent = std::function<void(TObject *Sender, const std::exception &E)>;
+
+class TApplication : public TComponent, public IMessageTarget {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    // Makes the Qt application (when there is none) and installs the message waker.
+    void Initialize();
+    // Creates a form: `Reference` is set before the form's OnCreate runs; the first form
+    // created becomes MainForm. An exception from OnCreate is shown and creation goes on.
+    template <class T>
+    void CreateForm(T *&Reference) {
+        Initialize();
+        Reference = new T(this);
+        try {
+            Reference->AfterConstruction();
+        } catch (...) {
+            HandleException(Reference);
+        }
+        if (!FMainForm) FMainForm = Reference;
+    }
+    // Shows MainForm (when ShowMainForm) and runs the event loop until Terminate.
+    void Run();
+    void Terminate();
+    bool GetTerminated() const { return FTerminated; }
+    VCL_READONLY(TApplication, bool, Terminated);
+    // Serves the pending events and posted messages, then returns.
+    void ProcessMessages();
+    // Waits for at least one event and serves it.
+    void HandleMessage();
+    void Minimize();
+    void Restore();
+    void BringToFront();
+    // Destroys the forms CreateForm made (the last first, each after its OnDestroy) and
+    // starts over: no main form, not terminated. Runs at exit; tests call it between cases.
+    void DestroyForms();
+
+    String GetTitle() const { return FTitle; }
+    void SetTitle(const String &v);
+    bool GetShowMainForm() const { return FShowMainForm; }
+    void SetShowMainForm(bool v) { FShowMainForm = v; }
+    bool GetMainFormOnTaskBar() const { return FMainFormOnTaskBar; }
+    void SetMainFormOnTaskBar(bool v) { FMainFormOnTaskBar = v; }
+    TCustomForm *GetMainForm() const { return FMainForm; }
+    HWND GetHandle() const;
+    String GetExeName() const;
+    bool GetActive() const;
+    VCL_PROPERTY(TApplication, String, Title);
+    VCL_PROPERTY(TApplication, bool, ShowMainForm);
+    VCL_PROPERTY(TApplication, bool, MainFormOnTaskBar);
+    VCL_READONLY(TApplication, TCustomForm *, MainForm);
+    VCL_READONLY(TApplication, HWND, Handle);
+    VCL_READONLY(TApplication, String, ExeName);
+    VCL_READONLY(TApplication, bool, Active);
+
+    // Call from a catch block: OnException when assigned, else ShowException.
+    void HandleException(TObject *Sender);
+    // The standard error message: to standard error and an error box that does not block.
+    void ShowException(const std::exception &E);
+    // A modal message box (MB_* flags); returns IDOK, IDCANCEL, ...
+    int MessageBox(const String &text, const String &caption, UINT flags = 0);
+    LRESULT HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+    TExceptionEvent OnException;
+    TNotifyEvent OnMinimize;
+    TNotifyEvent OnRestore;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+
+    int ModalLevel() const { return FModalLevel; }
+    void EnterModal() { ++FModalLevel; }
+    void LeaveModal() { --FModalLevel; }
+
+private:
+    String FTitle;
+    bool FTerminated = false;
+    bool FShowMainForm = true;
+    bool FMainFormOnTaskBar = false;
+    bool FRunning = false;
+    bool FMinimized = false;
+    int FModalLevel = 0;
+    TCustomForm *FMainForm = nullptr;
+    mutable HWND FHandle = nullptr;
+    void WakeLoop();
+};
+extern TApplication *const Application;
+
+class TScreen : public TComponent {
+public:
+    TScreen() : TComponent(nullptr) {}
+    int GetWidth() const;
+    int GetHeight() const;
+    TRect GetWorkAreaRect() const;
+    TRect GetDesktopRect() const;
+    int GetWorkAreaLeft() const { return GetWorkAreaRect().Left; }
+    int GetWorkAreaTop() const { return GetWorkAreaRect().Top; }
+    int GetWorkAreaWidth() const { return GetWorkAreaRect().Width(); }
+    int GetWorkAreaHeight() const { return GetWorkAreaRect().Height(); }
+    int GetDesktopLeft() const { return GetDesktopRect().Left; }
+    int GetDesktopTop() const { return GetDesktopRect().Top; }
+    int GetDesktopWidth() const { return GetDesktopRect().Width(); }
+    int GetDesktopHeight() const { return GetDesktopRect().Height(); }
+    int GetPixelsPerInch() const { return 96; }
+    int GetFormCount() const;
+    TCustomForm *GetForms(int i) const;
+    TCustomForm *GetActiveForm() const;
+    TCursor GetCursor() const { return FCursor; }
+    void SetCursor(TCursor c);
+    VCL_READONLY(TScreen, int, Width);
+    VCL_READONLY(TScreen, int, Height);
+    VCL_READONLY(TScreen, TRect, WorkAreaRect);
+    VCL_READONLY(TScreen, TRect, DesktopRect);
+    VCL_READONLY(TScreen, int, WorkAreaLeft);
+    VCL_READONLY(TScreen, int, WorkAreaTop);
+    VCL_READONLY(TScreen, int, WorkAreaWidth);
+    VCL_READONLY(TScreen, int, WorkAreaHeight);
+    VCL_READONLY(TScreen, int, DesktopLeft);
+    VCL_READONLY(TScreen, int, DesktopTop);
+    VCL_READONLY(TScreen, int, DesktopWidth);
+    VCL_READONLY(TScreen, int, DesktopHeight);
+    VCL_READONLY(TScreen, int, PixelsPerInch);
+    VCL_READONLY(TScreen, int, FormCount);
+    VCL_INDEXED_READONLY(TScreen, int, TCustomForm *, Forms);
+    VCL_READONLY(TScreen, TCustomForm *, ActiveForm);
+    VCL_PROPERTY(TScreen, TCursor, Cursor);
+
+private:
+    TCursor FCursor = crDefault;
+};
+extern TScreen *const Screen;
+
+// Message box flags and answers (MessageBox and MessageBoxA).
+constexpr UINT MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
+               MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5, MB_ICONHAND = 0x10, MB_ICONSTOP = 0x10,
+               MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30,
+               MB_ICONWARNING = 0x30, MB_ICONASTERISK = 0x40, MB_ICONINFORMATION = 0x40,
+               MB_DEFBUTTON2 = 0x100, MB_TOPMOST = 0x40000, MB_SETFOREGROUND = 0x10000;
+constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;

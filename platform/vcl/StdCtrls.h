@@ -1,0 +1,322 @@
+#pragma once
+// Standard controls: labels, buttons, edits, memos, check boxes, radio buttons,
+// combo boxes and group boxes.
+#include "platform/vcl/Controls.h"
+
+// Plain text, never rich text. With ShowAccelChar (the default) "&&" shows "&" and a
+// single "&" marks the accelerator and is not shown.
+class TLabel : public TGraphicControl {
+public:
+    explicit TLabel(TComponent *AOwner);
+    TAlignment GetAlignment() const { return FAlignment; }
+    void SetAlignment(TAlignment v);
+    TTextLayout GetLayout() const { return FLayout; }
+    void SetLayout(TTextLayout v);
+    bool GetTransparent() const { return FTransparent; }
+    void SetTransparent(bool v);
+    bool GetWordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool v);
+    bool GetShowAccelChar() const { return FShowAccelChar; }
+    void SetShowAccelChar(bool v);
+    void SetAutoSize(bool v) override;
+    VCL_PROPERTY(TLabel, TAlignment, Alignment);
+    VCL_PROPERTY(TLabel, TTextLayout, Layout);
+    VCL_PROPERTY(TLabel, bool, Transparent);
+    VCL_PROPERTY(TLabel, bool, WordWrap);
+    VCL_PROPERTY(TLabel, bool, ShowAccelChar);
+    // The text as shown.
+    String DisplayText() const;
+    // Adjusts the size to the text when AutoSize is on.
+    void AdjustBounds();
+    void FontChanged() override;
+    void ParentChanged() override;
+
+protected:
+    void PushText() override;
+    bool IsTransparent() const override { return FTransparent; }
+
+private:
+    TAlignment FAlignment = taLeftJustify;
+    TTextLayout FLayout = tlTop;
+    bool FTransparent = false;
+    bool FWordWrap = false;
+    bool FShowAccelChar = true;
+    void PushLabel();
+};
+// "&&" -> "&", a lone "&" dropped.
+String StripAccelChars(const String &caption);
+
+class TButtonControl : public TWinControl {
+public:
+    explicit TButtonControl(TComponent *AOwner) : TWinControl(AOwner) { SetTabStop(true); }
+};
+
+class TButton : public TButtonControl {
+public:
+    explicit TButton(TComponent *AOwner);
+    TModalResult GetModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult v) { FModalResult = v; }
+    bool GetDefault() const { return FDefault; }
+    void SetDefault(bool v);
+    bool GetCancel() const { return FCancel; }
+    void SetCancel(bool v) { FCancel = v; }
+    VCL_PROPERTY(TButton, TModalResult, ModalResult);
+    VCL_PROPERTY(TButton, bool, Default);
+    VCL_PROPERTY(TButton, bool, Cancel);
+    // A click sets the form's ModalResult when ModalResult is not mrNone.
+    void Click() override;
+
+protected:
+    void PushText() override;
+
+private:
+    TModalResult FModalResult = mrNone;
+    bool FDefault = false;
+    bool FCancel = false;
+};
+
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
+// Setting Text from code fires OnChange once when the text changes; so does typing.
+// OnKeyPress gets each typed character and can replace or drop it (Key = 0).
+class TEdit : public TWinControl {
+public:
+    explicit TEdit(TComponent *AOwner);
+    void SetText(const String &v) override;
+    int GetMaxLength() const { return FMaxLength; }
+    void SetMaxLength(int v);
+    char GetPasswordChar() const { return FPasswordChar; }
+    void SetPasswordChar(char v);
+    bool GetReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool v);
+    TEditCharCase GetCharCase() const { return FCharCase; }
+    void SetCharCase(TEditCharCase v);
+    int GetSelStart() const;
+    void SetSelStart(int v);
+    int GetSelLength() const;
+    void SetSelLength(int v);
+    VCL_PROPERTY(TEdit, int, MaxLength);
+    VCL_PROPERTY(TEdit, char, PasswordChar);
+    VCL_PROPERTY(TEdit, bool, ReadOnly);
+    VCL_PROPERTY(TEdit, TEditCharCase, CharCase);
+    VCL_PROPERTY(TEdit, int, SelStart);
+    VCL_PROPERTY(TEdit, int, SelLength);
+    void SelectAll();
+    void Clear() { SetText(""); }
+
+    TNotifyEvent OnChange;
+    // Binding: the user changed the text.
+    void UserEdited(const String &text);
+    virtual void Change();
+
+protected:
+    void PushText() override;
+
+private:
+    int FMaxLength = 0;
+    char FPasswordChar = 0;
+    bool FReadOnly = false;
+    TEditCharCase FCharCase = ecNormal;
+    String ApplyCase(const String &s) const;
+};
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+class TMemo : public TWinControl {
+public:
+    explicit TMemo(TComponent *AOwner);
+    ~TMemo() override;
+    TStrings *GetLines() const;
+    void SetLines(TStrings *v);
+    String GetText() const override;
+    void SetText(const String &v) override;
+    bool GetReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool v);
+    bool GetWordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool v);
+    TScrollStyle GetScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TScrollStyle v);
+    int GetMaxLength() const { return FMaxLength; }
+    void SetMaxLength(int v) { FMaxLength = v; }
+    VCL_PROPERTY(TMemo, TStrings *, Lines);
+    VCL_PROPERTY(TMemo, bool, ReadOnly);
+    VCL_PROPERTY(TMemo, bool, WordWrap);
+    VCL_PROPERTY(TMemo, TScrollStyle, ScrollBars);
+    VCL_PROPERTY(TMemo, int, MaxLength);
+    void Clear() { SetText(""); }
+
+    TNotifyEvent OnChange;
+    void UserEdited(const String &text);
+    void LinesChanged();
+
+protected:
+    void PushText() override;
+
+private:
+    std::unique_ptr<TStringList> FLines;
+    bool FReadOnly = false;
+    bool FWordWrap = true;
+    TScrollStyle FScrollBars = ssNone;
+    int FMaxLength = 0;
+    bool FSyncing = false;
+};
+
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+// Setting Checked from code fires OnClick when the state changes, exactly as a click does.
+class TCheckBox : public TButtonControl {
+public:
+    explicit TCheckBox(TComponent *AOwner);
+    bool GetChecked() const { return FState == cbChecked; }
+    void SetChecked(bool v) { SetState(v ? cbChecked : cbUnchecked); }
+    TCheckBoxState GetState() const { return FState; }
+    void SetState(TCheckBoxState v);
+    bool GetAllowGrayed() const { return FAllowGrayed; }
+    void SetAllowGrayed(bool v) { FAllowGrayed = v; }
+    TAlignment GetAlignment() const { return FAlignment; }
+    void SetAlignment(TAlignment v);
+    VCL_PROPERTY(TCheckBox, bool, Checked);
+    VCL_PROPERTY(TCheckBox, TCheckBoxState, State);
+    VCL_PROPERTY(TCheckBox, bool, AllowGrayed);
+    VCL_PROPERTY(TCheckBox, TAlignment, Alignment);
+    // Binding: the user toggled the box.
+    void UserToggled();
+
+protected:
+    void PushText() override;
+
+private:
+    TCheckBoxState FState = cbUnchecked;
+    bool FAllowGrayed = false;
+    TAlignment FAlignment = taRightJustify;
+};
+
+// Checking a radio button unchecks the others with the same parent and fires OnClick;
+// unchecking fires nothing.
+class TRadioButton : public TButtonControl {
+public:
+    explicit TRadioButton(TComponent *AOwner);
+    bool GetChecked() const { return FChecked; }
+    void SetChecked(bool v);
+    TAlignment GetAlignment() const { return FAlignment; }
+    void SetAlignment(TAlignment v) { FAlignment = v; }
+    VCL_PROPERTY(TRadioButton, bool, Checked);
+    VCL_PROPERTY(TRadioButton, TAlignment, Alignment);
+    void UserClicked();
+
+protected:
+    void PushText() override;
+
+private:
+    bool FChecked = false;
+    TAlignment FAlignment = taRightJustify;
+};
+
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+class TComboBox;
+// The items of a combo box; changes reach the widget at once.
+class TComboBoxStrings : public TStringList {
+public:
+    explicit TComboBoxStrings(TComboBox *combo) : FCombo(combo) {}
+
+protected:
+    void Changed() override;
+
+private:
+    TComboBox *FCombo;
+};
+
+// ItemIndex set from code fires nothing. A choice of the user fires OnClick, then OnSelect
+// when assigned, else OnChange; typing in a csDropDown box fires OnChange.
+class TComboBox : public TWinControl {
+public:
+    explicit TComboBox(TComponent *AOwner);
+    ~TComboBox() override;
+    TStrings *GetItems() const { return FItems.get(); }
+    void SetItems(TStrings *v) { FItems->Assign(v); }
+    int GetItemIndex() const { return FItemIndex; }
+    void SetItemIndex(int v);
+    String GetText() const override;
+    void SetText(const String &v) override;
+    TComboBoxStyle GetStyle() const { return FStyle; }
+    void SetStyle(TComboBoxStyle v);
+    int GetDropDownCount() const { return FDropDownCount; }
+    void SetDropDownCount(int v);
+    bool GetSorted() const { return FItems->Sorted; }
+    void SetSorted(bool v) { FItems->Sorted = v; }
+    int GetMaxLength() const { return FMaxLength; }
+    void SetMaxLength(int v);
+    bool GetDroppedDown() const;
+    VCL_PROPERTY(TComboBox, TStrings *, Items);
+    VCL_PROPERTY(TComboBox, int, ItemIndex);
+    VCL_PROPERTY(TComboBox, TComboBoxStyle, Style);
+    VCL_PROPERTY(TComboBox, int, DropDownCount);
+    VCL_PROPERTY(TComboBox, bool, Sorted);
+    VCL_PROPERTY(TComboBox, int, MaxLength);
+    VCL_READONLY(TComboBox, bool, DroppedDown);
+    void Clear();
+    void AddItem(const String &item, TObject *object) { FItems->AddObject(item, object); }
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnSelect;
+    TNotifyEvent OnDropDown;
+    TNotifyEvent OnCloseUp;
+
+    void UserSelected(int index);
+    void UserEdited(const String &text);
+    void ItemsChanged();
+
+private:
+    std::unique_ptr<TComboBoxStrings> FItems;
+    int FItemIndex = -1;
+    TComboBoxStyle FStyle = csDropDown;
+    int FDropDownCount = 8;
+    int FMaxLength = 0;
+    String FEditText;
+    void PushItems();
+    void PushIndex();
+};
+
+class TGroupBox : public TWinControl {
+public:
+    explicit TGroupBox(TComponent *AOwner);
+
+protected:
+    void PushText() override;
+};
+
+class TListBox;
+class TListBoxStrings : public TStringList {
+public:
+    explicit TListBoxStrings(TListBox *list) : FList(list) {}
+
+protected:
+    void Changed() override;
+
+private:
+    TListBox *FList;
+};
+
+// A simple list; ItemIndex from code fires nothing, a user's choice fires OnClick.
+class TListBox : public TWinControl {
+public:
+    explicit TListBox(TComponent *AOwner);
+    ~TListBox() override;
+    TStrings *GetItems() const { return FItems.get(); }
+    void SetItems(TStrings *v) { FItems->Assign(v); }
+    int GetItemIndex() const { return FItemIndex; }
+    void SetItemIndex(int v);
+    int GetCount() const { return FItems->Count; }
+    VCL_PROPERTY(TListBox, TStrings *, Items);
+    VCL_PROPERTY(TListBox, int, ItemIndex);
+    VCL_READONLY(TListBox, int, Count);
+    void Clear();
+    void UserSelected(int index);
+    void ItemsChanged();
+
+private:
+    std::unique_ptr<TListBoxStrings> FItems;
+    int FItemIndex = -1;
+    void PushItems();
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The whole class library.
+#include "platform/vcl/System.h"
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/IniFiles.h"
+#include "platform/vcl/TrayIcon.h"
+#include "platform/vcl/Gdi.h"
