@@ -1,0 +1,132 @@
+#include "TestUtil.h"
+
+#include "platform/win32/Broker.h"
+#include "platform/win32/Paths.h"
+#include "platform/win32/Window.h"
+
+#include <condition_variable>
+#include <dirent.h>
+#include <mutex>
+#include <vector>
+
+using w32test::Child;
+
+namespace {
+
+std::vector<std::string> Sockets()
+{
+    std::vector<std::string> out;
+    std::string dir = QnRuntimeDir("qnwin32/broker");
+    if (DIR *d = ::opendir(dir.c_str())) {
+        while (struct dirent *e = ::readdir(d))
+            if (std::string(e->d_name).find(".sock") != std::string::npos)
+                out.push_back(e->d_name);
+        ::closedir(d);
+    }
+    return out;
+}
+
+class Broker : public w32test::UserFolders {};
+
+TEST_F(Broker, PostsByTitleToAnotherProcess)
+{
+    // A long title is matched as a whole.
+    const std::string title = "Quenor WLAN Utility " + std::string(200, 'x');
+    Child window({QNW32_HELPER, "window", title});
+    ASSERT_EQ(window.ReadLine(), "ready");
+
+    HWND h = FindWindowA(nullptr, title.c_str());
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(FindWindowA(nullptr, title.substr(0, 31).c_str()), nullptr);
+    EXPECT_TRUE(IsWindow(h));
+    char buf[512];
+    EXPECT_EQ(GetWindowTextA(h, buf, sizeof buf), static_cast<int>(title.size()));
+    EXPECT_EQ(std::string(buf), title);
+
+    EXPECT_TRUE(PostMessageA(h, WM_USER + 16, 7, -3));
+    EXPECT_TRUE(PostMessageA(h, WM_USER + 14, 0, 0));
+    Child poster({QNW32_HELPER, "post", title, "1025", "1", "2"});
+    EXPECT_EQ(poster.Wait(), 0);
+    EXPECT_EQ(window.ReadLine(), "1040 7 -3");
+    EXPECT_EQ(window.ReadLine(), "1038 0 0");
+    EXPECT_EQ(window.ReadLine(), "1025 1 2");
+
+    // Sending cannot reach another process; posting can.
+    EXPECT_EQ(SendMessageA(h, WM_USER, 0, 0), 0);
+    EXPECT_TRUE(PostMessageA(h, WM_CLOSE, 0, 0));
+    EXPECT_EQ(window.ReadLine(), "16 0 0");
+    EXPECT_EQ(window.Wait(), 0);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_FALSE(PostMessageA(h, WM_USER, 0, 0));
+    EXPECT_FALSE(BrokerPostByTitle(title.c_str(), WM_USER, 0, 0));
+}
+
+TEST_F(Broker, AnotherProcessPostsIntoThisProcesssQueue)
+{
+    struct Target : IMessageTarget {
+        std::mutex m;
+        std::vector<std::string> got;
+        LRESULT HandleWindowMessage(UINT msg, WPARAM w, LPARAM l) override
+        {
+            got.push_back(std::to_string(msg) + " " + std::to_string(w) + " " + std::to_string(l) +
+                          (IsMainThread() ? " main" : " other"));
+            return 0;
+        }
+    } target;
+    std::mutex m;
+    std::condition_variable cv;
+    bool woken = false;
+    MarkMainThread();
+    SetMessageWaker([&] {
+        std::lock_guard<std::mutex> lock(m);
+        woken = true;
+        cv.notify_one();
+    });
+    HWND h = CreateWindowHandle(&target, "Quenor WLAN Utility");
+    Child poster({QNW32_HELPER, "post", "Quenor WLAN Utility", "1040", "0", "0"});
+    ASSERT_EQ(poster.Wait(), 0);
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return woken; }));
+    }
+    DispatchPostedMessages();
+    EXPECT_EQ(target.got, std::vector<std::string> {"1040 0 0 main"});
+    SetMessageWaker(nullptr);
+    DestroyWindowHandle(h);
+
+    Child late({QNW32_HELPER, "post", "Quenor WLAN Utility", "1040", "0", "0"});
+    EXPECT_EQ(late.Wait(), 1);
+}
+
+TEST_F(Broker, SocketsOfDeadProcessesAreCleanedUp)
+{
+    Child window({QNW32_HELPER, "window", "Crashing"});
+    ASSERT_EQ(window.ReadLine(), "ready");
+    ASSERT_EQ(Sockets().size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat((QnRuntimeDir("qnwin32/broker") + "/" + Sockets()[0]).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    window.Kill();
+    EXPECT_EQ(FindWindowA(nullptr, "Crashing"), nullptr);
+    EXPECT_TRUE(Sockets().empty());
+}
+
+TEST(BrokerPeer, OnlyTheSameUserIsAllowed)
+{
+    const struct {
+        uid_t peer, self;
+        bool allowed;
+    } cases[] = {
+        {1000, 1000, true},
+        {1001, 1000, false},
+        {0, 1000, false}, // not even the administrator
+        {1000, 0, false},
+        {0, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.peer) + " -> " + std::to_string(c.self));
+        EXPECT_EQ(BrokerPeerAllowed(c.peer, c.self), c.allowed);
+    }
+}
+
+} // namespace

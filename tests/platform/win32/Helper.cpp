@@ -1,0 +1,105 @@
+// A second process for the cross-process tests. Modes:
+//   event-signal NAME                 signal a named event; exit 0 on success
+//   mutex-hold NAME                   create the named mutex, print "created"
+//                                     or "exists", hold it until stdin closes
+//   window TITLE                      show a titled window, print "ready", then
+//                                     one line "MSG WPARAM LPARAM" per message;
+//                                     ends on WM_CLOSE
+//   post TITLE MSG WPARAM LPARAM      post by title; exit 0 on success
+//   reg-write COUNT PREFIX            set COUNT values PREFIXn under HKCU\Test
+#include "platform/win32/Win32.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_m;
+std::condition_variable g_cv;
+bool g_woken = false;
+bool g_closed = false;
+
+class Printer : public IMessageTarget {
+public:
+    LRESULT HandleWindowMessage(UINT msg, WPARAM w, LPARAM l) override
+    {
+        std::printf("%u %llu %lld\n", msg, static_cast<unsigned long long>(w), static_cast<long long>(l));
+        std::fflush(stdout);
+        if (msg == WM_CLOSE)
+            g_closed = true;
+        return 0;
+    }
+};
+
+int RunWindow(const char *title)
+{
+    MarkMainThread();
+    SetMessageWaker([] {
+        std::lock_guard<std::mutex> lock(g_m);
+        g_woken = true;
+        g_cv.notify_one();
+    });
+    Printer printer;
+    HWND h = CreateWindowHandle(&printer, title);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (!g_closed) {
+        {
+            std::unique_lock<std::mutex> lock(g_m);
+            g_cv.wait(lock, [] { return g_woken; });
+            g_woken = false;
+        }
+        DispatchPostedMessages();
+    }
+    DestroyWindowHandle(h);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return 2;
+    std::string mode = argv[1];
+    if (mode == "event-signal" && argc == 3)
+        return QnSignalNamedEvent(argv[2]) ? 0 : 1;
+    if (mode == "mutex-hold" && argc == 3) {
+        HANDLE h = CreateMutexA(nullptr, TRUE, argv[2]);
+        std::printf("%s\n", !h ? "failed" : GetLastError() == ERROR_ALREADY_EXISTS ? "exists" : "created");
+        std::fflush(stdout);
+        char c;
+        while (::read(0, &c, 1) > 0) {
+        }
+        return 0;
+    }
+    if (mode == "window" && argc == 3)
+        return RunWindow(argv[2]);
+    if (mode == "post" && argc == 6)
+        return BrokerPostByTitle(argv[2], static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)),
+                                 static_cast<WPARAM>(std::strtoull(argv[4], nullptr, 10)),
+                                 static_cast<LPARAM>(std::strtoll(argv[5], nullptr, 10)))
+                   ? 0
+                   : 1;
+    if (mode == "reg-write" && argc == 4) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, "Test", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
+            return 1;
+        int count = std::atoi(argv[2]);
+        for (int i = 0; i < count; ++i) {
+            std::string name = std::string(argv[3]) + std::to_string(i);
+            DWORD v = static_cast<DWORD>(i);
+            if (RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE *>(&v), 4) != ERROR_SUCCESS)
+                return 1;
+        }
+        RegCloseKey(key);
+        return 0;
+    }
+    return 2;
+}
