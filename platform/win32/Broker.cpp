@@ -117,8 +117,10 @@ void Answer(int fd, const char *data, size_t size)
         rep.status = rep.hwnd != 0;
         break;
     case OpPost:
-        rep.status = qnw32::LocalPost(req.hwnd, req.msg, static_cast<WPARAM>(req.wParam),
-                                      static_cast<LPARAM>(req.lParam));
+        // Answered before it is queued: the message may make this process
+        // quit before a later answer could leave. A window destroyed in
+        // between drops it, as it drops any message still queued for it.
+        rep.status = qnw32::LocalIsWindow(req.hwnd);
         break;
     case OpIsWindow:
         rep.status = qnw32::LocalIsWindow(req.hwnd);
@@ -135,6 +137,8 @@ void Answer(int fd, const char *data, size_t size)
     std::string out(reinterpret_cast<const char *>(&rep), sizeof rep);
     out += text;
     ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+    if (req.op == OpPost && rep.status)
+        qnw32::LocalPost(req.hwnd, req.msg, static_cast<WPARAM>(req.wParam), static_cast<LPARAM>(req.lParam));
 }
 
 void Serve(int listenFd, unsigned generation, std::string path)

@@ -200,31 +200,30 @@ const IniLine *FindKey(const IniFile &f, std::string_view section, std::string_v
 }
 
 // Writes zero-terminated items and the closing zero; a list that does not fit
-// is cut and ends with two zeros, and size-2 is returned.
+// is cut (never inside a character) and ends with two zeros, and size-2 is
+// returned.
 DWORD PutList(const std::vector<std::string> &items, char *buffer, DWORD size)
 {
     if (!buffer || size == 0)
         return 0;
+    std::string list;
+    for (const std::string &item : items) {
+        list += item;
+        list += '\0';
+    }
+    if (list.size() + 1 <= size) {
+        std::memcpy(buffer, list.data(), list.size());
+        buffer[list.size()] = '\0';
+        return static_cast<DWORD>(list.size());
+    }
     if (size < 2) {
         buffer[0] = '\0';
         return 0;
     }
-    size_t used = 0;
-    for (const std::string &item : items) {
-        if (used + item.size() + 2 > size) {
-            // Cut the item that does not fit, keeping room for two zeros.
-            size_t room = size - 2 - used;
-            size_t n = qnw32::Utf8SafeLength(item.data(), room);
-            std::memcpy(buffer + used, item.data(), n);
-            used += n;
-            std::memset(buffer + used, 0, size - used);
-            return size - 2;
-        }
-        std::memcpy(buffer + used, item.c_str(), item.size() + 1);
-        used += item.size() + 1;
-    }
-    buffer[used] = '\0';
-    return static_cast<DWORD>(used);
+    size_t n = qnw32::Utf8SafeLength(list.data(), size - 2);
+    std::memcpy(buffer, list.data(), n);
+    std::memset(buffer + n, 0, size - n);
+    return size - 2;
 }
 
 void AddUnique(std::vector<std::string> &items, const std::string &name)

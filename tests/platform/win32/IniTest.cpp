@@ -135,6 +135,10 @@ TEST_P(IniRead, NameLists)
     n = GetPrivateProfileSectionNamesA(buf, 12, m_path.c_str());
     EXPECT_EQ(n, 10u);
     EXPECT_EQ(std::string(buf, 12), std::string("Settings\0a\0\0", 12));
+    // The first name fills the buffer but for the list's closing zero.
+    n = GetPrivateProfileSectionNamesA(buf, 10, m_path.c_str());
+    EXPECT_EQ(n, 8u);
+    EXPECT_EQ(std::string(buf, 10), std::string("Settings\0\0", 10));
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, IniRead, ::testing::Values("\n", "\r\n"),
