@@ -141,8 +141,17 @@ struct CacheEntry {
     std::shared_ptr<const IniFile> file;
 };
 
-std::mutex g_cacheMutex;
-std::list<CacheEntry> g_cache;
+struct Cache {
+    std::mutex mutex;
+    std::list<CacheEntry> entries;
+    std::mutex writeMutex;
+};
+
+Cache &C()
+{
+    static Cache *c = new Cache; // outlives threads still reading at exit
+    return *c;
+}
 constexpr size_t kCacheEntries = 16;
 
 bool SameStamp(const CacheEntry &e, const struct stat &st)
@@ -161,10 +170,10 @@ std::shared_ptr<const IniFile> Load(const char *fileName)
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_cacheMutex);
-        for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
+        std::lock_guard<std::mutex> lock(C().mutex);
+        for (auto it = C().entries.begin(); it != C().entries.end(); ++it) {
             if (it->path == path && SameStamp(*it, st)) {
-                g_cache.splice(g_cache.begin(), g_cache, it);
+                C().entries.splice(C().entries.begin(), C().entries, it);
                 return it->file;
             }
         }
@@ -176,11 +185,11 @@ std::shared_ptr<const IniFile> Load(const char *fileName)
     struct stat after {};
     if (::stat(path.c_str(), &after) == 0 && after.st_ino == st.st_ino && after.st_size == st.st_size &&
         static_cast<size_t>(after.st_size) == data.size()) {
-        std::lock_guard<std::mutex> lock(g_cacheMutex);
-        g_cache.remove_if([&](const CacheEntry &e) { return e.path == path; });
-        g_cache.push_front({path, after.st_dev, after.st_ino, after.st_size, after.st_mtim, parsed});
-        if (g_cache.size() > kCacheEntries)
-            g_cache.pop_back();
+        std::lock_guard<std::mutex> lock(C().mutex);
+        C().entries.remove_if([&](const CacheEntry &e) { return e.path == path; });
+        C().entries.push_front({path, after.st_dev, after.st_ino, after.st_size, after.st_mtim, parsed});
+        if (C().entries.size() > kCacheEntries)
+            C().entries.pop_back();
     }
     return parsed;
 }
@@ -257,7 +266,6 @@ private:
     qnw32::Fd m_fd;
 };
 
-std::mutex g_writeMutex;
 
 } // namespace
 
@@ -373,7 +381,7 @@ BOOL WritePrivateProfileStringA(const char *section, const char *key, const char
         std::free(real);
     }
 
-    std::lock_guard<std::mutex> guard(g_writeMutex);
+    std::lock_guard<std::mutex> guard(C().writeMutex);
     FolderLock folderLock(path);
 
     std::string data;

@@ -12,15 +12,23 @@
 
 namespace {
 
-std::mutex g_mutex;
-// Handles handed out and not yet freed, so a stray handle is refused
-// instead of being given to the dynamic loader.
-std::multiset<void *> g_loaded;
+struct Loaded {
+    std::mutex mutex;
+    // Handles handed out and not yet freed, so a stray handle is refused
+    // instead of being given to the dynamic loader.
+    std::multiset<void *> handles;
+};
+
+Loaded &M()
+{
+    static Loaded *m = new Loaded; // outlives threads still binding at exit
+    return *m;
+}
 
 bool IsLoaded(void *h)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_loaded.count(h) > 0;
+    std::lock_guard<std::mutex> lock(M().mutex);
+    return M().handles.count(h) > 0;
 }
 
 struct link_map *LinkMapOf(void *handle)
@@ -99,8 +107,8 @@ HMODULE LoadLibraryA(const char *fileName)
         return nullptr;
     }
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_loaded.insert(h);
+        std::lock_guard<std::mutex> lock(M().mutex);
+        M().handles.insert(h);
     }
     SetLastError(ERROR_SUCCESS);
     return reinterpret_cast<HMODULE>(h);
@@ -130,13 +138,13 @@ BOOL FreeLibrary(HMODULE module)
 {
     void *h = reinterpret_cast<void *>(module);
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = g_loaded.find(h);
-        if (!module || it == g_loaded.end()) {
+        std::lock_guard<std::mutex> lock(M().mutex);
+        auto it = M().handles.find(h);
+        if (!module || it == M().handles.end()) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
-        g_loaded.erase(it);
+        M().handles.erase(it);
     }
     if (::dlclose(h) != 0) {
         SetLastError(ERROR_INVALID_HANDLE);

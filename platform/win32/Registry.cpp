@@ -321,11 +321,28 @@ Stamp StampOf(const std::string &path)
     return s;
 }
 
-std::mutex g_mutex; // guards everything below
-Store g_store;
-std::string g_loadedPath;
-Stamp g_loadedStamp;
-bool g_loaded = false;
+struct KeyHandle {
+    int root;
+    std::vector<std::string> path;
+    REGSAM access;
+};
+
+struct State {
+    std::mutex mutex; // guards everything here
+    Store store;
+    std::string loadedPath;
+    Stamp loadedStamp;
+    bool loaded = false;
+    std::map<uintptr_t, KeyHandle> handles;
+    uintptr_t next = 0x2000;
+};
+
+// Never destroyed: threads of the simulated libraries may still write at exit.
+State &R()
+{
+    static State *s = new State;
+    return *s;
+}
 
 class FileLock {
 public:
@@ -348,34 +365,27 @@ std::string Refresh(bool force)
 {
     std::string dir = QnConfigDir();
     if (dir.empty()) {
-        g_store.Clear();
-        g_loaded = false;
+        R().store.Clear();
+        R().loaded = false;
         return {};
     }
     std::string path = dir + "/registry";
     Stamp now = StampOf(path);
-    if (!force && g_loaded && g_loadedPath == path && g_loadedStamp == now)
+    if (!force && R().loaded && R().loadedPath == path && R().loadedStamp == now)
         return dir;
     std::string data;
     if (!qnw32::ReadWholeFile(path, data, kMaxStoreSize))
         data.clear();
-    Parse(data, g_store);
-    g_loadedPath = path;
-    g_loadedStamp = now;
-    g_loaded = true;
+    Parse(data, R().store);
+    R().loadedPath = path;
+    R().loadedStamp = now;
+    R().loaded = true;
     return dir;
 }
 
 // ---- handles ----
 
-struct KeyHandle {
-    int root;
-    std::vector<std::string> path;
-    REGSAM access;
-};
 
-std::map<uintptr_t, KeyHandle> g_handles;
-uintptr_t g_next = 0x2000;
 
 int RootIndex(HKEY key)
 {
@@ -396,8 +406,8 @@ bool ResolveHandle(HKEY key, KeyHandle &out)
         out = {root, {}, KEY_ALL_ACCESS};
         return true;
     }
-    auto it = g_handles.find(reinterpret_cast<uintptr_t>(key));
-    if (it == g_handles.end())
+    auto it = R().handles.find(reinterpret_cast<uintptr_t>(key));
+    if (it == R().handles.end())
         return false;
     out = it->second;
     return true;
@@ -422,7 +432,7 @@ void Split(const char *subKey, std::vector<std::string> &parts)
 
 Key *Walk(int root, const std::vector<std::string> &parts)
 {
-    Key *k = &g_store.roots[root];
+    Key *k = &R().store.roots[root];
     for (const std::string &p : parts) {
         k = k->FindSub(p);
         if (!k)
@@ -433,9 +443,9 @@ Key *Walk(int root, const std::vector<std::string> &parts)
 
 HKEY NewHandle(int root, std::vector<std::string> path, REGSAM access)
 {
-    uintptr_t id = g_next;
-    g_next += 4;
-    g_handles.emplace(id, KeyHandle {root, std::move(path), access & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY)});
+    uintptr_t id = R().next;
+    R().next += 4;
+    R().handles.emplace(id, KeyHandle {root, std::move(path), access & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY)});
     return reinterpret_cast<HKEY>(id);
 }
 
@@ -454,12 +464,12 @@ LONG Modify(Change change)
     if (rc != static_cast<LONG>(ERROR_SUCCESS))
         return rc;
     std::string path = dir + "/registry";
-    if (!qnw32::WriteFileAtomic(path, Serialize(g_store), 0600, true)) {
-        g_loaded = false; // re-read what is on disk next time
+    if (!qnw32::WriteFileAtomic(path, Serialize(R().store), 0600, true)) {
+        R().loaded = false; // re-read what is on disk next time
         return static_cast<LONG>(qnw32::ErrnoToWin32(errno));
     }
-    g_loadedPath = path;
-    g_loadedStamp = StampOf(path);
+    R().loadedPath = path;
+    R().loadedStamp = StampOf(path);
     return static_cast<LONG>(ERROR_SUCCESS);
 }
 
@@ -471,7 +481,7 @@ void RefreshShared()
         return;
     }
     std::string path = dir + "/registry";
-    if (g_loaded && g_loadedPath == path && g_loadedStamp == StampOf(path))
+    if (R().loaded && R().loadedPath == path && R().loadedStamp == StampOf(path))
         return;
     FileLock lock(dir, LOCK_SH);
     Refresh(false);
@@ -513,7 +523,7 @@ LONG RegOpenKeyExA(HKEY key, const char *subKey, DWORD, REGSAM desired, PHKEY re
     if (!result)
         return Err(ERROR_INVALID_PARAMETER);
     *result = nullptr;
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(R().mutex);
     KeyHandle h;
     if (!ResolveHandle(key, h))
         return Err(ERROR_INVALID_HANDLE);
@@ -531,7 +541,7 @@ LONG RegCreateKeyExA(HKEY key, const char *subKey, DWORD, char *, DWORD, REGSAM 
     if (!result)
         return Err(ERROR_INVALID_PARAMETER);
     *result = nullptr;
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(R().mutex);
     KeyHandle h;
     if (!ResolveHandle(key, h))
         return Err(ERROR_INVALID_HANDLE);
@@ -549,7 +559,7 @@ LONG RegCreateKeyExA(HKEY key, const char *subKey, DWORD, char *, DWORD, REGSAM 
         LONG rc = Modify([&] {
             if (!Walk(h.root, h.path))
                 return Err(ERROR_KEY_DELETED);
-            MakePath(g_store, h.root, parts);
+            MakePath(R().store, h.root, parts);
             return Err(ERROR_SUCCESS);
         });
         if (rc != Err(ERROR_SUCCESS))
@@ -565,13 +575,13 @@ LONG RegCloseKey(HKEY key)
 {
     if (RootIndex(key) >= 0)
         return Err(ERROR_SUCCESS);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_handles.erase(reinterpret_cast<uintptr_t>(key)) ? Err(ERROR_SUCCESS) : Err(ERROR_INVALID_HANDLE);
+    std::lock_guard<std::mutex> lock(R().mutex);
+    return R().handles.erase(reinterpret_cast<uintptr_t>(key)) ? Err(ERROR_SUCCESS) : Err(ERROR_INVALID_HANDLE);
 }
 
 LONG RegQueryValueExA(HKEY key, const char *valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD dataSize)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(R().mutex);
     KeyHandle h;
     if (!ResolveHandle(key, h))
         return Err(ERROR_INVALID_HANDLE);
@@ -607,7 +617,7 @@ LONG RegSetValueExA(HKEY key, const char *valueName, DWORD, DWORD type, const BY
     } else {
         nv.data.assign(bytes ? bytes : "", dataSize);
     }
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(R().mutex);
     KeyHandle h;
     if (!ResolveHandle(key, h))
         return Err(ERROR_INVALID_HANDLE);
@@ -629,7 +639,7 @@ LONG RegSetValueExA(HKEY key, const char *valueName, DWORD, DWORD type, const BY
 
 LONG RegDeleteValueA(HKEY key, const char *valueName)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(R().mutex);
     KeyHandle h;
     if (!ResolveHandle(key, h))
         return Err(ERROR_INVALID_HANDLE);
@@ -652,7 +662,7 @@ LONG RegDeleteValueA(HKEY key, const char *valueName)
 
 LONG RegDeleteKeyA(HKEY key, const char *subKey)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(R().mutex);
     KeyHandle h;
     if (!ResolveHandle(key, h))
         return Err(ERROR_INVALID_HANDLE);
@@ -678,7 +688,7 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, char *name, LPDWORD nameSize, LPDWORD,
 {
     if (!name || !nameSize)
         return Err(ERROR_INVALID_PARAMETER);
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(R().mutex);
     KeyHandle h;
     if (!ResolveHandle(key, h))
         return Err(ERROR_INVALID_HANDLE);
@@ -711,7 +721,7 @@ LONG RegEnumValueA(HKEY key, DWORD index, char *valueName, LPDWORD valueNameSize
 {
     if (!valueName || !valueNameSize)
         return Err(ERROR_INVALID_PARAMETER);
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(R().mutex);
     KeyHandle h;
     if (!ResolveHandle(key, h))
         return Err(ERROR_INVALID_HANDLE);

@@ -82,27 +82,36 @@ struct MutexObject : KernelObject {
     unsigned count = 0;
 };
 
-std::mutex g_handleMutex;
-std::map<uintptr_t, std::shared_ptr<KernelObject>> g_handles;
-uintptr_t g_nextHandle = 0x1000;
-// Named mutexes of this process, so a second create finds the same object.
-std::map<std::string, std::weak_ptr<MutexObject>> g_namedMutexes;
+struct HandleTable {
+    std::mutex mutex;
+    std::map<uintptr_t, std::shared_ptr<KernelObject>> handles;
+    uintptr_t next = 0x1000;
+    // Named mutexes of this process, so a second create finds the same object.
+    std::map<std::string, std::weak_ptr<MutexObject>> namedMutexes;
+};
+
+// Never destroyed: detached threads may still wait or signal during exit.
+HandleTable &H()
+{
+    static HandleTable *t = new HandleTable;
+    return *t;
+}
 
 HANDLE AddHandle(std::shared_ptr<KernelObject> obj)
 {
-    std::lock_guard<std::mutex> lock(g_handleMutex);
-    uintptr_t h = g_nextHandle;
-    g_nextHandle += 4;
-    g_handles.emplace(h, std::move(obj));
+    std::lock_guard<std::mutex> lock(H().mutex);
+    uintptr_t h = H().next;
+    H().next += 4;
+    H().handles.emplace(h, std::move(obj));
     return reinterpret_cast<HANDLE>(h);
 }
 
 template <class T>
 std::shared_ptr<T> Lookup(HANDLE h)
 {
-    std::lock_guard<std::mutex> lock(g_handleMutex);
-    auto it = g_handles.find(reinterpret_cast<uintptr_t>(h));
-    if (it == g_handles.end())
+    std::lock_guard<std::mutex> lock(H().mutex);
+    auto it = H().handles.find(reinterpret_cast<uintptr_t>(h));
+    if (it == H().handles.end())
         return nullptr;
     return std::dynamic_pointer_cast<T>(it->second);
 }
@@ -424,13 +433,13 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, const char *name)
         return nullptr;
     }
     {
-        std::lock_guard<std::mutex> lock(g_handleMutex);
-        auto it = g_namedMutexes.find(file);
-        if (it != g_namedMutexes.end()) {
+        std::lock_guard<std::mutex> lock(H().mutex);
+        auto it = H().namedMutexes.find(file);
+        if (it != H().namedMutexes.end()) {
             if (auto same = it->second.lock()) {
-                uintptr_t h = g_nextHandle;
-                g_nextHandle += 4;
-                g_handles.emplace(h, same);
+                uintptr_t h = H().next;
+                H().next += 4;
+                H().handles.emplace(h, same);
                 SetLastError(ERROR_ALREADY_EXISTS);
                 return reinterpret_cast<HANDLE>(h);
             }
@@ -458,8 +467,8 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, const char *name)
             mx->owner = GetCurrentThreadId();
             mx->count = 1;
         }
-        std::lock_guard<std::mutex> lock(g_handleMutex);
-        g_namedMutexes[file] = mx;
+        std::lock_guard<std::mutex> lock(H().mutex);
+        H().namedMutexes[file] = mx;
     } else {
         mx->local = false;
         err = ERROR_ALREADY_EXISTS;
@@ -494,9 +503,9 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
 {
     std::shared_ptr<KernelObject> obj;
     {
-        std::lock_guard<std::mutex> lock(g_handleMutex);
-        auto it = g_handles.find(reinterpret_cast<uintptr_t>(handle));
-        if (it != g_handles.end())
+        std::lock_guard<std::mutex> lock(H().mutex);
+        auto it = H().handles.find(reinterpret_cast<uintptr_t>(handle));
+        if (it != H().handles.end())
             obj = it->second;
     }
     if (auto ev = std::dynamic_pointer_cast<EventObject>(obj))
@@ -511,14 +520,14 @@ BOOL CloseHandle(HANDLE handle)
 {
     std::shared_ptr<KernelObject> obj;
     {
-        std::lock_guard<std::mutex> lock(g_handleMutex);
-        auto it = g_handles.find(reinterpret_cast<uintptr_t>(handle));
-        if (it == g_handles.end()) {
+        std::lock_guard<std::mutex> lock(H().mutex);
+        auto it = H().handles.find(reinterpret_cast<uintptr_t>(handle));
+        if (it == H().handles.end()) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
         obj = std::move(it->second);
-        g_handles.erase(it);
+        H().handles.erase(it);
     }
     // The object goes when its last handle (or running wait) lets go of it.
     return TRUE;
