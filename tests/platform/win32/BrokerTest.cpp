@@ -26,9 +26,9 @@ std::vector<std::string> Sockets()
     return out;
 }
 
-class Broker : public w32test::UserFolders {};
+class Win32Broker : public w32test::UserFolders {};
 
-TEST_F(Broker, PostsByTitleToAnotherProcess)
+TEST_F(Win32Broker, PostsByTitleToAnotherProcess)
 {
     // A long title is matched as a whole.
     const std::string title = "Quenor WLAN Utility " + std::string(200, 'x');
@@ -61,7 +61,7 @@ TEST_F(Broker, PostsByTitleToAnotherProcess)
     EXPECT_FALSE(BrokerPostByTitle(title.c_str(), WM_USER, 0, 0));
 }
 
-TEST_F(Broker, AnotherProcessPostsIntoThisProcesssQueue)
+TEST_F(Win32Broker, AnotherProcessPostsIntoThisProcesssQueue)
 {
     struct Target : IMessageTarget {
         std::mutex m;
@@ -98,7 +98,7 @@ TEST_F(Broker, AnotherProcessPostsIntoThisProcesssQueue)
     EXPECT_EQ(late.Wait(), 1);
 }
 
-TEST_F(Broker, SocketsOfDeadProcessesAreCleanedUp)
+TEST_F(Win32Broker, SocketsOfDeadProcessesAreCleanedUp)
 {
     Child window({QNW32_HELPER, "window", "Crashing"});
     ASSERT_EQ(window.ReadLine(), "ready");
@@ -111,7 +111,7 @@ TEST_F(Broker, SocketsOfDeadProcessesAreCleanedUp)
     EXPECT_TRUE(Sockets().empty());
 }
 
-TEST(BrokerPeer, OnlyTheSameUserIsAllowed)
+TEST(Win32BrokerPeer, OnlyTheSameUserIsAllowed)
 {
     const struct {
         uid_t peer, self;

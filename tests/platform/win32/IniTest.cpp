@@ -92,14 +92,14 @@ const IntCase kIntCases[] = {
     {"Missing", 60},   {"DEBUGMODE", 60}, // wrong section: missing
 };
 
-class IniRead : public ::testing::TestWithParam<const char *> {
+class Win32IniRead : public ::testing::TestWithParam<const char *> {
 protected:
     void SetUp() override { WriteFile(m_path, Join(GetParam())); }
     TempDir m_tmp;
     std::string m_path = m_tmp / "QnUI.ini";
 };
 
-TEST_P(IniRead, StringRules)
+TEST_P(Win32IniRead, StringRules)
 {
     for (const StrCase &c : kStrCases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +111,7 @@ TEST_P(IniRead, StringRules)
     }
 }
 
-TEST_P(IniRead, IntegerRules)
+TEST_P(Win32IniRead, IntegerRules)
 {
     for (const IntCase &c : kIntCases) {
         SCOPED_TRACE(c.key);
@@ -119,7 +119,7 @@ TEST_P(IniRead, IntegerRules)
     }
 }
 
-TEST_P(IniRead, NameLists)
+TEST_P(Win32IniRead, NameLists)
 {
     char buf[256];
     DWORD n = GetPrivateProfileSectionNamesA(buf, sizeof buf, m_path.c_str());
@@ -141,10 +141,10 @@ TEST_P(IniRead, NameLists)
     EXPECT_EQ(std::string(buf, 10), std::string("Settings\0\0", 10));
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEnds, IniRead, ::testing::Values("\n", "\r\n"),
+INSTANTIATE_TEST_SUITE_P(LineEnds, Win32IniRead, ::testing::Values("\n", "\r\n"),
                          [](const auto &info) { return std::string(info.param[0] == '\r' ? "CRLF" : "LF"); });
 
-TEST(Ini, MissingFileGivesDefaults)
+TEST(Win32Ini, MissingFileGivesDefaults)
 {
     TempDir tmp;
     std::string path = tmp / "none.ini";
@@ -154,7 +154,7 @@ TEST(Ini, MissingFileGivesDefaults)
     EXPECT_EQ(GetPrivateProfileIntA("S", "K", -3, path.c_str()), static_cast<UINT>(-3));
 }
 
-TEST(Ini, LongValuesAreCutWithoutSplittingACharacter)
+TEST(Win32Ini, LongValuesAreCutWithoutSplittingACharacter)
 {
     TempDir tmp;
     std::string path = tmp / "long.ini";
@@ -173,7 +173,7 @@ TEST(Ini, LongValuesAreCutWithoutSplittingACharacter)
     EXPECT_EQ(buf[0], '\0');
 }
 
-TEST(Ini, AnyBytesAreReadSafely)
+TEST(Win32Ini, AnyBytesAreReadSafely)
 {
     TempDir tmp;
     std::string path = tmp / "noise.ini";
@@ -194,7 +194,7 @@ TEST(Ini, AnyBytesAreReadSafely)
     }
 }
 
-TEST(IniWrite, KeepsEveryOtherLine)
+TEST(Win32IniWrite, KeepsEveryOtherLine)
 {
     struct Step {
         const char *name;
@@ -229,7 +229,7 @@ TEST(IniWrite, KeepsEveryOtherLine)
     EXPECT_STREQ(buf, "v v");
 }
 
-TEST(IniWrite, NewFileIsPrivateAndBackslashPathsWork)
+TEST(Win32IniWrite, NewFileIsPrivateAndBackslashPathsWork)
 {
     TempDir tmp;
     std::string winPath = tmp.Path();
@@ -250,7 +250,7 @@ TEST(IniWrite, NewFileIsPrivateAndBackslashPathsWork)
     EXPECT_FALSE(WritePrivateProfileStringA("S", "K", "v", (tmp / "no/such/folder.ini").c_str()));
 }
 
-TEST(IniWrite, RefusesTextThatWouldChangeTheStructure)
+TEST(Win32IniWrite, RefusesTextThatWouldChangeTheStructure)
 {
     const struct {
         const char *section, *key, *value;

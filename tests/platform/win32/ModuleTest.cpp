@@ -11,7 +11,7 @@ namespace {
 
 using AnswerFn = int (*)();
 
-TEST(Module, PlainNamesComeOnlyFromTheExecutablesFolder)
+TEST(Win32Module, PlainNamesComeOnlyFromTheExecutablesFolder)
 {
     // Beside the test program: found by its plain name.
     HMODULE h = LoadLibraryA("QnW32Test.dll");
@@ -42,7 +42,7 @@ TEST(Module, PlainNamesComeOnlyFromTheExecutablesFolder)
     FreeLibrary(planted);
 }
 
-TEST(Module, LookUpOnlyWhatTheLibraryOffers)
+TEST(Win32Module, LookUpOnlyWhatTheLibraryOffers)
 {
     HMODULE h = LoadLibraryA(QNW32_TESTLIB);
     ASSERT_NE(h, nullptr);
@@ -68,7 +68,7 @@ TEST(Module, LookUpOnlyWhatTheLibraryOffers)
     EXPECT_FALSE(FreeLibrary(reinterpret_cast<HMODULE>(0x1234)));
 }
 
-TEST(Module, FilesThatAreNoLibrary)
+TEST(Win32Module, FilesThatAreNoLibrary)
 {
     TempDir tmp;
     w32test::WriteFile(tmp / "Broken.dll", "not a library");

@@ -9,7 +9,7 @@ using w32test::TempDir;
 
 namespace {
 
-TEST(Paths, SettingsFileName)
+TEST(Win32Paths, SettingsFileName)
 {
     const struct {
         const char *exe, *expected;
@@ -28,7 +28,7 @@ TEST(Paths, SettingsFileName)
     }
 }
 
-TEST(Paths, ExecutablePathAndCut)
+TEST(Win32Paths, ExecutablePathAndCut)
 {
     std::string exe = QnExePath();
     ASSERT_FALSE(exe.empty());
@@ -47,7 +47,7 @@ TEST(Paths, ExecutablePathAndCut)
     EXPECT_EQ(std::string(small), exe.substr(0, 7));
 }
 
-TEST(Paths, FileExistsWithBackslashesAndWildcards)
+TEST(Win32Paths, FileExistsWithBackslashesAndWildcards)
 {
     TempDir tmp;
     w32test::WriteFile(tmp / "QnWDPAPI.dll", "x");
@@ -61,7 +61,7 @@ TEST(Paths, FileExistsWithBackslashesAndWildcards)
     EXPECT_FALSE(QnFileExists(nullptr));
 }
 
-TEST(Paths, RuntimeFolderIsPrivate)
+TEST(Win32Paths, RuntimeFolderIsPrivate)
 {
     TempDir tmp;
     std::string run = tmp / "run";

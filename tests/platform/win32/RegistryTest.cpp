@@ -10,7 +10,7 @@ using w32test::UserFolders;
 
 namespace {
 
-class Registry : public UserFolders {
+class Win32Registry : public UserFolders {
 protected:
     HKEY Create(const char *path, REGSAM sam = KEY_ALL_ACCESS)
     {
@@ -36,7 +36,7 @@ struct Item {
     std::string data; // REG_SZ: the text without its zero
 };
 
-TEST_F(Registry, RoundTripThroughTheFile)
+TEST_F(Win32Registry, RoundTripThroughTheFile)
 {
     const Item items[] = {
         {"Software\\Kestrola\\Plain", "Name", REG_SZ, "text"},
@@ -90,7 +90,7 @@ TEST_F(Registry, RoundTripThroughTheFile)
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kestrola", 0, KEY_READ, &other), ERROR_FILE_NOT_FOUND);
 }
 
-TEST_F(Registry, SizeProtocol)
+TEST_F(Win32Registry, SizeProtocol)
 {
     HKEY k = Create("Software\\Size");
     const char text[] = "hello";
@@ -131,7 +131,7 @@ TEST_F(Registry, SizeProtocol)
     RegCloseKey(k);
 }
 
-TEST_F(Registry, PrivateFileAndFolder)
+TEST_F(Win32Registry, PrivateFileAndFolder)
 {
     HKEY k = Create("Software\\Mode");
     DWORD v = 1;
@@ -144,7 +144,7 @@ TEST_F(Registry, PrivateFileAndFolder)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(Registry, HandlesEnumerationAndDeletion)
+TEST_F(Win32Registry, HandlesEnumerationAndDeletion)
 {
     HKEY writer = Create("Software\\Shared");
     HKEY reader = nullptr;
@@ -197,7 +197,7 @@ TEST_F(Registry, HandlesEnumerationAndDeletion)
     EXPECT_EQ(RegCloseKey(writer), ERROR_INVALID_HANDLE);
 }
 
-TEST_F(Registry, TwoProcessesKeepEachOthersWrites)
+TEST_F(Win32Registry, TwoProcessesKeepEachOthersWrites)
 {
     constexpr int kCount = 150;
     Child child({QNW32_HELPER, "reg-write", std::to_string(kCount), "child"});

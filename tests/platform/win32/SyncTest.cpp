@@ -12,9 +12,9 @@ using w32test::UserFolders;
 
 namespace {
 
-class Sync : public UserFolders {};
+class Win32Sync : public UserFolders {};
 
-TEST_F(Sync, UnnamedEventsAutoAndManualReset)
+TEST_F(Win32Sync, UnnamedEventsAutoAndManualReset)
 {
     HANDLE autoEv = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     HANDLE manual = CreateEventA(nullptr, TRUE, TRUE, nullptr);
@@ -39,7 +39,7 @@ TEST_F(Sync, UnnamedEventsAutoAndManualReset)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
-TEST_F(Sync, WaitTimesOutOrWakesOnAnotherThreadsSignal)
+TEST_F(Win32Sync, WaitTimesOutOrWakesOnAnotherThreadsSignal)
 {
     HANDLE ev = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     ULONGLONG start = GetTickCount64();
@@ -79,7 +79,7 @@ TEST_F(Sync, WaitTimesOutOrWakesOnAnotherThreadsSignal)
     CloseHandle(ev);
 }
 
-TEST_F(Sync, NamedEventIsSignalledFromAnotherProcess)
+TEST_F(Win32Sync, NamedEventIsSignalledFromAnotherProcess)
 {
     HANDLE ev = CreateEventA(nullptr, FALSE, FALSE, "WDStatusEvent");
     ASSERT_NE(ev, nullptr);
@@ -117,7 +117,7 @@ TEST_F(Sync, NamedEventIsSignalledFromAnotherProcess)
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
-TEST_F(Sync, NamedMutexHeldByAnotherProcessUntilItDies)
+TEST_F(Win32Sync, NamedMutexHeldByAnotherProcessUntilItDies)
 {
     Child holder({QNW32_HELPER, "mutex-hold", "QX84"});
     ASSERT_EQ(holder.ReadLine(), "created");
@@ -148,7 +148,7 @@ TEST_F(Sync, NamedMutexHeldByAnotherProcessUntilItDies)
     EXPECT_EQ(third.ReadLine(), "created");
 }
 
-TEST_F(Sync, MutexOwnershipStaysWithItsThread)
+TEST_F(Win32Sync, MutexOwnershipStaysWithItsThread)
 {
     HANDLE m = CreateMutexA(nullptr, TRUE, nullptr);
     EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0); // recursive for the owner
@@ -165,7 +165,7 @@ TEST_F(Sync, MutexOwnershipStaysWithItsThread)
     CloseHandle(m);
 }
 
-TEST(CriticalSection, IsRecursive)
+TEST(Win32CriticalSection, IsRecursive)
 {
     CRITICAL_SECTION cs;
     InitializeCriticalSection(&cs);

@@ -13,7 +13,7 @@ ULONGLONG U64(const FILETIME &ft)
     return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
-TEST(Time, FileTimeAndSystemTimeConvert)
+TEST(Win32Time, FileTimeAndSystemTimeConvert)
 {
     const struct {
         ULONGLONG ticks;
@@ -52,7 +52,7 @@ TEST(Time, FileTimeAndSystemTimeConvert)
     EXPECT_FALSE(SystemTimeToFileTime(&feb30, &out));
 }
 
-TEST(Time, ClocksAgree)
+TEST(Win32Time, ClocksAgree)
 {
     FILETIME ft {};
     GetSystemTimeAsFileTime(&ft);
@@ -78,7 +78,7 @@ TEST(Time, ClocksAgree)
     EXPECT_EQ(static_cast<DWORD>(GetTickCount64()) - GetTickCount() <= 1u, true);
 }
 
-TEST(Random, UniformStaysInRangeAndCoversIt)
+TEST(Win32Random, UniformStaysInRangeAndCoversIt)
 {
     EXPECT_EQ(QnRandomUniform(0), 0u);
     EXPECT_EQ(QnRandomUniform(1), 0u);

@@ -33,7 +33,7 @@ public:
 };
 
 // The test thread plays the GUI loop: the waker wakes it, it dispatches.
-class Messages : public w32test::UserFolders {
+class Win32Messages : public w32test::UserFolders {
 protected:
     void SetUp() override
     {
@@ -81,7 +81,7 @@ protected:
     int m_wakes = 0;
 };
 
-TEST_F(Messages, PostsFromManyThreadsArriveInOrderOnTheMainThread)
+TEST_F(Win32Messages, PostsFromManyThreadsArriveInOrderOnTheMainThread)
 {
     Recorder rec;
     HWND h = CreateWindowHandle(&rec, "");
@@ -104,7 +104,7 @@ TEST_F(Messages, PostsFromManyThreadsArriveInOrderOnTheMainThread)
     DestroyWindowHandle(h);
 }
 
-TEST_F(Messages, SendFromAWorkerRunsOnTheMainThreadAndReturnsTheResult)
+TEST_F(Win32Messages, SendFromAWorkerRunsOnTheMainThreadAndReturnsTheResult)
 {
     Recorder rec;
     HWND h = CreateWindowHandle(&rec, "");
@@ -129,7 +129,7 @@ TEST_F(Messages, SendFromAWorkerRunsOnTheMainThreadAndReturnsTheResult)
     DestroyWindowHandle(h);
 }
 
-TEST_F(Messages, DestroyedWindowsTakeNoMessages)
+TEST_F(Win32Messages, DestroyedWindowsTakeNoMessages)
 {
     Recorder rec;
     HWND h = CreateWindowHandle(&rec, "Gone");
@@ -152,7 +152,7 @@ TEST_F(Messages, DestroyedWindowsTakeNoMessages)
     EXPECT_EQ(FindWindowA(nullptr, "Gone"), nullptr);
 }
 
-TEST_F(Messages, ATargetThatKeepsPostingDoesNotStarveTheLoop)
+TEST_F(Win32Messages, ATargetThatKeepsPostingDoesNotStarveTheLoop)
 {
     Recorder rec;
     HWND h = CreateWindowHandle(&rec, "");
@@ -169,7 +169,7 @@ TEST_F(Messages, ATargetThatKeepsPostingDoesNotStarveTheLoop)
     DestroyWindowHandle(h);
 }
 
-TEST_F(Messages, AnExceptionLeavesTheRestQueued)
+TEST_F(Win32Messages, AnExceptionLeavesTheRestQueued)
 {
     Recorder rec;
     HWND h = CreateWindowHandle(&rec, "");
@@ -186,7 +186,7 @@ TEST_F(Messages, AnExceptionLeavesTheRestQueued)
     DestroyWindowHandle(h);
 }
 
-TEST_F(Messages, TitlesAndLocalLookUp)
+TEST_F(Win32Messages, TitlesAndLocalLookUp)
 {
     Recorder a, b;
     HWND ha = CreateWindowHandle(&a, "");
