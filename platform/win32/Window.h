@@ -40,10 +40,19 @@ int GetWindowTextA(HWND hWnd, char *buffer, int size);
 // processes of the same user through the broker. The class name is ignored.
 HWND FindWindowA(const char *className, const char *title);
 
+// FALSE (ERROR_INVALID_WINDOW_HANDLE) for a destroyed or unknown handle.
+// A window of another process is posted to through the broker.
 BOOL PostMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// From a worker thread the call waits until the main thread ran the handler;
+// it returns 0 when the window is destroyed first, and at once for a window
+// of another process (nothing is sent there).
 LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// Main-thread side of the queue.
+// Main-thread side of the queue. The waker is called from any thread after
+// each post (also from inside DispatchPostedMessages when messages are left
+// over); it must only schedule a call, never dispatch itself.
+// DispatchPostedMessages delivers what was queued when it started, in order;
+// an exception from a handler leaves the rest queued and propagates.
 void SetMessageWaker(std::function<void()> waker);
 void DispatchPostedMessages();
 void MarkMainThread();
