@@ -101,6 +101,8 @@ public:
     void UserWindowStateChanged(TWindowState state);
     bool KeyPress(char &Key) override;
     bool KeyDown(WORD &Key, TShiftState Shift) override;
+    // WM_CLOSE closes the form.
+    void DefaultHandler(TMessage &Message) override;
     // Region applied with SetWindowRgn; the rectangles stay readable for tests.
     void ApplyRegion(const std::vector<RECT> *rects);
     const std::vector<RECT> &RegionRects() const { return FRegionRects; }

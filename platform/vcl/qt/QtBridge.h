@@ -1,0 +1,132 @@
+#pragma once
+// What the class layer asks of the Qt binding. Only vcl types and forward-declared
+// Qt types appear here; the definitions live in platform/vcl/qt/.
+#include "platform/vcl/Vcl.h"
+
+class QWidget;
+class QTimer;
+
+namespace vclqt {
+
+// Application and loop.
+void EnsureApplication();
+void InstallWaker();
+void ExecLoop();
+void QuitLoop();
+void ProcessEvents();
+void WaitAndProcessEvents();
+void PostWake();
+void ShowErrorBox(const String &text, const String &caption);
+int ModalMessageBox(const String &text, const String &caption, TMsgDlgType type, TMsgDlgButtons buttons);
+TRect ScreenRect();
+TRect WorkAreaRect();
+TPoint CursorPos();
+void SetCursorPos(const TPoint &p);
+void SetOverrideCursor(TCursor cursor);
+bool ApplicationActive();
+TCustomForm *ActiveForm();
+bool IsHeadless();
+
+// Controls.
+void SetWidgetParent(TControl *control, TWinControl *parent);
+void PushBounds(TControl *control);
+void PushVisible(TControl *control);
+void PushEnabled(TControl *control);
+void PushFont(TControl *control);
+void PushColor(TControl *control, bool transparent);
+void PushHint(TControl *control);
+void PushCursor(TControl *control);
+void PushName(TControl *control);
+void DestroyWidget(QWidget *widget);
+void RaiseWidget(TControl *control);
+void LowerWidget(TControl *control);
+void RepaintWidget(TControl *control, bool now);
+TPoint MapToGlobal(const TControl *control, const TPoint &p);
+TPoint MapFromGlobal(const TControl *control, const TPoint &p);
+void FocusWidget(TWinControl *control);
+bool WidgetHasFocus(const TWinControl *control);
+bool WidgetShowing(const TControl *control);
+
+// Forms and frames.
+QWidget *NewFormWidget(TCustomForm *form);
+QWidget *NewFrameWidget(TFrame *frame);
+void PushFormFlags(TCustomForm *form);
+void PushFormTitle(TCustomForm *form);
+void ShowFormWidget(TCustomForm *form, bool show);
+void ActivateForm(TCustomForm *form);
+void PushWindowState(TCustomForm *form);
+void ApplyMask(TCustomForm *form, const std::vector<RECT> *rects);
+void DeferAfterConstruction(TCustomForm *form, std::shared_ptr<bool> alive);
+void DeferRelease(TCustomForm *form, std::shared_ptr<bool> alive);
+void SetWidgetEnabledOnly(TCustomForm *form, bool enabled);
+bool WidgetEnabled(const TCustomForm *form);
+
+// Standard controls.
+QWidget *NewLabel(TLabel *label);
+void PushLabel(TLabel *label);
+TPoint LabelTextSize(const TLabel *label);
+QWidget *NewButton(TButton *button);
+void PushButton(TButton *button);
+QWidget *NewEdit(TEdit *edit);
+void PushEdit(TEdit *edit);
+int EditSelStart(const TEdit *edit);
+int EditSelLength(const TEdit *edit);
+void EditSetSel(TEdit *edit, int start, int length);
+QWidget *NewMemo(TMemo *memo);
+void PushMemo(TMemo *memo);
+QWidget *NewCheckBox(TCheckBox *box);
+void PushCheckBox(TCheckBox *box);
+QWidget *NewRadioButton(TRadioButton *button);
+void PushRadioButton(TRadioButton *button);
+QWidget *NewComboBox(TComboBox *combo);
+void PushComboItems(TComboBox *combo);
+void PushComboIndex(TComboBox *combo);
+void PushComboOptions(TComboBox *combo);
+bool ComboDroppedDown(const TComboBox *combo);
+QWidget *NewGroupBox(TGroupBox *box);
+void PushGroupBox(TGroupBox *box);
+QWidget *NewListBox(TListBox *list);
+void PushListBox(TListBox *list);
+
+// Images, panels, timers.
+QWidget *NewImage(TImage *image);
+QWidget *NewPaintBox(TPaintBox *box);
+QWidget *NewPanel(TPanel *panel);
+void PushPanel(TPanel *panel);
+QWidget *NewBevel(TBevel *bevel);
+QTimer *NewTimer(TTimer *timer);
+void StartTimer(QTimer *timer, unsigned interval);
+void StopTimer(QTimer *timer);
+bool TimerActive(const QTimer *timer);
+void DeleteTimer(QTimer *timer);
+void PushTimerName(QTimer *timer, const String &name);
+
+// List views, track bars, progress bars.
+QWidget *NewListView(TListView *view);
+void ListViewPushAll(TListView *view);
+void ListViewPushItem(TListView *view, TListItem *item);
+void ListViewPushSelection(TListView *view, TListItem *item);
+void ListViewPushOrder(TListView *view);
+void ListViewPushColumns(TListView *view);
+void ListViewPushOptions(TListView *view);
+void ListViewMakeVisible(TListView *view, TListItem *item);
+TListItem *ListViewItemAt(const TListView *view, int x, int y);
+TListItem *ListViewTopItem(const TListView *view);
+QWidget *NewTrackBar(TTrackBar *bar);
+void PushTrackBar(TTrackBar *bar);
+QWidget *NewProgressBar(TProgressBar *bar);
+void PushProgressBar(TProgressBar *bar);
+
+// Menus and dialogs.
+TMenuItem *ExecPopupMenu(TPopupMenu *menu, int x, int y);
+bool ExecFileDialog(TOpenDialog *dialog);
+
+// Pictures.
+bool DecodeWithQt(const uint8_t *data, size_t size, const char *format, TPixelBuffer &out);
+bool EncodeWithQt(const TPixelBuffer &pixels, const String &fileName, const char *format);
+bool ReadResource(const String &path, std::vector<uint8_t> &out);
+
+// Tray.
+bool SystemTrayAvailable();
+
+}  // namespace vclqt

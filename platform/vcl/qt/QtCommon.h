@@ -1,0 +1,194 @@
+#pragma once
+// Shared pieces of the Qt binding: the widget wrapper that forwards input to the
+// control, the exception guard, and conversions.
+#include "platform/vcl/qt/QtBridge.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QString>
+#include <QWidget>
+
+namespace vclqt {
+
+// Exceptions thrown by handlers stop here and are shown by the application.
+template <class F>
+void Guard(F &&f) {
+    try {
+        f();
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+}
+
+inline QString Q(const String &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline String S(const QString &s) { return s.toUtf8().toStdString(); }
+inline QColor ToQColor(TColor c) {
+    TColor rgb = ColorToRGB(c);
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+QFont ToQFont(const TFont *font);
+QImage ToQImage(const TPixelBuffer &pixels);
+TPixelBuffer FromQImage(const QImage &image);
+TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
+WORD VirtualKeyOf(int qtKey);
+
+// Marks a widget as the face of a control.
+class Face {
+public:
+    explicit Face(TControl *control) : Control(control) {}
+    virtual ~Face() = default;
+    TControl *Control;
+    // Controls whose Qt widget reports clicks itself (buttons) set this false.
+    bool GenericClick = true;
+    bool Pressed = false;
+};
+Face *FaceOf(QWidget *w);
+
+// Shared input handling; Base is the Qt widget class.
+template <class Base>
+class Vcl : public Base, public Face {
+public:
+    template <class... A>
+    explicit Vcl(TControl *control, A &&...args) : Base(std::forward<A>(args)...), Face(control) {
+        this->setMouseTracking(true);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override {
+        Base::mousePressEvent(e);
+        e->accept();
+        if (!Control) return;
+        Pressed = e->button() == Qt::LeftButton;
+        TControl *c = Control;
+        Guard([&] { c->MouseDown(Button(e), ShiftOf(e->modifiers(), e->buttons()), X(e), Y(e)); });
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        Base::mouseReleaseEvent(e);
+        e->accept();
+        if (!Control) return;
+        TControl *c = Control;
+        bool click = Pressed && GenericClick && e->button() == Qt::LeftButton && this->rect().contains(e->position().toPoint());
+        Pressed = false;
+        Guard([&] {
+            if (click) c->Click();
+        });
+        if (!Control) return;
+        Guard([&] { c->MouseUp(Button(e), ShiftOf(e->modifiers(), e->buttons()), X(e), Y(e)); });
+        if (Control && e->button() == Qt::RightButton && c->GetPopupMenu() && c->GetPopupMenu()->GetAutoPopup()) {
+            TPoint p = c->ClientToScreen(TPoint{X(e), Y(e)});
+            Guard([&] {
+                c->GetPopupMenu()->SetPopupComponent(c);
+                c->GetPopupMenu()->Popup(p.X, p.Y);
+            });
+        }
+    }
+    void mouseDoubleClickEvent(QMouseEvent *e) override {
+        Base::mouseDoubleClickEvent(e);
+        e->accept();
+        if (!Control) return;
+        TControl *c = Control;
+        Pressed = e->button() == Qt::LeftButton;
+        if (e->button() == Qt::LeftButton) Guard([&] { c->DblClick(); });
+        if (!Control) return;
+        Guard([&] {
+            TShiftState s = ShiftOf(e->modifiers(), e->buttons());
+            s << ssDouble;
+            c->MouseDown(Button(e), s, X(e), Y(e));
+        });
+    }
+    void mouseMoveEvent(QMouseEvent *e) override {
+        Base::mouseMoveEvent(e);
+        e->accept();
+        if (!Control) return;
+        TControl *c = Control;
+        Guard([&] { c->MouseMove(ShiftOf(e->modifiers(), e->buttons()), X(e), Y(e)); });
+    }
+    void enterEvent(QEnterEvent *e) override {
+        Base::enterEvent(e);
+        if (!Control) return;
+        TControl *c = Control;
+        Guard([&] { c->Perform(CM_MOUSEENTER); });
+    }
+    void leaveEvent(QEvent *e) override {
+        Base::leaveEvent(e);
+        if (!Control) return;
+        TControl *c = Control;
+        Guard([&] { c->Perform(CM_MOUSELEAVE); });
+    }
+    void focusInEvent(QFocusEvent *e) override {
+        Base::focusInEvent(e);
+        if (auto *w = dynamic_cast<TWinControl *>(Control)) Guard([&] { w->DoEnter(); });
+    }
+    void focusOutEvent(QFocusEvent *e) override {
+        Base::focusOutEvent(e);
+        if (auto *w = dynamic_cast<TWinControl *>(Control)) Guard([&] { w->DoExit(); });
+    }
+    void keyPressEvent(QKeyEvent *e) override {
+        auto *w = dynamic_cast<TWinControl *>(Control);
+        if (!w) {
+            Base::keyPressEvent(e);
+            return;
+        }
+        bool pass = true;
+        QString text = e->text();
+        Guard([&] { pass = FilterKey(w, e, text); });
+        if (!pass) {
+            e->accept();
+            return;
+        }
+        if (text != e->text()) {
+            QKeyEvent changed(e->type(), e->key(), e->modifiers(), text, e->isAutoRepeat(), e->count());
+            Base::keyPressEvent(&changed);
+            return;
+        }
+        Base::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent *e) override {
+        auto *w = dynamic_cast<TWinControl *>(Control);
+        if (w) {
+            WORD key = VirtualKeyOf(e->key());
+            TShiftState shift = ShiftOf(e->modifiers(), Qt::NoButton);
+            bool pass = true;
+            Guard([&] { pass = key == 0 || w->KeyUp(key, shift); });
+            if (!pass) {
+                e->accept();
+                return;
+            }
+        }
+        Base::keyReleaseEvent(e);
+    }
+
+private:
+    static TMouseButton Button(QMouseEvent *e) {
+        return e->button() == Qt::RightButton ? mbRight : e->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
+    }
+    static int X(QMouseEvent *e) { return static_cast<int>(e->position().x()); }
+    static int Y(QMouseEvent *e) { return static_cast<int>(e->position().y()); }
+    // KeyDown then KeyPress, the form first when it previews keys; false drops the key.
+    static bool FilterKey(TWinControl *w, QKeyEvent *e, QString &text) {
+        TCustomForm *form = GetParentForm(w);
+        bool preview = form && form != w && form->GetKeyPreview();
+        WORD key = VirtualKeyOf(e->key());
+        TShiftState shift = ShiftOf(e->modifiers(), Qt::NoButton);
+        if (key) {
+            if (preview && !form->KeyDown(key, shift)) return false;
+            if (!w->KeyDown(key, shift)) return false;
+        }
+        char ch = 0;
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) ch = '\r';
+        else if (e->key() == Qt::Key_Escape) ch = 27;
+        else if (e->key() == Qt::Key_Backspace) ch = 8;
+        else if (text.size() == 1 && text[0].unicode() < 128 && text[0].unicode() >= 32) ch = static_cast<char>(text[0].unicode());
+        if (!ch) return true;
+        char k = ch;
+        if (preview && !form->KeyPress(k)) return false;
+        if (!w->KeyPress(k)) return false;
+        if (k != ch && static_cast<unsigned char>(k) >= 32) text = QString(QChar(static_cast<unsigned char>(k)));
+        return true;
+    }
+};
+
+}  // namespace vclqt

@@ -1,0 +1,229 @@
+// Binding of TControl and TWinControl: parents, bounds, fonts, colours, hints, focus.
+#include "platform/vcl/qt/QtCommon.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QPalette>
+
+namespace vclqt {
+
+QFont ToQFont(const TFont *font) {
+    QFont f(Q(font->GetName()));
+    f.setPixelSize(std::max(1, -font->GetHeight()));
+    f.setBold(font->GetStyle().Contains(fsBold));
+    f.setItalic(font->GetStyle().Contains(fsItalic));
+    f.setUnderline(font->GetStyle().Contains(fsUnderline));
+    f.setStrikeOut(font->GetStyle().Contains(fsStrikeOut));
+    return f;
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+    TShiftState s;
+    if (mods & Qt::ShiftModifier) s << ssShift;
+    if (mods & Qt::AltModifier) s << ssAlt;
+    if (mods & Qt::ControlModifier) s << ssCtrl;
+    if (buttons & Qt::LeftButton) s << ssLeft;
+    if (buttons & Qt::RightButton) s << ssRight;
+    if (buttons & Qt::MiddleButton) s << ssMiddle;
+    return s;
+}
+
+WORD VirtualKeyOf(int k) {
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<WORD>('A' + (k - Qt::Key_A));
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<WORD>('0' + (k - Qt::Key_0));
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<WORD>(0x70 + (k - Qt::Key_F1));
+    switch (k) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Shift: return 0x10;
+    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Alt: return 0x12;
+    default: return 0;
+    }
+}
+
+Face *FaceOf(QWidget *w) { return w ? dynamic_cast<Face *>(w) : nullptr; }
+
+static QWidget *W(const TControl *c) { return c->Widget(); }
+
+void SetWidgetParent(TControl *control, TWinControl *parent) {
+    QWidget *w = W(control);
+    if (!w) return;
+    QWidget *p = parent ? parent->ClientWidget() : nullptr;
+    w->setParent(p);
+    PushBounds(control);
+    PushVisible(control);
+}
+
+void PushBounds(TControl *control) {
+    QWidget *w = W(control);
+    if (!w) return;
+    if (w->isWindow()) {
+        w->setGeometry(control->GetLeft(), control->GetTop(), control->GetClientWidth(), control->GetClientHeight());
+        return;
+    }
+    w->setGeometry(control->GetLeft(), control->GetTop(), control->GetWidth(), control->GetHeight());
+}
+
+void PushVisible(TControl *control) {
+    QWidget *w = W(control);
+    if (!w) return;
+    // A control without a parent stays hidden: it would otherwise become a window.
+    bool show = control->GetVisible() && (w->parentWidget() || dynamic_cast<TCustomForm *>(control));
+    w->setVisible(show);
+}
+
+void PushEnabled(TControl *control) {
+    if (QWidget *w = W(control)) w->setEnabled(control->GetEnabled());
+}
+
+void PushFont(TControl *control) {
+    QWidget *w = W(control);
+    if (!w) return;
+    TFont *f = control->EffectiveFont();
+    w->setFont(ToQFont(f));
+    QPalette pal = w->palette();
+    QColor text = ToQColor(f->GetColor());
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::ButtonText, text);
+    w->setPalette(pal);
+}
+
+void PushColor(TControl *control, bool transparent) {
+    QWidget *w = W(control);
+    if (!w) return;
+    QPalette pal = w->palette();
+    QColor c = ToQColor(control->EffectiveColor());
+    pal.setColor(QPalette::Window, c);
+    if (dynamic_cast<TEdit *>(control) || dynamic_cast<TMemo *>(control) || dynamic_cast<TListView *>(control) ||
+        dynamic_cast<TComboBox *>(control) || dynamic_cast<TListBox *>(control))
+        pal.setColor(QPalette::Base, c);
+    w->setPalette(pal);
+    bool fill = !transparent && (dynamic_cast<TCustomForm *>(control) || dynamic_cast<TPanel *>(control) ||
+                                 dynamic_cast<TFrame *>(control) || dynamic_cast<TLabel *>(control) ||
+                                 dynamic_cast<TGroupBox *>(control));
+    if (auto *panel = dynamic_cast<TPanel *>(control); panel && panel->GetParentBackground() && control->GetParentColor())
+        fill = false;
+    w->setAutoFillBackground(fill);
+}
+
+void PushHint(TControl *control) {
+    if (QWidget *w = W(control)) w->setToolTip(control->EffectiveShowHint() ? Q(control->GetHint()) : QString());
+}
+
+static Qt::CursorShape ShapeOf(TCursor c) {
+    switch (c) {
+    case crHandPoint: return Qt::PointingHandCursor;
+    case crIBeam: return Qt::IBeamCursor;
+    case crCross: return Qt::CrossCursor;
+    case crHourGlass: return Qt::WaitCursor;
+    case crAppStart: return Qt::BusyCursor;
+    case crSizeAll: return Qt::SizeAllCursor;
+    case crSizeNS: return Qt::SizeVerCursor;
+    case crSizeWE: return Qt::SizeHorCursor;
+    case crSizeNESW: return Qt::SizeBDiagCursor;
+    case crSizeNWSE: return Qt::SizeFDiagCursor;
+    case crNo: return Qt::ForbiddenCursor;
+    case crHelp: return Qt::WhatsThisCursor;
+    case crUpArrow: return Qt::UpArrowCursor;
+    case crNone: return Qt::BlankCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+void PushCursor(TControl *control) {
+    QWidget *w = W(control);
+    if (!w) return;
+    if (control->GetCursor() == crDefault) w->unsetCursor();
+    else w->setCursor(ShapeOf(control->GetCursor()));
+}
+
+void SetOverrideCursor(TCursor cursor) {
+    EnsureApplication();
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    if (cursor != crDefault) QApplication::setOverrideCursor(ShapeOf(cursor));
+}
+
+void PushName(TControl *control) {
+    if (QWidget *w = W(control)) w->setObjectName(Q(control->GetName()));
+}
+
+void DestroyWidget(QWidget *widget) {
+    if (!widget) return;
+    if (Face *f = FaceOf(widget)) f->Control = nullptr;
+    widget->hide();
+    // Later: the widget may be in the middle of delivering the event that freed it.
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+void RaiseWidget(TControl *control) {
+    if (QWidget *w = W(control)) w->raise();
+}
+
+void LowerWidget(TControl *control) {
+    if (QWidget *w = W(control)) w->lower();
+}
+
+void RepaintWidget(TControl *control, bool now) {
+    QWidget *w = W(control);
+    if (!w) return;
+    if (now && w->isVisible()) w->repaint();
+    else w->update();
+}
+
+TPoint MapToGlobal(const TControl *control, const TPoint &p) {
+    QWidget *w = W(control);
+    if (!w) return p;
+    QPoint g = w->mapToGlobal(QPoint(p.X, p.Y));
+    return TPoint{g.x(), g.y()};
+}
+
+TPoint MapFromGlobal(const TControl *control, const TPoint &p) {
+    QWidget *w = W(control);
+    if (!w) return p;
+    QPoint l = w->mapFromGlobal(QPoint(p.X, p.Y));
+    return TPoint{l.x(), l.y()};
+}
+
+void FocusWidget(TWinControl *control) {
+    if (QWidget *w = W(control)) w->setFocus(Qt::OtherFocusReason);
+}
+
+bool WidgetHasFocus(const TWinControl *control) {
+    QWidget *w = W(control);
+    return w && w->hasFocus();
+}
+
+bool WidgetShowing(const TControl *control) {
+    QWidget *w = W(control);
+    return w && w->isVisible();
+}
+
+TPoint CursorPos() {
+    EnsureApplication();
+    QPoint p = QCursor::pos();
+    return TPoint{p.x(), p.y()};
+}
+
+void SetCursorPos(const TPoint &p) {
+    EnsureApplication();
+    QCursor::setPos(p.X, p.Y);
+}
+
+}  // namespace vclqt

@@ -1,0 +1,52 @@
+// Binding of pop-up menus: a QMenu built from the items each time the menu opens.
+#include "platform/vcl/qt/QtCommon.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+
+namespace vclqt {
+
+static void Build(QMenu *menu, TMenuItem *parent, TImageList *images, std::map<QAction *, TMenuItem *> &map) {
+    for (int i = 0; i < parent->GetCount(); ++i) {
+        TMenuItem *item = parent->GetItems(i);
+        if (!item->GetVisible()) continue;
+        if (item->IsLine()) {
+            menu->addSeparator();
+            continue;
+        }
+        QString text = Q(item->GetCaption());
+        if (item->GetCount() > 0) {
+            QMenu *sub = menu->addMenu(text);
+            sub->setEnabled(item->GetEnabled());
+            Build(sub, item, images, map);
+            continue;
+        }
+        QAction *a = menu->addAction(text);
+        a->setEnabled(item->GetEnabled());
+        if (item->GetChecked() || item->GetAutoCheck() || item->GetRadioItem()) {
+            a->setCheckable(true);
+            a->setChecked(item->GetChecked());
+        }
+        if (item->GetDefault()) {
+            QFont f = a->font();
+            f.setBold(true);
+            a->setFont(f);
+        }
+        if (images && item->GetImageIndex() >= 0)
+            if (const TPixelBuffer *p = images->Image(item->GetImageIndex()))
+                a->setIcon(QIcon(QPixmap::fromImage(ToQImage(*p))));
+        map[a] = item;
+    }
+}
+
+TMenuItem *ExecPopupMenu(TPopupMenu *menu, int x, int y) {
+    QMenu qmenu;
+    std::map<QAction *, TMenuItem *> map;
+    Build(&qmenu, menu->GetItems(), menu->GetImages(), map);
+    QAction *chosen = qmenu.exec(QPoint(x, y));
+    auto it = map.find(chosen);
+    return it == map.end() ? nullptr : it->second;
+}
+
+}  // namespace vclqt

@@ -1,0 +1,200 @@
+// Controls fire the class library's events exactly once, from code and from the user.
+#include "VclTestSupport.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+class TFormSettings : public TForm {
+public:
+    Recorder &log;
+    TCheckBox *chkAuto;
+    TComboBox *cboMode;
+    TEdit *editName;
+    TPanel *panelBand;
+    TRadioButton *rBtnA, *rBtnB;
+    TListView *lvList;
+
+    TFormSettings(TComponent *owner, Recorder &r) : TForm(owner), log(r) {
+        chkAuto = new TCheckBox(this);
+        chkAuto->Name = "chkAuto";
+        chkAuto->Parent = this;
+        chkAuto->OnClick = [this](TObject *) { log("chkAutoClick"); };
+        cboMode = new TComboBox(this);
+        cboMode->Name = "cboMode";
+        cboMode->Parent = this;
+        cboMode->Style = csDropDownList;
+        cboMode->Items->Add("Auto");
+        cboMode->Items->Add("Manual");
+        cboMode->OnClick = [this](TObject *) { log("cboModeClick"); };
+        cboMode->OnChange = [this](TObject *) { log("cboModeChange"); };
+        cboMode->ItemIndex = 0;
+        editName = new TEdit(this);
+        editName->Name = "editName";
+        editName->Parent = this;
+        editName->OnChange = [this](TObject *) { log("editNameChange"); };
+        editName->Text = "built";
+        panelBand = new TPanel(this);
+        panelBand->Parent = this;
+        rBtnA = new TRadioButton(this);
+        rBtnA->Parent = panelBand;
+        rBtnA->OnClick = [this](TObject *) { log("rBtnAClick"); };
+        rBtnB = new TRadioButton(this);
+        rBtnB->Parent = panelBand;
+        rBtnB->OnClick = [this](TObject *) { log("rBtnBClick"); };
+        rBtnA->Checked = true;
+        lvList = new TListView(this);
+        lvList->Parent = this;
+        lvList->ViewStyle = vsReport;
+        lvList->OnSelectItem = [this](TObject *, TListItem *item, bool selected) {
+            log("lvListSelectItem " + std::string(item->Caption) + (selected ? " on" : " off"));
+        };
+        for (const char *c : {"one", "two"}) lvList->Items->Add()->Caption = c;
+        lvList->ItemIndex = 0;
+        OnCreate = [this](TObject *) {
+            log("FormCreate");
+            chkAuto->Checked = true;
+        };
+        OnShow = [this](TObject *) { log("FormShow"); };
+    }
+};
+
+using ControlsTest = VclTest;
+
+TEST_F(ControlsTest, EventsFireOnceFromCodeAndFromTheUserAndNeverWhileBuilding) {
+    Recorder log;
+    auto *f = NewForm<TFormSettings>(Application, log);
+    f->Show();
+    EXPECT_EQ(log.Joined(), "FormCreate, chkAutoClick, FormShow");
+
+    log.calls.clear();
+    f->chkAuto->Checked = true;     // unchanged: nothing
+    f->chkAuto->Checked = false;    // from code: OnClick
+    static_cast<QCheckBox *>(f->chkAuto->Widget())->click();  // the user: OnClick
+    f->cboMode->ItemIndex = 1;      // from code: nothing
+    static_cast<QComboBox *>(f->cboMode->Widget())->activated(0);  // the user
+    f->editName->Text = "Office";   // from code: OnChange
+    f->editName->Text = "Office";   // unchanged: nothing
+    static_cast<QLineEdit *>(f->editName->Widget())->textEdited("Home");
+    f->rBtnB->Checked = true;       // checks B, unchecks A without an event
+    static_cast<QRadioButton *>(f->rBtnB->Widget())->click();  // already checked: nothing
+    f->lvList->ItemIndex = 1;
+    EXPECT_EQ(log.Joined(),
+              "chkAutoClick, chkAutoClick, cboModeClick, cboModeChange, editNameChange, editNameChange, "
+              "rBtnBClick, lvListSelectItem one off, lvListSelectItem two on");
+    EXPECT_TRUE(f->chkAuto->Checked);
+    EXPECT_EQ(f->cboMode->ItemIndex, 0);
+    EXPECT_EQ(std::string(f->cboMode->Text), "Auto");
+    EXPECT_EQ(std::string(f->editName->Text), "Home");
+    EXPECT_FALSE(f->rBtnA->Checked);
+    EXPECT_TRUE(static_cast<QRadioButton *>(f->rBtnB->Widget())->isChecked());
+    EXPECT_FALSE(static_cast<QRadioButton *>(f->rBtnA->Widget())->isChecked());
+}
+
+TEST_F(ControlsTest, EditKeyPressCanReplaceOrDropTheKey) {
+    auto *f = NewForm<TForm>(Application);
+    auto *edit = new TEdit(f);
+    edit->Parent = f;
+    edit->OnKeyPress = [](TObject *, char &key) {
+        if (key == 'x') key = 0;
+        else if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 32);
+    };
+    f->Show();
+    for (char c : std::string("axb")) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
+        QCoreApplication::sendEvent(edit->Widget(), &e);
+    }
+    EXPECT_EQ(std::string(edit->Text), "AB");
+}
+
+TEST_F(ControlsTest, LabelsShowPlainTextWithAccelRules) {
+    struct Case { const char *caption; const char *shown; };
+    const Case cases[] = {{"&Save", "Save"}, {"Tom && Jerry", "Tom & Jerry"}, {"<b>bold</b>", "<b>bold</b>"},
+                          {"50%&&&more&", "50%&more"}, {"plain", "plain"}};
+    auto *f = NewForm<TForm>(Application);
+    auto *lbl = new TLabel(f);
+    lbl->Parent = f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        lbl->Caption = c.caption;
+        auto *q = static_cast<QLabel *>(lbl->Widget());
+        EXPECT_EQ(q->text().toStdString(), c.shown);
+        EXPECT_EQ(q->textFormat(), Qt::PlainText);
+        EXPECT_EQ(std::string(lbl->Caption), c.caption);
+    }
+    lbl->ShowAccelChar = false;
+    lbl->Caption = "A&B";
+    EXPECT_EQ(static_cast<QLabel *>(lbl->Widget())->text().toStdString(), "A&B");
+    lbl->Caption = "";
+    EXPECT_EQ(lbl->Width, 0);  // AutoSize
+}
+
+TEST_F(ControlsTest, TimerTicksWhileItsFormIsHidden) {
+    auto *f = NewForm<TForm>(Application);
+    auto *timer = new TTimer(f);
+    timer->Interval = 10;
+    int ticks = 0;
+    timer->OnTimer = [&](TObject *) { ++ticks; };
+    ASSERT_FALSE(f->Visible);
+    EXPECT_TRUE(WaitFor([&] { return ticks >= 3; }));
+    timer->Enabled = false;
+    EXPECT_FALSE(timer->Running());
+}
+
+TEST_F(ControlsTest, TrayIconKeepsItsStateWithoutATray) {
+    auto *f = NewForm<TForm>(Application);
+    auto *tray = new TTrayIcon(f);
+    TBitmap bmp;
+    bmp.SetSize(16, 16);
+    tray->Icon->SetPixels(bmp.Pixels());
+    tray->Hint = "Quenor: Good";
+    tray->Visible = true;
+    tray->BalloonTitle = "Wi-Fi Direct";
+    tray->BalloonHint = "Peer asks to connect";
+    tray->BalloonFlags = bfInfo;
+    tray->ShowBalloonHint();
+    EXPECT_EQ(std::string(tray->Hint), "Quenor: Good");
+    EXPECT_TRUE(tray->Visible);
+    EXPECT_EQ(tray->Icon->Width, 16);
+    EXPECT_EQ(std::string(tray->BalloonTitle), "Wi-Fi Direct");
+    EXPECT_EQ(tray->BalloonShowCount(), 1);
+    EXPECT_FALSE(tray->ShownInSystemTray());
+
+    Recorder log;
+    tray->OnDblClick = [&](TObject *) { log("TrayDblClick"); };
+    auto *menu = new TPopupMenu(f);
+    menu->Items->Add(NewItem("Exit", [&](TObject *) { log("OnTrayExit"); }, f));
+    tray->PopupMenu = menu;
+    struct PickFirst : TestDialogs {
+        TMenuItem *PopupMenu(TPopupMenu &m, int, int) override { return m.Items->Items[0]; }
+    } pick;
+    SetDialogHook(&pick);
+    PostMessageA(tray->Handle, TTrayIcon::WM_SYSTEM_TRAY_MESSAGE, 0, WM_LBUTTONDBLCLK);
+    PostMessageA(tray->Handle, TTrayIcon::WM_SYSTEM_TRAY_MESSAGE, 0, WM_RBUTTONUP);
+    EXPECT_TRUE(WaitFor([&] { return log.calls.size() == 2; }));
+    EXPECT_EQ(log.Joined(), "TrayDblClick, OnTrayExit");
+    SetDialogHook(&dialogs);
+}
+
+TEST_F(ControlsTest, OpenDialogAnswersThroughTheHook) {
+    auto *f = NewForm<TForm>(Application);
+    auto *dlg = new TSaveDialog(f);
+    dlg->DefaultExt = "prof";
+    dlg->Filter = "Profile files|*.prof|All|*.*";
+    EXPECT_EQ(dlg->FilterPairs().size(), 2u);
+    dialogs.file = [](TOpenDialog &d) {
+        d.FileName = "/tmp/office";
+        return true;
+    };
+    ASSERT_TRUE(dlg->Execute());
+    EXPECT_EQ(std::string(dlg->FileName), "/tmp/office.prof");
+    dialogs.file = nullptr;
+    EXPECT_FALSE(dlg->Execute());
+}
+}  // namespace

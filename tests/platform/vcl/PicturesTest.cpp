@@ -1,0 +1,97 @@
+// Pictures load by extension through libjpeg, libpng and Qt's readers.
+#include "VclTestSupport.h"
+
+#include <QImage>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+using PicturesTest = VclTest;
+
+QImage Gradient() {
+    QImage img(37, 23, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x * y) % 256));
+    return img;
+}
+
+TEST_F(PicturesTest, JpegAndPngWrittenByQtDecodeToTheSamePixels) {
+    QImage src = Gradient();
+    struct Case { const char *name; const char *format; int quality; int tolerance; };
+    const Case cases[] = {{"a.png", "PNG", -1, 0}, {"a.jpg", "JPG", 95, 0}, {"b.JPEG", "JPG", 95, 0},
+                          {"a.bmp", "BMP", -1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir + "/" + c.name;
+        ASSERT_TRUE(src.save(QString::fromStdString(path), c.format, c.quality));
+        QImage expected(QString::fromStdString(path), c.format);  // Qt's own decoding
+        TPicture pic;
+        pic.LoadFromFile(path);
+        ASSERT_EQ(pic.Width, expected.width());
+        ASSERT_EQ(pic.Height, expected.height());
+        TBitmap *bmp = pic.GetBitmap();
+        int worst = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                QRgb e = expected.pixel(x, y);
+                TColor got = bmp->Canvas->Pixels[x][y];
+                worst = std::max({worst, std::abs(GetRValue(got) - qRed(e)), std::abs(GetGValue(got) - qGreen(e)),
+                                  std::abs(GetBValue(got) - qBlue(e))});
+            }
+        EXPECT_LE(worst, c.tolerance);
+    }
+}
+
+TEST_F(PicturesTest, UnknownExtensionAndDamagedFilesRaiseThePictureError) {
+    std::string good = dir + "/good.png";
+    ASSERT_TRUE(Gradient().save(QString::fromStdString(good), "PNG"));
+    std::ifstream in(good, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto write = [&](const std::string &name, const std::string &data) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << data;
+        return dir + "/" + name;
+    };
+    struct Case { std::string path; std::string message; };
+    const Case cases[] = {
+        {write("skin.xyz", bytes), "Unknown picture file extension (.xyz)"},
+        {write("cut.png", bytes.substr(0, bytes.size() / 2)), "Invalid graphic format"},
+        {write("noise.jpg", std::string(300, '\x5a')), "Invalid graphic format"},
+        {write("cut.jpg", std::string("\xFF\xD8\xFF\xE0", 4)), "Invalid graphic format"},
+        {write("png.bmp", bytes), "Bitmap image is not valid"},
+        {write("empty.ico", ""), "Icon image is not valid"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        TPicture pic;
+        pic.LoadFromFile(good);
+        try {
+            pic.LoadFromFile(c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidGraphic &e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_EQ(pic.Width, 37);  // the old picture stays
+    }
+    // A folder named like a picture cannot be opened.
+    std::string folder = dir + "/folder.png";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    TPicture pic;
+    EXPECT_THROW(pic.LoadFromFile(folder), EFOpenError);
+}
+
+TEST_F(PicturesTest, EmbeddedDataAndAssignKeepThePixels) {
+    QImage src = Gradient();
+    std::string path = dir + "/e.png";
+    ASSERT_TRUE(src.save(QString::fromStdString(path), "PNG"));
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    TPicture a, b;
+    a.LoadFromData(TGraphicKind::Png, bytes.data(), bytes.size());
+    b.Assign(&a);
+    ASSERT_NE(b.Graphic(), a.Graphic());
+    EXPECT_EQ(b.Graphic()->Pixels().Data, a.Graphic()->Pixels().Data);
+    // A picture of another kind asked for as an icon gives an empty icon and stays as it was.
+    EXPECT_TRUE(a.GetIcon()->Empty);
+    EXPECT_EQ(a.Width, 37);
+}
+}  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// Shared helpers of the class-library tests: a private folder per test, a recorder of
+// the handlers that ran, and waiting on the event loop with a time-out.
+#include "platform/vcl/Vcl.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Recorder {
+    std::vector<std::string> calls;
+    void operator()(const std::string &s) { calls.push_back(s); }
+    std::string Joined() const {
+        std::string r;
+        for (const auto &c : calls) r += (r.empty() ? "" : ", ") + c;
+        return r;
+    }
+};
+
+// Answers dialogs and records error boxes.
+struct TestDialogs : TDialogHook {
+    std::vector<std::string> errors;
+    std::function<bool(TOpenDialog &)> file;
+    std::function<int(const String &)> message;
+    void ErrorBox(const String &text, const String &) override { errors.push_back(text); }
+    bool FileDialog(TOpenDialog &d) override { return file ? file(d) : false; }
+    int MessageBox(const String &text, const String &, TMsgDlgType, TMsgDlgButtons) override {
+        return message ? message(text) : mrOk;
+    }
+};
+
+class VclTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Serves events until `done` or the time-out; true when done.
+    static bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::string dir;
+    TestDialogs dialogs;
+};
