@@ -1,0 +1,212 @@
+#include "ui/BaseForm.h"
+
+#include "core/Settings.h"
+#include "platform/vcl/Gdi.h"
+#include "ui/BaseFrame.h"
+#include "ui/Urect2rgn.h"
+
+#include <vector>
+
+namespace {
+
+// Clears WS_CAPTION, WS_SYSMENU and WS_THICKFRAME.
+constexpr LONG kFramelessStyleMask = static_cast<LONG>(0xFF33FFFFu);
+
+TCustomForm *s_pMainForm = nullptr;
+
+// The last pointer position seen by the drag handler, shared by all skinned
+// windows as one drag only ever moves one of them.
+struct DragState {
+    bool seen = false;
+    int x = 0;
+    int y = 0;
+};
+DragState s_drag;
+
+bool Within(int a, int b, int distance)
+{
+    const int d = a - b;
+    return d >= -distance && d <= distance;
+}
+
+} // namespace
+
+TFormBase::TFormBase(TComponent *AOwner) : TForm(AOwner)
+{
+    // Floating-point exceptions are masked by default on Linux, so unlike the
+    // skin's home system nothing has to be masked here.
+    ClientWidth = 400;
+    ClientHeight = 218;
+    Color = kSkinBackgroundColor;
+
+    ImgBackground = new TImage(this);
+    ImgBackground->Name = "ImgBackground";
+    ImgBackground->Parent = this;
+    ImgBackground->SetBounds(0, 0, 400, 218);
+    ImgBackground->AutoSize = true;
+    ImgBackground->OnMouseDown = Method(this, &TFormBase::ImgBackgroundMouseDown);
+    ImgBackground->OnMouseMove = Method(this, &TFormBase::ImgBackgroundMouseMove);
+
+    lblCaptionText = new TLabel(this);
+    lblCaptionText->Name = "lblCaptionText";
+    lblCaptionText->Parent = this;
+    lblCaptionText->AutoSize = false;
+    lblCaptionText->SetBounds(16, 8, 353, 17);
+    lblCaptionText->Alignment = taCenter;
+    lblCaptionText->Transparent = true;
+    lblCaptionText->Font->Color = kSkinCaptionColor;
+    lblCaptionText->OnMouseDown = Method(this, &TFormBase::ImgBackgroundMouseDown);
+    lblCaptionText->OnMouseMove = Method(this, &TFormBase::ImgBackgroundMouseMove);
+
+    OnCreate = Method(this, &TFormBase::FormCreate);
+}
+
+void TFormBase::FormCreate(TObject *Sender)
+{
+    SetWindowLongA(Handle, GWL_STYLE, GetWindowLongA(Handle, GWL_STYLE) & kFramelessStyleMask);
+
+    TPicture *picture = ImgBackground->Picture;
+    if (picture->Width > 0 && picture->Height > 0) {
+        // The window takes the size of its background.
+        ClientWidth = picture->Width;
+        ClientHeight = picture->Height;
+    }
+
+    const TColor key = TransparencyColorKey(SettingsFile::BesideExecutable());
+    TBitmap *bitmap = picture->Bitmap();
+    const int count = CountBitmapRects(bitmap, key);
+    std::vector<RECT> rects(static_cast<size_t>(count));
+    BitmapToRects(bitmap, rects.data(), count, key);
+    if (HRGN region = RectsToRegion(count, rects.data()))
+        SetWindowRgn(Handle, region, TRUE);
+}
+
+void TFormBase::ImgBackgroundMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (Shift.Contains(ssLeft)) {
+        m_nDownX = X;
+        m_nDownY = Y;
+    }
+}
+
+void TFormBase::ImgBackgroundMouseMove(TObject *Sender, TShiftState Shift, int X, int Y)
+{
+    if (!s_drag.seen) {
+        s_drag = DragState{true, m_nDownX, m_nDownY};
+    }
+    if (Shift.Contains(ssLeft)) {
+        if (X != s_drag.x)
+            Left = Left + X - m_nDownX;
+        if (Y != s_drag.y)
+            Top = Top + Y - m_nDownY;
+        SnapToMainForm(this, kSnapDistance);
+    }
+    s_drag.x = X;
+    s_drag.y = Y;
+}
+
+bool TFormBase::ShowPage(TFrameBase *current, TFrameBase *next)
+{
+    if (current && !current->OnLeavePage(0))
+        return false;
+    if (next) {
+        next->OnEnterPage(0);
+        // Pages stay shown, stacked in one place; the current one is in front.
+        next->BringToFront();
+        m_pCurrentPage = next;
+    }
+    return true;
+}
+
+void TFormBase::SetImagePos(TControl *image, int left, bool visible, int top)
+{
+    if (!image)
+        return;
+    image->Visible = visible;
+    if (visible && left != 0 && top != 0) {
+        image->Left = left;
+        image->Top = top;
+    }
+}
+
+void TFormBase::SetMainForm(TCustomForm *mainForm)
+{
+    s_pMainForm = mainForm;
+}
+
+TCustomForm *TFormBase::MainForm()
+{
+    if (s_pMainForm)
+        return s_pMainForm;
+    for (int i = 0; i < Screen->FormCount; ++i) {
+        TCustomForm *form = Screen->Forms[i];
+        if (form && form->Name() == "FormMain")
+            return form;
+    }
+    return nullptr;
+}
+
+TColor TransparencyColorKey(const SettingsFile &settings)
+{
+    const int red = settings.Int("Transparency_Color_Key", "Red", 255);
+    const int green = settings.Int("Transparency_Color_Key", "Green", 0);
+    const int blue = settings.Int("Transparency_Color_Key", "Blue", 0);
+    return RGB(red & 0xFF, green & 0xFF, blue & 0xFF);
+}
+
+int SnapRectToMainRect(const TRect &main, TRect &form, int distance)
+{
+    const int mL = main.Left, mT = main.Top, mR = main.Right, mB = main.Bottom;
+    const int width = form.Width(), height = form.Height();
+    int moved = 0;
+    auto moveTo = [&](int left, int top) {
+        form = Bounds(left, top, width, height);
+        moved = 1;
+    };
+    auto overlapsHorizontally = [&] { return form.Right >= mL && form.Left <= mR; };
+    auto overlapsVertically = [&] { return form.Bottom >= mT && form.Top <= mB; };
+    auto touchesSide = [&] { return form.Left == mR || form.Right == mL; };
+    auto touchesTopOrBottom = [&] { return form.Top == mB || form.Bottom == mT; };
+
+    // Hanging below or sitting on top.
+    if (Within(form.Top, mB, distance)) {
+        if (overlapsHorizontally())
+            moveTo(form.Left, mB);
+    } else if (Within(form.Bottom, mT, distance) && overlapsHorizontally()) {
+        moveTo(form.Left, mT - height);
+    }
+    // Left or right of it.
+    if (Within(form.Right, mL, distance)) {
+        if (overlapsVertically())
+            moveTo(mL - width, form.Top);
+    } else if (Within(form.Left, mR, distance) && overlapsVertically()) {
+        moveTo(mR, form.Top);
+    }
+    // Side by side: tops or bottoms in line.
+    if (Within(form.Top, mT, distance)) {
+        if (touchesSide())
+            moveTo(form.Left, mT);
+    } else if (Within(form.Bottom, mB, distance) && touchesSide()) {
+        moveTo(form.Left, mB - height);
+    }
+    // Stacked: left or right edges in line.
+    if (Within(form.Left, mL, distance)) {
+        if (touchesTopOrBottom())
+            moveTo(mL, form.Top);
+    } else if (Within(form.Right, mR, distance) && touchesTopOrBottom()) {
+        moveTo(mR - width, form.Top);
+    }
+    return moved;
+}
+
+int SnapToMainForm(TCustomForm *form, int distance)
+{
+    TCustomForm *main = TFormBase::MainForm();
+    if (!form || !main || form == main)
+        return 0;
+    TRect rect = form->BoundsRect;
+    const int moved = SnapRectToMainRect(main->BoundsRect, rect, distance);
+    if (moved)
+        form->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
+    return moved;
+}

@@ -1,0 +1,133 @@
+#include "ui/QnImage.h"
+
+TQnImage::TQnImage(TComponent *AOwner) : TImage(AOwner) {}
+
+TImage *TQnImage::GetImage(int index) const
+{
+    return index >= 0 && index < kSlotCount ? FImages[index] : nullptr;
+}
+
+void TQnImage::SetImage(int index, TImage *image)
+{
+    if (index == 0) {
+        SetImage0(image);
+        return;
+    }
+    if (index > 0 && index < kSlotCount)
+        FImages[index] = image;
+}
+
+void TQnImage::SetImage0(TImage *image)
+{
+    FImages[0] = image;
+    if (!image)
+        return;
+    Picture->Assign(image->Picture);
+    Repaint();
+    SetImageIndex(QNIMAGE_NORMAL);
+}
+
+void TQnImage::SetImageList(TImageList *list)
+{
+    FImageList = list;
+    SetImageIndex(QNIMAGE_NORMAL);
+}
+
+void TQnImage::SetImageIndex(int index)
+{
+    if (ImageSource == gsrcImage) {
+        TImage *slot = GetImage(index);
+        if (!slot)
+            return;
+        Picture->Assign(slot->Picture);
+    } else {
+        if (!FImageList)
+            return;
+        TBitmap bitmap;
+        if (!FImageList->GetBitmap(index, &bitmap))
+            return;
+        Picture->Assign(&bitmap);
+    }
+    Repaint();
+    FImageIndex = index;
+}
+
+void TQnImage::Loaded()
+{
+    TImage::Loaded();
+    if (ImageSource == gsrcImage && GetImage(FImageIndex)) {
+        Picture->Assign(GetImage(FImageIndex)->Picture);
+        Repaint();
+    }
+}
+
+void TQnImage::SetEnabled(bool enabled)
+{
+    TImage::SetEnabled(enabled);
+    if (enabled)
+        SetImageIndex(MouseOverEffect && m_bMouseInside ? QNIMAGE_PRESSED : QNIMAGE_NORMAL);
+    else
+        SetImageIndex(QNIMAGE_DISABLED);
+    Repaint();
+}
+
+void TQnImage::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TImage::MouseDown(Button, Shift, X, Y);
+    switch (ImageStyle) {
+    case gsPushButton:
+        if (Enabled)
+            SetImageIndex(QNIMAGE_PRESSED);
+        break;
+    case gsTabButton: {
+        SetImageIndex(QNIMAGE_PRESSED);
+        // Tabs of one group share a Tag and sit on one parent; only tabs whose
+        // parent has a parent of its own release their siblings here.
+        TWinControl *parent = Parent;
+        TWinControl *grandparent = parent ? parent->Parent() : nullptr;
+        if (!grandparent)
+            break;
+        for (int i = 0; i < grandparent->ComponentCount; ++i) {
+            auto *tab = dynamic_cast<TQnImage *>(grandparent->Components[i]);
+            if (tab && tab != this && tab->ImageStyle == gsTabButton && tab->Tag == Tag)
+                tab->SetImageIndex(QNIMAGE_NORMAL);
+        }
+        break;
+    }
+    case gsButton:
+        break;
+    }
+}
+
+void TQnImage::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TImage::MouseUp(Button, Shift, X, Y);
+    if (ImageStyle == gsPushButton && Enabled)
+        SetImageIndex(QNIMAGE_NORMAL);
+}
+
+void TQnImage::Dispatch(TMessage &Message)
+{
+    switch (Message.Msg) {
+    case CM_MOUSEENTER:
+        m_bMouseInside = true;
+        if (!Enabled)
+            return;
+        if (MouseOverEffect)
+            SetImageIndex(QNIMAGE_MOUSEOVER);
+        if (OnMouseEnter && EventsLive())
+            OnMouseEnter(this);
+        return;
+    case CM_MOUSELEAVE:
+        m_bMouseInside = false;
+        if (!Enabled)
+            return;
+        if (MouseOverEffect)
+            SetImageIndex(QNIMAGE_NORMAL);
+        if (OnMouseLeave && EventsLive())
+            OnMouseLeave(this);
+        return;
+    default:
+        TImage::Dispatch(Message);
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The image button of the skinned windows: a picture that shows one of up to
+// eight pictures by state and reacts to the mouse as a push button, a tab
+// button or a plain image.
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/ImgList.h"
+
+enum TQnImageStyle { gsButton = 0, gsPushButton = 1, gsTabButton = 2 };
+enum TQnImageSource { gsrcImageList = 0, gsrcImage = 1 };
+
+// Picture indices of a button's image slots.
+constexpr int QNIMAGE_NORMAL = 0;
+constexpr int QNIMAGE_PRESSED = 1;
+constexpr int QNIMAGE_MOUSEOVER = 2;
+constexpr int QNIMAGE_DISABLED = 3;
+
+class TQnImage : public TImage {
+public:
+    static constexpr int kSlotCount = 8;
+
+    explicit TQnImage(TComponent *AOwner);
+
+    // Shows picture `index` of the slots or of the image list; an empty slot
+    // (or no list) changes nothing.
+    void SetImageIndex(int index);
+    int GetImageIndex() const { return FImageIndex; }
+    void SetImage0(TImage *image);
+    void SetImageList(TImageList *list);
+    TImageList *GetImageList() const { return FImageList; }
+    // Slots 0 to 7 hold pictures of the resource form; the button never owns them.
+    void SetImage(int index, TImage *image);
+    TImage *GetImage(int index) const;
+    void SetEnabled(bool enabled) override;
+
+#define QN_IMAGE_SLOT(N)                                                                                   \
+    TImage *GetImage##N() const { return GetImage(N); }                                                     \
+    void SetImage##N(TImage *image) { SetImage(N, image); }
+    QN_IMAGE_SLOT(1)
+    QN_IMAGE_SLOT(2)
+    QN_IMAGE_SLOT(3)
+    QN_IMAGE_SLOT(4)
+    QN_IMAGE_SLOT(5)
+    QN_IMAGE_SLOT(6)
+    QN_IMAGE_SLOT(7)
+#undef QN_IMAGE_SLOT
+    TImage *GetImage0() const { return GetImage(0); }
+
+    VCL_PROPERTY(TQnImage, TImage *, Image0);
+    VCL_PROPERTY(TQnImage, TImage *, Image1);
+    VCL_PROPERTY(TQnImage, TImage *, Image2);
+    VCL_PROPERTY(TQnImage, TImage *, Image3);
+    VCL_PROPERTY(TQnImage, TImage *, Image4);
+    VCL_PROPERTY(TQnImage, TImage *, Image5);
+    VCL_PROPERTY(TQnImage, TImage *, Image6);
+    VCL_PROPERTY(TQnImage, TImage *, Image7);
+    VCL_PROPERTY(TQnImage, TImageList *, ImageList);
+    VCL_PROPERTY(TQnImage, int, ImageIndex);
+
+    TQnImageStyle ImageStyle = gsButton;
+    TQnImageSource ImageSource = gsrcImageList;
+    bool MouseOverEffect = false;
+    // The pointer is over the control.
+    bool m_bMouseInside = false;
+
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void Dispatch(TMessage &Message) override;
+
+protected:
+    void Loaded() override;
+
+private:
+    TImageList *FImageList = nullptr;
+    int FImageIndex = 0;
+    TImage *FImages[kSlotCount] = {};
+};

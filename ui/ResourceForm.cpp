@@ -1,0 +1,798 @@
+#include "ui/ResourceForm.h"
+
+#include "core/DebugLog.h"
+#include "platform/vcl/IniFiles.h"
+#include "platform/win32/Paths.h"
+#include "SkinResources.h"
+#include "ui/SkinNumbers.h"
+
+#include <map>
+#include <sstream>
+
+TFormResource *FormResource = nullptr;
+
+namespace {
+
+struct StoredImageMember {
+    const char *name;
+    TImage *TFormResource::*image;
+    TQnImage *TFormResource::*button;
+};
+
+// Every stored picture, in the order of the skin file's sections.
+const StoredImageMember kStoredImages[] = {
+    {"ImgBtnMainFormClose_Normal", &TFormResource::ImgBtnMainFormClose_Normal, nullptr},
+    {"ImgBtnMainFormClose_Down", &TFormResource::ImgBtnMainFormClose_Down, nullptr},
+    {"ImgBtnMainFormHelp_Normal", &TFormResource::ImgBtnMainFormHelp_Normal, nullptr},
+    {"ImgBtnMainFormHelp_Down", &TFormResource::ImgBtnMainFormHelp_Down, nullptr},
+    {"ImgMainFormPartition", &TFormResource::ImgMainFormPartition, nullptr},
+    {"ImgBtnLinkInfo_Normal", &TFormResource::ImgBtnLinkInfo_Normal, nullptr},
+    {"ImgBtnLinkInfo_Down", &TFormResource::ImgBtnLinkInfo_Down, nullptr},
+    {"ImgBtnLinkInfo_Disabled", &TFormResource::ImgBtnLinkInfo_Disabled, nullptr},
+    {"ImgBtnProfile_Normal", &TFormResource::ImgBtnProfile_Normal, nullptr},
+    {"ImgBtnProfile_Down", &TFormResource::ImgBtnProfile_Down, nullptr},
+    {"ImgBtnProfile_Disabled", &TFormResource::ImgBtnProfile_Disabled, nullptr},
+    {"ImgBtnSiteSurvey_Normal", &TFormResource::ImgBtnSiteSurvey_Normal, nullptr},
+    {"ImgBtnSiteSurvey_Down", &TFormResource::ImgBtnSiteSurvey_Down, nullptr},
+    {"ImgBtnSiteSurvey_Disabled", &TFormResource::ImgBtnSiteSurvey_Disabled, nullptr},
+    {"ImgBtnAdvanced_Normal", &TFormResource::ImgBtnAdvanced_Normal, nullptr},
+    {"ImgBtnAdvanced_Down", &TFormResource::ImgBtnAdvanced_Down, nullptr},
+    {"ImgBtnAdvanced_Disabled", &TFormResource::ImgBtnAdvanced_Disabled, nullptr},
+    {"ImgBtnAbout_Normal", &TFormResource::ImgBtnAbout_Normal, nullptr},
+    {"ImgBtnAbout_Down", &TFormResource::ImgBtnAbout_Down, nullptr},
+    {"ImgBtnAbout_Disabled", &TFormResource::ImgBtnAbout_Disabled, nullptr},
+    {"ImgBtnWiFiDirect_Normal", &TFormResource::ImgBtnWiFiDirect_Normal, nullptr},
+    {"ImgBtnWiFiDirect_Down", &TFormResource::ImgBtnWiFiDirect_Down, nullptr},
+    {"ImgBtnWiFiDirect_Disabled", &TFormResource::ImgBtnWiFiDirect_Disabled, nullptr},
+    {"ImgBtnWiFiDisplay_Normal", &TFormResource::ImgBtnWiFiDisplay_Normal, nullptr},
+    {"ImgBtnWiFiDisplay_Down", &TFormResource::ImgBtnWiFiDisplay_Down, nullptr},
+    {"ImgBtnWiFiDisplay_Disabled", &TFormResource::ImgBtnWiFiDisplay_Disabled, nullptr},
+    {"ImgBtnExtendedAP_Normal", &TFormResource::ImgBtnExtendedAP_Normal, nullptr},
+    {"ImgBtnExtendedAP_Down", &TFormResource::ImgBtnExtendedAP_Down, nullptr},
+    {"ImgBtnExtendedAP_Disabled", &TFormResource::ImgBtnExtendedAP_Disabled, nullptr},
+    {"ImgMainFormLinkQuality", &TFormResource::ImgMainFormLinkQuality, nullptr},
+    {"ImgMainFormRadioOn", &TFormResource::ImgMainFormRadioOn, nullptr},
+    {"ImgMainFormRadioOff", &TFormResource::ImgMainFormRadioOff, nullptr},
+    {"ImgMainFormKeyEnabled", &TFormResource::ImgMainFormKeyEnabled, nullptr},
+    {"ImgMainFormKeyDisabled", &TFormResource::ImgMainFormKeyDisabled, nullptr},
+    {"ImgLinkInfoFormBG", &TFormResource::ImgLinkInfoFormBG, nullptr},
+    {"ImgBtnLinkInfoFormClose_Normal", &TFormResource::ImgBtnLinkInfoFormClose_Normal, nullptr},
+    {"ImgBtnLinkInfoFormClose_Down", &TFormResource::ImgBtnLinkInfoFormClose_Down, nullptr},
+    {"ImgBtnLinkInfoWireless_Normal", &TFormResource::ImgBtnLinkInfoWireless_Normal, nullptr},
+    {"ImgBtnLinkInfoWireless_Down", &TFormResource::ImgBtnLinkInfoWireless_Down, nullptr},
+    {"ImgBtnLinkInfoWireless_Disabled", &TFormResource::ImgBtnLinkInfoWireless_Disabled, nullptr},
+    {"ImgBtnLinkInfoThroughput_Normal", &TFormResource::ImgBtnLinkInfoThroughput_Normal, nullptr},
+    {"ImgBtnLinkInfoThroughput_Down", &TFormResource::ImgBtnLinkInfoThroughput_Down, nullptr},
+    {"ImgBtnLinkInfoThroughput_Disabled", &TFormResource::ImgBtnLinkInfoThroughput_Disabled, nullptr},
+    {"ImgBtnLinkInfoStatistic_Normal", &TFormResource::ImgBtnLinkInfoStatistic_Normal, nullptr},
+    {"ImgBtnLinkInfoStatistic_Down", &TFormResource::ImgBtnLinkInfoStatistic_Down, nullptr},
+    {"ImgBtnLinkInfoStatistic_Disabled", &TFormResource::ImgBtnLinkInfoStatistic_Disabled, nullptr},
+    {"ImgLinkInfoSignalBar", &TFormResource::ImgLinkInfoSignalBar, nullptr},
+    {"ImgLinkInfoSignalBar_BG", &TFormResource::ImgLinkInfoSignalBar_BG, nullptr},
+    {"ImgBtnLinkInfoStatisticResetCounter_Normal", &TFormResource::ImgBtnLinkInfoStatisticResetCounter_Normal, nullptr},
+    {"ImgBtnLinkInfoStatisticResetCounter_Down", &TFormResource::ImgBtnLinkInfoStatisticResetCounter_Down, nullptr},
+    {"ImgProfileFormBG", &TFormResource::ImgProfileFormBG, nullptr},
+    {"ImgBtnProfileFormClose_Normal", &TFormResource::ImgBtnProfileFormClose_Normal, nullptr},
+    {"ImgBtnProfileFormClose_Down", &TFormResource::ImgBtnProfileFormClose_Down, nullptr},
+    {"ImgBtnProfileAdd_Normal", &TFormResource::ImgBtnProfileAdd_Normal, nullptr},
+    {"ImgBtnProfileAdd_Down", &TFormResource::ImgBtnProfileAdd_Down, nullptr},
+    {"ImgBtnProfileAdd_Disabled", &TFormResource::ImgBtnProfileAdd_Disabled, nullptr},
+    {"ImgBtnProfileDelete_Normal", &TFormResource::ImgBtnProfileDelete_Normal, nullptr},
+    {"ImgBtnProfileDelete_Down", &TFormResource::ImgBtnProfileDelete_Down, nullptr},
+    {"ImgBtnProfileDelete_Disabled", &TFormResource::ImgBtnProfileDelete_Disabled, nullptr},
+    {"ImgBtnProfileEdit_Normal", &TFormResource::ImgBtnProfileEdit_Normal, nullptr},
+    {"ImgBtnProfileEdit_Down", &TFormResource::ImgBtnProfileEdit_Down, nullptr},
+    {"ImgBtnProfileEdit_Disabled", &TFormResource::ImgBtnProfileEdit_Disabled, nullptr},
+    {"ImgBtnProfileImport_Normal", &TFormResource::ImgBtnProfileImport_Normal, nullptr},
+    {"ImgBtnProfileImport_Down", &TFormResource::ImgBtnProfileImport_Down, nullptr},
+    {"ImgBtnProfileImport_Disabled", &TFormResource::ImgBtnProfileImport_Disabled, nullptr},
+    {"ImgBtnProfileExport_Normal", &TFormResource::ImgBtnProfileExport_Normal, nullptr},
+    {"ImgBtnProfileExport_Down", &TFormResource::ImgBtnProfileExport_Down, nullptr},
+    {"ImgBtnProfileExport_Disabled", &TFormResource::ImgBtnProfileExport_Disabled, nullptr},
+    {"ImgBtnProfileActivate_Normal", &TFormResource::ImgBtnProfileActivate_Normal, nullptr},
+    {"ImgBtnProfileActivate_Down", &TFormResource::ImgBtnProfileActivate_Down, nullptr},
+    {"ImgBtnProfileActivate_Disabled", &TFormResource::ImgBtnProfileActivate_Disabled, nullptr},
+    {"ImgBtnProfileWPS_Normal", &TFormResource::ImgBtnProfileWPS_Normal, nullptr},
+    {"ImgBtnProfileWPS_Down", &TFormResource::ImgBtnProfileWPS_Down, nullptr},
+    {"ImgBtnProfileWPS_Disabled", &TFormResource::ImgBtnProfileWPS_Disabled, nullptr},
+    {"ImgBtnProfileEditFormClose_Normal", &TFormResource::ImgBtnProfileEditFormClose_Normal, nullptr},
+    {"ImgBtnProfileEditFormClose_Down", &TFormResource::ImgBtnProfileEditFormClose_Down, nullptr},
+    {"ImgBtnProfileNext_Normal", &TFormResource::ImgBtnProfileNext_Normal, nullptr},
+    {"ImgBtnProfileNext_Down", &TFormResource::ImgBtnProfileNext_Down, nullptr},
+    {"ImgBtnProfileNext_Disabled", &TFormResource::ImgBtnProfileNext_Disabled, nullptr},
+    {"ImgBtnProfileBack_Normal", &TFormResource::ImgBtnProfileBack_Normal, nullptr},
+    {"ImgBtnProfileBack_Down", &TFormResource::ImgBtnProfileBack_Down, nullptr},
+    {"ImgBtnProfileBack_Disabled", &TFormResource::ImgBtnProfileBack_Disabled, nullptr},
+    {"ImgBtnProfileCancel_Normal", &TFormResource::ImgBtnProfileCancel_Normal, nullptr},
+    {"ImgBtnProfileCancel_Down", &TFormResource::ImgBtnProfileCancel_Down, nullptr},
+    {"ImgBtnProfileCancel_Diabled", &TFormResource::ImgBtnProfileCancel_Diabled, nullptr},
+    {"ImgBtnProfEditWAPICertManager_Normal", &TFormResource::ImgBtnProfEditWAPICertManager_Normal, nullptr},
+    {"ImgBtnProfEditWAPICertManager_Down", &TFormResource::ImgBtnProfEditWAPICertManager_Down, nullptr},
+    {"ImgSiteSurveyFormBG", &TFormResource::ImgSiteSurveyFormBG, nullptr},
+    {"ImgBtnSiteSurveyFormClose_Normal", &TFormResource::ImgBtnSiteSurveyFormClose_Normal, nullptr},
+    {"ImgBtnSiteSurveyFormClose_Down", &TFormResource::ImgBtnSiteSurveyFormClose_Down, nullptr},
+    {"ImgBtnSiteSurveyRescan_Normal", &TFormResource::ImgBtnSiteSurveyRescan_Normal, nullptr},
+    {"ImgBtnSiteSurveyRescan_Down", &TFormResource::ImgBtnSiteSurveyRescan_Down, nullptr},
+    {"ImgBtnSiteSurveyRescan_Disabled", &TFormResource::ImgBtnSiteSurveyRescan_Disabled, nullptr},
+    {"ImgBtnSiteSurveyConnect_Normal", &TFormResource::ImgBtnSiteSurveyConnect_Normal, nullptr},
+    {"ImgBtnSiteSurveyConnect_Down", &TFormResource::ImgBtnSiteSurveyConnect_Down, nullptr},
+    {"ImgBtnSiteSurveyConnect_Disabled", &TFormResource::ImgBtnSiteSurveyConnect_Disabled, nullptr},
+    {"ImgBtnSiteSurveyAdd2Prof_Normal", &TFormResource::ImgBtnSiteSurveyAdd2Prof_Normal, nullptr},
+    {"ImgBtnSiteSurveyAdd2Prof_Down", &TFormResource::ImgBtnSiteSurveyAdd2Prof_Down, nullptr},
+    {"ImgBtnSiteSurveyAdd2Prof_Disabled", &TFormResource::ImgBtnSiteSurveyAdd2Prof_Disabled, nullptr},
+    {"ImgSiteSurvey11A", &TFormResource::ImgSiteSurvey11A, nullptr},
+    {"ImgSiteSurvey11B", &TFormResource::ImgSiteSurvey11B, nullptr},
+    {"ImgSiteSurvey11G", &TFormResource::ImgSiteSurvey11G, nullptr},
+    {"ImgSiteSurvey11N", &TFormResource::ImgSiteSurvey11N, nullptr},
+    {"ImgSiteSurveyActive", &TFormResource::ImgSiteSurveyActive, nullptr},
+    {"ImgSiteSurveyActiveDisabled", &TFormResource::ImgSiteSurveyActiveDisabled, nullptr},
+    {"ImgSiteSurveyAdHoc", &TFormResource::ImgSiteSurveyAdHoc, nullptr},
+    {"ImgSiteSurveyInfrastructure", &TFormResource::ImgSiteSurveyInfrastructure, nullptr},
+    {"ImgSiteSurveySecurity", &TFormResource::ImgSiteSurveySecurity, nullptr},
+    {"ImgSiteSurveyWAPI", &TFormResource::ImgSiteSurveyWAPI, nullptr},
+    {"ImgSiteSurveyWPS", &TFormResource::ImgSiteSurveyWPS, nullptr},
+    {"ImgAdvancedFormBG", &TFormResource::ImgAdvancedFormBG, nullptr},
+    {"ImgBtnAdvancedFormClose_Normal", &TFormResource::ImgBtnAdvancedFormClose_Normal, nullptr},
+    {"ImgBtnAdvancedFormClose_Down", &TFormResource::ImgBtnAdvancedFormClose_Down, nullptr},
+    {"ImgBtnAdvancedWireless_Normal", &TFormResource::ImgBtnAdvancedWireless_Normal, nullptr},
+    {"ImgBtnAdvancedWireless_Down", &TFormResource::ImgBtnAdvancedWireless_Down, nullptr},
+    {"ImgBtnAdvancedWireless_Disabled", &TFormResource::ImgBtnAdvancedWireless_Disabled, nullptr},
+    {"ImgBtnAdvancedWMM_Normal", &TFormResource::ImgBtnAdvancedWMM_Normal, nullptr},
+    {"ImgBtnAdvancedWMM_Down", &TFormResource::ImgBtnAdvancedWMM_Down, nullptr},
+    {"ImgBtnAdvancedWMM_Disabled", &TFormResource::ImgBtnAdvancedWMM_Disabled, nullptr},
+    {"ImgBtnAdvancedCCX_Normal", &TFormResource::ImgBtnAdvancedCCX_Normal, nullptr},
+    {"ImgBtnAdvancedCCX_Down", &TFormResource::ImgBtnAdvancedCCX_Down, nullptr},
+    {"ImgBtnAdvancedCCX_Disabled", &TFormResource::ImgBtnAdvancedCCX_Disabled, nullptr},
+    {"ImgBtnAdvancedCertCenter_Normal", &TFormResource::ImgBtnAdvancedCertCenter_Normal, nullptr},
+    {"ImgBtnAdvancedCertCenter_Down", &TFormResource::ImgBtnAdvancedCertCenter_Down, nullptr},
+    {"ImgBtnAdvancedCertCenter_Disabled", &TFormResource::ImgBtnAdvancedCertCenter_Disabled, nullptr},
+    {"ImgBtnAdvancedTest_Normal", &TFormResource::ImgBtnAdvancedTest_Normal, nullptr},
+    {"ImgBtnAdvancedTest_Down", &TFormResource::ImgBtnAdvancedTest_Down, nullptr},
+    {"ImgBtnAdvancedTest_Disabled", &TFormResource::ImgBtnAdvancedTest_Disabled, nullptr},
+    {"ImgBtnBrowser_Normal", nullptr, &TFormResource::ImgBtnBrowser_Normal},
+    {"ImgBtnBrowser_Down", nullptr, &TFormResource::ImgBtnBrowser_Down},
+    {"ImgAdvancedCertManagerBtnInstallCert_Normal", &TFormResource::ImgAdvancedCertManagerBtnInstallCert_Normal, nullptr},
+    {"ImgAdvancedCertManagerBtnInstallCert_Down", &TFormResource::ImgAdvancedCertManagerBtnInstallCert_Down, nullptr},
+    {"ImgAdvancedCertManagerBtnInstallCert_Disabled", &TFormResource::ImgAdvancedCertManagerBtnInstallCert_Disabled, nullptr},
+    {"ImgAdvancedCertManagerBtnMoveUp_Normal", &TFormResource::ImgAdvancedCertManagerBtnMoveUp_Normal, nullptr},
+    {"ImgAdvancedCertManagerBtnMoveUp_Down", &TFormResource::ImgAdvancedCertManagerBtnMoveUp_Down, nullptr},
+    {"ImgAdvancedCertManagerBtnMoveUp_Disabled", &TFormResource::ImgAdvancedCertManagerBtnMoveUp_Disabled, nullptr},
+    {"ImgAdvancedCertManagerBtnMoveDown_Normal", &TFormResource::ImgAdvancedCertManagerBtnMoveDown_Normal, nullptr},
+    {"ImgAdvancedCertManagerBtnMoveDown_Down", &TFormResource::ImgAdvancedCertManagerBtnMoveDown_Down, nullptr},
+    {"ImgAdvancedCertManagerBtnMoveDown_Disabled", &TFormResource::ImgAdvancedCertManagerBtnMoveDown_Disabled, nullptr},
+    {"ImgAdvancedCertManagerBtnDelete_Normal", &TFormResource::ImgAdvancedCertManagerBtnDelete_Normal, nullptr},
+    {"ImgAdvancedCertManagerBtnDelete_Down", &TFormResource::ImgAdvancedCertManagerBtnDelete_Down, nullptr},
+    {"ImgAdvancedCertManagerBtnDelete_Disabled", &TFormResource::ImgAdvancedCertManagerBtnDelete_Disabled, nullptr},
+    {"ImgWiFiDirectFormBG", &TFormResource::ImgWiFiDirectFormBG, nullptr},
+    {"ImgBtnWiFiDirectFormClose_Normal", &TFormResource::ImgBtnWiFiDirectFormClose_Normal, nullptr},
+    {"ImgBtnWiFiDirectFormClose_Down", &TFormResource::ImgBtnWiFiDirectFormClose_Down, nullptr},
+    {"ImgWiFiDirectOn", &TFormResource::ImgWiFiDirectOn, nullptr},
+    {"ImgWiFiDirectOff", &TFormResource::ImgWiFiDirectOff, nullptr},
+    {"ImgConnectLine0", &TFormResource::ImgConnectLine0, nullptr},
+    {"ImgConnectLine1", &TFormResource::ImgConnectLine1, nullptr},
+    {"ImgConnectLine2", &TFormResource::ImgConnectLine2, nullptr},
+    {"ImgConnectLine3", &TFormResource::ImgConnectLine3, nullptr},
+    {"ImgConnectLine4", &TFormResource::ImgConnectLine4, nullptr},
+    {"ImgConnectLine2_0", &TFormResource::ImgConnectLine2_0, nullptr},
+    {"ImgConnectLine2_1", &TFormResource::ImgConnectLine2_1, nullptr},
+    {"ImgDeviceUnknown", &TFormResource::ImgDeviceUnknown, nullptr},
+    {"ImgDeviceUnknown_Owner", &TFormResource::ImgDeviceUnknown_Owner, nullptr},
+    {"ImgDeviceNB", &TFormResource::ImgDeviceNB, nullptr},
+    {"ImgDeviceNB_Owner", &TFormResource::ImgDeviceNB_Owner, nullptr},
+    {"ImgDevicePC", &TFormResource::ImgDevicePC, nullptr},
+    {"ImgDevicePC_Owner", &TFormResource::ImgDevicePC_Owner, nullptr},
+    {"ImgDeviceCamera", &TFormResource::ImgDeviceCamera, nullptr},
+    {"ImgDeviceCamera_Owner", &TFormResource::ImgDeviceCamera_Owner, nullptr},
+    {"ImgDeviceTV", &TFormResource::ImgDeviceTV, nullptr},
+    {"ImgDeviceTV_Owner", &TFormResource::ImgDeviceTV_Owner, nullptr},
+    {"ImgDeviceAP", &TFormResource::ImgDeviceAP, nullptr},
+    {"ImgDeviceAP_Owner", &TFormResource::ImgDeviceAP_Owner, nullptr},
+    {"ImgDeviceSmartphone", &TFormResource::ImgDeviceSmartphone, nullptr},
+    {"ImgDeviceSmartphone_Owner", &TFormResource::ImgDeviceSmartphone_Owner, nullptr},
+    {"ImgDevicePrinter", &TFormResource::ImgDevicePrinter, nullptr},
+    {"ImgDevicePrinter_Owner", &TFormResource::ImgDevicePrinter_Owner, nullptr},
+    {"ImgDeviceLegacy", &TFormResource::ImgDeviceLegacy, nullptr},
+    {"ImgBtnWPSConnect_Normal", &TFormResource::ImgBtnWPSConnect_Normal, nullptr},
+    {"ImgBtnWPSConnect_Down", &TFormResource::ImgBtnWPSConnect_Down, nullptr},
+    {"ImgBtnWPSConnect_Disabled", &TFormResource::ImgBtnWPSConnect_Disabled, nullptr},
+    {"ImgBtnKey_Normal", &TFormResource::ImgBtnKey_Normal, nullptr},
+    {"ImgBtnKey_Down", &TFormResource::ImgBtnKey_Down, nullptr},
+    {"ImgBtnKey_Disabled", &TFormResource::ImgBtnKey_Disabled, nullptr},
+    {"ImgBtnRotationClockwise_Normal", &TFormResource::ImgBtnRotationClockwise_Normal, nullptr},
+    {"ImgBtnRotationClockwise_Down", &TFormResource::ImgBtnRotationClockwise_Down, nullptr},
+    {"ImgBtnRotationCounterwise_Normal", &TFormResource::ImgBtnRotationCounterwise_Normal, nullptr},
+    {"ImgBtnRotationCounterwise_Down", &TFormResource::ImgBtnRotationCounterwise_Down, nullptr},
+    {"ImgWIFiDirectGO", &TFormResource::ImgWIFiDirectGO, nullptr},
+    {"ImgBtnPlay_Normal", &TFormResource::ImgBtnPlay_Normal, nullptr},
+    {"ImgBtnPlay_Down", &TFormResource::ImgBtnPlay_Down, nullptr},
+    {"ImgBtnPlay_Disabled", &TFormResource::ImgBtnPlay_Disabled, nullptr},
+    {"ImgBtnPause_Normal", &TFormResource::ImgBtnPause_Normal, nullptr},
+    {"ImgBtnPause_Down", &TFormResource::ImgBtnPause_Down, nullptr},
+    {"ImgBtnPause_Disabled", &TFormResource::ImgBtnPause_Disabled, nullptr},
+    {"ImgBtnStop_Normal", &TFormResource::ImgBtnStop_Normal, nullptr},
+    {"ImgBtnStop_Down", &TFormResource::ImgBtnStop_Down, nullptr},
+    {"ImgBtnStop_Disabled", &TFormResource::ImgBtnStop_Disabled, nullptr},
+    {"ImgWiFiDirectSettingForm", &TFormResource::ImgWiFiDirectSettingForm, nullptr},
+    {"ImgWiFiDirectSettingFrame", &TFormResource::ImgWiFiDirectSettingFrame, nullptr},
+    {"ImgBtnWiFiDirectSettingFromClose_Normal", &TFormResource::ImgBtnWiFiDirectSettingFromClose_Normal, nullptr},
+    {"ImgBtnWiFiDirectSettingFromClose_Down", &TFormResource::ImgBtnWiFiDirectSettingFromClose_Down, nullptr},
+    {"ImgBtnWiFiDirectSettingNext_Normal", &TFormResource::ImgBtnWiFiDirectSettingNext_Normal, nullptr},
+    {"ImgBtnWiFiDirectSettingNext_Down", &TFormResource::ImgBtnWiFiDirectSettingNext_Down, nullptr},
+    {"ImgBtnWiFiDirectSettingNext_Disabled", &TFormResource::ImgBtnWiFiDirectSettingNext_Disabled, nullptr},
+    {"ImgBtnWiFiDirectSettingBack_Normal", &TFormResource::ImgBtnWiFiDirectSettingBack_Normal, nullptr},
+    {"ImgBtnWiFiDirectSettingBack_Down", &TFormResource::ImgBtnWiFiDirectSettingBack_Down, nullptr},
+    {"ImgBtnWiFiDirectSettingBack_Disabled", &TFormResource::ImgBtnWiFiDirectSettingBack_Disabled, nullptr},
+    {"ImgBtnWiFiDirectSettingCancel_Normal", &TFormResource::ImgBtnWiFiDirectSettingCancel_Normal, nullptr},
+    {"ImgBtnWiFiDirectSettingCancel_Down", &TFormResource::ImgBtnWiFiDirectSettingCancel_Down, nullptr},
+    {"ImgBtnWiFiDirectSettingCancel_Disabled", &TFormResource::ImgBtnWiFiDirectSettingCancel_Disabled, nullptr},
+    {"ImgWiFiDirectProfileForm", &TFormResource::ImgWiFiDirectProfileForm, nullptr},
+    {"ImgBtnWiFiDirectProfileFormClose_Normal", &TFormResource::ImgBtnWiFiDirectProfileFormClose_Normal, nullptr},
+    {"ImgBtnWiFiDirectProfileFormClose_Down", &TFormResource::ImgBtnWiFiDirectProfileFormClose_Down, nullptr},
+    {"ImgBtnWiFiDirectProfileAdd_Normal", &TFormResource::ImgBtnWiFiDirectProfileAdd_Normal, nullptr},
+    {"ImgBtnWiFiDirectProfileAdd_Down", &TFormResource::ImgBtnWiFiDirectProfileAdd_Down, nullptr},
+    {"ImgBtnWiFiDirectProfileAdd_Disabled", &TFormResource::ImgBtnWiFiDirectProfileAdd_Disabled, nullptr},
+    {"ImgBtnWiFiDirectProfileDelete_Normal", &TFormResource::ImgBtnWiFiDirectProfileDelete_Normal, nullptr},
+    {"ImgBtnWiFiDirectProfileDelete_Down", &TFormResource::ImgBtnWiFiDirectProfileDelete_Down, nullptr},
+    {"ImgBtnWiFiDirectProfileDelete_Disabled", &TFormResource::ImgBtnWiFiDirectProfileDelete_Disabled, nullptr},
+    {"ImgBtnWiFiDirectProfileDetail_Normal", &TFormResource::ImgBtnWiFiDirectProfileDetail_Normal, nullptr},
+    {"ImgBtnWiFiDirectProfileDetail_Down", &TFormResource::ImgBtnWiFiDirectProfileDetail_Down, nullptr},
+    {"ImgBtnWiFiDirectProfileDetail_Disabled", &TFormResource::ImgBtnWiFiDirectProfileDetail_Disabled, nullptr},
+    {"ImgBtnWiFiDirectProfileActivate_Normal", &TFormResource::ImgBtnWiFiDirectProfileActivate_Normal, nullptr},
+    {"ImgBtnWiFiDirectProfileActivate_Down", &TFormResource::ImgBtnWiFiDirectProfileActivate_Down, nullptr},
+    {"ImgBtnWiFiDirectProfileActivate_Disabled", &TFormResource::ImgBtnWiFiDirectProfileActivate_Disabled, nullptr},
+    {"ImgWiFiDirectMediaSharingForm", &TFormResource::ImgWiFiDirectMediaSharingForm, nullptr},
+    {"ImgBtnSharingMedia_Normal", &TFormResource::ImgBtnSharingMedia_Normal, nullptr},
+    {"ImgBtnSharingMedia_Down", &TFormResource::ImgBtnSharingMedia_Down, nullptr},
+    {"ImgBtnSharingMedia_Disabled", &TFormResource::ImgBtnSharingMedia_Disabled, nullptr},
+    {"ImgBtnMediaSharingStart_Normal", &TFormResource::ImgBtnMediaSharingStart_Normal, nullptr},
+    {"ImgBtnMediaSharingStart_Down", &TFormResource::ImgBtnMediaSharingStart_Down, nullptr},
+    {"ImgBtnMediaSharingStart_Disabled", &TFormResource::ImgBtnMediaSharingStart_Disabled, nullptr},
+    {"ImgBtnMediaSharingReStart_Normal", &TFormResource::ImgBtnMediaSharingReStart_Normal, nullptr},
+    {"ImgBtnMediaSharingReStart_Down", &TFormResource::ImgBtnMediaSharingReStart_Down, nullptr},
+    {"ImgBtnMediaSharingReStart_Disabled", &TFormResource::ImgBtnMediaSharingReStart_Disabled, nullptr},
+    {"ImgBtnMediaSharingStop_Normal", &TFormResource::ImgBtnMediaSharingStop_Normal, nullptr},
+    {"ImgBtnMediaSharingStop_Down", &TFormResource::ImgBtnMediaSharingStop_Down, nullptr},
+    {"ImgBtnMediaSharingStop_Disabled", &TFormResource::ImgBtnMediaSharingStop_Disabled, nullptr},
+    {"ImgAboutFormBG", &TFormResource::ImgAboutFormBG, nullptr},
+    {"ImgBtnAboutFormClose_Normal", &TFormResource::ImgBtnAboutFormClose_Normal, nullptr},
+    {"ImgBtnAboutFormClose_Down", &TFormResource::ImgBtnAboutFormClose_Down, nullptr},
+    {"ImgQuenorWebSite", &TFormResource::ImgQuenorWebSite, nullptr},
+    {"ImgExtendedAPFormBG", &TFormResource::ImgExtendedAPFormBG, nullptr},
+    {"ImgBtnExtendedAPFormClose_Normal", &TFormResource::ImgBtnExtendedAPFormClose_Normal, nullptr},
+    {"ImgBtnExtendedAPFormClose_Down", &TFormResource::ImgBtnExtendedAPFormClose_Down, nullptr},
+    {"ImgBtnExtendedAPConfig_Normal", &TFormResource::ImgBtnExtendedAPConfig_Normal, nullptr},
+    {"ImgBtnExtendedAPConfig_Down", &TFormResource::ImgBtnExtendedAPConfig_Down, nullptr},
+    {"ImgBtnExtendedAPConfig_Disabled", &TFormResource::ImgBtnExtendedAPConfig_Disabled, nullptr},
+    {"ImgBtnExtendedAPMacTable_Normal", &TFormResource::ImgBtnExtendedAPMacTable_Normal, nullptr},
+    {"ImgBtnExtendedAPMacTable_Down", &TFormResource::ImgBtnExtendedAPMacTable_Down, nullptr},
+    {"ImgBtnExtendedAPMacTable_Disabled", &TFormResource::ImgBtnExtendedAPMacTable_Disabled, nullptr},
+    {"ImgTrayIconNoExist", &TFormResource::ImgTrayIconNoExist, nullptr},
+    {"ImgTrayIconLost", &TFormResource::ImgTrayIconLost, nullptr},
+    {"ImgTrayIconWeak", &TFormResource::ImgTrayIconWeak, nullptr},
+    {"ImgTrayIconNormal", &TFormResource::ImgTrayIconNormal, nullptr},
+    {"ImgTrayIconGood", &TFormResource::ImgTrayIconGood, nullptr},
+    {"ImgTrayIconWepError", &TFormResource::ImgTrayIconWepError, nullptr},
+    {"ImgAuthenStatusForm", &TFormResource::ImgAuthenStatusForm, nullptr},
+    {"ImgMessageBoxIcon", &TFormResource::ImgMessageBoxIcon, nullptr},
+    {"ImgProgressMsgBox", &TFormResource::ImgProgressMsgBox, nullptr},
+    {"ImgProgressBar", &TFormResource::ImgProgressBar, nullptr},
+    {"ImgProgressBarBack", &TFormResource::ImgProgressBarBack, nullptr},
+    {"ImgBtnProgCancel_Normal", &TFormResource::ImgBtnProgCancel_Normal, nullptr},
+    {"ImgBtnProgCancel_Down", &TFormResource::ImgBtnProgCancel_Down, nullptr},
+    {"ImgSG01", &TFormResource::ImgSG01, nullptr},
+    {"ImgSG02", &TFormResource::ImgSG02, nullptr},
+    {"ImgSG03", &TFormResource::ImgSG03, nullptr},
+    {"ImgSG04", &TFormResource::ImgSG04, nullptr},
+    {"ImgSG05", &TFormResource::ImgSG05, nullptr},
+    {"ImgSG06", &TFormResource::ImgSG06, nullptr},
+    {"ImgSG07", &TFormResource::ImgSG07, nullptr},
+    {"ImgSG08", &TFormResource::ImgSG08, nullptr},
+    {"ImgSG09", &TFormResource::ImgSG09, nullptr},
+    {"ImgSG10", &TFormResource::ImgSG10, nullptr},
+    {"ImgBtnHotSpot_Normal", &TFormResource::ImgBtnHotSpot_Normal, nullptr},
+    {"ImgBtnHotSpot_Down", &TFormResource::ImgBtnHotSpot_Down, nullptr},
+    {"ImgBtnHotSpot_Disabled", &TFormResource::ImgBtnHotSpot_Disabled, nullptr},
+    {"ImgBtnHotSpotAddProfile_Normal", &TFormResource::ImgBtnHotSpotAddProfile_Normal, nullptr},
+    {"ImgBtnHotSpotAddProfile_Down", &TFormResource::ImgBtnHotSpotAddProfile_Down, nullptr},
+    {"ImgBtnHotSpotAddProfile_Disabled", &TFormResource::ImgBtnHotSpotAddProfile_Disabled, nullptr},
+    {"ImgBtnHotSpotAddCredential_Normal", &TFormResource::ImgBtnHotSpotAddCredential_Normal, nullptr},
+    {"ImgBtnHotSpotAddCredential_Down", &TFormResource::ImgBtnHotSpotAddCredential_Down, nullptr},
+    {"ImgBtnHotSpotAddCredential_Disabled", &TFormResource::ImgBtnHotSpotAddCredential_Disabled, nullptr},
+    {"ImgQuenor", &TFormResource::ImgQuenor, nullptr},
+    {"ImgMainFormLinkQualityDisabled", &TFormResource::ImgMainFormLinkQualityDisabled, nullptr},
+    {"ImgProfileStatusBar", &TFormResource::ImgProfileStatusBar, nullptr},
+    {"ImgProfileStatusBar_BG", &TFormResource::ImgProfileStatusBar_BG, nullptr},
+    {"ImgMainFormBG", &TFormResource::ImgMainFormBG, nullptr},
+    {"ImgMainFormLinkQualityDisconnected", &TFormResource::ImgMainFormLinkQualityDisconnected, nullptr},
+    {"ImgBtnRenew_Normal", &TFormResource::ImgBtnRenew_Normal, nullptr},
+    {"ImgBtnRenew_Down", &TFormResource::ImgBtnRenew_Down, nullptr},
+    {"ImgBtnRenew_Disabled", &TFormResource::ImgBtnRenew_Disabled, nullptr},
+    {"ImgBtnRenew4_Normal", &TFormResource::ImgBtnRenew4_Normal, nullptr},
+    {"ImgBtnRenew4_Down", &TFormResource::ImgBtnRenew4_Down, nullptr},
+    {"ImgBtnRenew4_Disabled", &TFormResource::ImgBtnRenew4_Disabled, nullptr},
+};
+
+// The keys of QnSkin.ini that the resource form reads, section by section in
+// reading order. A later key reaching the same picture wins.
+const TFormResource::SkinKey kSkinKeys[] = {
+    {"MainForm", "ImgBtnClose_Normal", "ImgBtnMainFormClose_Normal", false},
+    {"MainForm", "ImgBtnClose_Down", "ImgBtnMainFormClose_Down", false},
+    {"MainForm", "SysBtnClosePos", "ImgBtnMainFormClose_Normal", true},
+    {"MainForm", "ImgBtnHelp_Normal", "ImgBtnMainFormHelp_Normal", false},
+    {"MainForm", "ImgBtnHelp_Down", "ImgBtnMainFormHelp_Down", false},
+    {"MainForm", "SysBtnHelpPos", "ImgBtnMainFormHelp_Normal", true},
+    {"MainForm", "ImgPartition", "ImgMainFormPartition", false},
+    {"MainForm", "SysPartitionPos", "ImgMainFormPartition", true},
+    {"MainForm", "ImgLinkInfo_Normal", "ImgBtnLinkInfo_Normal", false},
+    {"MainForm", "ImgLinkInfo_Down", "ImgBtnLinkInfo_Down", false},
+    {"MainForm", "ImgLinkInfo_Disabled", "ImgBtnLinkInfo_Disabled", false},
+    {"MainForm", "BtnLinkInfoPos", "ImgBtnLinkInfo_Normal", true},
+    {"MainForm", "ImgProfile_Normal", "ImgBtnProfile_Normal", false},
+    {"MainForm", "ImgProfile_Down", "ImgBtnProfile_Down", false},
+    {"MainForm", "ImgProfile_Disabled", "ImgBtnProfile_Disabled", false},
+    {"MainForm", "BtnProfilePos", "ImgBtnProfile_Normal", true},
+    {"MainForm", "ImgSiteSurvey_Normal", "ImgBtnSiteSurvey_Normal", false},
+    {"MainForm", "ImgSiteSurvey_Down", "ImgBtnSiteSurvey_Down", false},
+    {"MainForm", "ImgSiteSurvey_Disabled", "ImgBtnSiteSurvey_Disabled", false},
+    {"MainForm", "BtnSiteSurveyPos", "ImgBtnSiteSurvey_Normal", true},
+    {"MainForm", "ImgAdvanced_Normal", "ImgBtnAdvanced_Normal", false},
+    {"MainForm", "ImgAdvanced_Down", "ImgBtnAdvanced_Down", false},
+    {"MainForm", "ImgAdvanced_Disabled", "ImgBtnAdvanced_Disabled", false},
+    {"MainForm", "BtnAdvancedPos", "ImgBtnAdvanced_Normal", true},
+    {"MainForm", "ImgAbout_Normal", "ImgBtnAbout_Normal", false},
+    {"MainForm", "ImgAbout_Down", "ImgBtnAbout_Down", false},
+    {"MainForm", "ImgAbout_Disabled", "ImgBtnAbout_Disabled", false},
+    {"MainForm", "BtnAboutPos", "ImgBtnAbout_Normal", true},
+    {"MainForm", "ImgWiFiDirect_Normal", "ImgBtnWiFiDirect_Normal", false},
+    {"MainForm", "ImgWiFiDirect_Down", "ImgBtnWiFiDirect_Down", false},
+    {"MainForm", "ImgWiFiDirect_Disabled", "ImgBtnWiFiDirect_Disabled", false},
+    {"MainForm", "BtnWiFiDirectPos", "ImgBtnWiFiDirect_Normal", true},
+    {"MainForm", "ImgBtnWiFiDisplay_Normal", "ImgBtnWiFiDisplay_Normal", false},
+    {"MainForm", "ImgBtnWiFiDisplay_Down", "ImgBtnWiFiDisplay_Down", false},
+    {"MainForm", "ImgBtnWiFiDisplay_Disabled", "ImgBtnWiFiDisplay_Disabled", false},
+    {"MainForm", "ImgExtendedAP_Normal", "ImgBtnExtendedAP_Normal", false},
+    {"MainForm", "ImgExtendedAP_Down", "ImgBtnExtendedAP_Down", false},
+    {"MainForm", "ImgExtendedAP_Disabled", "ImgBtnExtendedAP_Disabled", false},
+    {"MainForm", "BtnExtendedAPPos", "ImgBtnExtendedAP_Normal", true},
+    {"MainForm", "ImgMainSignalStrength", "ImgMainFormLinkQuality", false},
+    {"MainForm", "ImgMainSignalStrengthPos", "ImgMainFormLinkQuality", true},
+    {"MainForm", "ImgMainRadioOn", "ImgMainFormRadioOn", false},
+    {"MainForm", "ImgMainRadioOnPos", "ImgMainFormRadioOn", true},
+    {"MainForm", "ImgMainRadioOff", "ImgMainFormRadioOff", false},
+    {"MainForm", "ImgMainRadioOffPos", "ImgMainFormRadioOff", true},
+    {"MainForm", "ImgMainKeyEnabled", "ImgMainFormKeyEnabled", false},
+    {"MainForm", "ImgMainKeyEnabledPos", "ImgMainFormKeyEnabled", true},
+    {"MainForm", "ImgMainKeyDisabled", "ImgMainFormKeyDisabled", false},
+    {"MainForm", "ImgMainKeyDisabledPos", "ImgMainFormKeyDisabled", true},
+    {"LinkInfoForm", "ImgBackground", "ImgLinkInfoFormBG", false},
+    {"LinkInfoForm", "ImgBtnClose_Normal", "ImgBtnLinkInfoFormClose_Normal", false},
+    {"LinkInfoForm", "ImgBtnClose_Down", "ImgBtnLinkInfoFormClose_Down", false},
+    {"LinkInfoForm", "SysBtnClosePos", "ImgBtnLinkInfoFormClose_Normal", true},
+    {"LinkInfoForm", "ImgBtnWireless_Normal", "ImgBtnLinkInfoWireless_Normal", false},
+    {"LinkInfoForm", "ImgBtnWireless_Down", "ImgBtnLinkInfoWireless_Down", false},
+    {"LinkInfoForm", "ImgBtnWireless_Disabled", "ImgBtnLinkInfoWireless_Disabled", false},
+    {"LinkInfoForm", "ImgBtnThroughput_Normal", "ImgBtnLinkInfoThroughput_Normal", false},
+    {"LinkInfoForm", "ImgBtnThroughput_Down", "ImgBtnLinkInfoThroughput_Down", false},
+    {"LinkInfoForm", "ImgBtnThroughput_Disabled", "ImgBtnLinkInfoThroughput_Disabled", false},
+    {"LinkInfoForm", "ImgBtnStatistic_Normal", "ImgBtnLinkInfoStatistic_Normal", false},
+    {"LinkInfoForm", "ImgBtnStatistic_Down", "ImgBtnLinkInfoStatistic_Down", false},
+    {"LinkInfoForm", "ImgBtnStatistic_Disabled", "ImgBtnLinkInfoStatistic_Disabled", false},
+    {"LinkInfoForm", "ImgLinkInfoSignalBar", "ImgLinkInfoSignalBar", false},
+    {"LinkInfoForm", "ImgLinkInfoSignalBar_BG", "ImgLinkInfoSignalBar_BG", false},
+    {"LinkInfoForm", "ImgBtnStatisticResetCounter_Normal", "ImgBtnLinkInfoStatisticResetCounter_Normal", false},
+    {"LinkInfoForm", "ImgBtnStatisticResetCounter_Down", "ImgBtnLinkInfoStatisticResetCounter_Down", false},
+    {"ProfileForm", "ImgBackground", "ImgProfileFormBG", false},
+    {"ProfileForm", "ImgBtnClose_Normal", "ImgBtnProfileFormClose_Normal", false},
+    {"ProfileForm", "ImgBtnClose_Down", "ImgBtnProfileFormClose_Down", false},
+    {"ProfileForm", "ImgBtnAdd_Normal", "ImgBtnProfileAdd_Normal", false},
+    {"ProfileForm", "ImgBtnAdd_Down", "ImgBtnProfileAdd_Down", false},
+    {"ProfileForm", "ImgBtnAdd_Disabled", "ImgBtnProfileAdd_Disabled", false},
+    {"ProfileForm", "ImgBtnDelete_Normal", "ImgBtnProfileDelete_Normal", false},
+    {"ProfileForm", "ImgBtnDelete_Down", "ImgBtnProfileDelete_Down", false},
+    {"ProfileForm", "ImgBtnDelete_Disabled", "ImgBtnProfileDelete_Disabled", false},
+    {"ProfileForm", "ImgBtnEdit_Normal", "ImgBtnProfileEdit_Normal", false},
+    {"ProfileForm", "ImgBtnEdit_Down", "ImgBtnProfileEdit_Down", false},
+    {"ProfileForm", "ImgBtnEdit_Disabled", "ImgBtnProfileEdit_Disabled", false},
+    {"ProfileForm", "ImgBtnImport_Normal", "ImgBtnProfileImport_Normal", false},
+    {"ProfileForm", "ImgBtnImport_Down", "ImgBtnProfileImport_Down", false},
+    {"ProfileForm", "ImgBtnImport_Disabled", "ImgBtnProfileImport_Disabled", false},
+    {"ProfileForm", "ImgBtnExport_Normal", "ImgBtnProfileExport_Normal", false},
+    {"ProfileForm", "ImgBtnExport_Down", "ImgBtnProfileExport_Down", false},
+    {"ProfileForm", "ImgBtnExport_Disabled", "ImgBtnProfileExport_Disabled", false},
+    {"ProfileForm", "ImgBtnActivate_Normal", "ImgBtnProfileActivate_Normal", false},
+    {"ProfileForm", "ImgBtnActivate_Down", "ImgBtnProfileActivate_Down", false},
+    {"ProfileForm", "ImgBtnActivate_Disabled", "ImgBtnProfileActivate_Disabled", false},
+    {"ProfileForm", "ImgBtnWPS_Normal", "ImgBtnProfileWPS_Normal", false},
+    {"ProfileForm", "ImgBtnWPS_Down", "ImgBtnProfileWPS_Down", false},
+    {"ProfileForm", "ImgBtnWPS_Disabled", "ImgBtnProfileWPS_Disabled", false},
+    {"ProfileEditForm", "ImgBtnClose_Normal", "ImgBtnProfileEditFormClose_Normal", false},
+    {"ProfileEditForm", "ImgBtnClose_Down", "ImgBtnProfileEditFormClose_Down", false},
+    {"ProfileEditForm", "ImgBtnNext_Normal", "ImgBtnProfileNext_Normal", false},
+    {"ProfileEditForm", "ImgBtnNext_Down", "ImgBtnProfileNext_Down", false},
+    {"ProfileEditForm", "ImgBtnNext_Disabled", "ImgBtnProfileNext_Disabled", false},
+    {"ProfileEditForm", "ImgBtnBack_Normal", "ImgBtnProfileBack_Normal", false},
+    {"ProfileEditForm", "ImgBtnBack_Down", "ImgBtnProfileBack_Down", false},
+    {"ProfileEditForm", "ImgBtnBack_Disabled", "ImgBtnProfileBack_Disabled", false},
+    {"ProfileEditForm", "ImgBtnCancel_Normal", "ImgBtnProfileCancel_Normal", false},
+    {"ProfileEditForm", "ImgBtnCancel_Down", "ImgBtnProfileCancel_Down", false},
+    {"ProfileEditForm", "ImgBtnCancel_Diabled", "ImgBtnProfileCancel_Diabled", false},
+    {"ProfileEditForm", "ImgBtnProfEditWAPICertManager_Normal", "ImgBtnProfEditWAPICertManager_Normal", false},
+    {"ProfileEditForm", "ImgBtnProfEditWAPICertManager_Down", "ImgBtnProfEditWAPICertManager_Down", false},
+    {"SiteSurveyForm", "ImgBackground", "ImgSiteSurveyFormBG", false},
+    {"SiteSurveyForm", "ImgBtnClose_Normal", "ImgBtnSiteSurveyFormClose_Normal", false},
+    {"SiteSurveyForm", "ImgBtnClose_Down", "ImgBtnSiteSurveyFormClose_Down", false},
+    {"SiteSurveyForm", "ImgBtnRescan_Normal", "ImgBtnSiteSurveyRescan_Normal", false},
+    {"SiteSurveyForm", "ImgBtnRescan_Down", "ImgBtnSiteSurveyRescan_Down", false},
+    {"SiteSurveyForm", "ImgBtnRescan_Disabled", "ImgBtnSiteSurveyRescan_Disabled", false},
+    {"SiteSurveyForm", "ImgBtnConnect_Normal", "ImgBtnSiteSurveyConnect_Normal", false},
+    {"SiteSurveyForm", "ImgBtnConnect_Down", "ImgBtnSiteSurveyConnect_Down", false},
+    {"SiteSurveyForm", "ImgBtnConnect_Disabled", "ImgBtnSiteSurveyConnect_Disabled", false},
+    {"SiteSurveyForm", "ImgBtnAdd2Prof_Normal", "ImgBtnSiteSurveyAdd2Prof_Normal", false},
+    {"SiteSurveyForm", "ImgBtnAdd2Prof_Down", "ImgBtnSiteSurveyAdd2Prof_Down", false},
+    {"SiteSurveyForm", "ImgBtnAdd2Prof_Disabled", "ImgBtnSiteSurveyAdd2Prof_Disabled", false},
+    {"SiteSurveyForm", "Img_11A", "ImgSiteSurvey11A", false},
+    {"SiteSurveyForm", "Img_11B", "ImgSiteSurvey11B", false},
+    {"SiteSurveyForm", "Img_11G", "ImgSiteSurvey11G", false},
+    {"SiteSurveyForm", "Img_11N", "ImgSiteSurvey11N", false},
+    {"SiteSurveyForm", "Img_Active", "ImgSiteSurveyActive", false},
+    {"SiteSurveyForm", "Img_ActiveDisabled", "ImgSiteSurveyActiveDisabled", false},
+    {"SiteSurveyForm", "Img_AdHoc", "ImgSiteSurveyAdHoc", false},
+    {"SiteSurveyForm", "Img_Infrastructure", "ImgSiteSurveyInfrastructure", false},
+    {"SiteSurveyForm", "Img_Security", "ImgSiteSurveySecurity", false},
+    {"SiteSurveyForm", "Img_WAPI", "ImgSiteSurveyWAPI", false},
+    {"SiteSurveyForm", "Img_WPS", "ImgSiteSurveyWPS", false},
+    {"AdvancedForm", "ImgBackground", "ImgAdvancedFormBG", false},
+    {"AdvancedForm", "ImgBtnClose_Normal", "ImgBtnAdvancedFormClose_Normal", false},
+    {"AdvancedForm", "ImgBtnClose_Down", "ImgBtnAdvancedFormClose_Down", false},
+    {"AdvancedForm", "ImgBtnAdvancedWireless_Normal", "ImgBtnAdvancedWireless_Normal", false},
+    {"AdvancedForm", "ImgBtnAdvancedWireless_Down", "ImgBtnAdvancedWireless_Down", false},
+    {"AdvancedForm", "ImgBtnAdvancedWireless_Disabled", "ImgBtnAdvancedWireless_Disabled", false},
+    {"AdvancedForm", "ImgBtnAdvancedWMM_Normal", "ImgBtnAdvancedWMM_Normal", false},
+    {"AdvancedForm", "ImgBtnAdvancedWMM_Down", "ImgBtnAdvancedWMM_Down", false},
+    {"AdvancedForm", "ImgBtnAdvancedWMM_Disabled", "ImgBtnAdvancedWMM_Disabled", false},
+    {"AdvancedForm", "ImgBtnAdvancedCCX_Normal", "ImgBtnAdvancedCCX_Normal", false},
+    {"AdvancedForm", "ImgBtnAdvancedCCX_Down", "ImgBtnAdvancedCCX_Down", false},
+    {"AdvancedForm", "ImgBtnAdvancedCCX_Disabled", "ImgBtnAdvancedCCX_Disabled", false},
+    {"AdvancedForm", "ImgBtnAdvancedCertCenter_Normal", "ImgBtnAdvancedCertCenter_Normal", false},
+    {"AdvancedForm", "ImgBtnAdvancedCertCenter_Down", "ImgBtnAdvancedCertCenter_Down", false},
+    {"AdvancedForm", "ImgBtnAdvancedCertCenter_Disabled", "ImgBtnAdvancedCertCenter_Disabled", false},
+    {"AdvancedForm", "ImgBtnAdvancedTest_Normal", "ImgBtnAdvancedTest_Normal", false},
+    {"AdvancedForm", "ImgBtnAdvancedTest_Down", "ImgBtnAdvancedTest_Down", false},
+    {"AdvancedForm", "ImgBtnAdvancedTest_Disabled", "ImgBtnAdvancedTest_Disabled", false},
+    {"AdvancedForm", "ImgBtnBrowser_Normal", "ImgBtnBrowser_Normal", false},
+    {"AdvancedForm", "ImgBtnBrowser_Down", "ImgBtnBrowser_Down", false},
+    {"AdvancedForm", "ImgAdvancedCertManagerBtnInstallCert_Normal", "ImgAdvancedCertManagerBtnInstallCert_Normal", false},
+    {"AdvancedForm", "ImgAdvancedCertManagerBtnInstallCert_Down", "ImgAdvancedCertManagerBtnInstallCert_Down", false},
+    {"AdvancedForm", "ImgAdvancedCertManagerBtnInstallCert_Disabled", "ImgAdvancedCertManagerBtnInstallCert_Disabled", false},
+    {"AdvancedForm", "ImgAdvancedCertManagerBtnMoveUp_Normal", "ImgAdvancedCertManagerBtnMoveUp_Normal", false},
+    {"AdvancedForm", "ImgAdvancedCertManagerBtnMoveUp_Down", "ImgAdvancedCertManagerBtnMoveUp_Down", false},
+    {"AdvancedForm", "ImgAdvancedCertManagerBtnMoveUp_Disabled", "ImgAdvancedCertManagerBtnMoveUp_Disabled", false},
+    {"AdvancedForm", "ImgAdvancedCertManagerBtnMoveDown_Normal", "ImgAdvancedCertManagerBtnMoveDown_Normal", false},
+    {"AdvancedForm", "ImgAdvancedCertManagerBtnMoveDown_Down", "ImgAdvancedCertManagerBtnMoveDown_Down", false},
+    {"AdvancedForm", "ImgAdvancedCertManagerBtnMoveDown_Disabled", "ImgAdvancedCertManagerBtnMoveDown_Disabled", false},
+    {"AdvancedForm", "ImgAdvancedCertManagerBtnDelete_Normal", "ImgAdvancedCertManagerBtnDelete_Normal", false},
+    {"AdvancedForm", "ImgAdvancedCertManagerBtnDelete_Down", "ImgAdvancedCertManagerBtnDelete_Down", false},
+    {"AdvancedForm", "ImgAdvancedCertManagerBtnDelete_Disabled", "ImgAdvancedCertManagerBtnDelete_Disabled", false},
+    {"WiFiDirectForm", "ImgBackground", "ImgWiFiDirectFormBG", false},
+    {"WiFiDirectForm", "ImgBtnClose_Normal", "ImgBtnWiFiDirectFormClose_Normal", false},
+    {"WiFiDirectForm", "ImgBtnClose_Down", "ImgBtnWiFiDirectFormClose_Down", false},
+    {"WiFiDirectForm", "ImgWiFiDirectOn", "ImgWiFiDirectOn", false},
+    {"WiFiDirectForm", "ImgWiFiDirectOff", "ImgWiFiDirectOff", false},
+    {"WiFiDirectForm", "ImgConnectToDevice0", "ImgConnectLine0", false},
+    {"WiFiDirectForm", "ImgConnectToDevice1", "ImgConnectLine1", false},
+    {"WiFiDirectForm", "ImgConnectToDevice2", "ImgConnectLine2", false},
+    {"WiFiDirectForm", "ImgConnectToDevice3", "ImgConnectLine3", false},
+    {"WiFiDirectForm", "ImgConnectToDevice4", "ImgConnectLine4", false},
+    {"WiFiDirectForm", "ImgConnectToDevice2_0", "ImgConnectLine2_0", false},
+    {"WiFiDirectForm", "ImgConnectToDevice2_1", "ImgConnectLine2_1", false},
+    {"WiFiDirectForm", "ImgDeviceUnknown", "ImgDeviceUnknown", false},
+    {"WiFiDirectForm", "ImgDeviceUnknown_Owner", "ImgDeviceUnknown_Owner", false},
+    {"WiFiDirectForm", "ImgDeviceNB", "ImgDeviceNB", false},
+    {"WiFiDirectForm", "ImgDeviceNB_Owner", "ImgDeviceNB_Owner", false},
+    {"WiFiDirectForm", "ImgDevicePC", "ImgDevicePC", false},
+    {"WiFiDirectForm", "ImgDevicePC_Owner", "ImgDevicePC_Owner", false},
+    {"WiFiDirectForm", "ImgDeviceCamera", "ImgDeviceCamera", false},
+    {"WiFiDirectForm", "ImgDeviceCamera_Owner", "ImgDeviceCamera_Owner", false},
+    {"WiFiDirectForm", "ImgDeviceTV", "ImgDeviceTV", false},
+    {"WiFiDirectForm", "ImgDeviceTV_Owner", "ImgDeviceTV_Owner", false},
+    {"WiFiDirectForm", "ImgDeviceAP", "ImgDeviceAP", false},
+    {"WiFiDirectForm", "ImgDeviceAP_Owner", "ImgDeviceAP_Owner", false},
+    {"WiFiDirectForm", "ImgDeviceSmartphone", "ImgDeviceSmartphone", false},
+    {"WiFiDirectForm", "ImgDeviceSmartphone_Owner", "ImgDeviceSmartphone_Owner", false},
+    {"WiFiDirectForm", "ImgDevicePrinter", "ImgDevicePrinter", false},
+    {"WiFiDirectForm", "ImgDevicePrinter_Owner", "ImgDevicePrinter_Owner", false},
+    {"WiFiDirectForm", "ImgDeviceLegacy", "ImgDeviceLegacy", false},
+    {"WiFiDirectForm", "ImgBtnWPSConnect_Normal", "ImgBtnWPSConnect_Normal", false},
+    {"WiFiDirectForm", "ImgBtnWPSConnect_Down", "ImgBtnWPSConnect_Down", false},
+    {"WiFiDirectForm", "ImgBtnWPSConnect_Disabled", "ImgBtnWPSConnect_Disabled", false},
+    {"WiFiDirectForm", "ImgBtnKey_Normal", "ImgBtnKey_Normal", false},
+    {"WiFiDirectForm", "ImgBtnKey_Down", "ImgBtnKey_Down", false},
+    {"WiFiDirectForm", "ImgBtnKey_Disabled", "ImgBtnKey_Disabled", false},
+    {"WiFiDirectForm", "ImgBtnRotationClockwise_Normal", "ImgBtnRotationClockwise_Normal", false},
+    {"WiFiDirectForm", "ImgBtnRotationClockwise_Down", "ImgBtnRotationClockwise_Down", false},
+    {"WiFiDirectForm", "ImgBtnRotationCounterwise_Normal", "ImgBtnRotationCounterwise_Normal", false},
+    {"WiFiDirectForm", "ImgBtnRotationCounterwise_Down", "ImgBtnRotationCounterwise_Down", false},
+    {"WiFiDirectForm", "ImgWIFiDirectGO", "ImgWIFiDirectGO", false},
+    {"WiFiDisplayForm", "ImgBtnPlay_Normal", "ImgBtnPlay_Normal", false},
+    {"WiFiDisplayForm", "ImgBtnPlay_Down", "ImgBtnPlay_Down", false},
+    {"WiFiDisplayForm", "ImgBtnPlay_Disabled", "ImgBtnPlay_Disabled", false},
+    {"WiFiDisplayForm", "ImgBtnPause_Normal", "ImgBtnPause_Normal", false},
+    {"WiFiDisplayForm", "ImgBtnPause_Down", "ImgBtnPause_Down", false},
+    {"WiFiDisplayForm", "ImgBtnPause_Disabled", "ImgBtnPause_Disabled", false},
+    {"WiFiDisplayForm", "ImgBtnStop_Normal", "ImgBtnStop_Normal", false},
+    {"WiFiDisplayForm", "ImgBtnStop_Down", "ImgBtnStop_Down", false},
+    {"WiFiDisplayForm", "ImgBtnStop_Disabled", "ImgBtnStop_Disabled", false},
+    {"WiFiDirectSettingForm", "ImgBackground", "ImgWiFiDirectSettingForm", false},
+    {"WiFiDirectSettingForm", "ImgBackgroundFrame", "ImgWiFiDirectSettingFrame", false},
+    {"WiFiDirectSettingForm", "ImgBtnClose_Normal", "ImgBtnWiFiDirectSettingFromClose_Normal", false},
+    {"WiFiDirectSettingForm", "ImgBtnClose_Down", "ImgBtnWiFiDirectSettingFromClose_Down", false},
+    {"WiFiDirectSettingForm", "ImgBtnNext_Normal", "ImgBtnWiFiDirectSettingNext_Normal", false},
+    {"WiFiDirectSettingForm", "ImgBtnNext_Down", "ImgBtnWiFiDirectSettingNext_Down", false},
+    {"WiFiDirectSettingForm", "ImgBtnNext_Disabled", "ImgBtnWiFiDirectSettingNext_Disabled", false},
+    {"WiFiDirectSettingForm", "ImgBtnBack_Normal", "ImgBtnWiFiDirectSettingBack_Normal", false},
+    {"WiFiDirectSettingForm", "ImgBtnBack_Down", "ImgBtnWiFiDirectSettingBack_Down", false},
+    {"WiFiDirectSettingForm", "ImgBtnBack_Disabled", "ImgBtnWiFiDirectSettingBack_Disabled", false},
+    {"WiFiDirectSettingForm", "ImgBtnCancel_Normal", "ImgBtnWiFiDirectSettingCancel_Normal", false},
+    {"WiFiDirectSettingForm", "ImgBtnCancel_Down", "ImgBtnWiFiDirectSettingCancel_Down", false},
+    {"WiFiDirectSettingForm", "ImgBtnCancel_Diabled", "ImgBtnWiFiDirectSettingCancel_Disabled", false},
+    {"WiFiDirectProfileForm", "ImgBackground", "ImgWiFiDirectProfileForm", false},
+    {"WiFiDirectProfileForm", "ImgBtnClose_Normal", "ImgBtnWiFiDirectProfileFormClose_Normal", false},
+    {"WiFiDirectProfileForm", "ImgBtnClose_Down", "ImgBtnWiFiDirectProfileFormClose_Down", false},
+    {"WiFiDirectProfileForm", "ImgBtnAdd_Normal", "ImgBtnWiFiDirectProfileAdd_Normal", false},
+    {"WiFiDirectProfileForm", "ImgBtnAdd_Down", "ImgBtnWiFiDirectProfileAdd_Down", false},
+    {"WiFiDirectProfileForm", "ImgBtnAdd_Disabled", "ImgBtnWiFiDirectProfileAdd_Disabled", false},
+    {"WiFiDirectProfileForm", "ImgBtnDelete_Normal", "ImgBtnWiFiDirectProfileDelete_Normal", false},
+    {"WiFiDirectProfileForm", "ImgBtnDelete_Down", "ImgBtnWiFiDirectProfileDelete_Down", false},
+    {"WiFiDirectProfileForm", "ImgBtnDelete_Disabled", "ImgBtnWiFiDirectProfileDelete_Disabled", false},
+    {"WiFiDirectProfileForm", "ImgBtnDetail_Normal", "ImgBtnWiFiDirectProfileDetail_Normal", false},
+    {"WiFiDirectProfileForm", "ImgBtnDetail_Down", "ImgBtnWiFiDirectProfileDetail_Down", false},
+    {"WiFiDirectProfileForm", "ImgBtnDetail_Disabled", "ImgBtnWiFiDirectProfileDetail_Disabled", false},
+    {"WiFiDirectProfileForm", "ImgBtnActivate_Normal", "ImgBtnWiFiDirectProfileActivate_Normal", false},
+    {"WiFiDirectProfileForm", "ImgBtnActivate_Down", "ImgBtnWiFiDirectProfileActivate_Down", false},
+    {"WiFiDirectProfileForm", "ImgBtnActivate_Disabled", "ImgBtnWiFiDirectProfileActivate_Disabled", false},
+    {"WiFiDirectMediaSharingForm", "ImgBackground", "ImgWiFiDirectMediaSharingForm", false},
+    {"WiFiDirectMediaSharingForm", "ImgBtnBrowser_Normal", "ImgBtnBrowser_Normal", false},
+    {"WiFiDirectMediaSharingForm", "ImgBtnBrowser_Down", "ImgBtnBrowser_Down", false},
+    {"WiFiDirectMediaSharingForm", "ImgBtnSharingMedia_Normal", "ImgBtnSharingMedia_Normal", false},
+    {"WiFiDirectMediaSharingForm", "ImgBtnSharingMedia_Down", "ImgBtnSharingMedia_Down", false},
+    {"WiFiDirectMediaSharingForm", "ImgBtnSharingMedia_Disabled", "ImgBtnSharingMedia_Disabled", false},
+    {"WiFiDirectMediaSharingForm", "ImgBtnMediaSharingStart_Normal", "ImgBtnMediaSharingStart_Normal", false},
+    {"WiFiDirectMediaSharingForm", "ImgBtnMediaSharingStart_Down", "ImgBtnMediaSharingStart_Down", false},
+    {"WiFiDirectMediaSharingForm", "ImgBtnMediaSharingStart_Disabled", "ImgBtnMediaSharingStart_Disabled", false},
+    {"WiFiDirectMediaSharingForm", "ImgBtnMediaSharingReStart_Normal", "ImgBtnMediaSharingReStart_Normal", false},
+    {"WiFiDirectMediaSharingForm", "ImgBtnMediaSharingReStart_Down", "ImgBtnMediaSharingReStart_Down", false},
+    {"WiFiDirectMediaSharingForm", "ImgBtnMediaSharingReStart_Disabled", "ImgBtnMediaSharingReStart_Disabled", false},
+    {"WiFiDirectMediaSharingForm", "ImgBtnMediaSharingStop_Normal", "ImgBtnMediaSharingStop_Normal", false},
+    {"WiFiDirectMediaSharingForm", "ImgBtnMediaSharingStop_Down", "ImgBtnMediaSharingStop_Down", false},
+    {"WiFiDirectMediaSharingForm", "ImgBtnMediaSharingStop_Disabled", "ImgBtnMediaSharingStop_Disabled", false},
+    {"AboutForm", "ImgBackground", "ImgAboutFormBG", false},
+    {"AboutForm", "ImgBtnClose_Normal", "ImgBtnAboutFormClose_Normal", false},
+    {"AboutForm", "ImgBtnClose_Down", "ImgBtnAboutFormClose_Down", false},
+    {"AboutForm", "ImgBtnCompanyLogo", "ImgQuenorWebSite", false},
+    {"ExtendedAPForm", "ImgBackground", "ImgExtendedAPFormBG", false},
+    {"ExtendedAPForm", "ImgBtnClose_Normal", "ImgBtnExtendedAPFormClose_Normal", false},
+    {"ExtendedAPForm", "ImgBtnClose_Down", "ImgBtnExtendedAPFormClose_Down", false},
+    {"ExtendedAPForm", "ImgBtnConfig_Normal", "ImgBtnExtendedAPConfig_Normal", false},
+    {"ExtendedAPForm", "ImgBtnConfig_Down", "ImgBtnExtendedAPConfig_Down", false},
+    {"ExtendedAPForm", "ImgBtnConfig_Disabled", "ImgBtnExtendedAPConfig_Disabled", false},
+    {"ExtendedAPForm", "ImgBtnMacTable_Normal", "ImgBtnExtendedAPMacTable_Normal", false},
+    {"ExtendedAPForm", "ImgBtnMacTable_Down", "ImgBtnExtendedAPMacTable_Down", false},
+    {"ExtendedAPForm", "ImgBtnMacTable_Disabled", "ImgBtnExtendedAPMacTable_Disabled", false},
+    {"TrayIcon", "ImgTrayIcon_NoExist", "ImgTrayIconNoExist", false},
+    {"TrayIcon", "ImgTrayIcon_Lost", "ImgTrayIconLost", false},
+    {"TrayIcon", "ImgTrayIcon_Weak", "ImgTrayIconWeak", false},
+    {"TrayIcon", "ImgTrayIcon_Normal", "ImgTrayIconNormal", false},
+    {"TrayIcon", "ImgTrayIcon_Good", "ImgTrayIconGood", false},
+    {"TrayIcon", "ImgTrayIcon_WepError", "ImgTrayIconWepError", false},
+    {"AuthenStatusForm", "ImgBackground", "ImgAuthenStatusForm", false},
+    {"MessageBox", "Img_Icon", "ImgMessageBoxIcon", false},
+    {"ProgressMsgBox", "ImgBackground", "ImgProgressMsgBox", false},
+    {"ProgressMsgBox", "ImgProgressBar", "ImgProgressBar", false},
+    {"ProgressMsgBox", "ImgProgressBarBack", "ImgProgressBarBack", false},
+    {"ProgressMsgBox", "ImgBtnProgCancel_Normal", "ImgBtnProgCancel_Normal", false},
+    {"ProgressMsgBox", "ImgBtnProgCancel_Down", "ImgBtnProgCancel_Down", false},
+    {"ProgressMsgBox", "ImgSG01", "ImgSG01", false},
+    {"ProgressMsgBox", "ImgSG02", "ImgSG02", false},
+    {"ProgressMsgBox", "ImgSG03", "ImgSG03", false},
+    {"ProgressMsgBox", "ImgSG04", "ImgSG04", false},
+    {"ProgressMsgBox", "ImgSG05", "ImgSG05", false},
+    {"ProgressMsgBox", "ImgSG06", "ImgSG06", false},
+    {"ProgressMsgBox", "ImgSG07", "ImgSG07", false},
+    {"ProgressMsgBox", "ImgSG08", "ImgSG08", false},
+    {"ProgressMsgBox", "ImgSG09", "ImgSG09", false},
+    {"ProgressMsgBox", "ImgSG10", "ImgSG10", false},
+    {"HotSpot", "ImgBtnHotSpot_Normal", "ImgBtnHotSpot_Normal", false},
+    {"HotSpot", "ImgBtnHotSpot_Down", "ImgBtnHotSpot_Down", false},
+    {"HotSpot", "ImgBtnHotSpot_Disabled", "ImgBtnHotSpot_Disabled", false},
+    {"HotSpot", "ImgBtnHotSpotAddProfile_Normal", "ImgBtnHotSpotAddProfile_Normal", false},
+    {"HotSpot", "ImgBtnHotSpotAddProfile_Down", "ImgBtnHotSpotAddProfile_Down", false},
+    {"HotSpot", "ImgBtnHotSpotAddProfile_Disabled", "ImgBtnHotSpotAddProfile_Disabled", false},
+    {"HotSpot", "ImgBtnHotSpotAddCredential_Normal", "ImgBtnHotSpotAddCredential_Normal", false},
+    {"HotSpot", "ImgBtnHotSpotAddCredential_Down", "ImgBtnHotSpotAddCredential_Down", false},
+    {"HotSpot", "ImgBtnHotSpotAddCredential_Disabled", "ImgBtnHotSpotAddCredential_Disabled", false},
+};
+
+constexpr const char *kSkinFileName = "QnSkin.ini";
+
+std::string WithTrailingSeparator(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    return folder;
+}
+
+// The manifest of the built-in pictures: name to kind.
+std::map<std::string, TGraphicKind> ReadPictureManifest()
+{
+    std::map<std::string, TGraphicKind> kinds;
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = ReadFileBytes(":/skin/pictures.txt");
+    } catch (const std::exception &) {
+        return kinds;
+    }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string name, kind;
+        if (!(fields >> name >> kind))
+            continue;
+        if (kind == "JPEG")
+            kinds[name] = TGraphicKind::Jpeg;
+        else if (kind == "PNG")
+            kinds[name] = TGraphicKind::Png;
+        else if (kind == "BMP")
+            kinds[name] = TGraphicKind::Bitmap;
+        else if (kind == "ICO")
+            kinds[name] = TGraphicKind::Icon;
+    }
+    return kinds;
+}
+
+const std::string kNoText;
+
+} // namespace
+
+TFormResource::TFormResource(TComponent *AOwner) : TFormResource(AOwner, QnExeDir()) {}
+
+TFormResource::TFormResource(TComponent *AOwner, const std::string &programFolder)
+    : TForm(AOwner), m_strFolder(WithTrailingSeparator(programFolder))
+{
+    Name = "FormResource";
+    Caption = "FormResource";
+    BuildComponents();
+    LoadEmbeddedPictures();
+    m_UIStr.LoadLanguageFileFrom(m_strFolder);
+    OnCreate = Method(this, &TFormResource::FormCreate);
+}
+
+TFormResource::~TFormResource()
+{
+    if (FormResource == this)
+        FormResource = nullptr;
+}
+
+void TFormResource::BuildComponents()
+{
+    for (const StoredImageMember &m : kStoredImages) {
+        TImage *image;
+        if (m.button) {
+            auto *button = new TQnImage(this);
+            this->*m.button = button;
+            image = button;
+        } else {
+            image = new TImage(this);
+            this->*m.image = image;
+        }
+        image->Name = m.name;
+        image->AutoSize = true;
+    }
+}
+
+void TFormResource::LoadEmbeddedPictures()
+{
+    QnInitSkinResources();
+    const std::map<std::string, TGraphicKind> kinds = ReadPictureManifest();
+    for (const StoredImageMember &m : kStoredImages) {
+        auto kind = kinds.find(m.name);
+        if (kind == kinds.end()) {
+            DebugLog(1, "[QnUI] TFormResource: no built-in picture %s\n", m.name);
+            continue;
+        }
+        TImage *image = StoredImage(m.name);
+        try {
+            std::vector<uint8_t> bytes = ReadFileBytes(std::string(":/skin/") + m.name);
+            image->Picture->LoadFromData(kind->second, bytes.data(), bytes.size());
+        } catch (const std::exception &e) {
+            DebugLog(1, "[QnUI] TFormResource: built-in picture %s: %s\n", m.name, e.what());
+        }
+    }
+}
+
+TImage *TFormResource::StoredImage(std::string_view name) const
+{
+    for (const StoredImageMember &m : kStoredImages)
+        if (name == m.name)
+            return m.button ? this->*m.button : this->*m.image;
+    return nullptr;
+}
+
+void TFormResource::FormCreate(TObject *Sender)
+{
+    LoadSkin();
+}
+
+void TFormResource::LoadSkin()
+{
+    TIniFile ini(m_strFolder + kSkinFileName);
+    for (const SkinKey &k : kSkinKeys) {
+        TImage *image = StoredImage(k.image);
+        if (k.position) {
+            SetSkinImagePos(image, ini.ReadString(k.section, k.key, "0,0"));
+            continue;
+        }
+        const std::string value = ini.ReadString(k.section, k.key, "");
+        if (value.empty())
+            continue;
+        // Subfolders may be written with backslashes, as on the skin's home system.
+        LoadSkinImage(image, QnNativePath(m_strFolder + value));
+    }
+}
+
+void TFormResource::LoadSkinImage(TImage *image, const std::string &path)
+{
+    if (!image || path.empty() || !QnFileExists(path.c_str()))
+        return;
+    image->Picture->LoadFromFile(path);
+}
+
+void TFormResource::SetSkinImagePos(TImage *image, const std::string &value)
+{
+    if (!image)
+        return;
+    int left = 0, top = 0;
+    ParseSkinPosition(value, left, top);
+    image->Left = left;
+    image->Top = top;
+}
+
+int TFormResource::SkinKeyCount()
+{
+    return static_cast<int>(std::size(kSkinKeys));
+}
+
+const TFormResource::SkinKey &TFormResource::SkinKeyAt(int index)
+{
+    return kSkinKeys[index];
+}
+
+int TFormResource::StoredImageCount()
+{
+    return static_cast<int>(std::size(kStoredImages));
+}
+
+const char *TFormResource::StoredImageName(int index)
+{
+    return index >= 0 && index < StoredImageCount() ? kStoredImages[index].name : nullptr;
+}
+
+const std::string &UIStr(TUIStrId id)
+{
+    return FormResource ? FormResource->m_UIStr[id] : kNoText;
+}
+
+bool ParseSkinPosition(std::string_view value, int &left, int &top)
+{
+    int x = 0, y = 0;
+    if (qnui::ScanSkinInt(value, x) && qnui::ScanSkinComma(value) && qnui::ScanSkinInt(value, y)) {
+        left = x;
+        top = y;
+        return true;
+    }
+    left = 0;
+    top = 0;
+    return false;
+}
