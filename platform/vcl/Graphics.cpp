@@ -27,7 +27,7 @@ String NativePath(const String &path) {
 }  // namespace
 
 TColor ColorToRGB(TColor color) {
-    if ((color & 0xFF000000) != clSystemColor) return color & 0xFFFFFF;
+    if ((static_cast<uint32_t>(color) & 0xFF000000u) != static_cast<uint32_t>(clSystemColor)) return color & 0xFFFFFF;
     switch (color & 0xFF) {
     case 5: case 14: case 20: return clWhite;                  // window, highlight text, highlight
     case 8: case 9: case 18: case 7: case 23: return clBlack;  // text colours
