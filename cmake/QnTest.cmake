@@ -1,6 +1,6 @@
 # qn_add_test(<name> SOURCES ... LIBS ... [QT])
-# Test programs live in build/tests; each case runs with Qt's offscreen platform
-# and its own runtime, config and temporary folders so runs never share state.
+# Test programs live in build/tests and run with Qt's offscreen platform. Cases
+# that touch per-user state set their own XDG_RUNTIME_DIR / XDG_CONFIG_HOME.
 set(QN_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests)
 function(qn_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
