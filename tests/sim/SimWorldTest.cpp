@@ -1,0 +1,191 @@
+// The skeleton of the simulated world: the scenario reaches the stand-ins,
+// the journal records their calls, and Omit hides entry points from the
+// module loader.
+#include "platform/win32/Errors.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/Paths.h"
+#include "sdk/HS20.h"
+#include "sdk/QnCertMgr.h"
+#include "sdk/QnWLAPI.h"
+#include "sim/world/Journal.h"
+#include "sim/world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBin = QN_BIN_DIR;
+
+class SimWorld : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "qnsim-test.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        fs::create_directories(m_dir / "config");
+        fs::create_directories(m_dir / "run");
+        fs::permissions(m_dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
+        ::setenv("QNSIM_JOURNAL", Journal().c_str(), 1);
+        ::unsetenv("QNSIM_SCENARIO");
+    }
+
+    void TearDown() override
+    {
+        ::unsetenv("QNSIM_SCENARIO");
+        ::unsetenv("QNSIM_JOURNAL");
+        sim::World::Instance().Reload();
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    void UseScenario(const std::string &text)
+    {
+        const fs::path path = m_dir / "QnSim.ini";
+        std::ofstream(path) << text;
+        ::setenv("QNSIM_SCENARIO", path.c_str(), 1);
+        sim::World::Instance().Reload();
+    }
+
+    fs::path Journal() const { return m_dir / "journal.log"; }
+
+    std::vector<std::string> JournalLines() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(Journal());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    fs::path m_dir;
+};
+
+struct DlLibrary {
+    explicit DlLibrary(const std::string &file) : handle(::dlopen((kBin + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+    ~DlLibrary()
+    {
+        if (handle)
+            ::dlclose(handle);
+    }
+    template <typename Fn> Fn Get(const char *name) const { return reinterpret_cast<Fn>(::dlsym(handle, name)); }
+    void *handle;
+};
+
+TEST_F(SimWorld, GetWinOSAnswersTheScenarioAndIsJournalled)
+{
+    UseScenario("[World]\nWinOS=25\n");
+    DlLibrary lib("QnWLAPI.dll");
+    ASSERT_NE(lib.handle, nullptr) << ::dlerror();
+    auto getWinOS = lib.Get<PFN_QNWL_GetWinOS>("QNWL_GetWinOS");
+    auto getWinType = lib.Get<PFN_QNWL_GetWinType>("QNWL_GetWinType");
+    ASSERT_NE(getWinOS, nullptr);
+    ASSERT_NE(getWinType, nullptr);
+
+    EXPECT_EQ(getWinOS(), 25);
+    EXPECT_EQ(getWinType(), sim::World::kDefaultWinType);
+    EXPECT_EQ(JournalLines(), (std::vector<std::string> {"QNWL_GetWinOS()", "QNWL_GetWinType()"}));
+}
+
+TEST_F(SimWorld, WithoutScenarioTheCodesAreTheDefaults)
+{
+    // No QNSIM_SCENARIO: QnSim.ini beside the executable, which the test
+    // folder does not have.
+    ASSERT_FALSE(fs::exists(QnExeDir() + "QnSim.ini"));
+    sim::World::Instance().Reload();
+    DlLibrary lib("QnWLAPI.dll");
+    ASSERT_NE(lib.handle, nullptr) << ::dlerror();
+    EXPECT_EQ(lib.Get<PFN_QNWL_GetWinOS>("QNWL_GetWinOS")(), 51);
+    EXPECT_EQ(lib.Get<PFN_QNWL_GetWinType>("QNWL_GetWinType")(), 51);
+}
+
+TEST_F(SimWorld, OmitHidesExactlyTheNamedEntryPointsOfEachLibrary)
+{
+    UseScenario("[World]\nOmit = QNWL_GetWinType ,QnCertMgr_GetCert,, HS20_Init, QNWL_NoSuchName\n");
+    struct Row {
+        const char *library;
+        const char *name;
+        bool present;
+    };
+    const Row rows[] = {
+        {"QnWLAPI.dll", "QNWL_GetWinType", false},   {"QnWLAPI.dll", "QNWL_GetWinOS", true},
+        {"QnWLAPI.dll", "QNWL_SetWPSMode", true},    {"QnCertMgr.dll", "QnCertMgr_GetCert", false},
+        {"QnCertMgr.dll", "QnCertMgr_ClearCert", true}, {"HS20.dll", "HS20_Init", false},
+        {"HS20.dll", "HS20_Deinit", true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.library) + " " + row.name);
+        HMODULE module = LoadLibraryA((kBin + "/" + row.library).c_str());
+        ASSERT_NE(module, nullptr);
+        FARPROC proc = GetProcAddress(module, row.name);
+        if (row.present) {
+            EXPECT_NE(proc, nullptr);
+        } else {
+            EXPECT_EQ(proc, nullptr);
+            EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+        }
+        FreeLibrary(module);
+    }
+}
+
+// Each stand-in exports every name of its list, so the program can bind
+// all its slots against the simulated world.
+TEST_F(SimWorld, EveryListedEntryPointIsExported)
+{
+    struct Listed {
+        const char *library;
+        const char *name;
+    };
+    const Listed listed[] = {
+#define QNWL_FN(ret, name, params) {"QnWLAPI.dll", #name},
+#include "sdk/QnWLAPIFunctions.inc"
+#undef QNWL_FN
+#define QNCERT_FN(ret, name, params) {"QnCertMgr.dll", #name},
+#include "sdk/QnCertMgrFunctions.inc"
+#undef QNCERT_FN
+#define HS20_FN(ret, name, params) {"HS20.dll", #name},
+#include "sdk/HS20Functions.inc"
+#undef HS20_FN
+    };
+    for (const char *file : {"QnWLAPI.dll", "QnCertMgr.dll", "HS20.dll"}) {
+        DlLibrary lib(file);
+        ASSERT_NE(lib.handle, nullptr) << file << ": " << ::dlerror();
+        for (const Listed &l : listed) {
+            if (std::string_view(l.library) == file) {
+                EXPECT_NE(::dlsym(lib.handle, l.name), nullptr) << file << " lacks " << l.name;
+            }
+        }
+    }
+}
+
+TEST_F(SimWorld, AnEntryPointNotSimulatedYetAnswersFailure)
+{
+    DlLibrary lib("QnWLAPI.dll");
+    ASSERT_NE(lib.handle, nullptr) << ::dlerror();
+    auto queryOPMode = lib.Get<PFN_QNWL_QueryOPMode>("QNWL_QueryOPMode");
+    ASSERT_NE(queryOPMode, nullptr);
+    EXPECT_EQ(queryOPMode(), QNWL_ERROR_FAILURE);
+    EXPECT_EQ(JournalLines(), (std::vector<std::string> {"QNWL_QueryOPMode(...)"}));
+}
+
+TEST_F(SimWorld, JournalKeepsOneCallPerLineAndMasksSecrets)
+{
+    sim::Journal::Write("QNWL_WriteIDnPasswd", "\"user\nname\", " + sim::Journal::Secret("pa55word"));
+    sim::Journal::Write("QNWL_WriteIDnPasswd", "\"\", " + sim::Journal::Secret(""));
+    EXPECT_EQ(JournalLines(), (std::vector<std::string> {"QNWL_WriteIDnPasswd(\"user\\nname\", ********)",
+                                                         "QNWL_WriteIDnPasswd(\"\", )"}));
+    EXPECT_EQ(fs::status(Journal()).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+}
+
+} // namespace
