@@ -38,7 +38,7 @@ void Write(std::string_view entryPoint, std::string_view arguments)
     line += ")\n";
 
     std::lock_guard<std::mutex> lock(g_mutex);
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
     const char *p = line.data();
