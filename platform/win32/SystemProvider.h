@@ -81,8 +81,8 @@ constexpr DWORD SERVICE_DEMAND_START = 3;
 constexpr DWORD SERVICE_DISABLED = 4;
 
 // A service the simulated machine has installed. Its start type and state
-// persist in the registry store (HKLM\SYSTEM\CurrentControlSet\Services\
-// <name>); these values only seed a service that has no key there yet.
+// persist in the registry store, under kQnServicesKey\<name>; these values
+// only seed a service that has no key there yet.
 struct QnServiceSpec {
     std::string name;                         // matched without regard to letter case
     DWORD startType = SERVICE_DEMAND_START;   // seed
@@ -141,7 +141,15 @@ ISystemProvider *QnGetSystemProvider();
 // keys are written anew (keys of adapters that are gone are removed).
 void QnSystemProviderChanged();
 
-// The registry paths the adapter keys live under (HKEY_LOCAL_MACHINE).
+// The name of the adapter's numbered subkey under kQnNetClassKey ("0003"),
+// matched by its GUID text without regard to letter case; empty when the
+// adapter has none.
+std::string QnAdapterClassSubkey(const std::string &guid);
+
+// The registry paths the adapter and service keys live under
+// (HKEY_LOCAL_MACHINE). An adapter has kQnNetworkKey\<GUID>\Connection with
+// the values Name and PnpInstanceID, and a numbered subkey of kQnNetClassKey
+// with NetCfgInstanceId and DriverDesc.
 constexpr const char *kQnNetworkKey =
     "SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
 constexpr const char *kQnNetClassKey =
