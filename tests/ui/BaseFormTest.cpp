@@ -1,0 +1,198 @@
+// The skinned base form: docking, colour key, outline, page switch and placement.
+#include "UiTestSupport.h"
+
+#include "core/Settings.h"
+#include "ui/BaseForm.h"
+#include "ui/BaseFrame.h"
+
+#include <memory>
+
+namespace {
+
+struct SnapCase {
+    const char *name;
+    TRect form;
+    int moved;
+    TRect expected;
+};
+
+// The main window at 100,100, 400 by 160.
+const TRect kMain = Bounds(100, 100, 400, 160);
+
+class RecordingPage : public TFrameBase {
+public:
+    RecordingPage(TComponent *owner, const char *name, std::vector<std::string> &log)
+        : TFrameBase(owner), m_name(name), m_log(log)
+    {
+    }
+    void OnEnterPage(int arg) override { m_log.push_back(std::string("enter ") + m_name + " " + std::to_string(arg)); }
+    bool OnLeavePage(int arg) override
+    {
+        m_log.push_back(std::string("leave ") + m_name + " " + std::to_string(arg));
+        return m_allowLeave;
+    }
+    bool m_allowLeave = true;
+
+private:
+    const char *m_name;
+    std::vector<std::string> &m_log;
+};
+
+class BaseFormTest : public UiTest {};
+
+} // namespace
+
+TEST(Docking, SnapsWithinTwentyPixels)
+{
+    const std::vector<SnapCase> cases = {
+        {"20 below the bottom snaps up", Bounds(150, 280, 200, 100), 1, Bounds(150, 260, 200, 100)},
+        {"21 below the bottom stays", Bounds(150, 281, 200, 100), 0, Bounds(150, 281, 200, 100)},
+        {"overlapping the bottom edge snaps down", Bounds(150, 245, 200, 100), 1, Bounds(150, 260, 200, 100)},
+        {"below but beside it stays", Bounds(501, 270, 200, 100), 0, Bounds(501, 270, 200, 100)},
+        {"above snaps down onto the top", Bounds(150, -15, 200, 100), 1, Bounds(150, 0, 200, 100)},
+        {"left snaps to the left edge", Bounds(-118, 180, 200, 50), 1, Bounds(-100, 180, 200, 50)},
+        {"right snaps to the right edge", Bounds(515, 180, 200, 50), 1, Bounds(500, 180, 200, 50)},
+        {"docked right and top within 20 aligns the top", Bounds(510, 115, 200, 100), 1, Bounds(500, 100, 200, 100)},
+        {"docked right and bottom within 20 aligns the bottom", Bounds(500, 175, 200, 100), 1,
+         Bounds(500, 160, 200, 100)},
+        {"hanging below and left within 20 aligns the left", Bounds(112, 260, 200, 100), 1,
+         Bounds(100, 260, 200, 100)},
+        {"hanging below and right within 20 aligns the right", Bounds(290, 260, 200, 100), 1,
+         Bounds(300, 260, 200, 100)},
+        {"far away stays", Bounds(900, 900, 200, 100), 0, Bounds(900, 900, 200, 100)},
+    };
+    for (const SnapCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TRect form = c.form;
+        EXPECT_EQ(SnapRectToMainRect(kMain, form, kSnapDistance), c.moved);
+        EXPECT_EQ(form, c.expected);
+    }
+}
+
+TEST_F(BaseFormTest, ColourKeyFromTheSettingsFile)
+{
+    struct Case {
+        const char *settings;
+        TColor key;
+    };
+    const std::vector<Case> cases = {
+        {"", RGB(255, 0, 0)},
+        {"[Transparency_Color_Key]\nRed=0\nGreen=255\nBlue=0\n", RGB(0, 255, 0)},
+        {"[Transparency_Color_Key]\nRed=511\nGreen=256\n", RGB(255, 0, 0)},
+        {"[Transparency_Color_Key]\nBlue=200\n", RGB(255, 0, 200)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        WriteFile("QnUI.ini", c.settings);
+        EXPECT_EQ(TransparencyColorKey(SettingsFile(dir + "/QnUI.ini")), c.key);
+    }
+}
+
+TEST_F(BaseFormTest, OutlineIsTheBackgroundWithoutTheKeyColour)
+{
+    auto *form = NewForm<TFormBase>(nullptr);
+    std::unique_ptr<TBitmap> background(BitmapFromRows({
+        "..######..",
+        ".########.",
+        "##########",
+        "##########",
+        "#........#",
+    }));
+    form->ImgBackground->Picture->Assign(background.get());
+    form->FormCreate(form);
+    EXPECT_EQ(GetWindowLongA(form->Handle, GWL_STYLE) & (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME), 0);
+    ASSERT_TRUE(form->HasRegion());
+    EXPECT_EQ(PixelsOf(form->RegionRects()), NonKeyPixels(background.get(), kTestKey));
+    EXPECT_EQ(form->ClientWidth(), 10);
+    EXPECT_EQ(form->ClientHeight(), 5);
+    delete form;
+}
+
+TEST_F(BaseFormTest, AllKeyBackgroundKeepsTheWindowRectangular)
+{
+    auto *form = NewForm<TFormBase>(nullptr);
+    std::unique_ptr<TBitmap> background(BitmapFromRows({"....", "...."}));
+    form->ImgBackground->Picture->Assign(background.get());
+    form->FormCreate(form);
+    EXPECT_FALSE(form->HasRegion());
+    delete form;
+}
+
+TEST_F(BaseFormTest, PageSwitchAsksTheCurrentPageFirst)
+{
+    auto *form = NewForm<TFormBase>(nullptr);
+    std::vector<std::string> log;
+    auto *first = new RecordingPage(form, "first", log);
+    auto *second = new RecordingPage(form, "second", log);
+    first->Parent = form;
+    second->Parent = form;
+
+    EXPECT_TRUE(form->ShowPage(nullptr, first));
+    EXPECT_EQ(form->m_pCurrentPage, first);
+    EXPECT_TRUE(form->ShowPage(nullptr, first)) << "no leave check with a null current page";
+
+    first->m_allowLeave = false;
+    EXPECT_FALSE(form->ShowPage(form->m_pCurrentPage, second));
+    EXPECT_EQ(form->m_pCurrentPage, first);
+
+    first->m_allowLeave = true;
+    EXPECT_TRUE(form->ShowPage(form->m_pCurrentPage, second));
+    EXPECT_EQ(form->m_pCurrentPage, second);
+    EXPECT_TRUE(first->Visible()) << "pages are never hidden";
+
+    const std::vector<std::string> expected = {"enter first 0", "enter first 0", "leave first 0",
+                                               "leave first 0", "enter second 0"};
+    EXPECT_EQ(log, expected);
+    delete form;
+}
+
+TEST_F(BaseFormTest, SetImagePosMovesOnlyWithBothCoordinates)
+{
+    auto *form = NewForm<TFormBase>(nullptr);
+    struct Case {
+        int left;
+        bool visible;
+        int top;
+        int expectLeft, expectTop;
+    };
+    const std::vector<Case> cases = {
+        {40, true, 7, 40, 7}, {0, true, 7, 5, 6}, {40, true, 0, 5, 6}, {40, false, 7, 5, 6}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.left << "," << c.visible << "," << c.top);
+        TImage image(nullptr);
+        image.SetBounds(5, 6, 10, 10);
+        image.Visible = !c.visible;
+        form->SetImagePos(&image, c.left, c.visible, c.top);
+        EXPECT_EQ(image.Visible(), c.visible);
+        EXPECT_EQ(image.Left(), c.expectLeft);
+        EXPECT_EQ(image.Top(), c.expectTop);
+    }
+    delete form;
+}
+
+TEST_F(BaseFormTest, DraggingMovesTheWindowAndDocksIt)
+{
+    auto *main = NewForm<TForm>(nullptr);
+    main->SetBounds(100, 100, 400, 160);
+    TFormBase::SetMainForm(main);
+    auto *form = NewForm<TFormBase>(nullptr);
+    form->SetBounds(150, 300, 200, 100);
+
+    form->ImgBackgroundMouseDown(form->ImgBackground, mbLeft, TShiftState{ssLeft}, 10, 10);
+    form->ImgBackgroundMouseMove(form->ImgBackground, TShiftState{ssLeft}, 10, 10);
+    form->ImgBackgroundMouseMove(form->ImgBackground, TShiftState{ssLeft}, 10, -5);
+    // Moved up by 15 to 285 (25 below the main window), then dragged 10 more: docks at 260.
+    EXPECT_EQ(form->Top(), 285);
+    form->ImgBackgroundMouseMove(form->ImgBackground, TShiftState{ssLeft}, 10, 0);
+    EXPECT_EQ(form->Top(), 260);
+    EXPECT_EQ(form->Left(), 150);
+
+    // Without the left button nothing moves.
+    form->ImgBackgroundMouseMove(form->ImgBackground, TShiftState{}, 50, 50);
+    EXPECT_EQ(form->Left(), 150);
+    EXPECT_EQ(form->Top(), 260);
+
+    TFormBase::SetMainForm(nullptr);
+    delete form;
+    delete main;
+}

@@ -1,0 +1,162 @@
+// The image button: pictures by state for push buttons, tabs and plain images.
+#include "UiTestSupport.h"
+
+#include "ui/QnImage.h"
+
+#include <memory>
+
+namespace {
+
+// Slot pictures are 1 pixel wide times (index + 1), so the width tells which one shows.
+class QnImageTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        form.reset(NewForm<TForm>(nullptr));
+        for (int i = 0; i < 4; ++i) {
+            slots[i] = new TImage(form.get());
+            TBitmap bitmap;
+            bitmap.SetSize(i + 1, 1);
+            slots[i]->Picture->Assign(&bitmap);
+        }
+    }
+    void TearDown() override
+    {
+        form.reset();
+        UiTest::TearDown();
+    }
+    TQnImage *NewButton(TWinControl *parent, TQnImageStyle style, int slotCount = 4)
+    {
+        auto *button = new TQnImage(form.get());
+        button->Parent = parent;
+        button->ImageStyle = style;
+        button->ImageSource = gsrcImage;
+        for (int i = 0; i < slotCount; ++i)
+            button->SetImage(i, slots[i]);
+        return button;
+    }
+    // The slot whose picture the button shows.
+    static int Shown(TQnImage *button) { return button->Picture->Width() - 1; }
+
+    std::unique_ptr<TForm> form;
+    TImage *slots[4] = {};
+};
+
+} // namespace
+
+TEST_F(QnImageTest, PushButtonShowsPressedWhileHeld)
+{
+    TQnImage *button = NewButton(form.get(), gsPushButton);
+    EXPECT_EQ(Shown(button), QNIMAGE_NORMAL);
+    button->MouseDown(mbLeft, TShiftState{ssLeft}, 1, 1);
+    EXPECT_EQ(Shown(button), QNIMAGE_PRESSED);
+    EXPECT_EQ(button->ImageIndex(), QNIMAGE_PRESSED);
+    button->MouseUp(mbLeft, TShiftState{}, 1, 1);
+    EXPECT_EQ(Shown(button), QNIMAGE_NORMAL);
+}
+
+TEST_F(QnImageTest, DisablingShowsTheDisabledPictureWhenThereIsOne)
+{
+    TQnImage *withSlot = NewButton(form.get(), gsPushButton);
+    withSlot->Enabled = false;
+    EXPECT_EQ(Shown(withSlot), QNIMAGE_DISABLED);
+    withSlot->MouseDown(mbLeft, TShiftState{ssLeft}, 1, 1);
+    EXPECT_EQ(Shown(withSlot), QNIMAGE_DISABLED) << "a disabled push button does not press";
+    withSlot->Enabled = true;
+    EXPECT_EQ(Shown(withSlot), QNIMAGE_NORMAL);
+
+    TQnImage *withoutSlot = NewButton(form.get(), gsPushButton, 3);
+    withoutSlot->MouseDown(mbLeft, TShiftState{ssLeft}, 1, 1);
+    withoutSlot->Enabled = false;
+    EXPECT_EQ(Shown(withoutSlot), QNIMAGE_PRESSED);
+    EXPECT_EQ(withoutSlot->ImageIndex(), QNIMAGE_PRESSED);
+}
+
+TEST_F(QnImageTest, TabsStayPressedAndReleaseSiblingsOnlyBelowAGrandparent)
+{
+    // Tabs sitting directly on their window: the window releases them itself.
+    TQnImage *a = NewButton(form.get(), gsTabButton);
+    TQnImage *b = NewButton(form.get(), gsTabButton);
+    a->MouseDown(mbLeft, TShiftState{ssLeft}, 1, 1);
+    a->MouseUp(mbLeft, TShiftState{}, 1, 1);
+    EXPECT_EQ(Shown(a), QNIMAGE_PRESSED);
+    b->MouseDown(mbLeft, TShiftState{ssLeft}, 1, 1);
+    EXPECT_EQ(Shown(b), QNIMAGE_PRESSED);
+    EXPECT_EQ(Shown(a), QNIMAGE_PRESSED) << "a tab never releases its siblings on its window";
+
+    // Tabs on a panel: the grandparent's tabs of the same Tag are released.
+    auto *panel = new TPanel(form.get());
+    panel->Parent = form.get();
+    TQnImage *c = NewButton(panel, gsTabButton);
+    TQnImage *d = NewButton(panel, gsTabButton);
+    TQnImage *otherGroup = NewButton(panel, gsTabButton);
+    otherGroup->Tag = 7;
+    c->MouseDown(mbLeft, TShiftState{ssLeft}, 1, 1);
+    otherGroup->MouseDown(mbLeft, TShiftState{ssLeft}, 1, 1);
+    d->MouseDown(mbLeft, TShiftState{ssLeft}, 1, 1);
+    EXPECT_EQ(Shown(d), QNIMAGE_PRESSED);
+    EXPECT_EQ(Shown(c), QNIMAGE_NORMAL);
+    EXPECT_EQ(Shown(otherGroup), QNIMAGE_PRESSED);
+}
+
+TEST_F(QnImageTest, PointerEventsFireOnlyWhenEnabled)
+{
+    TQnImage *button = NewButton(form.get(), gsPushButton);
+    std::vector<std::string> log;
+    button->OnMouseEnter = [&](TObject *) { log.push_back("enter"); };
+    button->OnMouseLeave = [&](TObject *) { log.push_back("leave"); };
+
+    button->Perform(CM_MOUSEENTER);
+    EXPECT_TRUE(button->m_bMouseInside);
+    EXPECT_EQ(Shown(button), QNIMAGE_NORMAL) << "no pointer-over picture without MouseOverEffect";
+    button->Perform(CM_MOUSELEAVE);
+    EXPECT_FALSE(button->m_bMouseInside);
+
+    button->MouseOverEffect = true;
+    button->Perform(CM_MOUSEENTER);
+    EXPECT_EQ(Shown(button), QNIMAGE_MOUSEOVER);
+    button->Enabled = false;
+    button->Enabled = true;
+    EXPECT_EQ(Shown(button), QNIMAGE_PRESSED) << "re-enabled under the pointer with MouseOverEffect";
+    button->Perform(CM_MOUSELEAVE);
+    EXPECT_EQ(Shown(button), QNIMAGE_NORMAL);
+
+    button->Enabled = false;
+    button->Perform(CM_MOUSEENTER);
+    button->Perform(CM_MOUSELEAVE);
+    EXPECT_EQ(Shown(button), QNIMAGE_DISABLED);
+
+    const std::vector<std::string> expected = {"enter", "leave", "enter", "leave"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(QnImageTest, ImageListButtonDrawsTheListsBitmaps)
+{
+    TImageList list(nullptr);
+    list.Width = 2;
+    list.Height = 2;
+    for (TColor colour : {clRed, clBlue}) {
+        TBitmap bitmap;
+        bitmap.SetSize(2, 2);
+        bitmap.Canvas->Brush->Color = colour;
+        bitmap.Canvas->FillRect(Rect(0, 0, 2, 2));
+        list.Add(&bitmap);
+    }
+    auto *button = new TQnImage(form.get());
+    button->Parent = form.get();
+    button->SetImageList(&list);
+    EXPECT_EQ(button->Picture->Bitmap()->Canvas->GetPixel(0, 0), clRed);
+    button->SetImageIndex(1);
+    EXPECT_EQ(button->Picture->Bitmap()->Canvas->GetPixel(0, 0), clBlue);
+    button->SetImageIndex(0);
+    EXPECT_EQ(button->Picture->Bitmap()->Canvas->GetPixel(0, 0), clRed);
+    EXPECT_EQ(button->ImageIndex(), 0);
+}
+
+TEST_F(QnImageTest, PlainImageIgnoresTheMouse)
+{
+    TQnImage *image = NewButton(form.get(), gsButton);
+    image->MouseDown(mbLeft, TShiftState{ssLeft}, 1, 1);
+    EXPECT_EQ(Shown(image), QNIMAGE_NORMAL);
+}
