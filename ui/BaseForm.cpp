@@ -33,8 +33,7 @@ bool Within(int a, int b, int distance)
 
 TFormBase::TFormBase(TComponent *AOwner) : TForm(AOwner)
 {
-    // Floating-point exceptions are masked by default on Linux, so unlike the
-    // skin's home system nothing has to be masked here.
+    // Floating-point exceptions are masked by default on Linux: nothing to mask here.
     ClientWidth = 400;
     ClientHeight = 218;
     Color = kSkinBackgroundColor;

@@ -35,7 +35,12 @@ TFormProgressMsg::TFormProgressMsg(TComponent *AOwner) : TFormBase(AOwner)
     lblMessageText = new TLabel(this);
     lblMessageText->Name = "lblMessageText";
     lblMessageText->Parent = this;
-    lblMessageText->SetBounds(96, 14, 120, 13);
+    // The text gets the room between the sand-glass and the window's edge and
+    // wraps there, so a long message stays readable above the bar.
+    lblMessageText->AutoSize = false;
+    lblMessageText->SetBounds(60, 6, 212, 42);
+    lblMessageText->WordWrap = true;
+    lblMessageText->Layout = tlCenter;
     lblMessageText->Alignment = taCenter;
     lblMessageText->Transparent = true;
     lblMessageText->Font->Name = "Tahoma";

@@ -737,7 +737,7 @@ void TFormResource::LoadSkin()
         const std::string value = ini.ReadString(k.section, k.key, "");
         if (value.empty())
             continue;
-        // Subfolders may be written with backslashes, as on the skin's home system.
+        // Skin files may name subfolders with backslashes.
         LoadSkinImage(image, QnNativePath(m_strFolder + value));
     }
 }

@@ -5,6 +5,7 @@
 
 #include "ui/BaseForm.h"
 #include "ui/MessageBoxDialog.h"
+#include "ui/ProgressMsgForm.h"
 #include "ui/QnImage.h"
 #include "ui/ResourceForm.h"
 
@@ -104,6 +105,19 @@ TEST_F(UiTest, SkinnedWindowAndMessageBoxScreenshots)
     EXPECT_TRUE(FormMessageBox->PanelOkCancel->Visible());
     const QImage boxShot = FormMessageBox->Widget()->grab().toImage();
     ASSERT_TRUE(boxShot.save(QString::fromStdString(ShotPath("message_box.png"))));
+
+    FormProgressMsg = NewForm<TFormProgressMsg>(nullptr);
+    FormProgressMsg->m_nDuration = 120000;
+    FormProgressMsg->m_bUseTimer = 1;
+    FormProgressMsg->m_strMessage = UIStr(STR_WIFIDIRECT_CONNECT_WAIT);
+    FormProgressMsg->Show();
+    for (int step = 0; step < 4; ++step)
+        FormProgressMsg->TimerProgressTimer(FormProgressMsg->TimerProgress);
+    ASSERT_TRUE(FormProgressMsg->HasRegion());
+    const QImage progressShot = Shaped(FormProgressMsg->Widget(), FormProgressMsg->RegionRects());
+    ASSERT_TRUE(progressShot.save(QString::fromStdString(ShotPath("progress_box.png"))));
+    FormProgressMsg->Close();
+    delete FormProgressMsg;
 
     FormMessageBox->Hide();
     delete FormMessageBox;
