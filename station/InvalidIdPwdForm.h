@@ -1,0 +1,45 @@
+#pragma once
+// Shown after the authenticator rejected the identity or authentication
+// timed out; for a rejected identity it takes new credentials and reconnects.
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "sdk/QnWLAPI.h"
+
+#include <memory>
+#include <string>
+
+class TFormInvalidIdPwd : public TForm {
+public:
+    static constexpr int kMaxInput = 100;
+
+    explicit TFormInvalidIdPwd(TComponent *AOwner);
+    ~TFormInvalidIdPwd() override;
+
+    TLabel *lblCardNameText = nullptr;
+    TLabel *lblProfileNameText = nullptr;
+    TLabel *lblMessageText = nullptr;
+    TLabel *lblCardName = nullptr;
+    TLabel *lblProfileName = nullptr;
+    TLabel *lblMessage = nullptr;
+    TLabel *lblTunnelIDText = nullptr;
+    TLabel *lblTunnelPasswordText = nullptr;
+    TEdit *editTunnelID = nullptr;
+    TEdit *editTunnelPassword = nullptr;
+    TButton *BtnOK = nullptr;
+
+    std::string m_strCardName;
+    std::string m_strProfileName;
+    std::string m_strMessage;
+    std::string m_strIdentity;
+    std::string m_strPassword;
+    // The dialog's own profile buffer, never null; filled by the caller.
+    WLANPROFILE *m_pProfile = nullptr;
+
+    void FormShow(TObject *Sender);
+    void BtnOKClick(TObject *Sender);
+
+private:
+    std::unique_ptr<WLANPROFILE> m_Profile;
+};
+
+extern TFormInvalidIdPwd *FormInvalidIdPwd;
