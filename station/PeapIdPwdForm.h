@@ -26,8 +26,6 @@ public:
     std::string m_strPassword;
     // The dialog's own profile buffer; the caller copies its working profile in.
     WLANPROFILE *m_pProfile = nullptr;
-    // An empty password is refused.
-    BOOL m_bRequirePassword = 1;
 
     void FormShow(TObject *Sender);
     void BtnOKClick(TObject *Sender);

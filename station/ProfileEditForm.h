@@ -38,20 +38,18 @@ public:
     void FormCreate(TObject *Sender);
     void SysBtnCloseClick(TObject *Sender);
     void TimerWPSHWPBCTimer(TObject *Sender);
-    // External-registrar progress (status code, low byte used). May be called
-    // on the library's thread: the window work is posted to the main thread.
+    // WPS method of the running session: 1 PIN, 2 PBC, 0 none.
+    int m_nWPSMode = 0;
+
+    // External-registrar progress (status code, low byte used). Main thread:
+    // the library's call-back hands the codes over in order.
     void OnExtRegWpsMessage(int nStatus);
     // Ends a running WPS session.
     void OnWpsDisconnect();
-
-    void Dispatch(TMessage &Message) override;
-
-private:
-    void ShowExtRegWpsMessage(int nStatus);
 };
 
 extern TFormProfileEdit *FormProfileEdit;
 
-// The progress text of an external-registrar status code; empty for codes
-// that have none.
-std::string ExtRegWpsStatusText(int nStatus);
+// The progress text of an external-registrar status code (low byte) in a
+// session of the given WPS method.
+std::string ExtRegWpsStatusText(int nStatus, int nWPSMode);

@@ -5,11 +5,13 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "sdk/QnWLAPI.h"
+#include "station/ActionData.h"
 #include "ui/BaseForm.h"
 #include "ui/QnImage.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TFormProfile : public TFormBase {
 public:
@@ -38,8 +40,10 @@ public:
     // A WPS session started from this list is pending.
     BOOL m_bWPSPending = 0;
     int m_nSelectedIndex = -1;
-    // The record SetOidFromReg queues; lives as long as the window.
-    WLANPROFILE *m_pRegProfData = nullptr;
+    // The action and record SetOidFromReg queues; they live as long as the
+    // window and the next SetOidFromReg rewrites them.
+    ACTION_DATA m_ActivateAction;
+    WLANPROFILE *m_pActivateProfile = nullptr;
 
     void FormCreate(TObject *Sender);
     void FormShow(TObject *Sender);
@@ -51,7 +55,9 @@ public:
     void SetOidFromReg(BOOL bSetAdvance);
 
 private:
-    std::unique_ptr<WLANPROFILE> m_RegProfData;
+    std::unique_ptr<WLANPROFILE> m_ActivateProfile;
+    std::vector<WLANPROFILE> m_vecProfiles;
+    void FillProfileList();
 };
 
 extern TFormProfile *FormProfile;

@@ -56,11 +56,15 @@ public:
     static void FuncScanFinished();
     void TimerSiteSurveyTimer(TObject *Sender);
     void TimerReScanOnTimer(TObject *Sender);
+    // Takes the repository into the survey's list and refills the rows.
+    void RefreshApList();
 
 private:
     std::unique_ptr<BYTE[]> m_BssidBuffer;
     std::unique_ptr<WLANPROFILE> m_ConnectProfile;
-    void FillApList();
+    // Queries the scan list into m_pBssidList; false (flags cleared) on failure.
+    bool QueryScanList();
+    void MergeIntoRepository();
 };
 
 extern TFormSiteSurvey *FormSiteSurvey;

@@ -1,0 +1,157 @@
+#include "station/InvalidIdPwdForm.h"
+
+#include "core/QnwlLib.h"
+#include "core/Text.h"
+#include "shell/MainForm.h"
+#include "station/CredentialText.h"
+#include "ui/MessageHelpers.h"
+#include "ui/ResourceForm.h"
+
+#include <cstring>
+
+TFormInvalidIdPwd *FormInvalidIdPwd = nullptr;
+
+namespace {
+
+constexpr LONG kEapTls = 1;
+constexpr int kReasonIdentityRejected = 1;
+
+TLabel *NewLabel(TForm *owner, const char *name, int left, int top, int width, bool right = false)
+{
+    auto *label = new TLabel(owner);
+    label->Name = name;
+    label->Parent = owner;
+    label->AutoSize = false;
+    label->SetBounds(left, top, width, 13);
+    if (right)
+        label->Alignment = taRightJustify;
+    return label;
+}
+
+TEdit *NewEdit(TForm *owner, const char *name, int top)
+{
+    auto *edit = new TEdit(owner);
+    edit->Name = name;
+    edit->Parent = owner;
+    edit->SetBounds(100, top, 241, 21);
+    edit->MaxLength = TFormInvalidIdPwd::kMaxInput;
+    return edit;
+}
+
+int InvalidIdPwdReason()
+{
+    return FormMain ? FormMain->m_nInvalidIdPwdReason : 0;
+}
+
+} // namespace
+
+TFormInvalidIdPwd::TFormInvalidIdPwd(TComponent *AOwner)
+    : TForm(AOwner), m_Profile(std::make_unique<WLANPROFILE>())
+{
+    Name = "FormInvalidIdPwd";
+    m_pProfile = m_Profile.get();
+    BorderStyle = bsSingle;
+    Position = poDesktopCenter;
+    ClientWidth = 350;
+    ClientHeight = 241;
+    Caption = UIStr(STR_QNUI_MESSAGE);
+
+    lblCardNameText = NewLabel(this, "lblCardNameText", 8, 12, 86, true);
+    lblCardNameText->Caption = UIStr(STR_CARD_NAME);
+    lblCardName = NewLabel(this, "lblCardName", 100, 12, 241);
+    lblProfileNameText = NewLabel(this, "lblProfileNameText", 8, 34, 86, true);
+    lblProfileNameText->Caption = UIStr(STR_PROFILE_NAME);
+    lblProfileName = NewLabel(this, "lblProfileName", 100, 34, 241);
+    lblMessageText = NewLabel(this, "lblMessageText", 8, 56, 86, true);
+    lblMessageText->Caption = UIStr(STR_MESSAGE);
+    lblMessage = NewLabel(this, "lblMessage", 100, 56, 241);
+    lblMessage->Height = 61;
+    lblMessage->WordWrap = true;
+    lblTunnelIDText = NewLabel(this, "lblTunnelIDText", 8, 132, 86, true);
+    lblTunnelIDText->Caption = UIStr(STR_TUNNEL_AUTHEN_ID);
+    lblTunnelPasswordText = NewLabel(this, "lblTunnelPasswordText", 8, 160, 86, true);
+    lblTunnelPasswordText->Caption = UIStr(STR_TUNNEL_AUTHEN_PASSWORD);
+    editTunnelID = NewEdit(this, "editTunnelID", 128);
+    editTunnelPassword = NewEdit(this, "editTunnelPassword", 156);
+    editTunnelPassword->PasswordChar = '*';
+
+    BtnOK = new TButton(this);
+    BtnOK->Name = "BtnOK";
+    BtnOK->Parent = this;
+    BtnOK->SetBounds(137, 204, 75, 25);
+    BtnOK->Caption = UIStr(STR_OK);
+    BtnOK->Default = true;
+    BtnOK->OnClick = Method(this, &TFormInvalidIdPwd::BtnOKClick);
+
+    OnShow = Method(this, &TFormInvalidIdPwd::FormShow);
+}
+
+TFormInvalidIdPwd::~TFormInvalidIdPwd()
+{
+    if (FormInvalidIdPwd == this)
+        FormInvalidIdPwd = nullptr;
+}
+
+void TFormInvalidIdPwd::FormShow(TObject *Sender)
+{
+    char desc[128] = {};
+    QnCall(QNWLAPI.QNWL_ReadDriverDesc, desc);
+    m_strCardName = std::string(qn::FieldText(desc));
+    lblCardName->Caption = m_strCardName;
+    char name[128] = {};
+    QnCall(QNWLAPI.QNWL_ReadActiveProfileName, name);
+    m_strProfileName = std::string(qn::FieldText(name));
+    lblProfileName->Caption = m_strProfileName;
+
+    m_strIdentity.clear();
+    m_strPassword.clear();
+    editTunnelID->Text = "";
+    editTunnelPassword->Text = "";
+
+    const int reason = InvalidIdPwdReason();
+    const LONG method = m_pProfile->enumAuthenProtocol;
+    if (reason == kReasonIdentityRejected) {
+        m_strMessage = UIStr(STR_INVALID_IDPW);
+    } else {
+        static constexpr TUIStrId kTimeouts[] = {STR_PEAP_TIMEOUT,     STR_TLS_TIMEOUT, STR_TTLS_TIMEOUT,
+                                                 STR_EAP_FAST_TIMEOUT, STR_MD5_TIMEOUT, STR_LEAP_TIMEOUT};
+        if (method >= 0 && method < static_cast<LONG>(std::size(kTimeouts)))
+            m_strMessage = UIStr(kTimeouts[method]);
+    }
+    lblMessage->Caption = m_strMessage;
+
+    const bool askIdentity = reason == kReasonIdentityRejected;
+    const bool askPassword = askIdentity && method != kEapTls;
+    lblTunnelIDText->Visible = askIdentity;
+    editTunnelID->Visible = askIdentity;
+    lblTunnelPasswordText->Visible = askPassword;
+    editTunnelPassword->Visible = askPassword;
+}
+
+void TFormInvalidIdPwd::BtnOKClick(TObject *Sender)
+{
+    m_strIdentity = editTunnelID->Text;
+    m_strPassword = editTunnelPassword->Text;
+    const int reason = InvalidIdPwdReason();
+    if (reason == kReasonIdentityRejected) {
+        if (m_strIdentity.empty()) {
+            ShowMessageBox(UIStr(STR_INPUT_IDENTITY), 0);
+            return;
+        }
+        if (m_strPassword.empty() && m_pProfile->enumAuthenProtocol != kEapTls) {
+            ShowMessageBox(UIStr(STR_INPUT_PASSWORD), 0);
+            return;
+        }
+        const CredentialField identity = CredentialBuffer(m_strIdentity);
+        const CredentialField password = CredentialBuffer(m_strPassword);
+        QnCall(QNWLAPI.QNWL_WriteIDnPasswd, identity.data(), password.data());
+        std::memcpy(m_pProfile->chID, identity.data(), sizeof m_pProfile->chID);
+        std::memcpy(m_pProfile->chPassword, password.data(), sizeof m_pProfile->chPassword);
+    }
+    if (FormMain)
+        FormMain->m_bReConnect = 1;
+    if (QNWLAPI.bProfAdvPage == 0)
+        QnCall(QNWLAPI.QNWL_ReadPSMode, &m_pProfile->enumPSMode);
+    QnCall(QNWLAPI.QNWL_SetWLANProfile, m_pProfile);
+    ModalResult = mrOk;
+}

@@ -1,0 +1,122 @@
+#include "station/PeapIdPwdForm.h"
+
+#include "core/QnwlLib.h"
+#include "station/CredentialText.h"
+#include "ui/MessageHelpers.h"
+#include "ui/ResourceForm.h"
+
+#include <cstring>
+
+TFormPeapIdPwd *FormPeapIdPwd = nullptr;
+
+namespace {
+
+constexpr LONG kEapPeap = 0;
+constexpr LONG kEapFast = 3;
+
+TLabel *NewLabel(TForm *owner, const char *name, int left, int top, int width)
+{
+    auto *label = new TLabel(owner);
+    label->Name = name;
+    label->Parent = owner;
+    label->AutoSize = false;
+    label->SetBounds(left, top, width, 13);
+    return label;
+}
+
+TEdit *NewEdit(TForm *owner, const char *name, int top)
+{
+    auto *edit = new TEdit(owner);
+    edit->Name = name;
+    edit->Parent = owner;
+    edit->SetBounds(136, top, 160, 21);
+    edit->MaxLength = TFormPeapIdPwd::kMaxInput;
+    return edit;
+}
+
+} // namespace
+
+TFormPeapIdPwd::TFormPeapIdPwd(TComponent *AOwner)
+    : TForm(AOwner), m_Profile(std::make_unique<WLANPROFILE>())
+{
+    Name = "FormPeapIdPwd";
+    m_pProfile = m_Profile.get();
+    BorderStyle = bsDialog;
+    Position = poDesktopCenter;
+    ClientWidth = 312;
+    ClientHeight = 143;
+    Caption = UIStr(STR_QNUI_MESSAGE);
+
+    lblDescription = NewLabel(this, "lblDescription", 16, 12, 265);
+    lblDescription->WordWrap = true;
+    lblDescription->Height = 40;
+    lblTunnelIDText = NewLabel(this, "lblTunnelIDText", 8, 62, 120);
+    lblTunnelIDText->Alignment = taRightJustify;
+    lblTunnelIDText->Caption = UIStr(STR_TUNNEL_AUTHEN_ID);
+    lblTunnelPasswordText = NewLabel(this, "lblTunnelPasswordText", 8, 88, 120);
+    lblTunnelPasswordText->Alignment = taRightJustify;
+    lblTunnelPasswordText->Caption = UIStr(STR_TUNNEL_AUTHEN_PASSWORD);
+    editTunnelID = NewEdit(this, "editTunnelID", 58);
+    editTunnelPassword = NewEdit(this, "editTunnelPassword", 84);
+    editTunnelPassword->PasswordChar = '*';
+
+    BtnOK = new TButton(this);
+    BtnOK->Name = "BtnOK";
+    BtnOK->Parent = this;
+    BtnOK->SetBounds(118, 112, 75, 25);
+    BtnOK->Caption = UIStr(STR_OK);
+    BtnOK->Default = true;
+    BtnOK->OnClick = Method(this, &TFormPeapIdPwd::BtnOKClick);
+
+    OnShow = Method(this, &TFormPeapIdPwd::FormShow);
+}
+
+TFormPeapIdPwd::~TFormPeapIdPwd()
+{
+    if (FormPeapIdPwd == this)
+        FormPeapIdPwd = nullptr;
+}
+
+void TFormPeapIdPwd::FormShow(TObject *Sender)
+{
+    const LONG method = m_pProfile->enumAuthenProtocol;
+    TUIStrId caption = STR_ENTER_NEW_PASSWORD;
+    TUIStrId description = STR_ENTER_NEW_PASSWORD_DESCRIPTION;
+    if (method == kEapPeap) {
+        caption = STR_PEAP_ONE_TIME;
+        description = STR_PEAP_DESCRIPTION;
+    } else if (method == kEapFast) {
+        caption = STR_EAP_FAST_ONE_TIME;
+        description = STR_EAP_FAST_DESCRIPTION;
+    }
+    Caption = UIStr(caption);
+    lblDescription->Caption = UIStr(description);
+    lblTunnelIDText->Caption = UIStr(STR_TUNNEL_IDENTITY);
+    lblTunnelPasswordText->Caption = UIStr(STR_TUNNEL_PASSWORD);
+    editTunnelID->Text = m_strIdentity;
+    editTunnelID->Enabled = method == kEapPeap || method == kEapFast;
+    editTunnelPassword->Text = m_strPassword;
+}
+
+void TFormPeapIdPwd::BtnOKClick(TObject *Sender)
+{
+    m_strIdentity = editTunnelID->Text;
+    m_strPassword = editTunnelPassword->Text;
+    if (m_strIdentity.empty()) {
+        ShowMessageBox(UIStr(STR_INPUT_IDENTITY), 0);
+        return;
+    }
+    if (m_strPassword.empty()) {
+        ShowMessageBox(UIStr(STR_INPUT_PASSWORD), 0);
+        return;
+    }
+    const CredentialField identity = CredentialBuffer(m_strIdentity);
+    const CredentialField password = CredentialBuffer(m_strPassword);
+    if (m_pProfile->nIDModeIndex != 1)
+        std::memcpy(m_pProfile->chID, identity.data(), sizeof m_pProfile->chID);
+    std::memcpy(m_pProfile->chPassword, password.data(), sizeof m_pProfile->chPassword);
+    QnCall(QNWLAPI.QNWL_WriteIDnPasswd, identity.data(), password.data());
+    SSO_SETTING scratch{};
+    QnCall(QNWLAPI.QNWL_ReadSSOStatus, &scratch);
+    ModalResult = mrOk;
+}
