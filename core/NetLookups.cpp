@@ -92,10 +92,15 @@ int RegReadValue(HKEY root, const char *keyPath, const char *valueName, DWORD *t
     HKEY key = nullptr;
     if (RegOpenKeyExA(root, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return QN_REG_KEY_NOT_OPENED;
-    // The first query may have set the size; the second gets the same arguments.
+    // A failed query reports the size it needs; the retry keeps the caller's
+    // size, which is what the buffer really holds.
+    const DWORD given = size ? *size : 0;
     LONG rc = RegQueryValueExA(key, valueName, nullptr, type, data, size);
-    if (rc != ERROR_SUCCESS)
+    if (rc != ERROR_SUCCESS) {
+        if (size)
+            *size = given;
         rc = RegQueryValueExA(key, valueName, nullptr, type, data, size);
+    }
     RegCloseKey(key);
     return rc == ERROR_SUCCESS ? QN_REG_OK : QN_REG_VALUE_NOT_READ;
 }

@@ -5,11 +5,7 @@
 // connection, MAC texts, and where a pop-up goes on the desktop.
 #include "platform/win32/Registry.h"
 #include "platform/win32/Types.h"
-
-// GetServiceStatus results besides the service states (1 stopped ... 7 paused).
-inline constexpr int QNWL_ERROR_WIFIDIRECT_SVC_OPEN_SCMGR = -35;
-inline constexpr int QNWL_ERROR_WIFIDIRECT_SVC_OPEN_SVC = -36;
-inline constexpr int QN_SVC_ERR_QUERY_SVC_STATUS = -37;
+#include "sdk/WlanCodes.h" // GetServiceStatus's -35, -36, -37
 
 // Registry reader results.
 inline constexpr int QN_REG_OK = 1;
@@ -25,7 +21,8 @@ int GetServiceStatus(const char *serviceName);
 
 // name: 256 bytes. 1, -4 or -5.
 int RegEnumSubKey(HKEY root, const char *keyPath, DWORD index, char *name);
-// The value into data, *size bytes at most (updated as the query does).
+// The value into data, *size bytes at most; on return *size is what the
+// query reported. A failed query is tried once more with the caller's size.
 // 1, -4 or -5.
 int RegReadValue(HKEY root, const char *keyPath, const char *valueName, DWORD *type, BYTE *data, DWORD *size);
 
