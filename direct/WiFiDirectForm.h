@@ -7,6 +7,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/Window.h"
 #include "sdk/QnWLAPI.h"
+#include "station/ActionData.h"
 #include "ui/BaseForm.h"
 #include "ui/QnImage.h"
 

@@ -1,0 +1,352 @@
+#include "direct/WiFiDirectForm.h"
+
+#include "core/DebugLog.h"
+#include "core/QnwlLib.h"
+#include "core/Text.h"
+#include "direct/WiFiDirectMediaSharingForm.h"
+#include "direct/WiFiDirectProfileForm.h"
+#include "direct/WiFiDirectSettingForm.h"
+#include "shell/MainForm.h"
+#include "ui/ProgressMsgForm.h"
+#include "ui/ResourceForm.h"
+
+#include <cstdio>
+#include <cstring>
+
+TFormWiFiDirect *FormWiFiDirect = nullptr;
+
+namespace {
+
+constexpr int kTrayTypeWiFiDirect = 1;
+constexpr int kTrayLost = 1;
+constexpr int kTrayNormal = 3;
+
+TTimer *NewTimer(TFormWiFiDirect *owner, const char *name, unsigned interval, TNotifyEvent onTimer)
+{
+    auto *timer = new TTimer(owner);
+    timer->Name = name;
+    timer->Enabled = false;
+    timer->Interval = interval;
+    timer->OnTimer = std::move(onTimer);
+    return timer;
+}
+
+TImage *NewSwitchImage(TFormWiFiDirect *owner, const char *name)
+{
+    auto *image = new TImage(owner);
+    image->Name = name;
+    image->Parent = owner;
+    image->SetBounds(24, 150, 60, 60);
+    image->AutoSize = true;
+    image->Cursor = crHandPoint;
+    return image;
+}
+
+// Every "%s", in any case, becomes a line break.
+std::string HintWithBreaks(std::string text)
+{
+    for (size_t at = 0; (at = text.find('%', at)) != std::string::npos;) {
+        if (at + 1 < text.size() && (text[at + 1] == 's' || text[at + 1] == 'S'))
+            text.replace(at, 2, "\n");
+        else
+            ++at;
+    }
+    return text;
+}
+
+} // namespace
+
+TFormWiFiDirect::TFormWiFiDirect(TComponent *AOwner) : TFormBase(AOwner)
+{
+    Name = "FormWiFiDirect";
+
+    ImgWiFiDirectOff = NewSwitchImage(this, "ImgWiFiDirectOff");
+    ImgWiFiDirectOn = NewSwitchImage(this, "ImgWiFiDirectOn");
+    ImgWiFiDirectOff->OnDblClick = Method(this, &TFormWiFiDirect::ImgWiFiDirectOffDblClick);
+    ImgWiFiDirectOn->OnDblClick = Method(this, &TFormWiFiDirect::ImgWiFiDirectOnDblClick);
+
+    lblHintToEnable = new TLabel(this);
+    lblHintToEnable->Name = "lblHintToEnable";
+    lblHintToEnable->Parent = this;
+    lblHintToEnable->AutoSize = false;
+    lblHintToEnable->WordWrap = true;
+    lblHintToEnable->Transparent = true;
+    lblHintToEnable->SetBounds(100, 160, 280, 40);
+
+    SysBtnClose = new TQnImage(this);
+    SysBtnClose->Name = "SysBtnClose";
+    SysBtnClose->Parent = this;
+    SysBtnClose->SetBounds(370, 8, 20, 20);
+    SysBtnClose->ImageStyle = gsPushButton;
+    SysBtnClose->ImageSource = gsrcImage;
+    SysBtnClose->OnClick = Method(this, &TFormWiFiDirect::SysBtnCloseClick);
+
+    TimerPopMsg = NewTimer(this, "TimerPopMsg", 1000, Method(this, &TFormWiFiDirect::TimerPopMsgTimer));
+    TimerShowProgressBar =
+        NewTimer(this, "TimerShowProgressBar", 1000, Method(this, &TFormWiFiDirect::TimerShowProgressBarTimer));
+    TimerCheckICS = NewTimer(this, "TimerCheckICS", 1000, nullptr);
+    TimerCheckConnectStatus = NewTimer(this, "TimerCheckConnectStatus", 1000, nullptr);
+    TimerDisableScan = NewTimer(this, "TimerDisableScan", 5000, nullptr);
+
+    m_vecTopology.clear();
+    m_bAutoReconnect = 1;
+
+    OnCreate = Method(this, &TFormWiFiDirect::FormCreate);
+    OnShow = Method(this, &TFormWiFiDirect::FormShow);
+}
+
+TFormWiFiDirect::~TFormWiFiDirect()
+{
+    if (FormWiFiDirect == this)
+        FormWiFiDirect = nullptr;
+}
+
+void TFormWiFiDirect::FormCreate(TObject *Sender)
+{
+    if (QNWLAPI.bWiFiDirectStandAlone)
+        Position = poDesktopCenter;
+    if (FormResource) {
+        ImgBackground->Picture->Assign(FormResource->ImgWiFiDirectFormBG->Picture);
+        SysBtnClose->Image0 = FormResource->ImgBtnWiFiDirectFormClose_Normal;
+        SysBtnClose->Image1 = FormResource->ImgBtnWiFiDirectFormClose_Down;
+    }
+    TFormBase::FormCreate(Sender);
+    ArrangeResource();
+    SysBtnClose->Hint = UIStr(STR_BtnHintClose);
+    lblCaptionText->Caption = UIStr(STR_BtnHintWiFiDirect);
+}
+
+void TFormWiFiDirect::ArrangeResource()
+{
+    if (FormResource) {
+        ImgWiFiDirectOff->Picture->Assign(FormResource->ImgWiFiDirectOff->Picture);
+        ImgWiFiDirectOn->Picture->Assign(FormResource->ImgWiFiDirectOn->Picture);
+    }
+    ImgWiFiDirectOff->Hint = HintWithBreaks(UIStr(STR_WIFIDIRECT_ON));
+    ImgWiFiDirectOn->Hint = HintWithBreaks(UIStr(STR_WIFIDIRECT_OFF));
+    lblHintToEnable->Font->Color = static_cast<TColor>(0x6F5300);
+    InitializeVariablesAndStatus(TRUE);
+}
+
+void TFormWiFiDirect::FormShow(TObject *Sender)
+{
+    ShowSwitchState();
+}
+
+void TFormWiFiDirect::ShowSwitchState()
+{
+    ImgWiFiDirectOn->Visible = m_bEnableWiFiDirect != 0;
+    ImgWiFiDirectOff->Visible = m_bEnableWiFiDirect == 0;
+    lblHintToEnable->Visible = m_bEnableWiFiDirect == 0;
+}
+
+void TFormWiFiDirect::SysBtnCloseClick(TObject *Sender)
+{
+    Close();
+}
+
+void TFormWiFiDirect::ImgWiFiDirectOffDblClick(TObject *Sender)
+{
+    EnableOrDisableWiFiDirect(TRUE, TRUE, TRUE, TRUE);
+}
+
+void TFormWiFiDirect::ImgWiFiDirectOnDblClick(TObject *Sender)
+{
+    EnableOrDisableWiFiDirect(FALSE, FALSE, FALSE, TRUE);
+}
+
+void TFormWiFiDirect::TurnOnWiFiDirect()
+{
+    EnableOrDisableWiFiDirect(TRUE, TRUE, TRUE, TRUE);
+}
+
+void TFormWiFiDirect::InitializeVariablesAndStatus(BOOL bRebuildMenus)
+{
+    m_ulMyRule = WIFI_DIRECT_IS_DEVICE;
+    m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Disconnected);
+    m_vecTopology.clear();
+    MyDeviceData = _DEVICE_ENTRY{};
+    MyDeviceData.nRule = WIFI_DIRECT_IS_DEVICE;
+    m_nSetIntentIndex = 0;
+    m_strGroupSSID.clear();
+    m_strMykey.clear();
+    m_strMyWiFiDirectIPAddress = "0.0.0.0";
+    m_bEnableAutonomousGO = 0;
+    m_bDisableScan = 0;
+    ShowSwitchState();
+}
+
+void TFormWiFiDirect::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFiDirectFlag,
+                                                BOOL bPopDeviceNameSetting, BOOL bWriteWiFiDirectFlag)
+{
+    DebugLog(3, "[QnUI] --> EnableOrDisableWiFiDirect(%d, %d, %d, %d)\n", bWiFiDirect, bReadWiFiDirectFlag,
+             bPopDeviceNameSetting, bWriteWiFiDirectFlag);
+    bool on = bWiFiDirect != 0;
+    WIFIDIRECT_CONTROL control{};
+    if (bReadWiFiDirectFlag) {
+        if (QnCall(QNWLAPI.QNWL_ReadWifiDirectControl, &control) != QNWL_ERROR_SUCCESS)
+            on = false;
+        else if (QnGetBits(control.Flags, WIFIDIRECT_CONTROL_Enable))
+            on = true;
+    }
+
+    if (on) {
+        m_nDefaultIntentIndex = static_cast<int>(QnGetBits(control.Flags, WIFIDIRECT_CONTROL_Intent));
+        const size_t ssidLength = std::min<size_t>(control.VendorSsidLength, sizeof control.VendorSsid);
+        m_strVenderSSID.assign(control.VendorSsid, ssidLength);
+        char name[64] = {};
+        QnCall(QNWLAPI.QNWL_ReadWiFiDirectDeviceName, name);
+        m_strMyDeviceName = std::string(qn::FieldText(name));
+
+        WIFIDIRECT_WPSE_PROFILE config{};
+        config.ConfigMode = CONFIG_MODE_ENABLE;
+        const size_t nameLength = qn::CopyToField(config.DeviceName, sizeof config.DeviceName, m_strMyDeviceName);
+        config.DeviceNameLength = static_cast<ULONG>(nameLength);
+        config.GoIntentIdx = static_cast<ULONG>(m_nDefaultIntentIndex);
+        const int result = QnCall(QNWLAPI.QNWL_SetWifiDirectWpseConfig, &config);
+        DebugLog(3, "[QnUI] QNWL_SetWifiDirectWpseConfig(CONFIG_MODE_ENABLE) = %d\n", result);
+        QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, TRUE);
+        m_bEnableWiFiDirect = 1;
+        ShowSwitchState();
+        if (FormMain) {
+            FormMain->StartZeroConfigService(0);
+            FormMain->ModifyTrayIcon(kTrayTypeWiFiDirect, kTrayNormal);
+        }
+        return;
+    }
+
+    BOOL storedOn = 0;
+    QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &storedOn);
+    if (storedOn && QnCall(QNWLAPI.QNWL_QueryOPMode) != static_cast<int>(OP_MODE_STA_WIFI_DIRECT)) {
+        QnCall(QNWLAPI.QNWL_DisableDhcpServer);
+        if (QnCall(QNWLAPI.QNWL_IsEnableICS))
+            QnCall(QNWLAPI.QNWL_DisableICS);
+    }
+    QnCall(QNWLAPI.QNWL_DisableWifiDirect);
+    QnCall(QNWLAPI.QNWL_StopMediaServer);
+    QnCall(QNWLAPI.QNWL_SetMediaServerStartupType, FALSE);
+    if (bWriteWiFiDirectFlag)
+        QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, FALSE);
+    StartWiFiDirectProgress(FALSE, 0);
+    m_bEnableWiFiDirect = 0;
+    InitializeVariablesAndStatus(TRUE);
+    if (!m_bMainFormClosing) {
+        if (FormWiFiDirectSetting && FormWiFiDirectSetting->Visible)
+            FormWiFiDirectSetting->Close();
+        if (FormWiFiDirectProfile && FormWiFiDirectProfile->Visible)
+            FormWiFiDirectProfile->Close();
+        if (FormWiFiDirectMediaSharing && FormWiFiDirectMediaSharing->Visible)
+            FormWiFiDirectMediaSharing->Close();
+    }
+    if (FormMain)
+        FormMain->ModifyTrayIcon(kTrayTypeWiFiDirect, kTrayLost);
+}
+
+void TFormWiFiDirect::Dispatch(TMessage &Message)
+{
+    switch (Message.Msg) {
+    case MSG_WIFIDIRECT_EVENET: {
+        GetWiFiDirectWpseStatus();
+        const ULONG ready = 1;
+        const ULONG oid = QNWLAPI.nWinOS >= QNWL_WINOS_VISTA ? SET_P2P_EVENT_READY : SET_P2P_EVENT_READY_XP;
+        QnCall(QNWLAPI.QNWL_OIDSetInfo, oid, &ready, static_cast<ULONG>(sizeof ready));
+        break;
+    }
+    default:
+        TFormBase::Dispatch(Message);
+        break;
+    }
+}
+
+void TFormWiFiDirect::GetWiFiDirectWpseStatus()
+{
+    m_WiFiDirectStatus = WIFIDIRECT_STATUS{};
+    if (QnCall(QNWLAPI.QNWL_QueryWifiDirectStatus, &m_WiFiDirectStatus) != QNWL_ERROR_SUCCESS)
+        return;
+    const UCHAR event = m_WiFiDirectStatus.WifiDirectStatus;
+    DebugLog(3, "[QnUI] Wi-Fi Direct event %u\n", event);
+    switch (event) {
+    case WIFIDIRECTEVENT_CONNECT_COMPLETE:
+        if (FormProgressMsg)
+            FormProgressMsg->m_bSuccess = 1;
+        break;
+    case WIFIDIRECTEVENT_PROGRESS_CANCEL:
+        if (FormProgressMsg)
+            FormProgressMsg->BtnProgCancelClick(nullptr);
+        break;
+    case WIFIDIRECTEVENT_SWITCH_OPMODE_CONCURRENT:
+    case WIFIDIRECTEVENT_SWITCH_OPMODE_STA:
+        if (FormMain)
+            FormMain->ActionForSigma(event);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormWiFiDirect::StartWiFiDirectProgress(BOOL bStartWiFiDirect, ULONG ulProgressTimeOut)
+{
+    if (bStartWiFiDirect) {
+        if (FormProgressMsg) {
+            if (ulProgressTimeOut != 0) {
+                FormProgressMsg->m_nDuration = ulProgressTimeOut;
+                FormProgressMsg->m_bUseTimer = 1;
+            } else {
+                FormProgressMsg->m_bUseTimer = 0;
+                if (FormProgressMsg->Visible)
+                    return;
+            }
+        }
+        TimerShowProgressBar->Enabled = true;
+        return;
+    }
+    TimerShowProgressBar->Enabled = false;
+    if (FormProgressMsg && FormProgressMsg->Visible)
+        FormProgressMsg->Close();
+    TimerPopMsg->Enabled = false;
+    m_strProgressMsg.clear();
+}
+
+void TFormWiFiDirect::TimerShowProgressBarTimer(TObject *Sender)
+{
+    TimerShowProgressBar->Enabled = false;
+    if (!FormProgressMsg || FormProgressMsg->Visible)
+        return;
+    FormProgressMsg->m_strMessage = m_strProgressMsg;
+    FormProgressMsg->m_strPIN = m_strDisplayPIN;
+    FormProgressMsg->ShowModal();
+}
+
+void TFormWiFiDirect::TimerPopMsgTimer(TObject *Sender)
+{
+    // Answering a peer's connection request comes with the device commands.
+    TimerPopMsg->Enabled = false;
+}
+
+void TFormWiFiDirect::GenerateSeudoWiFiDirectProfile()
+{
+    WLANPROFILE profile{};
+    profile.enumNetworkType = Quenor802_11NetworkTypeP2P;
+    profile.SSID = m_WiFiDirectStatus.PseudoAdhoc.Ssid;
+    profile.SSID.SsidLength = std::min<ULONG>(profile.SSID.SsidLength, sizeof profile.SSID.Ssid);
+    profile.enumAuthenMode = Ndis802_11AuthModeOpen;
+    profile.enumEncryStatus = Ndis802_11WEPDisabled;
+    // The queue copies the record before this returns.
+    if (FormMain)
+        FormMain->InsertAction(ACTION_PROFILE, reinterpret_cast<uintptr_t>(&profile));
+}
+
+void TFormWiFiDirect::ConnectWiFiDirectCredential()
+{
+    if (FormMain)
+        FormMain->InsertAction(ACTION_WIFIDIRECT_CREDENTIAL, reinterpret_cast<uintptr_t>(&m_WiFiDirectStatus.WpsDone));
+}
+
+void TFormWiFiDirect::PopMsgAndInitSetting(const std::string &strMessage)
+{
+    NOTIFYICONDATAA data{};
+    qn::CopyToField(data.szInfo, sizeof data.szInfo, strMessage);
+    qn::CopyToField(data.szInfoTitle, sizeof data.szInfoTitle, UIStr(STR_TRAY_WIFIDIRECT_MSG_TITLE));
+    if (FormMain)
+        FormMain->PopUpMsgTrayIcon(&data);
+}
