@@ -109,6 +109,23 @@ void WriteClassKeys(const std::vector<QnNetAdapter> &adapters)
     RegCloseKey(cls);
 }
 
+void WriteWzcKeys(const std::vector<QnNetAdapter> &adapters)
+{
+    for (const QnNetAdapter &a : adapters) {
+        if (a.kind != QnAdapterKind::Wireless || a.guid.empty())
+            continue;
+        std::string path = std::string(kQnWzcInterfacesKey) + "\\" + a.guid;
+        HKEY k = nullptr;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) !=
+            ERROR_SUCCESS)
+            continue;
+        DWORD flags = 0;
+        if (!qnw32::RegGetDword(k, "ControlFlags", flags))
+            qnw32::RegSetDword(k, "ControlFlags", kQnWzcWindowsManages);
+        RegCloseKey(k);
+    }
+}
+
 void Refresh()
 {
     std::vector<QnNetAdapter> adapters = qnw32::ProviderAdapters();
@@ -116,6 +133,7 @@ void Refresh()
     std::lock_guard<std::mutex> lock(SeedMutex());
     WriteNetworkKeys(adapters);
     WriteClassKeys(adapters);
+    WriteWzcKeys(adapters);
     qnw32::SeedServiceKeys(services);
 }
 

@@ -155,3 +155,8 @@ constexpr const char *kQnNetworkKey =
 constexpr const char *kQnNetClassKey =
     "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
 constexpr const char *kQnServicesKey = "SYSTEM\\CurrentControlSet\\Services";
+// The wireless configuration service's per-interface keys: <GUID> of each
+// wireless adapter gets "ControlFlags" (REG_DWORD) = kQnWzcWindowsManages when
+// it has none yet; the value is never overwritten, nor removed with the adapter.
+constexpr const char *kQnWzcInterfacesKey = "SOFTWARE\\Microsoft\\WZCSVC\\Parameters\\Interfaces";
+constexpr DWORD kQnWzcWindowsManages = 0x8000;

@@ -253,6 +253,28 @@ TEST_F(Win32System, AdapterKeysFollowTheProvider)
                       "NetCfgInstanceId"),
               kWifiGuid);
 
+    // The wireless adapter's configuration-service flags start as the system's
+    // and are kept when the program changed them.
+    std::string wzc = std::string(kQnWzcInterfacesKey) + "\\" + kWifiGuid;
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, wzc.c_str(), 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+    DWORD flags = 0, size = sizeof flags;
+    ASSERT_EQ(RegQueryValueExA(k, "ControlFlags", nullptr, nullptr, reinterpret_cast<BYTE *>(&flags), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(flags, kQnWzcWindowsManages);
+    flags = 0x1F;
+    RegSetValueExA(k, "ControlFlags", 0, REG_DWORD, reinterpret_cast<BYTE *>(&flags), sizeof flags);
+    RegCloseKey(k);
+    QnSystemProviderChanged();
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kQnWzcInterfacesKey) + "\\" + kLanGuid).c_str(), 0,
+                            KEY_READ, &k),
+              ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, wzc.c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
+    size = sizeof flags;
+    RegQueryValueExA(k, "ControlFlags", nullptr, nullptr, reinterpret_cast<BYTE *>(&flags), &size);
+    RegCloseKey(k);
+    EXPECT_EQ(flags, 0x1Fu);
+
     // The wireless adapter leaves, a Bluetooth one comes: the wired adapter
     // keeps its number, the new one takes the free one.
     m_provider.adapters = {Adapter(kLanGuid, "Wired Ethernet", "Ethernet", 3, QnAdapterKind::Ethernet),
