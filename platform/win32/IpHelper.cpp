@@ -49,7 +49,9 @@ public:
 
     template <typename T> T *Take()
     {
-        size_t at = Align8(m_used);
+        // Aligned in memory, whatever the alignment of the caller's buffer.
+        size_t at = m_base ? Align8(reinterpret_cast<uintptr_t>(m_base) + m_used) - reinterpret_cast<uintptr_t>(m_base)
+                           : Align8(m_used);
         m_used = at + sizeof(T);
         if (!m_base || m_used > m_cap)
             return nullptr;
@@ -134,7 +136,8 @@ ULONG GetAdaptersAddresses(ULONG family, ULONG flags, PVOID, PIP_ADAPTER_ADDRESS
             r->OperStatus = a.up ? IfOperStatusUp : IfOperStatusDown;
         }
         if (pass == 0) {
-            size_t need = lay.Used();
+            // Room for aligning the first record in a buffer that is not.
+            size_t need = lay.Used() + 7;
             if (!addresses || *size < need) {
                 *size = static_cast<ULONG>(need);
                 return ERROR_BUFFER_OVERFLOW;
