@@ -1,0 +1,287 @@
+#pragma once
+// The main window: link status, feature buttons, and the adapter manager
+// behind them (tray icon, message dispatch, action queue, library call-back,
+// device changes, timers).
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "sdk/QnWLAPI.h"
+#include "shell/ShellNotify.h"
+#include "station/ActionData.h"
+#include "ui/BaseForm.h"
+#include "ui/QnImage.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr ULONG actionTypeRescan = ACTION_RESCAN;
+constexpr ULONG actionTypeProfile = ACTION_PROFILE;
+
+class TFormMain : public TFormBase {
+public:
+    // User messages the main window receives.
+    static constexpr UINT MSG_SCAN_FAIL = 1025;
+    static constexpr UINT MSG_LIBRARY_1026 = 1026;
+    static constexpr UINT MSG_LIBRARY_1027 = 1027;
+    static constexpr UINT MSG_INTERFACE_ARRIVAL = 1032;
+    static constexpr UINT MSG_UI_ENABLE = 1035;
+    static constexpr UINT MSG_CONNECT_REQUEST = 1036;
+    static constexpr UINT MSG_CONNECT_COMPLETE = 1037;
+    static constexpr UINT MSG_TRAY_EXIT = 1038;
+    static constexpr UINT MSG_DISABLE_CONFIG_STA = 1039;
+    static constexpr UINT MSG_UI_SHOW = 1040;
+    static constexpr UINT MSG_CHANGE_PASSWORD_REQUEST = 1043;
+    static constexpr UINT MSG_IDENTITY_REJECTED = 1044;
+    static constexpr UINT MSG_TRAY_ICON = 1124;
+    static constexpr UINT MSG_ICV_ERROR = 32769;
+    static constexpr UINT MSG_MEDIA_CONNECT = 32771;
+
+    // Tray icon states and tooltip types.
+    static constexpr int TRAY_NOEXIST = 0;
+    static constexpr int TRAY_LOST = 1;
+    static constexpr int TRAY_WEAK = 2;
+    static constexpr int TRAY_NORMAL = 3;
+    static constexpr int TRAY_GOOD = 4;
+    static constexpr int TRAY_WEPERROR = 5;
+    static constexpr int TRAY_TYPE_STATION = 0;
+    static constexpr int TRAY_TYPE_WIFIDIRECT = 1;
+    static constexpr UINT TRAY_ICON_ID = 4;
+
+    explicit TFormMain(TComponent *AOwner);
+    ~TFormMain() override;
+
+    TQnImage *SysBtnClose = nullptr;
+    TQnImage *SysBtnHelp = nullptr;
+    TQnImage *BtnAdvanced = nullptr;
+    TQnImage *BtnAbout = nullptr;
+    TQnImage *BtnWiFiDirect = nullptr;
+    TQnImage *BtnSiteSurvey = nullptr;
+    TQnImage *BtnProfile = nullptr;
+    TQnImage *BtnLinkInfo = nullptr;
+    TQnImage *BtnExtendedAP = nullptr;
+    TQnImage *BtnWiFiDisplay = nullptr;
+    TQnImage *BtnHotSpot = nullptr;
+    TQnImage *ImgLinkQuality = nullptr;
+    TQnImage *ImgRadioOff = nullptr;
+    TQnImage *ImgLinkQualityDisconnected = nullptr;
+    TImage *ImgPartition = nullptr;
+    TImage *ImgLinkQualityDiabled = nullptr;
+    TImage *ImgKeyEnable = nullptr;
+    TImage *ImgKeyDisabled = nullptr;
+    TImage *ImgRadioOn = nullptr;
+    TLabel *lblSSID = nullptr;
+    TLabel *lblIPAddress = nullptr;
+    TLabel *lblIPMask = nullptr;
+    TLabel *lblChannel = nullptr;
+    TLabel *lblTxRate = nullptr;
+    TLabel *lblSSIDText = nullptr;
+    TLabel *lblTxRateText = nullptr;
+    TLabel *lblChannelText = nullptr;
+    TLabel *lblIPAddressText = nullptr;
+    TLabel *lblIPMaskText = nullptr;
+    TPopupMenu *TrayPopMenu = nullptr;
+    TMenuItem *ID_TRAY_LAUNCH = nullptr;
+    TMenuItem *N3 = nullptr;
+    TMenuItem *ID_TRAY_EXIT = nullptr;
+    TTimer *TimerRadioStatus = nullptr;
+    TTimer *TimerCheckInitAfterResume = nullptr;
+    TTimer *TimerDetectICVError = nullptr;
+    TTimer *TimerResumeConnect = nullptr;
+    TTimer *TimerReconnect = nullptr;
+    TTimer *TimerRescan = nullptr;
+    TTimer *TimerSessionID = nullptr;
+    TTimer *TimerSignalQuality = nullptr;
+    TTimer *TimerRetryOn = nullptr;
+    TTimer *TimerCheckIniDebugMode = nullptr;
+    TTimer *TimerScanTable = nullptr;
+    TTimer *TimerCheckWPACap = nullptr;
+    TTimer *TimerGetTScanTblUSB11 = nullptr;
+    TTimer *TimerCheckWiFiDirect = nullptr;
+    TTimer *TimerCheckCard = nullptr;
+    TTimer *WiFiDirectWakeUpControlTimer = nullptr;
+
+    int m_nDragX = 0, m_nDragY = 0, m_nDragTop = 0, m_nDragLeft = 0;
+    int m_nCountWaitInit = 0;
+    BOOL m_bSelectingAdapter = 0;
+    BOOL m_bHideAPButton = 1;
+    BOOL m_bIsHardwareRadioOff = 1, m_bIsSoftwareRadioOff = 1;
+    BOOL m_bRadio = 0;
+    DWORD m_dwOwnSessionId = 0, m_dwActiveSessionId = 0;
+    BOOL m_bSessionLock = 0;
+    int m_nRadioClickOpMode = 0;
+    HMODULE m_hKernel32 = nullptr;
+    DWORD (*m_pfnGetActiveConsoleSessionId)() = nullptr;
+    // The connection action queue; each entry owns a copy of its data.
+    struct QueuedAction {
+        ACTION_DATA action;
+        std::shared_ptr<std::vector<BYTE>> data;
+    };
+    std::deque<QueuedAction> m_pActionDataList;
+    NOTIFYICONDATAA m_NotifyIconData {};
+    int m_nSignalTicksUnchanged = 0;
+    int m_nNowIcon = 0, m_nNowIconType = 0;
+    BOOL m_bDeviceExist = 0, m_bPreStatusDeviceExist = 0;
+    BOOL m_bReConnect = 1;
+    BOOL m_bRotateProfile = 1;
+    int m_nInvalidIdPwdReason = 3;
+    int m_nIdentityRetryCount = 0;
+    WLANPROFILE *m_pProfData = nullptr;
+    BOOL m_bHideWiFiDirect = 0;
+    BOOL m_bEnableWiFiDirectAfterInit = 0;
+    BOOL m_bWiFiDirectFlagAtSuspend = 0;
+    std::string m_strWirelessMode;
+    std::string m_strDriverVersion;
+    int m_nDriverMajorVersion = -1;
+    int m_nChannelMode = 0, m_enumPhyMode = 0;
+
+    // Life of the window.
+    void FormCreate(TObject *Sender);
+    void FormShow(TObject *Sender);
+    void FormDestroy(TObject *Sender);
+
+    // Adapter detection, selection and card initialisation.
+    int DetectAdapter();
+    void InitCard(BOOL bUnused);
+    void CheckAndInitWiFiDirect();
+    void CheckAndInitWiFiDisplay();
+    void CreateWDPEvent(BOOL isCreate);
+    int SetWDPEventHandleToDriver();
+    void InitCard_SetOidFromReg(BOOL bSetAdvance, BOOL bConnect);
+
+    // Connection action queue.
+    BOOL InsertAction(ULONG nType, std::uintptr_t ulData);
+    BOOL InsertRescanAction();
+    void CopyProfileData(WLANPROFILE *target, const WLANPROFILE *source);
+    void ActionExec();
+    void ConnectPreviousProfileSetting();
+    void OnConnectRequest();
+
+    // Library call-back, on the main thread in the order it was called.
+    void OnLibraryCallback(DWORD code, const std::string &data);
+    void OnChangePasswordRequest();
+    void OnIdentityFailure();
+
+    // Device, power and session.
+    void WndProc(TMessage &Message) override;
+    void OnDeviceChange(int unused);
+    void TimerSessionIDTimer(TObject *Sender);
+    void TimerCheckWPACapTimer(TObject *Sender);
+
+    // Radio, configuration service and timers.
+    void CheckRadioStatus();
+    void ActionTurnOnOffRadio(BOOL on);
+    void ImgRadioOffClick(TObject *Sender);
+    void ImgRadioOnClick(TObject *Sender);
+    void StartZeroConfigService(BOOL bWindowsManaged);
+    BOOL StopZeroConfigService(BOOL bDemandStart);
+    void StopMainTimers();
+    void UpdateSignalIcon();
+    void OnScanFail();
+    void OnInterfaceArrival();
+    void OnEnableRequest(WPARAM wParam);
+    void OnReceiveTrayExitMsg();
+    void OnNdisStatusMediaConnectMessage();
+    BOOL GetScanListForUSB11();
+    void TimerRadioStatusTimer(TObject *Sender);
+    void TimerSignalQualityTimer(TObject *Sender);
+    void TimerReconnectTimer(TObject *Sender);
+    void TimerRescanTimer(TObject *Sender);
+    void TimerScanTableTimer(TObject *Sender);
+    void TimerCheckIniDebugModeTimer(TObject *Sender);
+    void TimerGetTScanTblUSB11Timer(TObject *Sender);
+
+    // Tray icon and balloons.
+    BOOL SetTrayIcon();
+    int ModifyTrayIcon(int nType, int nIcon);
+    BOOL PopUpMsgTrayIcon(NOTIFYICONDATAA *data);
+    BOOL DeleteTrayIcon();
+    HICON GetTrayIconHandle(int state);
+    std::string GetTrayTipText(int state);
+
+    // Message dispatch.
+    void Dispatch(TMessage &Message) override;
+    void OnTrayIconMessage(TMessage &Message);
+    void OnAppRestore(TObject *Sender);
+    void OnAppMinimize(TObject *Sender);
+
+    // Tray menu and exit.
+    void ShowPopMenu();
+    void OnTrayLaunch(TObject *Sender);
+    void OnTrayAbout(TObject *Sender);
+    void OnTrayHelp(TObject *Sender);
+    void OnTrayExit(TObject *Sender);
+
+    // Operation-mode switches.
+    void OnTraySwitchApMode(TObject *Sender);
+    void OnTraySwitchAPClientMode(TObject *Sender);
+    void OnTraySwitchSTAMode(TObject *Sender);
+    void OnTraySwitchZeroConfig(TObject *Sender);
+    void OnTraySwitchQnconfig(TObject *Sender);
+    void RelaunchSelf();
+    void ActionForSigma(int eventCode);
+
+    // Wi-Fi Direct and Wi-Fi Display event threads.
+    BOOL CreateMyDACL(SECURITY_ATTRIBUTES *attributes);
+    DWORD CreateEventAndStartThread(int type);
+    void InitWiFidirect(BOOL bEnable);
+    void TimerShoworHideWiFiDirectLabelTimer(TObject *Sender);
+    void TimerWiFiDirectWakeUpControlTimer(TObject *Sender);
+    void TimerCheckCardTimer(TObject *Sender);
+
+    // Controls and layout.
+    void BtnProfileClick(TObject *Sender);
+    void BtnSiteSurveyClick(TObject *Sender);
+    void BtnWiFiDirectClick(TObject *Sender);
+    void BtnLinkInfoClick(TObject *Sender);
+    void BtnAdvancedClick(TObject *Sender);
+    void BtnExtendedAPClick(TObject *Sender);
+    void BtnAboutClick(TObject *Sender);
+    void BtnWiFiDisplayClick(TObject *Sender);
+    void BtnHotSpotClick(TObject *Sender);
+    void SysBtnCloseClick(TObject *Sender);
+    void SysBtnHelpClick(TObject *Sender);
+    int IsDockedForm(TCustomForm *form, int top, int left, int height, int width);
+    void GetChannelMode();
+    void ReadDriverVersion();
+    std::string GetFileVersionText(const std::string &path);
+    int WirelessModeToPhyMode(const std::string &text);
+
+    // Feature buttons.
+    void ShoworHideSTAButton();
+
+private:
+    void BuildComponents();
+    TTimer *NewTimer(const char *name, unsigned interval, TNotifyEvent onTimer);
+    void PlaceButtons();
+    bool HelpFileExists() const;
+    void AddTrayMenuItems(bool apConfig, bool supportApMode);
+    int ReconcileOpMode();
+    void RemovalCleanUp();
+    void ArrivalWork();
+    void AbsenceWork();
+    void OnPowerBroadcast(WPARAM event);
+    void StartRelaunchTool();
+    void StartEnableDHCPThread();
+    void StartInitWiFidirectThread();
+    bool WiFiDisplayEventExists() const;
+    HANDLE WiFiDisplayEvent() const;
+    // Runs on the main thread: now when called there, else handed over.
+    void OnMainThread(std::function<void()> work);
+};
+
+extern TFormMain *FormMain;
+
+// Process-wide: closing or minimizing hides everything to the tray.
+extern BOOL m_bMinimizeToTray;
+// The stored profile read back at card initialisation (5984 bytes).
+extern WLANPROFILE *m_pRegProfData;
+// Text buffers of the library call-back.
+extern char szPacFile[260];
+extern char szPacAID[128];
+
+// The status call-back given to QNWL_AdapterSelect; runs on the library's thread.
+void qsCallBackFunc(DWORD code, void *data, char *out);

@@ -1,0 +1,768 @@
+// The main window's buttons, radio, timers and the handlers that other
+// windows and the library reach.
+#include "shell/MainForm.h"
+
+#include "advanced/AdvancedForm.h"
+#include "advanced/AdvancedWirelessPage.h"
+#include "core/DebugLog.h"
+#include "core/QnwlLib.h"
+#include "core/Settings.h"
+#include "direct/ExtendedAPForm.h"
+#include "direct/WiFiDirectForm.h"
+#include "display/WFADispDevDetailInfoForm.h"
+#include "display/WiFiDisplayForm.h"
+#include "display/WiFiDisplayWarning.h"
+#include "hotspot/HotSpotForm.h"
+#include "hotspot/HotSpotMainFrame.h"
+#include "platform/vcl/Gdi.h"
+#include "platform/win32/Paths.h"
+#include "platform/win32/Sync.h"
+#include "shell/AboutForm.h"
+#include "shell/LinkInfoForm.h"
+#include "shell/MainThreadQueue.h"
+#include "shell/SystemLocale.h"
+#include "station/ProfileEditForm.h"
+#include "station/ProfileEditWPSPage.h"
+#include "station/ProfileForm.h"
+#include "station/SiteSurveyForm.h"
+#include "ui/MessageHelpers.h"
+#include "ui/ResourceForm.h"
+
+#include <cstring>
+
+namespace {
+
+DWORD EnableDHCPThread(LPVOID)
+{
+    DebugLog(3, "[QnUI] --> EnableDHCPThread\n");
+    if (QNWLAPI.QNWL_IsEnableICS) {
+        const BOOL sharing = QNWLAPI.QNWL_IsEnableICS();
+        DebugLog(3, "[QnUI] ICS is %s, call QNWL_EnableDhcpServer()\n", sharing ? "enabled" : "disabled");
+        if (QNWLAPI.QNWL_EnableDhcpServer) {
+            const int r = QNWLAPI.QNWL_EnableDhcpServer(sharing);
+            DebugLog(3, "[QnUI] EnableDHCPThread <-- %d = QNWL_EnableDhcpServer(%d) \n", r, sharing);
+        }
+    }
+    DebugLog(3, "[QnUI] <-- EnableDHCPThread\n");
+    return 0;
+}
+
+void ShowBelow(TCustomForm *main, TCustomForm *form)
+{
+    if (!form)
+        return;
+    form->Top = main->Top + main->Height;
+    form->Left = main->Left;
+    form->Show();
+}
+
+void ShowLeft(TCustomForm *main, TCustomForm *form)
+{
+    if (!form)
+        return;
+    form->Top = main->Top;
+    form->Left = main->Left - form->Width;
+    form->Show();
+}
+
+// One library call-back: its code and the part of its data that outlives the call.
+struct CallbackEvent {
+    DWORD code;
+    std::string data;
+};
+
+} // namespace
+
+// ---- Connection action queue ----
+
+void TFormMain::CopyProfileData(WLANPROFILE *target, const WLANPROFILE *source)
+{
+    if (!target || !source || target == source)
+        return;
+    std::memset(target, 0, sizeof(WLANPROFILE));
+    std::memcpy(target, source, sizeof(WLANPROFILE));
+}
+
+BOOL TFormMain::InsertAction(ULONG nType, std::uintptr_t ulData)
+{
+    DebugLog(3, "[QnUI] --> TFormMain::InsertAction\n");
+    QueuedAction entry;
+    entry.action.nType = nType;
+    entry.action.ulData = ulData;
+    if (nType == ACTION_PROFILE) {
+        if (!m_pProfData) {
+            DebugLog(4, "[QnUI] TFormMain::InsertAction : NULL == m_pProfData -> return FALSE\n");
+            return FALSE;
+        }
+        CopyProfileData(m_pProfData, reinterpret_cast<const WLANPROFILE *>(ulData));
+    }
+    DebugLog(4, "[QnUI] TFormMain::InsertAction : m_pActionDataList->Count = %d\n",
+             static_cast<int>(m_pActionDataList.size()));
+    if (nType == ACTION_RESCAN)
+        std::erase_if(m_pActionDataList, [](const QueuedAction &a) { return a.action.nType == ACTION_RESCAN; });
+    m_pActionDataList.push_back(std::move(entry));
+    ActionExec();
+    return TRUE;
+}
+
+BOOL TFormMain::InsertRescanAction()
+{
+    return InsertAction(ACTION_RESCAN, 0);
+}
+
+void TFormMain::ActionExec()
+{
+    while (!m_pActionDataList.empty()) {
+        const QueuedAction entry = m_pActionDataList.front();
+        m_pActionDataList.pop_front();
+        switch (entry.action.nType) {
+        case ACTION_RESCAN:
+            if (FormSiteSurvey)
+                FormSiteSurvey->BtnSiteSurveyRescanClick(this);
+            break;
+        case ACTION_PROFILE:
+            if (m_pProfData)
+                QnCall(QNWLAPI.QNWL_SetWLANProfile, m_pProfData);
+            break;
+        default:
+            DebugLog(3, "[QnUI] TFormMain::ActionExec: action %u not carried out\n", entry.action.nType);
+            break;
+        }
+    }
+}
+
+void TFormMain::ConnectPreviousProfileSetting()
+{
+    if (m_pProfData)
+        InsertAction(ACTION_PROFILE, reinterpret_cast<std::uintptr_t>(m_pProfData));
+}
+
+void TFormMain::OnConnectRequest()
+{
+    DebugLog(3, "[QnUI] --> TFormMain::OnConnectRequest\n");
+    if (FormSiteSurvey && FormSiteSurvey->m_ConnectAction.nType == ACTION_PROFILE)
+        InsertAction(FormSiteSurvey->m_ConnectAction.nType, FormSiteSurvey->m_ConnectAction.ulData);
+}
+
+// ---- Library call-back ----
+
+void qsCallBackFunc(DWORD code, void *data, char *out)
+{
+    const DWORD event = code & 0xFF;
+    // Codes that answer at once get an empty answer until a credential is known.
+    if (out && (event == QS_CBS_CHANGE_PASSWORD_REQUEST || event == QS_CBS_FAST_LOAD_PAC))
+        out[0] = '\0';
+    std::string copy;
+    if (data && event == QS_CBS_FAST_PAC_AID_INFO) {
+        const char *text = static_cast<const char *>(data);
+        copy.assign(text, strnlen(text, QNWL_PAC_AID_SIZE));
+    }
+    RunOnMainThread([code, copy] {
+        if (FormMain)
+            FormMain->OnLibraryCallback(code, copy);
+    });
+}
+
+void TFormMain::OnLibraryCallback(DWORD code, const std::string &)
+{
+    DebugLog(3, "[QnUI][qsCallBackFunc] code = %d\n", code & 0xFF);
+}
+
+void TFormMain::OnChangePasswordRequest()
+{
+    DebugLog(3, "[QnUI] --> TFormMain::OnChangePasswordRequest\n");
+}
+
+void TFormMain::OnIdentityFailure()
+{
+    DebugLog(3, "[QnUI] --> TFormMain::OnIdentityFailure\n");
+}
+
+// ---- Session and WPA capability ----
+
+void TFormMain::TimerSessionIDTimer(TObject *)
+{
+    if (!m_pfnGetActiveConsoleSessionId)
+        return;
+    m_dwActiveSessionId = m_pfnGetActiveConsoleSessionId();
+}
+
+void TFormMain::TimerCheckWPACapTimer(TObject *)
+{
+    DebugLog(5, "[QnUI] --> TFormMain::TimerCheckWPACapTimer\n");
+    const int zeroConfig = QnCall(QNWLAPI.QNWL_IsZeroConfig);
+    if (QNWLAPI.nWinOS >= 31)
+        return;
+    if (zeroConfig != 2 && QnCall(QNWLAPI.QNWL_IsWpaCapable) == 0 && !m_bSessionLock) {
+        DebugLog(5, "[QnUI] TimerCheckWPACapTimer: QNWL_AdapterSelect()\n");
+        if (QnCall(QNWLAPI.QNWL_AdapterSelect, &QNWLAPI.selectedAdapter, &qsCallBackFunc, Application->Handle) != 1)
+            DebugLog(1, "[QnUI] QNWL_AdapterSelect() return not QNWL_ERROR_SUCCESS\n");
+    } else if (zeroConfig == 2 && QnCall(QNWLAPI.QNWL_IsWpaCapable) != 0) {
+        QnCall(QNWLAPI.QNWL_Release);
+    }
+}
+
+// ---- Radio ----
+
+void TFormMain::CheckRadioStatus()
+{
+    DebugLog(3, "[QnUI] --> TFormMain::CheckRadioStatus()\n");
+    ULONG hw = 1, sw = 1;
+    QnCall(QNWLAPI.QNWL_QueryHWAndSWRadioState, &hw, &sw);
+    DebugLog(3, "[QnUI] HW Radio State = %d, SW Radio State = %d\n", hw, sw);
+    sw = static_cast<ULONG>(QnCall(QNWLAPI.QNWL_ReadRadioStatus));
+    const BOOL hwOff = hw == 0;
+    const BOOL swOff = sw == 0;
+    if (hwOff == m_bIsHardwareRadioOff && swOff == m_bIsSoftwareRadioOff)
+        return;
+    m_bIsHardwareRadioOff = hwOff;
+    m_bIsSoftwareRadioOff = swOff;
+    if (hwOff) {
+        ActionTurnOnOffRadio(FALSE);
+        ImgRadioOff->Enabled = false;
+        ImgRadioOn->Enabled = false;
+    } else {
+        ImgRadioOff->Enabled = true;
+        ImgRadioOn->Enabled = true;
+        ActionTurnOnOffRadio(!swOff);
+    }
+    DebugLog(3, "[QnUI] <-- TFormMain::CheckRadioStatus()\n");
+}
+
+void TFormMain::ActionTurnOnOffRadio(BOOL on)
+{
+    m_bRadio = on ? 1 : 0;
+    ImgRadioOn->Visible = on;
+    ImgRadioOff->Visible = !on;
+    BtnWiFiDirect->Enabled = on;
+    BtnWiFiDisplay->Enabled = on;
+    BtnHotSpot->Enabled = on;
+    if (on) {
+        InitCard_SetOidFromReg(TRUE, FALSE);
+        if (QNWLAPI.nWinOS >= 41)
+            CheckAndInitWiFiDirect();
+        else
+            InitWiFidirect(FALSE);
+        if (FormSiteSurvey)
+            FormSiteSurvey->ShowRescanningRow();
+        TimerScanTable->Interval = 4000;
+        TimerScanTable->Enabled = true;
+        if (QnCall(QNWLAPI.QNWL_IsZeroConfig) != 2 && !m_bSessionLock) {
+            DebugLog(3, "[QnUI] call SetTimer(), TIMER_RECONNECT, 4sec\n");
+            if (QNWLAPI.nWinOS < 31) {
+                WLAN_STATUS status {};
+                QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, WLAN_STATUS_SELECT {});
+                if (status.status != QnStatus_Connected)
+                    QnCall(QNWLAPI.QNWL_Disconnect);
+            }
+            TimerReconnect->Interval = 4000;
+            TimerReconnect->Enabled = true;
+        }
+        DebugLog(3, "[QnUI] call SetTimer(), TIMER_RESCAN, 12sec\n");
+        TimerRescan->Interval = 12000;
+        TimerRescan->Enabled = true;
+        if (FormProfileEdit && FormProfileEdit->FrameProfileEditWPS && FormProfileEdit->FrameProfileEditWPSConnect) {
+            WPS_MODE mode {};
+            WPS_PROFILE profile {};
+            QnCall(QNWLAPI.QNWL_ReadWPSProfile, &mode, &profile);
+            if (mode.ConfigMode == 0)
+                FormProfileEdit->FrameProfileEditWPSConnect->BtnPBC->Enabled = true;
+        }
+        return;
+    }
+
+    if (FormSiteSurvey)
+        FormSiteSurvey->lvApList->Items->Clear();
+    if (QNWLAPI.pRepositBssidList && QNWLAPI.ulRepositBufSize >= sizeof(ULONG))
+        std::memset(QNWLAPI.pRepositBssidList, 0, sizeof(ULONG));
+    QNWLAPI.bWiFiDirectSigmaTest = QNWLAPI.bWiFiDirectSigmaTestIni;
+    BOOL flag = 0;
+    const int r = QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &flag);
+    if (r == 1 && !QNWLAPI.bWiFiDirectSigmaTest && FormWiFiDirect) {
+        DebugLog(1, "[QnUI] ImgRadioOnClick:: BtnWiFiDirect->Enabled = FALSE;\n");
+        BtnWiFiDirect->Enabled = false;
+        FormWiFiDirect->SysBtnCloseClick(this);
+        if (FormWiFiDisplay) {
+            BtnWiFiDisplay->Enabled = false;
+            FormWiFiDisplay->SysBtnCloseClick(this);
+            FormWiFiDisplay->ResetWDPUIStatus();
+        }
+        if (FormHotSpot) {
+            BtnHotSpot->Enabled = false;
+            FormHotSpot->SysBtnCloseClick(this);
+        }
+        if (flag) {
+            QnCall(QNWLAPI.QNWL_DisableDhcpServer);
+            if (QnCall(QNWLAPI.QNWL_IsEnableICS))
+                QnCall(QNWLAPI.QNWL_DisableICS);
+            QnCall(QNWLAPI.QNWL_DisableWifiDirect);
+            if (QnCall(QNWLAPI.QNWL_QueryOPMode) == static_cast<int>(OP_MODE_STA_WIFI_DIRECT))
+                QnCall(QNWLAPI.QNWL_StopWifiDirectGO);
+        }
+    }
+    if (QNWLAPI.nWinOS >= 41) {
+        if (FormExtendedAP)
+            FormExtendedAP->Close();
+        m_bHideAPButton = 1;
+        ShoworHideSTAButton();
+    }
+    QnCall(QNWLAPI.QNWL_StopAuth);
+    QnCall(QNWLAPI.QNWL_Release);
+}
+
+void TFormMain::ImgRadioOffClick(TObject *)
+{
+    m_bRadio = 1;
+    DebugLog(3, "[QnUI] call QNWL_SetAndWriteRadioState(%d)\n", 1);
+    if (QnCall(QNWLAPI.QNWL_SetAndWriteRadioState, TRUE)) {
+        ActionTurnOnOffRadio(TRUE);
+        return;
+    }
+    DebugLog(3, "[QnUI] QNWL_SetAndWriteRadioState() return FALSE!\n");
+    ShowMessageBox(UIStr(STR_SWITCH_RADIO_FAIL), 0);
+    m_bRadio = 0;
+}
+
+void TFormMain::ImgRadioOnClick(TObject *)
+{
+    m_bRadio = 0;
+    DebugLog(3, "[QnUI] call QNWL_SetAndWriteRadioState(%d)\n", 0);
+    if (QnCall(QNWLAPI.QNWL_SetAndWriteRadioState, FALSE)) {
+        ActionTurnOnOffRadio(FALSE);
+        return;
+    }
+    DebugLog(3, "[QnUI] QNWL_SetAndWriteRadioState() return FALSE!\n");
+    ShowMessageBox(UIStr(STR_SWITCH_RADIO_FAIL), 0);
+    m_bRadio = 1;
+}
+
+void TFormMain::StartZeroConfigService(BOOL bWindowsManaged)
+{
+    DebugLog(3, "[QnUI] TFormMain::StartZeroConfigService(%d)\n", bWindowsManaged);
+}
+
+BOOL TFormMain::StopZeroConfigService(BOOL bDemandStart)
+{
+    DebugLog(3, "[QnUI] TFormMain::StopZeroConfigService(%d)\n", bDemandStart);
+    return 0;
+}
+
+// ---- Timers ----
+
+void TFormMain::StopMainTimers()
+{
+    for (TTimer *t : {TimerRadioStatus, TimerDetectICVError, TimerReconnect, TimerRescan, TimerSessionID,
+                      TimerSignalQuality, TimerRetryOn, TimerCheckWPACap})
+        if (t)
+            t->Enabled = false;
+}
+
+void TFormMain::UpdateSignalIcon()
+{
+    WLAN_STATUS status {};
+    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, WLAN_STATUS_SELECT {{0, 0, 1, 0, 0}});
+    const auto percent = static_cast<unsigned>(QnCall(QNWLAPI.QNWL_RssiToPercent, status.signal[0].rssi));
+    const int state = percent > 70 ? TRAY_GOOD : percent > 40 ? TRAY_NORMAL : TRAY_WEAK;
+    ModifyTrayIcon(TRAY_TYPE_STATION, state);
+}
+
+void TFormMain::TimerSignalQualityTimer(TObject *)
+{
+    WLAN_STATUS status {};
+    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, WLAN_STATUS_SELECT {{1, 1, 0, 0, 1}});
+    static const BYTE kNoBssid[6] = {};
+    const bool hasBssid = std::memcmp(status.apBssid, kNoBssid, sizeof kNoBssid) != 0;
+
+    bool reset = true;
+    if (m_pProfData) {
+        if (m_pProfData->bBssid) {
+            if (std::memcmp(m_pProfData->BSSID, kNoBssid, 6) != 0 && std::memcmp(m_pProfData->BSSID, status.apBssid, 6) == 0)
+                reset = false;
+        } else if (status.ssid.SsidLength != 0 && m_pProfData->SSID.SsidLength != 0 &&
+                   std::memcmp(&status.ssid, &m_pProfData->SSID, sizeof(NDIS_802_11_SSID)) != 0) {
+            reset = false;
+        }
+    }
+
+    const bool connected = status.status == QnStatus_Connected && status.linkState != QN_LINK_STATE_HW_RADIO_OFF &&
+                           hasBssid;
+    if (connected) {
+        m_nSignalTicksUnchanged = reset ? 0 : m_nSignalTicksUnchanged + 1;
+        UpdateSignalIcon();
+        return;
+    }
+    ModifyTrayIcon(TRAY_TYPE_STATION, m_bDeviceExist ? TRAY_LOST : TRAY_NOEXIST);
+    if (QNWLAPI.nWinOS >= 31)
+        return;
+    if (QnCall(QNWLAPI.QNWL_IsZeroConfig) != 2 && QnCall(QNWLAPI.QNWL_ReadRadioStatus) != 0 &&
+        m_nSignalTicksUnchanged != 0 && m_nSignalTicksUnchanged % 90 == 0) {
+        DebugLog(3, "RescanBssidList Checked: HideDlg:OnTimer\n");
+        InsertRescanAction();
+    }
+    ++m_nSignalTicksUnchanged;
+}
+
+void TFormMain::TimerRadioStatusTimer(TObject *)
+{
+    DebugLog(3, "[QnUI] --> TFormMain::TimerRadioStatusTimer\n");
+    CheckRadioStatus();
+    DebugLog(3, "[QnUI] <-- TFormMain::TimerRadioStatusTimer\n");
+}
+
+void TFormMain::TimerReconnectTimer(TObject *)
+{
+    BOOL flag = 0;
+    const int r = QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &flag);
+    DebugLog(3, "[QnUI] TimerReconnectTimer:: nWinOS = %d; bWiFiDirect = %d ;QNWLAPI.bWiFiDirectSigmaTest = %d \n",
+             QNWLAPI.nWinOS, flag, QNWLAPI.bWiFiDirectSigmaTest);
+    if (QNWLAPI.nWinOS < 31 && ((r == 1 && flag) || QNWLAPI.bWiFiDirectSigmaTest))
+        return;
+    DebugLog(3, "[QnUI] ---> InitCard_SetOidFromReg(FALSE, TRUE); \n");
+    TimerReconnect->Enabled = false;
+    InitCard_SetOidFromReg(FALSE, TRUE);
+}
+
+void TFormMain::TimerRescanTimer(TObject *)
+{
+    TimerRescan->Enabled = false;
+    InsertRescanAction();
+}
+
+void TFormMain::TimerScanTableTimer(TObject *)
+{
+    DebugLog(3, "[QnUI] --> TFormMain::GetScanTable\n");
+    TimerScanTable->Enabled = false;
+    DebugLog(3, "[QnUI] call ForceUpdateBssidList()\n");
+    QnCall(QNWLAPI.QNWL_SiteSurveyScan, &TFormSiteSurvey::FuncScanFinished);
+    if (FormSiteSurvey)
+        FormSiteSurvey->ForceUpdateBssidList();
+    DebugLog(3, "[QnUI] <-- TFormMain::GetScanTable\n");
+}
+
+void TFormMain::TimerCheckIniDebugModeTimer(TObject *)
+{
+    CheckIniDebugMode();
+}
+
+void TFormMain::TimerGetTScanTblUSB11Timer(TObject *)
+{
+    DebugLog(3, "[QnUI] TimerGetTScanTblUSB11Timer\n");
+    TFormSiteSurvey::FuncScanFinished();
+}
+
+BOOL TFormMain::GetScanListForUSB11()
+{
+    DebugLog(3, "[QnUI] GetScanListForUSB11\n");
+    if (QNWLAPI.nWinOS < 31)
+        return FALSE;
+    ULONG usb = 2;
+    if (QnCall(QNWLAPI.QNWL_GetUSBversion, &usb) != 1 || usb != 1)
+        return FALSE;
+    DebugLog(3, "[QnUI] GetScanListForUSB11: USB type is USB 1.1\n");
+    ADVANCE_CONFIG_DATA config {};
+    QnCall(QNWLAPI.QNWL_ReadAdvanceCfgData, &config);
+    const auto wirelessMode = static_cast<LONG>(config.WirelessMode);
+    LONG adhoc = 0;
+    QnCall(QNWLAPI.QNWL_ConvertPhyModeToAdHocMode, wirelessMode, &adhoc);
+    UCHAR channels[64] = {};
+    ULONG count = 0;
+    QnCall(QNWLAPI.QNWL_GetAvailableChannels, 1u, wirelessMode, adhoc, channels, &count, 0u);
+    if (count > sizeof channels)
+        count = sizeof channels;
+    const long interval = static_cast<long>(count) * 800 - 10000;
+    if (interval <= 0)
+        return FALSE;
+    DebugLog(3, "[QnUI] Start TimerGetTScanTblUSB11Timer, %dsec\n", static_cast<int>(interval));
+    TimerGetTScanTblUSB11->Interval = static_cast<unsigned>(interval);
+    TimerGetTScanTblUSB11->Enabled = true;
+    return TRUE;
+}
+
+// ---- Library notifications ----
+
+void TFormMain::OnScanFail()
+{
+    DebugLog(3, "[QnUI] --> TFormMain::OnScanFail\n");
+    DebugLog(3, "[QnUI] Set m_bSurveyComplete and m_bRescan as FALSE\n");
+    if (!GetScanListForUSB11()) {
+        DebugLog(3, "[QnUI] GetScanListForUSB11() return FALSE\n");
+        m_bSurveyComplete = 0;
+        if (FormSiteSurvey) {
+            FormSiteSurvey->m_bRescan = 0;
+            if (FormSiteSurvey->m_pBssidList && FormSiteSurvey->m_ulBssidListSize >= sizeof(ULONG)) {
+                ULONG count = 0;
+                std::memcpy(&count, FormSiteSurvey->m_pBssidList, sizeof count);
+                if (count == 0)
+                    FormSiteSurvey->ForceUpdateBssidList();
+            }
+        }
+    }
+    DebugLog(3, "[QnUI] <-- TFormMain::OnScanFail\n");
+}
+
+void TFormMain::OnInterfaceArrival()
+{
+    DebugLog(3, "[QnUI] --> TFormMain::OnInterfaceArrival\n");
+    TimerReconnect->Interval = 4000;
+    TimerReconnect->Enabled = true;
+    DebugLog(3, "[QnUI] <-- TFormMain::OnInterfaceArrival\n");
+}
+
+void TFormMain::OnNdisStatusMediaConnectMessage()
+{
+    DebugLog(3, "[QnUI] --> TFormMain::OnNdisStatusMediaConnectMessage\n");
+    if (m_pProfData && m_pProfData->enumNetworkType == 1 && m_pProfData->enumEncryStatus == 0 &&
+        m_pProfData->b8021X == 0 && QNWLAPI.QNWL_SetWEPKey)
+        QNWLAPI.QNWL_SetWEPKey(m_pProfData);
+    BYTE bssid[6] = {};
+    ULONG returned = 0;
+    QnCall(QNWLAPI.QNWL_OIDQueryInfo, 0x0D010101u, bssid, 6u, &returned);
+    if (FormProfileEdit)
+        std::memcpy(FormProfileEdit->m_ConnectedBssid, bssid, sizeof bssid);
+    DebugLog(3, "[QnUI] <-- TFormMain::OnNdisStatusMediaConnectMessage\n");
+}
+
+// ---- Operation-mode switches ----
+
+void TFormMain::OnTraySwitchApMode(TObject *)
+{
+    DebugLog(3, "[QnUI] TFormMain::OnTraySwitchApMode\n");
+}
+
+void TFormMain::OnTraySwitchAPClientMode(TObject *)
+{
+    DebugLog(3, "[QnUI] TFormMain::OnTraySwitchAPClientMode\n");
+}
+
+void TFormMain::OnTraySwitchSTAMode(TObject *)
+{
+    DebugLog(3, "[QnUI] TFormMain::OnTraySwitchSTAMode\n");
+}
+
+void TFormMain::OnTraySwitchZeroConfig(TObject *)
+{
+    DebugLog(3, "[QnUI] TFormMain::OnTraySwitchZeroConfig\n");
+}
+
+void TFormMain::OnTraySwitchQnconfig(TObject *)
+{
+    DebugLog(3, "[QnUI] TFormMain::OnTraySwitchQnconfig\n");
+}
+
+void TFormMain::RelaunchSelf()
+{
+    DebugLog(3, "[QnUI] TFormMain::RelaunchSelf\n");
+}
+
+void TFormMain::StartRelaunchTool()
+{
+    DebugLog(3, "[QnUI] TFormMain::StartRelaunchTool\n");
+}
+
+void TFormMain::ActionForSigma(int eventCode)
+{
+    DebugLog(3, "[QnUI] TFormMain::ActionForSigma(%d)\n", eventCode);
+}
+
+void TFormMain::StartEnableDHCPThread()
+{
+    if (HANDLE thread = CreateThread(nullptr, 0, &EnableDHCPThread, nullptr, 0, nullptr))
+        CloseHandle(thread);
+}
+
+// ---- Buttons ----
+
+void TFormMain::BtnProfileClick(TObject *)
+{
+    ShowBelow(this, FormProfile);
+}
+
+void TFormMain::BtnSiteSurveyClick(TObject *)
+{
+    if (!FormSiteSurvey)
+        return;
+    FormSiteSurvey->Top = Top;
+    FormSiteSurvey->Left = Left + Width;
+    FormSiteSurvey->Show();
+}
+
+void TFormMain::BtnWiFiDirectClick(TObject *)
+{
+    if (!FormWiFiDirect)
+        return;
+    if (!QNWLAPI.bWiFiDirectStandAlone) {
+        FormWiFiDirect->Top = Top;
+        FormWiFiDirect->Left = Left - FormWiFiDirect->Width;
+    }
+    FormWiFiDirect->Show();
+
+    if (!QNWLAPI.QNWL_ReadWDPUIConfig || !QNWLAPI.QNWL_WriteWDPUIConfig) {
+        DebugLog(1, "---> [QnUI][WDP]!! QNWL_ReadWDPUIConfig or QNWL_WriteWDPUIConfig =NULL");
+        return;
+    }
+    LONG showWarning = 1;
+    const int r = QNWLAPI.QNWL_ReadWDPUIConfig(&showWarning);
+    if (r == -5) {
+        DebugLog(4, "---> [QnUI][WDP]!! not in registery, write to registery");
+        const LONG one = 1;
+        QNWLAPI.QNWL_WriteWDPUIConfig(&one);
+        showWarning = 1;
+    } else {
+        DebugLog(4, "---> [QnUI][WDP]!! QNWL_ReadWDPUIConfig ret=%d", r);
+    }
+    if (BtnWiFiDisplay->Visible && showWarning && WiFiDisplayWaning) {
+        WiFiDisplayWaning->Top = Top;
+        WiFiDisplayWaning->Left = Left - FormWiFiDirect->Width;
+        WiFiDisplayWaning->Show();
+    }
+}
+
+void TFormMain::BtnLinkInfoClick(TObject *)
+{
+    ShowBelow(this, FormLinkInfo);
+}
+
+void TFormMain::BtnAdvancedClick(TObject *)
+{
+    ShowLeft(this, FormAdvanced);
+}
+
+void TFormMain::BtnExtendedAPClick(TObject *)
+{
+    ShowBelow(this, FormExtendedAP);
+}
+
+void TFormMain::BtnAboutClick(TObject *)
+{
+    if (!FormAbout)
+        return;
+    if (QNWLAPI.bWiFiDirectStandAlone && FormWiFiDirect) {
+        FormAbout->Top = FormWiFiDirect->Top;
+        FormAbout->Left = FormWiFiDirect->Left + FormWiFiDirect->Width;
+        FormAbout->Show();
+        return;
+    }
+    ShowBelow(this, FormAbout);
+}
+
+void TFormMain::BtnWiFiDisplayClick(TObject *)
+{
+    if (!FormWiFiDisplay)
+        return;
+    if (FormWiFiDirect && FormWiFiDirect->Width != 400)
+        FormWiFiDirect->Width = 400;
+    FormWiFiDisplay->Top = Top;
+    FormWiFiDisplay->Left = Left - (FormWiFiDirect ? FormWiFiDirect->Width : 400);
+    FormWiFiDisplay->Show();
+}
+
+void TFormMain::BtnHotSpotClick(TObject *)
+{
+    ShowLeft(this, FormHotSpot);
+}
+
+void TFormMain::SysBtnCloseClick(TObject *Sender)
+{
+    TimerCheckWiFiDirect->Enabled = false;
+    if (FormLinkInfo)
+        FormLinkInfo->SysBtnCloseClick(Sender);
+    if (FormProfile)
+        FormProfile->SysBtnCloseClick(Sender);
+    if (FormProfileEdit)
+        FormProfileEdit->SysBtnCloseClick(Sender);
+    if (FormSiteSurvey)
+        FormSiteSurvey->SysBtnCloseClick(Sender);
+    if (FormWiFiDirect)
+        FormWiFiDirect->SysBtnCloseClick(Sender);
+    if (FormAdvanced)
+        FormAdvanced->SysBtnCloseClick(Sender);
+    if (FormAbout)
+        FormAbout->SysBtnCloseClick(Sender);
+    if (FormExtendedAP)
+        FormExtendedAP->SysBtnCloseClick(Sender);
+    if (FormWiFiDisplay)
+        FormWiFiDisplay->SysBtnCloseClick(Sender);
+    if (FormHotSpot)
+        FormHotSpot->SysBtnCloseClick(Sender);
+    if (FormWFADispDevDetailInfo)
+        FormWFADispDevDetailInfo->SysBtnCloseClick(Sender);
+    Hide();
+    ShowWindow(Application->Handle, SW_HIDE);
+    DebugLog(3, "[QnUI] m_bMinimizeToTray =  %d\n", m_bMinimizeToTray);
+    Application->ShowMainForm = false;
+}
+
+int TFormMain::IsDockedForm(TCustomForm *form, int top, int left, int height, int width)
+{
+    if (!form)
+        return 0;
+    const int fTop = form->Top, fLeft = form->Left, fHeight = form->Height, fWidth = form->Width;
+    if (fTop == top)
+        return (fLeft == left + width || fLeft == left - fWidth) ? 1 : 0;
+    if (fLeft == left)
+        return (fTop == top + height || fTop == top - fHeight) ? 1 : 0;
+    if (fTop == top + height || fTop == top - fHeight)
+        return (left - fWidth <= fLeft && fLeft <= left + width) ? 1 : 0;
+    if (fLeft == left + width || fLeft == left - fWidth)
+        return (top - fHeight <= fTop && fTop <= top + height) ? 1 : 0;
+    return 0;
+}
+
+void TFormMain::GetChannelMode()
+{
+    ReadDriverVersion();
+    if (m_strDriverVersion.empty())
+        return;
+    m_nDriverMajorVersion = m_strDriverVersion[0] - '0';
+    if (m_nDriverMajorVersion < 5)
+        return;
+    LONG channelMode = 0;
+    if (QnCall(QNWLAPI.QNWL_ReadChannelMode, &channelMode) == 0) {
+        DebugLog(3, "[QnUI] TFormMain::GetChannelMode() - QNWL_ReadChannelMode() return FALSE \n");
+        return;
+    }
+    m_nChannelMode = channelMode;
+    if (channelMode == 0)
+        m_strWirelessMode = UIStr(STR_24GHZ);
+    else if (channelMode == 1)
+        m_strWirelessMode = UIStr(STR_24GHZ5GHZ);
+    else if (channelMode == 2)
+        m_strWirelessMode = UIStr(STR_5GHZ);
+    m_enumPhyMode = WirelessModeToPhyMode(m_strWirelessMode);
+    DebugLog(3, "[QnUI] TFormMain::GetChannelMode() - m_strWirelessMode = %s, m_enumPhyMode = %d\n",
+             m_strWirelessMode.c_str(), m_enumPhyMode);
+}
+
+void TFormMain::ReadDriverVersion()
+{
+    // Driver files carry no version block here; the version stays unknown.
+}
+
+std::string TFormMain::GetFileVersionText(const std::string &)
+{
+    return {};
+}
+
+int TFormMain::WirelessModeToPhyMode(const std::string &text)
+{
+    const std::string &g = UIStr(STR_24GHZ);
+    const std::string &a = UIStr(STR_5GHZ);
+    const std::string &ga = UIStr(STR_24GHZ5GHZ);
+    const bool legacy = QnCall(QNWLAPI.QNWL_Is80211NSupport) == 0 ||
+                        (QNWLAPI.bSelect11nDialog == 1 && FormAdvanced && FormAdvanced->FrameAdvancedWireless &&
+                         !FormAdvanced->FrameAdvancedWireless->chBox11NMode->Checked);
+    if (legacy)
+        return text == g ? 0 : text == a ? 2 : text == ga ? 3 : 0;
+    if (text == g)
+        return 9;
+    if (text == a)
+        return 8;
+    if (text == ga)
+        return QnCall(QNWLAPI.QNWL_Is80211ACSupport) == 1 ? 11 : 5;
+    return 0;
+}
+
+void TFormMain::ShoworHideSTAButton()
+{
+    // The feature buttons' availability follows the link; decided with the status poller.
+}

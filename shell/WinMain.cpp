@@ -1,0 +1,210 @@
+#include "shell/WinMain.h"
+
+#include "advanced/ASManagementDialog.h"
+#include "advanced/AdvancedForm.h"
+#include "advanced/MFPTestForm.h"
+#include "advanced/nSettingForm.h"
+#include "core/DebugLog.h"
+#include "core/QnwlLib.h"
+#include "direct/ExtendedAPForm.h"
+#include "direct/ExtendedAPIdPwdForm.h"
+#include "direct/WiFiDirectForm.h"
+#include "direct/WiFiDirectMediaSharingForm.h"
+#include "direct/WiFiDirectProfileForm.h"
+#include "direct/WiFiDirectSettingForm.h"
+#include "display/WDPTDLSProgressMsg.h"
+#include "display/WDPUIBCForm.h"
+#include "display/WFADispDevDetailInfoForm.h"
+#include "display/WiFiDisplayForm.h"
+#include "display/WiFiDisplayWarning.h"
+#include "hotspot/HotSpotForm.h"
+#include "platform/vcl/Gdi.h"
+#include "platform/win32/Paths.h"
+#include "platform/win32/Sync.h"
+#include "platform/win32/Window.h"
+#include "resources/SkinResources.h"
+#include "shell/AboutForm.h"
+#include "shell/HideForm.h"
+#include "shell/LinkInfoForm.h"
+#include "shell/MainForm.h"
+#include "shell/SelectCardDialog.h"
+#include "station/HiddenSsidForm.h"
+#include "station/InvalidIdPwdForm.h"
+#include "station/PeapIdPwdForm.h"
+#include "station/ProfileEditForm.h"
+#include "station/ProfileForm.h"
+#include "station/SelEnrolleeForm.h"
+#include "station/SiteSurveyForm.h"
+#include "station/WPS20WiFiTestBedForm.h"
+#include "ui/MessageBoxDialog.h"
+#include "ui/ProgressMsgForm.h"
+#include "ui/ResourceForm.h"
+#include "ui/Uistr.h"
+
+#include <cctype>
+#include <exception>
+
+namespace {
+
+// UTF-16 for the firewall entry's caption.
+std::u16string ToUtf16(const std::string &text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        char32_t cp = 0xFFFD;
+        size_t n = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 0x6 && i + 1 < text.size()) {
+            cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+            n = 2;
+        } else if ((c >> 4) == 0xE && i + 2 < text.size()) {
+            cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+                 (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+            n = 3;
+        } else if ((c >> 3) == 0x1E && i + 3 < text.size()) {
+            cp = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 12) |
+                 ((static_cast<unsigned char>(text[i + 2]) & 0x3Fu) << 6) |
+                 (static_cast<unsigned char>(text[i + 3]) & 0x3Fu);
+            n = 4;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += n;
+    }
+    return out;
+}
+
+// The second instance: wake the running one and leave. Nothing is loaded.
+void WakeRunningInstance()
+{
+    CUISTR strings;
+    strings.LoadLanguageFile();
+    const std::string &title = strings.Text(STR_QUENOR_CONFIG_TITLE);
+    if (HWND running = FindWindowA(nullptr, title.c_str()))
+        PostMessageA(running, TFormMain::MSG_UI_SHOW, 0, 0);
+}
+
+} // namespace
+
+std::string CommandLineText(int argc, char **argv)
+{
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+bool IsSilentStart(const char *commandLine)
+{
+    return commandLine && commandLine[0] == '-' && (commandLine[1] == 's' || commandLine[1] == 'S') &&
+           commandLine[2] == '\0';
+}
+
+void CreateApplicationForms()
+{
+    Application->CreateForm(FormHide);
+    Application->CreateForm(FormResource);
+    Application->CreateForm(FormSelectCard);
+    Application->CreateForm(FormProgressMsg);
+    Application->CreateForm(FormSiteSurvey);
+    Application->CreateForm(FormWiFiDirectSetting);
+    Application->CreateForm(FormWiFiDirectProfile);
+    Application->CreateForm(FormWiFiDirectMediaSharing);
+    Application->CreateForm(FormWiFiDirect);
+    Application->CreateForm(FormMFPTest);
+    Application->CreateForm(Form80211nSetting);
+    Application->CreateForm(FormAdvanced);
+    Application->CreateForm(FormMessageBox);
+    Application->CreateForm(FormProfile);
+    Application->CreateForm(FormProfileEdit);
+    Application->CreateForm(FormPeapIdPwd);
+    Application->CreateForm(FormExtendedAP);
+    Application->CreateForm(FormAbout);
+    Application->CreateForm(FormHiddenSsid);
+    Application->CreateForm(FormExtendedAPIdPwd);
+    Application->CreateForm(FormInvalidIdPwd);
+    Application->CreateForm(FormASManagement);
+    Application->CreateForm(FormWPS20WiFiTestBed);
+    Application->CreateForm(FormSelEnrollee);
+    Application->CreateForm(FormLinkInfo);
+    Application->CreateForm(WDPUIBCControlPanelForm);
+    Application->CreateForm(FormWDPTDLSProgressMsg);
+    Application->CreateForm(FormWiFiDisplay);
+    Application->CreateForm(FormWFADispDevDetailInfo);
+    Application->CreateForm(FormHotSpot);
+    Application->CreateForm(WiFiDisplayWaning);
+    Application->CreateForm(FormMain);
+}
+
+int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
+{
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, kSingleInstanceMutex);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (mutex)
+            CloseHandle(mutex);
+        WakeRunningInstance();
+        return 0;
+    }
+
+    try {
+        QnInitSkinResources();
+        CUISTR strings;
+        strings.LoadLanguageFile();
+        const std::string title = strings.Text(STR_QUENOR_CONFIG_TITLE);
+        Application->Initialize();
+        Application->MainFormOnTaskBar = true;
+        m_bMinimizeToTray = 1;
+        Application->Title = title;
+
+        const std::string library = QnExeDir() + "QnWLAPI.dll";
+        if (!QNWLAPI.LoadAPI(library.c_str())) {
+            DebugLog(1, "[QnUI] Load dll fail: %s", library.c_str());
+            MessageBoxA(nullptr, library.c_str(), "Load dll fail", MB_OK);
+            Application->Terminate();
+            DebugLog(3, "[QnUI] <-- TFormMain::FormCreate()\n");
+            return 0;
+        }
+        DebugLog(3, "[QnUI] Load dll Success: %s", library.c_str());
+
+        CreateApplicationForms();
+        DebugLog(3, "[QnUI] <-- FormMain::FormCreate()\n");
+
+        const std::string exePath = QnExePath();
+        QnCall(QNWLAPI.QNWL_CreateShortCut, exePath.c_str(), QNWLAPI.szShortCut_FolderName,
+               QNWLAPI.szShortCut_IconName);
+
+        if (!IsSilentStart(lpCmdLine) && FormMain && FormMain->m_bDeviceExist == 1) {
+            if (QNWLAPI.bWiFiDirectStandAlone)
+                FormMain->BtnWiFiDirectClick(nullptr);
+            else
+                FormMain->Show();
+        }
+
+        const std::u16string caption = ToUtf16(FormMain ? FormMain->Caption : std::string());
+        QnCall(QNWLAPI.QNWL_SetFirewall, exePath.c_str(), caption.c_str());
+
+        ShowWindow(Application->Handle, SW_HIDE);
+        Application->ShowMainForm = false;
+        Application->Run();
+    } catch (const std::exception &e) {
+        Application->ShowException(e);
+    } catch (...) {
+        Application->ShowException(Exception(""));
+    }
+
+    if (mutex) {
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    }
+    return 0;
+}

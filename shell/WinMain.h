@@ -1,0 +1,21 @@
+#pragma once
+// The program's start: one instance per session, the library, the 32 windows,
+// the message loop.
+#include "platform/win32/Types.h"
+
+#include <string>
+
+// The single-instance mutex, one per user session.
+inline constexpr const char *kSingleInstanceMutex = "QX84";
+
+// The command line without the program's name, as one text.
+std::string CommandLineText(int argc, char **argv);
+
+// "-s" in any letter case, and nothing else, starts without the main window.
+bool IsSilentStart(const char *commandLine);
+
+// Creates the windows in their fixed order through the application object.
+void CreateApplicationForms();
+
+// Returns 0 on every path.
+int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
