@@ -121,7 +121,7 @@ protected:
 
 TEST_F(Win32System, ServiceStartAndStopPassThroughPendingAndPersist)
 {
-    m_provider.services = {{"QnMediaServer", SERVICE_DEMAND_START, SERVICE_STOPPED, false, false, 150}};
+    m_provider.services = {{"QnMediaServer", SERVICE_DEMAND_START, SERVICE_STOPPED, false, false, 500}};
     QnSetSystemProvider(&m_provider);
 
     SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
@@ -136,7 +136,7 @@ TEST_F(Win32System, ServiceStartAndStopPassThroughPendingAndPersist)
     ASSERT_TRUE(StartServiceA(svc, 0, nullptr));
     ASSERT_TRUE(QueryServiceStatus(svc, &st));
     EXPECT_EQ(st.dwCurrentState, SERVICE_START_PENDING);
-    EXPECT_EQ(st.dwWaitHint, 150u);
+    EXPECT_EQ(st.dwWaitHint, 500u);
     EXPECT_FALSE(StartServiceA(svc, 0, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_ALREADY_RUNNING);
     EXPECT_FALSE(ControlService(svc, SERVICE_CONTROL_STOP, &st));
