@@ -157,3 +157,8 @@ void UpdateRepositBssidList(QNWLLIB &lib, BYTE *freshList)
     for (size_t k = 0; k < times.size(); ++k)
         lib.ftBssidLastSeen[k] = times[k];
 }
+
+void QNWLLIB::UpdateRepositBssidList(BYTE *freshList)
+{
+    ::UpdateRepositBssidList(*this, freshList);
+}

@@ -132,6 +132,8 @@ public:
     BOOL LoadHS20(const char *name);
     // Frees HS20.dll and clears its handle and all its slots.
     void ReleaseHS20();
+    // Merges a fresh scan list into the repository (BssidRepository.h).
+    void UpdateRepositBssidList(BYTE *freshList);
 
     void ReadSettings();
     void ReadWiFiDirectSettings();

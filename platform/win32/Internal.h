@@ -69,6 +69,7 @@ std::string ModuleFilePath(HMODULE module);
 } // namespace qnw32
 
 #include <cstdint>
+#include <vector>
 
 namespace qnw32 {
 
@@ -76,6 +77,7 @@ namespace qnw32 {
 uint64_t LocalFindWindow(const char *title); // HWND value, 0 when none
 bool LocalPost(uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool LocalIsWindow(uint64_t hwnd);
+std::vector<uint64_t> LocalWindows(); // this process's live windows, in creation order
 bool LocalGetText(uint64_t hwnd, std::string &text);
 
 // Broker.cpp, for windows of other processes.

@@ -112,21 +112,10 @@ int QnRaiseDeviceChange(bool arrival, const GUID &classGuid, const char *interfa
 
 int QnRaisePowerBroadcast(WPARAM event)
 {
-    // Window handles of this process are handed out upwards from 0x10000 in
-    // steps of 0x10 (Window.cpp); the walk ends after a long run of unused
-    // handles, far more than a process ever closes in a row.
-    constexpr uint64_t kFirst = 0x10000, kStep = 0x10, kGiveUp = 4096;
     int posted = 0;
-    uint64_t misses = 0;
-    for (uint64_t h = kFirst; misses < kGiveUp; h += kStep) {
-        if (!qnw32::LocalIsWindow(h)) {
-            ++misses;
-            continue;
-        }
-        misses = 0;
+    for (uint64_t h : qnw32::LocalWindows())
         if (qnw32::LocalPost(h, WM_POWERBROADCAST, event, 0))
             ++posted;
-    }
     return posted;
 }
 

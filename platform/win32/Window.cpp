@@ -152,6 +152,16 @@ bool LocalIsWindow(uint64_t hwnd)
     return it != S().windows.end() && it->second.target;
 }
 
+std::vector<uint64_t> LocalWindows()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    std::vector<uint64_t> out;
+    for (const auto &[h, w] : S().windows)
+        if (w.target)
+            out.push_back(h);
+    return out;
+}
+
 bool LocalGetText(uint64_t hwnd, std::string &text)
 {
     std::lock_guard<std::mutex> lock(S().m);
