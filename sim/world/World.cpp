@@ -1,45 +1,22 @@
 #include "sim/world/World.h"
 
-#include "platform/win32/Ini.h"
+#include "platform/win32/Notify.h"
 #include "platform/win32/Paths.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/Time.h"
+#include "platform/win32/Window.h"
+#include "sim/world/ControlProtocol.h"
+#include "sim/world/Profiles.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
-#include <map>
-#include <memory>
+#include <unistd.h>
 
 namespace sim {
 
 namespace {
-
-constexpr const char *kSection = "World";
-// Room for a long Omit list: every entry point of the three libraries.
-constexpr DWORD kOmitBufferSize = 64 * 1024;
-
-std::string_view Trim(std::string_view s)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::vector<std::string> SplitNames(std::string_view list)
-{
-    std::vector<std::string> names;
-    while (!list.empty()) {
-        const size_t comma = list.find(',');
-        const std::string_view item = Trim(list.substr(0, comma));
-        if (!item.empty())
-            names.emplace_back(item);
-        if (comma == std::string_view::npos)
-            break;
-        list.remove_prefix(comma + 1);
-    }
-    return names;
-}
 
 std::string ResolveScenarioPath()
 {
@@ -50,12 +27,123 @@ std::string ResolveScenarioPath()
     return dir.empty() ? std::string() : dir + "QnSim.ini";
 }
 
+// The device-interface class of network adapters.
+constexpr GUID kNetInterfaceClass = {0xCAC88484, 0x7515, 0x4C03, {0x82, 0xE6, 0x71, 0xA8, 0x7A, 0xBA, 0xC3, 0x61}};
+
+HKEY OpenLibraryKey(bool write)
+{
+    HKEY key = nullptr;
+    const LONG rc = write ? RegCreateKeyExA(HKEY_CURRENT_USER, Store::kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+                          : RegOpenKeyExA(HKEY_CURRENT_USER, Store::kKey, 0, KEY_READ, &key);
+    return rc == ERROR_SUCCESS ? key : nullptr;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Store
+
+namespace Store {
+
+bool GetDword(const char *name, DWORD &value)
+{
+    HKEY key = OpenLibraryKey(false);
+    if (!key)
+        return false;
+    DWORD type = 0, v = 0, size = sizeof v;
+    const LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE *>(&v), &size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof v)
+        return false;
+    value = v;
+    return true;
+}
+
+void SetDword(const char *name, DWORD value)
+{
+    SetRaw(name, REG_DWORD, &value, sizeof value);
+}
+
+bool GetString(const char *name, std::string &value)
+{
+    HKEY key = OpenLibraryKey(false);
+    if (!key)
+        return false;
+    DWORD type = 0, size = 0;
+    LONG rc = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
+    if (rc != ERROR_SUCCESS || type != REG_SZ || size > 65536) {
+        RegCloseKey(key);
+        return false;
+    }
+    std::string buf(size + 1, '\0');
+    rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buf.data()), &size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS)
+        return false;
+    value.assign(buf.c_str(), strnlen(buf.c_str(), size));
+    return true;
+}
+
+void SetString(const char *name, std::string_view value)
+{
+    const std::string text(value);
+    SetRaw(name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}
+
+bool GetBlob(const char *name, void *data, size_t size)
+{
+    HKEY key = OpenLibraryKey(false);
+    if (!key)
+        return false;
+    DWORD type = 0, got = 0;
+    LONG rc = RegQueryValueExA(key, name, nullptr, &type, nullptr, &got);
+    if (rc != ERROR_SUCCESS || got != size) {
+        RegCloseKey(key);
+        return false;
+    }
+    rc = RegQueryValueExA(key, name, nullptr, &type, static_cast<BYTE *>(data), &got);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS && got == size;
+}
+
+void SetBlob(const char *name, const void *data, size_t size)
+{
+    SetRaw(name, REG_BINARY, data, static_cast<DWORD>(size));
+}
+
+void SetRaw(const char *name, DWORD type, const void *data, DWORD size)
+{
+    HKEY key = OpenLibraryKey(true);
+    if (!key)
+        return;
+    RegSetValueExA(key, name, 0, type, static_cast<const BYTE *>(data), size);
+    RegCloseKey(key);
+}
+
+void Delete(const char *name)
+{
+    HKEY key = OpenLibraryKey(true);
+    if (!key)
+        return;
+    RegDeleteValueA(key, name);
+    RegCloseKey(key);
+}
+
+} // namespace Store
+
+// ---------------------------------------------------------------------------
+// Life
 
 World &World::Instance()
 {
-    static World world;
-    return world;
+    // Never destroyed: the world's threads may still run while the process
+    // exits.
+    static World *world = [] {
+        auto *w = new World;
+        w->Start();
+        return w;
+    }();
+    return *world;
 }
 
 World::World()
@@ -63,54 +151,88 @@ World::World()
     Load();
 }
 
-void World::Reload()
+void World::Start()
 {
-    Load();
+    m_worker = std::thread([this] { WorkerLoop(); });
+    m_worker.detach();
+    StartControlServer();
+    QnSetSystemProvider(this);
 }
 
 void World::Load()
 {
     const std::string path = ResolveScenarioPath();
-    int winOS = kDefaultWinOS;
-    int winType = kDefaultWinType;
-    std::vector<std::string> omitted;
-    if (!path.empty()) {
-        winOS = static_cast<int>(GetPrivateProfileIntA(kSection, "WinOS", kDefaultWinOS, path.c_str()));
-        winType = static_cast<int>(GetPrivateProfileIntA(kSection, "WinType", kDefaultWinType, path.c_str()));
-        auto buffer = std::make_unique<char[]>(kOmitBufferSize);
-        const DWORD n = GetPrivateProfileStringA(kSection, "Omit", "", buffer.get(), kOmitBufferSize, path.c_str());
-        omitted = SplitNames(std::string_view(buffer.get(), n));
+    std::string error;
+    std::optional<Scenario> sc = path.empty() ? std::optional<Scenario>(Scenario {}) : LoadScenario(path, error);
+    if (!sc) {
+        // A damaged world has no adapter: the library answers as for an
+        // absent one.
+        std::fprintf(stderr, "qnsim: refusing the scenario %s\n", error.c_str());
+        sc = Scenario {};
+    } else if (sc->adapters.empty()) {
+        sc->adapters.emplace_back();
+    }
+    const std::string controlPath = ControlSocketPath(ControlDir(), ::getpid());
+    {
+        std::lock_guard<std::mutex> taskLock(m_taskMutex);
+        ++m_epoch;
+        m_tasks.clear();
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_scenarioPath = path;
-    m_winOS = winOS;
-    m_winType = winType;
-    m_omitted = std::move(omitted);
-    ++m_generation;
+    const unsigned generation = m_state.generation + 1;
+    std::vector<std::vector<BYTE>> blobs = std::move(m_state.certBlobs);
+    m_state = State {};
+    m_state.certBlobs = std::move(blobs);
+    m_state.generation = generation;
+    m_state.path = path;
+    m_state.error = error;
+    m_state.sc = std::move(*sc);
+    m_controlPath = controlPath;
+    if (!error.empty())
+        m_state.sc.adapters.clear();
+    for (const AdapterSpec &a : m_state.sc.adapters)
+        m_state.adapters.push_back(AdapterState {a, a.present, true});
+    for (const AccessPointSpec &ap : m_state.sc.aps)
+        m_state.aps.push_back(ApState {ap});
+    for (const auto &[name, n] : m_state.sc.notReady)
+        m_state.notReadyLeft[name] = n;
+    m_state.hwRadio = m_state.adapters.empty() ? true : m_state.adapters.front().spec.hardwareRadio;
+    m_state.session = m_state.sc.consoleSession;
+    m_state.driverOpMode = m_state.sc.winOS >= QNWL_WINOS_HOSTED ? OP_MODE_STA_WIFI_DIRECT : OP_MODE_STATION;
+    DWORD stored = 0;
+    if (Store::GetDword("OpMode", stored) && stored <= OP_MODE_STA_WIFI_DIRECT)
+        m_state.driverOpMode = stored;
+    SeedProfiles(m_state.sc);
+}
+
+void World::Reload()
+{
+    Load();
+    QnSystemProviderChanged();
 }
 
 std::string World::ScenarioPath() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_scenarioPath;
+    return m_state.path;
 }
 
 int World::WinOS() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_winOS;
+    return m_state.sc.winOS;
 }
 
 int World::WinType() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_winType;
+    return m_state.sc.winType;
 }
 
 bool World::IsOmitted(std::string_view entryPoint) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const std::string &name : m_omitted)
+    for (const std::string &name : m_state.sc.omitted)
         if (name == entryPoint)
             return true;
     return false;
@@ -119,8 +241,207 @@ bool World::IsOmitted(std::string_view entryPoint) const
 unsigned World::Generation() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_generation;
+    return m_state.generation;
 }
+
+std::string World::ScenarioError() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state.error;
+}
+
+// ---------------------------------------------------------------------------
+// The world's thread
+
+void World::Schedule(DWORD delayMs, std::function<void()> fn)
+{
+    std::lock_guard<std::mutex> lock(m_taskMutex);
+    const ULONGLONG due = GetTickCount64() + delayMs;
+    m_tasks.emplace(std::make_pair(due, ++m_taskSeq), Task {m_epoch, std::move(fn)});
+    m_taskCv.notify_one();
+}
+
+void World::WorkerLoop()
+{
+    std::unique_lock<std::mutex> lock(m_taskMutex);
+    for (;;) {
+        if (m_tasks.empty()) {
+            m_taskCv.wait(lock);
+            continue;
+        }
+        const ULONGLONG now = GetTickCount64();
+        auto first = m_tasks.begin();
+        if (first->first.first > now) {
+            m_taskCv.wait_for(lock, std::chrono::milliseconds(first->first.first - now));
+            continue;
+        }
+        Task task = std::move(first->second);
+        m_tasks.erase(first);
+        if (task.epoch != m_epoch)
+            continue;
+        lock.unlock();
+        task.fn();
+        lock.lock();
+    }
+}
+
+void World::EmitCallback(State &s, DWORD code, std::vector<BYTE> data, std::function<void(const char *out)> after)
+{
+    (void)s;
+    Schedule(0, [this, code, data = std::move(data), after = std::move(after)]() mutable {
+        PFN_QNWL_CALLBACK cb = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            cb = m_state.callback;
+        }
+        char out[QNWL_CALLBACK_OUT_SIZE] = {};
+        if (cb)
+            cb(code, data.empty() ? nullptr : data.data(), out);
+        out[sizeof out - 1] = '\0';
+        if (after)
+            after(out);
+    });
+}
+
+void World::EmitMessage(State &s, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    (void)s;
+    Schedule(0, [this, msg, wParam, lParam] {
+        HWND wnd = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            wnd = m_state.msgWnd;
+        }
+        if (wnd)
+            PostMessageA(wnd, msg, wParam, lParam);
+    });
+}
+
+bool World::ConsumeNotReady(State &s, std::string_view entryPoint)
+{
+    auto it = s.notReadyLeft.find(std::string(entryPoint));
+    if (it == s.notReadyLeft.end() || it->second <= 0)
+        return false;
+    --it->second;
+    return true;
+}
+
+AdapterState *World::CurrentAdapter(State &s)
+{
+    if (s.selected >= 0 && static_cast<size_t>(s.selected) < s.adapters.size()) {
+        AdapterState &a = s.adapters[static_cast<size_t>(s.selected)];
+        if (a.present && a.enabled)
+            return &a;
+        return nullptr;
+    }
+    for (AdapterState &a : s.adapters)
+        if (a.present && a.enabled)
+            return &a;
+    return nullptr;
+}
+
+void World::PlugChanged(State &s, int index, bool arrival)
+{
+    AdapterState &a = s.adapters[static_cast<size_t>(index)];
+    const std::string name = "\\\\?\\" + a.spec.hardwareId + "#" + a.spec.guid + "#{CAC88484-7515-4C03-82E6-71A87ABAC361}";
+    if (!arrival) {
+        if (s.selected == index || s.selected < 0) {
+            DropLink(s, 1, false);
+            s.link.wanted = false;
+        }
+        if (s.scanning) {
+            s.scanning = false;
+            s.scanWaiters.clear();
+        }
+    }
+    Schedule(0, [name, arrival] {
+        QnSystemProviderChanged();
+        QnRaiseDeviceChange(arrival, kNetInterfaceClass, name.c_str());
+    });
+    if (arrival)
+        EmitMessage(s, QNWL_MSG_INTERFACE_ARRIVAL);
+}
+
+// ---------------------------------------------------------------------------
+// System provider
+
+std::vector<QnNetAdapter> World::Adapters()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<QnNetAdapter> out;
+    DWORD ifIndex = 10;
+    for (size_t i = 0; i < m_state.adapters.size(); ++i) {
+        const AdapterState &a = m_state.adapters[i];
+        ++ifIndex;
+        if (!a.present)
+            continue;
+        QnNetAdapter n;
+        n.guid = a.spec.guid;
+        n.description = a.spec.description;
+        n.connectionName = a.spec.connectionName;
+        n.pnpInstanceId = a.spec.hardwareId + "\\4&1A2B3C4D&0&00E" + std::to_string(i);
+        std::memcpy(n.mac, a.spec.mac.data(), 6);
+        n.ifIndex = ifIndex;
+        n.kind = QnAdapterKind::Wireless;
+        const bool bound = m_state.selected < 0 ? i == 0 : static_cast<size_t>(m_state.selected) == i;
+        const Link &l = m_state.link;
+        if (bound && a.enabled && l.phase == Phase::Connected) {
+            n.up = true;
+            DWORD conn = NLM_CONNECTIVITY_IPV4_NOTRAFFIC;
+            if (l.addressed) {
+                char ip[16], mask[16];
+                std::snprintf(ip, sizeof ip, "%u.%u.%u.%u", l.ip[0], l.ip[1], l.ip[2], l.ip[3]);
+                std::snprintf(mask, sizeof mask, "%u.%u.%u.%u", l.mask[0], l.mask[1], l.mask[2], l.mask[3]);
+                n.ipv4.push_back(QnIPv4Entry {ip, mask});
+                conn = NLM_CONNECTIVITY_IPV4_LOCALNETWORK;
+                for (const ApState &ap : m_state.aps)
+                    if (ap.spec.name == l.apName && ap.spec.internet && ap.spec.dhcp)
+                        conn = NLM_CONNECTIVITY_IPV4_INTERNET;
+            }
+            n.connections.push_back(conn);
+        }
+        out.push_back(std::move(n));
+    }
+    return out;
+}
+
+bool World::InternetReachable()
+{
+    for (const QnNetAdapter &a : Adapters())
+        for (DWORD c : a.connections)
+            if (c & NLM_CONNECTIVITY_IPV4_INTERNET)
+                return true;
+    return false;
+}
+
+std::vector<QnArpEntry> World::ArpTable()
+{
+    std::vector<QnArpEntry> out;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Link &l = m_state.link;
+    if (l.phase != Phase::Connected || !l.addressed || l.ip[0] == 169)
+        return out;
+    for (const ApState &ap : m_state.aps) {
+        if (ap.spec.name != l.apName)
+            continue;
+        QnArpEntry e;
+        e.ifIndex = 11 + static_cast<DWORD>(std::max(m_state.selected, 0));
+        char ip[16];
+        std::snprintf(ip, sizeof ip, "%d.%d.%d.1", ap.spec.subnet[0], ap.spec.subnet[1], ap.spec.subnet[2]);
+        e.address = ip;
+        std::memcpy(e.mac, ap.spec.gatewayMac.data(), 6);
+        out.push_back(e);
+    }
+    return out;
+}
+
+DWORD World::ActiveConsoleSessionId()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state.session;
+}
+
+// ---------------------------------------------------------------------------
 
 const char *const *AbsentExports(std::span<const char *const> ownNames)
 {

@@ -1,62 +1,264 @@
 #pragma once
 // The simulated world: one object per process, shared by the stand-in
-// libraries, described by a scenario file.
+// libraries, described by a scenario file (Scenario.h says what it holds).
 //
 // The scenario is QNSIM_SCENARIO when that is set, else QnSim.ini beside the
-// executable; a missing file gives the defaults. It is an INI file:
-//   [World]
-//   WinOS=51     Windows version code QNWL_GetWinOS answers
-//   WinType=51   Windows edition code QNWL_GetWinType answers; any value but
-//                14 (Starter) and 31 is a full edition
-//   Omit=QNWL_GetWinType, HS20_Init
-//                entry points the stand-ins leave out (each library takes
-//                the names of its own list)
+// executable; a missing file gives one adapter and no access points. A
+// damaged file is refused with its name and line on standard error; the world
+// then has no adapter, so the library answers as an absent adapter.
+//
+// State lives under one lock (Lock()). Asynchronous work runs on the world's
+// own thread, "the library's thread": timed steps of the scan and of the
+// connection engine, and the delivery of call-backs, scan completions and
+// window messages, which always run with no lock held, in the order they were
+// queued, so a call-back may call any entry point.
+//
+// Connection engine (one link), started by Connect():
+//   Associating   after AssociateMs: the AP is looked for by SSID (or BSSID)
+//                 and network type among the APs in range. None: link down
+//                 (linkState 1), retried every RetryMs while the profile is
+//                 wanted. Security the AP does not offer: association failure
+//                 (linkState 6, call-back LINK_DOWN); a wrong shared WEP key:
+//                 linkState 5, LINK_DOWN. Otherwise call-backs START (802.1X
+//                 only), LINK_UP.
+//   Authenticating  802.1X: AUTHENTICATING, then after AuthMs
+//                 AUTHENTICATED, or CLIENT_IDENTITY_REJECTED (unknown
+//                 identity, wrong password or method), or after EapTimeoutMs
+//                 AUTH_TIMEOUT when the AP's server does not answer; a user
+//                 who must change the password gets CHANGE_PASSWORD_REQUEST
+//                 (the answer in out is checked), waits for
+//                 QNWL_WriteIDnPasswd, then CHANGE_PASSWORD_SUCCESS.
+//                 Pre-shared key: the 4-way handshake after AuthMs; a wrong
+//                 key is linkState 8 and LINK_DOWN.
+//   Connected     PORT_SECURED (secured links), MEDIA_CONNECT; status 3. A
+//                 wrong key on an open-system WEP link associates but every
+//                 frame fails: ICV_ERROR, and no address.
+//   Addressed     after DhcpMs the AP's DHCP server gives .100 + n of its
+//                 subnet; message 1037 (connect complete) to the library's
+//                 window.
+//   Lost          the AP vanished, moved away or fell below -90 dBm, the
+//                 radio went off, the adapter was unplugged or the machine
+//                 suspended: MEDIA_DISCONNECT, LINK_DOWN, status 2; the
+//                 wanted profile is tried again every RetryMs.
+// Scan: SiteSurveyScan starts it; after ScanMs the APs in range on channels
+// the wireless mode allows make the scan list, and each waiting completion
+// call-back is called once.
+#include "platform/win32/SystemProvider.h"
+#include "platform/win32/Types.h"
+#include "sdk/QnWLAPI.h"
+#include "sim/world/Scenario.h"
+
+#include <array>
+#include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace sim {
 
-class World {
+enum class Phase { Idle, Associating, Authenticating, AwaitPassword, Connected, Failed };
+
+struct Link {
+    Phase phase = Phase::Idle;
+    bool wanted = false;   // a profile is set and is to be kept connected
+    WLANPROFILE profile {};
+    unsigned attempt = 0;  // changes with every new attempt; stale steps see it
+    std::string apName;
+    std::array<BYTE, 6> bssid {};
+    ULONG linkState = 1;   // WLAN_STATUS::linkState
+    bool addressed = false;
+    std::array<BYTE, 4> ip {};
+    std::array<BYTE, 4> mask {};
+    ULONGLONG connectedAt = 0; // tick of the connection
+    ULONGLONG counterBase = 0; // tick the counters were last reset
+    bool icvError = false;
+    bool wapiRunning = false;
+    ULONGLONG wapiStarted = 0;
+    std::string changeUser; // identity whose password change is pending
+};
+
+struct ApState {
+    AccessPointSpec spec;
+};
+
+struct AdapterState {
+    AdapterSpec spec;
+    bool present = true;
+    bool enabled = true;
+};
+
+class World : public ISystemProvider {
 public:
     static constexpr int kDefaultWinOS = 51;
     static constexpr int kDefaultWinType = 51;
 
-    // Created, and the scenario read, on first use.
+    struct State {
+        Scenario sc;
+        std::string path;
+        std::string error; // the damaged scenario's message
+        unsigned generation = 0;
+
+        bool initialised = false;
+        HWND msgWnd = nullptr;
+        PFN_QNWL_CALLBACK callback = nullptr;
+        HWND appWnd = nullptr;
+
+        std::vector<AdapterState> adapters;
+        int selected = -1; // index of the adapter QNWL_AdapterSelect bound
+        bool hwRadio = true;
+        bool suspended = false;
+        DWORD session = 1;
+
+        std::vector<ApState> aps;
+        Link link;
+
+        bool scanning = false;
+        std::vector<PFN_QNWL_SCAN_FINISHED> scanWaiters;
+        std::vector<BYTE> scanList; // the last completed scan, NDIS layout
+        bool repositoryStale = true; // the next QNWL_CheckBssidRepositTime says replace
+        std::map<std::string, int> notReadyLeft;
+        std::map<ULONG, std::vector<BYTE>> oids;
+        ULONG driverOpMode = 0;
+        std::vector<std::vector<BYTE>> certBlobs; // live until the process ends
+    };
+
+    // Holds the world's lock for its life.
+    class Locked {
+    public:
+        Locked(std::mutex &m, State &s) : m_lock(m), m_state(&s) {}
+        State *operator->() { return m_state; }
+        State &operator*() { return *m_state; }
+
+    private:
+        std::unique_lock<std::mutex> m_lock;
+        State *m_state;
+    };
+
+    // Created, the scenario read and the control socket opened, on first use.
     static World &Instance();
 
-    // Reads the scenario again (QNSIM_SCENARIO is looked up anew).
+    // Reads the scenario again (QNSIM_SCENARIO is looked up anew) and starts
+    // from a fresh state; pending steps are dropped.
     void Reload();
 
     std::string ScenarioPath() const;
     int WinOS() const;
     int WinType() const;
     bool IsOmitted(std::string_view entryPoint) const;
-
-    // Changes with every Reload, so derived answers know when to refresh.
     unsigned Generation() const;
+    // The damaged scenario's "file:line: what", empty when it was read.
+    std::string ScenarioError() const;
+
+    Locked Lock() { return Locked(m_mutex, m_state); }
+
+    // Runs fn on the world's thread after delayMs, with no lock held. Steps
+    // queued before a Reload are dropped.
+    void Schedule(DWORD delayMs, std::function<void()> fn);
+
+    // Delivery helpers: queued now (under the lock), run on the world's
+    // thread in order.
+    void EmitCallback(State &s, DWORD code, std::vector<BYTE> data = {},
+                      std::function<void(const char *out)> after = nullptr);
+    void EmitMessage(State &s, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    // Whether the entry point answers -33 this time (counts the call).
+    bool ConsumeNotReady(State &s, std::string_view entryPoint);
+
+    // The adapter queries answer for: the bound one, else the first present.
+    AdapterState *CurrentAdapter(State &s);
+    bool AdapterUsable(State &s) { return CurrentAdapter(s) != nullptr; }
+
+    // Connection engine.
+    void Connect(State &s, const WLANPROFILE &profile);
+    void Disconnect(State &s, bool forget);
+    void RetryIfWanted(State &s);
+    void SetRadioOff(State &s);
+    void CheckLink(State &s); // after the surroundings changed
+    void FillStatus(State &s, WLAN_STATUS &st);
+    void SubmitPassword(State &s, const std::string &identity, const std::string &password);
+    // New WEP keys for the running link (an open-system link with a wrong
+    // key recovers when they are right).
+    void ApplyWepKeys(State &s, const WLANPROFILE &keys);
+    // Starts the DHCP exchange again on a connected link.
+    bool RenewAddress(State &s);
+
+    // Scan.
+    bool StartScan(State &s, PFN_QNWL_SCAN_FINISHED done);
+
+    // Channels the adapter may use in a wireless mode (the advanced
+    // settings' region).
+    std::vector<int> AvailableChannels(State &s, LONG phyMode);
+    LONG WirelessMode(State &s);
+
+    // Executes one qnsimctl command line; the answer starts with "ok" or
+    // "error".
+    std::string Command(const std::string &line);
+
+    // ISystemProvider
+    std::vector<QnNetAdapter> Adapters() override;
+    bool InternetReachable() override;
+    std::vector<QnArpEntry> ArpTable() override;
+    DWORD ActiveConsoleSessionId() override;
 
     World(const World &) = delete;
     World &operator=(const World &) = delete;
 
 private:
     World();
+    void Start();
     void Load();
+    void WorkerLoop();
+    void StartControlServer();
+
+    void StepAssociate(unsigned attempt);
+    void StepAuthenticate(unsigned attempt);
+    void StepConnected(State &s);
+    void StepDhcp(unsigned attempt);
+    void DropLink(State &s, ULONG linkState, bool retry);
+    void FinishScan(unsigned generation);
+    void PlugChanged(State &s, int index, bool arrival);
 
     mutable std::mutex m_mutex;
-    std::string m_scenarioPath;
-    int m_winOS = kDefaultWinOS;
-    int m_winType = kDefaultWinType;
-    std::vector<std::string> m_omitted;
-    unsigned m_generation = 0;
+    State m_state;
+
+    struct Task {
+        unsigned epoch;
+        std::function<void()> fn;
+    };
+    std::mutex m_taskMutex;
+    std::condition_variable m_taskCv;
+    std::multimap<std::pair<ULONGLONG, ULONGLONG>, Task> m_tasks; // (due, sequence)
+    ULONGLONG m_taskSeq = 0;
+    unsigned m_epoch = 0;
+    std::thread m_worker;
+    std::thread m_control;
+    std::string m_controlPath; // where the control socket is to listen (under m_mutex)
 };
 
 // The answer of a stand-in's QnAbsentExports: the names of its own list
 // (ownNames, a static array of the stand-in) that the scenario omits, as a
 // null-terminated list. The list stays valid for the life of the process.
 const char *const *AbsentExports(std::span<const char *const> ownNames);
+
+// Store: the library's own values in the registry store, under
+// HKEY_CURRENT_USER\Software\Quenor\QnWLAPI (profiles below it in Profiles\).
+namespace Store {
+constexpr const char *kKey = "Software\\Quenor\\QnWLAPI";
+bool GetDword(const char *name, DWORD &value);
+void SetDword(const char *name, DWORD value);
+bool GetString(const char *name, std::string &value);
+void SetString(const char *name, std::string_view value);
+bool GetBlob(const char *name, void *data, size_t size); // exactly size bytes
+void SetBlob(const char *name, const void *data, size_t size);
+void SetRaw(const char *name, DWORD type, const void *data, DWORD size);
+void Delete(const char *name);
+} // namespace Store
 
 } // namespace sim

@@ -173,10 +173,10 @@ TEST_F(SimWorld, AnEntryPointNotSimulatedYetAnswersFailure)
 {
     DlLibrary lib("QnWLAPI.dll");
     ASSERT_NE(lib.handle, nullptr) << ::dlerror();
-    auto queryOPMode = lib.Get<PFN_QNWL_QueryOPMode>("QNWL_QueryOPMode");
-    ASSERT_NE(queryOPMode, nullptr);
-    EXPECT_EQ(queryOPMode(), QNWL_ERROR_FAILURE);
-    EXPECT_EQ(JournalLines(), (std::vector<std::string> {"QNWL_QueryOPMode(...)"}));
+    auto stopExtreg = lib.Get<PFN_QNWL_StopExtregWPS>("QNWL_StopExtregWPS");
+    ASSERT_NE(stopExtreg, nullptr);
+    EXPECT_EQ(stopExtreg(), QNWL_ERROR_FAILURE);
+    EXPECT_EQ(JournalLines(), (std::vector<std::string> {"QNWL_StopExtregWPS(...)"}));
 }
 
 TEST_F(SimWorld, JournalKeepsOneCallPerLineAndMasksSecrets)

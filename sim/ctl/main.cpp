@@ -1,0 +1,235 @@
+// qnsimctl: drives a running simulated world (see ControlProtocol.h), and
+// posts window messages to the user's windows as another program would.
+#include "platform/win32/Broker.h"
+#include "sim/world/ControlProtocol.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "usage: qnsimctl [--pid PID] COMMAND [ARGUMENTS]\n"
+    "  status                      the world's adapter, radio and link\n"
+    "  plug [N] | unplug [N]       insert or remove adapter N (1)\n"
+    "  ap add NAME KEY=VALUE...    an access point, keys as in the scenario\n"
+    "  ap remove NAME | ap move NAME CHANNEL | ap signal NAME DBM\n"
+    "  radio on|off                the hardware radio switch\n"
+    "  callback CODE [TEXT]        raise a call-back code of the library\n"
+    "  message MSG [WPARAM [LPARAM]]  post to the window given to QNWL_Initial\n"
+    "  suspend | resume            the machine's sleep\n"
+    "  session ID                  the session attached to the console\n"
+    "  post TITLE MSG [WPARAM LPARAM]  post to the top-level window titled TITLE\n"
+    "The world is the one of QNSIM_SCENARIO, else of --pid, else the only one running.\n";
+
+int Usage()
+{
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+bool ParseNumber(const char *text, long long &v)
+{
+    if (!text || !*text)
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    v = std::strtoll(text, &end, 0);
+    return errno == 0 && end && *end == '\0';
+}
+
+int Connect(const std::string &path)
+{
+    sockaddr_un addr {};
+    if (path.size() >= sizeof addr.sun_path)
+        return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    ucred cred {};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+// Sends one request; the answer line, or empty when the world cannot be
+// reached.
+std::string Ask(const std::string &path, const std::string &request)
+{
+    const int fd = Connect(path);
+    if (fd < 0)
+        return {};
+    timeval tv {5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    const std::string line = request + "\n";
+    size_t sent = 0;
+    while (sent < line.size()) {
+        const ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += static_cast<size_t>(n);
+    }
+    std::string answer;
+    char buf[4096];
+    while (answer.find('\n') == std::string::npos && answer.size() < sim::kControlMaxLine) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        answer.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    const size_t nl = answer.find('\n');
+    return nl == std::string::npos ? answer : answer.substr(0, nl);
+}
+
+struct World {
+    pid_t pid;
+    std::string path;
+};
+
+std::vector<World> RunningWorlds(const std::string &dir)
+{
+    std::vector<World> out;
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return out;
+    while (dirent *e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.rfind("world-", 0) != 0 || name.size() < 12 || name.substr(name.size() - 5) != ".sock")
+            continue;
+        long long pid = 0;
+        if (!ParseNumber(name.substr(6, name.size() - 11).c_str(), pid) || pid <= 0)
+            continue;
+        const std::string path = dir + "/" + name;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            ::unlink(path.c_str()); // left by a process that died
+            continue;
+        }
+        out.push_back(World {static_cast<pid_t>(pid), path});
+    }
+    ::closedir(d);
+    return out;
+}
+
+std::string Canonical(const std::string &path)
+{
+    char *real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
+int Post(int argc, char **argv)
+{
+    long long msg = 0, wp = 0, lp = 0;
+    if ((argc != 2 && argc != 4) || !ParseNumber(argv[1], msg) || msg < 0 || msg > 0xFFFF ||
+        (argc == 4 && (!ParseNumber(argv[2], wp) || !ParseNumber(argv[3], lp))))
+        return Usage();
+    if (!BrokerPostByTitle(argv[0], static_cast<UINT>(msg), static_cast<WPARAM>(wp), static_cast<LPARAM>(lp))) {
+        std::fprintf(stderr, "qnsimctl: no window titled \"%s\"\n", argv[0]);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int at = 1;
+    long long pid = 0;
+    if (at < argc && std::strcmp(argv[at], "--pid") == 0) {
+        if (at + 1 >= argc || !ParseNumber(argv[at + 1], pid) || pid <= 0)
+            return Usage();
+        at += 2;
+    }
+    if (at >= argc)
+        return Usage();
+    const std::string cmd = argv[at];
+    static const char *const kCommands[] = {"status", "plug", "unplug", "ap", "radio", "callback", "message",
+                                            "suspend", "resume", "session", "scenario"};
+    if (cmd == "post")
+        return Post(argc - at - 1, argv + at + 1);
+    bool known = false;
+    for (const char *c : kCommands)
+        known = known || cmd == c;
+    if (!known) {
+        std::fprintf(stderr, "qnsimctl: unknown command \"%s\"\n", cmd.c_str());
+        return Usage();
+    }
+    std::string request;
+    for (int i = at; i < argc; ++i) {
+        if (std::strpbrk(argv[i], "\t\n")) {
+            std::fprintf(stderr, "qnsimctl: an argument holds a tab or a line break\n");
+            return 2;
+        }
+        if (i > at)
+            request += '\t';
+        request += argv[i];
+    }
+
+    const std::string dir = sim::ControlDir();
+    if (dir.empty()) {
+        std::fprintf(stderr, "qnsimctl: no private runtime folder\n");
+        return 1;
+    }
+    std::string target;
+    if (pid > 0) {
+        target = sim::ControlSocketPath(dir, static_cast<pid_t>(pid));
+    } else {
+        const std::vector<World> worlds = RunningWorlds(dir);
+        const char *scenario = std::getenv("QNSIM_SCENARIO");
+        if (scenario && *scenario) {
+            const std::string wanted = Canonical(scenario);
+            for (const World &w : worlds) {
+                const std::string answer = Ask(w.path, "scenario");
+                if (answer.rfind("ok ", 0) == 0 && Canonical(answer.substr(3)) == wanted)
+                    target = w.path;
+            }
+            if (target.empty()) {
+                std::fprintf(stderr, "qnsimctl: no running world uses %s\n", scenario);
+                return 1;
+            }
+        } else if (worlds.size() == 1) {
+            target = worlds.front().path;
+        } else {
+            std::fprintf(stderr, worlds.empty() ? "qnsimctl: no world is running\n"
+                                                : "qnsimctl: several worlds are running: give --pid or QNSIM_SCENARIO\n");
+            return 1;
+        }
+    }
+    const std::string answer = Ask(target, request);
+    if (answer.empty()) {
+        std::fprintf(stderr, "qnsimctl: the world at %s does not answer\n", target.c_str());
+        return 1;
+    }
+    if (answer.rfind("ok", 0) == 0) {
+        std::puts(answer.c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "qnsimctl: %s\n", answer.c_str());
+    return 1;
+}

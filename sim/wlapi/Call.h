@@ -1,0 +1,54 @@
+#pragma once
+// Shared by the entry points of QnWLAPI.dll: every call is journalled, then
+// runs under the world's lock; the scenario's [NotReady] counts answer -33.
+#include "sdk/QnWLAPIExports.h"
+#include "sim/world/Journal.h"
+#include "sim/world/Profiles.h"
+#include "sim/world/World.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace J = sim::Journal;
+
+namespace simwl {
+
+inline std::string Handle(const void *h)
+{
+    return J::Code(static_cast<DWORD>(reinterpret_cast<uintptr_t>(h)));
+}
+
+inline std::string Num(long long v)
+{
+    return std::to_string(v);
+}
+
+// Copies text into a caller's buffer of size bytes, cut to fit, terminated.
+inline void PutText(char *buffer, size_t size, const std::string &text)
+{
+    if (!buffer || size == 0)
+        return;
+    const size_t n = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+} // namespace simwl
+
+// Journals the call and takes the lock (world, s); an int entry point answers
+// -33 while the scenario says it is not ready.
+#define QNSIM_ENTER(name, args)                                                                                        \
+    sim::World &world = sim::World::Instance();                                                                        \
+    J::Write(#name, args);                                                                                             \
+    auto s = world.Lock();                                                                                             \
+    (void)s;                                                                                                           \
+    if (world.ConsumeNotReady(*s, #name))                                                                              \
+        return QNWL_ERROR_NOT_READY
+
+#define QNSIM_ENTER_PLAIN(name, args)                                                                                  \
+    sim::World &world = sim::World::Instance();                                                                        \
+    J::Write(#name, args);                                                                                             \
+    auto s = world.Lock();                                                                                             \
+    (void)world;                                                                                                       \
+    (void)s

@@ -1,0 +1,188 @@
+// The Wi-Fi Direct, Wi-Fi Display and WPS switches and records of
+// QnWLAPI.dll that the shell reads and writes: kept in the registry store
+// as a driver keeps them, returned as set. The status machines behind them
+// grow with their subsystems.
+#include "sim/wlapi/Call.h"
+
+using namespace sim;
+using namespace simwl;
+
+namespace {
+
+bool StoredFlag(const char *name)
+{
+    DWORD v = 0;
+    Store::GetDword(name, v);
+    return v != 0;
+}
+
+} // namespace
+
+int QNWL_WriteWPSFlag(BOOL bRunning)
+{
+    QNSIM_ENTER(QNWL_WriteWPSFlag, Num(bRunning));
+    Store::SetDword("WPSFlag", bRunning ? 1 : 0);
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_ReadWPSFlag(ULONG *pulRunning)
+{
+    QNSIM_ENTER(QNWL_ReadWPSFlag, J::Out(pulRunning));
+    if (!pulRunning)
+        return QNWL_ERROR_FAILURE;
+    *pulRunning = StoredFlag("WPSFlag") ? 1 : 0;
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_WriteWPSProfile(WPS_MODE Mode, WPS_PROFILE Profile)
+{
+    QNSIM_ENTER(QNWL_WriteWPSProfile, J::Args({J::Code(Mode.WpsMode), J::Secret(std::string(Mode.PIN, strnlen(Mode.PIN, sizeof Mode.PIN))),
+                                               Num(Mode.ConfigMode), Num(Profile.ProfileCnt) + " credentials"}));
+    if (Profile.ProfileCnt > WPS_PROFILE_MAX_CREDENTIALS || Mode.SsidLength > 32)
+        return QNWL_ERROR_FAILURE;
+    Store::SetBlob("WPSMode", &Mode, sizeof Mode);
+    Store::SetBlob("WPSProfile", &Profile, sizeof Profile);
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_ReadWPSProfile(WPS_MODE *pMode, WPS_PROFILE *pProfile)
+{
+    QNSIM_ENTER(QNWL_ReadWPSProfile, J::Args({J::Out(pMode), J::Out(pProfile)}));
+    if (!pMode || !pProfile)
+        return QNWL_ERROR_FAILURE;
+    WPS_MODE mode {};
+    WPS_PROFILE profile {};
+    Store::GetBlob("WPSMode", &mode, sizeof mode);
+    Store::GetBlob("WPSProfile", &profile, sizeof profile);
+    mode.SsidLength = std::min<ULONG>(mode.SsidLength, 32);
+    profile.ProfileCnt = std::min<ULONG>(profile.ProfileCnt, WPS_PROFILE_MAX_CREDENTIALS);
+    *pMode = mode;
+    *pProfile = profile;
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_IsSupportWiFiDirect(void)
+{
+    QNSIM_ENTER(QNWL_IsSupportWiFiDirect, "");
+    const AdapterState *a = world.CurrentAdapter(*s);
+    if (!a || !a->spec.wifiDirect)
+        return 0;
+    return s->sc.winOS >= QNWL_WINOS_WIN8 ? QNWL_WIFIDIRECT_WIN8 : 1;
+}
+
+int QNWL_InitWifiDirect(HANDLE hEvent)
+{
+    QNSIM_ENTER(QNWL_InitWifiDirect, Handle(hEvent));
+    const AdapterState *a = world.CurrentAdapter(*s);
+    if (!hEvent || !a || !a->spec.wifiDirect)
+        return QNWL_ERROR_FAILURE;
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_DisableWifiDirect(void)
+{
+    QNSIM_ENTER(QNWL_DisableWifiDirect, "");
+    WIFIDIRECT_CONTROL c {};
+    Store::GetBlob("WiFiDirectControl", &c, sizeof c);
+    c.Flags = static_cast<UCHAR>(QnSetBits(c.Flags, WIFIDIRECT_CONTROL_Enable, 0));
+    Store::SetBlob("WiFiDirectControl", &c, sizeof c);
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_ReadWifiDirectControl(WIFIDIRECT_CONTROL *pControl)
+{
+    QNSIM_ENTER(QNWL_ReadWifiDirectControl, J::Out(pControl));
+    if (!pControl || !world.AdapterUsable(*s))
+        return QNWL_ERROR_FAILURE;
+    WIFIDIRECT_CONTROL c {};
+    Store::GetBlob("WiFiDirectControl", &c, sizeof c);
+    c.VendorSsidLength = std::min<ULONG>(c.VendorSsidLength, 32);
+    *pControl = c;
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_ReadWifiDirectFlag(BOOL *pbOn)
+{
+    QNSIM_ENTER(QNWL_ReadWifiDirectFlag, J::Out(pbOn));
+    if (!pbOn)
+        return QNWL_ERROR_FAILURE;
+    *pbOn = StoredFlag("WiFiDirectFlag") ? TRUE : FALSE;
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_WriteWifiDirectFlag(BOOL bOn)
+{
+    QNSIM_ENTER(QNWL_WriteWifiDirectFlag, Num(bOn));
+    Store::SetDword("WiFiDirectFlag", bOn ? 1 : 0);
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_StopWifiDirectGO(void)
+{
+    QNSIM_ENTER(QNWL_StopWifiDirectGO, "");
+    Store::SetDword("WiFiDirectGO", 0);
+    return QNWL_ERROR_SUCCESS;
+}
+
+BOOL QNWL_IsSupportWiFiDisplay(void)
+{
+    QNSIM_ENTER_PLAIN(QNWL_IsSupportWiFiDisplay, "");
+    const AdapterState *a = world.CurrentAdapter(*s);
+    return a && a->spec.wifiDisplay && a->spec.wifiDirect;
+}
+
+int QNWL_InitWifiDisplay(HANDLE hEvent)
+{
+    QNSIM_ENTER(QNWL_InitWifiDisplay, Handle(hEvent));
+    const AdapterState *a = world.CurrentAdapter(*s);
+    if (!hEvent || !a || !a->spec.wifiDisplay)
+        return QNWL_ERROR_FAILURE;
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_ReadWDPConfig(WDP_CONFIG *pConfig)
+{
+    QNSIM_ENTER(QNWL_ReadWDPConfig, J::Out(pConfig));
+    if (!pConfig)
+        return QNWL_ERROR_FAILURE;
+    WDP_CONFIG c {};
+    if (!Store::GetBlob("WDPConfig", &c, sizeof c)) {
+        c.ConfigMode = CONFIG_MODE_WDP_ENABLED;
+        c.DevInfo = static_cast<USHORT>(QnSetBits(0, WDP_DEVINFO_DeviceType, ROLE_SOURCE));
+        c.ControlPort = WDP_RTSP_PORT;
+    }
+    *pConfig = c;
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_WriteAndSetWDPConfig(const WDP_CONFIG *pConfig, ULONG ulApply)
+{
+    QNSIM_ENTER(QNWL_WriteAndSetWDPConfig, pConfig ? J::Args({Num(pConfig->ConfigMode), J::Code(pConfig->DevInfo), Num(pConfig->ControlPort),
+                                                              Num(ulApply)})
+                                                   : "null");
+    if (!pConfig)
+        return QNWL_ERROR_FAILURE;
+    Store::SetBlob("WDPConfig", pConfig, sizeof *pConfig);
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_ReadWDPUIConfig(LONG *plShowWarning)
+{
+    QNSIM_ENTER(QNWL_ReadWDPUIConfig, J::Out(plShowWarning));
+    if (!plShowWarning)
+        return QNWL_ERROR_FAILURE;
+    DWORD v = 0;
+    if (!Store::GetDword("WDPShowWarning", v))
+        return -5; // not stored yet
+    *plShowWarning = static_cast<LONG>(v);
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_WriteWDPUIConfig(const LONG *plShowWarning)
+{
+    QNSIM_ENTER(QNWL_WriteWDPUIConfig, plShowWarning ? Num(*plShowWarning) : "null");
+    if (!plShowWarning)
+        return QNWL_ERROR_FAILURE;
+    Store::SetDword("WDPShowWarning", static_cast<DWORD>(*plShowWarning));
+    return QNWL_ERROR_SUCCESS;
+}

@@ -1,0 +1,331 @@
+// The control socket of the world and the commands qnsimctl sends over it.
+#include "sim/world/ControlProtocol.h"
+#include "sim/world/Profiles.h"
+#include "sim/world/Radio.h"
+#include "sim/world/World.h"
+
+#include "platform/win32/Notify.h"
+#include "platform/win32/Window.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+std::vector<std::string> SplitTabs(const std::string &line)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= line.size()) {
+        const size_t tab = line.find('\t', start);
+        out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            break;
+        start = tab + 1;
+    }
+    if (!out.empty() && out.back().empty())
+        out.pop_back();
+    return out;
+}
+
+int BindSocket(const std::string &path)
+{
+    sockaddr_un addr {};
+    if (path.empty() || path.size() >= sizeof addr.sun_path)
+        return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ::unlink(path.c_str());
+    const mode_t old = ::umask(0177);
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    ::umask(old);
+    if (!ok || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void Serve(World &world, int fd)
+{
+    ucred cred {};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
+        ::close(fd);
+        return;
+    }
+    timeval tv {2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string line;
+    char buf[4096];
+    while (line.find('\n') == std::string::npos && line.size() < kControlMaxLine) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        line.append(buf, static_cast<size_t>(n));
+    }
+    const size_t nl = line.find('\n');
+    std::string reply;
+    if (nl == std::string::npos)
+        reply = "error: the request has no end of line";
+    else
+        reply = world.Command(line.substr(0, nl));
+    reply += '\n';
+    size_t sent = 0;
+    while (sent < reply.size()) {
+        const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+bool ParseLong(const std::string &text, long long &v)
+{
+    return ParseInt(text, v);
+}
+
+const char *PhaseName(Phase p)
+{
+    switch (p) {
+    case Phase::Idle:
+        return "idle";
+    case Phase::Associating:
+        return "associating";
+    case Phase::Authenticating:
+        return "authenticating";
+    case Phase::AwaitPassword:
+        return "password";
+    case Phase::Connected:
+        return "connected";
+    case Phase::Failed:
+        return "failed";
+    }
+    return "?";
+}
+
+} // namespace
+
+void World::StartControlServer()
+{
+    m_control = std::thread([this] {
+        int listenFd = -1;
+        std::string bound;
+        for (;;) {
+            std::string wanted;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                wanted = m_controlPath;
+            }
+            if (wanted != bound) {
+                if (listenFd >= 0) {
+                    ::close(listenFd);
+                    ::unlink(bound.c_str());
+                }
+                listenFd = BindSocket(wanted);
+                bound = listenFd >= 0 ? wanted : std::string();
+                if (listenFd < 0) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    if (m_controlPath == wanted)
+                        m_controlPath.clear(); // nothing to retry until the next reload
+                }
+            }
+            if (listenFd < 0) {
+                ::usleep(200 * 1000);
+                continue;
+            }
+            pollfd p {listenFd, POLLIN, 0};
+            if (::poll(&p, 1, 200) > 0 && (p.revents & POLLIN)) {
+                const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0)
+                    Serve(*this, fd);
+            }
+        }
+    });
+    m_control.detach();
+}
+
+std::string World::Command(const std::string &line)
+{
+    const std::vector<std::string> a = SplitTabs(line);
+    if (a.empty())
+        return "error: empty command";
+    const std::string &cmd = a[0];
+    std::unique_lock<std::mutex> lock(m_mutex);
+    State &s = m_state;
+
+    if (cmd == "scenario")
+        return "ok " + s.path;
+
+    if (cmd == "status") {
+        const AdapterState *ad = CurrentAdapter(s);
+        std::ostringstream o;
+        o << "ok adapter=" << (ad ? "present" : "absent") << " hwradio=" << (s.hwRadio ? "on" : "off")
+          << " link=" << PhaseName(s.link.phase) << " linkstate=" << s.link.linkState << " ap=" << s.link.apName;
+        if (s.link.addressed)
+            o << " ip=" << int(s.link.ip[0]) << '.' << int(s.link.ip[1]) << '.' << int(s.link.ip[2]) << '.' << int(s.link.ip[3]);
+        o << " session=" << s.session << (s.suspended ? " suspended" : "");
+        return o.str();
+    }
+
+    if (cmd == "plug" || cmd == "unplug") {
+        long long n = 1;
+        if (a.size() > 2 || (a.size() == 2 && (!ParseLong(a[1], n) || n < 1 || n > static_cast<long long>(s.adapters.size()))))
+            return "error: usage: " + cmd + " [ADAPTER], ADAPTER from 1 to " + std::to_string(s.adapters.size());
+        if (s.adapters.empty())
+            return "error: the world has no adapter";
+        AdapterState &ad = s.adapters[static_cast<size_t>(n - 1)];
+        const bool arrival = cmd == "plug";
+        if (ad.present == arrival)
+            return "ok unchanged";
+        ad.present = arrival;
+        PlugChanged(s, static_cast<int>(n - 1), arrival);
+        return "ok";
+    }
+
+    if (cmd == "ap") {
+        if (a.size() < 3)
+            return "error: usage: ap add NAME KEY=VALUE... | ap remove NAME | ap move NAME CHANNEL | ap signal NAME DBM";
+        const std::string &sub = a[1];
+        const std::string &name = a[2];
+        auto it = std::find_if(s.aps.begin(), s.aps.end(), [&](const ApState &ap) { return ap.spec.name == name; });
+        if (sub == "add") {
+            if (it != s.aps.end())
+                return "error: an access point named " + name + " exists";
+            std::vector<std::pair<std::string, std::string>> pairs;
+            for (size_t i = 3; i < a.size(); ++i) {
+                const size_t eq = a[i].find('=');
+                if (eq == std::string::npos)
+                    return "error: expected KEY=VALUE, got " + a[i];
+                pairs.emplace_back(a[i].substr(0, eq), a[i].substr(eq + 1));
+            }
+            std::string error;
+            std::optional<AccessPointSpec> spec = ParseAccessPoint(name, pairs, error);
+            if (!spec)
+                return "error: " + error;
+            for (const ApState &ap : s.aps)
+                if (ap.spec.bssid == spec->bssid)
+                    return "error: the BSSID " + MacText(spec->bssid.data()) + " is taken by " + ap.spec.name;
+            s.aps.push_back(ApState {*spec});
+            CheckLink(s);
+            return "ok";
+        }
+        if (it == s.aps.end())
+            return "error: no access point named " + name;
+        if (sub == "remove") {
+            s.aps.erase(it);
+            CheckLink(s);
+            return "ok";
+        }
+        long long v = 0;
+        if (a.size() != 4 || !ParseLong(a[3], v))
+            return "error: usage: ap " + sub + " NAME NUMBER";
+        if (sub == "move") {
+            if (ChannelToKHz(static_cast<int>(v)) == 0 || v > 165)
+                return "error: no such channel " + a[3];
+            it->spec.channel = static_cast<int>(v);
+        } else if (sub == "signal") {
+            if (v < -120 || v > 0)
+                return "error: a signal is from -120 to 0 dBm";
+            it->spec.signal = static_cast<int>(v);
+        } else {
+            return "error: unknown ap command " + sub;
+        }
+        CheckLink(s);
+        return "ok";
+    }
+
+    if (cmd == "radio") {
+        if (a.size() != 2 || (a[1] != "on" && a[1] != "off"))
+            return "error: usage: radio on|off";
+        const bool on = a[1] == "on";
+        if (s.hwRadio == on)
+            return "ok unchanged";
+        s.hwRadio = on;
+        if (on)
+            RetryIfWanted(s);
+        else
+            SetRadioOff(s);
+        return "ok";
+    }
+
+    if (cmd == "callback") {
+        long long code = 0;
+        if (a.size() < 2 || a.size() > 3 || !ParseLong(a[1], code) || code < 0 || code > 0xFFFFFFFFll)
+            return "error: usage: callback CODE [TEXT]";
+        std::vector<BYTE> data;
+        if (a.size() == 3) {
+            data.assign(a[2].begin(), a[2].end());
+            data.push_back(0);
+        } else {
+            data.assign(QNWL_CALLBACK_OUT_SIZE, 0); // a zeroed input for the codes that read one
+        }
+        if (!s.callback)
+            return "error: no call-back was given to QNWL_AdapterSelect";
+        EmitCallback(s, static_cast<DWORD>(code), std::move(data));
+        return "ok";
+    }
+
+    if (cmd == "message") {
+        long long msg = 0, wp = 0, lp = 0;
+        if (a.size() < 2 || a.size() > 4 || !ParseLong(a[1], msg) || msg < 0 || msg > 0xFFFF ||
+            (a.size() > 2 && !ParseLong(a[2], wp)) || (a.size() > 3 && !ParseLong(a[3], lp)))
+            return "error: usage: message MESSAGE [WPARAM [LPARAM]]";
+        if (!s.msgWnd)
+            return "error: no window was given to QNWL_Initial";
+        EmitMessage(s, static_cast<UINT>(msg), static_cast<WPARAM>(wp), static_cast<LPARAM>(lp));
+        return "ok";
+    }
+
+    if (cmd == "suspend" || cmd == "resume") {
+        if (a.size() != 1)
+            return "error: usage: " + cmd;
+        const bool suspend = cmd == "suspend";
+        if (s.suspended == suspend)
+            return "ok unchanged";
+        s.suspended = suspend;
+        if (suspend) {
+            DropLink(s, 1, false);
+            Schedule(0, [] { QnRaisePowerBroadcast(PBT_APMSUSPEND); });
+        } else {
+            Schedule(0, [] {
+                QnRaisePowerBroadcast(PBT_APMRESUMEAUTOMATIC);
+                QnRaisePowerBroadcast(PBT_APMRESUMESUSPEND);
+            });
+            RetryIfWanted(s);
+        }
+        return "ok";
+    }
+
+    if (cmd == "session") {
+        long long id = 0;
+        if (a.size() != 2 || !ParseLong(a[1], id) || id < 0 || id > 0xFFFF)
+            return "error: usage: session ID";
+        const DWORD old = s.session;
+        if (old == static_cast<DWORD>(id))
+            return "ok unchanged";
+        s.session = static_cast<DWORD>(id);
+        Schedule(0, [old, id] {
+            QnRaiseSessionChange(WTS_CONSOLE_DISCONNECT, old);
+            QnRaiseSessionChange(WTS_CONSOLE_CONNECT, static_cast<DWORD>(id));
+        });
+        return "ok";
+    }
+
+    return "error: unknown command " + cmd;
+}
+
+} // namespace sim

@@ -1,0 +1,684 @@
+// The connection engine, the scan and the link status of the world (the
+// state sequences are described in World.h).
+#include "sim/world/Profiles.h"
+#include "sim/world/Radio.h"
+#include "sim/world/World.h"
+
+#include "platform/win32/Time.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+constexpr int kOutOfRange = -90; // dBm: below this an AP cannot be heard
+
+enum class Kind { Open, Wep, Psk, Eap, Wapi };
+
+struct Fit {
+    bool offered = false; // the AP offers the profile's security
+    bool keyRight = false;
+    Kind kind = Kind::Open;
+};
+
+bool Offers(const AccessPointSpec &ap, ApAuth a)
+{
+    return std::find(ap.auth.begin(), ap.auth.end(), a) != ap.auth.end();
+}
+
+bool HasCipher(const AccessPointSpec &ap, Cipher c)
+{
+    return std::find(ap.ciphers.begin(), ap.ciphers.end(), c) != ap.ciphers.end();
+}
+
+// A WEP key text as its bytes: 10 or 26 hexadecimal digits, else the
+// characters themselves.
+std::string WepBytes(const std::string &text)
+{
+    const bool hex = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    if (hex && (text.size() == 10 || text.size() == 26)) {
+        std::string out;
+        for (size_t i = 0; i < text.size(); i += 2)
+            out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+        return out;
+    }
+    return text;
+}
+
+bool PskMatches(const AccessPointSpec &ap, const WLANPROFILE &p)
+{
+    size_t len = strnlen(p.chPskKey, sizeof p.chPskKey);
+    if (p.nPskKeyLen > 0 && static_cast<size_t>(p.nPskKeyLen) < len)
+        len = static_cast<size_t>(p.nPskKeyLen);
+    const std::string key(p.chPskKey, len);
+    if (key == ap.key)
+        return true;
+    // A 64-digit key is the pairwise master key itself.
+    if (key.size() == 64 && std::all_of(key.begin(), key.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+        unsigned char pmk[32];
+        if (PKCS5_PBKDF2_HMAC_SHA1(ap.key.data(), static_cast<int>(ap.key.size()),
+                                   reinterpret_cast<const unsigned char *>(ap.ssid.data()), static_cast<int>(ap.ssid.size()),
+                                   4096, sizeof pmk, pmk) != 1)
+            return false;
+        for (size_t i = 0; i < 32; ++i)
+            if (std::stoi(key.substr(2 * i, 2), nullptr, 16) != pmk[i])
+                return false;
+        return true;
+    }
+    return false;
+}
+
+bool WepMatches(const AccessPointSpec &ap, const WLANPROFILE &p)
+{
+    const char *keys[] = {p.WEPKey1, p.WEPKey2, p.WEPKey3, p.WEPKey4};
+    if (p.wepDefaultKey < 1 || p.wepDefaultKey > 4 || p.wepDefaultKey != ap.keyIndex)
+        return false;
+    const std::string key = FieldText(keys[p.wepDefaultKey - 1], 64);
+    return !key.empty() && WepBytes(key) == WepBytes(ap.key);
+}
+
+Fit Match(const AccessPointSpec &ap, const WLANPROFILE &p)
+{
+    Fit f;
+    const LONG auth = p.enumAuthenMode;
+    const LONG encry = p.enumEncryStatus;
+    const bool tkip = encry == Ndis802_11Encryption2Enabled || encry == Ndis802_11EncryptionTKIPMFP;
+    const bool aes = encry == Ndis802_11Encryption3Enabled || encry == Ndis802_11EncryptionAESMFP;
+    const bool cipherWpa = (tkip && HasCipher(ap, Cipher::Tkip)) || (aes && HasCipher(ap, Cipher::Aes));
+    switch (auth) {
+    case Ndis802_11AuthModeOpen:
+        if (encry == Ndis802_11WEPDisabled) {
+            f.offered = Offers(ap, ApAuth::Open);
+            f.keyRight = true;
+        } else if (encry == Ndis802_11WEPEnabled && p.b8021X) {
+            f.offered = Offers(ap, ApAuth::Dot1xWep);
+            f.kind = Kind::Eap;
+        } else if (encry == Ndis802_11WEPEnabled) {
+            f.offered = Offers(ap, ApAuth::WepOpen);
+            f.kind = Kind::Wep;
+            f.keyRight = WepMatches(ap, p);
+        }
+        break;
+    case Ndis802_11AuthModeShared:
+    case Ndis802_11AuthModeAutoSwitch:
+        f.offered = encry == Ndis802_11WEPEnabled &&
+                    (Offers(ap, ApAuth::WepShared) || (auth == Ndis802_11AuthModeAutoSwitch && Offers(ap, ApAuth::WepOpen)));
+        f.kind = Kind::Wep;
+        f.keyRight = WepMatches(ap, p);
+        break;
+    case Ndis802_11AuthModeWPAPSK:
+    case Ndis802_11AuthModeWPA2PSK:
+    case Ndis802_11AuthModeWPANone:
+        f.offered = cipherWpa && Offers(ap, auth == Ndis802_11AuthModeWPAPSK    ? ApAuth::WpaPsk
+                                            : auth == Ndis802_11AuthModeWPA2PSK ? ApAuth::Wpa2Psk
+                                                                                : ApAuth::WpaNone);
+        f.kind = Kind::Psk;
+        f.keyRight = PskMatches(ap, p);
+        break;
+    case Ndis802_11AuthModeWPA:
+    case Ndis802_11AuthModeWPA2:
+        f.offered = cipherWpa && Offers(ap, auth == Ndis802_11AuthModeWPA ? ApAuth::Wpa : ApAuth::Wpa2);
+        f.kind = Kind::Eap;
+        break;
+    case Ndis802_11AuthModeCCKM:
+        f.offered = cipherWpa && ap.cckm && (Offers(ap, ApAuth::Wpa) || Offers(ap, ApAuth::Wpa2));
+        f.kind = Kind::Eap;
+        break;
+    case Ndis802_11AuthModeWAPIPSK:
+        f.offered = encry == Ndis802_11EncryptionSMS4Enabled && Offers(ap, ApAuth::WapiPsk);
+        f.kind = Kind::Wapi;
+        f.keyRight = FieldText(p.chPskKey, sizeof p.chPskKey) == ap.key;
+        break;
+    case Ndis802_11AuthModeWAPICert:
+        f.offered = encry == Ndis802_11EncryptionSMS4Enabled && Offers(ap, ApAuth::WapiCert);
+        f.kind = Kind::Wapi;
+        f.keyRight = p.UserCertIdentity.Length > 0;
+        break;
+    default:
+        break;
+    }
+    return f;
+}
+
+bool SsidMatches(const AccessPointSpec &ap, const WLANPROFILE &p)
+{
+    const size_t n = std::min<size_t>(p.SSID.SsidLength, 32);
+    return n > 0 && ap.ssid.size() == n && std::memcmp(ap.ssid.data(), p.SSID.Ssid, n) == 0;
+}
+
+bool SoftwareRadioOn()
+{
+    DWORD on = 1;
+    Store::GetDword("Radio", on);
+    return on != 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Channels
+
+LONG World::WirelessMode(State &s)
+{
+    ADVANCE_CONFIG_DATA cfg {};
+    if (Store::GetBlob("AdvanceConfig", &cfg, sizeof cfg))
+        return static_cast<LONG>(cfg.WirelessMode);
+    const AdapterState *a = CurrentAdapter(s);
+    const bool bandA = a ? a->spec.bandA : false;
+    const bool n = a ? a->spec.n : true;
+    return bandA ? (n ? 5 : 3) : (n ? 9 : 0);
+}
+
+std::vector<int> World::AvailableChannels(State &s, LONG phyMode)
+{
+    static const std::vector<std::vector<int>> kBg = {
+        {1, 11}, {1, 13}, {10, 11}, {10, 13}, {14, 14}, {1, 14}, {3, 9}, {5, 13},
+    };
+    static const std::vector<std::vector<int>> kA = {
+        {36, 64, 149, 165}, {36, 64, 100, 140}, {36, 64}, {52, 64, 149, 161},
+        {149, 165}, {149, 161}, {36, 48}, {36, 64, 100, 140, 149, 165},
+    };
+    ADVANCE_CONFIG_DATA cfg {};
+    ULONG bgRegion = 1, aRegion = 7;
+    if (Store::GetBlob("AdvanceConfig", &cfg, sizeof cfg)) {
+        bgRegion = cfg.CountryRegion;
+        aRegion = cfg.CountryRegionABand;
+    }
+    const AdapterState *a = CurrentAdapter(s);
+    const bool adapterA = a && a->spec.bandA;
+    const bool has24 = phyMode != 2 && phyMode != 8 && phyMode != 10;
+    const bool has5 = adapterA && (phyMode == 2 || phyMode == 3 || phyMode == 5 || phyMode == 8 || phyMode == 10 || phyMode == 11);
+    std::vector<int> out;
+    if (has24) {
+        const std::vector<int> &r = kBg[bgRegion < kBg.size() ? bgRegion : 1];
+        for (int ch = r[0]; ch <= r[1]; ++ch)
+            if (ch != 14 || phyMode == 1) // channel 14 is 802.11b only
+                out.push_back(ch);
+        if (r[0] == 14 && out.empty())
+            out.push_back(14);
+    }
+    if (has5) {
+        const std::vector<int> &r = kA[aRegion < kA.size() ? aRegion : 7];
+        for (size_t i = 0; i + 1 < r.size(); i += 2)
+            for (int ch = r[i]; ch <= r[i + 1]; ch += 4)
+                out.push_back(ch);
+    }
+    if (out.size() > 64)
+        out.resize(64);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Scan
+
+bool World::StartScan(State &s, PFN_QNWL_SCAN_FINISHED done)
+{
+    if (!AdapterUsable(s) || !s.hwRadio || !SoftwareRadioOn() || s.suspended) {
+        EmitMessage(s, QNWL_MSG_SCAN_FAIL);
+        return false;
+    }
+    if (done)
+        s.scanWaiters.push_back(done);
+    if (s.scanning)
+        return true;
+    s.scanning = true;
+    const unsigned generation = s.generation;
+    Schedule(s.sc.timing.scanMs, [this, generation] { FinishScan(generation); });
+    return true;
+}
+
+void World::FinishScan(unsigned generation)
+{
+    std::vector<PFN_QNWL_SCAN_FINISHED> waiters;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        State &s = m_state;
+        if (s.generation != generation || !s.scanning)
+            return;
+        s.scanning = false;
+        waiters.swap(s.scanWaiters);
+        const std::vector<int> channels = AvailableChannels(s, WirelessMode(s));
+        std::vector<BYTE> list(NDIS_802_11_BSSID_LIST_HEADER_SIZE, 0);
+        ULONG count = 0;
+        for (const ApState &ap : s.aps) {
+            if (count >= QNWL_SCAN_MAX_ENTRIES)
+                break;
+            if (ap.spec.signal < -95 || std::find(channels.begin(), channels.end(), ap.spec.channel) == channels.end())
+                continue;
+            AppendScanEntry(list, ap.spec);
+            ++count;
+        }
+        std::memcpy(list.data(), &count, 4);
+        s.scanList = std::move(list);
+    }
+    for (PFN_QNWL_SCAN_FINISHED fn : waiters)
+        if (fn)
+            fn();
+}
+
+// ---------------------------------------------------------------------------
+// Connection engine
+
+void World::Connect(State &s, const WLANPROFILE &profile)
+{
+    if (s.link.phase != Phase::Idle && s.link.phase != Phase::Failed)
+        DropLink(s, 1, false);
+    s.link.profile = profile;
+    s.link.profile.SSID.SsidLength = std::min<ULONG>(s.link.profile.SSID.SsidLength, 32);
+    s.link.wanted = true;
+    s.link.phase = Phase::Idle;
+    RetryIfWanted(s);
+}
+
+void World::RetryIfWanted(State &s)
+{
+    Link &l = s.link;
+    if (!l.wanted || l.phase != Phase::Idle || !AdapterUsable(s) || !s.hwRadio || s.suspended || !SoftwareRadioOn())
+        return;
+    ++l.attempt;
+    l.phase = Phase::Associating;
+    l.linkState = 1;
+    l.addressed = false;
+    l.ip = {};
+    l.mask = {};
+    l.icvError = false;
+    l.changeUser.clear();
+    const unsigned attempt = l.attempt;
+    Schedule(s.sc.timing.associateMs, [this, attempt] { StepAssociate(attempt); });
+}
+
+void World::StepAssociate(unsigned attempt)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    State &s = m_state;
+    Link &l = s.link;
+    if (l.attempt != attempt || l.phase != Phase::Associating)
+        return;
+    const WLANPROFILE &p = l.profile;
+    const std::vector<int> channels = AvailableChannels(s, WirelessMode(s));
+    const ApState *found = nullptr;
+    for (const ApState &ap : s.aps) {
+        if (ap.spec.signal < kOutOfRange || std::find(channels.begin(), channels.end(), ap.spec.channel) == channels.end())
+            continue;
+        if (ap.spec.adhoc != (p.enumNetworkType == Ndis802_11IBSS))
+            continue;
+        const bool byBssid = p.bBssid && std::any_of(p.BSSID, p.BSSID + 6, [](BYTE b) { return b != 0; });
+        if (byBssid ? std::memcmp(ap.spec.bssid.data(), p.BSSID, 6) == 0 && (p.SSID.SsidLength == 0 || SsidMatches(ap.spec, p))
+                    : SsidMatches(ap.spec, p)) {
+            if (!found || ap.spec.signal > found->spec.signal)
+                found = &ap;
+        }
+    }
+    if (!found) {
+        l.phase = Phase::Idle;
+        l.linkState = 1;
+        const unsigned next = attempt;
+        Schedule(s.sc.timing.retryMs, [this, next] {
+            std::lock_guard<std::mutex> relock(m_mutex);
+            if (m_state.link.attempt == next)
+                RetryIfWanted(m_state);
+        });
+        return;
+    }
+    const Fit fit = Match(found->spec, p);
+    if (!fit.offered) {
+        l.phase = Phase::Failed;
+        l.linkState = 6;
+        EmitCallback(s, QS_CBS_AU_STATUS_LINK_DOWN);
+        return;
+    }
+    l.apName = found->spec.name;
+    l.bssid = found->spec.bssid;
+    if (fit.kind == Kind::Wep && !fit.keyRight && p.enumAuthenMode != Ndis802_11AuthModeOpen) {
+        // Shared-key authentication proves the key before association.
+        l.phase = Phase::Failed;
+        l.linkState = 5;
+        EmitCallback(s, QS_CBS_AU_STATUS_LINK_DOWN);
+        return;
+    }
+    const DWORD timeoutOrAuth = found->spec.eapServer ? s.sc.timing.authMs : s.sc.timing.eapTimeoutMs;
+    switch (fit.kind) {
+    case Kind::Open:
+    case Kind::Wep:
+        EmitCallback(s, QS_CBS_AU_STATUS_LINK_UP);
+        l.icvError = fit.kind == Kind::Wep && !fit.keyRight;
+        StepConnected(s);
+        return;
+    case Kind::Eap:
+        EmitCallback(s, QS_CBS_AU_STATUS_START);
+        EmitCallback(s, QS_CBS_AU_STATUS_LINK_UP);
+        EmitCallback(s, QS_CBS_AU_STATUS_AUTHENTICATING);
+        l.phase = Phase::Authenticating;
+        Schedule(fit.kind == Kind::Eap ? timeoutOrAuth : s.sc.timing.authMs, [this, attempt] { StepAuthenticate(attempt); });
+        return;
+    case Kind::Wapi:
+        l.wapiRunning = true;
+        l.wapiStarted = GetTickCount64();
+        [[fallthrough]];
+    case Kind::Psk:
+        EmitCallback(s, QS_CBS_AU_STATUS_LINK_UP);
+        l.phase = Phase::Authenticating;
+        Schedule(s.sc.timing.authMs, [this, attempt] { StepAuthenticate(attempt); });
+        return;
+    }
+}
+
+void World::StepAuthenticate(unsigned attempt)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    State &s = m_state;
+    Link &l = s.link;
+    if (l.attempt != attempt || l.phase != Phase::Authenticating)
+        return;
+    ApState *ap = nullptr;
+    for (ApState &a : s.aps)
+        if (a.spec.name == l.apName)
+            ap = &a;
+    if (!ap) {
+        DropLink(s, 1, true);
+        return;
+    }
+    const WLANPROFILE &p = l.profile;
+    const Fit fit = Match(ap->spec, p);
+    l.wapiRunning = false;
+    if (fit.kind == Kind::Psk || fit.kind == Kind::Wapi) {
+        if (fit.keyRight) {
+            StepConnected(s);
+        } else {
+            l.phase = Phase::Failed;
+            l.linkState = fit.kind == Kind::Psk ? 8 : 5;
+            EmitCallback(s, QS_CBS_AU_STATUS_LINK_DOWN);
+        }
+        return;
+    }
+    // 802.1X
+    if (!ap->spec.eapServer) {
+        l.phase = Phase::Failed;
+        l.linkState = 4;
+        EmitCallback(s, QS_CBS_AU_STATUS_AUTH_TIMEOUT);
+        return;
+    }
+    const std::string identity = FieldText(p.chID, sizeof p.chID);
+    const std::string password = FieldText(p.chPassword, sizeof p.chPassword);
+    const EapUser *user = nullptr;
+    for (const EapUser &u : ap->spec.users)
+        if (u.identity == identity && u.method == p.enumAuthenProtocol)
+            user = &u;
+    bool accepted = user != nullptr;
+    if (user && user->method == QN_EAP_TLS)
+        accepted = p.bClientCert && (p.user_cert.BlobLength > 0 || p.bClientCertInSmartCard);
+    else if (user)
+        accepted = user->password == password;
+    if (!accepted) {
+        l.phase = Phase::Failed;
+        l.linkState = 4;
+        EmitCallback(s, QS_CBS_AU_STATUS_CLIENT_IDENTITY_REJECTED);
+        return;
+    }
+    if (user->mustChange) {
+        l.phase = Phase::AwaitPassword;
+        l.changeUser = user->identity;
+        const std::string old = user->password;
+        const DWORD timeout = s.sc.timing.eapTimeoutMs;
+        EmitCallback(s, QS_CBS_CHANGE_PASSWORD_REQUEST, {}, [this, attempt, old, timeout](const char *out) {
+            std::lock_guard<std::mutex> relock(m_mutex);
+            Link &link = m_state.link;
+            if (link.attempt != attempt || link.phase != Phase::AwaitPassword)
+                return;
+            if (old != std::string(out, strnlen(out, QNWL_CALLBACK_OUT_SIZE))) {
+                link.phase = Phase::Failed;
+                link.linkState = 4;
+                EmitCallback(m_state, QS_CBS_AU_STATUS_CLIENT_IDENTITY_REJECTED);
+                return;
+            }
+            Schedule(timeout, [this, attempt] {
+                std::lock_guard<std::mutex> again(m_mutex);
+                Link &lk = m_state.link;
+                if (lk.attempt == attempt && lk.phase == Phase::AwaitPassword) {
+                    lk.phase = Phase::Failed;
+                    lk.linkState = 4;
+                    EmitCallback(m_state, QS_CBS_AU_STATUS_AUTH_TIMEOUT);
+                }
+            });
+        });
+        return;
+    }
+    EmitCallback(s, QS_CBS_AU_STATUS_AUTHENTICATED);
+    StepConnected(s);
+}
+
+void World::SubmitPassword(State &s, const std::string &identity, const std::string &password)
+{
+    Link &l = s.link;
+    if (l.phase == Phase::AwaitPassword) {
+        for (ApState &ap : s.aps)
+            if (ap.spec.name == l.apName)
+                for (EapUser &u : ap.spec.users)
+                    if (u.identity == l.changeUser) {
+                        u.password = password;
+                        u.mustChange = false;
+                    }
+        SetFieldText(l.profile.chPassword, sizeof l.profile.chPassword, password);
+        EmitCallback(s, QS_CBS_CHANGE_PASSWORD_SUCCESS);
+        EmitCallback(s, QS_CBS_AU_STATUS_AUTHENTICATED);
+        StepConnected(s);
+        return;
+    }
+    if (!identity.empty())
+        SetFieldText(l.profile.chID, sizeof l.profile.chID, identity);
+    SetFieldText(l.profile.chPassword, sizeof l.profile.chPassword, password);
+}
+
+void World::ApplyWepKeys(State &s, const WLANPROFILE &keys)
+{
+    Link &l = s.link;
+    std::memcpy(l.profile.WEPKey1, keys.WEPKey1, offsetof(WLANPROFILE, wepDefaultKey) + sizeof keys.wepDefaultKey - offsetof(WLANPROFILE, WEPKey1));
+    if (l.phase != Phase::Connected || !l.icvError)
+        return;
+    for (const ApState &ap : s.aps)
+        if (ap.spec.name == l.apName && WepMatches(ap.spec, l.profile)) {
+            l.icvError = false;
+            const unsigned attempt = l.attempt;
+            Schedule(s.sc.timing.dhcpMs, [this, attempt] { StepDhcp(attempt); });
+        }
+}
+
+bool World::RenewAddress(State &s)
+{
+    Link &l = s.link;
+    if (l.phase != Phase::Connected || l.icvError)
+        return false;
+    l.addressed = false;
+    l.ip = {};
+    l.mask = {};
+    const unsigned attempt = l.attempt;
+    Schedule(s.sc.timing.dhcpMs, [this, attempt] { StepDhcp(attempt); });
+    return true;
+}
+
+void World::StepConnected(State &s)
+{
+    Link &l = s.link;
+    const bool secured = !(l.profile.enumAuthenMode == Ndis802_11AuthModeOpen && l.profile.enumEncryStatus == Ndis802_11WEPDisabled);
+    const bool eap = l.profile.b8021X || l.profile.enumAuthenMode == Ndis802_11AuthModeWPA ||
+                     l.profile.enumAuthenMode == Ndis802_11AuthModeWPA2 || l.profile.enumAuthenMode == Ndis802_11AuthModeCCKM;
+    l.phase = Phase::Connected;
+    l.linkState = eap ? 10 : 0;
+    l.connectedAt = GetTickCount64();
+    l.counterBase = l.connectedAt;
+    if (secured && !l.icvError)
+        EmitCallback(s, QS_CBS_PORT_SECURED);
+    EmitCallback(s, QS_CBS_AU_STATUS_MEDIA_CONNECT);
+    if (l.icvError) {
+        EmitCallback(s, QS_CBS_ICV_ERROR);
+        return;
+    }
+    const unsigned attempt = l.attempt;
+    Schedule(s.sc.timing.dhcpMs, [this, attempt] { StepDhcp(attempt); });
+}
+
+void World::StepDhcp(unsigned attempt)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    State &s = m_state;
+    Link &l = s.link;
+    if (l.attempt != attempt || l.phase != Phase::Connected || l.icvError)
+        return;
+    const AdapterState *a = CurrentAdapter(s);
+    const BYTE host = static_cast<BYTE>(100 + (a ? a->spec.mac[5] % 100 : 0));
+    for (const ApState &ap : s.aps) {
+        if (ap.spec.name != l.apName)
+            continue;
+        if (ap.spec.dhcp) {
+            l.ip = {static_cast<BYTE>(ap.spec.subnet[0]), static_cast<BYTE>(ap.spec.subnet[1]), static_cast<BYTE>(ap.spec.subnet[2]), host};
+            l.mask = {255, 255, 255, 0};
+        } else {
+            // No server: the system's link-local address.
+            l.ip = {169, 254, static_cast<BYTE>(a ? a->spec.mac[4] : 1), host};
+            l.mask = {255, 255, 0, 0};
+        }
+        l.addressed = true;
+        EmitMessage(s, QNWL_MSG_CONNECT_COMPLETE);
+    }
+}
+
+void World::DropLink(State &s, ULONG linkState, bool retry)
+{
+    Link &l = s.link;
+    if (l.phase == Phase::Connected) {
+        EmitCallback(s, QS_CBS_AU_STATUS_MEDIA_DISCONNECT);
+        EmitCallback(s, QS_CBS_AU_STATUS_LINK_DOWN);
+    } else if (l.phase == Phase::Authenticating || l.phase == Phase::AwaitPassword) {
+        EmitCallback(s, QS_CBS_AU_STATUS_LINK_DOWN);
+    }
+    ++l.attempt;
+    l.phase = Phase::Idle;
+    l.linkState = linkState;
+    l.addressed = false;
+    l.ip = {};
+    l.mask = {};
+    l.wapiRunning = false;
+    l.icvError = false;
+    if (retry && l.wanted) {
+        const unsigned attempt = l.attempt;
+        Schedule(s.sc.timing.retryMs, [this, attempt] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_state.link.attempt == attempt)
+                RetryIfWanted(m_state);
+        });
+    }
+}
+
+void World::Disconnect(State &s, bool forget)
+{
+    DropLink(s, 1, false);
+    if (forget)
+        s.link.wanted = false;
+}
+
+void World::SetRadioOff(State &s)
+{
+    DropLink(s, s.hwRadio ? 3 : 2, false);
+    s.scanning = false;
+    s.scanWaiters.clear();
+}
+
+void World::CheckLink(State &s)
+{
+    Link &l = s.link;
+    if (l.phase == Phase::Idle || l.phase == Phase::Failed) {
+        if (l.phase == Phase::Idle)
+            RetryIfWanted(s);
+        return;
+    }
+    if (l.phase == Phase::Associating)
+        return; // the step looks again itself
+    const ApState *ap = nullptr;
+    for (const ApState &a : s.aps)
+        if (a.spec.name == l.apName)
+            ap = &a;
+    const std::vector<int> channels = AvailableChannels(s, WirelessMode(s));
+    const bool lost = !ap || ap->spec.signal < kOutOfRange || ap->spec.bssid != l.bssid ||
+                      std::find(channels.begin(), channels.end(), ap->spec.channel) == channels.end();
+    if (lost)
+        DropLink(s, 1, true);
+}
+
+// ---------------------------------------------------------------------------
+// Status
+
+void World::FillStatus(State &s, WLAN_STATUS &st)
+{
+    std::memset(&st, 0, sizeof st);
+    const Link &l = s.link;
+    const AdapterState *adapter = CurrentAdapter(s);
+    const bool swOn = SoftwareRadioOn();
+    st.status = l.phase == Phase::Connected ? QnStatus_Connected : QnStatus_Disconnected;
+    st.linkState = !s.hwRadio ? QN_LINK_STATE_HW_RADIO_OFF : (!swOn ? 3 : l.linkState);
+    st.networkType = static_cast<ULONG>(l.profile.enumNetworkType == Ndis802_11IBSS ? 0 : 1);
+    for (WLAN_SIGNAL_CHAIN &c : st.signal)
+        c.rssi = -200;
+    st.txPower = 100;
+    st.statistics.Length = sizeof st.statistics;
+    if (l.phase != Phase::Connected)
+        return;
+    const ApState *ap = nullptr;
+    for (const ApState &a : s.aps)
+        if (a.spec.name == l.apName)
+            ap = &a;
+    if (!ap)
+        return;
+    const AccessPointSpec &spec = ap->spec;
+    st.ssid.SsidLength = static_cast<ULONG>(std::min<size_t>(spec.ssid.size(), 32));
+    std::memcpy(st.ssid.Ssid, spec.ssid.data(), st.ssid.SsidLength);
+    std::memcpy(st.apBssid, spec.bssid.data(), 6);
+    st.networkType = spec.adhoc ? 0 : 1;
+    const int chains = adapter ? std::clamp(adapter->spec.antennas, 1, 3) : 1;
+    for (int i = 0; i < chains; ++i) {
+        st.signal[i].rssi = spec.signal - 3 * i;
+        st.signal[i].percent = static_cast<ULONG>(RssiToPercent(st.signal[i].rssi));
+        st.signal[i].nextChain = i + 1 < chains ? 1 : 0;
+    }
+    st.phyConfig.Length = sizeof st.phyConfig;
+    st.phyConfig.BeaconPeriod = 100;
+    st.phyConfig.DSConfig = ChannelToKHz(spec.channel);
+    st.authMode = static_cast<ULONG>(l.profile.enumAuthenMode);
+    st.encryptStatus = static_cast<ULONG>(l.profile.enumEncryStatus);
+    st.linkQuality = static_cast<ULONG>(RssiToPercent(spec.signal));
+    const ULONGLONG now = GetTickCount64();
+    const ULONGLONG since = now - std::max(l.connectedAt, l.counterBase);
+    const ULONGLONG txBytes = since * s.sc.timing.trafficKBps;     // KB/s = bytes per ms
+    const ULONGLONG rxBytes = txBytes * 3;
+    const ULONGLONG txFrames = txBytes / 1000, rxFrames = rxBytes / 1000;
+    st.TxByteCount = static_cast<ULONG>(txBytes);
+    st.RxByteCount = static_cast<ULONG>(rxBytes);
+    const bool ht = adapter && adapter->spec.n && (spec.standard == "n" || spec.standard == "ac");
+    st.centralChannel = spec.width == 40 && ht ? (spec.channel <= 7 ? spec.channel + 2 : spec.channel - 2) : spec.channel;
+    const double rate = LinkRate(spec, adapter && adapter->spec.n, adapter && adapter->spec.ac, adapter ? adapter->spec.antennas : 1);
+    st.txRate = rate;
+    st.rxRate = rate;
+    st.HTSetting = static_cast<USHORT>(QnSetBits(0, WLAN_STATUS_HT_MODE, ht ? 2 : (spec.standard == "b" ? 0 : 1)));
+    st.statistics.TransmittedFragmentCount = txFrames;
+    st.statistics.RetryCount = txFrames / 50;
+    st.statistics.MultipleRetryCount = txFrames / 200;
+    st.statistics.FailedCount = txFrames / 1000;
+    st.statistics.FrameDuplicateCount = rxFrames / 500;
+    st.statistics.ReceivedFragmentCount = rxFrames;
+    st.statistics.FCSErrorCount = rxFrames / 200;
+    st.statistics.DecryptSuccessCount = rxFrames;
+    st.rxOkCount64 = rxFrames;
+    st.rxOkCount = static_cast<ULONG>(rxFrames);
+    st.rxNoBufferCount = static_cast<ULONG>(rxFrames / 2000);
+    if (l.addressed) {
+        std::memcpy(st.localIP, l.ip.data(), 4);
+        std::memcpy(st.localMask, l.mask.data(), 4);
+    }
+    st.ConnectMode = 1;
+    SetFieldText(st.profileName, sizeof st.profileName, FieldText(l.profile.strProfileName, sizeof l.profile.strProfileName));
+}
+
+} // namespace sim

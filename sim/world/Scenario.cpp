@@ -1,0 +1,721 @@
+#include "sim/world/Scenario.h"
+
+#include "sdk/WlanCodes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace sim {
+
+namespace {
+
+constexpr size_t kMaxScenarioBytes = 4 * 1024 * 1024;
+
+struct Entry {
+    std::string key;
+    std::string value;
+    int line;
+};
+
+struct Section {
+    std::string name;
+    int line;
+    std::vector<Entry> entries;
+};
+
+std::string_view Trim(std::string_view s)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string Lower(std::string_view s)
+{
+    std::string out(s);
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool IEquals(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && Lower(a) == Lower(b);
+}
+
+std::string Unquote(std::string_view v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return std::string(v);
+}
+
+std::vector<std::string> Split(std::string_view list, char sep)
+{
+    std::vector<std::string> out;
+    while (true) {
+        const size_t at = list.find(sep);
+        const std::string_view item = Trim(list.substr(0, at));
+        if (!item.empty())
+            out.emplace_back(item);
+        if (at == std::string_view::npos)
+            break;
+        list.remove_prefix(at + 1);
+    }
+    return out;
+}
+
+// Thrown inside the reader with the line of the fault.
+struct Fault {
+    int line;
+    std::string what;
+};
+
+[[noreturn]] void Fail(int line, std::string what)
+{
+    throw Fault {line, std::move(what)};
+}
+
+bool ParseBoolText(std::string_view v, bool &out)
+{
+    const std::string l = Lower(v);
+    if (l == "1" || l == "yes" || l == "true" || l == "on") {
+        out = true;
+        return true;
+    }
+    if (l == "0" || l == "no" || l == "false" || l == "off") {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+bool ParseAuthName(std::string_view v, ApAuth &out)
+{
+    static const std::pair<const char *, ApAuth> kNames[] = {
+        {"open", ApAuth::Open},       {"wep", ApAuth::WepOpen},      {"wepshared", ApAuth::WepShared},
+        {"8021x", ApAuth::Dot1xWep},  {"wpapsk", ApAuth::WpaPsk},    {"wpa2psk", ApAuth::Wpa2Psk},
+        {"wpa", ApAuth::Wpa},         {"wpa2", ApAuth::Wpa2},        {"wpanone", ApAuth::WpaNone},
+        {"wapipsk", ApAuth::WapiPsk}, {"wapicert", ApAuth::WapiCert},
+    };
+    const std::string l = Lower(v);
+    for (const auto &[name, value] : kNames)
+        if (l == name) {
+            out = value;
+            return true;
+        }
+    return false;
+}
+
+bool ParseCipherName(std::string_view v, Cipher &out)
+{
+    static const std::pair<const char *, Cipher> kNames[] = {
+        {"none", Cipher::None}, {"wep", Cipher::Wep}, {"tkip", Cipher::Tkip}, {"aes", Cipher::Aes}, {"sms4", Cipher::Sms4},
+    };
+    const std::string l = Lower(v);
+    for (const auto &[name, value] : kNames)
+        if (l == name) {
+            out = value;
+            return true;
+        }
+    return false;
+}
+
+bool ParseMethodName(std::string_view v, LONG &out)
+{
+    static const std::pair<const char *, LONG> kNames[] = {
+        {"peap", QN_EAP_PEAP}, {"tls", QN_EAP_TLS}, {"ttls", QN_EAP_TTLS},
+        {"fast", QN_EAP_FAST}, {"md5", QN_EAP_MD5}, {"leap", QN_EAP_LEAP},
+    };
+    const std::string l = Lower(v);
+    for (const auto &[name, value] : kNames)
+        if (l == name) {
+            out = value;
+            return true;
+        }
+    return false;
+}
+
+// Typed readers of one entry; each refuses a bad value with its line.
+struct Reader {
+    const Entry &e;
+
+    long long Int(long long lo, long long hi) const
+    {
+        long long v = 0;
+        if (!ParseInt(e.value, v) || v < lo || v > hi)
+            Fail(e.line, e.key + ": expected a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got \"" + e.value + "\"");
+        return v;
+    }
+    bool Bool() const
+    {
+        bool b = false;
+        if (!ParseBoolText(e.value, b))
+            Fail(e.line, e.key + ": expected 0 or 1, got \"" + e.value + "\"");
+        return b;
+    }
+    std::string Text(size_t max) const
+    {
+        if (e.value.size() > max)
+            Fail(e.line, e.key + ": longer than " + std::to_string(max) + " bytes");
+        return e.value;
+    }
+    std::array<BYTE, 6> Mac() const
+    {
+        std::array<BYTE, 6> mac {};
+        if (!ParseMac(e.value, mac))
+            Fail(e.line, e.key + ": expected a MAC address such as 00:11:22:33:44:55, got \"" + e.value + "\"");
+        return mac;
+    }
+};
+
+bool ValidChannel(int ch)
+{
+    return (ch >= 1 && ch <= 14) || (ch >= 36 && ch <= 165 && ch % 4 == 0) || (ch >= 149 && ch <= 165 && ch % 4 == 1);
+}
+
+void ApplyApKey(AccessPointSpec &ap, const Entry &e)
+{
+    const Reader r {e};
+    const std::string k = Lower(e.key);
+    if (k == "ssid") {
+        ap.ssid = r.Text(32);
+    } else if (k == "bssid") {
+        ap.bssid = r.Mac();
+    } else if (k == "channel") {
+        ap.channel = static_cast<int>(r.Int(1, 165));
+        if (!ValidChannel(ap.channel))
+            Fail(e.line, "Channel: " + e.value + " is no 2.4 or 5 GHz channel");
+    } else if (k == "signal") {
+        ap.signal = static_cast<int>(r.Int(-120, 0));
+    } else if (k == "hidden") {
+        ap.hidden = r.Bool();
+    } else if (k == "mode") {
+        if (IEquals(e.value, "infrastructure"))
+            ap.adhoc = false;
+        else if (IEquals(e.value, "adhoc"))
+            ap.adhoc = true;
+        else
+            Fail(e.line, "Mode: expected Infrastructure or AdHoc");
+    } else if (k == "security") {
+        ap.auth.clear();
+        for (const std::string &item : Split(e.value, '+')) {
+            ApAuth a;
+            if (!ParseAuthName(item, a))
+                Fail(e.line, "Security: unknown \"" + item + "\"");
+            ap.auth.push_back(a);
+        }
+        if (ap.auth.empty())
+            Fail(e.line, "Security: empty");
+    } else if (k == "cipher") {
+        ap.ciphers.clear();
+        for (const std::string &item : Split(e.value, '+')) {
+            Cipher c;
+            if (!ParseCipherName(item, c))
+                Fail(e.line, "Cipher: unknown \"" + item + "\"");
+            ap.ciphers.push_back(c);
+        }
+        if (ap.ciphers.empty())
+            Fail(e.line, "Cipher: empty");
+    } else if (k == "key") {
+        ap.key = r.Text(64);
+    } else if (k == "keyindex") {
+        ap.keyIndex = static_cast<int>(r.Int(1, 4));
+    } else if (k == "cckm") {
+        ap.cckm = r.Bool();
+    } else if (k == "standard") {
+        const std::string s = Lower(e.value);
+        if (s != "b" && s != "g" && s != "n" && s != "a" && s != "ac")
+            Fail(e.line, "Standard: expected b, g, n, a or ac");
+        ap.standard = s;
+    } else if (k == "width") {
+        ap.width = static_cast<int>(r.Int(20, 40));
+        if (ap.width != 20 && ap.width != 40)
+            Fail(e.line, "Width: expected 20 or 40");
+    } else if (k == "wps") {
+        ap.wps = r.Bool();
+    } else if (k == "wpsconfigured") {
+        ap.wpsConfigured = r.Bool();
+    } else if (k == "wpslocked") {
+        ap.wpsLocked = r.Bool();
+    } else if (k == "wpspasswordid") {
+        ap.wpsPasswordId = static_cast<int>(r.Int(0, 0xFFFF));
+    } else if (k == "uuid") {
+        ap.uuid = r.Text(36);
+    } else if (k == "eapserver") {
+        ap.eapServer = r.Bool();
+    } else if (k == "eapuser") {
+        const std::vector<std::string> parts = Split(e.value, ',');
+        EapUser u;
+        if (parts.size() < 2 || parts.size() > 4 || !ParseMethodName(parts[0], u.method))
+            Fail(e.line, "EapUser: expected METHOD,identity,password[,change]");
+        u.identity = parts[1];
+        if (parts.size() >= 3)
+            u.password = parts[2];
+        if (parts.size() == 4) {
+            if (!IEquals(parts[3], "change"))
+                Fail(e.line, "EapUser: the fourth field can only be \"change\"");
+            u.mustChange = true;
+        }
+        if (u.identity.size() > 127 || u.password.size() > 127)
+            Fail(e.line, "EapUser: identity and password are at most 127 bytes");
+        ap.users.push_back(std::move(u));
+    } else if (k == "subnet") {
+        const std::vector<std::string> parts = Split(e.value, '.');
+        if (parts.size() != 3)
+            Fail(e.line, "Subnet: expected three numbers such as 192.168.1");
+        for (int i = 0; i < 3; ++i) {
+            long long v = 0;
+            if (!ParseInt(parts[static_cast<size_t>(i)], v) || v < 0 || v > 255)
+                Fail(e.line, "Subnet: expected three numbers from 0 to 255");
+            ap.subnet[static_cast<size_t>(i)] = static_cast<int>(v);
+        }
+    } else if (k == "dhcp") {
+        ap.dhcp = r.Bool();
+    } else if (k == "internet") {
+        ap.internet = r.Bool();
+    } else if (k == "name") {
+        ap.hostName = r.Text(15);
+    } else if (k == "gatewaymac") {
+        ap.gatewayMac = r.Mac();
+    } else {
+        Fail(e.line, "unknown key \"" + e.key + "\" of an access point");
+    }
+}
+
+// What a finished AP still needs: a BSSID, a gateway, keys that fit its
+// security.
+void FinishAp(AccessPointSpec &ap, int line)
+{
+    if (ap.ssid.empty())
+        Fail(line, "access point " + ap.name + " has no SSID");
+    if (std::all_of(ap.bssid.begin(), ap.bssid.end(), [](BYTE b) { return b == 0; })) {
+        // A stable address derived from the name.
+        const size_t h = std::hash<std::string> {}(ap.name);
+        ap.bssid = {0x02, 0x51, static_cast<BYTE>(h >> 24), static_cast<BYTE>(h >> 16), static_cast<BYTE>(h >> 8), static_cast<BYTE>(h)};
+    }
+    if (std::all_of(ap.gatewayMac.begin(), ap.gatewayMac.end(), [](BYTE b) { return b == 0; })) {
+        ap.gatewayMac = ap.bssid;
+        ap.gatewayMac[0] |= 0x02;
+        ap.gatewayMac[5] ^= 0x01;
+    }
+    if (ap.hostName.empty())
+        ap.hostName = ap.name.substr(0, 15);
+    const bool needsKey = std::any_of(ap.auth.begin(), ap.auth.end(), [](ApAuth a) {
+        return a == ApAuth::WepOpen || a == ApAuth::WepShared || a == ApAuth::WpaPsk || a == ApAuth::Wpa2Psk ||
+               a == ApAuth::WpaNone || a == ApAuth::WapiPsk;
+    });
+    if (needsKey && ap.key.empty())
+        Fail(line, "access point " + ap.name + " needs a Key for its security");
+    const bool wep = std::any_of(ap.auth.begin(), ap.auth.end(), [](ApAuth a) { return a == ApAuth::WepOpen || a == ApAuth::WepShared; });
+    if (wep) {
+        const size_t n = ap.key.size();
+        const bool hex = std::all_of(ap.key.begin(), ap.key.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+        if (!(n == 5 || n == 13 || (hex && (n == 10 || n == 26))))
+            Fail(line, "access point " + ap.name + ": a WEP key has 5 or 13 characters or 10 or 26 hexadecimal digits");
+    }
+    const bool psk = std::any_of(ap.auth.begin(), ap.auth.end(), [](ApAuth a) { return a == ApAuth::WpaPsk || a == ApAuth::Wpa2Psk || a == ApAuth::WpaNone; });
+    if (psk && (ap.key.size() < 8 || ap.key.size() > 63))
+        Fail(line, "access point " + ap.name + ": a pass phrase has 8 to 63 characters");
+    // Default ciphers follow the security when none were given.
+    if (ap.ciphers.size() == 1 && ap.ciphers[0] == Cipher::None) {
+        const ApAuth a = ap.auth.front();
+        if (a == ApAuth::WepOpen || a == ApAuth::WepShared || a == ApAuth::Dot1xWep)
+            ap.ciphers = {Cipher::Wep};
+        else if (a == ApAuth::WpaPsk || a == ApAuth::Wpa || a == ApAuth::WpaNone)
+            ap.ciphers = {Cipher::Tkip};
+        else if (a == ApAuth::Wpa2Psk || a == ApAuth::Wpa2)
+            ap.ciphers = {Cipher::Aes};
+        else if (a == ApAuth::WapiPsk || a == ApAuth::WapiCert)
+            ap.ciphers = {Cipher::Sms4};
+    }
+}
+
+void ApplyAdapterKey(AdapterSpec &a, const Entry &e)
+{
+    const Reader r {e};
+    const std::string k = Lower(e.key);
+    if (k == "description") {
+        a.description = r.Text(63);
+    } else if (k == "hardwareid") {
+        a.hardwareId = r.Text(63);
+    } else if (k == "guid") {
+        const std::string g = r.Text(38);
+        if (g.size() != 38 || g.front() != '{' || g.back() != '}')
+            Fail(e.line, "GUID: expected {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+        a.guid = g;
+        for (char &c : a.guid)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    } else if (k == "mac") {
+        a.mac = r.Mac();
+    } else if (k == "present") {
+        a.present = r.Bool();
+    } else if (k == "bands") {
+        const std::string b = Lower(e.value);
+        if (b == "bg")
+            a.bandA = false;
+        else if (b == "abg")
+            a.bandA = true;
+        else
+            Fail(e.line, "Bands: expected bg or abg");
+    } else if (k == "n") {
+        a.n = r.Bool();
+    } else if (k == "ac") {
+        a.ac = r.Bool();
+    } else if (k == "wpa") {
+        a.wpa = r.Bool();
+    } else if (k == "chipgeneration") {
+        a.chipGeneration = static_cast<ULONG>(r.Int(0, 255));
+    } else if (k == "antennas") {
+        a.antennas = static_cast<int>(r.Int(1, 3));
+    } else if (k == "usb") {
+        a.usb = static_cast<int>(r.Int(0, 3));
+    } else if (k == "devicemodel") {
+        a.deviceModel = static_cast<LONG>(r.Int(0, 0x7FFFFFFF));
+    } else if (k == "location") {
+        a.location = r.Text(255);
+    } else if (k == "manufacturer") {
+        a.manufacturer = r.Text(255);
+    } else if (k == "drivername") {
+        a.driverName = r.Text(259);
+    } else if (k == "connectionname") {
+        a.connectionName = r.Text(127);
+    } else if (k == "hardwareradio") {
+        a.hardwareRadio = r.Bool();
+    } else if (k == "bw40bg") {
+        a.bw40bg = r.Bool();
+    } else if (k == "bw40a") {
+        a.bw40a = r.Bool();
+    } else if (k == "adhocwpa2aes") {
+        a.adhocWpa2Aes = r.Bool();
+    } else if (k == "wifidirect") {
+        a.wifiDirect = r.Bool();
+    } else if (k == "wifidisplay") {
+        a.wifiDisplay = r.Bool();
+    } else if (k == "apmode") {
+        a.apMode = r.Bool();
+    } else {
+        Fail(e.line, "unknown key \"" + e.key + "\" of an adapter");
+    }
+}
+
+void ApplyProfileKey(ProfileSpec &p, const Entry &e)
+{
+    const Reader r {e};
+    const std::string k = Lower(e.key);
+    if (k == "ssid") {
+        p.ssid = r.Text(32);
+    } else if (k == "security") {
+        if (!ParseAuthName(e.value, p.auth))
+            Fail(e.line, "Security: unknown \"" + e.value + "\"");
+    } else if (k == "cipher") {
+        if (!ParseCipherName(e.value, p.cipher))
+            Fail(e.line, "Cipher: unknown \"" + e.value + "\"");
+    } else if (k == "key") {
+        p.key = r.Text(64);
+    } else if (k == "keyindex") {
+        p.keyIndex = static_cast<int>(r.Int(1, 4));
+    } else if (k == "mode") {
+        if (IEquals(e.value, "infrastructure"))
+            p.adhoc = false;
+        else if (IEquals(e.value, "adhoc"))
+            p.adhoc = true;
+        else
+            Fail(e.line, "Mode: expected Infrastructure or AdHoc");
+    } else if (k == "method") {
+        if (!ParseMethodName(e.value, p.method))
+            Fail(e.line, "Method: unknown \"" + e.value + "\"");
+    } else if (k == "identity") {
+        p.identity = r.Text(127);
+    } else if (k == "password") {
+        p.password = r.Text(127);
+    } else if (k == "active") {
+        p.active = r.Bool();
+    } else {
+        Fail(e.line, "unknown key \"" + e.key + "\" of a profile");
+    }
+}
+
+void ApplyCertKey(CertSpec &c, const Entry &e)
+{
+    const Reader r {e};
+    const std::string k = Lower(e.key);
+    if (k == "issuedto")
+        c.issuedTo = r.Text(255);
+    else if (k == "issuedby")
+        c.issuedBy = r.Text(255);
+    else if (k == "expires")
+        c.expires = r.Text(255);
+    else if (k == "friendlyname")
+        c.friendlyName = r.Text(255);
+    else if (k == "store")
+        c.store = r.Text(63);
+    else if (k == "machine")
+        c.machine = r.Bool();
+    else if (k == "exportable")
+        c.exportable = r.Bool();
+    else
+        Fail(e.line, "unknown key \"" + e.key + "\" of a certificate");
+}
+
+std::vector<Section> ReadSections(const std::string &text)
+{
+    std::vector<Section> sections;
+    std::istringstream in(text);
+    std::string raw;
+    int line = 0;
+    while (std::getline(in, raw)) {
+        ++line;
+        std::string_view s = Trim(raw);
+        if (line == 1 && s.size() >= 3 && s.substr(0, 3) == "\xEF\xBB\xBF")
+            s = Trim(s.substr(3));
+        if (s.empty() || s.front() == ';' || s.front() == '#')
+            continue;
+        if (s.front() == '[') {
+            if (s.back() != ']')
+                Fail(line, "a section name needs its closing ']'");
+            const std::string_view name = Trim(s.substr(1, s.size() - 2));
+            if (name.empty())
+                Fail(line, "empty section name");
+            sections.push_back(Section {std::string(name), line, {}});
+            continue;
+        }
+        const size_t eq = s.find('=');
+        if (eq == std::string_view::npos)
+            Fail(line, "expected \"key=value\", a [section] or a comment");
+        const std::string_view key = Trim(s.substr(0, eq));
+        if (key.empty())
+            Fail(line, "a value without a key");
+        if (sections.empty())
+            Fail(line, "a key before the first [section]");
+        sections.back().entries.push_back(Entry {std::string(key), Unquote(Trim(s.substr(eq + 1))), line});
+    }
+    return sections;
+}
+
+// "AP.Home" -> "Home" when the prefix matches; empty otherwise.
+std::optional<std::string> Suffix(const std::string &section, std::string_view prefix)
+{
+    if (section.size() > prefix.size() + 1 && IEquals(std::string_view(section).substr(0, prefix.size()), prefix) &&
+        section[prefix.size()] == '.')
+        return section.substr(prefix.size() + 1);
+    return std::nullopt;
+}
+
+Scenario Interpret(const std::vector<Section> &sections)
+{
+    Scenario sc;
+    bool sawAdapter = false;
+    for (const Section &sec : sections) {
+        if (IEquals(sec.name, "World")) {
+            for (const Entry &e : sec.entries) {
+                const Reader r {e};
+                const std::string k = Lower(e.key);
+                if (k == "winos")
+                    sc.winOS = static_cast<int>(r.Int(0, 1000));
+                else if (k == "wintype")
+                    sc.winType = static_cast<int>(r.Int(0, 1000));
+                else if (k == "omit")
+                    sc.omitted = Split(e.value, ',');
+                else if (k == "admin")
+                    sc.admin = r.Bool();
+                else if (k == "morethanoneuser")
+                    sc.moreThanOneUser = r.Bool();
+                else if (k == "standardusersetprofile")
+                    sc.standardUserSetProfile = r.Bool();
+                else if (k == "standardusersetadvance")
+                    sc.standardUserSetAdvance = r.Bool();
+                else if (k == "wow64")
+                    sc.wow64 = r.Bool();
+                else if (k == "consolesession")
+                    sc.consoleSession = static_cast<DWORD>(r.Int(0, 0xFFFF));
+                else if (k == "configtool")
+                    sc.configTool = static_cast<ULONG>(r.Int(0, 1));
+                else if (k == "windowsprofiles")
+                    sc.windowsProfiles = Split(e.value, ',');
+                else
+                    Fail(e.line, "unknown key \"" + e.key + "\" of [World]");
+            }
+        } else if (IEquals(sec.name, "Timing")) {
+            for (const Entry &e : sec.entries) {
+                const Reader r {e};
+                const std::string k = Lower(e.key);
+                const DWORD v = static_cast<DWORD>(r.Int(0, 600000));
+                if (k == "scanms")
+                    sc.timing.scanMs = v;
+                else if (k == "associatems")
+                    sc.timing.associateMs = v;
+                else if (k == "authms")
+                    sc.timing.authMs = v;
+                else if (k == "dhcpms")
+                    sc.timing.dhcpMs = v;
+                else if (k == "eaptimeoutms")
+                    sc.timing.eapTimeoutMs = v;
+                else if (k == "retryms")
+                    sc.timing.retryMs = std::max<DWORD>(v, 10);
+                else if (k == "traffickbps")
+                    sc.timing.trafficKBps = v;
+                else
+                    Fail(e.line, "unknown key \"" + e.key + "\" of [Timing]");
+            }
+        } else if (IEquals(sec.name, "Adapter") || Suffix(sec.name, "Adapter")) {
+            AdapterSpec a;
+            if (!sc.adapters.empty()) {
+                // Further adapters differ from the first in their identity.
+                const size_t n = sc.adapters.size();
+                a.guid = "{1B2C3D4E-0000-4000-8000-00000000000" + std::string(1, static_cast<char>('A' + n % 6)) + "}";
+                a.mac[5] = static_cast<BYTE>(a.mac[5] + n);
+            }
+            for (const Entry &e : sec.entries)
+                ApplyAdapterKey(a, e);
+            for (const AdapterSpec &other : sc.adapters)
+                if (IEquals(other.guid, a.guid))
+                    Fail(sec.line, "two adapters with the GUID " + a.guid);
+            sc.adapters.push_back(std::move(a));
+            sawAdapter = true;
+        } else if (IEquals(sec.name, "NotReady")) {
+            for (const Entry &e : sec.entries)
+                sc.notReady.emplace_back(e.key, static_cast<int>(Reader {e}.Int(0, 1000000)));
+        } else if (auto ap = Suffix(sec.name, "AP")) {
+            AccessPointSpec spec;
+            spec.name = *ap;
+            for (const Entry &e : sec.entries)
+                ApplyApKey(spec, e);
+            FinishAp(spec, sec.line);
+            for (const AccessPointSpec &other : sc.aps)
+                if (other.bssid == spec.bssid)
+                    Fail(sec.line, "two access points with the BSSID " + MacText(spec.bssid.data()));
+            sc.aps.push_back(std::move(spec));
+        } else if (auto prof = Suffix(sec.name, "Profile")) {
+            ProfileSpec p;
+            p.name = *prof;
+            if (p.name.size() > 127 || p.name.find('\\') != std::string::npos)
+                Fail(sec.line, "a profile name has at most 127 bytes and no '\\'");
+            for (const Entry &e : sec.entries)
+                ApplyProfileKey(p, e);
+            if (p.ssid.empty())
+                Fail(sec.line, "profile " + p.name + " has no SSID");
+            sc.profiles.push_back(std::move(p));
+        } else if (auto cert = Suffix(sec.name, "Cert")) {
+            CertSpec c;
+            c.name = *cert;
+            c.issuedTo = c.name;
+            for (const Entry &e : sec.entries)
+                ApplyCertKey(c, e);
+            if (c.friendlyName.empty())
+                c.friendlyName = c.issuedTo;
+            sc.certs.push_back(std::move(c));
+        } else {
+            Fail(sec.line, "unknown section [" + sec.name + "]");
+        }
+    }
+    if (!sawAdapter)
+        sc.adapters.emplace_back();
+    return sc;
+}
+
+} // namespace
+
+bool ParseInt(std::string_view text, long long &value)
+{
+    text = Trim(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty())
+        return false;
+    unsigned long long v = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
+    if (ec != std::errc() || ptr != text.data() + text.size() || v > 0x7FFFFFFFFFFFull)
+        return false;
+    value = negative ? -static_cast<long long>(v) : static_cast<long long>(v);
+    return true;
+}
+
+bool ParseMac(std::string_view text, std::array<BYTE, 6> &mac)
+{
+    text = Trim(text);
+    std::string hex;
+    for (char c : text) {
+        if (c == ':' || c == '-')
+            continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+        hex += c;
+    }
+    if (hex.size() != 12)
+        return false;
+    for (size_t i = 0; i < 6; ++i) {
+        unsigned v = 0;
+        std::from_chars(hex.data() + 2 * i, hex.data() + 2 * i + 2, v, 16);
+        mac[i] = static_cast<BYTE>(v);
+    }
+    return true;
+}
+
+std::string MacText(const BYTE *mac)
+{
+    char buf[18];
+    std::snprintf(buf, sizeof buf, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return buf;
+}
+
+std::optional<Scenario> LoadScenario(const std::string &path, std::string &error)
+{
+    error.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Interpret({});
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxScenarioBytes) {
+            error = path + ":1: the file is larger than 4 MiB";
+            return std::nullopt;
+        }
+    }
+    try {
+        return Interpret(ReadSections(text));
+    } catch (const Fault &f) {
+        error = path + ":" + std::to_string(f.line) + ": " + f.what;
+        return std::nullopt;
+    }
+}
+
+std::optional<AccessPointSpec> ParseAccessPoint(const std::string &name,
+                                                const std::vector<std::pair<std::string, std::string>> &pairs,
+                                                std::string &error)
+{
+    AccessPointSpec ap;
+    ap.name = name;
+    try {
+        int n = 0;
+        for (const auto &[k, v] : pairs)
+            ApplyApKey(ap, Entry {k, Unquote(Trim(v)), ++n});
+        FinishAp(ap, 0);
+    } catch (const Fault &f) {
+        error = f.what;
+        return std::nullopt;
+    }
+    return ap;
+}
+
+} // namespace sim

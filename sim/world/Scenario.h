@@ -1,0 +1,192 @@
+#pragma once
+// The scenario: what the simulated machine and its radio surroundings are
+// made of, read from an INI file. Sections and keys are matched without
+// regard to letter case; "; ..." and "# ..." lines are comments; values are
+// trimmed and one pair of enclosing quotes is removed. A key may repeat
+// where said (EapUser, Cert). Every value is checked: a damaged file is
+// refused whole with the file name and line of the first fault.
+//
+//   [World]      WinOS, WinType (version and edition codes, default 51),
+//                Omit (entry points left out), Admin (1), MoreThanOneUser (0),
+//                StandardUserSetProfile (1), StandardUserSetAdvance (1),
+//                Wow64 (0), ConsoleSession (1), ConfigTool (1: the maker's
+//                configuration; 0: Windows'), WindowsProfiles (names of the
+//                system's own wireless profiles, comma-separated)
+//   [Timing]     ScanMs (300), AssociateMs (100), AuthMs (150), DhcpMs (150),
+//                EapTimeoutMs (1500), RetryMs (2000), TrafficKBps (40)
+//   [Adapter] and [Adapter.<n>]: one adapter each
+//                Description, HardwareID, GUID ({...}), MAC (aa:bb:..),
+//                Present (1), Bands (bg | abg), N (1), AC (0), WPA (1),
+//                ChipGeneration (4), Antennas (2), USB (0 = not USB, 1, 2),
+//                DeviceModel, Location, Manufacturer, DriverName,
+//                ConnectionName, HardwareRadio (1), BW40BG (1), BW40A (1),
+//                AdhocWPA2AES (1), WiFiDirect (1), WiFiDisplay (1), APMode (1)
+//   [NotReady]   <entry point>=N: the first N calls answer -33
+//   [AP.<name>]  one access point (or ad-hoc network):
+//                SSID, BSSID, Channel, Signal (dBm, -40), Hidden (0),
+//                Mode (Infrastructure | AdHoc), Security (a '+' list of
+//                Open, WEP, WEPShared, 8021X, WPAPSK, WPA2PSK, WPA, WPA2,
+//                WPANone, WAPIPSK, WAPICert), Cipher ('+' list of None, WEP,
+//                TKIP, AES, SMS4), Key (pass phrase, WEP key or WAPI key),
+//                KeyIndex (1), CCKM (0), Standard (b, g, n, a, ac; n
+//                default), Width (20 | 40), WPS (0), WPSConfigured (1),
+//                WPSLocked (0), WPSPasswordId (0x0004), UUID, EapServer (1:
+//                answers; 0: never answers), EapUser (repeatable:
+//                "METHOD,identity,password[,change]"; METHOD PEAP TLS TTLS
+//                FAST MD5 LEAP), Subnet (192.168.1), Dhcp (1), Internet (1),
+//                Name (the AP's host name), GatewayMAC
+//   [Profile.<name>]  a stored profile seeded into an empty profile store:
+//                SSID, Security (one of the names above), Cipher, Key,
+//                KeyIndex, Mode, Method, Identity, Password, Active (1)
+//   [Cert.<name>]     a certificate of the store: IssuedTo, IssuedBy,
+//                Expires, FriendlyName, Store (MY), Machine (0),
+//                Exportable (1)
+#include "platform/win32/Types.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Authentication offered by an AP, as NDIS authentication modes plus the
+// 802.1X-with-WEP form.
+enum class ApAuth { Open, WepOpen, WepShared, Dot1xWep, WpaPsk, Wpa2Psk, Wpa, Wpa2, WpaNone, WapiPsk, WapiCert };
+enum class Cipher { None, Wep, Tkip, Aes, Sms4 };
+
+struct EapUser {
+    LONG method = 0; // QN_EAP_
+    std::string identity;
+    std::string password;
+    bool mustChange = false;
+};
+
+struct AccessPointSpec {
+    std::string name;
+    std::string ssid;
+    std::array<BYTE, 6> bssid {};
+    int channel = 6;
+    int signal = -40;
+    bool hidden = false;
+    bool adhoc = false;
+    std::vector<ApAuth> auth {ApAuth::Open};
+    std::vector<Cipher> ciphers {Cipher::None};
+    std::string key;
+    int keyIndex = 1;
+    bool cckm = false;
+    std::string standard = "n";
+    int width = 20;
+    bool wps = false;
+    bool wpsConfigured = true;
+    bool wpsLocked = false;
+    int wpsPasswordId = 0x0004;
+    std::string uuid;
+    bool eapServer = true;
+    std::vector<EapUser> users;
+    std::array<int, 3> subnet {192, 168, 1};
+    bool dhcp = true;
+    bool internet = true;
+    std::string hostName;
+    std::array<BYTE, 6> gatewayMac {};
+};
+
+struct AdapterSpec {
+    std::string description = "Quenor Wireless LAN Adapter";
+    std::string hardwareId = "PCI\\VEN_1814&DEV_3090";
+    std::string guid = "{1B2C3D4E-0000-4000-8000-00000000000A}";
+    std::array<BYTE, 6> mac {0x00, 0x0C, 0x43, 0x30, 0x52, 0x77};
+    bool present = true;
+    bool bandA = false;
+    bool n = true;
+    bool ac = false;
+    bool wpa = true;
+    ULONG chipGeneration = 4;
+    int antennas = 2;
+    int usb = 0;
+    LONG deviceModel = 0;
+    std::string location = "PCI bus 3, device 0, function 0";
+    std::string manufacturer = "Quenor Technology";
+    std::string driverName = "qnwlan.sys";
+    std::string connectionName = "Wireless Network Connection";
+    bool hardwareRadio = true;
+    bool bw40bg = true;
+    bool bw40a = true;
+    bool adhocWpa2Aes = true;
+    bool wifiDirect = true;
+    bool wifiDisplay = true;
+    bool apMode = true;
+};
+
+struct ProfileSpec {
+    std::string name;
+    std::string ssid;
+    ApAuth auth = ApAuth::Open;
+    Cipher cipher = Cipher::None;
+    std::string key;
+    int keyIndex = 1;
+    bool adhoc = false;
+    LONG method = 0;
+    std::string identity;
+    std::string password;
+    bool active = true;
+};
+
+struct CertSpec {
+    std::string name;
+    std::string issuedTo;
+    std::string issuedBy;
+    std::string expires = "2030-01-01";
+    std::string friendlyName;
+    std::string store = "MY";
+    bool machine = false;
+    bool exportable = true;
+};
+
+struct Timing {
+    DWORD scanMs = 300;
+    DWORD associateMs = 100;
+    DWORD authMs = 150;
+    DWORD dhcpMs = 150;
+    DWORD eapTimeoutMs = 1500;
+    DWORD retryMs = 2000;
+    DWORD trafficKBps = 40;
+};
+
+struct Scenario {
+    int winOS = 51;
+    int winType = 51;
+    std::vector<std::string> omitted;
+    bool admin = true;
+    bool moreThanOneUser = false;
+    bool standardUserSetProfile = true;
+    bool standardUserSetAdvance = true;
+    bool wow64 = false;
+    DWORD consoleSession = 1;
+    ULONG configTool = 1;
+    std::vector<std::string> windowsProfiles;
+    Timing timing;
+    std::vector<AdapterSpec> adapters;
+    std::vector<std::pair<std::string, int>> notReady;
+    std::vector<AccessPointSpec> aps;
+    std::vector<ProfileSpec> profiles;
+    std::vector<CertSpec> certs;
+};
+
+// Reads the file. A missing file gives the default machine (one adapter, no
+// access points). A damaged one sets error to "<path>:<line>: <what>" and
+// returns nothing.
+std::optional<Scenario> LoadScenario(const std::string &path, std::string &error);
+
+// One access point from "key=value" pairs (qnsimctl's add command); error
+// names the bad key.
+std::optional<AccessPointSpec> ParseAccessPoint(const std::string &name,
+                                                const std::vector<std::pair<std::string, std::string>> &pairs,
+                                                std::string &error);
+
+// Helpers shared with the control commands.
+bool ParseMac(std::string_view text, std::array<BYTE, 6> &mac);
+std::string MacText(const BYTE *mac);
+bool ParseInt(std::string_view text, long long &value);
+
+} // namespace sim
