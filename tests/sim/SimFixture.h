@@ -1,0 +1,273 @@
+#pragma once
+// A test's own simulated machine: its folders, scenario, journal and the
+// stand-in loaded from build/bin, with recorders for the call-back codes and
+// the window messages the library posts.
+#include "platform/win32/Module.h"
+#include "platform/win32/Window.h"
+#include "sdk/QnWLAPI.h"
+#include "sim/world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace simtest {
+
+namespace fs = std::filesystem;
+
+// Fast timings so the state sequences run in milliseconds.
+inline const char *kFastTiming = "[Timing]\nScanMs=40\nAssociateMs=20\nAuthMs=20\nDhcpMs=20\nEapTimeoutMs=150\nRetryMs=60\n";
+
+// The call-back the library is given records every code, and answers the
+// password-change request with Answer.
+struct Callbacks {
+    static inline std::mutex mutex;
+    static inline std::vector<DWORD> codes;
+    static inline std::string answer;
+    static inline std::vector<std::thread::id> threads;
+
+    static void Record(DWORD code, void *, char *out)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        codes.push_back(code);
+        threads.push_back(std::this_thread::get_id());
+        if ((code & 0xFF) == QS_CBS_CHANGE_PASSWORD_REQUEST && out)
+            std::snprintf(out, QNWL_CALLBACK_OUT_SIZE, "%s", answer.c_str());
+    }
+    static std::vector<DWORD> Codes()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return codes;
+    }
+    static void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        codes.clear();
+        threads.clear();
+        answer.clear();
+    }
+    static void Answer(const std::string &text)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        answer = text;
+    }
+    static std::vector<std::thread::id> Threads()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return threads;
+    }
+};
+
+struct MessageRecorder : IMessageTarget {
+    std::vector<UINT> messages;
+    std::vector<WPARAM> wparams;
+    LRESULT HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM) override
+    {
+        messages.push_back(msg);
+        wparams.push_back(wParam);
+        return 0;
+    }
+};
+
+// The entry points the tests call, bound by name as the program binds them.
+struct Library {
+    HMODULE module = nullptr;
+#define QNWL_FN(ret, name, params) PFN_##name name = nullptr;
+#include "sdk/QnWLAPIFunctions.inc"
+#undef QNWL_FN
+
+    bool Load()
+    {
+        module = LoadLibraryA((std::string(QN_BIN_DIR) + "/QnWLAPI.dll").c_str());
+        if (!module)
+            return false;
+#define QNWL_FN(ret, fn, params) fn = reinterpret_cast<PFN_##fn>(GetProcAddress(module, #fn));
+#include "sdk/QnWLAPIFunctions.inc"
+#undef QNWL_FN
+        return true;
+    }
+    ~Library()
+    {
+        if (module)
+            FreeLibrary(module);
+    }
+};
+
+class SimTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "qnsim-test.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        fs::create_directories(m_dir / "config");
+        fs::create_directories(m_dir / "run");
+        fs::permissions(m_dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
+        ::setenv("QNSIM_JOURNAL", Journal().c_str(), 1);
+        ::unsetenv("QNSIM_SCENARIO");
+        MarkMainThread();
+        Callbacks::Clear();
+        ASSERT_TRUE(m_lib.Load());
+    }
+
+    void TearDown() override
+    {
+        if (m_wnd)
+            DestroyWindowHandle(m_wnd);
+        ::unsetenv("QNSIM_SCENARIO");
+        sim::World::Instance().Reload();
+        ::unsetenv("QNSIM_JOURNAL");
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    void UseScenario(const std::string &text)
+    {
+        const fs::path path = m_dir / "QnSim.ini";
+        std::ofstream(path) << text;
+        ::setenv("QNSIM_SCENARIO", path.c_str(), 1);
+        sim::World::Instance().Reload();
+    }
+
+    // QNWL_Initial with a window of ours, then the first adapter selected
+    // with the recording call-back.
+    void StartLibrary()
+    {
+        m_wnd = CreateWindowHandle(&m_messages, "sim test");
+        ASSERT_EQ(m_lib.QNWL_Initial("Quenor", m_wnd), QNWL_ERROR_SUCCESS);
+        std::vector<BYTE> buffer(ADAPTER_LIST_HEADER_SIZE + sizeof(ADAPTER_INFO));
+        auto *list = reinterpret_cast<ADAPTER_LIST *>(buffer.data());
+        ASSERT_EQ(m_lib.QNWL_GetAvailableAdapters(list, 1), QNWL_ERROR_SUCCESS);
+        ASSERT_EQ(list->ulCount, 1u);
+        m_adapter = list->Adapter[0];
+        ASSERT_EQ(m_lib.QNWL_AdapterSelect(&m_adapter, &Callbacks::Record, m_wnd), 1);
+    }
+
+    // Waits, pumping the window messages, until pred holds.
+    bool WaitFor(const std::function<bool()> &pred, int ms = 3000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            DispatchPostedMessages();
+            if (pred())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        DispatchPostedMessages();
+        return pred();
+    }
+
+    bool WaitForCode(DWORD code, int ms = 3000)
+    {
+        return WaitFor([&] {
+            for (DWORD c : Callbacks::Codes())
+                if (c == code)
+                    return true;
+            return false;
+        }, ms);
+    }
+
+    bool WaitForMessage(UINT msg, int ms = 3000)
+    {
+        return WaitFor([&] {
+            for (UINT m : m_messages.messages)
+                if (m == msg)
+                    return true;
+            return false;
+        }, ms);
+    }
+
+    WLAN_STATUS Status()
+    {
+        WLAN_STATUS st {};
+        m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT {{0, 0, 0, 0, 0}});
+        return st;
+    }
+
+    bool WaitForAddress(int ms = 3000)
+    {
+        return WaitFor([&] {
+            const WLAN_STATUS st = Status();
+            return st.status == QnStatus_Connected && st.localIP[0] != 0;
+        }, ms);
+    }
+
+    fs::path Journal() const { return m_dir / "journal.log"; }
+
+    std::vector<std::string> JournalLines() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(Journal());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    bool JournalHas(const std::string &line) const
+    {
+        for (const std::string &l : JournalLines())
+            if (l == line)
+                return true;
+        return false;
+    }
+
+    // Runs qnsimctl with the arguments; its exit code, and its output.
+    int Ctl(const std::vector<std::string> &args, std::string *output = nullptr)
+    {
+        std::string cmd = std::string(QN_BIN_DIR) + "/qnsimctl";
+        for (const std::string &a : args)
+            cmd += " '" + a + "'";
+        cmd += " 2>&1";
+        FILE *p = ::popen(cmd.c_str(), "r");
+        if (!p)
+            return -1;
+        std::string out;
+        char buf[512];
+        while (size_t n = std::fread(buf, 1, sizeof buf, p))
+            out.append(buf, n);
+        const int status = ::pclose(p);
+        if (output)
+            *output = out;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path m_dir;
+    Library m_lib;
+    MessageRecorder m_messages;
+    HWND m_wnd = nullptr;
+    ADAPTER_INFO m_adapter {};
+};
+
+inline WLANPROFILE MakeProfile(const std::string &ssid, LONG auth, LONG encry, const std::string &key = {})
+{
+    WLANPROFILE p {};
+    p.SSID.SsidLength = static_cast<ULONG>(ssid.size());
+    std::memcpy(p.SSID.Ssid, ssid.data(), ssid.size());
+    p.enumNetworkType = Ndis802_11Infrastructure;
+    p.enumAuthenMode = auth;
+    p.enumEncryStatus = encry;
+    p.wepDefaultKey = 1;
+    if (encry == Ndis802_11WEPEnabled)
+        std::snprintf(p.WEPKey1, sizeof p.WEPKey1, "%s", key.c_str());
+    else // a 64-digit key fills the field without a terminator
+        std::memcpy(p.chPskKey, key.data(), std::min(key.size(), sizeof p.chPskKey));
+    p.nPskKeyLen = static_cast<LONG>(key.size());
+    return p;
+}
+
+} // namespace simtest
