@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <poll.h>
 #include <sstream>
@@ -137,18 +138,20 @@ void World::StartControlServer()
                 }
                 listenFd = BindSocket(wanted);
                 bound = listenFd >= 0 ? wanted : std::string();
-                if (listenFd < 0) {
+                {
                     std::lock_guard<std::mutex> lock(m_mutex);
-                    if (m_controlPath == wanted)
+                    if (listenFd < 0 && m_controlPath == wanted)
                         m_controlPath.clear(); // nothing to retry until the next reload
+                    m_controlBound = bound;
                 }
+                m_controlCv.notify_all();
             }
             if (listenFd < 0) {
-                ::usleep(200 * 1000);
+                ::usleep(50 * 1000);
                 continue;
             }
             pollfd p {listenFd, POLLIN, 0};
-            if (::poll(&p, 1, 200) > 0 && (p.revents & POLLIN)) {
+            if (::poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
                 const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0)
                     Serve(*this, fd);
@@ -156,6 +159,12 @@ void World::StartControlServer()
         }
     });
     m_control.detach();
+}
+
+void World::WaitForControlSocket()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_controlCv.wait_for(lock, std::chrono::seconds(2), [this] { return m_controlPath.empty() || m_controlBound == m_controlPath; });
 }
 
 std::string World::Command(const std::string &line)

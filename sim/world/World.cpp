@@ -156,6 +156,7 @@ void World::Start()
     m_worker = std::thread([this] { WorkerLoop(); });
     m_worker.detach();
     StartControlServer();
+    WaitForControlSocket();
     QnSetSystemProvider(this);
 }
 
@@ -208,6 +209,7 @@ void World::Load()
 void World::Reload()
 {
     Load();
+    WaitForControlSocket();
     QnSystemProviderChanged();
 }
 

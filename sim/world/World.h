@@ -239,7 +239,10 @@ private:
     unsigned m_epoch = 0;
     std::thread m_worker;
     std::thread m_control;
-    std::string m_controlPath; // where the control socket is to listen (under m_mutex)
+    std::string m_controlPath;  // where the control socket is to listen (under m_mutex)
+    std::string m_controlBound; // where it listens (under m_mutex)
+    std::condition_variable m_controlCv;
+    void WaitForControlSocket();
 };
 
 // The answer of a stand-in's QnAbsentExports: the names of its own list

@@ -129,6 +129,7 @@ protected:
     {
         if (m_wnd)
             DestroyWindowHandle(m_wnd);
+        m_wnd = nullptr;
         ::unsetenv("QNSIM_SCENARIO");
         sim::World::Instance().Reload();
         ::unsetenv("QNSIM_JOURNAL");
@@ -148,6 +149,8 @@ protected:
     // with the recording call-back.
     void StartLibrary()
     {
+        if (m_wnd)
+            DestroyWindowHandle(m_wnd);
         m_wnd = CreateWindowHandle(&m_messages, "sim test");
         ASSERT_EQ(m_lib.QNWL_Initial("Quenor", m_wnd), QNWL_ERROR_SUCCESS);
         std::vector<BYTE> buffer(ADAPTER_LIST_HEADER_SIZE + sizeof(ADAPTER_INFO));

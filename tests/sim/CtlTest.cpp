@@ -1,0 +1,205 @@
+// qnsimctl driving the world of this test process over its control socket.
+#include "SimFixture.h"
+
+#include "platform/win32/Notify.h"
+#include "sim/world/ControlProtocol.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace simtest;
+
+namespace {
+
+const std::string kWorld = std::string(kFastTiming) + R"(
+[Adapter]
+Bands=abg
+[AP.Home]
+SSID=QuenorHome
+BSSID=00:11:22:33:44:55
+Channel=6
+Signal=-45
+Security=WPA2PSK
+Cipher=AES
+Key=quenor-home-2026
+Subnet=192.168.10
+)";
+
+class Qnsimctl : public SimTest {
+protected:
+    void Connect()
+    {
+        const WLANPROFILE p = MakeProfile("QuenorHome", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "quenor-home-2026");
+        ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&p), QNWL_ERROR_SUCCESS);
+        ASSERT_TRUE(WaitForAddress());
+    }
+
+    // Runs qnsimctl and expects its exit code; the output for the caller.
+    std::string Run(const std::vector<std::string> &args, int exitCode = 0)
+    {
+        std::string out;
+        EXPECT_EQ(Ctl(args, &out), exitCode) << out;
+        return out;
+    }
+
+    bool Disconnected()
+    {
+        return Status().status == QnStatus_Disconnected;
+    }
+
+    size_t Count(UINT msg, WPARAM wp)
+    {
+        size_t n = 0;
+        for (size_t i = 0; i < m_messages.messages.size(); ++i)
+            n += m_messages.messages[i] == msg && m_messages.wparams[i] == wp;
+        return n;
+    }
+};
+
+TEST_F(Qnsimctl, TheAccessPointCanFadeVanishAndComeBack)
+{
+    UseScenario(kWorld);
+    StartLibrary();
+    Connect();
+    EXPECT_NE(Run({"status"}).find("link=connected"), std::string::npos);
+
+    Run({"ap", "signal", "Home", "-95"});
+    ASSERT_TRUE(WaitFor([&] { return Disconnected(); }));
+    EXPECT_TRUE(WaitForCode(QS_CBS_AU_STATUS_MEDIA_DISCONNECT));
+    Run({"ap", "signal", "Home", "-55"});
+    ASSERT_TRUE(WaitForAddress()) << "the wanted profile is tried again";
+    EXPECT_EQ(Status().signal[0].rssi, -55);
+
+    Callbacks::Clear();
+    Run({"ap", "remove", "Home"});
+    ASSERT_TRUE(WaitFor([&] { return Disconnected(); }));
+    EXPECT_TRUE(WaitForCode(QS_CBS_AU_STATUS_LINK_DOWN));
+    Run({"ap", "add", "Home", "SSID=QuenorHome", "BSSID=00:11:22:33:44:55", "Channel=11", "Security=WPA2PSK", "Cipher=AES",
+         "Key=quenor-home-2026", "Subnet=192.168.10"});
+    ASSERT_TRUE(WaitForAddress());
+    EXPECT_EQ(Status().phyConfig.DSConfig, 2462000u);
+
+    Run({"ap", "move", "Home", "36"});
+    ASSERT_TRUE(WaitFor([&] { return Status().phyConfig.DSConfig == 5180000u && Status().localIP[0] != 0; }));
+}
+
+TEST_F(Qnsimctl, UnplugAndPlugReachTheRegisteredWindowsAndTheLibrary)
+{
+    UseScenario(kWorld);
+    StartLibrary();
+    DEV_BROADCAST_DEVICEINTERFACE_A filter {};
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    HDEVNOTIFY reg = RegisterDeviceNotificationA(m_wnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
+    ASSERT_NE(reg, nullptr);
+    Connect();
+
+    Run({"unplug"});
+    ASSERT_TRUE(WaitFor([&] { return Count(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE) == 1; }));
+    EXPECT_FALSE(m_lib.QNWL_IsDeviceExist(&m_adapter));
+    std::vector<BYTE> buffer(ADAPTER_LIST_HEADER_SIZE + sizeof(ADAPTER_INFO));
+    auto *list = reinterpret_cast<ADAPTER_LIST *>(buffer.data());
+    EXPECT_EQ(m_lib.QNWL_GetAvailableAdapters(list, 1), QNWL_ERROR_SUCCESS);
+    EXPECT_EQ(list->ulCount, 0u);
+    WLAN_STATUS st {};
+    EXPECT_EQ(m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT {}), QNWL_ERROR_FAILURE);
+    EXPECT_NE(Run({"unplug"}).find("unchanged"), std::string::npos);
+
+    Run({"plug"});
+    ASSERT_TRUE(WaitFor([&] { return Count(WM_DEVICECHANGE, DBT_DEVICEARRIVAL) == 1; }));
+    EXPECT_TRUE(WaitForMessage(QNWL_MSG_INTERFACE_ARRIVAL));
+    EXPECT_TRUE(m_lib.QNWL_IsDeviceExist(&m_adapter));
+    EXPECT_EQ(Status().status, QnStatus_Disconnected) << "a new arrival starts unconnected";
+    UnregisterDeviceNotification(reg);
+}
+
+TEST_F(Qnsimctl, RadioCallBackMessagePowerAndSessionCommands)
+{
+    UseScenario(kWorld);
+    StartLibrary();
+    Connect();
+    WTSRegisterSessionNotification(m_wnd, NOTIFY_FOR_THIS_SESSION);
+
+    Run({"radio", "off"});
+    ASSERT_TRUE(WaitFor([&] { return Disconnected(); }));
+    EXPECT_EQ(Status().linkState, QN_LINK_STATE_HW_RADIO_OFF);
+    ULONG hw = 1, sw = 0;
+    ASSERT_EQ(m_lib.QNWL_QueryHWAndSWRadioState(&hw, &sw), QNWL_ERROR_SUCCESS);
+    EXPECT_EQ(hw, 0u);
+    EXPECT_EQ(sw, 1u);
+    Run({"radio", "on"});
+    ASSERT_TRUE(WaitForAddress());
+
+    Run({"callback", "0x110"});
+    EXPECT_TRUE(WaitForCode(0x110));
+    Run({"message", "1035", "1"});
+    EXPECT_TRUE(WaitFor([&] { return Count(QNWL_MSG_UI_ENABLE, 1) == 1; }));
+
+    Run({"suspend"});
+    EXPECT_TRUE(WaitFor([&] { return Count(WM_POWERBROADCAST, PBT_APMSUSPEND) == 1; })) << Count(WM_POWERBROADCAST, PBT_APMSUSPEND) << " " << m_messages.messages.size();
+    EXPECT_TRUE(Disconnected());
+    Run({"resume"});
+    EXPECT_TRUE(WaitFor([&] { return Count(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC) == 1; }));
+    EXPECT_TRUE(WaitForAddress());
+
+    Run({"session", "2"});
+    EXPECT_EQ(WTSGetActiveConsoleSessionId(), 2u);
+    EXPECT_TRUE(WaitFor([&] { return Count(WM_WTSSESSION_CHANGE, WTS_CONSOLE_CONNECT) == 1; }));
+    WTSUnRegisterSessionNotification(m_wnd);
+}
+
+TEST_F(Qnsimctl, PostReachesAWindowByItsTitle)
+{
+    UseScenario(kWorld);
+    StartLibrary();
+    Run({"post", "sim test", "1038"});
+    EXPECT_TRUE(WaitForMessage(1038));
+    Run({"post", "no such window", "1038"}, 1);
+}
+
+TEST_F(Qnsimctl, BadCommandsAreRefusedWithUsageOrTheWorldsReason)
+{
+    UseScenario(kWorld);
+    StartLibrary();
+    struct Row {
+        std::vector<std::string> args;
+        int exitCode;
+        const char *says;
+    };
+    const Row rows[] = {
+        {{"explode"}, 2, "usage: qnsimctl"},
+        {{}, 2, "usage: qnsimctl"},
+        {{"--pid"}, 2, "usage: qnsimctl"},
+        {{"ap", "move", "Nowhere", "6"}, 1, "no access point named Nowhere"},
+        {{"ap", "add", "Bad", "SSID=Bad", "Channel=99"}, 1, "Channel"},
+        {{"ap", "add", "Twin", "SSID=Twin", "BSSID=00:11:22:33:44:55"}, 1, "taken by Home"},
+        {{"radio", "sideways"}, 1, "usage: radio"},
+        {{"plug", "7"}, 1, "usage: plug"},
+        {{"post", "title"}, 2, "usage: qnsimctl"},
+    };
+    for (const Row &row : rows) {
+        std::string joined;
+        for (const std::string &a : row.args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        const std::string out = Run(row.args, row.exitCode);
+        EXPECT_NE(out.find(row.says), std::string::npos) << out;
+    }
+}
+
+TEST_F(Qnsimctl, TheControlSocketIsTheUsersOwn)
+{
+    UseScenario(kWorld);
+    const std::string path = sim::ControlSocketPath(sim::ControlDir(), ::getpid());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(path); }));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    // Found by its scenario, and by its process id.
+    EXPECT_NE(Run({"status"}).find("adapter=present"), std::string::npos);
+    ::unsetenv("QNSIM_SCENARIO");
+    EXPECT_NE(Run({"--pid", std::to_string(::getpid()), "status"}).find("ok"), std::string::npos);
+}
+
+} // namespace

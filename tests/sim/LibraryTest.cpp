@@ -1,0 +1,164 @@
+// Library-wide rules of the stand-in: private requests in both code spaces,
+// the journal's masking, damaged scenarios, not-ready answers and the
+// answers before QNWL_Initial.
+#include "SimFixture.h"
+
+using namespace simtest;
+
+namespace {
+
+class Library_ : public SimTest {};
+
+TEST_F(Library_, PrivateRequestsKeepTheirValuesInBothCodeSpaces)
+{
+    UseScenario(kFastTiming);
+    StartLibrary();
+    struct Row {
+        const char *name;
+        ULONG setCode;
+        ULONG queryCode;
+        std::vector<BYTE> data;
+    };
+    const Row rows[] = {
+        {"local address, later path", QT_OID_SET_LOCAL_IP, QT_OID_SET_LOCAL_IP & ~QT_OID_SET_BIT, {192, 168, 10, 5}},
+        {"HT mode, XP path", OID_SET_HT_PHYMODE, OID_SET_HT_PHYMODE & ~QT_OID_SET_BIT, {9, 0, 0, 0, 1, 1, 0, 7, 1, 0, 1, 0}},
+        {"P2P ready, XP path", SET_P2P_EVENT_READY_XP, SET_P2P_EVENT_READY_XP & ~QT_OID_SET_BIT, {1, 0, 0, 0}},
+        {"P2P ready, later path", SET_P2P_EVENT_READY, SET_P2P_EVENT_READY & ~QT_OID_SET_BIT, {0, 0, 0, 0}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(m_lib.QNWL_OIDSetInfo(row.setCode, row.data.data(), static_cast<ULONG>(row.data.size())), 0);
+        std::vector<BYTE> back(row.data.size() + 8, 0xEE);
+        ULONG returned = 0;
+        ASSERT_NE(m_lib.QNWL_OIDQueryInfo(row.queryCode, back.data(), static_cast<ULONG>(back.size()), &returned), 0);
+        EXPECT_EQ(returned, row.data.size());
+        EXPECT_TRUE(std::equal(row.data.begin(), row.data.end(), back.begin()));
+        EXPECT_EQ(back[row.data.size()], 0xEE) << "nothing past the value";
+        // A buffer too small is refused with the size it needs.
+        std::vector<BYTE> small(row.data.size() - 1, 0xEE);
+        returned = 0;
+        EXPECT_EQ(m_lib.QNWL_OIDQueryInfo(row.queryCode, small.data(), static_cast<ULONG>(small.size()), &returned), 0);
+        EXPECT_EQ(returned, row.data.size());
+        EXPECT_EQ(small[0], 0xEE);
+    }
+    // The two code spaces are apart: the XP code does not answer for the
+    // later one.
+    BYTE out[16];
+    ULONG returned = 0;
+    EXPECT_EQ(m_lib.QNWL_OIDQueryInfo(QT_OID_SET_LOCAL_IP & ~QT_OID_SET_BIT & 0x0DFFFFFF, out, sizeof out, &returned), 0);
+    EXPECT_EQ(m_lib.QNWL_OIDQueryInfo(0xFF7199F0, out, sizeof out, &returned), 0);
+    EXPECT_EQ(m_lib.QNWL_OIDQueryInfo(OID_802_11_BSSID, out, 6, &returned), 0) << "no BSSID while not associated";
+    std::vector<BYTE> hs20(QT_OID_HS20_SUPPORT_SIZE);
+    EXPECT_NE(m_lib.QNWL_OIDQueryInfo(QT_OID_HS20_SUPPORT, hs20.data(), QT_OID_HS20_SUPPORT_SIZE, &returned), 0);
+    EXPECT_TRUE(JournalHas("QNWL_OIDSetInfo(0xFFF10701, 4 bytes:C0A80A05, 4)"));
+    EXPECT_TRUE(JournalHas("QNWL_OIDQueryInfo(0xFF710701, out, 12, out)"));
+}
+
+TEST_F(Library_, TheJournalMasksEverySecret)
+{
+    UseScenario(kFastTiming);
+    StartLibrary();
+    WLANPROFILE psk = MakeProfile("Home\"Net", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "psk-plain-text");
+    std::snprintf(psk.strProfileName, sizeof psk.strProfileName, "Home");
+    m_lib.QNWL_SetWLANProfile(&psk);
+    WLANPROFILE wep = MakeProfile("Old", Ndis802_11AuthModeShared, Ndis802_11WEPEnabled, "wep-plain-te");
+    m_lib.QNWL_WriteProfile("Old", &wep);
+    WLANPROFILE open = MakeProfile("Cafe", Ndis802_11AuthModeOpen, Ndis802_11WEPDisabled);
+    m_lib.QNWL_SetWLANProfile(&open);
+    m_lib.QNWL_WriteIDnPasswd("alice", "eap-plain-text");
+    const BYTE pin[8] = {'1', '2', '3', '4', '5', '6', '7', '0'};
+    m_lib.QNWL_OIDSetInfo(QT_OID_P2P_CONNECT_PIN, pin, sizeof pin);
+
+    EXPECT_TRUE(JournalHas("QNWL_SetWLANProfile({name=\"Home\", ssid=\"Home\\\"Net\", type=1, auth=7, encry=6, key=********})"));
+    EXPECT_TRUE(JournalHas("QNWL_WriteProfile(\"Old\", {name=\"\", ssid=\"Old\", type=1, auth=1, encry=0, key=********})"));
+    EXPECT_TRUE(JournalHas("QNWL_SetWLANProfile({name=\"\", ssid=\"Cafe\", type=1, auth=0, encry=1, key=})"));
+    EXPECT_TRUE(JournalHas("QNWL_WriteIDnPasswd(\"alice\", ********)"));
+    EXPECT_TRUE(JournalHas("QNWL_OIDSetInfo(0xFF8C004D, ********, 8)"));
+    std::ifstream in(Journal());
+    const std::string all((std::istreambuf_iterator<char>(in)), {});
+    for (const char *secret : {"psk-plain-text", "wep-plain-te", "eap-plain-text", "12345670"})
+        EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(Library_, ADamagedScenarioIsRefusedWithItsFileAndLineAndNoAdapterAnswers)
+{
+    struct Row {
+        const char *name;
+        std::string text;
+        int line;
+        const char *what;
+    };
+    const Row rows[] = {
+        {"a line that is no key", "[World]\nWinOS=51\nthis is not a key\n", 3, "expected \"key=value\""},
+        {"an unknown section", "[World]\n\n[Weather]\nRain=1\n", 3, "unknown section [Weather]"},
+        {"a channel that is none", "[AP.A]\nSSID=A\nChannel=15\n", 3, "Channel"},
+        {"a signal out of range", "[AP.A]\nSSID=A\n; comment\nSignal=12\n", 4, "Signal"},
+        {"a short pass phrase", "[AP.A]\nSSID=A\nSecurity=WPA2PSK\nKey=short\n", 1, "pass phrase"},
+        {"a bad MAC", "[Adapter]\nMAC=00:11:22:33:44\n", 2, "MAC"},
+        {"an unclosed section", "[World\n", 1, "closing"},
+        {"a bad EAP user", "[AP.A]\nSSID=A\nSecurity=WPA2\nEapUser=KERBEROS,x,y\n", 4, "EapUser"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        testing::internal::CaptureStderr();
+        UseScenario(row.text);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string where = (m_dir / "QnSim.ini").string() + ":" + std::to_string(row.line) + ":";
+        EXPECT_NE(err.find(where), std::string::npos) << err;
+        EXPECT_NE(err.find(row.what), std::string::npos) << err;
+        EXPECT_EQ(sim::World::Instance().ScenarioError().rfind(where, 0), 0u);
+
+        std::vector<BYTE> buffer(ADAPTER_LIST_HEADER_SIZE + sizeof(ADAPTER_INFO));
+        auto *list = reinterpret_cast<ADAPTER_LIST *>(buffer.data());
+        EXPECT_EQ(m_lib.QNWL_GetAvailableAdapters(list, 1), QNWL_ERROR_SUCCESS);
+        EXPECT_EQ(list->ulCount, 0u);
+        WLAN_STATUS st {};
+        EXPECT_EQ(m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT {{1, 1, 1, 1, 1}}), QNWL_ERROR_FAILURE);
+        EXPECT_EQ(st.status, 0u);
+        EXPECT_EQ(m_lib.QNWL_ReadRadioStatus(), 0);
+    }
+}
+
+TEST_F(Library_, NotReadyAnswersRunOutAfterTheirCount)
+{
+    UseScenario(std::string(kFastTiming) + "[NotReady]\nQNWL_InitWifiDisplay=2\n");
+    StartLibrary();
+    int dummy = 0;
+    EXPECT_EQ(m_lib.QNWL_InitWifiDisplay(&dummy), QNWL_ERROR_NOT_READY);
+    EXPECT_EQ(m_lib.QNWL_InitWifiDisplay(&dummy), QNWL_ERROR_NOT_READY);
+    EXPECT_EQ(m_lib.QNWL_InitWifiDisplay(&dummy), QNWL_ERROR_SUCCESS);
+    EXPECT_EQ(m_lib.QNWL_InitWifiDisplay(&dummy), QNWL_ERROR_SUCCESS);
+}
+
+TEST_F(Library_, QueriesBeforeInitialAnswerFromTheAdapter)
+{
+    UseScenario(kFastTiming);
+    EXPECT_EQ(m_lib.QNWL_ReadRadioStatus(), 1);
+    WLAN_STATUS st {};
+    ASSERT_EQ(m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT {{0, 1, 0, 0, 0}}), QNWL_ERROR_SUCCESS);
+    EXPECT_EQ(st.status, QnStatus_Disconnected);
+    char desc[128] = {};
+    ASSERT_EQ(m_lib.QNWL_ReadDriverDesc(desc), QNWL_ERROR_SUCCESS);
+    EXPECT_STREQ(desc, "Quenor Wireless LAN Adapter");
+    EXPECT_FALSE(m_lib.QNWL_IsWpaCapable()) << "nothing is bound before the selection";
+    StartLibrary();
+    EXPECT_TRUE(m_lib.QNWL_IsWpaCapable());
+    EXPECT_EQ(m_lib.QNWL_Release(), QNWL_ERROR_SUCCESS);
+    EXPECT_FALSE(m_lib.QNWL_IsWpaCapable());
+}
+
+TEST_F(Library_, OperationModeAndRadioPersistInTheStore)
+{
+    UseScenario(std::string(kFastTiming) + "[World]\nWinOS=41\n");
+    StartLibrary();
+    EXPECT_EQ(m_lib.QNWL_QueryOPMode(), static_cast<int>(OP_MODE_STA_WIFI_DIRECT));
+    ASSERT_TRUE(m_lib.QNWL_SetAndWriteOPMode(OP_MODE_APCLIENT));
+    ASSERT_TRUE(m_lib.QNWL_SetAndWriteRadioState(FALSE));
+    sim::World::Instance().Reload(); // as after a restart of the program
+    EXPECT_EQ(m_lib.QNWL_QueryOPMode(), static_cast<int>(OP_MODE_APCLIENT));
+    EXPECT_EQ(m_lib.QNWL_ReadOpMode(), static_cast<int>(OP_MODE_APCLIENT));
+    EXPECT_EQ(m_lib.QNWL_ReadRadioStatus(), 0);
+    EXPECT_FALSE(m_lib.QNWL_SetAndWriteOPMode(7));
+}
+
+} // namespace
