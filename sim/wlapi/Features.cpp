@@ -186,3 +186,60 @@ int QNWL_WriteWDPUIConfig(const LONG *plShowWarning)
     Store::SetDword("WDPShowWarning", static_cast<DWORD>(*plShowWarning));
     return QNWL_ERROR_SUCCESS;
 }
+
+int QNWL_StartWifiDirectGO(void)
+{
+    QNSIM_ENTER(QNWL_StartWifiDirectGO, "");
+    const AdapterState *a = world.CurrentAdapter(*s);
+    // A group owner beside the station link needs the concurrent mode.
+    if (!a || !a->spec.wifiDirect || s->driverOpMode != OP_MODE_STA_WIFI_DIRECT || !s->hwRadio)
+        return QNWL_ERROR_FAILURE;
+    Store::SetDword("WiFiDirectGO", 1);
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_QueryWifiDirectStatus(WIFIDIRECT_STATUS *pStatus)
+{
+    QNSIM_ENTER(QNWL_QueryWifiDirectStatus, J::Out(pStatus));
+    if (!pStatus || !world.AdapterUsable(*s))
+        return QNWL_ERROR_FAILURE;
+    // No peer of the simulated world has raised an event.
+    std::memset(pStatus, 0, sizeof *pStatus);
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_QueryP2PPersistState(BOOL *pbOn)
+{
+    QNSIM_ENTER(QNWL_QueryP2PPersistState, J::Out(pbOn));
+    if (!pbOn)
+        return QNWL_ERROR_FAILURE;
+    *pbOn = StoredFlag("P2PPersist") ? TRUE : FALSE;
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_SetAndWriteP2PPersist(BOOL bOn)
+{
+    QNSIM_ENTER(QNWL_SetAndWriteP2PPersist, Num(bOn));
+    Store::SetDword("P2PPersist", bOn ? 1 : 0);
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_ReadActiveWifiDirectWpseProfileName(char *pszName)
+{
+    QNSIM_ENTER(QNWL_ReadActiveWifiDirectWpseProfileName, J::Out(pszName));
+    if (!pszName)
+        return QNWL_ERROR_FAILURE;
+    std::string name;
+    Store::GetString("ActiveWpseProfile", name);
+    PutText(pszName, 128, name);
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_WriteActiveWifiDirectWpseProfileName(const char *pszName)
+{
+    QNSIM_ENTER(QNWL_WriteActiveWifiDirectWpseProfileName, J::Text(pszName, 128));
+    if (!pszName)
+        return QNWL_ERROR_FAILURE;
+    Store::SetString("ActiveWpseProfile", FieldText(pszName, 128));
+    return QNWL_ERROR_SUCCESS;
+}

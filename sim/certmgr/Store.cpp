@@ -1,0 +1,372 @@
+// QnCertMgr.dll: the WAPI certificate store. User (STA) certificates and
+// their AS certificates are read from the files the user picks (X.509, DER
+// or PEM), checked against each other, and kept in the registry store as
+// their DER bytes; the table the program holds is rebuilt from them.
+//
+// Results of the writes: 0 installed; 1 the user certificate cannot be
+// read; 2 the AS certificate cannot be read; 3 an extra AS certificate is
+// not self-issued; 4 the AS certificate is not self-issued; 5 the user
+// certificate was not issued by the AS; 6 already installed; 7 no room.
+#include "sdk/QnWLAPIExports.h"
+#include "platform/win32/Paths.h"
+#include "sim/world/Journal.h"
+#include "sim/world/World.h"
+
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace J = sim::Journal;
+
+namespace {
+
+constexpr int kInstalled = 0;
+constexpr int kUserUnreadable = 1;
+constexpr int kAsUnreadable = 2;
+constexpr int kExtraAsNotSelfIssued = 3;
+constexpr int kAsNotSelfIssued = 4;
+constexpr int kNotIssuedByAs = 5;
+constexpr int kExists = 6;
+constexpr int kNoRoom = 7;
+constexpr ULONG kUserKeyMark = 0x5157; // tells our identity keys apart
+constexpr size_t kMaxCertFile = 64 * 1024;
+
+std::mutex g_mutex;
+
+struct Cert {
+    std::string der;
+    std::string serial;  // bytes
+    std::string issuer;  // one-line text
+    std::string subject;
+    std::string subjectDer; // the identity
+    std::string validFrom;
+    std::string validTo;
+    long version = 0;
+};
+
+struct Entry {
+    Cert user;
+    std::vector<Cert> as;
+};
+
+std::string NameText(X509_NAME *name)
+{
+    char buf[256] = {};
+    X509_NAME_oneline(name, buf, sizeof buf);
+    return buf;
+}
+
+std::string TimeText(const ASN1_TIME *t)
+{
+    BIO *bio = BIO_new(BIO_s_mem());
+    if (!bio)
+        return {};
+    ASN1_TIME_print(bio, t);
+    char buf[128] = {};
+    const int n = BIO_read(bio, buf, sizeof buf - 1);
+    BIO_free(bio);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+bool ParseDer(const std::string &der, Cert &out)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(der.data());
+    X509 *x = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+    if (!x)
+        return false;
+    out.der = der;
+    const ASN1_INTEGER *serial = X509_get0_serialNumber(x);
+    out.serial.assign(reinterpret_cast<const char *>(ASN1_STRING_get0_data(serial)), static_cast<size_t>(std::min(ASN1_STRING_length(serial), 32)));
+    out.issuer = NameText(X509_get_issuer_name(x));
+    out.subject = NameText(X509_get_subject_name(x));
+    unsigned char *buf = nullptr;
+    const int n = i2d_X509_NAME(X509_get_subject_name(x), &buf);
+    if (n > 0)
+        out.subjectDer.assign(reinterpret_cast<char *>(buf), static_cast<size_t>(std::min(n, 256)));
+    OPENSSL_free(buf);
+    out.validFrom = TimeText(X509_get0_notBefore(x));
+    out.validTo = TimeText(X509_get0_notAfter(x));
+    out.version = X509_get_version(x) + 1;
+    X509_free(x);
+    return true;
+}
+
+// A certificate file chosen by the user: DER, or the first PEM block.
+bool ReadCertFile(const char *path, Cert &out)
+{
+    if (!path)
+        return false;
+    const std::string name(path, strnlen(path, QNCERT_PATH_SIZE));
+    if (name.empty() || name.size() >= QNCERT_PATH_SIZE)
+        return false;
+    std::ifstream in(QnNativePath(name), std::ios::binary);
+    if (!in)
+        return false;
+    std::string data;
+    char buf[4096];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        data.append(buf, static_cast<size_t>(in.gcount()));
+        if (data.size() > kMaxCertFile)
+            return false;
+    }
+    if (ParseDer(data, out))
+        return true;
+    BIO *bio = BIO_new_mem_buf(data.data(), static_cast<int>(data.size()));
+    X509 *x = bio ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : nullptr;
+    BIO_free(bio);
+    if (!x)
+        return false;
+    unsigned char *der = nullptr;
+    const int n = i2d_X509(x, &der);
+    X509_free(x);
+    const bool ok = n > 0 && ParseDer(std::string(reinterpret_cast<char *>(der), static_cast<size_t>(n)), out);
+    OPENSSL_free(der);
+    return ok;
+}
+
+// The entries as the registry store keeps them: per entry the user
+// certificate's DER, then each AS certificate's.
+std::vector<Entry> Load()
+{
+    std::vector<Entry> out;
+    DWORD count = 0;
+    sim::Store::GetDword("WAPICert.Count", count);
+    for (DWORD i = 0; i < std::min<DWORD>(count, WAPI_CERT_MAX_USER); ++i) {
+        const std::string prefix = "WAPICert." + std::to_string(i);
+        auto readDer = [](const std::string &name, Cert &c) {
+            DWORD size = 0;
+            if (!sim::Store::GetDword((name + ".Size").c_str(), size) || size == 0 || size > kMaxCertFile)
+                return false;
+            std::string der(size, '\0');
+            return sim::Store::GetBlob(name.c_str(), der.data(), size) && ParseDer(der, c);
+        };
+        Entry e;
+        if (!readDer(prefix + ".User", e.user))
+            continue;
+        DWORD asCount = 0;
+        sim::Store::GetDword((prefix + ".ASCount").c_str(), asCount);
+        for (DWORD j = 0; j < std::min<DWORD>(asCount, WAPI_CERT_MAX_AS); ++j) {
+            Cert c;
+            if (readDer(prefix + ".AS." + std::to_string(j), c))
+                e.as.push_back(c);
+        }
+        out.push_back(e);
+    }
+    return out;
+}
+
+void Save(const std::vector<Entry> &entries)
+{
+    sim::Store::SetDword("WAPICert.Count", static_cast<DWORD>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string prefix = "WAPICert." + std::to_string(i);
+        auto writeDer = [](const std::string &name, const Cert &c) {
+            sim::Store::SetDword((name + ".Size").c_str(), static_cast<DWORD>(c.der.size()));
+            sim::Store::SetBlob(name.c_str(), c.der.data(), c.der.size());
+        };
+        writeDer(prefix + ".User", entries[i].user);
+        sim::Store::SetDword((prefix + ".ASCount").c_str(), static_cast<DWORD>(entries[i].as.size()));
+        for (size_t j = 0; j < entries[i].as.size(); ++j)
+            writeDer(prefix + ".AS." + std::to_string(j), entries[i].as[j]);
+    }
+}
+
+void PutText(char *field, size_t size, const std::string &text)
+{
+    std::memset(field, 0, size);
+    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+void Fill(WAPI_CERT_TABLE &table, const std::vector<Entry> &entries)
+{
+    table.Count = static_cast<ULONG>(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        WAPI_CERT_ENTRY &e = table.Entry[i];
+        std::memset(&e, 0, sizeof e);
+        const Cert &u = entries[i].user;
+        e.Version = static_cast<ULONG>(u.version);
+        e.Type = 1;
+        e.SerialLength = static_cast<ULONG>(u.serial.size());
+        std::memcpy(e.Serial, u.serial.data(), u.serial.size());
+        PutText(e.Issuer, sizeof e.Issuer, u.issuer);
+        PutText(e.Subject, sizeof e.Subject, u.subject);
+        PutText(e.ValidFrom, sizeof e.ValidFrom, u.validFrom);
+        PutText(e.ValidTo, sizeof e.ValidTo, u.validTo);
+        e.UserIdentityKey1 = static_cast<ULONG>(i);
+        e.UserIdentityKey2 = kUserKeyMark;
+        e.ASIdentityKey = static_cast<ULONG>(i);
+        e.ASCount = static_cast<ULONG>(entries[i].as.size());
+        for (size_t j = 0; j < entries[i].as.size(); ++j) {
+            WAPI_AS_CERT &a = e.AS[j];
+            const Cert &c = entries[i].as[j];
+            a.SerialLength = static_cast<ULONG>(c.serial.size());
+            std::memcpy(a.Serial, c.serial.data(), c.serial.size());
+            PutText(a.Issuer, sizeof a.Issuer, c.issuer);
+            PutText(a.Subject, sizeof a.Subject, c.subject);
+            PutText(a.ValidFrom, sizeof a.ValidFrom, c.validFrom);
+            PutText(a.ValidTo, sizeof a.ValidTo, c.validTo);
+        }
+    }
+}
+
+bool Same(const Cert &a, const Cert &b)
+{
+    return a.serial == b.serial && a.issuer == b.issuer;
+}
+
+int Refresh(WAPI_CERT_TABLE *table, const std::vector<Entry> &entries, int result)
+{
+    if (table)
+        Fill(*table, entries);
+    return result;
+}
+
+} // namespace
+
+int QnCertMgr_IsLegal(const char *pszCertPath)
+{
+    J::Write("QnCertMgr_IsLegal", J::Text(pszCertPath, QNCERT_PATH_SIZE));
+    Cert c;
+    return ReadCertFile(pszCertPath, c) ? 1 : 0;
+}
+
+int QnCertMgr_GetCert(WAPI_CERT_TABLE *pTable)
+{
+    J::Write("QnCertMgr_GetCert", J::Out(pTable));
+    if (!pTable)
+        return 0;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Fill(*pTable, Load());
+    return 1;
+}
+
+int QnCertMgr_ClearCert(WAPI_CERT_TABLE *pTable)
+{
+    J::Write("QnCertMgr_ClearCert", J::Out(pTable));
+    // The library keeps nothing per table beyond the store itself.
+    if (pTable)
+        pTable->Count = 0;
+    return 1;
+}
+
+int QnCertMgr_WriteUserASCert(WAPI_CERT_TABLE *pTable, const char *pszUserCertPath, const char *pszASCertPath)
+{
+    J::Write("QnCertMgr_WriteUserASCert", J::Args({J::Out(pTable), J::Text(pszUserCertPath, QNCERT_PATH_SIZE), J::Text(pszASCertPath, QNCERT_PATH_SIZE)}));
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::vector<Entry> entries = Load();
+    Entry e;
+    if (!ReadCertFile(pszUserCertPath, e.user))
+        return kUserUnreadable;
+    Cert as;
+    if (!ReadCertFile(pszASCertPath, as))
+        return kAsUnreadable;
+    if (as.issuer != as.subject)
+        return kAsNotSelfIssued;
+    if (e.user.issuer != as.subject)
+        return kNotIssuedByAs;
+    for (const Entry &x : entries)
+        if (Same(x.user, e.user))
+            return kExists;
+    if (entries.size() >= WAPI_CERT_MAX_USER)
+        return kNoRoom;
+    e.as.push_back(as);
+    entries.push_back(e);
+    Save(entries);
+    return Refresh(pTable, entries, kInstalled);
+}
+
+int QnCertMgr_WriteExtraASCertByIndex(WAPI_CERT_TABLE *pTable, const char *pszASCertPath, ULONG ulUserIndex)
+{
+    J::Write("QnCertMgr_WriteExtraASCertByIndex", J::Args({J::Out(pTable), J::Text(pszASCertPath, QNCERT_PATH_SIZE), std::to_string(ulUserIndex)}));
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::vector<Entry> entries = Load();
+    Cert as;
+    if (ulUserIndex >= entries.size() || !ReadCertFile(pszASCertPath, as))
+        return kAsUnreadable;
+    if (as.issuer != as.subject)
+        return kExtraAsNotSelfIssued;
+    Entry &e = entries[ulUserIndex];
+    if (e.user.issuer != as.subject)
+        return kNotIssuedByAs;
+    for (const Cert &c : e.as)
+        if (Same(c, as))
+            return kExists;
+    if (e.as.size() >= WAPI_CERT_MAX_AS)
+        return kNoRoom;
+    e.as.push_back(as);
+    Save(entries);
+    return Refresh(pTable, entries, kInstalled);
+}
+
+int QnCertMgr_DeleteUserASCertByIndex(WAPI_CERT_TABLE *pTable, ULONG ulUserIndex)
+{
+    J::Write("QnCertMgr_DeleteUserASCertByIndex", J::Args({J::Out(pTable), std::to_string(ulUserIndex)}));
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::vector<Entry> entries = Load();
+    if (ulUserIndex >= entries.size())
+        return 0;
+    entries.erase(entries.begin() + ulUserIndex);
+    Save(entries);
+    return Refresh(pTable, entries, 1);
+}
+
+int QnCertMgr_DeleteExtraASCertByIndex(WAPI_CERT_TABLE *pTable, ULONG ulUserIndex, ULONG ulASIndex)
+{
+    J::Write("QnCertMgr_DeleteExtraASCertByIndex", J::Args({J::Out(pTable), std::to_string(ulUserIndex), std::to_string(ulASIndex)}));
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::vector<Entry> entries = Load();
+    // The first AS certificate stays: it is the user certificate's own.
+    if (ulUserIndex >= entries.size() || ulASIndex == 0 || ulASIndex >= entries[ulUserIndex].as.size())
+        return 0;
+    entries[ulUserIndex].as.erase(entries[ulUserIndex].as.begin() + ulASIndex);
+    Save(entries);
+    return Refresh(pTable, entries, 1);
+}
+
+int QnCertMgr_MoveCert(WAPI_CERT_TABLE *pTable, ULONG ulUserIndex, BOOL bUp)
+{
+    J::Write("QnCertMgr_MoveCert", J::Args({J::Out(pTable), std::to_string(ulUserIndex), std::to_string(bUp)}));
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::vector<Entry> entries = Load();
+    if (ulUserIndex >= entries.size() || (bUp && ulUserIndex == 0) || (!bUp && ulUserIndex + 1 >= entries.size()))
+        return 0;
+    std::swap(entries[ulUserIndex], entries[bUp ? ulUserIndex - 1 : ulUserIndex + 1]);
+    Save(entries);
+    return Refresh(pTable, entries, 1);
+}
+
+int QnCertMgr_GetIdentity(ULONG ulKind, ULONG ulKey1, ULONG ulKey2, WAPI_IDENTITY_BUFFER *pIdentity)
+{
+    J::Write("QnCertMgr_GetIdentity", J::Args({std::to_string(ulKind), std::to_string(ulKey1), std::to_string(ulKey2), J::Out(pIdentity)}));
+    if (!pIdentity)
+        return 0;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const std::vector<Entry> entries = Load();
+    if (ulKey1 >= entries.size() || entries[ulKey1].as.empty() || (ulKind == QNCERT_IDENTITY_USER && ulKey2 != kUserKeyMark))
+        return 0;
+    const std::string &id = ulKind == QNCERT_IDENTITY_USER ? entries[ulKey1].user.subjectDer : entries[ulKey1].as.front().subjectDer;
+    pIdentity->Length = static_cast<USHORT>(std::min<size_t>(id.size(), sizeof pIdentity->Identity));
+    std::memcpy(pIdentity->Identity, id.data(), pIdentity->Length);
+    return 1;
+}
+
+int QnCertMgr_GetCertIndex(const WAPI_CERT_TABLE *pTable, const WAPI_IDENTITY_BUFFER *pIdentity)
+{
+    J::Write("QnCertMgr_GetCertIndex", J::Args({pTable ? "table" : "null", pIdentity ? "identity" : "null"}));
+    if (!pIdentity)
+        return -1;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const std::vector<Entry> entries = Load();
+    const std::string id(reinterpret_cast<const char *>(pIdentity->Identity), std::min<size_t>(pIdentity->Length, sizeof pIdentity->Identity));
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].user.subjectDer == id)
+            return static_cast<int>(i);
+    return -1;
+}
