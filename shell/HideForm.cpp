@@ -1,7 +1,5 @@
 #include "shell/HideForm.h"
 
-#include "shell/MainForm.h"
-
 TFormHide *FormHide = nullptr;
 
 TFormHide::TFormHide(TComponent *AOwner) : TForm(AOwner)
@@ -15,13 +13,4 @@ TFormHide::TFormHide(TComponent *AOwner) : TForm(AOwner)
     Color = clBtnFace;
     Font->Name = "Tahoma";
     Font->Height = -11;
-}
-
-void TFormHide::Dispatch(TMessage &Message)
-{
-    if (Message.Msg == TFormMain::MSG_UI_SHOW && FormMain) {
-        FormMain->Perform(Message.Msg, Message.WParam, Message.LParam);
-        return;
-    }
-    TForm::Dispatch(Message);
 }

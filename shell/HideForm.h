@@ -6,11 +6,6 @@
 class TFormHide : public TForm {
 public:
     explicit TFormHide(TComponent *AOwner);
-
-protected:
-    // It carries the configuration title too, so a second instance's wake-up
-    // may find it first; the wake-up is meant for the main window.
-    void Dispatch(TMessage &Message) override;
 };
 
 extern TFormHide *FormHide;

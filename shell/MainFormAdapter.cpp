@@ -85,6 +85,7 @@ int TFormMain::DetectAdapter()
         QNWLAPI.selectedAdapter = *AdapterAt(buffer, 0);
     } else {
         int chosen = 0;
+        DebugLog(3, "[QnUI] TFormMain::DetectAdapter: %d adapters, asking which one\n", count);
         if (FormSelectCard) {
             FormSelectCard->m_pAdapterList = list;
             FormSelectCard->m_nAdapterCount = count;
@@ -251,7 +252,7 @@ void TFormMain::CheckAndInitWiFiDirect()
                          QnCall(QNWLAPI.QNWL_IsSupportWiFiDirect) != 0;
     if (!offered) {
         DebugLog(1, "[QnUI] TFormMain::InitWiFidirect: ulDrvOpmode = %d ; QNWLAPI.nWinType =%d--->  hide  WiFi "
-                    "Direct tab",
+                    "Direct tab\n",
                  mode, QNWLAPI.nWinType);
         m_bHideWiFiDirect = 1;
         if (QnCall(QNWLAPI.QNWL_ReadOpMode) == 2)
@@ -263,15 +264,15 @@ void TFormMain::CheckAndInitWiFiDirect()
     m_bHideWiFiDirect = 0;
     int result = 0;
     const bool enabled = WiFiDirectEnabledInDriver(&result);
-    DebugLog(3, "[QnUI] InitCard:: QNWLAPI.QNWL_ReadWifiDirectControl dwResult = %d \n)", result);
+    DebugLog(3, "[QnUI] InitCard:: QNWLAPI.QNWL_ReadWifiDirectControl dwResult = %d\n", result);
     if (result == 1) {
-        DebugLog(3, "[QnUI] InitCard:: WiFiDirectSetting.WiFiDirectControl.field.Enable = %d \n)", enabled ? 1 : 0);
+        DebugLog(3, "[QnUI] InitCard:: WiFiDirectSetting.WiFiDirectControl.field.Enable = %d\n", enabled ? 1 : 0);
         if (enabled) {
-            DebugLog(3, "[QnUI] InitCard:: ---> InitWiFidirectThread()");
+            DebugLog(3, "[QnUI] InitCard:: ---> InitWiFidirectThread()\n");
             QnCall(QNWLAPI.QNWL_DisableWifiDirect);
             m_bEnableWiFiDirectAfterInit = 0;
             StartInitWiFidirectThread();
-            DebugLog(3, "[QnUI] InitCard:: <--- InitWiFidirectThread()");
+            DebugLog(3, "[QnUI] InitCard:: <--- InitWiFidirectThread()\n");
         }
     }
     DebugLog(3, "[QnUI] <-- TFormMain::CheckAndInitWiFiDirect()\n");
@@ -286,9 +287,9 @@ void TFormMain::CheckAndInitWiFiDisplay()
     }
     int result = 0;
     const bool enabled = WiFiDirectEnabledInDriver(&result);
-    DebugLog(3, "[QnUI][WDP] QNWLAPI.QNWL_ReadWifiDirectControl dwResult = %d \n)", result);
+    DebugLog(3, "[QnUI][WDP] QNWLAPI.QNWL_ReadWifiDirectControl dwResult = %d\n", result);
     if (result == 1) {
-        DebugLog(3, "[QnUI][WDP] InitCard:: WiFiDirectSetting.WiFiDirectControl.field.Enable = %d \n)",
+        DebugLog(3, "[QnUI][WDP] InitCard:: WiFiDirectSetting.WiFiDirectControl.field.Enable = %d\n",
                  enabled ? 1 : 0);
         if (!enabled) {
             DebugLog(3, "[QnUI][WDP] WiFiDirectControl.field.Enable =%d, return don't enable Wi-Fi display\n", 0);
@@ -349,7 +350,7 @@ int TFormMain::SetWDPEventHandleToDriver()
         DebugLog(1, "[QnUI][SetWDPEventHandleToDriver] m_hWiFiDisplayStatusEvent= %d error\n", 0);
         return -1;
     }
-    DebugLog(1, "[QnUI][WDP] Call m_hWiFiDisplayStatusEvent");
+    DebugLog(1, "[QnUI][WDP] Call m_hWiFiDisplayStatusEvent\n");
     return QnCallOr(QNWL_ERROR_FAILURE, QNWLAPI.QNWL_InitWifiDisplay, WiFiDisplayEvent());
 }
 

@@ -597,18 +597,18 @@ void TFormMain::BtnWiFiDirectClick(TObject *)
     FormWiFiDirect->Show();
 
     if (!QNWLAPI.QNWL_ReadWDPUIConfig || !QNWLAPI.QNWL_WriteWDPUIConfig) {
-        DebugLog(1, "---> [QnUI][WDP]!! QNWL_ReadWDPUIConfig or QNWL_WriteWDPUIConfig =NULL");
+        DebugLog(1, "---> [QnUI][WDP]!! QNWL_ReadWDPUIConfig or QNWL_WriteWDPUIConfig =NULL\n");
         return;
     }
     LONG showWarning = 1;
     const int r = QNWLAPI.QNWL_ReadWDPUIConfig(&showWarning);
     if (r == -5) {
-        DebugLog(4, "---> [QnUI][WDP]!! not in registery, write to registery");
+        DebugLog(4, "---> [QnUI][WDP]!! not in registery, write to registery\n");
         const LONG one = 1;
         QNWLAPI.QNWL_WriteWDPUIConfig(&one);
         showWarning = 1;
     } else {
-        DebugLog(4, "---> [QnUI][WDP]!! QNWL_ReadWDPUIConfig ret=%d", r);
+        DebugLog(4, "---> [QnUI][WDP]!! QNWL_ReadWDPUIConfig ret=%d\n", r);
     }
     if (BtnWiFiDisplay->Visible && showWarning && WiFiDisplayWaning) {
         WiFiDisplayWaning->Top = Top;

@@ -26,7 +26,7 @@ DWORD RenewIPAddrThread(LPVOID)
 
 void OnConnectComplete()
 {
-    DebugLog(3, "[QnUI] >>MSG_CONNECT_COMPLETE<<");
+    DebugLog(3, "[QnUI] >>MSG_CONNECT_COMPLETE<<\n");
     BOOL wifiDirect = 0;
     const int r = QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);
     if ((r == QNWL_ERROR_SUCCESS && wifiDirect) || QNWLAPI.bWiFiDirectSigmaTest) {
@@ -75,7 +75,7 @@ void TFormMain::Dispatch(TMessage &Message)
             FormProfileEdit->m_bEnableConfigSTA = 0;
         break;
     case MSG_UI_SHOW:
-        DebugLog(3, "[QnUI] >>MSG_UI_SHOW<<");
+        DebugLog(3, "[QnUI] >>MSG_UI_SHOW<<\n");
         OnTrayLaunch(nullptr);
         break;
     case MSG_CHANGE_PASSWORD_REQUEST:

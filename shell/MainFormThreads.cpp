@@ -80,9 +80,9 @@ DWORD WiFiDisplayDlgThread(LPVOID)
 DWORD InitWiFidirectThread(LPVOID parameter)
 {
     auto *main = static_cast<TFormMain *>(parameter);
-    DebugLog(3, "[QnUI] ---> InitWiFidirectThread");
+    DebugLog(3, "[QnUI] ---> InitWiFidirectThread\n");
     main->InitWiFidirect(main->m_bEnableWiFiDirectAfterInit);
-    DebugLog(3, "[QnUI] <--- InitWiFidirectThread");
+    DebugLog(3, "[QnUI] <--- InitWiFidirectThread\n");
     main->CheckAndInitWiFiDisplay();
     return 0;
 }
@@ -184,7 +184,7 @@ void TFormMain::StartInitWiFidirectThread()
 
 void TFormMain::InitWiFidirect(BOOL bEnable)
 {
-    DebugLog(3, "[QnUI] TFormMain::InitWiFidirect() ---> CreateWiFiDirectStatusEvent");
+    DebugLog(3, "[QnUI] TFormMain::InitWiFidirect() ---> CreateWiFiDirectStatusEvent\n");
     // Library calls and waits stay on the calling thread; window steps run on the main thread.
     DWORD r = CreateEventAndStartThread(0);
 

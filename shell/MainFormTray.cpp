@@ -117,11 +117,11 @@ std::string TFormMain::GetTrayTipText(int state)
         FormHotSpot->FrameHotSpotMain->m_bHS20Enabled) {
         TFrameHotSpotMain *page = FormHotSpot->FrameHotSpotMain;
         if (page->IsConnectedHS20(text)) {
-            DebugLog(4, "[QnUI]IsConnectedHS20 : TRUE ");
+            DebugLog(4, "[QnUI]IsConnectedHS20 : TRUE \n");
             DebugLog(4, page->ClearConnectedInfo() ? "[QnUI]ClearConnectedInfo : TRUE "
                                                    : "[QnUI]ClearConnectedInfo : FALSE ");
         } else {
-            DebugLog(4, "[QnUI]IsConnectedHS20 : FALSE ");
+            DebugLog(4, "[QnUI]IsConnectedHS20 : FALSE \n");
         }
     }
     return text;
@@ -274,7 +274,7 @@ void TFormMain::AddTrayMenuItems(bool apConfig, bool supportApMode)
         }
         return;
     }
-    DebugLog(3, "[QnUI]TFormMain::ShowPopMenu XP");
+    DebugLog(3, "[QnUI]TFormMain::ShowPopMenu XP\n");
     const BOOL admin = QnCall(QNWLAPI.QNWL_DetectUserAdmin);
     const int zeroConfig = QnCall(QNWLAPI.QNWL_IsZeroConfig);
     DebugLog(3, "[QnUI]TFormMain::ShowPopMenu QNWL_DetectUserAdmin = %d, QNWL_IsZeroConfig = %d, m_bDeviceExist = "
@@ -303,7 +303,7 @@ void TFormMain::ShowPopMenu()
     const bool supportApMode = SupportsApMode();
     for (TUIStrId caption : kConditionalItems)
         DeleteMenuItem(TrayPopMenu, UIStr(caption));
-    DebugLog(3, "[QnUI]TFormMain::ShowPopMenu ( QNWL_GetWinType = %d)", QNWLAPI.nWinType);
+    DebugLog(3, "[QnUI]TFormMain::ShowPopMenu ( QNWL_GetWinType = %d)\n", QNWLAPI.nWinType);
     AddTrayMenuItems(apConfig, supportApMode);
 
     const TPoint p = Mouse->CursorPos;

@@ -91,6 +91,18 @@ void WakeRunningInstance()
         PostMessageA(running, TFormMain::MSG_UI_SHOW, 0, 0);
 }
 
+// Windows that were never shown have no window to be found by title; several
+// of them carry the configuration title as their caption, and a second
+// instance or another program looking for that title means the main window.
+void UntitleHiddenForms()
+{
+    for (int i = 0; i < Application->ComponentCount; ++i) {
+        auto *form = dynamic_cast<TCustomForm *>(Application->Components[i]);
+        if (form && form != FormMain && !form->Visible)
+            SetWindowTextA(form->Handle, "");
+    }
+}
+
 } // namespace
 
 std::string CommandLineText(int argc, char **argv)
@@ -165,19 +177,24 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
         Application->MainFormOnTaskBar = true;
         m_bMinimizeToTray = 1;
         Application->Title = title;
+        // The title search of a second instance and of other programs must
+        // find the main window; the application's own window keeps the title
+        // only as a property.
+        SetWindowTextA(Application->Handle, "");
 
         const std::string library = QnExeDir() + "QnWLAPI.dll";
         if (!QNWLAPI.LoadAPI(library.c_str())) {
-            DebugLog(1, "[QnUI] Load dll fail: %s", library.c_str());
+            DebugLog(1, "[QnUI] Load dll fail: %s\n", library.c_str());
             MessageBoxA(nullptr, library.c_str(), "Load dll fail", MB_OK);
             Application->Terminate();
             DebugLog(3, "[QnUI] <-- TFormMain::FormCreate()\n");
             return 0;
         }
-        DebugLog(3, "[QnUI] Load dll Success: %s", library.c_str());
+        DebugLog(3, "[QnUI] Load dll Success: %s\n", library.c_str());
 
         CreateApplicationForms();
         DebugLog(3, "[QnUI] <-- FormMain::FormCreate()\n");
+        UntitleHiddenForms();
 
         const std::string exePath = QnExePath();
         QnCall(QNWLAPI.QNWL_CreateShortCut, exePath.c_str(), QNWLAPI.szShortCut_FolderName,

@@ -1,0 +1,203 @@
+#include "Harness.h"
+
+#include "platform/win32/Ini.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+fs::path BuiltProgramFolder()
+{
+    if (const char *dir = std::getenv("QN_BIN_DIR"); dir && *dir)
+        return dir;
+    return QN_BIN_DIR;
+}
+
+constexpr auto kPoll = 25ms;
+
+} // namespace
+
+ProgramFolder::ProgramFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / "qnui-e2e-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_root = pattern;
+    fs::copy(BuiltProgramFolder(), Bin(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::create_directory(RuntimeDir());
+    ::chmod(RuntimeDir().c_str(), 0700);
+    fs::create_directory(m_root / "config");
+    WriteScenario("[World]\nWinOS=51\nWinType=51\n[Adapter]\nDescription=Simulated Wireless LAN Adapter\n");
+}
+
+ProgramFolder::~ProgramFolder()
+{
+    std::error_code ec;
+    fs::remove_all(m_root, ec);
+}
+
+void ProgramFolder::WriteScenario(const std::string &text) const
+{
+    std::ofstream(Scenario(), std::ios::trunc) << text;
+}
+
+void ProgramFolder::SetSetting(const char *section, const char *key, const char *value) const
+{
+    WritePrivateProfileStringA(section, key, value, (Bin() / "QnUI.ini").c_str());
+}
+
+std::map<std::string, std::string> ProgramFolder::Environment() const
+{
+    return {
+        {"XDG_RUNTIME_DIR", RuntimeDir()},
+        {"XDG_CONFIG_HOME", (m_root / "config").string()},
+        {"QNSIM_SCENARIO", Scenario()},
+        {"QNSIM_JOURNAL", Journal()},
+        {"QT_QPA_PLATFORM", "offscreen"},
+    };
+}
+
+void ProgramFolder::AdoptRuntimeDir() const
+{
+    ::setenv("XDG_RUNTIME_DIR", RuntimeDir().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
+}
+
+Process::Process(const ProgramFolder &folder, const std::vector<std::string> &args, const std::string &logFile,
+                 const std::map<std::string, std::string> &extraEnv)
+    : m_logFile(logFile)
+{
+    std::map<std::string, std::string> env;
+    for (char **e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const size_t eq = entry.find('=');
+        if (eq != std::string::npos)
+            env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto &[k, v] : folder.Environment())
+        env[k] = v;
+    for (const auto &[k, v] : extraEnv)
+        env[k] = v;
+
+    const std::string program = (folder.Bin() / "QnUI").string();
+    std::vector<std::string> argStrings {program};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<std::string> envStrings;
+    for (const auto &[k, v] : env)
+        envStrings.push_back(k + "=" + v);
+    std::vector<char *> argv, envp;
+    for (auto &a : argStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto &e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (log < 0)
+        throw std::runtime_error("cannot open " + logFile);
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        ::dup2(log, STDOUT_FILENO);
+        ::dup2(log, STDERR_FILENO);
+        const int nul = ::open("/dev/null", O_RDONLY);
+        if (nul >= 0)
+            ::dup2(nul, STDIN_FILENO);
+        ::chdir(folder.Root().c_str());
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(log);
+    if (m_pid < 0)
+        throw std::runtime_error("fork failed");
+}
+
+Process::~Process()
+{
+    if (m_pid > 0 && !m_reaped) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, &m_status, 0);
+    }
+}
+
+bool Process::Running()
+{
+    if (m_reaped)
+        return false;
+    const pid_t r = ::waitpid(m_pid, &m_status, WNOHANG);
+    if (r == m_pid)
+        m_reaped = true;
+    return !m_reaped;
+}
+
+int Process::WaitExit(std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (Running()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return -1;
+        std::this_thread::sleep_for(kPoll);
+    }
+    return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+}
+
+std::string Process::Log() const
+{
+    return ReadFile(m_logFile);
+}
+
+bool Process::WaitForLog(const std::string &text, std::chrono::milliseconds timeout) const
+{
+    return WaitForText(m_logFile, text, timeout);
+}
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool WaitForText(const std::string &path, const std::string &text, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (ReadFile(path).find(text) != std::string::npos)
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+std::vector<std::string> JournalCalls(const std::string &path)
+{
+    std::vector<std::string> calls;
+    std::istringstream in(ReadFile(path));
+    for (std::string line; std::getline(in, line);) {
+        const size_t paren = line.find('(');
+        if (paren != std::string::npos)
+            calls.push_back(line.substr(0, paren));
+    }
+    return calls;
+}
+
+} // namespace e2e

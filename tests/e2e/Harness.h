@@ -1,0 +1,71 @@
+#pragma once
+// Runs the real program from a copy of the program's folder, with its own
+// scenario, journal, registry store and runtime folder.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+class ProgramFolder {
+public:
+    // Copies the built program's folder into a fresh temporary folder.
+    ProgramFolder();
+    ~ProgramFolder();
+    ProgramFolder(const ProgramFolder &) = delete;
+    ProgramFolder &operator=(const ProgramFolder &) = delete;
+
+    const std::filesystem::path &Root() const { return m_root; }
+    std::filesystem::path Bin() const { return m_root / "bin"; }
+    std::string Journal() const { return (m_root / "journal.txt").string(); }
+    std::string Scenario() const { return (m_root / "scenario.ini").string(); }
+    std::string RuntimeDir() const { return (m_root / "run").string(); }
+
+    void WriteScenario(const std::string &text) const;
+    // Sets a key of the copied QnUI.ini.
+    void SetSetting(const char *section, const char *key, const char *value) const;
+    // The environment a program of this test runs with.
+    std::map<std::string, std::string> Environment() const;
+    // Also points this test process at the same runtime folder (for the broker).
+    void AdoptRuntimeDir() const;
+
+private:
+    std::filesystem::path m_root;
+};
+
+class Process {
+public:
+    // Starts bin/QnUI with the arguments; its standard error (and output) goes to `logFile`.
+    Process(const ProgramFolder &folder, const std::vector<std::string> &args, const std::string &logFile,
+            const std::map<std::string, std::string> &extraEnv = {});
+    ~Process();
+    Process(const Process &) = delete;
+    Process &operator=(const Process &) = delete;
+
+    // The exit code, or -1 when the process is still running after `timeout`
+    // (or ended by a signal).
+    int WaitExit(std::chrono::milliseconds timeout);
+    bool Running();
+    std::string Log() const;
+    // Waits until the log holds `text`.
+    bool WaitForLog(const std::string &text, std::chrono::milliseconds timeout) const;
+
+private:
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+    int m_status = 0;
+    std::string m_logFile;
+};
+
+std::string ReadFile(const std::string &path);
+// Waits until the file holds `text`.
+bool WaitForText(const std::string &path, const std::string &text, std::chrono::milliseconds timeout);
+// The journal's lines that name an entry point (text before the '(').
+std::vector<std::string> JournalCalls(const std::string &path);
+
+} // namespace e2e

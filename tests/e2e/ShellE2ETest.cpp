@@ -1,0 +1,187 @@
+// The real program, started from a copy of its folder on the offscreen platform.
+#include "Harness.h"
+
+#include "platform/win32/Broker.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace e2e;
+
+namespace {
+
+constexpr const char *kTitle = "Quenor WLAN Utility";
+constexpr UINT kMsgTrayExit = 1038;
+constexpr auto kStart = 30s;
+constexpr auto kExit = 20s;
+
+constexpr const char *kCreated = "[QnUI] <-- FormMain::FormCreate()";
+
+class QnUIRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder.SetSetting("Settings", "DebugMode", "3");
+        folder.AdoptRuntimeDir();
+    }
+
+    std::string LogFile(const char *name) const { return (folder.Root() / name).string(); }
+
+    bool Contains(const std::vector<std::string> &calls, const std::string &name) const
+    {
+        return std::find(calls.begin(), calls.end(), name) != calls.end();
+    }
+
+    // Ends a running instance the way another program does.
+    void PostExit(Process &program)
+    {
+        ASSERT_TRUE(BrokerPostByTitle(kTitle, kMsgTrayExit, 0, 0));
+        EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
+    }
+
+    ProgramFolder folder;
+};
+
+TEST_F(QnUIRun, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
+{
+    Process first(folder, {"-s"}, LogFile("first.log"));
+    ASSERT_TRUE(first.WaitForLog(kCreated, kStart)) << first.Log();
+    ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart));
+
+    // The second instance gets a journal of its own: it must not touch the library.
+    const std::string secondJournal = (folder.Root() / "second-journal.txt").string();
+    Process second(folder, {}, LogFile("second.log"), {{"QNSIM_JOURNAL", secondJournal}});
+    EXPECT_EQ(second.WaitExit(kExit), 0) << second.Log();
+    EXPECT_TRUE(JournalCalls(secondJournal).empty()) << ReadFile(secondJournal);
+    EXPECT_TRUE(first.WaitForLog(">>MSG_UI_SHOW<<", kExit)) << first.Log();
+    EXPECT_TRUE(first.Running());
+
+    PostExit(first);
+    const std::vector<std::string> calls = JournalCalls(folder.Journal());
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "QNWL_DeInitial") << ReadFile(folder.Journal());
+    const auto deinit = std::find(calls.begin(), calls.end(), "QNWL_DeInitial");
+    const auto disable = std::find(calls.begin(), calls.end(), "QNWL_DisableWifiDirect");
+    EXPECT_LT(disable, deinit) << "Wi-Fi Direct is switched off before the library goes";
+    const std::string log = first.Log();
+    EXPECT_LT(log.find("[QnUI] --> TFormMain::OnTrayExit"), log.find("[QnUI] TFormMain::FormDestroy"));
+}
+
+TEST_F(QnUIRun, LoadDllFailNamesTheMissingLibraryAndCreatesNoWindow)
+{
+    std::filesystem::remove(folder.Bin() / "QnWLAPI.dll");
+    Process program(folder, {}, LogFile("program.log"));
+    EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
+    const std::string log = program.Log();
+    // The message box answers on standard error without a display.
+    EXPECT_NE(log.find("Load dll fail: " + (folder.Bin() / "QnWLAPI.dll").string()), std::string::npos) << log;
+    EXPECT_EQ(log.find("FormCreate"), std::string::npos) << log;
+}
+
+struct StartCase {
+    const char *name;
+    std::vector<std::string> args;
+    bool shown;
+};
+
+class QnUIStart : public QnUIRun, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(QnUIStart, MainWindowIsShownUnlessTheCommandLineIsExactlySilent)
+{
+    Process program(folder, GetParam().args, LogFile("program.log"));
+    ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
+    // The show decision is made before the firewall entry.
+    ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart));
+    EXPECT_EQ(program.Log().find("[QnUI] TFormMain::FormShow") != std::string::npos, GetParam().shown)
+        << program.Log();
+    PostExit(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, QnUIStart,
+                         ::testing::Values(StartCase {"Plain", {}, true}, StartCase {"Silent", {"-s"}, false},
+                                           StartCase {"SilentUpperCase", {"-S"}, false},
+                                           StartCase {"SilentWithBlank", {" -s"}, true},
+                                           StartCase {"OtherArgument", {"-x"}, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(QnUIRun, WithoutAnAdapterNothingIsShownAndTheTrayRemains)
+{
+    folder.WriteScenario("[World]\nWinOS=51\n[Adapter]\nDescription=Unplugged Adapter\nPresent=0\n");
+    Process program(folder, {}, LogFile("program.log"));
+    ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
+    ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart));
+    const std::string log = program.Log();
+    EXPECT_EQ(log.find("[QnUI] TFormMain::FormShow"), std::string::npos) << log;
+    EXPECT_NE(log.find("[QnUI] TFormMain::SetTrayIcon"), std::string::npos);
+    EXPECT_TRUE(program.Running());
+    PostExit(program);
+}
+
+TEST_F(QnUIRun, OneAdapterIsSelectedWithoutAsking)
+{
+    Process program(folder, {"-s"}, LogFile("program.log"));
+    ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_AdapterSelect(", kStart)) << program.Log();
+    ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
+    EXPECT_EQ(program.Log().find("adapters, asking which one"), std::string::npos);
+    PostExit(program);
+}
+
+TEST_F(QnUIRun, SeveralAdaptersAskAndClosingTheChooserTakesTheOneShown)
+{
+    folder.WriteScenario("[World]\nWinOS=51\n"
+                         "[Adapter]\nDescription=First Wireless Adapter\n"
+                         "[Adapter.2]\nDescription=Second Wireless Adapter\nMAC=02:00:00:00:00:02\n"
+                         "GUID={1B2C3D4E-0000-4000-8000-000000000002}\n");
+    Process program(folder, {"-s"}, LogFile("program.log"));
+    ASSERT_TRUE(program.WaitForLog("[QnUI] TFormMain::DetectAdapter: 2 adapters, asking which one", kStart))
+        << program.Log();
+    // The chooser is modal: nothing is selected until it closes.
+    EXPECT_EQ(ReadFile(folder.Journal()).find("QNWL_AdapterSelect("), std::string::npos);
+    ASSERT_TRUE(BrokerPostByTitle("Select Wireless Adapter", 0x0010 /* WM_CLOSE */, 0, 0));
+    ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_AdapterSelect(", kStart)) << program.Log();
+    EXPECT_TRUE(WaitForText(folder.Journal(), "First Wireless Adapter", 1s)) << ReadFile(folder.Journal());
+    ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
+    PostExit(program);
+}
+
+struct CardCase {
+    const char *name;
+    int winOS;
+    std::vector<std::string> called;
+    std::vector<std::string> notCalled;
+    const char *path; // the log line of the operation-mode step this path takes
+};
+
+class QnUICard : public QnUIRun, public ::testing::WithParamInterface<CardCase> {};
+
+TEST_P(QnUICard, CardInitialisationFollowsTheWindowsPath)
+{
+    folder.WriteScenario("[World]\nWinOS=" + std::to_string(GetParam().winOS) +
+                         "\nWinType=51\n[Adapter]\nDescription=Simulated Wireless LAN Adapter\n");
+    Process program(folder, {"-s"}, LogFile("program.log"));
+    ASSERT_TRUE(program.WaitForLog("[QnUI] <-- InitCard", kStart)) << program.Log();
+    ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
+    const std::vector<std::string> calls = JournalCalls(folder.Journal());
+    for (const std::string &name : GetParam().called)
+        EXPECT_TRUE(Contains(calls, name)) << name << " missing\n" << ReadFile(folder.Journal());
+    for (const std::string &name : GetParam().notCalled)
+        EXPECT_FALSE(Contains(calls, name)) << name << " called\n" << ReadFile(folder.Journal());
+    EXPECT_NE(program.Log().find(GetParam().path), std::string::npos) << program.Log();
+    PostExit(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsPaths, QnUICard,
+    ::testing::Values(
+        // XP: the radio state is written back as read; no operation-mode or hosted-network work.
+        CardCase {"XP", 25, {"QNWL_RunOnceInitConfigTool", "QNWL_SetAndWriteRadioState", "QNWL_VerifyCountryRegion"},
+                  {"QNWL_IsHostedNetworkAvailable", "QNWL_DevEnable"}, "[QnUI] InitCard:: QNWL_QueryOPMode() is"},
+        // Hosted network: the stored operation mode is compared with the driver's.
+        CardCase {"HostedNetwork", 41, {"QNWL_RunOnceInitConfigTool", "QNWL_ReadOpMode", "QNWL_IsHostedNetworkAvailable"},
+                  {"QNWL_DevEnable"}, "[QnUI] InitCard:: QNWL_ReadOpMode() return value"},
+        // Windows 8: the Wi-Fi Direct virtual adapter is enabled as well.
+        CardCase {"Windows8", 51, {"QNWL_ReadOpMode", "QNWL_IsHostedNetworkAvailable", "QNWL_DevEnable"}, {},
+                  "[QnUI] InitCard:: QNWL_ReadOpMode() return value"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
