@@ -13,7 +13,9 @@
 #include "platform/win32/Time.h"
 #include "ui/ResourceForm.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <fstream>
 
 namespace {
@@ -62,11 +64,20 @@ int AddMenuItem(TPopupMenu *menu, int index, const std::string &caption, TNotify
     return 1;
 }
 
-void DeleteMenuItem(TPopupMenu *menu, const std::string &caption)
+// The fixed items stay whatever their captions: a language file may leave a
+// conditional item's caption empty or equal to a fixed one.
+void DeleteMenuItem(TPopupMenu *menu, const std::string &caption, std::initializer_list<const TMenuItem *> fixed)
 {
-    const int index = FindMenuItem(menu, caption);
-    if (index >= 0)
-        menu->Items->Delete(index);
+    TMenuItem *items = menu->Items;
+    for (int i = 0; i < items->Count; ++i) {
+        const TMenuItem *item = items->Items[i];
+        if (item->Caption != caption)
+            continue;
+        if (std::find(fixed.begin(), fixed.end(), item) != fixed.end())
+            continue;
+        items->Delete(i);
+        return;
+    }
 }
 
 constexpr TUIStrId kConditionalItems[] = {
@@ -302,7 +313,7 @@ void TFormMain::ShowPopMenu()
     const bool apConfig = SoftAPToolExists();
     const bool supportApMode = SupportsApMode();
     for (TUIStrId caption : kConditionalItems)
-        DeleteMenuItem(TrayPopMenu, UIStr(caption));
+        DeleteMenuItem(TrayPopMenu, UIStr(caption), {ID_TRAY_LAUNCH, N3, ID_TRAY_EXIT});
     DebugLog(3, "[QnUI]TFormMain::ShowPopMenu ( QNWL_GetWinType = %d)\n", QNWLAPI.nWinType);
     AddTrayMenuItems(apConfig, supportApMode);
 

@@ -17,7 +17,7 @@ constexpr auto kExit = 20s;
 
 constexpr const char *kCreated = "[QnUI] <-- FormMain::FormCreate()";
 
-class QnUIRun : public ::testing::Test {
+class E2EShell : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -42,7 +42,7 @@ protected:
     ProgramFolder folder;
 };
 
-TEST_F(QnUIRun, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
+TEST_F(E2EShell, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
 {
     Process first(folder, {"-s"}, LogFile("first.log"));
     ASSERT_TRUE(first.WaitForLog(kCreated, kStart)) << first.Log();
@@ -67,7 +67,7 @@ TEST_F(QnUIRun, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
     EXPECT_LT(log.find("[QnUI] --> TFormMain::OnTrayExit"), log.find("[QnUI] TFormMain::FormDestroy"));
 }
 
-TEST_F(QnUIRun, LoadDllFailNamesTheMissingLibraryAndCreatesNoWindow)
+TEST_F(E2EShell, LoadDllFailNamesTheMissingLibraryAndCreatesNoWindow)
 {
     std::filesystem::remove(folder.Bin() / "QnWLAPI.dll");
     Process program(folder, {}, LogFile("program.log"));
@@ -84,9 +84,9 @@ struct StartCase {
     bool shown;
 };
 
-class QnUIStart : public QnUIRun, public ::testing::WithParamInterface<StartCase> {};
+class E2EStart : public E2EShell, public ::testing::WithParamInterface<StartCase> {};
 
-TEST_P(QnUIStart, MainWindowIsShownUnlessTheCommandLineIsExactlySilent)
+TEST_P(E2EStart, MainWindowIsShownUnlessTheCommandLineIsExactlySilent)
 {
     Process program(folder, GetParam().args, LogFile("program.log"));
     ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
@@ -97,14 +97,14 @@ TEST_P(QnUIStart, MainWindowIsShownUnlessTheCommandLineIsExactlySilent)
     PostExit(program);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, QnUIStart,
+INSTANTIATE_TEST_SUITE_P(CommandLines, E2EStart,
                          ::testing::Values(StartCase {"Plain", {}, true}, StartCase {"Silent", {"-s"}, false},
                                            StartCase {"SilentUpperCase", {"-S"}, false},
                                            StartCase {"SilentWithBlank", {" -s"}, true},
                                            StartCase {"OtherArgument", {"-x"}, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(QnUIRun, WithoutAnAdapterNothingIsShownAndTheTrayRemains)
+TEST_F(E2EShell, WithoutAnAdapterNothingIsShownAndTheTrayRemains)
 {
     folder.WriteScenario("[World]\nWinOS=51\n[Adapter]\nDescription=Unplugged Adapter\nPresent=0\n");
     Process program(folder, {}, LogFile("program.log"));
@@ -117,7 +117,7 @@ TEST_F(QnUIRun, WithoutAnAdapterNothingIsShownAndTheTrayRemains)
     PostExit(program);
 }
 
-TEST_F(QnUIRun, OneAdapterIsSelectedWithoutAsking)
+TEST_F(E2EShell, OneAdapterIsSelectedWithoutAsking)
 {
     Process program(folder, {"-s"}, LogFile("program.log"));
     ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_AdapterSelect(", kStart)) << program.Log();
@@ -126,7 +126,7 @@ TEST_F(QnUIRun, OneAdapterIsSelectedWithoutAsking)
     PostExit(program);
 }
 
-TEST_F(QnUIRun, SeveralAdaptersAskAndClosingTheChooserTakesTheOneShown)
+TEST_F(E2EShell, SeveralAdaptersAskAndClosingTheChooserTakesTheOneShown)
 {
     folder.WriteScenario("[World]\nWinOS=51\n"
                          "[Adapter]\nDescription=First Wireless Adapter\n"
@@ -152,9 +152,9 @@ struct CardCase {
     const char *path; // the log line of the operation-mode step this path takes
 };
 
-class QnUICard : public QnUIRun, public ::testing::WithParamInterface<CardCase> {};
+class E2ECard : public E2EShell, public ::testing::WithParamInterface<CardCase> {};
 
-TEST_P(QnUICard, CardInitialisationFollowsTheWindowsPath)
+TEST_P(E2ECard, CardInitialisationFollowsTheWindowsPath)
 {
     folder.WriteScenario("[World]\nWinOS=" + std::to_string(GetParam().winOS) +
                          "\nWinType=51\n[Adapter]\nDescription=Simulated Wireless LAN Adapter\n");
@@ -171,7 +171,7 @@ TEST_P(QnUICard, CardInitialisationFollowsTheWindowsPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    WindowsPaths, QnUICard,
+    WindowsPaths, E2ECard,
     ::testing::Values(
         // XP: the radio state is written back as read; no operation-mode or hosted-network work.
         CardCase {"XP", 25, {"QNWL_RunOnceInitConfigTool", "QNWL_SetAndWriteRadioState", "QNWL_VerifyCountryRegion"},

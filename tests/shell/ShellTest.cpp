@@ -1,0 +1,222 @@
+// The shell's windows in this process, on the simulated library.
+#include "core/QnwlLib.h"
+#include "advanced/ASManagementDialog.h"
+#include "advanced/AdvancedForm.h"
+#include "advanced/MFPTestForm.h"
+#include "advanced/nSettingForm.h"
+#include "direct/ExtendedAPForm.h"
+#include "direct/ExtendedAPIdPwdForm.h"
+#include "direct/WiFiDirectMediaSharingForm.h"
+#include "direct/WiFiDirectProfileForm.h"
+#include "direct/WiFiDirectSettingForm.h"
+#include "display/WDPTDLSProgressMsg.h"
+#include "display/WDPUIBCForm.h"
+#include "display/WFADispDevDetailInfoForm.h"
+#include "display/WiFiDisplayForm.h"
+#include "hotspot/HotSpotForm.h"
+#include "shell/AboutForm.h"
+#include "shell/LinkInfoForm.h"
+#include "station/HiddenSsidForm.h"
+#include "station/InvalidIdPwdForm.h"
+#include "station/PeapIdPwdForm.h"
+#include "station/ProfileEditForm.h"
+#include "station/ProfileForm.h"
+#include "station/SelEnrolleeForm.h"
+#include "station/SiteSurveyForm.h"
+#include "station/WPS20WiFiTestBedForm.h"
+#include "ui/MessageBoxDialog.h"
+#include "ui/ProgressMsgForm.h"
+#include "platform/vcl/Vcl.h"
+#include "platform/vcl/TrayIcon.h"
+#include "platform/win32/Window.h"
+#include "shell/HideForm.h"
+#include "shell/MainForm.h"
+#include "shell/SelectCardDialog.h"
+#include "shell/ShellNotify.h"
+#include "shell/WinMain.h"
+#include "direct/WiFiDirectForm.h"
+#include "display/WiFiDisplayWarning.h"
+#include "ui/ResourceForm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records the tray menu as it pops up and chooses nothing.
+struct MenuRecorder : TDialogHook {
+    std::vector<std::string> captions;
+    TMenuItem *PopupMenu(TPopupMenu &menu, int, int) override
+    {
+        captions.clear();
+        for (int i = 0; i < menu.Items->Count; ++i)
+            captions.push_back(menu.Items->Items[i]->Caption);
+        return nullptr;
+    }
+    int MessageBox(const String &, const String &, TMsgDlgType, TMsgDlgButtons) override { return mrOk; }
+};
+
+class ShellWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "qnui-shell-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        fs::create_directory(dir / "run");
+        ::chmod((dir / "run").c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ::setenv("QNSIM_JOURNAL", (dir / "journal.txt").c_str(), 1);
+        std::ofstream(dir / "scenario.ini") << "[World]\nWinOS=51\nWinType=51\nAdmin=1\n"
+                                               "[Adapter]\nDescription=Simulated Wireless LAN Adapter\n";
+        ::setenv("QNSIM_SCENARIO", (dir / "scenario.ini").c_str(), 1);
+        SetDialogHook(&menu);
+        ASSERT_TRUE(QNWLAPI.LoadAPI((fs::path(QN_BIN_DIR) / "QnWLAPI.dll").c_str()));
+        CreateApplicationForms();
+        ASSERT_NE(FormMain, nullptr);
+    }
+
+    void TearDown() override
+    {
+        Application->DestroyForms();
+        SetDialogHook(nullptr);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    TTrayIcon *Tray() const { return QnNotifyIcon(FormMain->Handle, TFormMain::TRAY_ICON_ID); }
+
+    fs::path dir;
+    MenuRecorder menu;
+};
+
+TEST_F(ShellWindows, WindowsAreCreatedInTheFixedOrderWithTheirInstancesSet)
+{
+    const std::vector<TComponent *> expected = {
+        FormHide,           FormResource,           FormSelectCard,
+        FormProgressMsg,    FormSiteSurvey,         FormWiFiDirectSetting,
+        FormWiFiDirectProfile, FormWiFiDirectMediaSharing, FormWiFiDirect,
+        FormMFPTest,        Form80211nSetting,      FormAdvanced,
+        FormMessageBox,     FormProfile,            FormProfileEdit,
+        FormPeapIdPwd,      FormExtendedAP,         FormAbout,
+        FormHiddenSsid,     FormExtendedAPIdPwd,    FormInvalidIdPwd,
+        FormASManagement,   FormWPS20WiFiTestBed,   FormSelEnrollee,
+        FormLinkInfo,       WDPUIBCControlPanelForm, FormWDPTDLSProgressMsg,
+        FormWiFiDisplay,    FormWFADispDevDetailInfo, FormHotSpot,
+        WiFiDisplayWaning,  FormMain,
+    };
+    ASSERT_EQ(Application->ComponentCount, 32);
+    for (int i = 0; i < 32; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_NE(expected[i], nullptr);
+        EXPECT_EQ(Application->Components[i], expected[i]);
+    }
+    // The hidden form is the application's main form and is never shown.
+    EXPECT_EQ(Application->MainForm, FormHide);
+    EXPECT_FALSE(FormHide->Visible);
+}
+
+TEST_F(ShellWindows, TrayIconRefusesStatesThatWouldHideALink)
+{
+    struct Row {
+        const char *name;
+        int nowType, nowIcon, type, icon;
+        int result; // 0 refused, 1 unchanged, 2 changed
+    };
+    const Row rows[] = {
+        {"DirectDoesNotReplaceStationSignal", 0, 4, 1, 3, 0},
+        {"StationLostDoesNotReplaceDirectLink", 1, 3, 0, 1, 0},
+        {"StationSignalReplacesDirectLink", 1, 3, 0, 2, 2},
+        {"SameStateTwiceIsUnchanged", 0, 3, 0, 3, 1},
+        {"DirectReplacesStationLost", 0, 1, 1, 3, 2},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        FormMain->m_nNowIconType = r.nowType;
+        FormMain->m_nNowIcon = r.nowIcon;
+        const int result = FormMain->ModifyTrayIcon(r.type, r.icon);
+        if (r.result == 2) {
+            EXPECT_NE(result, 0);
+            EXPECT_EQ(FormMain->m_nNowIconType, r.type);
+            EXPECT_EQ(FormMain->m_nNowIcon, r.icon);
+        } else {
+            EXPECT_EQ(result, r.result);
+            EXPECT_EQ(FormMain->m_nNowIconType, r.nowType);
+            EXPECT_EQ(FormMain->m_nNowIcon, r.nowIcon);
+        }
+    }
+}
+
+TEST_F(ShellWindows, UnknownTrayStateShowsLostWithoutTooltipAndNoBalloonWithoutAdapter)
+{
+    ASSERT_NE(Tray(), nullptr);
+    FormMain->m_nNowIconType = 0;
+    FormMain->m_nNowIcon = 1;
+    ASSERT_NE(FormMain->ModifyTrayIcon(0, 7), 0);
+    EXPECT_EQ(Tray()->Hint, "");
+    EXPECT_EQ(FormMain->GetTrayIconHandle(7), FormMain->GetTrayIconHandle(TFormMain::TRAY_LOST));
+
+    NOTIFYICONDATAA balloon {};
+    std::snprintf(balloon.szInfo, sizeof balloon.szInfo, "%s", "A peer asks to connect");
+    FormMain->m_nNowIcon = TFormMain::TRAY_NOEXIST;
+    const int shown = Tray()->BalloonShowCount();
+    EXPECT_EQ(FormMain->PopUpMsgTrayIcon(&balloon), 0);
+    EXPECT_EQ(Tray()->BalloonShowCount(), shown);
+    FormMain->m_nNowIcon = TFormMain::TRAY_LOST;
+    EXPECT_NE(FormMain->PopUpMsgTrayIcon(&balloon), 0);
+    EXPECT_EQ(Tray()->BalloonShowCount(), shown + 1);
+    EXPECT_EQ(Tray()->BalloonHint, "A peer asks to connect");
+}
+
+TEST_F(ShellWindows, TrayMenuFollowsTheWindowsEditionAndConfiguration)
+{
+    const std::string launch = FormMain->ID_TRAY_LAUNCH->Caption, exitText = FormMain->ID_TRAY_EXIT->Caption;
+    const std::string about = UIStr(STR_TRAY_ABOUT), help = UIStr(STR_TRAY_HELP);
+    struct Row {
+        const char *name;
+        int winOS, winType;
+        BOOL standAlone;
+        std::vector<std::string> items;
+    };
+    const Row rows[] = {
+        {"StarterEditionHasOnlyLaunchAndExit", 41, 14, 0, {launch, "-", exitText}},
+        {"StarterEditionEvenWiFiDirectOnly", 51, 14, 1, {launch, "-", exitText}},
+        {"WiFiDirectOnlyOffersAboutAndHelp", 51, 51, 1, {launch, about, help, "-", exitText}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        QNWLAPI.nWinOS = r.winOS;
+        QNWLAPI.nWinType = r.winType;
+        QNWLAPI.bWiFiDirectStandAlone = r.standAlone;
+        FormMain->ShowPopMenu();
+        EXPECT_EQ(menu.captions, r.items);
+        // Opening again with nothing changed gives the same menu.
+        FormMain->ShowPopMenu();
+        EXPECT_EQ(menu.captions, r.items);
+    }
+}
+
+TEST(ShellCommandLine, OnlyExactlyDashSInAnyCaseIsSilent)
+{
+    const std::pair<const char *, bool> rows[] = {
+        {"-s", true}, {"-S", true}, {" -s", false}, {"-s ", false}, {"-silent", false}, {"", false}, {nullptr, false},
+    };
+    for (const auto &[text, silent] : rows) {
+        SCOPED_TRACE(text ? text : "(null)");
+        EXPECT_EQ(IsSilentStart(text), silent);
+    }
+    char a0[] = "QnUI", a1[] = "-s", a2[] = "x";
+    char *argv[] = {a0, a1, a2};
+    EXPECT_EQ(CommandLineText(3, argv), "-s x");
+}
+
+} // namespace
