@@ -5,6 +5,7 @@
 #include "sim/world/Radio.h"
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -28,6 +29,14 @@ std::string NameFrom(const char *name)
         return {};
     const std::string n = FieldText(name, 128);
     return ValidProfileName(n) ? n : std::string();
+}
+
+// Stored names are matched without regard to letter case.
+bool EqualNames(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 std::vector<std::string> SplitList(const std::string &text)
@@ -172,19 +181,35 @@ int QNWL_ReadProfileData(WLANPROFILE *pProfile, const char *pszName)
 int QNWL_WriteProfile(const char *pszName, const WLANPROFILE *pProfile)
 {
     QNSIM_ENTER(QNWL_WriteProfile, J::Args({NameArg(pszName), J::Profile(pProfile)}));
-    const std::string name = NameFrom(pszName);
-    if (!pProfile || name.empty())
+    const std::string key = NameFrom(pszName);
+    if (!pProfile || key.empty())
         return QNWL_ERROR_FAILURE;
     WLANPROFILE p = *pProfile;
+    // The key is the name the profile was stored under; a different name in
+    // the record renames it.
+    std::string name = FieldText(p.strProfileName, sizeof p.strProfileName);
+    if (!ValidProfileName(name))
+        name = key;
     SetFieldText(p.strProfileName, sizeof p.strProfileName, name);
     p.SSID.SsidLength = std::min<ULONG>(p.SSID.SsidLength, 32);
     p.dwLenEapFastConfigBlob = std::min<DWORD>(p.dwLenEapFastConfigBlob, WLANPROFILE_EAP_FAST_BLOB_MAX);
-    WLANPROFILE old {};
-    if (ReadStoredProfile(name, old) && old.nProfileID > 0)
+    const bool rename = !EqualNames(name, key);
+    WLANPROFILE old {}, clash {};
+    const bool hadKey = ReadStoredProfile(key, old);
+    if (rename && ReadStoredProfile(name, clash))
+        return QNWL_ERROR_FAILURE; // another profile has that name
+    if (hadKey && old.nProfileID > 0)
         p.nProfileID = old.nProfileID;
     else if (p.nProfileID <= 0)
         p.nProfileID = NextProfileId();
-    return WriteStoredProfile(name, p) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
+    if (!WriteStoredProfile(name, p))
+        return QNWL_ERROR_FAILURE;
+    if (rename && hadKey) {
+        DeleteStoredProfile(key);
+        if (EqualNames(ActiveProfileName(), key))
+            SetActiveProfileName(name);
+    }
+    return QNWL_ERROR_SUCCESS;
 }
 
 int QNWL_DeleteProfile(const char *pszName, BOOL bConnected)
@@ -196,7 +221,7 @@ int QNWL_DeleteProfile(const char *pszName, BOOL bConnected)
     const std::string linked = FieldText(s->link.profile.strProfileName, sizeof s->link.profile.strProfileName);
     if (bConnected || (s->link.wanted && linked == name))
         world.Disconnect(*s, true);
-    if (ActiveProfileName() == name)
+    if (EqualNames(ActiveProfileName(), name))
         SetActiveProfileName("");
     return QNWL_ERROR_SUCCESS;
 }
@@ -437,16 +462,18 @@ int QNWL_FastPacSave(const FAST_PAC_DATA *pPac, const char *pszPacFile, const ch
 int QNWL_StartEapHostPeerInvokeConfigUI(const char *pszProfileName, ULONG *pulBlobLength, UCHAR *pBlob)
 {
     QNSIM_ENTER(QNWL_StartEapHostPeerInvokeConfigUI, J::Args({NameArg(pszProfileName), J::Out(pulBlobLength), J::Out(pBlob)}));
-    if (!pulBlobLength || !pBlob || !world.AdapterUsable(*s))
+    if (!world.AdapterUsable(*s))
         return QNWL_ERROR_FAILURE;
+    // The configuration blob comes back only to a caller that gave room.
     WLANPROFILE p {};
     const std::string name = NameFrom(pszProfileName);
     ULONG n = 0;
-    if (!name.empty() && ReadStoredProfile(name, p)) {
+    if (pBlob && pulBlobLength && !name.empty() && ReadStoredProfile(name, p)) {
         n = std::min<ULONG>(p.dwLenEapFastConfigBlob, WLANPROFILE_EAP_FAST_BLOB_MAX);
         std::memcpy(pBlob, p.pEapFastConfigBlob, n);
     }
-    *pulBlobLength = n;
+    if (pulBlobLength)
+        *pulBlobLength = n;
     // The system's configuration screen closes at once here: the library
     // then enables the window and asks for the prepared connection.
     world.EmitMessage(*s, QNWL_MSG_UI_ENABLE, 1, 0);

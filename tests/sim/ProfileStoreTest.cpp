@@ -131,6 +131,37 @@ TEST_F(ProfileStore, FilesThatHoldNoUsableProfileOrSeveralAreRefused)
     EXPECT_TRUE(List().empty());
 }
 
+TEST_F(ProfileStore, ANewNameInTheRecordRenamesTheStoredProfile)
+{
+    UseScenario(kFastTiming);
+    StartLibrary();
+    WLANPROFILE p = Home();
+    ASSERT_EQ(m_lib.QNWL_WriteProfile("Home", &p), QNWL_ERROR_SUCCESS);
+    const WLANPROFILE other = MakeProfile("Office", Ndis802_11AuthModeOpen, Ndis802_11WEPDisabled);
+    ASSERT_EQ(m_lib.QNWL_WriteProfile("Office", &other), QNWL_ERROR_SUCCESS);
+    ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&p), QNWL_ERROR_SUCCESS);
+    std::snprintf(p.strProfileName, sizeof p.strProfileName, "Home");
+    ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&p), QNWL_ERROR_SUCCESS);
+    char active[128] = {};
+    ASSERT_EQ(m_lib.QNWL_ReadActiveProfileName(active), QNWL_ERROR_SUCCESS);
+    ASSERT_STREQ(active, "Home");
+
+    // The editor stores under the former key with the new name inside.
+    std::snprintf(p.strProfileName, sizeof p.strProfileName, "Home 2");
+    ASSERT_EQ(m_lib.QNWL_WriteProfile("Home", &p), QNWL_ERROR_SUCCESS);
+    const std::vector<WLANPROFILE> list = List();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_STREQ(list[0].strProfileName, "Home 2");
+    EXPECT_EQ(list[0].nProfileID, 1) << "a rename keeps the id";
+    ASSERT_EQ(m_lib.QNWL_ReadActiveProfileName(active), QNWL_ERROR_SUCCESS);
+    EXPECT_STREQ(active, "Home 2");
+
+    // A rename onto another profile's name would lose that profile.
+    std::snprintf(p.strProfileName, sizeof p.strProfileName, "office");
+    EXPECT_EQ(m_lib.QNWL_WriteProfile("Home 2", &p), QNWL_ERROR_FAILURE);
+    EXPECT_EQ(List().size(), 2u);
+}
+
 TEST_F(ProfileStore, NamesThatWouldLeaveTheStoreAreRefused)
 {
     UseScenario(kFastTiming);
