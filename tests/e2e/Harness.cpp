@@ -82,6 +82,12 @@ void ProgramFolder::AdoptRuntimeDir() const
 
 Process::Process(const ProgramFolder &folder, const std::vector<std::string> &args, const std::string &logFile,
                  const std::map<std::string, std::string> &extraEnv)
+    : Process(folder, "QnUI", args, logFile, extraEnv)
+{
+}
+
+Process::Process(const ProgramFolder &folder, const std::string &programName, const std::vector<std::string> &args,
+                 const std::string &logFile, const std::map<std::string, std::string> &extraEnv)
     : m_logFile(logFile)
 {
     std::map<std::string, std::string> env;
@@ -96,7 +102,7 @@ Process::Process(const ProgramFolder &folder, const std::vector<std::string> &ar
     for (const auto &[k, v] : extraEnv)
         env[k] = v;
 
-    const std::string program = (folder.Bin() / "QnUI").string();
+    const std::string program = (folder.Bin() / programName).string();
     std::vector<std::string> argStrings {program};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<std::string> envStrings;
@@ -166,6 +172,13 @@ std::string Process::Log() const
 bool Process::WaitForLog(const std::string &text, std::chrono::milliseconds timeout) const
 {
     return WaitForText(m_logFile, text, timeout);
+}
+
+int RunTool(const ProgramFolder &folder, const std::string &program, const std::vector<std::string> &args,
+            std::chrono::milliseconds timeout)
+{
+    Process tool(folder, program, args, (folder.Root() / (program + ".log")).string());
+    return tool.WaitExit(timeout);
 }
 
 std::string ReadFile(const std::string &path)

@@ -43,6 +43,9 @@ public:
     // Starts bin/QnUI with the arguments; its standard error (and output) goes to `logFile`.
     Process(const ProgramFolder &folder, const std::vector<std::string> &args, const std::string &logFile,
             const std::map<std::string, std::string> &extraEnv = {});
+    // The same for another program of the folder.
+    Process(const ProgramFolder &folder, const std::string &program, const std::vector<std::string> &args,
+            const std::string &logFile, const std::map<std::string, std::string> &extraEnv = {});
     ~Process();
     Process(const Process &) = delete;
     Process &operator=(const Process &) = delete;
@@ -61,6 +64,10 @@ private:
     int m_status = 0;
     std::string m_logFile;
 };
+
+// Runs a program of the folder to its end; its exit code, -1 after the time-out.
+int RunTool(const ProgramFolder &folder, const std::string &program, const std::vector<std::string> &args,
+            std::chrono::milliseconds timeout);
 
 std::string ReadFile(const std::string &path);
 // Waits until the file holds `text`.

@@ -35,7 +35,8 @@ protected:
     // Ends a running instance the way another program does.
     void PostExit(Process &program)
     {
-        ASSERT_TRUE(BrokerPostByTitle(kTitle, kMsgTrayExit, 0, 0));
+        ASSERT_EQ(RunTool(folder, "qnsimctl", {"post", kTitle, std::to_string(kMsgTrayExit), "0", "0"}, kExit), 0)
+            << ReadFile((folder.Root() / "qnsimctl.log").string());
         EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
     }
 
@@ -47,6 +48,7 @@ TEST_F(E2EShell, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
     Process first(folder, {"-s"}, LogFile("first.log"));
     ASSERT_TRUE(first.WaitForLog(kCreated, kStart)) << first.Log();
     ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart));
+    EXPECT_EQ(first.Log().find("[QnUI] TFormMain::FormShow"), std::string::npos);
 
     // The second instance gets a journal of its own: it must not touch the library.
     const std::string secondJournal = (folder.Root() / "second-journal.txt").string();
@@ -54,6 +56,8 @@ TEST_F(E2EShell, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
     EXPECT_EQ(second.WaitExit(kExit), 0) << second.Log();
     EXPECT_TRUE(JournalCalls(secondJournal).empty()) << ReadFile(secondJournal);
     EXPECT_TRUE(first.WaitForLog(">>MSG_UI_SHOW<<", kExit)) << first.Log();
+    // The wake-up shows the main window of the running instance.
+    EXPECT_TRUE(first.WaitForLog("[QnUI] TFormMain::FormShow", kExit)) << first.Log();
     EXPECT_TRUE(first.Running());
 
     PostExit(first);
@@ -65,6 +69,21 @@ TEST_F(E2EShell, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
     EXPECT_LT(disable, deinit) << "Wi-Fi Direct is switched off before the library goes";
     const std::string log = first.Log();
     EXPECT_LT(log.find("[QnUI] --> TFormMain::OnTrayExit"), log.find("[QnUI] TFormMain::FormDestroy"));
+}
+
+TEST_F(E2EShell, DefaultScenarioConnectsAndTheTrayIconShowsTheLink)
+{
+    std::filesystem::copy_file(folder.Bin() / "QnSim.ini", folder.Scenario(),
+                               std::filesystem::copy_options::overwrite_existing);
+    Process program(folder, {"-s"}, LogFile("program.log"));
+    ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetWLANProfile(", kStart)) << program.Log();
+    // The signal timer shows the link's strength: weak, normal or good.
+    ASSERT_TRUE(program.WaitForLog("[QnUI] ModifyTrayIcon: type 0 -> 0, state 1 -> ", kStart)) << program.Log();
+    const std::string log = program.Log();
+    const size_t at = log.find("[QnUI] ModifyTrayIcon: type 0 -> 0, state 1 -> ");
+    const char state = log[at + std::string("[QnUI] ModifyTrayIcon: type 0 -> 0, state 1 -> ").size()];
+    EXPECT_TRUE(state >= '2' && state <= '4') << log.substr(at, 80);
+    PostExit(program);
 }
 
 TEST_F(E2EShell, LoadDllFailNamesTheMissingLibraryAndCreatesNoWindow)
