@@ -3,6 +3,8 @@
 // answers before QNWL_Initial.
 #include "SimFixture.h"
 
+#include "platform/win32/Services.h"
+
 using namespace simtest;
 
 namespace {
@@ -159,6 +161,77 @@ TEST_F(Library_, OperationModeAndRadioPersistInTheStore)
     EXPECT_EQ(m_lib.QNWL_ReadOpMode(), static_cast<int>(OP_MODE_APCLIENT));
     EXPECT_EQ(m_lib.QNWL_ReadRadioStatus(), 0);
     EXPECT_FALSE(m_lib.QNWL_SetAndWriteOPMode(7));
+}
+
+TEST_F(Library_, StoredRecordsComeBackAsSetWithTheirSecretsMasked)
+{
+    UseScenario(kFastTiming);
+    StartLibrary();
+    WPS_MODE mode {};
+    mode.WpsMode = WPS_MODE_PIN;
+    std::memcpy(mode.PIN, "01234567", 8);
+    mode.ConfigMode = WPS_CONFIG_REGISTRAR;
+    WPS_PROFILE profile {};
+    profile.ProfileCnt = 1;
+    profile.Profile[0].SsidLength = 4;
+    std::memcpy(profile.Profile[0].SSID, "Home", 4);
+    profile.Profile[0].KeyLength = 10;
+    std::memcpy(profile.Profile[0].Key, "wps-secret", 10);
+    ASSERT_EQ(m_lib.QNWL_WriteWPSProfile(mode, profile), QNWL_ERROR_SUCCESS);
+    WPS_MODE modeBack {};
+    WPS_PROFILE profileBack {};
+    ASSERT_EQ(m_lib.QNWL_ReadWPSProfile(&modeBack, &profileBack), QNWL_ERROR_SUCCESS);
+    EXPECT_EQ(std::memcmp(&modeBack, &mode, sizeof mode), 0);
+    EXPECT_EQ(std::memcmp(&profileBack, &profile, sizeof profile), 0);
+    profile.ProfileCnt = 9;
+    EXPECT_EQ(m_lib.QNWL_WriteWPSProfile(mode, profile), QNWL_ERROR_FAILURE);
+
+    WIFIDIRECT_WPSE_PROFILE wpse {};
+    std::snprintf(wpse.ProfileName, sizeof wpse.ProfileName, "Phone");
+    std::snprintf(wpse.Key, sizeof wpse.Key, "p2p-secret");
+    ASSERT_EQ(m_lib.QNWL_WriteWifiDirectWpseProfile("Phone", &wpse), QNWL_ERROR_SUCCESS);
+    ULONG n = 0;
+    EXPECT_EQ(m_lib.QNWL_ReadWifiDirectWpseProfileList(nullptr, &n), QNWL_ERROR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(n, 1u);
+    WIFIDIRECT_WPSE_PROFILE back {};
+    ASSERT_EQ(m_lib.QNWL_ReadWifiDirectWpseProfileList(&back, &n), QNWL_ERROR_SUCCESS);
+    EXPECT_EQ(std::memcmp(&back, &wpse, sizeof wpse), 0);
+    ASSERT_EQ(m_lib.QNWL_DeleteWifiDirectWpseProfile("Phone"), QNWL_ERROR_SUCCESS);
+    EXPECT_EQ(m_lib.QNWL_ReadWifiDirectWpseProfile(&back, "Phone"), QNWL_ERROR_FAILURE);
+
+    DEFAULT_WPA_PSK psk {}, again {};
+    ASSERT_EQ(m_lib.QNWL_ReadWiFiDirectDefaultWPAPSK(&psk), QNWL_ERROR_SUCCESS);
+    ASSERT_EQ(m_lib.QNWL_ReadWiFiDirectDefaultWPAPSK(&again), QNWL_ERROR_SUCCESS);
+    EXPECT_EQ(psk.KeyLength, 8u);
+    EXPECT_EQ(std::memcmp(&psk, &again, sizeof psk), 0) << "made once, then kept";
+
+    EXPECT_TRUE(JournalHas("QNWL_WriteWPSProfile(0x10000000, ********, 2, 1 credentials)"));
+    EXPECT_TRUE(JournalHas("QNWL_WriteWifiDirectWpseProfile(\"Phone\", {name=\"Phone\", key=********})"));
+    std::ifstream in(Journal());
+    const std::string all((std::istreambuf_iterator<char>(in)), {});
+    const std::string pskText(psk.Key, psk.KeyLength);
+    for (const std::string &secret : {std::string("01234567"), std::string("wps-secret"), std::string("p2p-secret"), pskText})
+        EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(Library_, TheMediaServerRunsAsAServiceOfTheMachine)
+{
+    UseScenario(kFastTiming);
+    StartLibrary();
+    auto state = [] {
+        SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+        SC_HANDLE svc = OpenServiceA(scm, "QnMediaServer", SERVICE_QUERY_STATUS);
+        SERVICE_STATUS st {};
+        QueryServiceStatus(svc, &st);
+        CloseServiceHandle(svc);
+        CloseServiceHandle(scm);
+        return st.dwCurrentState;
+    };
+    EXPECT_EQ(state(), SERVICE_STOPPED);
+    ASSERT_EQ(m_lib.QNWL_StartMediaServer(), QNWL_ERROR_SUCCESS);
+    EXPECT_TRUE(WaitFor([&] { return state() == SERVICE_RUNNING; }));
+    ASSERT_EQ(m_lib.QNWL_StopMediaServer(), QNWL_ERROR_SUCCESS);
+    EXPECT_TRUE(WaitFor([&] { return state() == SERVICE_STOPPED; }));
 }
 
 } // namespace
