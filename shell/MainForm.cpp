@@ -2,6 +2,7 @@
 #include "shell/MainForm.h"
 
 #include "core/DebugLog.h"
+#include "core/Helpers.h"
 #include "core/QnwlLib.h"
 #include "core/Settings.h"
 #include "core/Text.h"
@@ -33,16 +34,6 @@ constexpr GUID kGuidNdisLanClass {0xAD498944, 0x762F, 0x11D0, {0x8D, 0xCB, 0x00,
 constexpr TColor kLabelColor = static_cast<TColor>(0x27C8C6);
 
 constexpr const char *kWiFiDirectVirtualAdapter = "{5D624F94-8850-40C3-A3FA-A4FD2080BAF3}\\VWIFIMP_WFD";
-
-BOOL RegisterForDeviceInterfaces(const GUID &classGuid, HWND hWnd, HDEVNOTIFY *handle)
-{
-    DEV_BROADCAST_DEVICEINTERFACE_A filter {};
-    filter.dbcc_size = 32;
-    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    filter.dbcc_classguid = classGuid;
-    *handle = RegisterDeviceNotificationA(hWnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
-    return *handle ? TRUE : FALSE;
-}
 
 TQnImage *NewImageButton(TFormMain *form, const char *name, int left, int top, int width, int height)
 {
@@ -263,7 +254,7 @@ void TFormMain::FormCreate(TObject *Sender)
     TFormBase::FormCreate(Sender);
     TFormBase::SetMainForm(this);
 
-    if (!RegisterForDeviceInterfaces(kGuidNdisLanClass, Handle, &m_hDevNotify))
+    if (!DoRegisterDeviceInterfaceToHwnd(kGuidNdisLanClass, Handle, &m_hDevNotify))
         DebugLog(3, "[QnUI] --> TFormMain::FormCreate() DoRegisterDeviceInterfaceToHwnd Failure\n");
 
     Caption = UIStr(STR_QUENOR_CONFIG_TITLE);

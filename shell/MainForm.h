@@ -265,7 +265,6 @@ private:
     void AbsenceWork();
     void OnPowerBroadcast(WPARAM event);
     void StartRelaunchTool();
-    void StartEnableDHCPThread();
     void StartInitWiFidirectThread();
     bool WiFiDisplayEventExists() const;
     HANDLE WiFiDisplayEvent() const;

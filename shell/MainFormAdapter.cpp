@@ -4,6 +4,7 @@
 
 #include "core/DebugLog.h"
 #include "core/Dumps.h"
+#include "core/Helpers.h"
 #include "core/QnwlLib.h"
 #include "core/Records.h"
 #include "core/Settings.h"
@@ -201,7 +202,7 @@ void TFormMain::InitCard(BOOL)
             DebugLog(3, "[QnUI] InitCard:: Driver OP Mode is OP_MODE_APCLIENT\n");
             m_bHideAPButton = 0;
             if (QnCall(QNWLAPI.QNWL_IsEnableICS))
-                StartEnableDHCPThread();
+                ::StartEnableDHCPThread();
             break;
         case static_cast<int>(OP_MODE_STA_WIFI_DIRECT):
             DebugLog(3, "[QnUI] InitCard:: Driver OP Mode is OP_MODE_STA_WIFI_DIRECT\n");

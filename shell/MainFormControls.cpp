@@ -32,21 +32,6 @@
 
 namespace {
 
-DWORD EnableDHCPThread(LPVOID)
-{
-    DebugLog(3, "[QnUI] --> EnableDHCPThread\n");
-    if (QNWLAPI.QNWL_IsEnableICS) {
-        const BOOL sharing = QNWLAPI.QNWL_IsEnableICS();
-        DebugLog(3, "[QnUI] ICS is %s, call QNWL_EnableDhcpServer()\n", sharing ? "enabled" : "disabled");
-        if (QNWLAPI.QNWL_EnableDhcpServer) {
-            const int r = QNWLAPI.QNWL_EnableDhcpServer(sharing);
-            DebugLog(3, "[QnUI] EnableDHCPThread <-- %d = QNWL_EnableDhcpServer(%d) \n", r, sharing);
-        }
-    }
-    DebugLog(3, "[QnUI] <-- EnableDHCPThread\n");
-    return 0;
-}
-
 void ShowBelow(TCustomForm *main, TCustomForm *form)
 {
     if (!form)
@@ -562,12 +547,6 @@ void TFormMain::StartRelaunchTool()
 void TFormMain::ActionForSigma(int eventCode)
 {
     DebugLog(3, "[QnUI] TFormMain::ActionForSigma(%d)\n", eventCode);
-}
-
-void TFormMain::StartEnableDHCPThread()
-{
-    if (HANDLE thread = CreateThread(nullptr, 0, &EnableDHCPThread, nullptr, 0, nullptr))
-        CloseHandle(thread);
 }
 
 // ---- Buttons ----

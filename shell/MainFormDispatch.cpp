@@ -2,6 +2,7 @@
 #include "shell/MainForm.h"
 
 #include "core/DebugLog.h"
+#include "core/Helpers.h"
 #include "core/QnwlLib.h"
 #include "direct/WiFiDirectForm.h"
 #include "display/WiFiDisplayForm.h"
@@ -13,17 +14,6 @@
 
 namespace {
 
-DWORD RenewIPAddrThread(LPVOID)
-{
-    DebugLog(3, "[QnUI] --> RenewIPAddrThread\n");
-    if (QNWLAPI.QNWL_RenewIPAddr) {
-        const int r = QNWLAPI.QNWL_RenewIPAddr();
-        DebugLog(3, "[QnUI] call QNWL_RenewIPAddr() return %d\n", r);
-    }
-    DebugLog(3, "[QnUI] <-- RenewIPAddrThread\n");
-    return 0;
-}
-
 void OnConnectComplete()
 {
     DebugLog(3, "[QnUI] >>MSG_CONNECT_COMPLETE<<\n");
@@ -32,8 +22,7 @@ void OnConnectComplete()
     if ((r == QNWL_ERROR_SUCCESS && wifiDirect) || QNWLAPI.bWiFiDirectSigmaTest) {
         const ULONG role = FormWiFiDirect ? FormWiFiDirect->m_ulMyRule : 0;
         if (role == 2) {
-            if (HANDLE h = CreateThread(nullptr, 0, &RenewIPAddrThread, nullptr, 0, nullptr))
-                CloseHandle(h);
+            StartRenewIPAddrThread();
         } else {
             DebugLog(3, "[QnUI] TFormMain::Don't RenewIPAddrThread <--- FormWiFiDirect->m_ulMyRule = %d\n", role);
         }

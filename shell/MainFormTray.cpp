@@ -2,6 +2,7 @@
 #include "shell/MainForm.h"
 
 #include "core/DebugLog.h"
+#include "core/MenuHelpers.h"
 #include "core/QnwlLib.h"
 #include "core/Settings.h"
 #include "core/Text.h"
@@ -39,29 +40,6 @@ constexpr TrayState kTrayStates[] = {
 bool KnownState(int state)
 {
     return state >= 0 && state < static_cast<int>(std::size(kTrayStates));
-}
-
-// The conditional items of the tray menu, known by their captions.
-int FindMenuItem(TPopupMenu *menu, const std::string &caption)
-{
-    TMenuItem *items = menu->Items;
-    for (int i = 0; i < items->Count; ++i)
-        if (items->Items[i]->Caption == caption)
-            return i;
-    return -1;
-}
-
-int AddMenuItem(TPopupMenu *menu, int index, const std::string &caption, TNotifyEvent onClick, TComponent *owner)
-{
-    if (caption != "-" && FindMenuItem(menu, caption) >= 0)
-        return 0;
-    DebugLog(4, "[QnUI] MenuItem index %d ; name = %s ; OnClick = 0x%x \n", index, caption.c_str(),
-             onClick ? 1u : 0u);
-    auto *item = new TMenuItem(owner);
-    item->Caption = caption;
-    item->OnClick = std::move(onClick);
-    menu->Items->Insert(index, item);
-    return 1;
 }
 
 // The fixed items stay whatever their captions: a language file may leave a
@@ -244,7 +222,7 @@ void TFormMain::AddTrayMenuItems(bool apConfig, bool supportApMode)
 {
     int position = 1;
     auto add = [&](TUIStrId caption, void (TFormMain::*handler)(TObject *)) {
-        position += AddMenuItem(TrayPopMenu, position, UIStr(caption), Method(this, handler), this);
+        position += AddPopupMenuItem(TrayPopMenu, position, UIStr(caption).c_str(), Method(this, handler), this);
     };
     const bool apCondition = apConfig && supportApMode && m_bDeviceExist;
     const int winOS = QNWLAPI.nWinOS;
