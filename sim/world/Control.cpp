@@ -275,12 +275,13 @@ std::string World::Command(const std::string &line)
         long long code = 0;
         if (a.size() < 2 || a.size() > 3 || !ParseLong(a[1], code) || code < 0 || code > 0xFFFFFFFFll)
             return "error: usage: callback CODE [TEXT]";
-        std::vector<BYTE> data;
+        // The input is as large as the largest a code reads (the PAC data of
+        // QS_CBS_FAST_SAVE_PAC): the text, then zeros.
+        std::vector<BYTE> data(sizeof(FAST_PAC_DATA), 0);
         if (a.size() == 3) {
-            data.assign(a[2].begin(), a[2].end());
-            data.push_back(0);
-        } else {
-            data.assign(QNWL_CALLBACK_OUT_SIZE, 0); // a zeroed input for the codes that read one
+            if (a[2].size() >= data.size())
+                return "error: the text has at most " + std::to_string(data.size() - 1) + " bytes";
+            std::copy(a[2].begin(), a[2].end(), data.begin());
         }
         if (!s.callback)
             return "error: no call-back was given to QNWL_AdapterSelect";
