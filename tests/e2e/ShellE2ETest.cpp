@@ -86,6 +86,41 @@ TEST_F(E2EShell, DefaultScenarioConnectsAndTheTrayIconShowsTheLink)
     PostExit(program);
 }
 
+struct TrayCase {
+    const char *name;
+    int mouseMessage;
+    const char *logged; // null: the click does nothing
+};
+
+class E2ETray : public E2EShell, public ::testing::WithParamInterface<TrayCase> {};
+
+TEST_P(E2ETray, TrayIconMouseMessagesReachTheMainWindow)
+{
+    Process program(folder, {"-s"}, LogFile("program.log"));
+    ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
+    ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart));
+    ASSERT_EQ(RunTool(folder, "qnsimctl", {"post", kTitle, "1124", "4", std::to_string(GetParam().mouseMessage)},
+                      kExit),
+              0);
+    // A message posted after the tray message shows when it has been handled.
+    ASSERT_EQ(RunTool(folder, "qnsimctl", {"post", kTitle, "1039", "0", "0"}, kExit), 0);
+    ASSERT_TRUE(program.WaitForLog("Msg = 0x40f", kExit)) << program.Log();
+    const std::string log = program.Log();
+    if (GetParam().logged)
+        EXPECT_NE(log.find(GetParam().logged), std::string::npos) << log;
+    else
+        EXPECT_EQ(log.find("[QnUI] TFormMain::FormShow"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[QnUI]TFormMain::ShowPopMenu") != std::string::npos, GetParam().mouseMessage == 517);
+    PostExit(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(MouseMessages, E2ETray,
+                         ::testing::Values(TrayCase {"DoubleClickOpensTheMainWindow", 515, "[QnUI] TFormMain::FormShow"},
+                                           TrayCase {"RightButtonUpOpensTheMenu", 517, "[QnUI]TFormMain::ShowPopMenu"},
+                                           TrayCase {"SingleClickDoesNothing", 514, nullptr},
+                                           TrayCase {"RightButtonDownDoesNothing", 516, nullptr}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(E2EShell, LoadDllFailNamesTheMissingLibraryAndCreatesNoWindow)
 {
     std::filesystem::remove(folder.Bin() / "QnWLAPI.dll");
