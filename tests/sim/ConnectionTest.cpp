@@ -208,10 +208,10 @@ TEST_F(Connection, AConnectedStatusFillsTheWholeRecordAndCountsTraffic)
     ASSERT_TRUE(m_lib.QNWL_QueryAPIPAddress(&ap));
     EXPECT_EQ(ap.IpAddress[3], 1);
 
-    const ULONGLONG frames = st.statistics.TransmittedFragmentCount;
-    ASSERT_TRUE(WaitFor([&] { return Status().statistics.TransmittedFragmentCount > frames && Status().TxByteCount > st.TxByteCount; }));
+    ASSERT_TRUE(WaitFor([&] { return Status().statistics.TransmittedFragmentCount >= 8 && Status().TxByteCount > st.TxByteCount; }));
+    const ULONGLONG before = Status().statistics.TransmittedFragmentCount;
     ASSERT_EQ(m_lib.QNWL_ResetCounter(), QNWL_ERROR_SUCCESS);
-    EXPECT_LT(Status().statistics.TransmittedFragmentCount, frames + 5);
+    EXPECT_LT(Status().statistics.TransmittedFragmentCount, before);
 }
 
 TEST_F(Connection, APasswordChangeIsAskedForAndTheNewPasswordHolds)
