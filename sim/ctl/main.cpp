@@ -24,6 +24,7 @@ const char kUsage[] =
     "  ap add NAME KEY=VALUE...    an access point, keys as in the scenario\n"
     "  ap remove NAME | ap move NAME CHANNEL | ap signal NAME DBM\n"
     "  radio on|off                the hardware radio switch\n"
+    "  wps NAME | wps adapter      press an access point's or the adapter's WPS button\n"
     "  callback CODE [TEXT]        raise a call-back code of the library\n"
     "  message MSG [WPARAM [LPARAM]]  post to the window given to QNWL_Initial\n"
     "  suspend | resume            the machine's sleep\n"
@@ -169,7 +170,7 @@ int main(int argc, char **argv)
     if (at >= argc)
         return Usage();
     const std::string cmd = argv[at];
-    static const char *const kCommands[] = {"status", "plug", "unplug", "ap", "radio", "callback", "message",
+    static const char *const kCommands[] = {"status", "plug", "unplug", "ap", "radio", "callback", "message", "wps",
                                             "suspend", "resume", "session", "scenario"};
     if (cmd == "post")
         return Post(argc - at - 1, argv + at + 1);

@@ -5,6 +5,7 @@
 #include "sim/world/World.h"
 
 #include "platform/win32/Notify.h"
+#include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
 
 #include <algorithm>
@@ -254,6 +255,22 @@ std::string World::Command(const std::string &line)
             return "error: unknown ap command " + sub;
         }
         CheckLink(s);
+        return "ok";
+    }
+
+    if (cmd == "wps") {
+        if (a.size() != 2)
+            return "error: usage: wps NAME (press the access point's push button) | wps adapter";
+        if (a[1] == "adapter") {
+            s.hwPbcPressed = true;
+            return "ok";
+        }
+        auto it = std::find_if(s.aps.begin(), s.aps.end(), [&](const ApState &ap) { return ap.spec.name == a[1]; });
+        if (it == s.aps.end())
+            return "error: no access point named " + a[1];
+        if (!it->spec.wps)
+            return "error: " + a[1] + " offers no WPS";
+        it->pbcUntil = GetTickCount64() + 120000;
         return "ok";
     }
 

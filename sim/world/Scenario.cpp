@@ -250,6 +250,12 @@ void ApplyApKey(AccessPointSpec &ap, const Entry &e)
         ap.wpsLocked = r.Bool();
     } else if (k == "wpspasswordid") {
         ap.wpsPasswordId = static_cast<int>(r.Int(0, 0xFFFF));
+    } else if (k == "wpspin") {
+        ap.wpsPin = r.Text(8);
+        if (ap.wpsPin.size() != 8 || !std::all_of(ap.wpsPin.begin(), ap.wpsPin.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            Fail(e.line, "WPSPin: expected 8 digits");
+    } else if (k == "wpsversion2") {
+        ap.wpsVersion2 = r.Bool();
     } else if (k == "uuid") {
         ap.uuid = r.Text(36);
     } else if (k == "eapserver") {

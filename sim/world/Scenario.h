@@ -30,7 +30,8 @@
 //                TKIP, AES, SMS4), Key (pass phrase, WEP key or WAPI key),
 //                KeyIndex (1), CCKM (0), Standard (b, g, n, a, ac; n
 //                default), Width (20 | 40), WPS (0), WPSConfigured (1),
-//                WPSLocked (0), WPSPasswordId (0x0004), UUID, EapServer (1:
+//                WPSLocked (0), WPSPasswordId (0x0004), WPSPin (8 digits),
+//                WPSVersion2 (1), UUID, EapServer (1:
 //                answers; 0: never answers), EapUser (repeatable:
 //                "METHOD,identity,password[,change]"; METHOD PEAP TLS TTLS
 //                FAST MD5 LEAP), Subnet (192.168.1), Dhcp (1), Internet (1),
@@ -81,6 +82,8 @@ struct AccessPointSpec {
     bool wpsConfigured = true;
     bool wpsLocked = false;
     int wpsPasswordId = 0x0004;
+    std::string wpsPin; // the AP's own PIN, 8 digits
+    bool wpsVersion2 = true;
     std::string uuid;
     bool eapServer = true;
     std::vector<EapUser> users;

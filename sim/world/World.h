@@ -86,6 +86,22 @@ struct Link {
 
 struct ApState {
     AccessPointSpec spec;
+    ULONGLONG pbcUntil = 0; // its push button was pressed; the walk time ends then
+};
+
+// One WPS run of the station as enrollee.
+struct WpsRun {
+    bool running = false;
+    bool pin = false;
+    std::string pinDigits;
+    ULONG status = 0; // STATUS_WPS_
+    unsigned run = 0;
+    std::string apName;
+    WPS_PROFILE result {};
+    int channel = 0;
+    ULONGLONG started = 0;
+    std::array<BYTE, 6> bssid {};
+    std::string ssid;
 };
 
 struct AdapterState {
@@ -126,6 +142,9 @@ public:
         std::map<std::string, int> notReadyLeft;
         std::map<ULONG, std::vector<BYTE>> oids;
         ULONG driverOpMode = 0;
+        WpsRun wps;
+        unsigned wpsRuns = 0;
+        bool hwPbcPressed = false; // the adapter's own WPS button, until read
         std::vector<std::vector<BYTE>> certBlobs; // live until the process ends
     };
 
@@ -192,6 +211,14 @@ public:
     // Scan.
     bool StartScan(State &s, PFN_QNWL_SCAN_FINISHED done);
 
+    // WPS as enrollee, by push button or PIN: SCAN_AP until an AP in range
+    // offers the run (its button pressed within two minutes, or the PIN's
+    // AP), then START_ASSOC, LINK_UP, EAPOL_START_SENT, EAP_RSP_ID_SENT,
+    // REQ_START_RECEIVED, M1 to M8, RSP_DONE_SENT and CONFIGURED with the
+    // AP's credentials; a wrong PIN ends after M4 with REQ_NACK_RECEIVED.
+    bool StartWps(State &s, const WPS_MODE &mode);
+    void StopWps(State &s);
+
     // Channels the adapter may use in a wireless mode (the advanced
     // settings' region).
     std::vector<int> AvailableChannels(State &s, LONG phyMode);
@@ -223,6 +250,7 @@ private:
     void StepDhcp(unsigned attempt);
     void DropLink(State &s, ULONG linkState, bool retry);
     void FinishScan(unsigned generation);
+    void WpsStep(unsigned run, size_t step);
     void PlugChanged(State &s, int index, bool arrival);
 
     mutable std::mutex m_mutex;
