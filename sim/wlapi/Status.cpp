@@ -646,3 +646,44 @@ int QNWL_WriteAckPolicy(ULONG ulBE, ULONG ulBK, ULONG ulVI, ULONG ulVO)
     Store::SetBlob("AckPolicy", v, sizeof v);
     return QNWL_ERROR_SUCCESS;
 }
+
+int QNWL_SetAckPolicy(ULONG ulBE, ULONG ulBK, ULONG ulVI, ULONG ulVO)
+{
+    QNSIM_ENTER(QNWL_SetAckPolicy, J::Args({Num(ulBE), Num(ulBK), Num(ulVI), Num(ulVO)}));
+    if (!world.AdapterUsable(*s))
+        return QNWL_ERROR_FAILURE;
+    const ULONG v[4] = {ulBE, ulBK, ulVI, ulVO};
+    Store::SetBlob("AckPolicyActive", v, sizeof v);
+    return QNWL_ERROR_SUCCESS;
+}
+
+int QNWL_SetBACap(BA_CAP_SETTING Setting)
+{
+    QNSIM_ENTER(QNWL_SetBACap, J::Args({Num(Setting.AutoBA), Num(Setting.MpduAggregation), Num(Setting.MpduDensity)}));
+    if (!world.AdapterUsable(*s) || Setting.MpduDensity > 7)
+        return QNWL_ERROR_FAILURE;
+    return StoreWrite("BACapActive", Setting);
+}
+
+int QNWL_QueryBATable(BA_TABLE *pTable)
+{
+    QNSIM_ENTER(QNWL_QueryBATable, J::Out(pTable));
+    const AdapterState *a = world.CurrentAdapter(*s);
+    if (!pTable || !a)
+        return QNWL_ERROR_FAILURE;
+    std::memset(pTable, 0, sizeof *pTable);
+    // An 802.11n link keeps a block-ack session on TID 0 both ways.
+    const Link &l = s->link;
+    for (const ApState &ap : s->aps) {
+        if (l.phase != Phase::Connected || ap.spec.name != l.apName || !a->spec.n || (ap.spec.standard != "n" && ap.spec.standard != "ac"))
+            continue;
+        for (BA_TABLE_ENTRY *e : {&pTable->Originator[0], &pTable->Recipient[0]}) {
+            std::memcpy(e->PeerMac, ap.spec.bssid.data(), 6);
+            e->TidBitmap = 0x01;
+            e->TidValue[0] = 64;
+        }
+        pTable->bOriginatorValid = 1;
+        pTable->bRecipientValid = 1;
+    }
+    return QNWL_ERROR_SUCCESS;
+}
