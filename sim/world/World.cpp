@@ -181,16 +181,12 @@ void World::Load()
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     const unsigned generation = m_state.generation + 1;
-    std::vector<std::vector<BYTE>> blobs = std::move(m_state.certBlobs);
     m_state = State {};
-    m_state.certBlobs = std::move(blobs);
     m_state.generation = generation;
     m_state.path = path;
     m_state.error = error;
     m_state.sc = std::move(*sc);
     m_controlPath = controlPath;
-    if (!error.empty())
-        m_state.sc.adapters.clear();
     for (const AdapterSpec &a : m_state.sc.adapters)
         m_state.adapters.push_back(AdapterState {a, a.present, true});
     for (const AccessPointSpec &ap : m_state.sc.aps)

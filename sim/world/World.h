@@ -141,11 +141,10 @@ public:
         bool repositoryStale = true; // the next QNWL_CheckBssidRepositTime says replace
         std::map<std::string, int> notReadyLeft;
         std::map<ULONG, std::vector<BYTE>> oids;
-        ULONG driverOpMode = 0;
+        ULONG driverOpMode = 0; // the mode the driver runs in (the stored one may differ)
         WpsRun wps;
         unsigned wpsRuns = 0;
         bool hwPbcPressed = false; // the adapter's own WPS button, until read
-        std::vector<std::vector<BYTE>> certBlobs; // live until the process ends
     };
 
     // Holds the world's lock for its life.

@@ -1,8 +1,11 @@
-// The stand-in as the program meets it: loaded by the module loader from the
-// executable's folder, started with a window, the default adapter selected,
-// a scan, a connection to the default scenario's secured network with its
-// stored profile, and the link lost and regained with qnsimctl.
+// The stand-in as the program meets it: bound by the program's own loader,
+// started with a window, the default adapter selected, a scan merged into
+// the program's BSSID repository, a connection to the default scenario's
+// secured network with its stored profile, and the link lost and regained
+// with qnsimctl.
 #include "SimFixture.h"
+
+#include "core/QnwlLib.h"
 
 using namespace simtest;
 
@@ -24,9 +27,16 @@ TEST_F(Acceptance, TheDefaultWorldConnectsWithItsStoredProfileAndFollowsQnsimctl
     ASSERT_NE(m_lib.QNWL_GetWinOS, nullptr);
     EXPECT_EQ(m_lib.QNWL_GetWinOS(), 51);
 
+    // The program's binding, as its entry routine does it.
+    ASSERT_TRUE(QNWLAPI.LoadAPI((std::string(QN_BIN_DIR) + "/QnWLAPI.dll").c_str()));
+    EXPECT_EQ(QNWLAPI.nWinOS, 51);
+    Library &lib = m_lib;
+#define QNWL_FN(ret, name, params) lib.name = QNWLAPI.name;
+#include "sdk/QnWLAPIFunctions.inc"
+#undef QNWL_FN
     StartLibrary();
     char desc[128] = {};
-    ASSERT_EQ(m_lib.QNWL_ReadDriverDesc(desc), QNWL_ERROR_SUCCESS);
+    ASSERT_EQ(QNWLAPI.QNWL_ReadDriverDesc(desc), QNWL_ERROR_SUCCESS);
     EXPECT_STREQ(desc, "Quenor 802.11n Wireless LAN Card");
 
     // Scan: the completion call-back comes, the list holds the home network.
@@ -49,6 +59,11 @@ TEST_F(Acceptance, TheDefaultWorldConnectsWithItsStoredProfileAndFollowsQnsimctl
     }
     EXPECT_TRUE(homeSeen);
     EXPECT_GE(count, 5u);
+    ASSERT_EQ(size <= QNWLAPI.ulRepositBufSize, true);
+    QNWLAPI.UpdateRepositBssidList(buf.data());
+    ULONG kept = 0;
+    std::memcpy(&kept, QNWLAPI.pRepositBssidList, 4);
+    EXPECT_EQ(kept, count) << "the repository holds the fresh scan";
 
     // The active stored profile, as card initialisation reads it.
     char active[128] = {};
