@@ -440,11 +440,15 @@ int QNWL_FastPacLoad(char *pszPacFile, ULONG ulSize, const char *pszIdentity, UL
     QNSIM_ENTER(QNWL_FastPacLoad, J::Args({J::Out(pszPacFile), Num(ulSize), J::Text(pszIdentity, 128), Num(ulOption)}));
     if (!pszPacFile || ulSize == 0)
         return QNWL_ERROR_FAILURE;
-    std::string file;
+    // The PAC provisioned for the identity, or the last one when none is named.
     const std::string identity = pszIdentity ? FieldText(pszIdentity, 128) : std::string();
-    Store::GetString(PacValue("PACFile", identity).c_str(), file);
-    PutText(pszPacFile, ulSize, file);
-    return file.empty() ? QNWL_ERROR_FAILURE : QNWL_ERROR_SUCCESS;
+    std::string aid;
+    if (identity.empty() || !Store::GetString(PacValue("PACAid", identity).c_str(), aid))
+        Store::GetString("PACAidLast", aid);
+    FAST_PAC_DATA pac {};
+    const bool kept = !aid.empty() && Store::GetBlob(PacValue("PACData", aid).c_str(), &pac, sizeof pac);
+    PutText(pszPacFile, ulSize, kept ? aid + ".pac" : std::string());
+    return kept ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
 }
 
 int QNWL_FastPacSave(const FAST_PAC_DATA *pPac, const char *pszPacFile, const char *pszPacAID)

@@ -447,8 +447,45 @@ void World::StepAuthenticate(unsigned attempt)
         });
         return;
     }
+    if (user->method == QN_EAP_FAST) {
+        // The tunnel needs a PAC of the AP's authority: a kept one is asked
+        // for, else one is provisioned for the program to save.
+        const std::string aid = "QuenorAS-" + ap->spec.name.substr(0, 64);
+        FAST_PAC_DATA kept {};
+        if (Store::GetBlob(("PACData." + aid).c_str(), &kept, sizeof kept)) {
+            EmitCallback(s, QS_CBS_FAST_LOAD_PAC, {}, [this, attempt, aid, identity](const char *out) {
+                std::lock_guard<std::mutex> relock(m_mutex);
+                Link &lk = m_state.link;
+                if (lk.attempt != attempt || lk.phase != Phase::Authenticating)
+                    return;
+                if (std::string(out, strnlen(out, QNWL_CALLBACK_OUT_SIZE)) != aid + ".pac") {
+                    EmitCallback(m_state, QS_CBS_FAST_INVALID_PAC_OPAQUE);
+                    Store::Delete(("PACData." + aid).c_str());
+                    ProvisionPac(m_state, aid, identity);
+                }
+                EmitCallback(m_state, QS_CBS_AU_STATUS_AUTHENTICATED);
+                StepConnected(m_state);
+            });
+            return;
+        }
+        ProvisionPac(s, aid, identity);
+    }
     EmitCallback(s, QS_CBS_AU_STATUS_AUTHENTICATED);
     StepConnected(s);
+}
+
+void World::ProvisionPac(State &s, const std::string &aid, const std::string &identity)
+{
+    Store::SetString(("PACAid." + identity).c_str(), aid);
+    Store::SetString("PACAidLast", aid);
+    std::vector<BYTE> text(QNWL_PAC_AID_SIZE, 0);
+    std::copy(aid.begin(), aid.begin() + static_cast<long>(std::min(aid.size(), text.size() - 1)), text.begin());
+    EmitCallback(s, QS_CBS_FAST_PAC_AID_INFO, text);
+    std::vector<BYTE> pac(sizeof(FAST_PAC_DATA), 0);
+    const std::string opaque = "PAC-OPAQUE:" + aid + ":" + identity;
+    std::copy(opaque.begin(), opaque.begin() + static_cast<long>(std::min(opaque.size(), pac.size())), pac.begin());
+    EmitCallback(s, QS_CBS_FAST_SAVE_PAC, pac);
+    EmitCallback(s, QS_CBS_AU_STATUS_FAST_PROVISIONING_SUCCESS);
 }
 
 void World::SubmitPassword(State &s, const std::string &identity, const std::string &password)

@@ -22,7 +22,10 @@
 //                 linkState 5, LINK_DOWN. Otherwise call-backs START (802.1X
 //                 only), LINK_UP.
 //   Authenticating  802.1X: AUTHENTICATING, then after AuthMs
-//                 AUTHENTICATED, or CLIENT_IDENTITY_REJECTED (unknown
+//                 AUTHENTICATED (EAP-FAST first provisions a PAC: PAC_AID_INFO,
+//                 FAST_SAVE_PAC, FAST_PROVISIONING_SUCCESS; or asks for the
+//                 kept one with FAST_LOAD_PAC, and a wrong answer is
+//                 INVALID_PAC_OPAQUE and a new PAC), or CLIENT_IDENTITY_REJECTED (unknown
 //                 identity, wrong password or method), or after EapTimeoutMs
 //                 AUTH_TIMEOUT when the AP's server does not answer; a user
 //                 who must change the password gets CHANGE_PASSWORD_REQUEST
@@ -247,6 +250,7 @@ private:
     void StepAuthenticate(unsigned attempt);
     void StepConnected(State &s);
     void StepDhcp(unsigned attempt);
+    void ProvisionPac(State &s, const std::string &aid, const std::string &identity);
     void DropLink(State &s, ULONG linkState, bool retry);
     void FinishScan(unsigned generation);
     void WpsStep(unsigned run, size_t step);

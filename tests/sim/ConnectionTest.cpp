@@ -42,6 +42,7 @@ Cipher=AES
 EapUser=PEAP,alice,alice-pw
 EapUser=TLS,carol
 EapUser=PEAP,dave,old-pw,change
+EapUser=FAST,erin,erin-pw
 [AP.Dead]
 SSID=DeadCorp
 Channel=40
@@ -269,6 +270,51 @@ TEST_F(Connection, ACallBackMayCallTheLibraryBack)
     const WLANPROFILE p = MakeProfile("OpenNet", Ndis802_11AuthModeOpen, Ndis802_11WEPDisabled);
     ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&p), QNWL_ERROR_SUCCESS);
     EXPECT_TRUE(WaitFor([] { return answered.load() == 1; }));
+}
+
+// The program's part in EAP-FAST: keep the authority, save the PAC when the
+// library hands one over, load it when asked.
+struct FastProgram {
+    static inline Library *lib = nullptr;
+    static inline char aid[QNWL_PAC_AID_SIZE] = {};
+    static void CallBack(DWORD code, void *data, char *out)
+    {
+        Callbacks::Record(code, data, out);
+        if (code == QS_CBS_FAST_PAC_AID_INFO)
+            std::snprintf(aid, sizeof aid, "%.*s", static_cast<int>(QNWL_PAC_AID_SIZE - 1), static_cast<const char *>(data));
+        if (code == QS_CBS_FAST_SAVE_PAC) {
+            FAST_PAC_DATA pac {};
+            std::memcpy(&pac, data, sizeof pac);
+            lib->QNWL_FastPacSave(&pac, "", aid);
+        }
+        if (code == QS_CBS_FAST_LOAD_PAC) {
+            char file[256] = {};
+            lib->QNWL_FastPacLoad(file, sizeof file, "", 1);
+            std::snprintf(out, QNWL_CALLBACK_OUT_SIZE, "%s", file);
+        }
+    }
+};
+
+TEST_F(Connection, EapFastProvisionsAPacOnceAndLoadsItAfterwards)
+{
+    UseScenario(kWorld);
+    StartLibrary();
+    FastProgram::lib = &m_lib;
+    ASSERT_EQ(m_lib.QNWL_AdapterSelect(&m_adapter, &FastProgram::CallBack, m_wnd), 1);
+    const WLANPROFILE erin = Eap("Corp", QN_EAP_FAST, "erin", "erin-pw");
+    ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&erin), QNWL_ERROR_SUCCESS);
+    ASSERT_TRUE(WaitForAddress());
+    EXPECT_TRUE(InOrder(Callbacks::Codes(), {QS_CBS_FAST_PAC_AID_INFO, QS_CBS_FAST_SAVE_PAC, QS_CBS_AU_STATUS_FAST_PROVISIONING_SUCCESS,
+                                             QS_CBS_AU_STATUS_AUTHENTICATED}))
+        << Show(Callbacks::Codes());
+    EXPECT_STREQ(FastProgram::aid, "QuenorAS-Corp");
+
+    Callbacks::Clear();
+    ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&erin), QNWL_ERROR_SUCCESS);
+    ASSERT_TRUE(WaitForCode(QS_CBS_AU_STATUS_AUTHENTICATED));
+    const std::vector<DWORD> second = Callbacks::Codes();
+    EXPECT_TRUE(InOrder(second, {QS_CBS_FAST_LOAD_PAC, QS_CBS_AU_STATUS_AUTHENTICATED})) << Show(second);
+    EXPECT_EQ(std::count(second.begin(), second.end(), QS_CBS_FAST_SAVE_PAC), 0) << "the kept PAC serves";
 }
 
 } // namespace
