@@ -2,7 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
-#include "station/ScanList.h"
+#include "core/BssidRepository.h"
 #include "ui/ResourceForm.h"
 
 #include <algorithm>
@@ -176,24 +176,20 @@ bool TFormSiteSurvey::QueryScanList()
         ButtonShowHide();
         return false;
     }
-    const ScanListView list(m_pBssidList, m_ulBssidListSize);
-    DebugLog(3, "[QnUI] QNWL_SiteSurveyQuery() NumberOfItems = %u\n", list.Count());
-    list.ForEach([](const NDIS_WLAN_BSSID_EX &entry) {
-        const UCHAR *m = entry.MacAddress;
+    const qn::BssidListView list(m_pBssidList, m_ulBssidListSize);
+    DebugLog(3, "[QnUI] QNWL_SiteSurveyQuery() NumberOfItems = %u\n", list.ClaimedCount());
+    for (ULONG i = 0; i < list.Count(); ++i) {
+        const UCHAR *m = list.Fixed(i).MacAddress;
         DebugLog(3, "[QnUI] %02X:%02X:%02X:%02X:%02X:%02X\n", m[0], m[1], m[2], m[3], m[4], m[5]);
-    });
+    }
     return true;
 }
 
 void TFormSiteSurvey::MergeIntoRepository()
 {
-    // The fresh list stands for the repository until the merge with older
-    // entries is in place; readers see what the survey shows.
-    if (QNWLAPI.pRepositBssidList && QNWLAPI.ulRepositBufSize > 0) {
-        const ULONG size = std::min(QNWLAPI.ulRepositBufSize, m_ulBssidListSize);
-        std::memset(QNWLAPI.pRepositBssidList, 0, QNWLAPI.ulRepositBufSize);
-        std::memcpy(QNWLAPI.pRepositBssidList, m_pBssidList, size);
-    }
+    // The merge writes a whole repository-sized list back into the buffer.
+    if (m_pBssidList && m_ulBssidListSize >= QNWLAPI.ulRepositBufSize)
+        QNWLAPI.UpdateRepositBssidList(m_pBssidList);
 }
 
 void TFormSiteSurvey::ForceUpdateBssidList()
@@ -216,14 +212,13 @@ void TFormSiteSurvey::RefreshApList()
     m_bFillingList = 1;
     lvApList->Items->BeginUpdate();
     lvApList->Items->Clear();
-    const ScanListView list(m_pBssidList, m_ulBssidListSize);
-    list.ForEach([this](const NDIS_WLAN_BSSID_EX &entry) {
-        if (entry.IELength + NDIS_WLAN_BSSID_EX_FIXED_SIZE > entry.Length)
-            return;
+    const qn::BssidListView list(m_pBssidList, m_ulBssidListSize);
+    for (ULONG i = 0; i < list.Count(); ++i) {
+        const NDIS_WLAN_BSSID_EX entry = list.Fixed(i);
         TListItem *item = lvApList->Items->Add();
         item->Caption = "";
         item->ImageIndex = 12;
-        item->SubItems->Add(SsidText(entry.Ssid));
+        item->SubItems->Add(std::string(list.Ssid(i)));
         item->SubItems->Add("");
         const int channel = QnCallOr(-1, QNWLAPI.QNWL_FrequencyToChannel, entry.Configuration.DSConfig);
         item->SubItems->Add(channel == -1 ? std::string() : std::to_string(static_cast<unsigned>(channel)));
@@ -232,7 +227,7 @@ void TFormSiteSurvey::RefreshApList()
         char signal[16];
         std::snprintf(signal, sizeof signal, "%5d%%", QnCall(QNWLAPI.QNWL_RssiToPercent, entry.Rssi));
         item->SubItems->Add(signal);
-    });
+    }
     lvApList->Items->EndUpdate();
     m_bFillingList = 0;
 }
