@@ -244,6 +244,11 @@ void TFormMain::BuildComponents()
     BtnHotSpot->OnClick = Method(this, &TFormMain::BtnHotSpotClick);
     ImgRadioOff->OnClick = Method(this, &TFormMain::ImgRadioOffClick);
     ImgRadioOn->OnClick = Method(this, &TFormMain::ImgRadioOnClick);
+    // The main window drags its docked windows along.
+    for (TControl *c : {static_cast<TControl *>(ImgBackground), static_cast<TControl *>(lblCaptionText)}) {
+        c->OnMouseDown = Method(this, &TFormMain::ImgBackgroundMouseDown);
+        c->OnMouseMove = Method(this, &TFormMain::ImgBackgroundMouseMove);
+    }
 }
 
 void TFormMain::FormCreate(TObject *Sender)

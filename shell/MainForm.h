@@ -244,6 +244,9 @@ public:
     void BtnHotSpotClick(TObject *Sender);
     void SysBtnCloseClick(TObject *Sender);
     void SysBtnHelpClick(TObject *Sender);
+    // The main window's own drag: docked windows move along with it.
+    void ImgBackgroundMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImgBackgroundMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
     int IsDockedForm(TCustomForm *form, int top, int left, int height, int width);
     void GetChannelMode();
     void ReadDriverVersion();
@@ -254,6 +257,9 @@ public:
     void ShoworHideSTAButton();
 
 private:
+    // QNWL_IsZeroConfig's answer, asked once per run; -1 until asked.
+    int m_nZeroConfig = -1;
+
     void BuildComponents();
     TTimer *NewTimer(const char *name, unsigned interval, TNotifyEvent onTimer);
     void PlaceButtons();

@@ -7,7 +7,11 @@
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
 #include "core/Settings.h"
+#include "core/Helpers.h"
 #include "direct/ExtendedAPForm.h"
+#include "direct/WiFiDirectMediaSharingForm.h"
+#include "direct/WiFiDirectProfileForm.h"
+#include "direct/WiFiDirectSettingForm.h"
 #include "direct/WiFiDirectForm.h"
 #include "display/WFADispDevDetailInfoForm.h"
 #include "display/WiFiDisplayForm.h"
@@ -16,8 +20,11 @@
 #include "hotspot/HotSpotMainFrame.h"
 #include "platform/vcl/Gdi.h"
 #include "platform/win32/Paths.h"
+#include "platform/win32/Shell.h"
 #include "platform/win32/Sync.h"
+#include "platform/win32/Window.h"
 #include "shell/AboutForm.h"
+#include "shell/FileVersion.h"
 #include "shell/LinkInfoForm.h"
 #include "shell/MainThreadQueue.h"
 #include "shell/SystemLocale.h"
@@ -671,6 +678,22 @@ void TFormMain::SysBtnCloseClick(TObject *Sender)
     Application->ShowMainForm = false;
 }
 
+void TFormMain::SysBtnHelpClick(TObject *)
+{
+    const std::string name = ReadINIStr(IniKeys::HelpFile);
+    if (FindWindowA(nullptr, name.c_str()) || FindWindowA(nullptr, "HTML Help"))
+        return;
+    const std::string folder = QnExeDir();
+    for (const std::string &path : {folder + name + "_" + SystemCountryAbbreviation() + ".chm",
+                                    folder + name + "_USA.chm"}) {
+        if (QnFileExists(path.c_str())) {
+            ShellExecuteA(Handle, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            return;
+        }
+    }
+    DebugLog(1, "[QnUI] Can't find the help file\n");
+}
+
 int TFormMain::IsDockedForm(TCustomForm *form, int top, int left, int height, int width)
 {
     if (!form)
@@ -692,7 +715,9 @@ void TFormMain::GetChannelMode()
     ReadDriverVersion();
     if (m_strDriverVersion.empty())
         return;
-    m_nDriverMajorVersion = m_strDriverVersion[0] - '0';
+    // The first character alone, as the driver's numbering has always been read.
+    const char first = m_strDriverVersion[0];
+    m_nDriverMajorVersion = first >= '0' && first <= '9' ? first - '0' : -1;
     if (m_nDriverMajorVersion < 5)
         return;
     LONG channelMode = 0;
@@ -714,12 +739,22 @@ void TFormMain::GetChannelMode()
 
 void TFormMain::ReadDriverVersion()
 {
-    // Driver files carry no version block here; the version stays unknown.
+    char name[260] = {};
+    QnCall(QNWLAPI.QNWL_ReadDriverName, name);
+    const std::string path = QnDriverFilePath(std::string_view(name, strnlen(name, sizeof name)));
+    const bool wow64 = QnCall(QNWLAPI.QNWL_IsWow64) != 0;
+    if (wow64)
+        DisableWow64FsRedirection();
+    std::string record;
+    if (!path.empty() && QnReadVersionRecord(path, record))
+        m_strDriverVersion = GetFileVersionText(path);
+    if (wow64)
+        EnableWow64FsRedirection();
 }
 
-std::string TFormMain::GetFileVersionText(const std::string &)
+std::string TFormMain::GetFileVersionText(const std::string &path)
 {
-    return {};
+    return QnFileVersionText(path);
 }
 
 int TFormMain::WirelessModeToPhyMode(const std::string &text)
@@ -741,7 +776,105 @@ int TFormMain::WirelessModeToPhyMode(const std::string &text)
     return 0;
 }
 
+// ---- Feature buttons ----
+
 void TFormMain::ShoworHideSTAButton()
 {
-    // The feature buttons' availability follows the link; decided with the status poller.
+    DebugLog(3, "[QnUI] --> TFormMain::ShoworHideSTAButton\n");
+    if (m_nZeroConfig < 0)
+        m_nZeroConfig = QnCall(QNWLAPI.QNWL_IsZeroConfig);
+    // Windows' own configuration service owns the adapter on the XP path.
+    const bool restricted = m_nZeroConfig == QNWL_ZERO_CONFIG_OWNS_ADAPTER && QNWLAPI.nWinOS < QNWL_WINOS_VISTA;
+    const auto admin = [] { return QnCall(QNWLAPI.QNWL_DetectUserAdmin) != 0; };
+    // Only a change repaints the button.
+    const auto enable = [](TControl *button, bool enabled) {
+        if (button && button->Enabled != enabled)
+            button->Enabled = enabled;
+    };
+
+    enable(BtnProfile, !restricted);
+    enable(BtnAdvanced, !restricted && (admin() || QnCall(QNWLAPI.QNWL_IsAllowStandardUserSetAdvance) != 0));
+
+    WLAN_STATUS link {};
+    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &link, WLAN_STATUS_SELECT {{0, 1, 0, 0, 0}});
+    enable(FormProfile ? FormProfile->BtnProfileWPS : nullptr, !restricted && admin());
+
+    TControl *wmm = FormAdvanced ? FormAdvanced->TabBtnWMM : nullptr;
+    if (restricted || !admin())
+        enable(wmm, true);
+    else if (link.status != QnStatus_Connected)
+        enable(wmm, true);
+    else if (link.networkType == static_cast<ULONG>(Ndis802_11IBSS))
+        enable(wmm, false);
+    else if (link.networkType == static_cast<ULONG>(Ndis802_11Infrastructure))
+        enable(wmm, true);
+
+    enable(FormAdvanced ? FormAdvanced->TabBtnCCX : nullptr, !restricted && admin());
+
+    if (QNWLAPI.nWinOS < QNWL_WINOS_HOSTED) {
+        BtnExtendedAP->Visible = false;
+    } else if (m_bHideAPButton || !admin()) {
+        BtnExtendedAP->Visible = false;
+        // The window cannot stay open while its button is gone.
+        if (FormExtendedAP)
+            FormExtendedAP->SysBtnCloseClick(this);
+    } else {
+        BtnExtendedAP->Visible = true;
+    }
+    DebugLog(3, "[QnUI] <-- TFormMain::ShoworHideSTAButton\n");
+}
+
+// ---- Dragging the main window ----
+
+namespace {
+
+// The pointer position the main window's drag handler saw last.
+struct MainDragState {
+    bool seen = false;
+    int x = 0;
+    int y = 0;
+};
+MainDragState s_mainDrag;
+
+} // namespace
+
+void TFormMain::ImgBackgroundMouseDown(TObject *, TMouseButton Button, TShiftState, int X, int Y)
+{
+    if (Button != mbLeft)
+        return;
+    m_nDragTop = Top;
+    m_nDragLeft = Left;
+    m_nDragX = X;
+    m_nDragY = Y;
+}
+
+void TFormMain::ImgBackgroundMouseMove(TObject *, TShiftState Shift, int X, int Y)
+{
+    if (!s_mainDrag.seen)
+        s_mainDrag = MainDragState {true, m_nDragX, m_nDragY};
+    if (Shift.Contains(ssLeft)) {
+        TCustomForm *const windows[] = {FormLinkInfo,          FormProfile,    FormSiteSurvey,
+                                        FormAbout,             FormAdvanced,   FormWiFiDirect,
+                                        FormExtendedAP,        FormWiFiDirectSetting, FormWiFiDirectProfile,
+                                        FormWiFiDisplay,       FormWiFiDirectMediaSharing, FormHotSpot};
+        // Windows docked against the main window's place before this move, shown or not.
+        for (TCustomForm *form : windows) {
+            if (!form || !IsDockedForm(form, m_nDragTop, m_nDragLeft, Height, Width))
+                continue;
+            if (X != s_mainDrag.x)
+                form->Left = form->Left + X - m_nDragX;
+            if (Y != s_mainDrag.y)
+                form->Top = form->Top + Y - m_nDragY;
+        }
+        if (X != s_mainDrag.x) {
+            Left = Left + X - m_nDragX;
+            m_nDragLeft = Left;
+        }
+        if (Y != s_mainDrag.y) {
+            Top = Top + Y - m_nDragY;
+            m_nDragTop = Top;
+        }
+    }
+    s_mainDrag.x = X;
+    s_mainDrag.y = Y;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Regions (sets of rectangles) and window shapes, window style bits and showing windows
 // by handle. A form's region is applied with QWidget::setMask and stays readable.
+#include "platform/win32/Shell.h"
 #include "platform/win32/Types.h"
 
 #include <vector>
@@ -62,9 +63,10 @@ constexpr LONG WS_EX_TOPMOST = 0x00000008, WS_EX_TOOLWINDOW = 0x00000080, WS_EX_
 LONG GetWindowLongA(HWND hWnd, int index);
 LONG SetWindowLongA(HWND hWnd, int index, LONG value);
 
-constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_NORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3,
-              SW_SHOWNOACTIVATE = 4, SW_SHOW = 5, SW_MINIMIZE = 6, SW_SHOWMINNOACTIVE = 7, SW_SHOWNA = 8,
-              SW_RESTORE = 9;
+// SW_HIDE, SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOW and SW_MINIMIZE come from
+// platform/win32/Shell.h, so a unit may include both headers.
+constexpr int SW_NORMAL = SW_SHOWNORMAL, SW_SHOWMAXIMIZED = 3, SW_SHOWNOACTIVATE = 4, SW_SHOWMINNOACTIVE = 7,
+              SW_SHOWNA = 8, SW_RESTORE = 9;
 // Shows or hides a form (or the application's window) by handle; returns the old visibility.
 BOOL ShowWindow(HWND hWnd, int command);
 BOOL IsWindowVisible(HWND hWnd);

@@ -1,0 +1,86 @@
+#include "shell/LinkInfoThroughputPage.h"
+
+#include "ui/ResourceForm.h"
+
+namespace {
+
+TLabel *MakeLabel(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width, int height,
+                 const std::string &caption = {})
+{
+    auto *l = new TLabel(owner);
+    l->Name = name;
+    l->Parent = parent;
+    l->AutoSize = false;
+    l->Transparent = true;
+    l->SetBounds(left, top, width, height);
+    l->Caption = caption;
+    return l;
+}
+
+TGroupBox *MakeBox(TFrameLinkInfoThroughput *page, const char *name, int left, int width, TUIStrId caption)
+{
+    auto *box = new TGroupBox(page);
+    box->Name = name;
+    box->Parent = page;
+    box->SetBounds(left, 88, width, 62);
+    box->Caption = UIStr(caption);
+    return box;
+}
+
+// A bar is a full-bar picture cut to its value's width over the empty bar;
+// neither stretches.
+TImage *MakeBar(TFrameLinkInfoThroughput *page, const char *name, int top, bool background)
+{
+    auto *i = new TImage(page);
+    i->Name = name;
+    i->Parent = page;
+    i->SetBounds(124, top, 186, 10);
+    i->ShowHint = true;
+    if (FormResource) {
+        const TImage *picture = background ? FormResource->ImgLinkInfoSignalBar_BG : FormResource->ImgLinkInfoSignalBar;
+        if (picture)
+            i->Picture->Assign(picture->Picture);
+    }
+    if (!background)
+        i->Visible = false;
+    return i;
+}
+
+} // namespace
+
+TFrameLinkInfoThroughput::TFrameLinkInfoThroughput(TComponent *AOwner) : TFrameBase(AOwner)
+{
+    Name = "FrameLinkInfoThroughput";
+
+    gbxTransmit = MakeBox(this, "gbxTransmit", 28, 169, STR_TRANSMIT);
+    lblTxLinkSpeedTxt = MakeLabel(this, gbxTransmit, "lblTxLinkSpeedTxt", 3, 16, 87, 13, UIStr(STR_LINK_SPEED));
+    lblTxThroughputTxt = MakeLabel(this, gbxTransmit, "lblTxThroughputTxt", 3, 39, 87, 13, UIStr(STR_TX_THROUGHPUT));
+    lblTxLinkSpeed = MakeLabel(this, gbxTransmit, "lblTxLinkSpeed", 96, 16, 70, 13);
+    lblTxThroughput = MakeLabel(this, gbxTransmit, "lblTxThroughput", 96, 39, 70, 13);
+
+    gbxReceive = MakeBox(this, "gbxReceive", 203, 174, STR_RECEIVE);
+    lblRxLinkSpeedTxt = MakeLabel(this, gbxReceive, "lblRxLinkSpeedTxt", 3, 16, 87, 13, UIStr(STR_LINK_SPEED));
+    lblRxThroughputTxt = MakeLabel(this, gbxReceive, "lblRxThroughputTxt", 3, 39, 87, 13, UIStr(STR_RX_THROUGHPUT));
+    lblRxLinkSpeed = MakeLabel(this, gbxReceive, "lblRxLinkSpeed", 96, 16, 75, 13);
+    lblRxThroughput = MakeLabel(this, gbxReceive, "lblRxThroughput", 96, 39, 75, 13);
+
+    lblLinkQualityTxt = MakeLabel(this, this, "lblLinkQualityTxt", 28, 18, 95, 13, UIStr(STR_LINK_STRENGTH));
+    lblSignalStrength1Txt = MakeLabel(this, this, "lblSignalStrength1Txt", 28, 35, 95, 15, UIStr(STR_STRENGTH1));
+    lblSignalStrength2Txt = MakeLabel(this, this, "lblSignalStrength2Txt", 28, 53, 95, 15, UIStr(STR_STRENGTH2));
+    lblSignalStrength3Txt = MakeLabel(this, this, "lblSignalStrength3Txt", 28, 70, 95, 15, UIStr(STR_STRENGTH3));
+
+    ImgLinkQualityBG = MakeBar(this, "ImgLinkQualityBG", 20, true);
+    ImgLinkQualityBG->AutoSize = true;
+    ImgSignalStrength1BG = MakeBar(this, "ImgSignalStrength1BG", 37, true);
+    ImgSignalStrength2BG = MakeBar(this, "ImgSignalStrength2BG", 54, true);
+    ImgSignalStrength3BG = MakeBar(this, "ImgSignalStrength3BG", 72, true);
+    ImgLinkQuality = MakeBar(this, "ImgLinkQuality", 20, false);
+    ImgSignalStrength1 = MakeBar(this, "ImgSignalStrength1", 37, false);
+    ImgSignalStrength2 = MakeBar(this, "ImgSignalStrength2", 54, false);
+    ImgSignalStrength3 = MakeBar(this, "ImgSignalStrength3", 72, false);
+
+    lblLinkQuality = MakeLabel(this, this, "lblLinkQuality", 316, 17, 61, 15);
+    lblSignalStrength1 = MakeLabel(this, this, "lblSignalStrength1", 316, 34, 61, 15);
+    lblSignalStrength2 = MakeLabel(this, this, "lblSignalStrength2", 316, 51, 61, 15);
+    lblSignalStrength3 = MakeLabel(this, this, "lblSignalStrength3", 316, 69, 61, 15);
+}
