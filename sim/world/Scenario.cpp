@@ -100,6 +100,19 @@ bool ParseBoolText(std::string_view v, bool &out)
     return false;
 }
 
+// Finds a scenario word (any letter case) in a name table.
+template <class T, size_t N>
+bool LookupName(const std::pair<const char *, T> (&names)[N], std::string_view v, T &out)
+{
+    const std::string l = Lower(v);
+    for (const auto &[name, value] : names)
+        if (l == name) {
+            out = value;
+            return true;
+        }
+    return false;
+}
+
 bool ParseAuthName(std::string_view v, ApAuth &out)
 {
     static const std::pair<const char *, ApAuth> kNames[] = {
@@ -108,13 +121,7 @@ bool ParseAuthName(std::string_view v, ApAuth &out)
         {"wpa", ApAuth::Wpa},         {"wpa2", ApAuth::Wpa2},        {"wpanone", ApAuth::WpaNone},
         {"wapipsk", ApAuth::WapiPsk}, {"wapicert", ApAuth::WapiCert},
     };
-    const std::string l = Lower(v);
-    for (const auto &[name, value] : kNames)
-        if (l == name) {
-            out = value;
-            return true;
-        }
-    return false;
+    return LookupName(kNames, v, out);
 }
 
 bool ParseCipherName(std::string_view v, Cipher &out)
@@ -122,13 +129,7 @@ bool ParseCipherName(std::string_view v, Cipher &out)
     static const std::pair<const char *, Cipher> kNames[] = {
         {"none", Cipher::None}, {"wep", Cipher::Wep}, {"tkip", Cipher::Tkip}, {"aes", Cipher::Aes}, {"sms4", Cipher::Sms4},
     };
-    const std::string l = Lower(v);
-    for (const auto &[name, value] : kNames)
-        if (l == name) {
-            out = value;
-            return true;
-        }
-    return false;
+    return LookupName(kNames, v, out);
 }
 
 bool ParseMethodName(std::string_view v, LONG &out)
@@ -137,13 +138,7 @@ bool ParseMethodName(std::string_view v, LONG &out)
         {"peap", QN_EAP_PEAP}, {"tls", QN_EAP_TLS}, {"ttls", QN_EAP_TTLS},
         {"fast", QN_EAP_FAST}, {"md5", QN_EAP_MD5}, {"leap", QN_EAP_LEAP},
     };
-    const std::string l = Lower(v);
-    for (const auto &[name, value] : kNames)
-        if (l == name) {
-            out = value;
-            return true;
-        }
-    return false;
+    return LookupName(kNames, v, out);
 }
 
 // Typed readers of one entry; each refuses a bad value with its line.
