@@ -1,0 +1,613 @@
+// The status poller, the link-information pages, the feature buttons, the
+// main window's docking and the About window, in this process on the
+// simulated library. The poller's tick is called directly so that every
+// check sees exactly the ticks it made.
+#include "advanced/AdvancedForm.h"
+#include "core/QnwlLib.h"
+#include "direct/ExtendedAPForm.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Vcl.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/Services.h"
+#include "shell/AboutForm.h"
+#include "shell/LinkInfoForm.h"
+#include "shell/MainForm.h"
+#include "shell/WinMain.h"
+#include "sim/world/World.h"
+#include "station/ProfileForm.h"
+#include "station/SiteSurveyForm.h"
+#include "ui/ResourceForm.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char *kHomeSsid = "QuenorHome";
+
+std::string Scenario(const std::string &world, const std::string &adapter = "Antennas=2\n",
+                     const std::string &network = "")
+{
+    return "[World]\nWinType=51\n" + world +
+           "[Timing]\nScanMs=40\nAssociateMs=20\nAuthMs=20\nDhcpMs=20\nEapTimeoutMs=150\nRetryMs=60\n"
+           "[Adapter]\nDescription=Simulated Wireless LAN Adapter\nMAC=02:1A:3B:4C:5D:6E\n" +
+           adapter + network;
+}
+
+// The home network and the stored profile that connects to it.
+const std::string kHome = "[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\nSignal=-45\n"
+                          "Security=WPA2PSK\nCipher=AES\nKey=home-secret-1\nSubnet=192.168.10\nName=HomeRouter\n"
+                          "[Profile.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nCipher=AES\nKey=home-secret-1\n";
+
+// An ad-hoc network and its profile.
+const std::string kPeer = "[AP.Peer]\nSSID=LaptopAdhoc\nBSSID=02:AA:BB:CC:DD:01\nChannel=3\nSignal=-50\n"
+                          "Mode=AdHoc\nSecurity=Open\nDhcp=0\n"
+                          "[Profile.Peer]\nSSID=LaptopAdhoc\nSecurity=Open\nMode=AdHoc\n";
+
+struct MessageRecorder : TDialogHook {
+    std::vector<std::string> texts;
+    int MessageBox(const String &text, const String &, TMsgDlgType, TMsgDlgButtons) override
+    {
+        texts.push_back(text);
+        return mrCancel;
+    }
+};
+
+class LinkStatus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "qnui-link-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        fs::create_directory(dir / "run");
+        fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ::setenv("QNSIM_JOURNAL", Journal().c_str(), 1);
+        SetDialogHook(&messages);
+    }
+
+    // Starts the program's windows on the world of the scenario.
+    void Start(const std::string &scenario)
+    {
+        std::ofstream(dir / "scenario.ini") << scenario;
+        ::setenv("QNSIM_SCENARIO", (dir / "scenario.ini").c_str(), 1);
+        sim::World::Instance().Reload();
+        ASSERT_TRUE(QNWLAPI.LoadAPI((fs::path(QN_BIN_DIR) / "QnWLAPI.dll").c_str()));
+        CreateApplicationForms();
+        ASSERT_NE(FormMain, nullptr);
+        ASSERT_NE(FormLinkInfo, nullptr);
+        // The tests make the poller's ticks themselves.
+        FormLinkInfo->TimerLinkInfo->Enabled = false;
+    }
+
+    void TearDown() override
+    {
+        Application->DestroyForms();
+        SetDialogHook(nullptr);
+        ::unsetenv("QNSIM_SCENARIO");
+        sim::World::Instance().Reload();
+        ::unsetenv("QNSIM_JOURNAL");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    std::string Journal() const { return (dir / "journal.txt").string(); }
+
+    void Tick() { FormLinkInfo->TimerLinkInfoTimer(FormLinkInfo->TimerLinkInfo); }
+
+    // Lets the program's timers and posted messages run and ticks the poller
+    // until pred holds.
+    bool TickUntil(const std::function<bool()> &pred, std::chrono::milliseconds timeout = 20s)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            Application->ProcessMessages();
+            Tick();
+            if (pred())
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    // Connected to the network and, unless it hands out no addresses, addressed.
+    bool Connected(const char *ssid = kHomeSsid, bool addressed = true)
+    {
+        return TickUntil([&] {
+            const std::string ip = Text(FormMain->lblIPAddress);
+            return Text(FormMain->lblSSID) == ssid && (!addressed || (!ip.empty() && ip != "0.0.0.0"));
+        });
+    }
+
+    // qnsimctl against this process's world; its exit code.
+    int SimCtl(const std::vector<std::string> &args)
+    {
+        std::vector<std::string> argv {(fs::path(QN_BIN_DIR) / "qnsimctl").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char *> raw;
+        for (std::string &a : argv)
+            raw.push_back(a.data());
+        raw.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, raw[0], nullptr, nullptr, raw.data(), environ) != 0)
+            return -1;
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Journal lines of the driver being told the local address.
+    std::vector<std::string> LocalAddressCalls() const
+    {
+        std::vector<std::string> calls;
+        std::ifstream in(Journal());
+        for (std::string line; std::getline(in, line);)
+            if (line.find("QNWL_OIDSetInfo(0xFFF10701") != std::string::npos)
+                calls.push_back(line);
+        return calls;
+    }
+
+    WLAN_STATUS WorldStatus() const
+    {
+        WLAN_STATUS st {};
+        QnCall(QNWLAPI.QNWL_QueryWLANStatus, &st, WLAN_STATUS_SELECT {{1, 1, 1, 1, 1}});
+        return st;
+    }
+
+    static std::string Text(const TLabel *label) { return std::string(label->Caption); }
+
+    fs::path dir;
+    MessageRecorder messages;
+};
+
+std::string Percent(unsigned p)
+{
+    return std::to_string(p) + " %";
+}
+
+TEST_F(LinkStatus, ConnectedLinkFillsTheMainWindowAndThePages)
+{
+    Start(Scenario("WinOS=51\nAdmin=1\n", "Antennas=2\n", kHome));
+    ASSERT_TRUE(Connected()) << "the stored profile never connected";
+    const WLAN_STATUS st = WorldStatus();
+    ASSERT_EQ(st.status, QnStatus_Connected);
+
+    EXPECT_EQ(Text(FormMain->lblChannel), "6 (2437 MHz)");
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f Mbps", st.txRate);
+    EXPECT_EQ(Text(FormMain->lblTxRate), rate);
+    EXPECT_EQ(Text(FormMain->lblIPAddress).rfind("192.168.10.", 0), 0u) << Text(FormMain->lblIPAddress);
+    EXPECT_EQ(Text(FormMain->lblIPMask), "255.255.255.0");
+    EXPECT_TRUE(FormMain->ImgKeyEnable->Visible);
+    EXPECT_TRUE(FormMain->ImgLinkQuality->Visible);
+    EXPECT_FALSE(FormMain->ImgLinkQualityDisconnected->Visible);
+
+    const TFrameLinkInfoWireless *wireless = FormLinkInfo->FrameLinkInfoWireless;
+    EXPECT_EQ(Text(wireless->lblStatus), "QuenorHome <--> 00-11-22-33-44-55 ");
+    EXPECT_EQ(Text(wireless->lblAuthen), UIStr(STR_WPA2PSK));
+    EXPECT_EQ(Text(wireless->lblEncrypt), UIStr(STR_AES));
+    EXPECT_EQ(Text(wireless->lblNetworkType), UIStr(STR_INFRA));
+    EXPECT_EQ(Text(wireless->lblStatus2), "[192.168.10.1] - (HomeRouter)");
+    EXPECT_EQ(Text(wireless->lblExtraInfo), UIStr(STR_GENERAL_LINK_UP) + "  [" + UIStr(STR_TX_POWER) + ":100%]");
+
+    const TFrameLinkInfoThroughput *page = FormLinkInfo->FrameLinkInfoThroughput;
+    EXPECT_EQ(Text(page->lblTxLinkSpeed), rate);
+    EXPECT_EQ(Text(page->lblSignalStrength1), "-45 dBm");
+    EXPECT_EQ(std::string(page->ImgSignalStrength1->Hint), Percent(st.signal[0].percent));
+    EXPECT_EQ(Text(page->lblLinkQuality), Percent(st.linkQuality));
+    EXPECT_EQ(std::string(FormMain->ImgLinkQuality->Hint), Percent(st.linkQuality));
+    // Two receive chains: the second row shows, the third does not.
+    EXPECT_TRUE(page->lblSignalStrength2->Visible);
+    EXPECT_FALSE(page->lblSignalStrength3Txt->Visible);
+    EXPECT_FALSE(page->ImgSignalStrength3->Visible);
+
+    // The second connected tick shows a rate; the counters follow the driver's.
+    Tick();
+    EXPECT_NE(Text(page->lblTxThroughput), "");
+    EXPECT_NE(Text(FormLinkInfo->FrameLinkInfoStatistic->lblTxOK), "");
+
+    // The driver heard the address when it changed, not on every tick.
+    const std::vector<std::string> sent = LocalAddressCalls();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent.back().find("4 bytes:C0A80A"), std::string::npos) << sent.back();
+    Tick();
+    EXPECT_EQ(LocalAddressCalls().size(), sent.size());
+}
+
+TEST_F(LinkStatus, SignalChangesMoveTheBarsAndLosingTheAccessPointShowsNotConnected)
+{
+    Start(Scenario("WinOS=51\nAdmin=1\n", "Antennas=2\n", kHome));
+    ASSERT_TRUE(Connected());
+    const size_t addressesBefore = LocalAddressCalls().size();
+    const TFrameLinkInfoThroughput *page = FormLinkInfo->FrameLinkInfoThroughput;
+    const int strongWidth = page->ImgSignalStrength1->Width;
+
+    ASSERT_EQ(SimCtl({"ap", "signal", "Home", "-85"}), 0);
+    ASSERT_TRUE(TickUntil([&] { return Text(page->lblSignalStrength1) == "-85 dBm"; }));
+    const WLAN_STATUS weak = WorldStatus();
+    EXPECT_LT(page->ImgSignalStrength1->Width, strongWidth);
+    EXPECT_EQ(std::string(page->ImgSignalStrength1->Hint), Percent(weak.signal[0].percent));
+    EXPECT_EQ(Text(page->lblLinkQuality), Percent(weak.linkQuality));
+
+    ASSERT_EQ(SimCtl({"ap", "remove", "Home"}), 0);
+    ASSERT_TRUE(TickUntil([&] { return Text(FormMain->lblSSID).empty(); }));
+    Tick();
+    Tick();
+    const TFrameLinkInfoWireless *wireless = FormLinkInfo->FrameLinkInfoWireless;
+    EXPECT_EQ(Text(wireless->lblStatus), UIStr(STR_DISCONNECTED));
+    for (const TLabel *l : {wireless->lblAuthen, wireless->lblEncrypt, wireless->lblNetworkType, page->lblTxLinkSpeed,
+                            page->lblLinkQuality, FormMain->lblIPAddress, FormMain->lblChannel, FormMain->lblTxRate})
+        EXPECT_EQ(Text(l), "") << l->Name();
+    EXPECT_FALSE(page->ImgSignalStrength1->Visible);
+    EXPECT_FALSE(FormMain->ImgLinkQuality->Visible);
+    EXPECT_TRUE(FormMain->ImgLinkQualityDisconnected->Visible);
+    EXPECT_FALSE(FormMain->ImgKeyEnable->Visible);
+
+    // 0.0.0.0 once after the address, not again on later not-connected ticks.
+    const std::vector<std::string> sent = LocalAddressCalls();
+    ASSERT_EQ(sent.size(), addressesBefore + 1);
+    EXPECT_NE(sent.back().find("4 bytes:00000000"), std::string::npos) << sent.back();
+}
+
+TEST_F(LinkStatus, NoDriverStatusAndRadioOffHaveTheirOwnTexts)
+{
+    Start(Scenario("WinOS=51\nAdmin=1\nOmit=QNWL_QueryWLANStatus\n"));
+    Tick();
+    const TFrameLinkInfoWireless *wireless = FormLinkInfo->FrameLinkInfoWireless;
+    // The Windows WLAN service runs, so the driver is the one that says nothing.
+    EXPECT_EQ(Text(wireless->lblStatus), UIStr(STR_DRIVER_NOTOK));
+    EXPECT_TRUE(LocalAddressCalls().empty());
+
+    Application->DestroyForms();
+    Start(Scenario("WinOS=51\nAdmin=1\n"));
+    ASSERT_EQ(SimCtl({"radio", "off"}), 0);
+    wireless = FormLinkInfo->FrameLinkInfoWireless;
+    ASSERT_TRUE(TickUntil([&] { return Text(wireless->lblStatus) == UIStr(STR_RADIOOFF); }));
+    // The not-connected display leaves no extra information.
+    EXPECT_EQ(Text(wireless->lblExtraInfo), "");
+}
+
+TEST_F(LinkStatus, ThroughputRatesAtTheMegabitBoundaryAndAcrossAWrap)
+{
+    Start(Scenario("WinOS=51\nAdmin=1\n"));
+    struct Row {
+        const char *name;
+        ULONG previous, counter;
+        const char *text;
+    };
+    const Row rows[] = {
+        {"QuarterMillionBytesIsOneMegabit", 1000, 251000, "1.000 Mbps"},
+        {"OneByteLessIsKilobits", 1000, 250999, "999.996 Kbps"},
+        {"NothingSent", 5000, 5000, "0.000 Kbps"},
+        {"WrappedCounterShowsZero", 0xFFFFFF00u, 0x100u, "0.000 Kbps"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        WLAN_STATUS st {};
+        st.TxByteCount = r.previous;
+        st.RxByteCount = r.previous;
+        FormLinkInfo->DisplayThroughput(false, st);
+        st.TxByteCount = r.counter;
+        st.RxByteCount = r.counter;
+        FormLinkInfo->DisplayThroughput(false, st);
+        EXPECT_EQ(FormLinkInfo->m_strTxThroughput, r.text);
+        EXPECT_EQ(FormLinkInfo->m_strRxThroughput, r.text);
+    }
+    // A first tick only records the counters.
+    FormLinkInfo->m_strTxThroughput = "kept";
+    WLAN_STATUS st {};
+    st.TxByteCount = 42;
+    FormLinkInfo->DisplayThroughput(true, st);
+    EXPECT_EQ(FormLinkInfo->m_strTxThroughput, "kept");
+    EXPECT_EQ(FormLinkInfo->m_lTxCount, 42u);
+}
+
+TEST_F(LinkStatus, QualityBarsGoByFifthsAndSignalRowsFollowTheChains)
+{
+    Start(Scenario("WinOS=51\nAdmin=1\n"));
+    WLAN_STATUS st {};
+    st.linkQuality = 100;
+    FormLinkInfo->DisplayLinkQuality(&st);
+    const int full = FormMain->ImgLinkQuality->Width;
+    const int pageFull = FormLinkInfo->FrameLinkInfoThroughput->ImgLinkQuality->Width;
+    ASSERT_GT(full, 0);
+    struct Row {
+        ULONG quality;
+        int fifths;
+        const char *text;
+    };
+    for (const Row &r : {Row {20, 1, "20 %"}, Row {21, 2, "21 %"}, Row {80, 4, "80 %"}, Row {81, 5, "81 %"},
+                         Row {120, 5, "100 %"}}) {
+        SCOPED_TRACE(r.quality);
+        st.linkQuality = r.quality;
+        FormLinkInfo->DisplayLinkQuality(&st);
+        EXPECT_EQ(FormMain->ImgLinkQuality->Width, full * r.fifths / 5);
+        EXPECT_EQ(Text(FormLinkInfo->FrameLinkInfoThroughput->lblLinkQuality), r.text);
+        EXPECT_EQ(std::string(FormMain->ImgLinkQualityDiabled->Hint), r.text);
+        EXPECT_LE(FormLinkInfo->FrameLinkInfoThroughput->ImgLinkQuality->Width, pageFull);
+    }
+
+    // A chain that was not measured shows its dBm and an empty bar.
+    const TFrameLinkInfoThroughput *page = FormLinkInfo->FrameLinkInfoThroughput;
+    FormLinkInfo->DisplaySignalStrength(90, 150, 40, -200, -30, -70);
+    EXPECT_EQ(Text(page->lblSignalStrength1), "-200 dBm");
+    EXPECT_EQ(std::string(page->ImgSignalStrength1->Hint), "0 %");
+    EXPECT_EQ(page->ImgSignalStrength1->Width, 0);
+    EXPECT_EQ(std::string(page->ImgSignalStrength2->Hint), "100 %");
+    // Not connected: the library reports no second chain, so rows 2 and 3 go.
+    EXPECT_FALSE(page->lblSignalStrength2->Visible);
+    EXPECT_FALSE(page->ImgSignalStrength3BG->Visible);
+}
+
+class AntennaRows : public LinkStatus, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AntennaRows, OneRowPerReceiveChain)
+{
+    const int chains = GetParam();
+    Start(Scenario("WinOS=51\nAdmin=1\n", "Antennas=" + std::to_string(chains) + "\n", kHome));
+    ASSERT_TRUE(Connected());
+    const TFrameLinkInfoThroughput *page = FormLinkInfo->FrameLinkInfoThroughput;
+    EXPECT_TRUE(page->lblSignalStrength1Txt->Visible);
+    for (const TControl *c : std::initializer_list<const TControl *> {page->lblSignalStrength2Txt, page->ImgSignalStrength2,
+                                                                      page->ImgSignalStrength2BG, page->lblSignalStrength2})
+        EXPECT_EQ(c->Visible, chains >= 2) << c->Name();
+    for (const TControl *c : std::initializer_list<const TControl *> {page->lblSignalStrength3Txt, page->ImgSignalStrength3,
+                                                                      page->ImgSignalStrength3BG, page->lblSignalStrength3})
+        EXPECT_EQ(c->Visible, chains >= 3) << c->Name();
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, AntennaRows, ::testing::Values(1, 2, 3));
+
+// Who may press which feature button.
+struct ButtonRow {
+    const char *name;
+    std::string world;
+    std::string network;
+    bool hideAPButton;
+    bool profile, advanced, wps, wmm, ccx, extendedAP;
+};
+
+class FeatureButtons : public LinkStatus, public ::testing::WithParamInterface<ButtonRow> {};
+
+// Windows' zero-configuration service runs and holds the adapter's
+// interface, as it does when Windows configures the adapter.
+bool HandAdapterToWindows()
+{
+    const std::string key =
+        "SOFTWARE\\Microsoft\\WZCSVC\\Parameters\\Interfaces\\{1B2C3D4E-0000-4000-8000-00000000000A}";
+    HKEY h = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const DWORD flags = 0x8000;
+    const bool set = RegSetValueExA(h, "ControlFlags", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&flags),
+                                    sizeof flags) == ERROR_SUCCESS;
+    RegCloseKey(h);
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE service = manager ? OpenServiceA(manager, "WZCSVC", SERVICE_ALL_ACCESS) : nullptr;
+    bool running = false;
+    if (service && StartServiceA(service, 0, nullptr)) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        SERVICE_STATUS status {};
+        while (!running && std::chrono::steady_clock::now() < end) {
+            running = QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING;
+            if (!running)
+                std::this_thread::sleep_for(20ms);
+        }
+    }
+    if (service)
+        CloseServiceHandle(service);
+    if (manager)
+        CloseServiceHandle(manager);
+    return set && running;
+}
+
+TEST_P(FeatureButtons, FollowRightsOwnerLinkAndWindowsVersion)
+{
+    const ButtonRow &r = GetParam();
+    if (r.world.find("ConfigTool=0") != std::string::npos)
+        ASSERT_TRUE(HandAdapterToWindows());
+    Start(Scenario(r.world, "Antennas=2\n", r.network));
+    if (!r.network.empty())
+        ASSERT_TRUE(r.network == kPeer ? Connected("LaptopAdhoc", false) : Connected());
+    FormMain->m_bHideAPButton = r.hideAPButton;
+    if (FormExtendedAP)
+        FormExtendedAP->Show();
+    Tick();
+    EXPECT_EQ(FormMain->BtnProfile->Enabled, r.profile);
+    EXPECT_EQ(FormMain->BtnAdvanced->Enabled, r.advanced);
+    EXPECT_EQ(FormProfile->BtnProfileWPS->Enabled, r.wps);
+    EXPECT_EQ(FormAdvanced->TabBtnWMM->Enabled, r.wmm);
+    EXPECT_EQ(FormAdvanced->TabBtnCCX->Enabled, r.ccx);
+    EXPECT_EQ(FormMain->BtnExtendedAP->Visible, r.extendedAP);
+    // Its window cannot stay open while the button is hidden.
+    if (!r.extendedAP && QNWLAPI.nWinOS >= 41)
+        EXPECT_FALSE(FormExtendedAP->Visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrix, FeatureButtons,
+    ::testing::Values(
+        ButtonRow {"XpWithWindowsOwningTheAdapter", "WinOS=21\nAdmin=1\nConfigTool=0\n", "", false, false, false,
+                   false, true, false, false},
+        ButtonRow {"XpWithTheUtilityOwningIt", "WinOS=21\nAdmin=1\n", "", false, true, true, true, true, true, false},
+        ButtonRow {"StandardUserThePolicyAllows", "WinOS=51\nAdmin=0\nStandardUserSetAdvance=1\n", "", false, true,
+                   true, false, true, false, false},
+        ButtonRow {"StandardUserWithoutThePolicy", "WinOS=51\nAdmin=0\nStandardUserSetAdvance=0\n", "", false, true,
+                   false, false, true, false, false},
+        ButtonRow {"AdministratorOnAnAdHocLink", "WinOS=51\nAdmin=1\n", kPeer, false, true, true, true, false, true,
+                   true},
+        ButtonRow {"AdministratorOnAnInfrastructureLink", "WinOS=51\nAdmin=1\n", kHome, false, true, true, true, true,
+                   true, true},
+        ButtonRow {"Version40NeverOffersTheExtendedAP", "WinOS=40\nAdmin=1\n", "", false, true, true, true, true, true,
+                   false},
+        ButtonRow {"Version41AdministratorGetsTheExtendedAP", "WinOS=41\nAdmin=1\n", "", false, true, true, true, true,
+                   true, true},
+        ButtonRow {"HiddenAPButtonClosesItsWindow", "WinOS=51\nAdmin=1\n", "", true, true, true, true, true, true,
+                   false}),
+    [](const ::testing::TestParamInfo<ButtonRow> &info) { return std::string(info.param.name); });
+
+TEST_F(LinkStatus, DockedWindowsMoveWithTheMainWindow)
+{
+    Start(Scenario("WinOS=51\nAdmin=1\n"));
+    FormMain->Left = 300;
+    FormMain->Top = 200;
+    const int mainW = FormMain->Width, mainH = FormMain->Height;
+    FormMain->BtnLinkInfoClick(nullptr);   // below
+    FormMain->BtnSiteSurveyClick(nullptr); // right
+    FormMain->BtnAdvancedClick(nullptr);   // left
+    // Touching the right edge only at the bottom corner still counts.
+    FormProfile->Left = 300 + mainW;
+    FormProfile->Top = 200 + mainH;
+    // One pixel away does not.
+    FormAbout->Left = 300 + mainW + 1;
+    FormAbout->Top = 200;
+    struct Place {
+        TCustomForm *form;
+        int left, top;
+        bool docked;
+    };
+    std::vector<Place> places;
+    for (auto [form, docked] : {std::pair<TCustomForm *, bool> {FormLinkInfo, true}, {FormSiteSurvey, true},
+                                {FormAdvanced, true}, {FormProfile, true}, {FormAbout, false}})
+        places.push_back({form, form->Left, form->Top, docked});
+
+    FormMain->ImgBackgroundMouseDown(FormMain->ImgBackground, mbLeft, TShiftState {ssLeft}, 100, 10);
+    FormMain->ImgBackgroundMouseMove(FormMain->ImgBackground, TShiftState {}, 100, 10);
+    FormMain->ImgBackgroundMouseMove(FormMain->ImgBackground, TShiftState {ssLeft}, 130, 25);
+    EXPECT_EQ(FormMain->Left, 330);
+    EXPECT_EQ(FormMain->Top, 215);
+    for (const Place &p : places) {
+        SCOPED_TRACE(p.form->Name());
+        EXPECT_EQ(p.form->Left, p.left + (p.docked ? 30 : 0));
+        EXPECT_EQ(p.form->Top, p.top + (p.docked ? 15 : 0));
+    }
+    EXPECT_EQ(FormMain->m_nDragLeft, 330);
+    EXPECT_EQ(FormMain->m_nDragTop, 215);
+}
+
+TEST_F(LinkStatus, AboutShowsVersionsDatesAndTheAdapterAddress)
+{
+    Start(Scenario("WinOS=51\nAdmin=1\n"));
+    FormAbout->Show();
+    EXPECT_EQ(Text(FormAbout->lblUtilityVersion), "3.2.1.0") << "the test program's own version";
+    EXPECT_EQ(Text(FormAbout->lblSDKVersion), "2.4.0.0");
+    EXPECT_EQ(Text(FormAbout->lblDriverVersion), "5.1.2.0");
+    for (const TLabel *date : {FormAbout->lblUtilityDate, FormAbout->lblSDKDate, FormAbout->lblDriverDate})
+        EXPECT_EQ(Text(date).size(), 10u) << date->Name() << " " << Text(date);
+    EXPECT_EQ(Text(FormAbout->lblMAC), "02-1A-3B-4C-5D-6E");
+    // The driver's file version also decides the band: 5 and up reads the channel mode.
+    EXPECT_EQ(FormMain->m_strDriverVersion, "5.1.2.0");
+    EXPECT_EQ(FormMain->m_nDriverMajorVersion, 5);
+
+    // Without the driver file the other rows are still filled.
+    FormAbout->Close();
+    Application->DestroyForms();
+    Start(Scenario("WinOS=51\nAdmin=1\n", "Antennas=2\nDriverName=absent.sys\n"));
+    FormAbout->Show();
+    EXPECT_EQ(Text(FormAbout->lblDriverVersion), "");
+    EXPECT_EQ(Text(FormAbout->lblDriverDate), "");
+    EXPECT_EQ(Text(FormAbout->lblSDKVersion), "2.4.0.0");
+}
+
+TEST_F(LinkStatus, WebLinkOpensOnlyWebAddressesAndCanBeSwitchedOff)
+{
+    Start(Scenario("WinOS=51\nAdmin=1\n"));
+    for (const char *address : {"file:///etc/passwd", "javascript:alert(1)", "../QnUI.ini"}) {
+        SCOPED_TRACE(address);
+        std::snprintf(QNWLAPI.szCompanyWebSite, sizeof QNWLAPI.szCompanyWebSite, "%s", address);
+        messages.texts.clear();
+        FormAbout->ImgQuenorClick(FormAbout->ImgQuenor);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0], "Can't open the Quenor website. Please check your internet.");
+    }
+
+    std::snprintf(QNWLAPI.szCompanyWebSite, sizeof QNWLAPI.szCompanyWebSite, "%s", "https://example.com/");
+    QNWLAPI.bCompanyWebSiteLink = 0;
+    FormAbout->FormCreate(FormAbout);
+    EXPECT_EQ(std::string(FormAbout->ImgQuenor->Hint), "");
+    EXPECT_FALSE(FormAbout->ImgQuenor->Enabled);
+    QNWLAPI.bCompanyWebSiteLink = 1;
+    FormAbout->FormCreate(FormAbout);
+    EXPECT_EQ(std::string(FormAbout->ImgQuenor->Hint), "https://example.com/");
+    EXPECT_TRUE(FormAbout->ImgQuenor->Enabled);
+}
+
+TEST_F(LinkStatus, StatisticPageOpensOnTransmitAndResetShowsZeros)
+{
+    Start(Scenario("WinOS=51\nAdmin=1\n"));
+    TFrameLinkInfoStatistic *page = FormLinkInfo->FrameLinkInfoStatistic;
+    FormLinkInfo->Show();
+    FormLinkInfo->TimerLinkInfo->Enabled = false;
+    FormLinkInfo->TabBtnStatisticMouseDown(FormLinkInfo->TabBtnStatistic, mbLeft, TShiftState {ssLeft}, 1, 1);
+    page->rBtnReceive->Checked = true;
+    EXPECT_TRUE(page->panelReceive->Visible);
+    EXPECT_FALSE(page->panelTransmit->Visible);
+    FormLinkInfo->TabBtnWirelessMouseDown(FormLinkInfo->TabBtnWireless, mbLeft, TShiftState {ssLeft}, 1, 1);
+    FormLinkInfo->TabBtnStatisticMouseDown(FormLinkInfo->TabBtnStatistic, mbLeft, TShiftState {ssLeft}, 1, 1);
+    EXPECT_EQ(FormLinkInfo->m_pCurrentPage, page);
+    EXPECT_TRUE(page->rBtnTransmit->Checked);
+    EXPECT_TRUE(page->panelTransmit->Visible);
+    EXPECT_FALSE(page->panelReceive->Visible);
+    EXPECT_EQ(FormLinkInfo->TabBtnStatistic->GetImageIndex(), QNIMAGE_PRESSED);
+    EXPECT_EQ(FormLinkInfo->TabBtnWireless->GetImageIndex(), QNIMAGE_NORMAL);
+
+    // Not connected: the zeros stay while the link stays down.
+    page->btnResetCounterClick(page->btnResetCounter);
+    Tick();
+    Tick();
+    for (const TLabel *l : {page->lblTxOK, page->lblTxRetryOK, page->lblTxAllRetryOK, page->lblRxOK, page->lblRxCRC,
+                            page->lblRxDrop, page->lblRxDuplicate})
+        EXPECT_EQ(Text(l), "0") << l->Name();
+    std::ifstream journal(Journal());
+    const std::string text((std::istreambuf_iterator<char>(journal)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("QNWL_ResetCounter("), std::string::npos);
+}
+
+TEST_F(LinkStatus, LongAndAmpersandNamesOnTheStatusLine)
+{
+    Start(Scenario("WinOS=51\nAdmin=1\n"));
+    struct Row {
+        const char *ssid;
+        const char *shown;
+    };
+    for (const Row &r : {Row {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST"},
+                         Row {"ABCDEFGHIJKLMNOPQRSTU", "ABCDEFGHIJKLMNOPQRST.."}, Row {"Tom & Jerry", "Tom & Jerry"}}) {
+        SCOPED_TRACE(r.ssid);
+        WLAN_STATUS st {};
+        st.ssid.SsidLength = static_cast<ULONG>(std::strlen(r.ssid));
+        std::memcpy(st.ssid.Ssid, r.ssid, st.ssid.SsidLength);
+        const UCHAR bssid[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+        std::memcpy(st.apBssid, bssid, 6);
+        std::string status, address;
+        FormLinkInfo->DisplayAPStatus(status, address, st);
+        EXPECT_EQ(status, std::string(r.shown) + " <--> 00-11-22-33-44-55 ");
+        const TLabel *line = FormLinkInfo->FrameLinkInfoWireless->lblStatus;
+        EXPECT_EQ(std::string(line->Hint), std::string(r.ssid) + " <--> 00-11-22-33-44-55 ");
+        EXPECT_EQ(Text(FormMain->lblSSID), r.ssid);
+        FormLinkInfo->FrameLinkInfoWireless->lblStatus->Caption = status;
+        EXPECT_EQ(std::string(line->DisplayText()), status);
+    }
+}
+
+} // namespace
