@@ -1,8 +1,10 @@
 #include "ui/BaseForm.h"
 
 #include "core/Settings.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Gdi.h"
 #include "ui/BaseFrame.h"
+#include "ui/QnImage.h"
 #include "ui/Urect2rgn.h"
 
 #include <vector>
@@ -128,6 +130,34 @@ void TFormBase::SetImagePos(TControl *image, int left, bool visible, int top)
     }
 }
 
+void TFormBase::SetSkinPictures(TImage *background, TQnImage *closeButton, TImage *closeNormal, TImage *closeDown)
+{
+    if (background)
+        ImgBackground->Picture->Assign(background->Picture);
+    if (closeButton) {
+        closeButton->Image0 = closeNormal;
+        closeButton->Image1 = closeDown;
+    }
+}
+
+void TFormBase::PlacePageControl(TWinControl *page, int height)
+{
+    page->Parent = this;
+    page->SetBounds(0, kPageTop, 400, height);
+}
+
+TFrameBase *TFormBase::NewPage(const char *name, int height)
+{
+    auto *page = new TFrameBase(this);
+    page->Name = name;
+    return PlacePage(page, height);
+}
+
+TQnImage *TFormBase::NewTabButton(const char *name, int left)
+{
+    return NewImageButton(this, name, left, kTabTop, 24, 26, gsTabButton);
+}
+
 void TFormBase::SetMainForm(TCustomForm *mainForm)
 {
     s_pMainForm = mainForm;
@@ -208,4 +238,65 @@ int SnapToMainForm(TCustomForm *form, int distance)
     if (moved)
         form->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
     return moved;
+}
+
+TLabel *NewLabel(TWinControl *owner, const char *name, int left, int top, int width, int height)
+{
+    auto *label = new TLabel(owner);
+    label->Name = name;
+    label->Parent = owner;
+    label->SetBounds(left, top, width, height);
+    return label;
+}
+
+TLabel *NewFixedLabel(TWinControl *owner, const char *name, int left, int top, int width, int height)
+{
+    TLabel *label = NewLabel(owner, name, left, top, width, height);
+    label->AutoSize = false;
+    return label;
+}
+
+TEdit *NewEdit(TWinControl *owner, const char *name, int left, int top, int width)
+{
+    auto *edit = new TEdit(owner);
+    edit->Name = name;
+    edit->Parent = owner;
+    edit->SetBounds(left, top, width, 21);
+    return edit;
+}
+
+TButton *NewButton(TWinControl *owner, const char *name, int left, int top, int width, int height,
+                   const String &caption)
+{
+    auto *button = new TButton(owner);
+    button->Name = name;
+    button->Parent = owner;
+    button->SetBounds(left, top, width, height);
+    button->Caption = caption;
+    return button;
+}
+
+TListView *NewReportList(TWinControl *owner, const char *name, int left, int top, int width, int height,
+                         std::initializer_list<int> columnWidths)
+{
+    auto *list = new TListView(owner);
+    list->Name = name;
+    list->Parent = owner;
+    list->SetBounds(left, top, width, height);
+    list->ViewStyle = vsReport;
+    list->ReadOnly = true;
+    list->RowSelect = true;
+    for (int columnWidth : columnWidths)
+        list->Columns->Add()->Width = columnWidth;
+    return list;
+}
+
+TTimer *NewTimer(TComponent *owner, const char *name, unsigned interval, TNotifyEvent onTimer)
+{
+    auto *timer = new TTimer(owner);
+    timer->Name = name;
+    timer->Enabled = false;
+    timer->Interval = interval;
+    timer->OnTimer = std::move(onTimer);
+    return timer;
 }

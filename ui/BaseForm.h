@@ -1,13 +1,18 @@
 #pragma once
 // The skinned base window: no frame, an outline cut from its background
 // picture, dragged by its background and caption, docking beside the main
-// window, and the page switch of its pages.
+// window, and the page switch of its pages. Also the builders the windows
+// make their controls with.
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <initializer_list>
+
 class SettingsFile;
 class TFrameBase;
+class TListView;
+class TQnImage;
 
 // The background colour of skinned windows and pages (232, 243, 249).
 constexpr TColor kSkinBackgroundColor = static_cast<TColor>(0xF9F3E8);
@@ -15,6 +20,9 @@ constexpr TColor kSkinBackgroundColor = static_cast<TColor>(0xF9F3E8);
 constexpr TColor kSkinCaptionColor = RGB(0x16, 0x3A, 0x5C);
 // A dragged window snaps to the main window within this many pixels.
 constexpr int kSnapDistance = 20;
+// Tab buttons stand on a skinned window's header band; its pages start below.
+constexpr int kTabTop = 19;
+constexpr int kPageTop = 46;
 
 class TFormBase : public TForm {
 public:
@@ -39,11 +47,53 @@ public:
     // either is 0.
     void SetImagePos(TControl *image, int left, bool visible, int top);
 
+    // Puts the skin's background and the close button's pictures in. A window's
+    // FormCreate calls it before TFormBase::FormCreate, which cuts the outline
+    // from the background.
+    void SetSkinPictures(TImage *background, TQnImage *closeButton, TImage *closeNormal, TImage *closeDown);
+    // Places a page below the header band, where the window's pages stack.
+    template <class TPage>
+    TPage *PlacePage(TPage *page, int height)
+    {
+        PlacePageControl(page, height);
+        return page;
+    }
+    // A plain page of the window, placed as PlacePage does.
+    TFrameBase *NewPage(const char *name, int height);
+    // A tab button on the header band; the window sets its pictures.
+    TQnImage *NewTabButton(const char *name, int left);
+
     // The main window the others dock to. The shell registers it when it
     // creates it; until then a form named "FormMain" is taken.
     static void SetMainForm(TCustomForm *mainForm);
     static TCustomForm *MainForm();
+
+private:
+    void PlacePageControl(TWinControl *page, int height);
 };
+
+// Builders of the windows' controls, as a form file would make them: owned by
+// and placed on `owner`, named `name`.
+TLabel *NewLabel(TWinControl *owner, const char *name, int left, int top, int width, int height);
+// A label that keeps its bounds whatever its text (AutoSize off).
+TLabel *NewFixedLabel(TWinControl *owner, const char *name, int left, int top, int width, int height);
+// A single-line edit of the class library's height.
+TEdit *NewEdit(TWinControl *owner, const char *name, int left, int top, int width);
+TButton *NewButton(TWinControl *owner, const char *name, int left, int top, int width, int height,
+                   const String &caption);
+// A read-only report list with whole-row selection and columns of the given widths.
+TListView *NewReportList(TWinControl *owner, const char *name, int left, int top, int width, int height,
+                         std::initializer_list<int> columnWidths);
+// A timer that is off until the window starts it.
+TTimer *NewTimer(TComponent *owner, const char *name, unsigned interval, TNotifyEvent onTimer);
+
+// A window's destructor forgets its global instance when that names it.
+template <class TWindow>
+void ForgetInstance(TWindow *&instance, const TWindow *window)
+{
+    if (instance == window)
+        instance = nullptr;
+}
 
 // The colour key of window outlines from [Transparency_Color_Key] (default
 // pure red), low eight bits of each component.

@@ -131,3 +131,23 @@ void TQnImage::Dispatch(TMessage &Message)
         TImage::Dispatch(Message);
     }
 }
+
+TQnImage *NewImageButton(TWinControl *owner, const char *name, int left, int top, int width, int height,
+                         TQnImageStyle style)
+{
+    auto *button = new TQnImage(owner);
+    button->Name = name;
+    button->Parent = owner;
+    button->SetBounds(left, top, width, height);
+    button->ImageStyle = style;
+    button->ImageSource = gsrcImage;
+    return button;
+}
+
+void SetImagePictures(TQnImage *button, TImage *normal, TImage *down, TImage *disabled, TImage *over)
+{
+    button->Image0 = normal;
+    button->Image1 = down;
+    button->Image2 = over;
+    button->Image3 = disabled;
+}

@@ -74,3 +74,10 @@ private:
     int FImageIndex = 0;
     TImage *FImages[kSlotCount] = {};
 };
+
+// A skinned button of `owner`, showing the pictures put in its slots.
+TQnImage *NewImageButton(TWinControl *owner, const char *name, int left, int top, int width, int height,
+                         TQnImageStyle style);
+// Puts a button's pictures of the resource form in their slots.
+void SetImagePictures(TQnImage *button, TImage *normal, TImage *down, TImage *disabled = nullptr,
+                      TImage *over = nullptr);

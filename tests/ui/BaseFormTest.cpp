@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "ui/BaseForm.h"
 #include "ui/BaseFrame.h"
+#include "ui/QnImage.h"
 
 #include <memory>
 
@@ -195,4 +196,57 @@ TEST_F(BaseFormTest, DraggingMovesTheWindowAndDocksIt)
     TFormBase::SetMainForm(nullptr);
     delete form;
     delete main;
+}
+
+TEST_F(BaseFormTest, SkinPicturesGoInBeforeTheOutlineIsCut)
+{
+    // A window as the subsystems build theirs: close button, tabs and pages from
+    // the shared builders; FormCreate puts the skin in, then the base cuts the outline.
+    class SkinnedWindow : public TFormBase {
+    public:
+        explicit SkinnedWindow(TComponent *owner) : TFormBase(owner)
+        {
+            Name = "SkinnedWindow";
+            closeNormal = new TImage(this);
+            closeNormal->Picture->Assign(std::unique_ptr<TBitmap>(BitmapFromRows({"#"})).get());
+            closeDown = new TImage(this);
+            closeDown->Picture->Assign(std::unique_ptr<TBitmap>(BitmapFromRows({"##"})).get());
+            background = new TImage(this);
+            background->Picture->Assign(std::unique_ptr<TBitmap>(BitmapFromRows({".####.", "######"})).get());
+
+            SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
+            TabBtnFirst = NewTabButton("TabBtnFirst", 8);
+            FramePage = NewPage("FramePage", 172);
+            OnCreate = Method(this, &SkinnedWindow::FormCreate);
+        }
+        void FormCreate(TObject *Sender)
+        {
+            SetSkinPictures(background, SysBtnClose, closeNormal, closeDown);
+            TFormBase::FormCreate(Sender);
+        }
+        TImage *closeNormal = nullptr;
+        TImage *closeDown = nullptr;
+        TImage *background = nullptr;
+        TQnImage *SysBtnClose = nullptr;
+        TQnImage *TabBtnFirst = nullptr;
+        TFrameBase *FramePage = nullptr;
+    };
+
+    std::unique_ptr<SkinnedWindow> form(NewForm<SkinnedWindow>(nullptr));
+    EXPECT_EQ(form->ClientWidth(), 6);
+    EXPECT_EQ(form->ClientHeight(), 2);
+    ASSERT_TRUE(form->HasRegion());
+    EXPECT_EQ(PixelsOf(form->RegionRects()).size(), 10u);
+
+    EXPECT_EQ(form->SysBtnClose->Picture->Width(), 1);
+    form->SysBtnClose->MouseDown(mbLeft, TShiftState{ssLeft}, 1, 1);
+    EXPECT_EQ(form->SysBtnClose->Picture->Width(), 2);
+
+    EXPECT_EQ(form->FindComponent("TabBtnFirst"), form->TabBtnFirst);
+    EXPECT_EQ(form->TabBtnFirst->ImageStyle, gsTabButton);
+    EXPECT_EQ(form->TabBtnFirst->Top(), kTabTop);
+    EXPECT_EQ(form->FindComponent("FramePage"), form->FramePage);
+    EXPECT_EQ(form->FramePage->BoundsRect(), Bounds(0, kPageTop, 400, 172));
+    EXPECT_TRUE(form->ShowPage(nullptr, form->FramePage));
+    EXPECT_EQ(form->m_pCurrentPage, form->FramePage);
 }

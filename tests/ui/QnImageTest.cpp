@@ -160,3 +160,38 @@ TEST_F(QnImageTest, PlainImageIgnoresTheMouse)
     image->MouseDown(mbLeft, TShiftState{ssLeft}, 1, 1);
     EXPECT_EQ(Shown(image), QNIMAGE_NORMAL);
 }
+
+TEST_F(QnImageTest, SharedBuilderAndPictureSetterFillTheStateSlots)
+{
+    TQnImage *button = NewImageButton(form.get(), "BtnShared", 16, 186, 24, 26, gsPushButton);
+    EXPECT_EQ(form->FindComponent("BtnShared"), button);
+    EXPECT_EQ(button->Parent(), form.get());
+    EXPECT_EQ(button->BoundsRect(), Bounds(16, 186, 24, 26));
+    SetImagePictures(button, slots[QNIMAGE_NORMAL], slots[QNIMAGE_PRESSED], slots[QNIMAGE_DISABLED],
+                     slots[QNIMAGE_MOUSEOVER]);
+    button->MouseOverEffect = true;
+
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        int shown;
+    };
+    const Step steps[] = {
+        {"normal", [] {}, QNIMAGE_NORMAL},
+        {"pointer over", [&] { button->Perform(CM_MOUSEENTER); }, QNIMAGE_MOUSEOVER},
+        {"held down", [&] { button->MouseDown(mbLeft, TShiftState{ssLeft}, 1, 1); }, QNIMAGE_PRESSED},
+        {"released", [&] { button->MouseUp(mbLeft, TShiftState{}, 1, 1); }, QNIMAGE_NORMAL},
+        {"disabled", [&] { button->Enabled = false; }, QNIMAGE_DISABLED},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(Shown(button), step.shown);
+    }
+
+    // Without a disabled picture, a disabled button keeps what it shows.
+    TQnImage *plain = NewImageButton(form.get(), "BtnPlain", 42, 186, 24, 26, gsPushButton);
+    SetImagePictures(plain, slots[QNIMAGE_NORMAL], slots[QNIMAGE_PRESSED]);
+    plain->Enabled = false;
+    EXPECT_EQ(Shown(plain), QNIMAGE_NORMAL);
+}
