@@ -1,5 +1,6 @@
 #include "station/HiddenSsidForm.h"
 
+#include "ui/BaseForm.h"
 #include "ui/ResourceForm.h"
 
 TFormHiddenSsid *FormHiddenSsid = nullptr;
@@ -13,31 +14,15 @@ TFormHiddenSsid::TFormHiddenSsid(TComponent *AOwner) : TForm(AOwner)
     ClientHeight = 100;
     Caption = UIStr(STR_QNUI_MESSAGE);
 
-    lblSSIDText = new TLabel(this);
-    lblSSIDText->Name = "lblSSIDText";
-    lblSSIDText->Parent = this;
-    lblSSIDText->SetBounds(16, 20, 60, 13);
+    lblSSIDText = NewLabel(this, "lblSSIDText", 16, 20, 60, 13);
     lblSSIDText->Caption = UIStr(STR_SSID);
-
-    editSSID = new TEdit(this);
-    editSSID->Name = "editSSID";
-    editSSID->Parent = this;
-    editSSID->SetBounds(84, 16, 200, 21);
+    editSSID = NewEdit(this, "editSSID", 84, 16, 200);
     editSSID->MaxLength = 32;
 
-    BtnOK = new TButton(this);
-    BtnOK->Name = "BtnOK";
-    BtnOK->Parent = this;
-    BtnOK->SetBounds(128, 64, 75, 25);
-    BtnOK->Caption = UIStr(STR_OK);
+    BtnOK = NewButton(this, "BtnOK", 128, 64, 75, 25, UIStr(STR_OK));
     BtnOK->Default = true;
     BtnOK->OnClick = Method(this, &TFormHiddenSsid::BtnOKClick);
-
-    BtnCancel = new TButton(this);
-    BtnCancel->Name = "BtnCancel";
-    BtnCancel->Parent = this;
-    BtnCancel->SetBounds(209, 64, 75, 25);
-    BtnCancel->Caption = UIStr(STR_CANCEL);
+    BtnCancel = NewButton(this, "BtnCancel", 209, 64, 75, 25, UIStr(STR_CANCEL));
     BtnCancel->OnClick = Method(this, &TFormHiddenSsid::BtnCancelClick);
 
     OnShow = Method(this, &TFormHiddenSsid::FormShow);
@@ -45,8 +30,7 @@ TFormHiddenSsid::TFormHiddenSsid(TComponent *AOwner) : TForm(AOwner)
 
 TFormHiddenSsid::~TFormHiddenSsid()
 {
-    if (FormHiddenSsid == this)
-        FormHiddenSsid = nullptr;
+    ForgetInstance(FormHiddenSsid, this);
 }
 
 void TFormHiddenSsid::FormShow(TObject *Sender)

@@ -4,6 +4,7 @@
 #include "core/Text.h"
 #include "shell/MainForm.h"
 #include "station/CredentialText.h"
+#include "ui/BaseForm.h"
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
 
@@ -15,28 +16,6 @@ namespace {
 
 constexpr LONG kEapTls = 1;
 constexpr int kReasonIdentityRejected = 1;
-
-TLabel *NewLabel(TForm *owner, const char *name, int left, int top, int width, bool right = false)
-{
-    auto *label = new TLabel(owner);
-    label->Name = name;
-    label->Parent = owner;
-    label->AutoSize = false;
-    label->SetBounds(left, top, width, 13);
-    if (right)
-        label->Alignment = taRightJustify;
-    return label;
-}
-
-TEdit *NewEdit(TForm *owner, const char *name, int top)
-{
-    auto *edit = new TEdit(owner);
-    edit->Name = name;
-    edit->Parent = owner;
-    edit->SetBounds(100, top, 241, 21);
-    edit->MaxLength = TFormInvalidIdPwd::kMaxInput;
-    return edit;
-}
 
 int InvalidIdPwdReason()
 {
@@ -56,30 +35,30 @@ TFormInvalidIdPwd::TFormInvalidIdPwd(TComponent *AOwner)
     ClientHeight = 241;
     Caption = UIStr(STR_QNUI_MESSAGE);
 
-    lblCardNameText = NewLabel(this, "lblCardNameText", 8, 12, 86, true);
+    lblCardNameText = NewFixedLabel(this, "lblCardNameText", 8, 12, 86, 13);
     lblCardNameText->Caption = UIStr(STR_CARD_NAME);
-    lblCardName = NewLabel(this, "lblCardName", 100, 12, 241);
-    lblProfileNameText = NewLabel(this, "lblProfileNameText", 8, 34, 86, true);
+    lblCardName = NewFixedLabel(this, "lblCardName", 100, 12, 241, 13);
+    lblProfileNameText = NewFixedLabel(this, "lblProfileNameText", 8, 34, 86, 13);
     lblProfileNameText->Caption = UIStr(STR_PROFILE_NAME);
-    lblProfileName = NewLabel(this, "lblProfileName", 100, 34, 241);
-    lblMessageText = NewLabel(this, "lblMessageText", 8, 56, 86, true);
+    lblProfileName = NewFixedLabel(this, "lblProfileName", 100, 34, 241, 13);
+    lblMessageText = NewFixedLabel(this, "lblMessageText", 8, 56, 86, 13);
     lblMessageText->Caption = UIStr(STR_MESSAGE);
-    lblMessage = NewLabel(this, "lblMessage", 100, 56, 241);
-    lblMessage->Height = 61;
+    lblMessage = NewFixedLabel(this, "lblMessage", 100, 56, 241, 61);
     lblMessage->WordWrap = true;
-    lblTunnelIDText = NewLabel(this, "lblTunnelIDText", 8, 132, 86, true);
+    lblTunnelIDText = NewFixedLabel(this, "lblTunnelIDText", 8, 132, 86, 13);
     lblTunnelIDText->Caption = UIStr(STR_TUNNEL_AUTHEN_ID);
-    lblTunnelPasswordText = NewLabel(this, "lblTunnelPasswordText", 8, 160, 86, true);
+    lblTunnelPasswordText = NewFixedLabel(this, "lblTunnelPasswordText", 8, 160, 86, 13);
     lblTunnelPasswordText->Caption = UIStr(STR_TUNNEL_AUTHEN_PASSWORD);
-    editTunnelID = NewEdit(this, "editTunnelID", 128);
-    editTunnelPassword = NewEdit(this, "editTunnelPassword", 156);
+    // The texts of the left column stand right-aligned against their values.
+    for (TLabel *text : {lblCardNameText, lblProfileNameText, lblMessageText, lblTunnelIDText, lblTunnelPasswordText})
+        text->Alignment = taRightJustify;
+    editTunnelID = NewEdit(this, "editTunnelID", 100, 128, 241);
+    editTunnelID->MaxLength = kMaxInput;
+    editTunnelPassword = NewEdit(this, "editTunnelPassword", 100, 156, 241);
+    editTunnelPassword->MaxLength = kMaxInput;
     editTunnelPassword->PasswordChar = '*';
 
-    BtnOK = new TButton(this);
-    BtnOK->Name = "BtnOK";
-    BtnOK->Parent = this;
-    BtnOK->SetBounds(137, 204, 75, 25);
-    BtnOK->Caption = UIStr(STR_OK);
+    BtnOK = NewButton(this, "BtnOK", 137, 204, 75, 25, UIStr(STR_OK));
     BtnOK->Default = true;
     BtnOK->OnClick = Method(this, &TFormInvalidIdPwd::BtnOKClick);
 
@@ -88,8 +67,7 @@ TFormInvalidIdPwd::TFormInvalidIdPwd(TComponent *AOwner)
 
 TFormInvalidIdPwd::~TFormInvalidIdPwd()
 {
-    if (FormInvalidIdPwd == this)
-        FormInvalidIdPwd = nullptr;
+    ForgetInstance(FormInvalidIdPwd, this);
 }
 
 void TFormInvalidIdPwd::FormShow(TObject *Sender)

@@ -2,6 +2,7 @@
 
 #include "core/QnwlLib.h"
 #include "station/CredentialText.h"
+#include "ui/BaseForm.h"
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
 
@@ -13,26 +14,6 @@ namespace {
 
 constexpr LONG kEapPeap = 0;
 constexpr LONG kEapFast = 3;
-
-TLabel *NewLabel(TForm *owner, const char *name, int left, int top, int width)
-{
-    auto *label = new TLabel(owner);
-    label->Name = name;
-    label->Parent = owner;
-    label->AutoSize = false;
-    label->SetBounds(left, top, width, 13);
-    return label;
-}
-
-TEdit *NewEdit(TForm *owner, const char *name, int top)
-{
-    auto *edit = new TEdit(owner);
-    edit->Name = name;
-    edit->Parent = owner;
-    edit->SetBounds(136, top, 160, 21);
-    edit->MaxLength = TFormPeapIdPwd::kMaxInput;
-    return edit;
-}
 
 } // namespace
 
@@ -47,24 +28,21 @@ TFormPeapIdPwd::TFormPeapIdPwd(TComponent *AOwner)
     ClientHeight = 143;
     Caption = UIStr(STR_QNUI_MESSAGE);
 
-    lblDescription = NewLabel(this, "lblDescription", 16, 12, 265);
+    lblDescription = NewFixedLabel(this, "lblDescription", 16, 12, 265, 40);
     lblDescription->WordWrap = true;
-    lblDescription->Height = 40;
-    lblTunnelIDText = NewLabel(this, "lblTunnelIDText", 8, 62, 120);
+    lblTunnelIDText = NewFixedLabel(this, "lblTunnelIDText", 8, 62, 120, 13);
     lblTunnelIDText->Alignment = taRightJustify;
     lblTunnelIDText->Caption = UIStr(STR_TUNNEL_AUTHEN_ID);
-    lblTunnelPasswordText = NewLabel(this, "lblTunnelPasswordText", 8, 88, 120);
+    lblTunnelPasswordText = NewFixedLabel(this, "lblTunnelPasswordText", 8, 88, 120, 13);
     lblTunnelPasswordText->Alignment = taRightJustify;
     lblTunnelPasswordText->Caption = UIStr(STR_TUNNEL_AUTHEN_PASSWORD);
-    editTunnelID = NewEdit(this, "editTunnelID", 58);
-    editTunnelPassword = NewEdit(this, "editTunnelPassword", 84);
+    editTunnelID = NewEdit(this, "editTunnelID", 136, 58, 160);
+    editTunnelID->MaxLength = kMaxInput;
+    editTunnelPassword = NewEdit(this, "editTunnelPassword", 136, 84, 160);
+    editTunnelPassword->MaxLength = kMaxInput;
     editTunnelPassword->PasswordChar = '*';
 
-    BtnOK = new TButton(this);
-    BtnOK->Name = "BtnOK";
-    BtnOK->Parent = this;
-    BtnOK->SetBounds(118, 112, 75, 25);
-    BtnOK->Caption = UIStr(STR_OK);
+    BtnOK = NewButton(this, "BtnOK", 118, 112, 75, 25, UIStr(STR_OK));
     BtnOK->Default = true;
     BtnOK->OnClick = Method(this, &TFormPeapIdPwd::BtnOKClick);
 
@@ -73,8 +51,7 @@ TFormPeapIdPwd::TFormPeapIdPwd(TComponent *AOwner)
 
 TFormPeapIdPwd::~TFormPeapIdPwd()
 {
-    if (FormPeapIdPwd == this)
-        FormPeapIdPwd = nullptr;
+    ForgetInstance(FormPeapIdPwd, this);
 }
 
 void TFormPeapIdPwd::FormShow(TObject *Sender)

@@ -49,17 +49,6 @@ std::string WpsPrefix(int nWPSMode)
     return nWPSMode == 1 ? "PIN - " : nWPSMode == 2 ? "PBC - " : "";
 }
 
-TQnImage *NewButton(TFormProfileEdit *owner, const char *name, int left, int top)
-{
-    auto *button = new TQnImage(owner);
-    button->Name = name;
-    button->Parent = owner;
-    button->SetBounds(left, top, 24, 26);
-    button->ImageStyle = gsPushButton;
-    button->ImageSource = gsrcImage;
-    return button;
-}
-
 } // namespace
 
 std::string ExtRegWpsStatusText(int nStatus, int nWPSMode)
@@ -74,25 +63,16 @@ TFormProfileEdit::TFormProfileEdit(TComponent *AOwner) : TFormBase(AOwner)
 {
     Name = "FormProfileEdit";
 
-    FrameProfileEditWPS = new TFrameProfileEditWPS(this);
-    FrameProfileEditWPS->Parent = this;
-    FrameProfileEditWPS->SetBounds(0, 46, 400, 172);
-    FrameProfileEditWPSConnect = new TFrameProfileEditWPSConnect(this);
-    FrameProfileEditWPSConnect->Parent = this;
-    FrameProfileEditWPSConnect->SetBounds(0, 46, 400, 172);
+    FrameProfileEditWPS = PlacePage(new TFrameProfileEditWPS(this), 172);
+    FrameProfileEditWPSConnect = PlacePage(new TFrameProfileEditWPSConnect(this), 172);
 
-    SysBtnClose = NewButton(this, "SysBtnClose", 370, 8);
-    SysBtnClose->SetBounds(370, 8, 20, 20);
+    SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormProfileEdit::SysBtnCloseClick);
-    BtnProfileCancel = NewButton(this, "BtnProfileCancel", 300, 186);
-    BtnProfileBack = NewButton(this, "BtnProfileBack", 326, 186);
-    BtnProfileNext = NewButton(this, "BtnProfileNext", 352, 186);
+    BtnProfileCancel = NewImageButton(this, "BtnProfileCancel", 300, 186, 24, 26, gsPushButton);
+    BtnProfileBack = NewImageButton(this, "BtnProfileBack", 326, 186, 24, 26, gsPushButton);
+    BtnProfileNext = NewImageButton(this, "BtnProfileNext", 352, 186, 24, 26, gsPushButton);
 
-    TimerWPSHWPBC = new TTimer(this);
-    TimerWPSHWPBC->Name = "TimerWPSHWPBC";
-    TimerWPSHWPBC->Enabled = false;
-    TimerWPSHWPBC->Interval = 1000;
-    TimerWPSHWPBC->OnTimer = Method(this, &TFormProfileEdit::TimerWPSHWPBCTimer);
+    TimerWPSHWPBC = NewTimer(this, "TimerWPSHWPBC", 1000, Method(this, &TFormProfileEdit::TimerWPSHWPBCTimer));
 
     // Defaults the editor offers, read before the library is initialised.
     QnCall(QNWLAPI.QNWL_ReadPSMode, &m_lPSMode);
@@ -104,8 +84,7 @@ TFormProfileEdit::TFormProfileEdit(TComponent *AOwner) : TFormBase(AOwner)
 
 TFormProfileEdit::~TFormProfileEdit()
 {
-    if (FormProfileEdit == this)
-        FormProfileEdit = nullptr;
+    ForgetInstance(FormProfileEdit, this);
 }
 
 void TFormProfileEdit::FormCreate(TObject *Sender)
@@ -113,18 +92,14 @@ void TFormProfileEdit::FormCreate(TObject *Sender)
     DebugLog(3, "[QnUI] --> TFormProfileEdit::FormCreate()\n");
     if (FormResource) {
         const TFormResource &r = *FormResource;
-        ImgBackground->Picture->Assign(r.ImgProfileFormBG->Picture);
-        SysBtnClose->Image0 = r.ImgBtnProfileEditFormClose_Normal;
-        SysBtnClose->Image1 = r.ImgBtnProfileEditFormClose_Down;
-        BtnProfileNext->Image0 = r.ImgBtnProfileNext_Normal;
-        BtnProfileNext->Image1 = r.ImgBtnProfileNext_Down;
-        BtnProfileNext->Image3 = r.ImgBtnProfileNext_Disabled;
-        BtnProfileBack->Image0 = r.ImgBtnProfileBack_Normal;
-        BtnProfileBack->Image1 = r.ImgBtnProfileBack_Down;
-        BtnProfileBack->Image3 = r.ImgBtnProfileBack_Disabled;
-        BtnProfileCancel->Image0 = r.ImgBtnProfileCancel_Normal;
-        BtnProfileCancel->Image1 = r.ImgBtnProfileCancel_Down;
-        BtnProfileCancel->Image3 = r.ImgBtnProfileCancel_Diabled;
+        SetSkinPictures(r.ImgProfileFormBG, SysBtnClose, r.ImgBtnProfileEditFormClose_Normal,
+                        r.ImgBtnProfileEditFormClose_Down);
+        SetImagePictures(BtnProfileNext, r.ImgBtnProfileNext_Normal, r.ImgBtnProfileNext_Down,
+                         r.ImgBtnProfileNext_Disabled);
+        SetImagePictures(BtnProfileBack, r.ImgBtnProfileBack_Normal, r.ImgBtnProfileBack_Down,
+                         r.ImgBtnProfileBack_Disabled);
+        SetImagePictures(BtnProfileCancel, r.ImgBtnProfileCancel_Normal, r.ImgBtnProfileCancel_Down,
+                         r.ImgBtnProfileCancel_Diabled);
     }
     TFormBase::FormCreate(Sender);
     SysBtnClose->Hint = UIStr(STR_BtnHintClose);

@@ -1,5 +1,6 @@
 #include "station/ProfileEditWPSPage.h"
 
+#include "ui/BaseForm.h"
 #include "ui/ResourceForm.h"
 
 TFrameProfileEditWPS::TFrameProfileEditWPS(TComponent *AOwner) : TFrameBase(AOwner)
@@ -12,22 +13,11 @@ TFrameProfileEditWPSConnect::TFrameProfileEditWPSConnect(TComponent *AOwner) : T
     Name = "FrameProfileEditWPSConnect";
 
     // Three buttons in one place; the one in front is the one the user sees.
-    const auto newButton = [this](const char *name, TUIStrId caption) {
-        auto *button = new TButton(this);
-        button->Name = name;
-        button->Parent = this;
-        button->SetBounds(290, 120, 90, 25);
-        button->Caption = UIStr(caption);
-        return button;
-    };
-    BtnPBC = newButton("BtnPBC", STR_START_PBC);
-    BtnPIN = newButton("BtnPIN", STR_START_PIN);
-    BtnFinish = newButton("BtnFinish", STR_FINISH);
+    BtnPBC = NewButton(this, "BtnPBC", 290, 120, 90, 25, UIStr(STR_START_PBC));
+    BtnPIN = NewButton(this, "BtnPIN", 290, 120, 90, 25, UIStr(STR_START_PIN));
+    BtnFinish = NewButton(this, "BtnFinish", 290, 120, 90, 25, UIStr(STR_FINISH));
 
-    editWPSStatus = new TEdit(this);
-    editWPSStatus->Name = "editWPSStatus";
-    editWPSStatus->Parent = this;
-    editWPSStatus->SetBounds(16, 40, 364, 21);
+    editWPSStatus = NewEdit(this, "editWPSStatus", 16, 40, 364);
     editWPSStatus->ReadOnly = true;
     editWPSStatus->Text = UIStr(STR_WPS_STATUS_NOT_USED);
 }

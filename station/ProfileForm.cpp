@@ -17,24 +17,6 @@ namespace {
 // More stored profiles than this are not listed.
 constexpr ULONG kMaxProfiles = 1000;
 
-TQnImage *NewButton(TFormProfile *owner, const char *name, int left, int top, int size)
-{
-    auto *button = new TQnImage(owner);
-    button->Name = name;
-    button->Parent = owner;
-    button->SetBounds(left, top, size == 40 ? 40 : 24, size == 40 ? 40 : 26);
-    button->ImageStyle = gsPushButton;
-    button->ImageSource = gsrcImage;
-    return button;
-}
-
-void SetPictures(TQnImage *button, TImage *normal, TImage *down, TImage *disabled)
-{
-    button->Image0 = normal;
-    button->Image1 = down;
-    button->Image3 = disabled;
-}
-
 std::string ActiveProfileName()
 {
     char name[128] = {};
@@ -55,34 +37,21 @@ TFormProfile::TFormProfile(TComponent *AOwner)
     Name = "FormProfile";
     m_pActivateProfile = m_ActivateProfile.get();
 
-    BtnProfileAdd = NewButton(this, "BtnProfileAdd", 16, 186, 24);
-    BtnProfileDelete = NewButton(this, "BtnProfileDelete", 42, 186, 24);
-    BtnProfileEdit = NewButton(this, "BtnProfileEdit", 68, 186, 24);
-    BtnProfileImport = NewButton(this, "BtnProfileImport", 94, 186, 24);
-    BtnProfileExport = NewButton(this, "BtnProfileExport", 120, 186, 24);
-    BtnProfileWPS = NewButton(this, "BtnProfileWPS", 146, 186, 24);
-    BtnProfileActivate = NewButton(this, "BtnProfileActivate", 344, 172, 40);
-    SysBtnClose = NewButton(this, "SysBtnClose", 370, 8, 24);
-    SysBtnClose->SetBounds(370, 8, 20, 20);
+    BtnProfileAdd = NewImageButton(this, "BtnProfileAdd", 16, 186, 24, 26, gsPushButton);
+    BtnProfileDelete = NewImageButton(this, "BtnProfileDelete", 42, 186, 24, 26, gsPushButton);
+    BtnProfileEdit = NewImageButton(this, "BtnProfileEdit", 68, 186, 24, 26, gsPushButton);
+    BtnProfileImport = NewImageButton(this, "BtnProfileImport", 94, 186, 24, 26, gsPushButton);
+    BtnProfileExport = NewImageButton(this, "BtnProfileExport", 120, 186, 24, 26, gsPushButton);
+    BtnProfileWPS = NewImageButton(this, "BtnProfileWPS", 146, 186, 24, 26, gsPushButton);
+    BtnProfileActivate = NewImageButton(this, "BtnProfileActivate", 344, 172, 40, 40, gsPushButton);
+    SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormProfile::SysBtnCloseClick);
 
-    lvProfileList = new TListView(this);
-    lvProfileList->Name = "lvProfileList";
-    lvProfileList->Parent = this;
-    lvProfileList->SetBounds(16, 40, 368, 130);
-    lvProfileList->ViewStyle = vsReport;
-    lvProfileList->ReadOnly = true;
-    lvProfileList->RowSelect = true;
+    lvProfileList = NewReportList(this, "lvProfileList", 16, 40, 368, 130, {20, 80, 200, 25, 30});
     lvProfileList->ShowColumnHeaders = false;
     lvProfileList->Color = kSkinBackgroundColor;
-    for (int width : {20, 80, 200, 25, 30})
-        lvProfileList->Columns->Add()->Width = width;
 
-    TimerProfile = new TTimer(this);
-    TimerProfile->Name = "TimerProfile";
-    TimerProfile->Enabled = false;
-    TimerProfile->Interval = 3000;
-    TimerProfile->OnTimer = Method(this, &TFormProfile::TimerProfileTimer);
+    TimerProfile = NewTimer(this, "TimerProfile", 3000, Method(this, &TFormProfile::TimerProfileTimer));
 
     OnCreate = Method(this, &TFormProfile::FormCreate);
     OnShow = Method(this, &TFormProfile::FormShow);
@@ -90,29 +59,29 @@ TFormProfile::TFormProfile(TComponent *AOwner)
 
 TFormProfile::~TFormProfile()
 {
-    if (FormProfile == this)
-        FormProfile = nullptr;
+    ForgetInstance(FormProfile, this);
 }
 
 void TFormProfile::FormCreate(TObject *Sender)
 {
     if (FormResource) {
         const TFormResource &r = *FormResource;
-        ImgBackground->Picture->Assign(r.ImgProfileFormBG->Picture);
-        SysBtnClose->Image0 = r.ImgBtnProfileFormClose_Normal;
-        SysBtnClose->Image1 = r.ImgBtnProfileFormClose_Down;
-        SetPictures(BtnProfileAdd, r.ImgBtnProfileAdd_Normal, r.ImgBtnProfileAdd_Down, r.ImgBtnProfileAdd_Disabled);
-        SetPictures(BtnProfileDelete, r.ImgBtnProfileDelete_Normal, r.ImgBtnProfileDelete_Down,
-                    r.ImgBtnProfileDelete_Disabled);
-        SetPictures(BtnProfileEdit, r.ImgBtnProfileEdit_Normal, r.ImgBtnProfileEdit_Down,
-                    r.ImgBtnProfileEdit_Disabled);
-        SetPictures(BtnProfileImport, r.ImgBtnProfileImport_Normal, r.ImgBtnProfileImport_Down,
-                    r.ImgBtnProfileImport_Disabled);
-        SetPictures(BtnProfileExport, r.ImgBtnProfileExport_Normal, r.ImgBtnProfileExport_Down,
-                    r.ImgBtnProfileExport_Disabled);
-        SetPictures(BtnProfileWPS, r.ImgBtnProfileWPS_Normal, r.ImgBtnProfileWPS_Down, r.ImgBtnProfileWPS_Disabled);
-        SetPictures(BtnProfileActivate, r.ImgBtnProfileActivate_Normal, r.ImgBtnProfileActivate_Down,
-                    r.ImgBtnProfileActivate_Disabled);
+        SetSkinPictures(r.ImgProfileFormBG, SysBtnClose, r.ImgBtnProfileFormClose_Normal,
+                        r.ImgBtnProfileFormClose_Down);
+        SetImagePictures(BtnProfileAdd, r.ImgBtnProfileAdd_Normal, r.ImgBtnProfileAdd_Down,
+                         r.ImgBtnProfileAdd_Disabled);
+        SetImagePictures(BtnProfileDelete, r.ImgBtnProfileDelete_Normal, r.ImgBtnProfileDelete_Down,
+                         r.ImgBtnProfileDelete_Disabled);
+        SetImagePictures(BtnProfileEdit, r.ImgBtnProfileEdit_Normal, r.ImgBtnProfileEdit_Down,
+                         r.ImgBtnProfileEdit_Disabled);
+        SetImagePictures(BtnProfileImport, r.ImgBtnProfileImport_Normal, r.ImgBtnProfileImport_Down,
+                         r.ImgBtnProfileImport_Disabled);
+        SetImagePictures(BtnProfileExport, r.ImgBtnProfileExport_Normal, r.ImgBtnProfileExport_Down,
+                         r.ImgBtnProfileExport_Disabled);
+        SetImagePictures(BtnProfileWPS, r.ImgBtnProfileWPS_Normal, r.ImgBtnProfileWPS_Down,
+                         r.ImgBtnProfileWPS_Disabled);
+        SetImagePictures(BtnProfileActivate, r.ImgBtnProfileActivate_Normal, r.ImgBtnProfileActivate_Down,
+                         r.ImgBtnProfileActivate_Disabled);
     }
     TFormBase::FormCreate(Sender);
     lblCaptionText->Caption = UIStr(STR_PROFILE_LIST);

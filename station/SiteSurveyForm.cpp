@@ -14,24 +14,6 @@ std::atomic<BOOL> m_bSurveyComplete{0};
 
 namespace {
 
-TQnImage *NewButton(TFormSiteSurvey *owner, const char *name, int left, int top, int width, int height)
-{
-    auto *button = new TQnImage(owner);
-    button->Name = name;
-    button->Parent = owner;
-    button->SetBounds(left, top, width, height);
-    button->ImageStyle = gsPushButton;
-    button->ImageSource = gsrcImage;
-    return button;
-}
-
-void SetPictures(TQnImage *button, TImage *normal, TImage *down, TImage *disabled)
-{
-    button->Image0 = normal;
-    button->Image1 = down;
-    button->Image3 = disabled;
-}
-
 void SetEnabledIfChanged(TControl *control, bool enabled)
 {
     if (control->Enabled != enabled)
@@ -51,36 +33,19 @@ TFormSiteSurvey::TFormSiteSurvey(TComponent *AOwner)
     m_BssidBuffer = std::make_unique<BYTE[]>(m_ulBssidListSize);
     m_pBssidList = m_BssidBuffer.get();
 
-    BtnSiteSurveyRescan = NewButton(this, "BtnSiteSurveyRescan", 16, 186, 24, 26);
-    BtnSiteSurveyAdd2Prof = NewButton(this, "BtnSiteSurveyAdd2Prof", 42, 186, 24, 26);
-    BtnSiteSurveyConnect = NewButton(this, "BtnSiteSurveyConnect", 344, 172, 40, 40);
-    SysBtnClose = NewButton(this, "SysBtnClose", 370, 8, 20, 20);
+    BtnSiteSurveyRescan = NewImageButton(this, "BtnSiteSurveyRescan", 16, 186, 24, 26, gsPushButton);
+    BtnSiteSurveyAdd2Prof = NewImageButton(this, "BtnSiteSurveyAdd2Prof", 42, 186, 24, 26, gsPushButton);
+    BtnSiteSurveyConnect = NewImageButton(this, "BtnSiteSurveyConnect", 344, 172, 40, 40, gsPushButton);
+    SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     BtnSiteSurveyRescan->OnClick = Method(this, &TFormSiteSurvey::BtnSiteSurveyRescanClick);
     SysBtnClose->OnClick = Method(this, &TFormSiteSurvey::SysBtnCloseClick);
 
-    lvApList = new TListView(this);
-    lvApList->Name = "lvApList";
-    lvApList->Parent = this;
-    lvApList->SetBounds(16, 40, 368, 140);
-    lvApList->ViewStyle = vsReport;
-    lvApList->ReadOnly = true;
-    lvApList->RowSelect = true;
+    lvApList = NewReportList(this, "lvApList", 16, 40, 368, 140, {20, 115, 30, 30, 20, 20, 20, 20, 20, 50});
     lvApList->ShowColumnHeaders = false;
     lvApList->Color = kSkinBackgroundColor;
-    for (int width : {20, 115, 30, 30, 20, 20, 20, 20, 20, 50})
-        lvApList->Columns->Add()->Width = width;
 
-    TimerSiteSurvey = new TTimer(this);
-    TimerSiteSurvey->Name = "TimerSiteSurvey";
-    TimerSiteSurvey->Enabled = false;
-    TimerSiteSurvey->Interval = 2000;
-    TimerSiteSurvey->OnTimer = Method(this, &TFormSiteSurvey::TimerSiteSurveyTimer);
-
-    TimerReScanOn = new TTimer(this);
-    TimerReScanOn->Name = "TimerReScanOn";
-    TimerReScanOn->Enabled = false;
-    TimerReScanOn->Interval = 3000;
-    TimerReScanOn->OnTimer = Method(this, &TFormSiteSurvey::TimerReScanOnTimer);
+    TimerSiteSurvey = NewTimer(this, "TimerSiteSurvey", 2000, Method(this, &TFormSiteSurvey::TimerSiteSurveyTimer));
+    TimerReScanOn = NewTimer(this, "TimerReScanOn", 3000, Method(this, &TFormSiteSurvey::TimerReScanOnTimer));
 
     lblCaptionText->Caption = UIStr(STR_RESCANNING);
     lblCaptionText->Caption = UIStr(STR_BtnHintSiteSurvey);
@@ -92,23 +57,21 @@ TFormSiteSurvey::TFormSiteSurvey(TComponent *AOwner)
 
 TFormSiteSurvey::~TFormSiteSurvey()
 {
-    if (FormSiteSurvey == this)
-        FormSiteSurvey = nullptr;
+    ForgetInstance(FormSiteSurvey, this);
 }
 
 void TFormSiteSurvey::FormCreate(TObject *Sender)
 {
     if (FormResource) {
         const TFormResource &r = *FormResource;
-        ImgBackground->Picture->Assign(r.ImgSiteSurveyFormBG->Picture);
-        SysBtnClose->Image0 = r.ImgBtnSiteSurveyFormClose_Normal;
-        SysBtnClose->Image1 = r.ImgBtnSiteSurveyFormClose_Down;
-        SetPictures(BtnSiteSurveyRescan, r.ImgBtnSiteSurveyRescan_Normal, r.ImgBtnSiteSurveyRescan_Down,
-                    r.ImgBtnSiteSurveyRescan_Disabled);
-        SetPictures(BtnSiteSurveyConnect, r.ImgBtnSiteSurveyConnect_Normal, r.ImgBtnSiteSurveyConnect_Down,
-                    r.ImgBtnSiteSurveyConnect_Disabled);
-        SetPictures(BtnSiteSurveyAdd2Prof, r.ImgBtnSiteSurveyAdd2Prof_Normal, r.ImgBtnSiteSurveyAdd2Prof_Down,
-                    r.ImgBtnSiteSurveyAdd2Prof_Disabled);
+        SetSkinPictures(r.ImgSiteSurveyFormBG, SysBtnClose, r.ImgBtnSiteSurveyFormClose_Normal,
+                        r.ImgBtnSiteSurveyFormClose_Down);
+        SetImagePictures(BtnSiteSurveyRescan, r.ImgBtnSiteSurveyRescan_Normal, r.ImgBtnSiteSurveyRescan_Down,
+                         r.ImgBtnSiteSurveyRescan_Disabled);
+        SetImagePictures(BtnSiteSurveyConnect, r.ImgBtnSiteSurveyConnect_Normal, r.ImgBtnSiteSurveyConnect_Down,
+                         r.ImgBtnSiteSurveyConnect_Disabled);
+        SetImagePictures(BtnSiteSurveyAdd2Prof, r.ImgBtnSiteSurveyAdd2Prof_Normal, r.ImgBtnSiteSurveyAdd2Prof_Down,
+                         r.ImgBtnSiteSurveyAdd2Prof_Disabled);
     }
     TFormBase::FormCreate(Sender);
     BtnSiteSurveyRescan->Hint = UIStr(STR_BtnHintRescan);

@@ -9,11 +9,7 @@ TFormWPS20WiFiTestBed::TFormWPS20WiFiTestBed(TComponent *AOwner) : TFormBase(AOw
     Name = "FormWPS20WiFiTestBed";
     Caption = "WPS 2.0 Wi-Fi Test";
 
-    m_btnSwitchWPSVersion = new TButton(this);
-    m_btnSwitchWPSVersion->Name = "m_btnSwitchWPSVersion";
-    m_btnSwitchWPSVersion->Parent = this;
-    m_btnSwitchWPSVersion->SetBounds(16, 40, 200, 25);
-    m_btnSwitchWPSVersion->Caption = "Switch to WPS version 1.0";
+    m_btnSwitchWPSVersion = NewButton(this, "m_btnSwitchWPSVersion", 16, 40, 200, 25, "Switch to WPS version 1.0");
 
     GroupBox1 = new TGroupBox(this);
     GroupBox1->Name = "GroupBox1";
@@ -46,12 +42,7 @@ TFormWPS20WiFiTestBed::TFormWPS20WiFiTestBed(TComponent *AOwner) : TFormBase(AOw
     m_btnApply->SetBounds(280, 106, 75, 25);
     m_btnApply->Caption = "Apply";
 
-    m_btnClose = new TQnImage(this);
-    m_btnClose->Name = "m_btnClose";
-    m_btnClose->Parent = this;
-    m_btnClose->SetBounds(370, 8, 20, 20);
-    m_btnClose->ImageStyle = gsPushButton;
-    m_btnClose->ImageSource = gsrcImage;
+    m_btnClose = NewImageButton(this, "m_btnClose", 370, 8, 20, 20, gsPushButton);
     m_btnClose->OnClick = Method(this, &TFormWPS20WiFiTestBed::m_btnCloseClick);
 
     OnCreate = Method(this, &TFormWPS20WiFiTestBed::FormCreate);
@@ -59,16 +50,14 @@ TFormWPS20WiFiTestBed::TFormWPS20WiFiTestBed(TComponent *AOwner) : TFormBase(AOw
 
 TFormWPS20WiFiTestBed::~TFormWPS20WiFiTestBed()
 {
-    if (FormWPS20WiFiTestBed == this)
-        FormWPS20WiFiTestBed = nullptr;
+    ForgetInstance(FormWPS20WiFiTestBed, this);
 }
 
 void TFormWPS20WiFiTestBed::FormCreate(TObject *Sender)
 {
     if (FormResource) {
-        ImgBackground->Picture->Assign(FormResource->ImgAdvancedFormBG->Picture);
-        m_btnClose->Image0 = FormResource->ImgBtnAdvancedFormClose_Normal;
-        m_btnClose->Image1 = FormResource->ImgBtnAdvancedFormClose_Down;
+        SetSkinPictures(FormResource->ImgAdvancedFormBG, m_btnClose, FormResource->ImgBtnAdvancedFormClose_Normal,
+                        FormResource->ImgBtnAdvancedFormClose_Down);
     }
     TFormBase::FormCreate(Sender);
     lblCaptionText->Caption = "WPS 2.0 Wi-Fi Test";
