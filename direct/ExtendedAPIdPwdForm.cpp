@@ -1,6 +1,7 @@
 #include "direct/ExtendedAPIdPwdForm.h"
 
 #include "core/QnwlLib.h"
+#include "ui/BaseForm.h"
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
 
@@ -38,43 +39,19 @@ TFormExtendedAPIdPwd::TFormExtendedAPIdPwd(TComponent *AOwner) : TForm(AOwner)
     ClientHeight = 120;
     Caption = UIStr(STR_QNUI_MESSAGE);
 
-    lblSSIDText = new TLabel(this);
-    lblSSIDText->Name = "lblSSIDText";
-    lblSSIDText->Parent = this;
-    lblSSIDText->SetBounds(16, 20, 90, 13);
+    lblSSIDText = NewLabel(this, "lblSSIDText", 16, 20, 90, 13);
     lblSSIDText->Caption = UIStr(STR_SSID);
-
-    editSSID = new TEdit(this);
-    editSSID->Name = "editSSID";
-    editSSID->Parent = this;
-    editSSID->SetBounds(110, 16, 194, 21);
+    editSSID = NewEdit(this, "editSSID", 110, 16, 194);
     editSSID->MaxLength = static_cast<int>(kMaxSsid);
-
-    lblPSKKeyText = new TLabel(this);
-    lblPSKKeyText->Name = "lblPSKKeyText";
-    lblPSKKeyText->Parent = this;
-    lblPSKKeyText->SetBounds(16, 50, 90, 13);
-
-    editPSKKey = new TEdit(this);
-    editPSKKey->Name = "editPSKKey";
-    editPSKKey->Parent = this;
-    editPSKKey->SetBounds(110, 46, 194, 21);
+    lblPSKKeyText = NewLabel(this, "lblPSKKeyText", 16, 50, 90, 13);
+    editPSKKey = NewEdit(this, "editPSKKey", 110, 46, 194);
     editPSKKey->MaxLength = static_cast<int>(kHexKey);
     editPSKKey->PasswordChar = '*';
 
-    BtnOK = new TButton(this);
-    BtnOK->Name = "BtnOK";
-    BtnOK->Parent = this;
-    BtnOK->SetBounds(148, 84, 75, 25);
-    BtnOK->Caption = UIStr(STR_OK);
+    BtnOK = NewButton(this, "BtnOK", 148, 84, 75, 25, UIStr(STR_OK));
     BtnOK->Default = true;
     BtnOK->OnClick = Method(this, &TFormExtendedAPIdPwd::BtnOKClick);
-
-    BtnCancel = new TButton(this);
-    BtnCancel->Name = "BtnCancel";
-    BtnCancel->Parent = this;
-    BtnCancel->SetBounds(229, 84, 75, 25);
-    BtnCancel->Caption = UIStr(STR_CANCEL);
+    BtnCancel = NewButton(this, "BtnCancel", 229, 84, 75, 25, UIStr(STR_CANCEL));
     BtnCancel->OnClick = Method(this, &TFormExtendedAPIdPwd::BtnCancelClick);
 
     OnShow = Method(this, &TFormExtendedAPIdPwd::FormShow);
@@ -82,8 +59,7 @@ TFormExtendedAPIdPwd::TFormExtendedAPIdPwd(TComponent *AOwner) : TForm(AOwner)
 
 TFormExtendedAPIdPwd::~TFormExtendedAPIdPwd()
 {
-    if (FormExtendedAPIdPwd == this)
-        FormExtendedAPIdPwd = nullptr;
+    ForgetInstance(FormExtendedAPIdPwd, this);
 }
 
 void TFormExtendedAPIdPwd::SetExtAPConfig(SOFTAP_CONFIG Config)

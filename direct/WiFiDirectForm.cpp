@@ -21,16 +21,6 @@ constexpr int kTrayTypeWiFiDirect = 1;
 constexpr int kTrayLost = 1;
 constexpr int kTrayNormal = 3;
 
-TTimer *NewTimer(TFormWiFiDirect *owner, const char *name, unsigned interval, TNotifyEvent onTimer)
-{
-    auto *timer = new TTimer(owner);
-    timer->Name = name;
-    timer->Enabled = false;
-    timer->Interval = interval;
-    timer->OnTimer = std::move(onTimer);
-    return timer;
-}
-
 TImage *NewSwitchImage(TFormWiFiDirect *owner, const char *name)
 {
     auto *image = new TImage(owner);
@@ -65,20 +55,11 @@ TFormWiFiDirect::TFormWiFiDirect(TComponent *AOwner) : TFormBase(AOwner)
     ImgWiFiDirectOff->OnDblClick = Method(this, &TFormWiFiDirect::ImgWiFiDirectOffDblClick);
     ImgWiFiDirectOn->OnDblClick = Method(this, &TFormWiFiDirect::ImgWiFiDirectOnDblClick);
 
-    lblHintToEnable = new TLabel(this);
-    lblHintToEnable->Name = "lblHintToEnable";
-    lblHintToEnable->Parent = this;
-    lblHintToEnable->AutoSize = false;
+    lblHintToEnable = NewFixedLabel(this, "lblHintToEnable", 100, 160, 280, 40);
     lblHintToEnable->WordWrap = true;
     lblHintToEnable->Transparent = true;
-    lblHintToEnable->SetBounds(100, 160, 280, 40);
 
-    SysBtnClose = new TQnImage(this);
-    SysBtnClose->Name = "SysBtnClose";
-    SysBtnClose->Parent = this;
-    SysBtnClose->SetBounds(370, 8, 20, 20);
-    SysBtnClose->ImageStyle = gsPushButton;
-    SysBtnClose->ImageSource = gsrcImage;
+    SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWiFiDirect::SysBtnCloseClick);
 
     TimerPopMsg = NewTimer(this, "TimerPopMsg", 1000, Method(this, &TFormWiFiDirect::TimerPopMsgTimer));
@@ -97,8 +78,7 @@ TFormWiFiDirect::TFormWiFiDirect(TComponent *AOwner) : TFormBase(AOwner)
 
 TFormWiFiDirect::~TFormWiFiDirect()
 {
-    if (FormWiFiDirect == this)
-        FormWiFiDirect = nullptr;
+    ForgetInstance(FormWiFiDirect, this);
 }
 
 void TFormWiFiDirect::FormCreate(TObject *Sender)
@@ -106,9 +86,8 @@ void TFormWiFiDirect::FormCreate(TObject *Sender)
     if (QNWLAPI.bWiFiDirectStandAlone)
         Position = poDesktopCenter;
     if (FormResource) {
-        ImgBackground->Picture->Assign(FormResource->ImgWiFiDirectFormBG->Picture);
-        SysBtnClose->Image0 = FormResource->ImgBtnWiFiDirectFormClose_Normal;
-        SysBtnClose->Image1 = FormResource->ImgBtnWiFiDirectFormClose_Down;
+        SetSkinPictures(FormResource->ImgWiFiDirectFormBG, SysBtnClose, FormResource->ImgBtnWiFiDirectFormClose_Normal,
+                        FormResource->ImgBtnWiFiDirectFormClose_Down);
     }
     TFormBase::FormCreate(Sender);
     ArrangeResource();

@@ -7,34 +7,12 @@ TFormWiFiDirectMediaSharing *FormWiFiDirectMediaSharing = nullptr;
 
 namespace {
 
-TQnImage *NewButton(TFormWiFiDirectMediaSharing *owner, const char *name, int left, int top)
+// Texts stand on the skin's background.
+TLabel *NewSkinLabel(TFormWiFiDirectMediaSharing *owner, const char *name, int left, int top)
 {
-    auto *button = new TQnImage(owner);
-    button->Name = name;
-    button->Parent = owner;
-    button->SetBounds(left, top, 24, 26);
-    button->ImageStyle = gsPushButton;
-    button->ImageSource = gsrcImage;
-    return button;
-}
-
-TLabel *NewLabel(TFormWiFiDirectMediaSharing *owner, const char *name, int left, int top)
-{
-    auto *label = new TLabel(owner);
-    label->Name = name;
-    label->Parent = owner;
-    label->SetBounds(left, top, 120, 13);
+    TLabel *label = NewLabel(owner, name, left, top, 120, 13);
     label->Transparent = true;
     return label;
-}
-
-TEdit *NewEdit(TFormWiFiDirectMediaSharing *owner, const char *name, int top)
-{
-    auto *edit = new TEdit(owner);
-    edit->Name = name;
-    edit->Parent = owner;
-    edit->SetBounds(140, top, 200, 21);
-    return edit;
 }
 
 } // namespace
@@ -43,27 +21,25 @@ TFormWiFiDirectMediaSharing::TFormWiFiDirectMediaSharing(TComponent *AOwner) : T
 {
     Name = "FormWiFiDirectMediaSharing";
 
-    lblServiceStatusText = NewLabel(this, "lblServiceStatusText", 16, 56);
-    lblServiceStatus = NewLabel(this, "lblServiceStatus", 140, 56);
-    lblServerName = NewLabel(this, "lblServerName", 16, 86);
-    editServerName = NewEdit(this, "editServerName", 82);
+    lblServiceStatusText = NewSkinLabel(this, "lblServiceStatusText", 16, 56);
+    lblServiceStatus = NewSkinLabel(this, "lblServiceStatus", 140, 56);
+    lblServerName = NewSkinLabel(this, "lblServerName", 16, 86);
+    editServerName = NewEdit(this, "editServerName", 140, 82, 200);
     editServerName->MaxLength = 32;
-    lblSharingFolder = NewLabel(this, "lblSharingFolder", 16, 116);
-    editSharingFolder = NewEdit(this, "editSharingFolder", 112);
+    lblSharingFolder = NewSkinLabel(this, "lblSharingFolder", 16, 116);
+    editSharingFolder = NewEdit(this, "editSharingFolder", 140, 112, 200);
     editSharingFolder->ReadOnly = true;
-    BtnSharingFolderBrowse = NewButton(this, "BtnSharingFolderBrowse", 346, 110);
+    BtnSharingFolderBrowse = NewImageButton(this, "BtnSharingFolderBrowse", 346, 110, 24, 26, gsPushButton);
 
-    BtnMediaSharingStart = NewButton(this, "BtnMediaSharingStart", 300, 186);
-    BtnMediaSharingReStart = NewButton(this, "BtnMediaSharingReStart", 326, 186);
-    BtnMediaSharingCancel = NewButton(this, "BtnMediaSharingCancel", 352, 186);
-    SysBtnClose = NewButton(this, "SysBtnClose", 370, 8);
-    SysBtnClose->SetBounds(370, 8, 20, 20);
+    BtnMediaSharingStart = NewImageButton(this, "BtnMediaSharingStart", 300, 186, 24, 26, gsPushButton);
+    BtnMediaSharingReStart = NewImageButton(this, "BtnMediaSharingReStart", 326, 186, 24, 26, gsPushButton);
+    BtnMediaSharingCancel = NewImageButton(this, "BtnMediaSharingCancel", 352, 186, 24, 26, gsPushButton);
+    SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWiFiDirectMediaSharing::SysBtnCloseClick);
 
     // Enabled in the form; it only acts on a pending request.
-    TimerCheckStatus = new TTimer(this);
-    TimerCheckStatus->Name = "TimerCheckStatus";
-    TimerCheckStatus->Interval = 1000;
+    TimerCheckStatus = NewTimer(this, "TimerCheckStatus", 1000, nullptr);
+    TimerCheckStatus->Enabled = true;
 
     OnCreate = Method(this, &TFormWiFiDirectMediaSharing::FormCreate);
 }
@@ -72,8 +48,7 @@ TFormWiFiDirectMediaSharing::~TFormWiFiDirectMediaSharing()
 {
     if (FormWiFiDirect)
         FormWiFiDirect->m_bMainFormClosing = 1;
-    if (FormWiFiDirectMediaSharing == this)
-        FormWiFiDirectMediaSharing = nullptr;
+    ForgetInstance(FormWiFiDirectMediaSharing, this);
 }
 
 void TFormWiFiDirectMediaSharing::FormCreate(TObject *Sender)
@@ -81,18 +56,14 @@ void TFormWiFiDirectMediaSharing::FormCreate(TObject *Sender)
     m_strFolderPath.clear();
     if (FormResource) {
         const TFormResource &r = *FormResource;
-        ImgBackground->Picture->Assign(r.ImgWiFiDirectMediaSharingForm->Picture);
-        SysBtnClose->Image0 = r.ImgBtnWiFiDirectProfileFormClose_Normal;
-        SysBtnClose->Image1 = r.ImgBtnWiFiDirectProfileFormClose_Down;
-        BtnMediaSharingStart->Image0 = r.ImgBtnMediaSharingStart_Normal;
-        BtnMediaSharingStart->Image1 = r.ImgBtnMediaSharingStart_Down;
-        BtnMediaSharingStart->Image3 = r.ImgBtnMediaSharingStart_Disabled;
-        BtnMediaSharingReStart->Image0 = r.ImgBtnMediaSharingReStart_Normal;
-        BtnMediaSharingReStart->Image1 = r.ImgBtnMediaSharingReStart_Down;
-        BtnMediaSharingReStart->Image3 = r.ImgBtnMediaSharingReStart_Disabled;
-        BtnMediaSharingCancel->Image0 = r.ImgBtnMediaSharingStop_Normal;
-        BtnMediaSharingCancel->Image1 = r.ImgBtnMediaSharingStop_Down;
-        BtnMediaSharingCancel->Image3 = r.ImgBtnMediaSharingStop_Disabled;
+        SetSkinPictures(r.ImgWiFiDirectMediaSharingForm, SysBtnClose, r.ImgBtnWiFiDirectProfileFormClose_Normal,
+                        r.ImgBtnWiFiDirectProfileFormClose_Down);
+        SetImagePictures(BtnMediaSharingStart, r.ImgBtnMediaSharingStart_Normal, r.ImgBtnMediaSharingStart_Down,
+                         r.ImgBtnMediaSharingStart_Disabled);
+        SetImagePictures(BtnMediaSharingReStart, r.ImgBtnMediaSharingReStart_Normal,
+                         r.ImgBtnMediaSharingReStart_Down, r.ImgBtnMediaSharingReStart_Disabled);
+        SetImagePictures(BtnMediaSharingCancel, r.ImgBtnMediaSharingStop_Normal, r.ImgBtnMediaSharingStop_Down,
+                         r.ImgBtnMediaSharingStop_Disabled);
     }
     BtnSharingFolderBrowse->Hint = UIStr(STR_BROWSE);
     lblSharingFolder->Caption = UIStr(STR_WIFIDIRECT_SHARING_FOLDER);

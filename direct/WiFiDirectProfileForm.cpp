@@ -14,41 +14,21 @@ namespace {
 // More stored Wi-Fi Direct profiles than this are not listed.
 constexpr ULONG kMaxProfiles = 256;
 
-TQnImage *NewButton(TFormWiFiDirectProfile *owner, const char *name, int left, int top)
-{
-    auto *button = new TQnImage(owner);
-    button->Name = name;
-    button->Parent = owner;
-    button->SetBounds(left, top, 24, 26);
-    button->ImageStyle = gsPushButton;
-    button->ImageSource = gsrcImage;
-    return button;
-}
-
 } // namespace
 
 TFormWiFiDirectProfile::TFormWiFiDirectProfile(TComponent *AOwner) : TFormBase(AOwner)
 {
     Name = "FormWiFiDirectProfile";
 
-    BtnProfileAdd = NewButton(this, "BtnProfileAdd", 16, 186);
-    BtnProfileDelete = NewButton(this, "BtnProfileDelete", 42, 186);
-    BtnProfileDetail = NewButton(this, "BtnProfileDetail", 68, 186);
-    BtnProfileActivate = NewButton(this, "BtnProfileActivate", 352, 186);
-    SysBtnClose = NewButton(this, "SysBtnClose", 370, 8);
-    SysBtnClose->SetBounds(370, 8, 20, 20);
+    BtnProfileAdd = NewImageButton(this, "BtnProfileAdd", 16, 186, 24, 26, gsPushButton);
+    BtnProfileDelete = NewImageButton(this, "BtnProfileDelete", 42, 186, 24, 26, gsPushButton);
+    BtnProfileDetail = NewImageButton(this, "BtnProfileDetail", 68, 186, 24, 26, gsPushButton);
+    BtnProfileActivate = NewImageButton(this, "BtnProfileActivate", 352, 186, 24, 26, gsPushButton);
+    SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWiFiDirectProfile::SysBtnCloseClick);
 
-    lvProfileList = new TListView(this);
-    lvProfileList->Name = "lvProfileList";
-    lvProfileList->Parent = this;
-    lvProfileList->SetBounds(16, 40, 368, 130);
-    lvProfileList->ViewStyle = vsReport;
-    lvProfileList->ReadOnly = true;
-    lvProfileList->RowSelect = true;
+    lvProfileList = NewReportList(this, "lvProfileList", 16, 40, 368, 130, {20, 110, 110, 120});
     lvProfileList->ShowColumnHeaders = false;
-    for (int width : {20, 110, 110, 120})
-        lvProfileList->Columns->Add()->Width = width;
 
     OnCreate = Method(this, &TFormWiFiDirectProfile::FormCreate);
     OnShow = Method(this, &TFormWiFiDirectProfile::FormShow);
@@ -59,17 +39,15 @@ TFormWiFiDirectProfile::~TFormWiFiDirectProfile()
     // The profile windows stay open while the application takes its windows down.
     if (FormWiFiDirect)
         FormWiFiDirect->m_bMainFormClosing = 1;
-    if (FormWiFiDirectProfile == this)
-        FormWiFiDirectProfile = nullptr;
+    ForgetInstance(FormWiFiDirectProfile, this);
 }
 
 void TFormWiFiDirectProfile::FormCreate(TObject *Sender)
 {
     if (FormResource) {
         const TFormResource &r = *FormResource;
-        ImgBackground->Picture->Assign(r.ImgWiFiDirectProfileForm->Picture);
-        SysBtnClose->Image0 = r.ImgBtnWiFiDirectProfileFormClose_Normal;
-        SysBtnClose->Image1 = r.ImgBtnWiFiDirectProfileFormClose_Down;
+        SetSkinPictures(r.ImgWiFiDirectProfileForm, SysBtnClose, r.ImgBtnWiFiDirectProfileFormClose_Normal,
+                        r.ImgBtnWiFiDirectProfileFormClose_Down);
     }
     lblCaptionText->Caption = UIStr(STR_WIFIDIRECT_PROFILE);
     SysBtnClose->Hint = UIStr(STR_BtnHintClose);

@@ -7,40 +7,20 @@
 
 TFormWiFiDirectSetting *FormWiFiDirectSetting = nullptr;
 
-namespace {
-
-TQnImage *NewButton(TFormWiFiDirectSetting *owner, const char *name, int left, int top)
-{
-    auto *button = new TQnImage(owner);
-    button->Name = name;
-    button->Parent = owner;
-    button->SetBounds(left, top, 24, 26);
-    button->ImageStyle = gsPushButton;
-    button->ImageSource = gsrcImage;
-    return button;
-}
-
-} // namespace
-
 TFormWiFiDirectSetting::TFormWiFiDirectSetting(TComponent *AOwner) : TFormBase(AOwner)
 {
     Name = "FormWiFiDirectSetting";
 
-    FrameWiFiDirectSettingWPS = new TFrameWiFiDirectSettingWPS(this);
-    FrameWiFiDirectSettingWPS->Parent = this;
-    FrameWiFiDirectSettingWPS->SetBounds(0, 46, 400, 172);
+    FrameWiFiDirectSettingWPS = PlacePage(new TFrameWiFiDirectSettingWPS(this), 172);
 
-    BtnWiFiDirectCancel = NewButton(this, "BtnWiFiDirectCancel", 300, 186);
-    BtnWiFiDirectBack = NewButton(this, "BtnWiFiDirectBack", 326, 186);
-    BtnWiFiDirectNext = NewButton(this, "BtnWiFiDirectNext", 352, 186);
-    SysBtnClose = NewButton(this, "SysBtnClose", 370, 8);
-    SysBtnClose->SetBounds(370, 8, 20, 20);
+    BtnWiFiDirectCancel = NewImageButton(this, "BtnWiFiDirectCancel", 300, 186, 24, 26, gsPushButton);
+    BtnWiFiDirectBack = NewImageButton(this, "BtnWiFiDirectBack", 326, 186, 24, 26, gsPushButton);
+    BtnWiFiDirectNext = NewImageButton(this, "BtnWiFiDirectNext", 352, 186, 24, 26, gsPushButton);
+    SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWiFiDirectSetting::SysBtnCloseClick);
     BtnWiFiDirectCancel->OnClick = Method(this, &TFormWiFiDirectSetting::BtnWiFiDirectCancelClick);
 
-    TimerPopupSettingTimeOut = new TTimer(this);
-    TimerPopupSettingTimeOut->Name = "TimerPopupSettingTimeOut";
-    TimerPopupSettingTimeOut->Enabled = false;
+    TimerPopupSettingTimeOut = NewTimer(this, "TimerPopupSettingTimeOut", 1000, nullptr);
 
     OnCreate = Method(this, &TFormWiFiDirectSetting::FormCreate);
 }
@@ -49,26 +29,21 @@ TFormWiFiDirectSetting::~TFormWiFiDirectSetting()
 {
     if (FormProgressMsg && FormWiFiDirectSetting == this)
         FormProgressMsg->m_fnPeerMac = nullptr;
-    if (FormWiFiDirectSetting == this)
-        FormWiFiDirectSetting = nullptr;
+    ForgetInstance(FormWiFiDirectSetting, this);
 }
 
 void TFormWiFiDirectSetting::FormCreate(TObject *Sender)
 {
     if (FormResource) {
         const TFormResource &r = *FormResource;
-        ImgBackground->Picture->Assign(r.ImgWiFiDirectSettingForm->Picture);
-        SysBtnClose->Image0 = r.ImgBtnWiFiDirectSettingFromClose_Normal;
-        SysBtnClose->Image1 = r.ImgBtnWiFiDirectSettingFromClose_Down;
-        BtnWiFiDirectNext->Image0 = r.ImgBtnWiFiDirectSettingNext_Normal;
-        BtnWiFiDirectNext->Image1 = r.ImgBtnWiFiDirectSettingNext_Down;
-        BtnWiFiDirectNext->Image3 = r.ImgBtnWiFiDirectSettingNext_Disabled;
-        BtnWiFiDirectBack->Image0 = r.ImgBtnWiFiDirectSettingBack_Normal;
-        BtnWiFiDirectBack->Image1 = r.ImgBtnWiFiDirectSettingBack_Down;
-        BtnWiFiDirectBack->Image3 = r.ImgBtnWiFiDirectSettingBack_Disabled;
-        BtnWiFiDirectCancel->Image0 = r.ImgBtnWiFiDirectSettingCancel_Normal;
-        BtnWiFiDirectCancel->Image1 = r.ImgBtnWiFiDirectSettingCancel_Down;
-        BtnWiFiDirectCancel->Image3 = r.ImgBtnWiFiDirectSettingCancel_Disabled;
+        SetSkinPictures(r.ImgWiFiDirectSettingForm, SysBtnClose, r.ImgBtnWiFiDirectSettingFromClose_Normal,
+                        r.ImgBtnWiFiDirectSettingFromClose_Down);
+        SetImagePictures(BtnWiFiDirectNext, r.ImgBtnWiFiDirectSettingNext_Normal, r.ImgBtnWiFiDirectSettingNext_Down,
+                         r.ImgBtnWiFiDirectSettingNext_Disabled);
+        SetImagePictures(BtnWiFiDirectBack, r.ImgBtnWiFiDirectSettingBack_Normal, r.ImgBtnWiFiDirectSettingBack_Down,
+                         r.ImgBtnWiFiDirectSettingBack_Disabled);
+        SetImagePictures(BtnWiFiDirectCancel, r.ImgBtnWiFiDirectSettingCancel_Normal,
+                         r.ImgBtnWiFiDirectSettingCancel_Down, r.ImgBtnWiFiDirectSettingCancel_Disabled);
     }
     SysBtnClose->Hint = UIStr(STR_BtnHintClose);
     BtnWiFiDirectNext->Hint = UIStr(STR_BtnHintNext);
