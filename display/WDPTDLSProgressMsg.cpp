@@ -16,19 +16,10 @@ TFormWDPTDLSProgressMsg::TFormWDPTDLSProgressMsg(TComponent *AOwner) : TFormBase
     ImgSandGlass->SetBounds(8, 14, 47, 47);
     ImgSandGlass->AutoSize = true;
 
-    BtnProgCancel = new TQnImage(this);
-    BtnProgCancel->Name = "BtnProgCancel";
-    BtnProgCancel->Parent = this;
-    BtnProgCancel->SetBounds(240, 46, 24, 26);
-    BtnProgCancel->ImageStyle = gsPushButton;
-    BtnProgCancel->ImageSource = gsrcImage;
+    BtnProgCancel = NewImageButton(this, "BtnProgCancel", 240, 46, 24, 26, gsPushButton);
     BtnProgCancel->OnClick = Method(this, &TFormWDPTDLSProgressMsg::BtnProgCancelClick);
 
-    TimerProgress = new TTimer(this);
-    TimerProgress->Name = "TimerProgress";
-    TimerProgress->Enabled = false;
-    TimerProgress->Interval = 1000;
-    TimerProgress->OnTimer = Method(this, &TFormWDPTDLSProgressMsg::TimerProgressTimer);
+    TimerProgress = NewTimer(this, "TimerProgress", 1000, Method(this, &TFormWDPTDLSProgressMsg::TimerProgressTimer));
 
     OnCreate = Method(this, &TFormWDPTDLSProgressMsg::FormCreate);
     OnShow = Method(this, &TFormWDPTDLSProgressMsg::FormShow);
@@ -36,8 +27,7 @@ TFormWDPTDLSProgressMsg::TFormWDPTDLSProgressMsg(TComponent *AOwner) : TFormBase
 
 TFormWDPTDLSProgressMsg::~TFormWDPTDLSProgressMsg()
 {
-    if (FormWDPTDLSProgressMsg == this)
-        FormWDPTDLSProgressMsg = nullptr;
+    ForgetInstance(FormWDPTDLSProgressMsg, this);
 }
 
 void TFormWDPTDLSProgressMsg::FormCreate(TObject *Sender)
@@ -46,8 +36,7 @@ void TFormWDPTDLSProgressMsg::FormCreate(TObject *Sender)
     if (FormResource) {
         const TFormResource &r = *FormResource;
         ImgBackground->Picture->Assign(r.ImgProgressMsgBox->Picture);
-        BtnProgCancel->Image0 = r.ImgBtnProgCancel_Normal;
-        BtnProgCancel->Image1 = r.ImgBtnProgCancel_Down;
+        SetImagePictures(BtnProgCancel, r.ImgBtnProgCancel_Normal, r.ImgBtnProgCancel_Down);
         TImage *const frames[kSandGlassFrames] = {r.ImgSG01, r.ImgSG02, r.ImgSG03, r.ImgSG04, r.ImgSG05,
                                                   r.ImgSG06, r.ImgSG07, r.ImgSG08, r.ImgSG09, r.ImgSG10};
         for (int i = 0; i < kSandGlassFrames; ++i)

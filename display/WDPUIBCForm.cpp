@@ -1,5 +1,7 @@
 #include "display/WDPUIBCForm.h"
 
+#include "ui/BaseForm.h"
+
 TWDPUIBCControlPanelForm *WDPUIBCControlPanelForm = nullptr;
 
 TWDPUIBCControlPanelForm::TWDPUIBCControlPanelForm(TComponent *AOwner) : TForm(AOwner)
@@ -17,6 +19,5 @@ TWDPUIBCControlPanelForm::TWDPUIBCControlPanelForm(TComponent *AOwner) : TForm(A
 
 TWDPUIBCControlPanelForm::~TWDPUIBCControlPanelForm()
 {
-    if (WDPUIBCControlPanelForm == this)
-        WDPUIBCControlPanelForm = nullptr;
+    ForgetInstance(WDPUIBCControlPanelForm, this);
 }

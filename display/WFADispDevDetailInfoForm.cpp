@@ -14,12 +14,7 @@ TFormWFADispDevDetailInfo::TFormWFADispDevDetailInfo(TComponent *AOwner) : TForm
     grpBoxDevInfo->SetBounds(16, 40, 368, 160);
     grpBoxDevInfo->Caption = "Device info subelement";
 
-    SysBtnClose = new TQnImage(this);
-    SysBtnClose->Name = "SysBtnClose";
-    SysBtnClose->Parent = this;
-    SysBtnClose->SetBounds(370, 8, 20, 20);
-    SysBtnClose->ImageStyle = gsPushButton;
-    SysBtnClose->ImageSource = gsrcImage;
+    SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWFADispDevDetailInfo::SysBtnCloseClick);
 
     OnCreate = Method(this, &TFormWFADispDevDetailInfo::FormCreate);
@@ -27,16 +22,14 @@ TFormWFADispDevDetailInfo::TFormWFADispDevDetailInfo(TComponent *AOwner) : TForm
 
 TFormWFADispDevDetailInfo::~TFormWFADispDevDetailInfo()
 {
-    if (FormWFADispDevDetailInfo == this)
-        FormWFADispDevDetailInfo = nullptr;
+    ForgetInstance(FormWFADispDevDetailInfo, this);
 }
 
 void TFormWFADispDevDetailInfo::FormCreate(TObject *Sender)
 {
     if (FormResource) {
-        ImgBackground->Picture->Assign(FormResource->ImgSiteSurveyFormBG->Picture);
-        SysBtnClose->Image0 = FormResource->ImgBtnSiteSurveyFormClose_Normal;
-        SysBtnClose->Image1 = FormResource->ImgBtnSiteSurveyFormClose_Down;
+        SetSkinPictures(FormResource->ImgSiteSurveyFormBG, SysBtnClose, FormResource->ImgBtnSiteSurveyFormClose_Normal,
+                        FormResource->ImgBtnSiteSurveyFormClose_Down);
     }
     TFormBase::FormCreate(Sender);
     SysBtnClose->Hint = UIStr(STR_BtnHintClose);

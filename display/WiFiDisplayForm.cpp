@@ -9,17 +9,6 @@ TFormWiFiDisplay *FormWiFiDisplay = nullptr;
 
 namespace {
 
-TQnImage *NewButton(TFormWiFiDisplay *owner, const char *name, int left, int top)
-{
-    auto *button = new TQnImage(owner);
-    button->Name = name;
-    button->Parent = owner;
-    button->SetBounds(left, top, 24, 26);
-    button->ImageStyle = gsPushButton;
-    button->ImageSource = gsrcImage;
-    return button;
-}
-
 TRadioButton *NewRadio(TFormWiFiDisplay *owner, const char *name, int left)
 {
     auto *radio = new TRadioButton(owner);
@@ -37,26 +26,17 @@ TFormWiFiDisplay::TFormWiFiDisplay(TComponent *AOwner) : TFormBase(AOwner)
 
     lblWindowText = lblCaptionText;
 
-    lvWDPDeviceList = new TListView(this);
-    lvWDPDeviceList->Name = "lvWDPDeviceList";
-    lvWDPDeviceList->Parent = this;
-    lvWDPDeviceList->SetBounds(16, 40, 368, 140);
-    lvWDPDeviceList->ViewStyle = vsReport;
-    lvWDPDeviceList->ReadOnly = true;
-    lvWDPDeviceList->RowSelect = true;
+    lvWDPDeviceList = NewReportList(this, "lvWDPDeviceList", 16, 40, 368, 140, {20, 115, 105, 110});
     lvWDPDeviceList->Color = kSkinBackgroundColor;
-    for (int width : {20, 115, 105, 110})
-        lvWDPDeviceList->Columns->Add()->Width = width;
 
     rBtnSource = NewRadio(this, "rBtnSource", 16);
     rBtnSink = NewRadio(this, "rBtnSink", 120);
-    BtnWDPPlay = NewButton(this, "BtnWDPPlay", 300, 186);
-    BtnWDPPause = NewButton(this, "BtnWDPPause", 326, 186);
-    BtnWDPTeardown = NewButton(this, "BtnWDPTeardown", 352, 186);
+    BtnWDPPlay = NewImageButton(this, "BtnWDPPlay", 300, 186, 24, 26, gsPushButton);
+    BtnWDPPause = NewImageButton(this, "BtnWDPPause", 326, 186, 24, 26, gsPushButton);
+    BtnWDPTeardown = NewImageButton(this, "BtnWDPTeardown", 352, 186, 24, 26, gsPushButton);
     BtnWDPTeardown->OnClick = Method(this, &TFormWiFiDisplay::BtnWDPTeardownClick);
 
-    SysBtnClose = NewButton(this, "SysBtnClose", 370, 8);
-    SysBtnClose->SetBounds(370, 8, 20, 20);
+    SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWiFiDisplay::SysBtnCloseClick);
 
     OnCreate = Method(this, &TFormWiFiDisplay::FormCreate);
@@ -64,26 +44,18 @@ TFormWiFiDisplay::TFormWiFiDisplay(TComponent *AOwner) : TFormBase(AOwner)
 
 TFormWiFiDisplay::~TFormWiFiDisplay()
 {
-    if (FormWiFiDisplay == this)
-        FormWiFiDisplay = nullptr;
+    ForgetInstance(FormWiFiDisplay, this);
 }
 
 void TFormWiFiDisplay::FormCreate(TObject *Sender)
 {
     if (FormResource) {
         const TFormResource &r = *FormResource;
-        ImgBackground->Picture->Assign(r.ImgSiteSurveyFormBG->Picture);
-        SysBtnClose->Image0 = r.ImgBtnSiteSurveyFormClose_Normal;
-        SysBtnClose->Image1 = r.ImgBtnSiteSurveyFormClose_Down;
-        BtnWDPPlay->Image0 = r.ImgBtnPlay_Normal;
-        BtnWDPPlay->Image1 = r.ImgBtnPlay_Down;
-        BtnWDPPlay->Image3 = r.ImgBtnPlay_Disabled;
-        BtnWDPPause->Image0 = r.ImgBtnPause_Normal;
-        BtnWDPPause->Image1 = r.ImgBtnPause_Down;
-        BtnWDPPause->Image3 = r.ImgBtnPause_Disabled;
-        BtnWDPTeardown->Image0 = r.ImgBtnStop_Normal;
-        BtnWDPTeardown->Image1 = r.ImgBtnStop_Down;
-        BtnWDPTeardown->Image3 = r.ImgBtnStop_Disabled;
+        SetSkinPictures(r.ImgSiteSurveyFormBG, SysBtnClose, r.ImgBtnSiteSurveyFormClose_Normal,
+                        r.ImgBtnSiteSurveyFormClose_Down);
+        SetImagePictures(BtnWDPPlay, r.ImgBtnPlay_Normal, r.ImgBtnPlay_Down, r.ImgBtnPlay_Disabled);
+        SetImagePictures(BtnWDPPause, r.ImgBtnPause_Normal, r.ImgBtnPause_Down, r.ImgBtnPause_Disabled);
+        SetImagePictures(BtnWDPTeardown, r.ImgBtnStop_Normal, r.ImgBtnStop_Down, r.ImgBtnStop_Disabled);
     }
     TFormBase::FormCreate(Sender);
     lblWindowText->Caption = UIStr(STR_WDP_WIFI_DISPLAY);

@@ -2,6 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
+#include "ui/BaseForm.h"
 #include "ui/ResourceForm.h"
 
 TWiFiDisplayWaning *WiFiDisplayWaning = nullptr;
@@ -14,12 +15,8 @@ TWiFiDisplayWaning::TWiFiDisplayWaning(TComponent *AOwner) : TForm(AOwner)
     ClientHeight = 130;
     Caption = UIStr(STR_QNUI_MESSAGE);
 
-    lblMessage = new TLabel(this);
-    lblMessage->Name = "lblMessage";
-    lblMessage->Parent = this;
-    lblMessage->AutoSize = false;
+    lblMessage = NewFixedLabel(this, "lblMessage", 16, 12, 288, 60);
     lblMessage->WordWrap = true;
-    lblMessage->SetBounds(16, 12, 288, 60);
     lblMessage->Caption = UIStr(STR_WDP_WIFI_DISPLAY);
 
     CheckDonotReminder = new TCheckBox(this);
@@ -27,11 +24,7 @@ TWiFiDisplayWaning::TWiFiDisplayWaning(TComponent *AOwner) : TForm(AOwner)
     CheckDonotReminder->Parent = this;
     CheckDonotReminder->SetBounds(16, 96, 200, 17);
 
-    BtnOK = new TButton(this);
-    BtnOK->Name = "BtnOK";
-    BtnOK->Parent = this;
-    BtnOK->SetBounds(230, 92, 75, 25);
-    BtnOK->Caption = UIStr(STR_OK);
+    BtnOK = NewButton(this, "BtnOK", 230, 92, 75, 25, UIStr(STR_OK));
     BtnOK->OnClick = Method(this, &TWiFiDisplayWaning::BtnOKClick);
 
     OnHide = Method(this, &TWiFiDisplayWaning::FormHide);
@@ -39,8 +32,7 @@ TWiFiDisplayWaning::TWiFiDisplayWaning(TComponent *AOwner) : TForm(AOwner)
 
 TWiFiDisplayWaning::~TWiFiDisplayWaning()
 {
-    if (WiFiDisplayWaning == this)
-        WiFiDisplayWaning = nullptr;
+    ForgetInstance(WiFiDisplayWaning, this);
 }
 
 void TWiFiDisplayWaning::BtnOKClick(TObject *Sender)
