@@ -1,5 +1,7 @@
 #include "advanced/ASManagementDialog.h"
 
+#include "ui/BaseForm.h"
+
 TFormASManagement *FormASManagement = nullptr;
 
 TFormASManagement::TFormASManagement(TComponent *AOwner) : TForm(AOwner)
@@ -11,25 +13,15 @@ TFormASManagement::TFormASManagement(TComponent *AOwner) : TForm(AOwner)
     ClientWidth = 360;
     ClientHeight = 160;
 
-    BtnOK = new TButton(this);
-    BtnOK->Name = "BtnOK";
-    BtnOK->Parent = this;
-    BtnOK->SetBounds(190, 124, 75, 25);
-    BtnOK->Caption = "OK";
+    BtnOK = NewButton(this, "BtnOK", 190, 124, 75, 25, "OK");
     BtnOK->OnClick = Method(this, &TFormASManagement::BtnOKClick);
-
-    BtnCancel = new TButton(this);
-    BtnCancel->Name = "BtnCancel";
-    BtnCancel->Parent = this;
-    BtnCancel->SetBounds(274, 124, 75, 25);
-    BtnCancel->Caption = "Cancel";
+    BtnCancel = NewButton(this, "BtnCancel", 274, 124, 75, 25, "Cancel");
     BtnCancel->OnClick = Method(this, &TFormASManagement::BtnCancelClick);
 }
 
 TFormASManagement::~TFormASManagement()
 {
-    if (FormASManagement == this)
-        FormASManagement = nullptr;
+    ForgetInstance(FormASManagement, this);
 }
 
 void TFormASManagement::BtnOKClick(TObject *Sender)

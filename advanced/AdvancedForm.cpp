@@ -8,64 +8,26 @@
 
 TFormAdvanced *FormAdvanced = nullptr;
 
-namespace {
-
-constexpr int kTabTop = 19;
-
-TQnImage *NewTab(TFormAdvanced *owner, const char *name, int left)
-{
-    auto *tab = new TQnImage(owner);
-    tab->Name = name;
-    tab->Parent = owner;
-    tab->SetBounds(left, kTabTop, 24, 26);
-    tab->ImageStyle = gsTabButton;
-    tab->ImageSource = gsrcImage;
-    return tab;
-}
-
-TFrameBase *NewPage(TFormAdvanced *owner, TFrameBase *page, const char *name)
-{
-    page->Name = name;
-    page->Parent = owner;
-    page->SetBounds(0, 46, 400, 334);
-    return page;
-}
-
-void SetTabPictures(TQnImage *tab, TImage *normal, TImage *down, TImage *disabled)
-{
-    tab->Image0 = normal;
-    tab->Image1 = down;
-    tab->Image3 = disabled;
-}
-
-} // namespace
-
 TFormAdvanced::TFormAdvanced(TComponent *AOwner) : TFormBase(AOwner)
 {
     Name = "FormAdvanced";
     ClientWidth = 400;
     ClientHeight = 380;
 
-    FrameAdvancedWireless = new TFrameAdvancedWireless(this);
-    NewPage(this, FrameAdvancedWireless, "FrameAdvancedWireless");
-    FrameAdvancedCertManagement = NewPage(this, new TFrameBase(this), "FrameAdvancedCertManagement");
-    FrameAdvancedCCX = NewPage(this, new TFrameBase(this), "FrameAdvancedCCX");
-    FrameAdvancedWMM = NewPage(this, new TFrameBase(this), "FrameAdvancedWMM");
-    FrameAdvancedTest = NewPage(this, new TFrameBase(this), "FrameAdvancedTest");
+    FrameAdvancedWireless = PlacePage(new TFrameAdvancedWireless(this), 334);
+    FrameAdvancedCertManagement = NewPage("FrameAdvancedCertManagement", 334);
+    FrameAdvancedCCX = NewPage("FrameAdvancedCCX", 334);
+    FrameAdvancedWMM = NewPage("FrameAdvancedWMM", 334);
+    FrameAdvancedTest = NewPage("FrameAdvancedTest", 334);
 
-    SysBtnClose = new TQnImage(this);
-    SysBtnClose->Name = "SysBtnClose";
-    SysBtnClose->Parent = this;
-    SysBtnClose->SetBounds(370, 8, 20, 20);
-    SysBtnClose->ImageStyle = gsPushButton;
-    SysBtnClose->ImageSource = gsrcImage;
+    SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormAdvanced::SysBtnCloseClick);
 
-    TabBtnWireless = NewTab(this, "TabBtnWireless", 8);
-    TabBtnCertCenter = NewTab(this, "TabBtnCertCenter", 34);
-    TabBtnCCX = NewTab(this, "TabBtnCCX", 63);
-    TabBtnWMM = NewTab(this, "TabBtnWMM", 93);
-    TabBtnTest = NewTab(this, "TabBtnTest", 123);
+    TabBtnWireless = NewTabButton("TabBtnWireless", 8);
+    TabBtnCertCenter = NewTabButton("TabBtnCertCenter", 34);
+    TabBtnCCX = NewTabButton("TabBtnCCX", 63);
+    TabBtnWMM = NewTabButton("TabBtnWMM", 93);
+    TabBtnTest = NewTabButton("TabBtnTest", 123);
     TabBtnWireless->OnClick = Method(this, &TFormAdvanced::TabBtnWirelessClick);
     TabBtnCertCenter->OnClick = Method(this, &TFormAdvanced::TabBtnCertCenterClick);
     TabBtnCCX->OnClick = Method(this, &TFormAdvanced::TabBtnCCXClick);
@@ -78,8 +40,7 @@ TFormAdvanced::TFormAdvanced(TComponent *AOwner) : TFormBase(AOwner)
 
 TFormAdvanced::~TFormAdvanced()
 {
-    if (FormAdvanced == this)
-        FormAdvanced = nullptr;
+    ForgetInstance(FormAdvanced, this);
 }
 
 void TFormAdvanced::FormCreate(TObject *Sender)
@@ -98,19 +59,18 @@ void TFormAdvanced::InitSkinAndText()
 {
     if (FormResource) {
         const TFormResource &r = *FormResource;
-        ImgBackground->Picture->Assign(r.ImgAdvancedFormBG->Picture);
-        SysBtnClose->Image0 = r.ImgBtnAdvancedFormClose_Normal;
-        SysBtnClose->Image1 = r.ImgBtnAdvancedFormClose_Down;
-        SetTabPictures(TabBtnWireless, r.ImgBtnAdvancedWireless_Normal, r.ImgBtnAdvancedWireless_Down,
-                       r.ImgBtnAdvancedWireless_Disabled);
-        SetTabPictures(TabBtnCertCenter, r.ImgBtnAdvancedCertCenter_Normal, r.ImgBtnAdvancedCertCenter_Down,
-                       r.ImgBtnAdvancedCertCenter_Disabled);
-        SetTabPictures(TabBtnCCX, r.ImgBtnAdvancedCCX_Normal, r.ImgBtnAdvancedCCX_Down,
-                       r.ImgBtnAdvancedCCX_Disabled);
-        SetTabPictures(TabBtnWMM, r.ImgBtnAdvancedWMM_Normal, r.ImgBtnAdvancedWMM_Down,
-                       r.ImgBtnAdvancedWMM_Disabled);
-        SetTabPictures(TabBtnTest, r.ImgBtnAdvancedTest_Normal, r.ImgBtnAdvancedTest_Down,
-                       r.ImgBtnAdvancedTest_Disabled);
+        SetSkinPictures(r.ImgAdvancedFormBG, SysBtnClose, r.ImgBtnAdvancedFormClose_Normal,
+                        r.ImgBtnAdvancedFormClose_Down);
+        SetImagePictures(TabBtnWireless, r.ImgBtnAdvancedWireless_Normal, r.ImgBtnAdvancedWireless_Down,
+                         r.ImgBtnAdvancedWireless_Disabled);
+        SetImagePictures(TabBtnCertCenter, r.ImgBtnAdvancedCertCenter_Normal, r.ImgBtnAdvancedCertCenter_Down,
+                         r.ImgBtnAdvancedCertCenter_Disabled);
+        SetImagePictures(TabBtnCCX, r.ImgBtnAdvancedCCX_Normal, r.ImgBtnAdvancedCCX_Down,
+                         r.ImgBtnAdvancedCCX_Disabled);
+        SetImagePictures(TabBtnWMM, r.ImgBtnAdvancedWMM_Normal, r.ImgBtnAdvancedWMM_Down,
+                         r.ImgBtnAdvancedWMM_Disabled);
+        SetImagePictures(TabBtnTest, r.ImgBtnAdvancedTest_Normal, r.ImgBtnAdvancedTest_Down,
+                         r.ImgBtnAdvancedTest_Disabled);
     }
     lblCaptionText->Caption = UIStr(STR_BtnHintAdvanced);
     SysBtnClose->Hint = UIStr(STR_BtnHintClose);

@@ -10,12 +10,7 @@ TFormMFPTest::TFormMFPTest(TComponent *AOwner) : TFormBase(AOwner)
     Name = "FormMFPTest";
     Caption = "MFP Test";
 
-    SysBtnClose = new TQnImage(this);
-    SysBtnClose->Name = "SysBtnClose";
-    SysBtnClose->Parent = this;
-    SysBtnClose->SetBounds(370, 8, 20, 20);
-    SysBtnClose->ImageStyle = gsPushButton;
-    SysBtnClose->ImageSource = gsrcImage;
+    SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormMFPTest::SysBtnCloseClick);
 
     grpBoxMFPCapability = new TGroupBox(this);
@@ -30,17 +25,8 @@ TFormMFPTest::TFormMFPTest(TComponent *AOwner) : TFormBase(AOwner)
     BtnApply->SetBounds(280, 56, 75, 25);
     BtnApply->Caption = "Apply";
 
-    btnDisassociate = new TButton(this);
-    btnDisassociate->Name = "btnDisassociate";
-    btnDisassociate->Parent = this;
-    btnDisassociate->SetBounds(16, 146, 120, 25);
-    btnDisassociate->Caption = "Disassociate";
-
-    btnSilentLinkdown = new TButton(this);
-    btnSilentLinkdown->Name = "btnSilentLinkdown";
-    btnSilentLinkdown->Parent = this;
-    btnSilentLinkdown->SetBounds(144, 146, 120, 25);
-    btnSilentLinkdown->Caption = "Silent Link Down";
+    btnDisassociate = NewButton(this, "btnDisassociate", 16, 146, 120, 25, "Disassociate");
+    btnSilentLinkdown = NewButton(this, "btnSilentLinkdown", 144, 146, 120, 25, "Silent Link Down");
 
     grpBoxInject = new TGroupBox(this);
     grpBoxInject->Name = "grpBoxInject";
@@ -58,17 +44,15 @@ TFormMFPTest::TFormMFPTest(TComponent *AOwner) : TFormBase(AOwner)
 
 TFormMFPTest::~TFormMFPTest()
 {
-    if (FormMFPTest == this)
-        FormMFPTest = nullptr;
+    ForgetInstance(FormMFPTest, this);
 }
 
 void TFormMFPTest::FormCreate(TObject *Sender)
 {
     DebugLog(3, "[QnUI] --> TFormMFPTest::FormCreate\n");
     if (FormResource) {
-        ImgBackground->Picture->Assign(FormResource->ImgAdvancedFormBG->Picture);
-        SysBtnClose->Image0 = FormResource->ImgBtnAdvancedFormClose_Normal;
-        SysBtnClose->Image1 = FormResource->ImgBtnAdvancedFormClose_Down;
+        SetSkinPictures(FormResource->ImgAdvancedFormBG, SysBtnClose, FormResource->ImgBtnAdvancedFormClose_Normal,
+                        FormResource->ImgBtnAdvancedFormClose_Down);
     }
     TFormBase::FormCreate(Sender);
     lblCaptionText->Caption = "MFP Test";

@@ -5,34 +5,16 @@
 
 TForm80211nSetting *Form80211nSetting = nullptr;
 
-namespace {
-
-TFrameBase *NewPage(TForm80211nSetting *owner, const char *name)
-{
-    auto *page = new TFrameBase(owner);
-    page->Name = name;
-    page->Parent = owner;
-    page->SetBounds(0, 46, 400, 334);
-    return page;
-}
-
-} // namespace
-
 TForm80211nSetting::TForm80211nSetting(TComponent *AOwner) : TFormBase(AOwner)
 {
     Name = "Form80211nSetting";
     Caption = "802.11n Setting";
 
-    Frame80211nSetting = NewPage(this, "Frame80211nSetting");
-    FrameAddBlockAck = NewPage(this, "FrameAddBlockAck");
-    FrameDeleteBlockAck = NewPage(this, "FrameDeleteBlockAck");
+    Frame80211nSetting = NewPage("Frame80211nSetting", 334);
+    FrameAddBlockAck = NewPage("FrameAddBlockAck", 334);
+    FrameDeleteBlockAck = NewPage("FrameDeleteBlockAck", 334);
 
-    SysBtnClose = new TQnImage(this);
-    SysBtnClose->Name = "SysBtnClose";
-    SysBtnClose->Parent = this;
-    SysBtnClose->SetBounds(370, 8, 20, 20);
-    SysBtnClose->ImageStyle = gsPushButton;
-    SysBtnClose->ImageSource = gsrcImage;
+    SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TForm80211nSetting::SysBtnCloseClick);
 
     OnCreate = Method(this, &TForm80211nSetting::FormCreate);
@@ -41,17 +23,15 @@ TForm80211nSetting::TForm80211nSetting(TComponent *AOwner) : TFormBase(AOwner)
 
 TForm80211nSetting::~TForm80211nSetting()
 {
-    if (Form80211nSetting == this)
-        Form80211nSetting = nullptr;
+    ForgetInstance(Form80211nSetting, this);
 }
 
 void TForm80211nSetting::FormCreate(TObject *Sender)
 {
     DebugLog(3, "[QnUI] --> TForm80211nSetting::FormCreate()\n");
     if (FormResource) {
-        ImgBackground->Picture->Assign(FormResource->ImgAdvancedFormBG->Picture);
-        SysBtnClose->Image0 = FormResource->ImgBtnAdvancedFormClose_Normal;
-        SysBtnClose->Image1 = FormResource->ImgBtnAdvancedFormClose_Down;
+        SetSkinPictures(FormResource->ImgAdvancedFormBG, SysBtnClose, FormResource->ImgBtnAdvancedFormClose_Normal,
+                        FormResource->ImgBtnAdvancedFormClose_Down);
     }
     TFormBase::FormCreate(Sender);
     lblCaptionText->Caption = "802.11n Setting";
