@@ -142,7 +142,9 @@ bool TFormSiteSurvey::QueryScanList()
     const qn::BssidListView list(m_pBssidList, m_ulBssidListSize);
     DebugLog(3, "[QnUI] QNWL_SiteSurveyQuery() NumberOfItems = %u\n", list.ClaimedCount());
     for (ULONG i = 0; i < list.Count(); ++i) {
-        const UCHAR *m = list.Fixed(i).MacAddress;
+        // The entry is a copy: keep it alive while its address is read.
+        const NDIS_WLAN_BSSID_EX entry = list.Fixed(i);
+        const UCHAR *m = entry.MacAddress;
         DebugLog(3, "[QnUI] %02X:%02X:%02X:%02X:%02X:%02X\n", m[0], m[1], m[2], m[3], m[4], m[5]);
     }
     return true;
