@@ -258,6 +258,7 @@ void TFormMain::FormCreate(TObject *Sender)
         ImgBackground->Picture->Assign(FormResource->ImgMainFormBG->Picture);
     TFormBase::FormCreate(Sender);
     TFormBase::SetMainForm(this);
+    KeepStatusLabelsReadable();
 
     if (!DoRegisterDeviceInterfaceToHwnd(kGuidNdisLanClass, Handle, &m_hDevNotify))
         DebugLog(3, "[QnUI] --> TFormMain::FormCreate() DoRegisterDeviceInterfaceToHwnd Failure\n");

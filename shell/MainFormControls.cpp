@@ -35,6 +35,8 @@
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -774,6 +776,73 @@ int TFormMain::WirelessModeToPhyMode(const std::string &text)
     if (text == ga)
         return QnCall(QNWLAPI.QNWL_Is80211ACSupport) == 1 ? 11 : 5;
     return 0;
+}
+
+// ---- Status label colour ----
+
+namespace {
+
+double Channel(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// Relative luminance of a class-library colour (red in the low byte).
+double Luminance(TColor color)
+{
+    const auto v = static_cast<DWORD>(color);
+    return 0.2126 * Channel(v & 0xFF) + 0.7152 * Channel((v >> 8) & 0xFF) + 0.0722 * Channel((v >> 16) & 0xFF);
+}
+
+double Contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+TColor Scaled(TColor color, double factor)
+{
+    const auto v = static_cast<DWORD>(color);
+    const auto part = [&](int shift) { return static_cast<DWORD>(((v >> shift) & 0xFF) * factor) << shift; };
+    return static_cast<TColor>(part(0) | part(8) | part(16));
+}
+
+} // namespace
+
+void TFormMain::KeepStatusLabelsReadable()
+{
+    TBitmap *background = ImgBackground->Picture->Bitmap();
+    if (!background || background->Width <= 0 || background->Height <= 0)
+        return;
+    // The background under the labels, sampled.
+    const TRect area = Rect(lblSSIDText->Left, lblSSIDText->Top, lblSSID->Left + lblSSID->Width,
+                            lblIPMask->Top + lblIPMask->Height);
+    double sum = 0;
+    int samples = 0;
+    for (int y = area.Top; y < area.Bottom; y += 3) {
+        for (int x = area.Left; x < area.Right; x += 3) {
+            const TColor pixel = background->Canvas->GetPixel(x, y);
+            if (static_cast<int>(pixel) == -1)
+                continue;
+            sum += Luminance(pixel);
+            ++samples;
+        }
+    }
+    if (samples == 0)
+        return;
+    const double ground = sum / samples;
+    const TColor designed = lblSSID->Font->Color;
+    // Large-text legibility; below it the skin wins over the designed shade.
+    if (Contrast(Luminance(designed), ground) >= 3.0)
+        return;
+    TColor readable = designed;
+    for (double factor = 0.9; factor > 0.05 && Contrast(Luminance(readable), ground) < 4.5; factor -= 0.05)
+        readable = Scaled(designed, factor);
+    DebugLog(3, "[QnUI] Status label colour 0x%06X -> 0x%06X for the skin\n", static_cast<unsigned>(designed),
+             static_cast<unsigned>(readable));
+    for (TLabel *l : {lblSSID, lblIPAddress, lblIPMask, lblChannel, lblTxRate, lblSSIDText, lblTxRateText,
+                      lblChannelText, lblIPAddressText, lblIPMaskText})
+        l->Font->Color = readable;
 }
 
 // ---- Feature buttons ----
