@@ -3,6 +3,9 @@
 // simulated library. The poller's tick is called directly so that every
 // check sees exactly the ticks it made.
 #include "advanced/AdvancedForm.h"
+#include "advanced/AdvancedWirelessPage.h"
+#include "display/WiFiDisplayWarning.h"
+#include "direct/WiFiDirectForm.h"
 #include "core/QnwlLib.h"
 #include "direct/ExtendedAPForm.h"
 #include "platform/vcl/Dialogs.h"
@@ -608,6 +611,59 @@ TEST_F(LinkStatus, LongAndAmpersandNamesOnTheStatusLine)
         FormLinkInfo->FrameLinkInfoWireless->lblStatus->Caption = status;
         EXPECT_EQ(std::string(line->DisplayText()), status);
     }
+}
+
+TEST_F(LinkStatus, WiFiDisplayWarningComesWithWiFiDirectUntilDeclined)
+{
+    Start(Scenario("WinOS=51\nAdmin=1\n"));
+    FormMain->Left = 500;
+    FormMain->Top = 300;
+    FormMain->BtnWiFiDisplay->Visible = false;
+    FormMain->BtnWiFiDirectClick(FormMain->BtnWiFiDirect);
+    EXPECT_FALSE(WiFiDisplayWaning->Visible) << "no warning without the Wi-Fi Display button";
+
+    FormMain->BtnWiFiDisplay->Visible = true;
+    for (int click = 0; click < 2; ++click) {
+        SCOPED_TRACE(click);
+        FormMain->BtnWiFiDirectClick(FormMain->BtnWiFiDirect);
+        ASSERT_TRUE(WiFiDisplayWaning->Visible);
+        EXPECT_EQ(WiFiDisplayWaning->Top, 300);
+        EXPECT_EQ(WiFiDisplayWaning->Left, 500 - FormWiFiDirect->Width);
+        WiFiDisplayWaning->Hide();
+    }
+    WiFiDisplayWaning->Show();
+    WiFiDisplayWaning->CheckDonotReminder->Checked = true;
+    WiFiDisplayWaning->Hide();
+    FormMain->BtnWiFiDirectClick(FormMain->BtnWiFiDirect);
+    EXPECT_FALSE(WiFiDisplayWaning->Visible);
+}
+
+TEST_F(LinkStatus, BandTextGivesThePhyModeThe11nBoxAllows)
+{
+    Start(Scenario("WinOS=51\nAdmin=1\n", "Antennas=2\nN=1\nAC=0\n"));
+    TCheckBox *box11n = FormAdvanced->FrameAdvancedWireless->chBox11NMode;
+    struct Row {
+        const char *name;
+        BOOL selectDialog;
+        bool ticked;
+        TUIStrId band;
+        int phyMode;
+    };
+    const Row rows[] = {
+        {"NWithoutTheDialog24", 0, false, STR_24GHZ, 9},
+        {"NWithoutTheDialog5", 0, false, STR_5GHZ, 8},
+        {"NWithoutTheDialogBoth", 0, false, STR_24GHZ5GHZ, 5},
+        {"DialogBoxUnticked5", 1, false, STR_5GHZ, 2},
+        {"DialogBoxUntickedBoth", 1, false, STR_24GHZ5GHZ, 3},
+        {"DialogBoxTicked5", 1, true, STR_5GHZ, 8},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        QNWLAPI.bSelect11nDialog = r.selectDialog;
+        box11n->Checked = r.ticked;
+        EXPECT_EQ(FormMain->WirelessModeToPhyMode(UIStr(r.band)), r.phyMode);
+    }
+    EXPECT_EQ(FormMain->WirelessModeToPhyMode("something else"), 0);
 }
 
 } // namespace
