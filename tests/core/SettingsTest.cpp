@@ -131,7 +131,10 @@ TEST(Settings, MissingFileGivesEveryDefault)
 TEST(Settings, ShippedFileHoldsTheDefaults)
 {
     auto c = ReadAll(std::string(QN_SOURCE_DIR) + "/resources/QnUI.ini");
-    EXPECT_EQ(Switches(*c), Defaults());
+    // The shipped file names no web address, so it turns the About link off.
+    auto expected = Defaults();
+    expected["bCompanyWebSiteLink"] = 0;
+    EXPECT_EQ(Switches(*c), expected);
     EXPECT_STREQ(c->szSoftAP_UIName, "ApUI");
     EXPECT_STREQ(c->szShortCut_IconName, "Kestrola Wireless Utility");
 }

@@ -428,11 +428,13 @@ bool HandAdapterToWindows()
 TEST_P(FeatureButtons, FollowRightsOwnerLinkAndWindowsVersion)
 {
     const ButtonRow &r = GetParam();
-    if (r.world.find("ConfigTool=0") != std::string::npos)
+    if (r.world.find("ConfigTool=0") != std::string::npos) {
         ASSERT_TRUE(HandAdapterToWindows());
+    }
     Start(Scenario(r.world, "Antennas=2\n", r.network));
-    if (!r.network.empty())
+    if (!r.network.empty()) {
         ASSERT_TRUE(r.network == kPeer ? Connected("LaptopAdhoc", false) : Connected());
+    }
     FormMain->m_bHideAPButton = r.hideAPButton;
     if (FormExtendedAP)
         FormExtendedAP->Show();
@@ -444,8 +446,9 @@ TEST_P(FeatureButtons, FollowRightsOwnerLinkAndWindowsVersion)
     EXPECT_EQ(FormAdvanced->TabBtnCCX->Enabled, r.ccx);
     EXPECT_EQ(FormMain->BtnExtendedAP->Visible, r.extendedAP);
     // Its window cannot stay open while the button is hidden.
-    if (!r.extendedAP && QNWLAPI.nWinOS >= 41)
+    if (!r.extendedAP && QNWLAPI.nWinOS >= 41) {
         EXPECT_FALSE(FormExtendedAP->Visible);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
