@@ -179,8 +179,10 @@ void TFormMain::BuildComponents()
     ImgRadioOn->Cursor = crHandPoint;
     ImgRadioOff = NewImageButton(this, "ImgRadioOff", 300, 46, 30, 26);
     ImgRadioOff->ImageStyle = gsButton;
-    ImgKeyEnable = NewImage(this, "ImgKeyEnable", 340, 46, 30, 26);
+    // The closed key covers the open one, which is never hidden, while the
+    // link is encrypted.
     ImgKeyDisabled = NewImage(this, "ImgKeyDisabled", 340, 46, 30, 26);
+    ImgKeyEnable = NewImage(this, "ImgKeyEnable", 340, 46, 30, 26);
 
     lblSSIDText = NewLabel(this, "lblSSIDText", 20, 40, 85);
     lblTxRateText = NewLabel(this, "lblTxRateText", 20, 56, 85);

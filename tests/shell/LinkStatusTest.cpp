@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -188,6 +191,20 @@ std::string Percent(unsigned p)
     return std::to_string(p) + " %";
 }
 
+// Both key pictures stand at one place; the later sibling paints on top.
+bool KeyEnableStackedAboveKeyDisabled()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *enable = top->findChild<QWidget *>("ImgKeyEnable");
+        auto *disabled = top->findChild<QWidget *>("ImgKeyDisabled");
+        if (enable && disabled && enable->parent() == disabled->parent()) {
+            const auto &siblings = enable->parent()->children();
+            return siblings.indexOf(enable) > siblings.indexOf(disabled);
+        }
+    }
+    return false;
+}
+
 TEST_F(LinkStatus, ConnectedLinkFillsTheMainWindowAndThePages)
 {
     Start(Scenario("WinOS=51\nAdmin=1\n", "Antennas=2\n", kHome));
@@ -202,6 +219,7 @@ TEST_F(LinkStatus, ConnectedLinkFillsTheMainWindowAndThePages)
     EXPECT_EQ(Text(FormMain->lblIPAddress).rfind("192.168.10.", 0), 0u) << Text(FormMain->lblIPAddress);
     EXPECT_EQ(Text(FormMain->lblIPMask), "255.255.255.0");
     EXPECT_TRUE(FormMain->ImgKeyEnable->Visible);
+    EXPECT_TRUE(KeyEnableStackedAboveKeyDisabled()) << "the open key, never hidden, would cover the closed one";
     EXPECT_TRUE(FormMain->ImgLinkQuality->Visible);
     EXPECT_FALSE(FormMain->ImgLinkQualityDisconnected->Visible);
 
