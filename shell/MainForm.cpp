@@ -35,14 +35,10 @@ constexpr TColor kLabelColor = static_cast<TColor>(0x27C8C6);
 
 constexpr const char *kWiFiDirectVirtualAdapter = "{5D624F94-8850-40C3-A3FA-A4FD2080BAF3}\\VWIFIMP_WFD";
 
-TQnImage *NewImageButton(TFormMain *form, const char *name, int left, int top, int width, int height)
+// The main window's buttons show their hints and a hand pointer.
+TQnImage *NewMainButton(TFormMain *form, const char *name, int left, int top, int width, int height)
 {
-    auto *b = new TQnImage(form);
-    b->Name = name;
-    b->Parent = form;
-    b->SetBounds(left, top, width, height);
-    b->ImageStyle = gsPushButton;
-    b->ImageSource = gsrcImage;
+    TQnImage *b = NewImageButton(form, name, left, top, width, height, gsPushButton);
     b->ShowHint = true;
     b->Cursor = crHandPoint;
     return b;
@@ -58,14 +54,10 @@ TImage *NewImage(TFormMain *form, const char *name, int left, int top, int width
     return i;
 }
 
-TLabel *NewLabel(TFormMain *form, const char *name, int left, int top, int width)
+TLabel *NewStatusLabel(TFormMain *form, const char *name, int left, int top, int width)
 {
-    auto *l = new TLabel(form);
-    l->Name = name;
-    l->Parent = form;
-    l->AutoSize = false;
+    TLabel *l = NewFixedLabel(form, name, left, top, width, 15);
     l->Transparent = true;
-    l->SetBounds(left, top, width, 15);
     l->Font->Name = "Tahoma";
     return l;
 }
@@ -142,58 +134,49 @@ TFormMain::~TFormMain()
         FormMain = nullptr;
 }
 
-TTimer *TFormMain::NewTimer(const char *name, unsigned interval, TNotifyEvent onTimer)
-{
-    auto *t = new TTimer(this);
-    t->Name = name;
-    t->Enabled = false;
-    t->Interval = interval;
-    t->OnTimer = std::move(onTimer);
-    return t;
-}
 
 void TFormMain::BuildComponents()
 {
-    SysBtnClose = NewImageButton(this, "SysBtnClose", 375, 8, 15, 15);
-    SysBtnHelp = NewImageButton(this, "SysBtnHelp", 350, 8, 15, 15);
+    SysBtnClose = NewMainButton(this, "SysBtnClose", 375, 8, 15, 15);
+    SysBtnHelp = NewMainButton(this, "SysBtnHelp", 350, 8, 15, 15);
     ImgPartition = NewImage(this, "ImgPartition", 365, 8, 10, 15);
 
-    BtnLinkInfo = NewImageButton(this, "BtnLinkInfo", 20, 126, 25, 25);
-    BtnProfile = NewImageButton(this, "BtnProfile", 50, 126, 25, 25);
-    BtnSiteSurvey = NewImageButton(this, "BtnSiteSurvey", 80, 126, 25, 25);
-    BtnAdvanced = NewImageButton(this, "BtnAdvanced", 110, 126, 25, 25);
-    BtnWiFiDirect = NewImageButton(this, "BtnWiFiDirect", 140, 126, 25, 25);
-    BtnWiFiDisplay = NewImageButton(this, "BtnWiFiDisplay", 170, 126, 25, 25);
-    BtnExtendedAP = NewImageButton(this, "BtnExtendedAP", 200, 126, 25, 25);
-    BtnHotSpot = NewImageButton(this, "BtnHotSpot", 230, 126, 25, 25);
-    BtnAbout = NewImageButton(this, "BtnAbout", 260, 126, 25, 25);
+    BtnLinkInfo = NewMainButton(this, "BtnLinkInfo", 20, 126, 25, 25);
+    BtnProfile = NewMainButton(this, "BtnProfile", 50, 126, 25, 25);
+    BtnSiteSurvey = NewMainButton(this, "BtnSiteSurvey", 80, 126, 25, 25);
+    BtnAdvanced = NewMainButton(this, "BtnAdvanced", 110, 126, 25, 25);
+    BtnWiFiDirect = NewMainButton(this, "BtnWiFiDirect", 140, 126, 25, 25);
+    BtnWiFiDisplay = NewMainButton(this, "BtnWiFiDisplay", 170, 126, 25, 25);
+    BtnExtendedAP = NewMainButton(this, "BtnExtendedAP", 200, 126, 25, 25);
+    BtnHotSpot = NewMainButton(this, "BtnHotSpot", 230, 126, 25, 25);
+    BtnAbout = NewMainButton(this, "BtnAbout", 260, 126, 25, 25);
 
     ImgLinkQualityDiabled = NewImage(this, "ImgLinkQualityDiabled", 260, 46, 30, 26);
-    ImgLinkQuality = NewImageButton(this, "ImgLinkQuality", 260, 46, 30, 26);
+    ImgLinkQuality = NewMainButton(this, "ImgLinkQuality", 260, 46, 30, 26);
     ImgLinkQuality->ImageStyle = gsButton;
     ImgLinkQuality->Cursor = crDefault;
-    ImgLinkQualityDisconnected = NewImageButton(this, "ImgLinkQualityDisconnected", 260, 46, 30, 26);
+    ImgLinkQualityDisconnected = NewMainButton(this, "ImgLinkQualityDisconnected", 260, 46, 30, 26);
     ImgLinkQualityDisconnected->ImageStyle = gsButton;
     ImgLinkQualityDisconnected->Cursor = crDefault;
     ImgRadioOn = NewImage(this, "ImgRadioOn", 300, 46, 30, 26);
     ImgRadioOn->Cursor = crHandPoint;
-    ImgRadioOff = NewImageButton(this, "ImgRadioOff", 300, 46, 30, 26);
+    ImgRadioOff = NewMainButton(this, "ImgRadioOff", 300, 46, 30, 26);
     ImgRadioOff->ImageStyle = gsButton;
     // The closed key covers the open one, which is never hidden, while the
     // link is encrypted.
     ImgKeyDisabled = NewImage(this, "ImgKeyDisabled", 340, 46, 30, 26);
     ImgKeyEnable = NewImage(this, "ImgKeyEnable", 340, 46, 30, 26);
 
-    lblSSIDText = NewLabel(this, "lblSSIDText", 20, 40, 85);
-    lblTxRateText = NewLabel(this, "lblTxRateText", 20, 56, 85);
-    lblChannelText = NewLabel(this, "lblChannelText", 20, 72, 85);
-    lblIPAddressText = NewLabel(this, "lblIPAddressText", 20, 88, 85);
-    lblIPMaskText = NewLabel(this, "lblIPMaskText", 20, 104, 85);
-    lblSSID = NewLabel(this, "lblSSID", 110, 40, 145);
-    lblTxRate = NewLabel(this, "lblTxRate", 110, 56, 145);
-    lblChannel = NewLabel(this, "lblChannel", 110, 72, 145);
-    lblIPAddress = NewLabel(this, "lblIPAddress", 110, 88, 145);
-    lblIPMask = NewLabel(this, "lblIPMask", 110, 104, 145);
+    lblSSIDText = NewStatusLabel(this, "lblSSIDText", 20, 40, 85);
+    lblTxRateText = NewStatusLabel(this, "lblTxRateText", 20, 56, 85);
+    lblChannelText = NewStatusLabel(this, "lblChannelText", 20, 72, 85);
+    lblIPAddressText = NewStatusLabel(this, "lblIPAddressText", 20, 88, 85);
+    lblIPMaskText = NewStatusLabel(this, "lblIPMaskText", 20, 104, 85);
+    lblSSID = NewStatusLabel(this, "lblSSID", 110, 40, 145);
+    lblTxRate = NewStatusLabel(this, "lblTxRate", 110, 56, 145);
+    lblChannel = NewStatusLabel(this, "lblChannel", 110, 72, 145);
+    lblIPAddress = NewStatusLabel(this, "lblIPAddress", 110, 88, 145);
+    lblIPMask = NewStatusLabel(this, "lblIPMask", 110, 104, 145);
     for (TLabel *l : {lblSSIDText, lblTxRateText, lblChannelText, lblIPAddressText, lblIPMaskText})
         l->Font->Style = TFontStyles {fsBold};
 
@@ -212,25 +195,25 @@ void TFormMain::BuildComponents()
     TrayPopMenu->Items->Add(N3);
     TrayPopMenu->Items->Add(ID_TRAY_EXIT);
 
-    TimerRadioStatus = NewTimer("TimerRadioStatus", 1000, Method(this, &TFormMain::TimerRadioStatusTimer));
-    TimerCheckInitAfterResume = NewTimer("TimerCheckInitAfterResume", 2000, nullptr);
-    TimerDetectICVError = NewTimer("TimerDetectICVError", 10000, nullptr);
-    TimerResumeConnect = NewTimer("TimerResumeConnect", 1000, nullptr);
-    TimerReconnect = NewTimer("TimerReconnect", 4000, Method(this, &TFormMain::TimerReconnectTimer));
-    TimerRescan = NewTimer("TimerRescan", 1000, Method(this, &TFormMain::TimerRescanTimer));
-    TimerSessionID = NewTimer("TimerSessionID", 2000, Method(this, &TFormMain::TimerSessionIDTimer));
-    TimerSignalQuality = NewTimer("TimerSignalQuality", 1000, Method(this, &TFormMain::TimerSignalQualityTimer));
-    TimerRetryOn = NewTimer("TimerRetryOn", 1000, nullptr);
+    TimerRadioStatus = NewTimer(this, "TimerRadioStatus", 1000, Method(this, &TFormMain::TimerRadioStatusTimer));
+    TimerCheckInitAfterResume = NewTimer(this, "TimerCheckInitAfterResume", 2000, nullptr);
+    TimerDetectICVError = NewTimer(this, "TimerDetectICVError", 10000, nullptr);
+    TimerResumeConnect = NewTimer(this, "TimerResumeConnect", 1000, nullptr);
+    TimerReconnect = NewTimer(this, "TimerReconnect", 4000, Method(this, &TFormMain::TimerReconnectTimer));
+    TimerRescan = NewTimer(this, "TimerRescan", 1000, Method(this, &TFormMain::TimerRescanTimer));
+    TimerSessionID = NewTimer(this, "TimerSessionID", 2000, Method(this, &TFormMain::TimerSessionIDTimer));
+    TimerSignalQuality = NewTimer(this, "TimerSignalQuality", 1000, Method(this, &TFormMain::TimerSignalQualityTimer));
+    TimerRetryOn = NewTimer(this, "TimerRetryOn", 1000, nullptr);
     TimerCheckIniDebugMode =
-        NewTimer("TimerCheckIniDebugMode", 8000, Method(this, &TFormMain::TimerCheckIniDebugModeTimer));
-    TimerScanTable = NewTimer("TimerScanTable", 1000, Method(this, &TFormMain::TimerScanTableTimer));
-    TimerCheckWPACap = NewTimer("TimerCheckWPACap", 1000, Method(this, &TFormMain::TimerCheckWPACapTimer));
+        NewTimer(this, "TimerCheckIniDebugMode", 8000, Method(this, &TFormMain::TimerCheckIniDebugModeTimer));
+    TimerScanTable = NewTimer(this, "TimerScanTable", 1000, Method(this, &TFormMain::TimerScanTableTimer));
+    TimerCheckWPACap = NewTimer(this, "TimerCheckWPACap", 1000, Method(this, &TFormMain::TimerCheckWPACapTimer));
     TimerGetTScanTblUSB11 =
-        NewTimer("TimerGetTScanTblUSB11", 1000, Method(this, &TFormMain::TimerGetTScanTblUSB11Timer));
+        NewTimer(this, "TimerGetTScanTblUSB11", 1000, Method(this, &TFormMain::TimerGetTScanTblUSB11Timer));
     TimerCheckWiFiDirect =
-        NewTimer("TimerCheckWiFiDirect", 1000, Method(this, &TFormMain::TimerShoworHideWiFiDirectLabelTimer));
-    TimerCheckCard = NewTimer("TimerCheckCard", 2000, Method(this, &TFormMain::TimerCheckCardTimer));
-    WiFiDirectWakeUpControlTimer = NewTimer("WiFiDirectWakeUpControlTimer", 5000,
+        NewTimer(this, "TimerCheckWiFiDirect", 1000, Method(this, &TFormMain::TimerShoworHideWiFiDirectLabelTimer));
+    TimerCheckCard = NewTimer(this, "TimerCheckCard", 2000, Method(this, &TFormMain::TimerCheckCardTimer));
+    WiFiDirectWakeUpControlTimer = NewTimer(this, "WiFiDirectWakeUpControlTimer", 5000,
                                             Method(this, &TFormMain::TimerWiFiDirectWakeUpControlTimer));
 
     SysBtnClose->OnClick = Method(this, &TFormMain::SysBtnCloseClick);

@@ -264,7 +264,6 @@ private:
     // The status labels keep their colour unless the skin's background makes
     // it unreadable; then a darker shade of it is taken.
     void KeepStatusLabelsReadable();
-    TTimer *NewTimer(const char *name, unsigned interval, TNotifyEvent onTimer);
     void PlaceButtons();
     bool HelpFileExists() const;
     void AddTrayMenuItems(bool apConfig, bool supportApMode);
