@@ -1,26 +1,14 @@
 #include "shell/LinkInfoStatisticPage.h"
 
 #include "core/QnwlLib.h"
+#include "ui/BaseForm.h"
 #include "ui/ResourceForm.h"
 
 namespace {
 
-TLabel *MakeLabel(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
-                 const std::string &caption = {})
-{
-    auto *l = new TLabel(owner);
-    l->Name = name;
-    l->Parent = parent;
-    l->AutoSize = false;
-    l->Transparent = true;
-    l->SetBounds(left, top, width, 15);
-    l->Caption = caption;
-    return l;
-}
-
 TLabel *MakeValue(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width)
 {
-    TLabel *l = MakeLabel(owner, parent, name, left, top, width);
+    TLabel *l = NewTransparentLabel(owner, parent, name, left, top, width, 15);
     l->Alignment = taRightJustify;
     return l;
 }
@@ -74,25 +62,25 @@ TFrameLinkInfoStatistic::TFrameLinkInfoStatistic(TComponent *AOwner) : TFrameBas
     }
 
     panelTransmit = MakePanel(this, "panelTransmit", 47);
-    lblTxOKTxt = MakeLabel(this, panelTransmit, "lblTxOKTxt", 17, 12, 228, UIStr(STR_TXOK));
-    lblTxRetryOKTxt = MakeLabel(this, panelTransmit, "lblTxRetryOKTxt", 17, 38, 228, UIStr(STR_TXOKRETRY));
-    lblTxAllRetryOKTxt = MakeLabel(this, panelTransmit, "lblTxAllRetryOKTxt", 17, 63, 228, UIStr(STR_TXOKALLRETRY));
-    lblEqualSign1 = MakeLabel(this, panelTransmit, "lblEqualSign1", 251, 12, 8, "=");
-    lblEqualSign2 = MakeLabel(this, panelTransmit, "lblEqualSign2", 251, 38, 8, "=");
-    lblEqualSign3 = MakeLabel(this, panelTransmit, "lblEqualSign3", 251, 63, 8, "=");
+    lblTxOKTxt = NewTransparentLabel(this, panelTransmit, "lblTxOKTxt", 17, 12, 228, 15, UIStr(STR_TXOK));
+    lblTxRetryOKTxt = NewTransparentLabel(this, panelTransmit, "lblTxRetryOKTxt", 17, 38, 228, 15, UIStr(STR_TXOKRETRY));
+    lblTxAllRetryOKTxt = NewTransparentLabel(this, panelTransmit, "lblTxAllRetryOKTxt", 17, 63, 228, 15, UIStr(STR_TXOKALLRETRY));
+    lblEqualSign1 = NewTransparentLabel(this, panelTransmit, "lblEqualSign1", 251, 12, 8, 15, "=");
+    lblEqualSign2 = NewTransparentLabel(this, panelTransmit, "lblEqualSign2", 251, 38, 8, 15, "=");
+    lblEqualSign3 = NewTransparentLabel(this, panelTransmit, "lblEqualSign3", 251, 63, 8, 15, "=");
     lblTxOK = MakeValue(this, panelTransmit, "lblTxOK", 265, 12, 96);
     lblTxRetryOK = MakeValue(this, panelTransmit, "lblTxRetryOK", 265, 38, 96);
     lblTxAllRetryOK = MakeValue(this, panelTransmit, "lblTxAllRetryOK", 265, 63, 96);
 
     panelReceive = MakePanel(this, "panelReceive", 48);
-    lblRxOKTxt = MakeLabel(this, panelReceive, "lblRxOKTxt", 17, 11, 196, UIStr(STR_RXOK));
-    lblRxCRCTxt = MakeLabel(this, panelReceive, "lblRxCRCTxt", 17, 37, 196, UIStr(STR_RXCRC));
-    lblRxDropTxt = MakeLabel(this, panelReceive, "lblRxDropTxt", 17, 62, 196, UIStr(STR_RXDROP));
-    lblRxDuplicateTxt = MakeLabel(this, panelReceive, "lblRxDuplicateTxt", 17, 88, 196, UIStr(STR_RXDUPLI));
-    lblEqualSign4 = MakeLabel(this, panelReceive, "lblEqualSign4", 219, 11, 8, "=");
-    lblEqualSign5 = MakeLabel(this, panelReceive, "lblEqualSign5", 219, 37, 8, "=");
-    lblEqualSign6 = MakeLabel(this, panelReceive, "lblEqualSign6", 219, 62, 8, "=");
-    lblEqualSign7 = MakeLabel(this, panelReceive, "lblEqualSign7", 219, 88, 8, "=");
+    lblRxOKTxt = NewTransparentLabel(this, panelReceive, "lblRxOKTxt", 17, 11, 196, 15, UIStr(STR_RXOK));
+    lblRxCRCTxt = NewTransparentLabel(this, panelReceive, "lblRxCRCTxt", 17, 37, 196, 15, UIStr(STR_RXCRC));
+    lblRxDropTxt = NewTransparentLabel(this, panelReceive, "lblRxDropTxt", 17, 62, 196, 15, UIStr(STR_RXDROP));
+    lblRxDuplicateTxt = NewTransparentLabel(this, panelReceive, "lblRxDuplicateTxt", 17, 88, 196, 15, UIStr(STR_RXDUPLI));
+    lblEqualSign4 = NewTransparentLabel(this, panelReceive, "lblEqualSign4", 219, 11, 8, 15, "=");
+    lblEqualSign5 = NewTransparentLabel(this, panelReceive, "lblEqualSign5", 219, 37, 8, 15, "=");
+    lblEqualSign6 = NewTransparentLabel(this, panelReceive, "lblEqualSign6", 219, 62, 8, 15, "=");
+    lblEqualSign7 = NewTransparentLabel(this, panelReceive, "lblEqualSign7", 219, 88, 8, 15, "=");
     // The counters end at the panel's right edge whatever their length.
     lblRxOK = MakeValue(this, panelReceive, "lblRxOK", 233, 11, 128);
     lblRxCRC = MakeValue(this, panelReceive, "lblRxCRC", 233, 37, 128);

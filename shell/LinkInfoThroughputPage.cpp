@@ -1,21 +1,9 @@
 #include "shell/LinkInfoThroughputPage.h"
 
+#include "ui/BaseForm.h"
 #include "ui/ResourceForm.h"
 
 namespace {
-
-TLabel *MakeLabel(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width, int height,
-                 const std::string &caption = {})
-{
-    auto *l = new TLabel(owner);
-    l->Name = name;
-    l->Parent = parent;
-    l->AutoSize = false;
-    l->Transparent = true;
-    l->SetBounds(left, top, width, height);
-    l->Caption = caption;
-    return l;
-}
 
 TGroupBox *MakeBox(TFrameLinkInfoThroughput *page, const char *name, int left, int width, TUIStrId caption)
 {
@@ -53,21 +41,21 @@ TFrameLinkInfoThroughput::TFrameLinkInfoThroughput(TComponent *AOwner) : TFrameB
     Name = "FrameLinkInfoThroughput";
 
     gbxTransmit = MakeBox(this, "gbxTransmit", 28, 169, STR_TRANSMIT);
-    lblTxLinkSpeedTxt = MakeLabel(this, gbxTransmit, "lblTxLinkSpeedTxt", 3, 16, 87, 13, UIStr(STR_LINK_SPEED));
-    lblTxThroughputTxt = MakeLabel(this, gbxTransmit, "lblTxThroughputTxt", 3, 39, 87, 13, UIStr(STR_TX_THROUGHPUT));
-    lblTxLinkSpeed = MakeLabel(this, gbxTransmit, "lblTxLinkSpeed", 96, 16, 70, 13);
-    lblTxThroughput = MakeLabel(this, gbxTransmit, "lblTxThroughput", 96, 39, 70, 13);
+    lblTxLinkSpeedTxt = NewTransparentLabel(this, gbxTransmit, "lblTxLinkSpeedTxt", 3, 16, 87, 13, UIStr(STR_LINK_SPEED));
+    lblTxThroughputTxt = NewTransparentLabel(this, gbxTransmit, "lblTxThroughputTxt", 3, 39, 87, 13, UIStr(STR_TX_THROUGHPUT));
+    lblTxLinkSpeed = NewTransparentLabel(this, gbxTransmit, "lblTxLinkSpeed", 96, 16, 70, 13);
+    lblTxThroughput = NewTransparentLabel(this, gbxTransmit, "lblTxThroughput", 96, 39, 70, 13);
 
     gbxReceive = MakeBox(this, "gbxReceive", 203, 174, STR_RECEIVE);
-    lblRxLinkSpeedTxt = MakeLabel(this, gbxReceive, "lblRxLinkSpeedTxt", 3, 16, 87, 13, UIStr(STR_LINK_SPEED));
-    lblRxThroughputTxt = MakeLabel(this, gbxReceive, "lblRxThroughputTxt", 3, 39, 87, 13, UIStr(STR_RX_THROUGHPUT));
-    lblRxLinkSpeed = MakeLabel(this, gbxReceive, "lblRxLinkSpeed", 96, 16, 75, 13);
-    lblRxThroughput = MakeLabel(this, gbxReceive, "lblRxThroughput", 96, 39, 75, 13);
+    lblRxLinkSpeedTxt = NewTransparentLabel(this, gbxReceive, "lblRxLinkSpeedTxt", 3, 16, 87, 13, UIStr(STR_LINK_SPEED));
+    lblRxThroughputTxt = NewTransparentLabel(this, gbxReceive, "lblRxThroughputTxt", 3, 39, 87, 13, UIStr(STR_RX_THROUGHPUT));
+    lblRxLinkSpeed = NewTransparentLabel(this, gbxReceive, "lblRxLinkSpeed", 96, 16, 75, 13);
+    lblRxThroughput = NewTransparentLabel(this, gbxReceive, "lblRxThroughput", 96, 39, 75, 13);
 
-    lblLinkQualityTxt = MakeLabel(this, this, "lblLinkQualityTxt", 28, 18, 95, 13, UIStr(STR_LINK_STRENGTH));
-    lblSignalStrength1Txt = MakeLabel(this, this, "lblSignalStrength1Txt", 28, 35, 95, 15, UIStr(STR_STRENGTH1));
-    lblSignalStrength2Txt = MakeLabel(this, this, "lblSignalStrength2Txt", 28, 53, 95, 15, UIStr(STR_STRENGTH2));
-    lblSignalStrength3Txt = MakeLabel(this, this, "lblSignalStrength3Txt", 28, 70, 95, 15, UIStr(STR_STRENGTH3));
+    lblLinkQualityTxt = NewTransparentLabel(this, this, "lblLinkQualityTxt", 28, 18, 95, 13, UIStr(STR_LINK_STRENGTH));
+    lblSignalStrength1Txt = NewTransparentLabel(this, this, "lblSignalStrength1Txt", 28, 35, 95, 15, UIStr(STR_STRENGTH1));
+    lblSignalStrength2Txt = NewTransparentLabel(this, this, "lblSignalStrength2Txt", 28, 53, 95, 15, UIStr(STR_STRENGTH2));
+    lblSignalStrength3Txt = NewTransparentLabel(this, this, "lblSignalStrength3Txt", 28, 70, 95, 15, UIStr(STR_STRENGTH3));
 
     ImgLinkQualityBG = MakeBar(this, "ImgLinkQualityBG", 20, true);
     ImgLinkQualityBG->AutoSize = true;
@@ -79,8 +67,8 @@ TFrameLinkInfoThroughput::TFrameLinkInfoThroughput(TComponent *AOwner) : TFrameB
     ImgSignalStrength2 = MakeBar(this, "ImgSignalStrength2", 54, false);
     ImgSignalStrength3 = MakeBar(this, "ImgSignalStrength3", 72, false);
 
-    lblLinkQuality = MakeLabel(this, this, "lblLinkQuality", 316, 17, 61, 15);
-    lblSignalStrength1 = MakeLabel(this, this, "lblSignalStrength1", 316, 34, 61, 15);
-    lblSignalStrength2 = MakeLabel(this, this, "lblSignalStrength2", 316, 51, 61, 15);
-    lblSignalStrength3 = MakeLabel(this, this, "lblSignalStrength3", 316, 69, 61, 15);
+    lblLinkQuality = NewTransparentLabel(this, this, "lblLinkQuality", 316, 17, 61, 15);
+    lblSignalStrength1 = NewTransparentLabel(this, this, "lblSignalStrength1", 316, 34, 61, 15);
+    lblSignalStrength2 = NewTransparentLabel(this, this, "lblSignalStrength2", 316, 51, 61, 15);
+    lblSignalStrength3 = NewTransparentLabel(this, this, "lblSignalStrength3", 316, 69, 61, 15);
 }

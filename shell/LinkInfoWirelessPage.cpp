@@ -1,24 +1,14 @@
 #include "shell/LinkInfoWirelessPage.h"
 
+#include "ui/BaseForm.h"
 #include "ui/ResourceForm.h"
 
 namespace {
 
-TLabel *MakeLabel(TFrameLinkInfoWireless *page, const char *name, int left, int top, int width, int height)
-{
-    auto *l = new TLabel(page);
-    l->Name = name;
-    l->Parent = page;
-    l->AutoSize = false;
-    l->Transparent = true;
-    l->SetBounds(left, top, width, height);
-    return l;
-}
-
 // A caption on the left, right-aligned against its value.
 TLabel *MakeCaption(TFrameLinkInfoWireless *page, const char *name, int top, TUIStrId text)
 {
-    TLabel *l = MakeLabel(page, name, 10, top, 105, 15);
+    TLabel *l = NewTransparentLabel(page, page, name, 10, top, 105, 15);
     l->Alignment = taRightJustify;
     l->Caption = UIStr(text);
     return l;
@@ -38,22 +28,22 @@ TFrameLinkInfoWireless::TFrameLinkInfoWireless(TComponent *AOwner) : TFrameBase(
     lblAPStatusText = MakeCaption(this, "lblAPStatusText", 135, STR_AP_STATUS);
     lblAPStatusText->Visible = false;
 
-    lblStatus = MakeLabel(this, "lblStatus", 124, 10, 260, 15);
+    lblStatus = NewTransparentLabel(this, this, "lblStatus", 124, 10, 260, 15);
     lblStatus->WordWrap = true;
     lblStatus->ShowHint = true;
     // Network names are shown as they are, ampersands included.
     lblStatus->ShowAccelChar = false;
-    lblExtraInfo = MakeLabel(this, "lblExtraInfo", 124, 40, 260, 15);
-    lblStatus2 = MakeLabel(this, "lblStatus2", 124, 135, 260, 30);
+    lblExtraInfo = NewTransparentLabel(this, this, "lblExtraInfo", 124, 40, 260, 15);
+    lblStatus2 = NewTransparentLabel(this, this, "lblStatus2", 124, 135, 260, 30);
     lblStatus2->WordWrap = true;
     lblStatus2->ShowAccelChar = false;
     lblStatus2->Visible = false;
-    lblAuthen = MakeLabel(this, "lblAuthen", 124, 59, 260, 15);
-    lblEncrypt = MakeLabel(this, "lblEncrypt", 124, 78, 260, 15);
-    lblNetworkType = MakeLabel(this, "lblNetworkType", 124, 97, 260, 15);
+    lblAuthen = NewTransparentLabel(this, this, "lblAuthen", 124, 59, 260, 15);
+    lblEncrypt = NewTransparentLabel(this, this, "lblEncrypt", 124, 78, 260, 15);
+    lblNetworkType = NewTransparentLabel(this, this, "lblNetworkType", 124, 97, 260, 15);
     lblCentralChannelText = MakeCaption(this, "lblCentralChannelText", 116, STR_CENTRAL_CHANNEL);
     lblCentralChannelText->Visible = false;
-    lblCentralChannel = MakeLabel(this, "lblCentralChannel", 124, 116, 260, 15);
+    lblCentralChannel = NewTransparentLabel(this, this, "lblCentralChannel", 124, 116, 260, 15);
     lblCentralChannel->Visible = false;
 }
 

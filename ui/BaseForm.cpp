@@ -256,6 +256,19 @@ TLabel *NewFixedLabel(TWinControl *owner, const char *name, int left, int top, i
     return label;
 }
 
+TLabel *NewTransparentLabel(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
+                            int height, const String &caption)
+{
+    auto *label = new TLabel(owner);
+    label->Name = name;
+    label->Parent = parent;
+    label->AutoSize = false;
+    label->Transparent = true;
+    label->SetBounds(left, top, width, height);
+    label->Caption = caption;
+    return label;
+}
+
 TEdit *NewEdit(TWinControl *owner, const char *name, int left, int top, int width)
 {
     auto *edit = new TEdit(owner);

@@ -77,6 +77,10 @@ private:
 TLabel *NewLabel(TWinControl *owner, const char *name, int left, int top, int width, int height);
 // A label that keeps its bounds whatever its text (AutoSize off).
 TLabel *NewFixedLabel(TWinControl *owner, const char *name, int left, int top, int width, int height);
+// A transparent label of fixed bounds on `parent`, owned by `owner` (they
+// differ for labels inside group boxes and panels).
+TLabel *NewTransparentLabel(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
+                            int height, const String &caption = {});
 // A single-line edit of the class library's height.
 TEdit *NewEdit(TWinControl *owner, const char *name, int left, int top, int width);
 TButton *NewButton(TWinControl *owner, const char *name, int left, int top, int width, int height,
