@@ -476,6 +476,7 @@ void TFormMain::FormDestroy(TObject *)
         QnCall(QNWLAPI.QNWL_Release);
 
     CreateEventAndStartThread(1);
+    StopWiFiDisplayEventThread();
 
     DebugLog(3, "[QnUI] TFormMain::FormDestroy ---> QNWL_DeInitial\n");
     QnCall(QNWLAPI.QNWL_DeInitial);

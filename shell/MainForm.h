@@ -219,6 +219,7 @@ public:
     void OnTraySwitchApMode(TObject *Sender);
     void OnTraySwitchAPClientMode(TObject *Sender);
     void OnTraySwitchSTAMode(TObject *Sender);
+    void OnTraySwitchWiFiDirectConcurrentMode(TObject *Sender);
     void OnTraySwitchZeroConfig(TObject *Sender);
     void OnTraySwitchQnconfig(TObject *Sender);
     void RelaunchSelf();
@@ -231,6 +232,8 @@ public:
     void TimerShoworHideWiFiDirectLabelTimer(TObject *Sender);
     void TimerWiFiDirectWakeUpControlTimer(TObject *Sender);
     void TimerCheckCardTimer(TObject *Sender);
+    // Ends the Wi-Fi Display event thread; only at shut-down.
+    void StopWiFiDisplayEventThread();
 
     // Controls and layout.
     void BtnProfileClick(TObject *Sender);
@@ -272,7 +275,11 @@ private:
     void ArrivalWork();
     void AbsenceWork();
     void OnPowerBroadcast(WPARAM event);
-    void StartRelaunchTool();
+    // The relaunch tool's first command form, naming the program it starts
+    // (empty: this program again).
+    void StartRelaunchTool(const std::string &program);
+    void OnSessionBack();
+    void OnSessionAway();
     void StartInitWiFidirectThread();
     bool WiFiDisplayEventExists() const;
     HANDLE WiFiDisplayEvent() const;
@@ -289,6 +296,9 @@ extern WLANPROFILE *m_pRegProfData;
 // Text buffers of the library call-back.
 extern char szPacFile[260];
 extern char szPacAID[128];
+
+// TRUE only when the Windows WLAN service runs.
+BOOL IsWlanSvcRunning();
 
 // The status call-back given to QNWL_AdapterSelect; runs on the library's thread.
 void qsCallBackFunc(DWORD code, void *data, char *out);

@@ -195,7 +195,7 @@ void TFormMain::InitCard(BOOL)
             const BOOL r = QnCall(QNWLAPI.QNWL_SetAndWriteOPMode, OP_MODE_STATION);
             DebugLog(3, "[QnUI] InitCard:: ---> QNWL_SetAndWriteOPMode(OP_MODE_STATION) = 0x%x\n", r);
             QnCall(QNWLAPI.QNWL_WlanDeleteAllWindowsProfiles);
-            StartRelaunchTool();
+            StartRelaunchTool({});
             break;
         }
         case static_cast<int>(OP_MODE_APCLIENT):

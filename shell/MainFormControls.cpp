@@ -7,6 +7,7 @@
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
 #include "core/Settings.h"
+#include "core/Text.h"
 #include "core/Helpers.h"
 #include "direct/ExtendedAPForm.h"
 #include "direct/WiFiDirectMediaSharingForm.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -178,7 +180,106 @@ void TFormMain::TimerSessionIDTimer(TObject *)
 {
     if (!m_pfnGetActiveConsoleSessionId)
         return;
-    m_dwActiveSessionId = m_pfnGetActiveConsoleSessionId();
+    // One read per tick: every comparison sees the same session.
+    const DWORD active = m_pfnGetActiveConsoleSessionId();
+    if (active != m_dwActiveSessionId) {
+        if (m_dwOwnSessionId != m_dwActiveSessionId && active == m_dwOwnSessionId)
+            OnSessionBack();
+        else if (m_dwOwnSessionId == m_dwActiveSessionId && active != m_dwOwnSessionId)
+            OnSessionAway();
+    }
+    m_dwActiveSessionId = active;
+}
+
+void TFormMain::OnSessionBack()
+{
+    DebugLog(3, "[QnUI] Session change back to me!\n");
+    m_nNowIconType = -1;
+    m_bSessionLock = 0;
+    const bool xp = QNWLAPI.nWinOS < QNWL_WINOS_VISTA;
+    if (xp) {
+        char name[128] = {};
+        QnCall(QNWLAPI.QNWL_ReadActiveProfileName, name);
+        const std::string active(qn::FieldText(name));
+        if (FormProfile) {
+            FormProfile->m_bActiveProfile = active.empty() ? 0 : 1;
+            FormProfile->m_strProfile = active;
+        }
+    }
+    if (xp && QnCall(QNWLAPI.QNWL_IsZeroConfig) != QNWL_ZERO_CONFIG_OWNS_ADAPTER &&
+        QnCall(QNWLAPI.QNWL_ReadRadioStatus) != 0) {
+        if (QnCall(QNWLAPI.QNWL_IsWpaCapable) == 0 &&
+            QnCall(QNWLAPI.QNWL_AdapterSelect, &QNWLAPI.selectedAdapter, &qsCallBackFunc, Application->Handle) != 1)
+            DebugLog(1, "[QnUI] QNWL_AdapterSelect() return not QNWL_ERROR_SUCCESS\n");
+        if (m_pProfData) {
+            m_pProfData->bSetAdvance = 0;
+            InsertAction(actionTypeProfile, reinterpret_cast<std::uintptr_t>(m_pProfData));
+        } else {
+            InitCard_SetOidFromReg(TRUE, TRUE);
+        }
+    }
+    if (FormProfile)
+        FormProfile->RefreshProfileList();
+    if (FormSiteSurvey)
+        FormSiteSurvey->ForceUpdateBssidList();
+
+    // The hardware switch is taken as on here.
+    if (QnCall(QNWLAPI.QNWL_ReadRadioStatus) == 0) {
+        ImgRadioOn->Visible = false;
+        ImgRadioOff->Visible = true;
+        BtnWiFiDirect->Enabled = false;
+        m_bRadio = 0;
+        if (QNWLAPI.nWinOS >= QNWL_WINOS_HOSTED) {
+            m_bHideAPButton = 1;
+            ShoworHideSTAButton();
+        }
+        return;
+    }
+    ImgRadioOn->Visible = true;
+    ImgRadioOff->Visible = false;
+    BtnWiFiDirect->Enabled = true;
+    m_bRadio = 1;
+    if (xp)
+        return;
+    const std::string name = m_pProfData ? std::string(qn::FieldText(m_pProfData->strProfileName)) : std::string();
+    if (QnCall(QNWLAPI.QNWL_DetectUserAdmin) != 0 || name.empty()) {
+        ConnectPreviousProfileSetting();
+        return;
+    }
+    // The profile may have been deleted while another user had the console.
+    constexpr ULONG kMaxStoredProfiles = 1024;
+    ULONG count = 0;
+    QnCall(QNWLAPI.QNWL_ReadProfileList, static_cast<WLANPROFILE *>(nullptr), &count);
+    bool found = false;
+    if (count > 0) {
+        ULONG read = count < kMaxStoredProfiles ? count : kMaxStoredProfiles;
+        std::vector<WLANPROFILE> stored(read);
+        if (QnCall(QNWLAPI.QNWL_ReadProfileList, stored.data(), &read) == QNWL_ERROR_SUCCESS) {
+            stored.resize(read < stored.size() ? read : stored.size());
+            for (const WLANPROFILE &p : stored)
+                found = found || qn::FieldText(p.strProfileName) == name;
+        }
+    }
+    if (found) {
+        QnCall(QNWLAPI.QNWL_ReadProfileData, m_pProfData, name.c_str());
+        ConnectPreviousProfileSetting();
+        return;
+    }
+    DebugLog(3, "[QnUI] Profile has been deleted! Clear m_pProfData\n");
+    *m_pProfData = WLANPROFILE {};
+}
+
+void TFormMain::OnSessionAway()
+{
+    DebugLog(3, "[QnUI] Session change to another user!\n");
+    m_bSessionLock = 1;
+    if (QNWLAPI.nWinOS < QNWL_WINOS_VISTA) {
+        if (QNWLAPI.QNWL_IsWpaCapable && QNWLAPI.QNWL_IsWpaCapable())
+            QnCall(QNWLAPI.QNWL_Release);
+    } else {
+        QnCall(QNWLAPI.QNWL_WlanDeleteAllQuenorWindowsProfiles);
+    }
+    SysBtnCloseClick(this);
 }
 
 void TFormMain::TimerCheckWPACapTimer(TObject *)
@@ -328,17 +429,6 @@ void TFormMain::ImgRadioOnClick(TObject *)
     DebugLog(3, "[QnUI] QNWL_SetAndWriteRadioState() return FALSE!\n");
     ShowMessageBox(UIStr(STR_SWITCH_RADIO_FAIL), 0);
     m_bRadio = 1;
-}
-
-void TFormMain::StartZeroConfigService(BOOL bWindowsManaged)
-{
-    DebugLog(3, "[QnUI] TFormMain::StartZeroConfigService(%d)\n", bWindowsManaged);
-}
-
-BOOL TFormMain::StopZeroConfigService(BOOL bDemandStart)
-{
-    DebugLog(3, "[QnUI] TFormMain::StopZeroConfigService(%d)\n", bDemandStart);
-    return 0;
 }
 
 // ---- Timers ----
@@ -514,48 +604,6 @@ void TFormMain::OnNdisStatusMediaConnectMessage()
     if (FormProfileEdit)
         std::memcpy(FormProfileEdit->m_ConnectedBssid, bssid, sizeof bssid);
     DebugLog(3, "[QnUI] <-- TFormMain::OnNdisStatusMediaConnectMessage\n");
-}
-
-// ---- Operation-mode switches ----
-
-void TFormMain::OnTraySwitchApMode(TObject *)
-{
-    DebugLog(3, "[QnUI] TFormMain::OnTraySwitchApMode\n");
-}
-
-void TFormMain::OnTraySwitchAPClientMode(TObject *)
-{
-    DebugLog(3, "[QnUI] TFormMain::OnTraySwitchAPClientMode\n");
-}
-
-void TFormMain::OnTraySwitchSTAMode(TObject *)
-{
-    DebugLog(3, "[QnUI] TFormMain::OnTraySwitchSTAMode\n");
-}
-
-void TFormMain::OnTraySwitchZeroConfig(TObject *)
-{
-    DebugLog(3, "[QnUI] TFormMain::OnTraySwitchZeroConfig\n");
-}
-
-void TFormMain::OnTraySwitchQnconfig(TObject *)
-{
-    DebugLog(3, "[QnUI] TFormMain::OnTraySwitchQnconfig\n");
-}
-
-void TFormMain::RelaunchSelf()
-{
-    DebugLog(3, "[QnUI] TFormMain::RelaunchSelf\n");
-}
-
-void TFormMain::StartRelaunchTool()
-{
-    DebugLog(3, "[QnUI] TFormMain::StartRelaunchTool\n");
-}
-
-void TFormMain::ActionForSigma(int eventCode)
-{
-    DebugLog(3, "[QnUI] TFormMain::ActionForSigma(%d)\n", eventCode);
 }
 
 // ---- Buttons ----

@@ -7,6 +7,7 @@
 #include "direct/WiFiDirectForm.h"
 #include "display/WiFiDisplayForm.h"
 #include "platform/win32/Sync.h"
+#include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
 #include "shell/MainThreadQueue.h"
 #include "ui/ResourceForm.h"
@@ -19,11 +20,34 @@ namespace {
 std::atomic<HANDLE> m_hWiFiDirectStatusEvent {nullptr};
 std::atomic<BOOL> m_bStopWiFiDirectThread {0};
 std::atomic<HANDLE> m_hWiFiDisplayStatusEvent {nullptr};
+// Set only at shut-down.
+std::atomic<BOOL> m_bStopWiFiDisplayThread {0};
+
+// How long a start waits for the previous thread of the same event to end.
+constexpr DWORD kStoppingWaitMs = 2000;
 
 // The whole title is looked up, however long it is.
 std::string MainTitle()
 {
     return UIStr(STR_QUENOR_CONFIG_TITLE);
+}
+
+// The windows are created and destroyed on the main thread; the message is
+// posted from there, to a window that still exists.
+void PostToWiFiDirectWindow()
+{
+    RunOnMainThread([] {
+        if (FormWiFiDirect)
+            PostMessageA(FormWiFiDirect->Handle, MSG_WIFIDIRECT_EVENET, 0, 0);
+    });
+}
+
+void PostToWiFiDisplayWindow()
+{
+    RunOnMainThread([] {
+        if (FormWiFiDisplay)
+            PostMessageA(FormWiFiDisplay->Handle, MSG_WIFIDISPLAY_EVENET, 0, 0);
+    });
 }
 
 DWORD WiFiDirectDlgThread(LPVOID)
@@ -35,14 +59,17 @@ DWORD WiFiDirectDlgThread(LPVOID)
     while (!m_bStopWiFiDirectThread) {
         const DWORD wait = WaitForSingleObject(event, INFINITE);
         if (wait == WAIT_OBJECT_0) {
-            if (FindWindowA(nullptr, title.c_str()) && FormWiFiDirect) {
-                PostMessageA(FormWiFiDirect->Handle, MSG_WIFIDIRECT_EVENET, 0, 0);
-                DebugLog(3, "[QnUI] WiFiDirectDlgThread:: event %p\n", event);
+            if (FindWindowA(nullptr, title.c_str())) {
+                PostToWiFiDirectWindow();
+                DebugLog(3, "[QnUI] WiFiDirectDlgThread:: PostMessage MSG_WIFIDIRECT_EVENET, event %p\n", event);
             } else {
                 DebugLog(1, "[QnUI] WiFiDirectDlgThread:: FindWindow \"%s\" failed !! \n", title.c_str());
             }
         } else {
             DebugLog(1, "[QnUI] WiFiDirectDlgThread:: WaitForSingleObject() return %d\n", wait);
+            // A handle that cannot be waited on would spin.
+            if (wait == WAIT_FAILED)
+                break;
         }
         ResetEvent(event);
     }
@@ -60,21 +87,36 @@ DWORD WiFiDisplayDlgThread(LPVOID)
     DebugLog(3, "[QnUI][WDP] MAIN->Caption \"%s\" \n", title.c_str());
     for (;;) {
         const DWORD wait = WaitForSingleObject(event, INFINITE);
+        // The windows are going: nothing is posted any more.
+        if (m_bStopWiFiDisplayThread)
+            break;
         if (wait == WAIT_OBJECT_0) {
-            if (FindWindowA(nullptr, title.c_str()) && FormWiFiDisplay) {
-                PostMessageA(FormWiFiDisplay->Handle, MSG_WIFIDISPLAY_EVENET, 0, 0);
-                DebugLog(3, "[QnUI][WDP] WiFiDisplayDlgThread:: event %p\n", event);
+            if (FindWindowA(nullptr, title.c_str())) {
+                PostToWiFiDisplayWindow();
+                DebugLog(3, "[QnUI][WDP] WiFiDisplayDlgThread:: PostMessage MSG_WIFIDISPLAY_EVENET, event %p\n",
+                         event);
             } else {
                 DebugLog(1, "[QnUI][WDP] WiFiDisplayDlgThread:: FindWindow \"%s\" failed !! \n", title.c_str());
             }
         } else {
             DebugLog(1, "[QnUI][WDP] WiFiDisplayDlgThread:: WaitForSingleObject() return %d\n", wait);
-            // A handle that cannot be waited on would spin.
             if (wait == WAIT_FAILED)
-                return 0;
+                break;
         }
         ResetEvent(event);
     }
+    CloseHandle(event);
+    m_hWiFiDisplayStatusEvent = nullptr;
+    DebugLog(3, "[QnUI][WDP] <-- WiFiDisplayDlgThread\n");
+    return 0;
+}
+
+// A start that comes while the previous thread of the event is still ending
+// lets it end first, for a short while.
+void WaitWhileStopping(const std::atomic<HANDLE> &handle, const std::atomic<BOOL> &stop)
+{
+    for (DWORD waited = 0; handle.load() && stop.load() && waited < kStoppingWaitMs; waited += 10)
+        Sleep(10);
 }
 
 DWORD InitWiFidirectThread(LPVOID parameter)
@@ -123,8 +165,9 @@ DWORD TFormMain::CreateEventAndStartThread(int type)
 {
     DebugLog(4, "[QnUI] ---> TFormMain::CreateEventAndStartThread\n");
     DWORD result = 1;
-    auto start = [&](const char *name, std::atomic<HANDLE> &handle, LPTHREAD_START_ROUTINE routine,
-                     const char *createLog, const char *okLog, const char *failLog) {
+    auto start = [&](const char *name, std::atomic<HANDLE> &handle, std::atomic<BOOL> &stop,
+                     LPTHREAD_START_ROUTINE routine, const char *createLog, const char *okLog, const char *failLog) {
+        WaitWhileStopping(handle, stop);
         if (handle.load())
             return;
         DebugLog(3, createLog);
@@ -138,14 +181,13 @@ DWORD TFormMain::CreateEventAndStartThread(int type)
         }
         handle = event;
         DebugLog(3, okLog, static_cast<unsigned>(reinterpret_cast<uintptr_t>(GetHandle())));
-        if (&handle == &m_hWiFiDirectStatusEvent)
-            m_bStopWiFiDirectThread = 0;
+        stop = 0;
         if (HANDLE thread = CreateThread(nullptr, 0, routine, nullptr, 0, nullptr))
             CloseHandle(thread);
     };
     switch (type) {
     case 0:
-        start("WDStatusEvent", m_hWiFiDirectStatusEvent, &WiFiDirectDlgThread,
+        start("WDStatusEvent", m_hWiFiDirectStatusEvent, m_bStopWiFiDirectThread, &WiFiDirectDlgThread,
               "[QnUI]>>WIFI_DIRECT create event<<\n",
               "[QnUI] CreateEvent \"WDStatusEvent\" successfully!!( hwnd= 0x%x)\n",
               "[QnUI] CreateEvent \"WDStatusEvent\" fail error = %d\n");
@@ -162,7 +204,7 @@ DWORD TFormMain::CreateEventAndStartThread(int type)
         }
         break;
     case 2:
-        start("WDPStatusEvent", m_hWiFiDisplayStatusEvent, &WiFiDisplayDlgThread,
+        start("WDPStatusEvent", m_hWiFiDisplayStatusEvent, m_bStopWiFiDisplayThread, &WiFiDisplayDlgThread,
               "[QnUI][WDP]>>WIFI_DISPLAY create event<<\n",
               "[QnUI][WDP] CreateEvent \"WDPStatusEvent\" successfully!!( hwnd= 0x%x)\n",
               "[QnUI][WDP] CreateEvent \"WDPStatusEvent\" fail error = %d\n");
@@ -174,6 +216,15 @@ DWORD TFormMain::CreateEventAndStartThread(int type)
     }
     DebugLog(4, "[QnUI] ---> TFormMain::CreateEventAndStartThread\n");
     return result;
+}
+
+void TFormMain::StopWiFiDisplayEventThread()
+{
+    if (HANDLE event = m_hWiFiDisplayStatusEvent.load()) {
+        DebugLog(3, "[QnUI][WDP]>>WIFI_DISPLAY stop event<<\n");
+        m_bStopWiFiDisplayThread = 1;
+        SetEvent(event);
+    }
 }
 
 void TFormMain::StartInitWiFidirectThread()
