@@ -1,6 +1,7 @@
 // qnsimctl: drives a running simulated world (see ControlProtocol.h), and
 // posts window messages to the user's windows as another program would.
 #include "platform/win32/Broker.h"
+#include "platform/win32/Sync.h"
 #include "sim/world/ControlProtocol.h"
 
 #include <cerrno>
@@ -30,6 +31,7 @@ const char kUsage[] =
     "  suspend | resume            the machine's sleep\n"
     "  session ID                  the session attached to the console\n"
     "  post TITLE MSG [WPARAM LPARAM]  post to the top-level window titled TITLE\n"
+    "  event NAME                  signal the user's named event NAME, as the driver does\n"
     "The world is the one of QNSIM_SCENARIO, else of --pid, else the only one running.\n";
 
 int Usage()
@@ -156,6 +158,19 @@ int Post(int argc, char **argv)
     return 0;
 }
 
+// Signals a named event held by a process of the user (the Wi-Fi Direct and
+// Wi-Fi Display events of a running utility).
+int Signal(int argc, char **argv)
+{
+    if (argc != 1 || !*argv[0])
+        return Usage();
+    if (!QnSignalNamedEvent(argv[0])) {
+        std::fprintf(stderr, "qnsimctl: no event named \"%s\"\n", argv[0]);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -174,6 +189,8 @@ int main(int argc, char **argv)
                                             "suspend", "resume", "session", "scenario"};
     if (cmd == "post")
         return Post(argc - at - 1, argv + at + 1);
+    if (cmd == "event")
+        return Signal(argc - at - 1, argv + at + 1);
     bool known = false;
     for (const char *c : kCommands)
         known = known || cmd == c;

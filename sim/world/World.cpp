@@ -29,6 +29,9 @@ std::string ResolveScenarioPath()
 
 // The device-interface class of network adapters.
 constexpr GUID kNetInterfaceClass = {0xCAC88484, 0x7515, 0x4C03, {0x82, 0xE6, 0x71, 0xA8, 0x7A, 0xBA, 0xC3, 0x61}};
+// An NDIS adapter also exposes an interface of the NDIS LAN class, named
+// after its GUID; programs register for either.
+constexpr GUID kNdisLanClass = {0xAD498944, 0x762F, 0x11D0, {0x8D, 0xCB, 0x00, 0xC0, 0x4F, 0xC3, 0x35, 0x8C}};
 
 HKEY OpenLibraryKey(bool write)
 {
@@ -342,6 +345,8 @@ void World::PlugChanged(State &s, int index, bool arrival)
 {
     AdapterState &a = s.adapters[static_cast<size_t>(index)];
     const std::string name = "\\\\?\\" + a.spec.hardwareId + "#" + a.spec.guid + "#{CAC88484-7515-4C03-82E6-71A87ABAC361}";
+    const std::string lanName =
+        "\\\\?\\" + a.spec.hardwareId + "#" + a.spec.guid + "#{AD498944-762F-11D0-8DCB-00C04FC3358C}\\" + a.spec.guid;
     if (!arrival) {
         if (s.selected == index || s.selected < 0) {
             DropLink(s, 1, false);
@@ -352,9 +357,10 @@ void World::PlugChanged(State &s, int index, bool arrival)
             s.scanWaiters.clear();
         }
     }
-    Schedule(0, [name, arrival] {
+    Schedule(0, [name, lanName, arrival] {
         QnSystemProviderChanged();
         QnRaiseDeviceChange(arrival, kNetInterfaceClass, name.c_str());
+        QnRaiseDeviceChange(arrival, kNdisLanClass, lanName.c_str());
     });
     if (arrival)
         EmitMessage(s, QNWL_MSG_INTERFACE_ARRIVAL);

@@ -1,0 +1,330 @@
+// The main window follows the adapter being removed and inserted, the
+// machine's sleep, console sessions and the radio switches, and turns the
+// driver's named events into messages to the Wi-Fi Direct and Wi-Fi Display
+// windows. Driven through the scenario, qnsimctl and the journal.
+#include "ModesFixture.h"
+
+#include "core/QnwlLib.h"
+#include "direct/WiFiDirectForm.h"
+#include "display/WiFiDisplayForm.h"
+#include "platform/vcl/Vcl.h"
+#include "platform/win32/Sync.h"
+#include "shell/LinkInfoForm.h"
+#include "shell/MainForm.h"
+#include "ui/ResourceForm.h"
+
+#include <cstring>
+#include <ostream>
+
+using namespace modes;
+
+namespace {
+
+class AdapterEvents : public AdapterWorld {
+protected:
+    bool PollingTimersRun() const
+    {
+        return FormMain->TimerSignalQuality->Enabled && FormMain->TimerRadioStatus->Enabled &&
+               FormMain->TimerCheckWPACap->Enabled && FormLinkInfo->TimerLinkInfo->Enabled;
+    }
+    bool PollingTimersStopped() const
+    {
+        return !FormMain->TimerSignalQuality->Enabled && !FormMain->TimerRadioStatus->Enabled &&
+               !FormMain->TimerCheckWPACap->Enabled && !FormLinkInfo->TimerLinkInfo->Enabled;
+    }
+    // Whether a process of the user still holds the named event.
+    static bool EventExists(const char *name)
+    {
+        HANDLE h = OpenEventA(SYNCHRONIZE, FALSE, name);
+        if (!h)
+            return false;
+        CloseHandle(h);
+        return true;
+    }
+};
+
+TEST_F(AdapterEvents, UnplugStopsThePollingAndShowsNoAdapterPlugInitialisesTheCardAgain)
+{
+    Start(Scenario(51));
+    ASSERT_EQ(FormMain->m_bPreStatusDeviceExist, 1);
+    ASSERT_TRUE(PollingTimersRun());
+
+    // A device change while the adapter is known present changes nothing.
+    size_t mark = Mark();
+    FormMain->OnDeviceChange(0);
+    EXPECT_TRUE(Calls("QNWL_VerifyCountryRegion(", mark).empty());
+    EXPECT_TRUE(Calls("QNWL_Release(", mark).empty());
+
+    std::strcpy(FormMain->m_pProfData->strProfileName, "Working");
+    FormMain->Show();
+    mark = Mark();
+    ASSERT_EQ(SimCtl({"unplug"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->m_nNowIcon == TFormMain::TRAY_NOEXIST; }));
+    EXPECT_EQ(FormMain->m_bDeviceExist, 0);
+    EXPECT_EQ(FormMain->m_bPreStatusDeviceExist, 0);
+    EXPECT_TRUE(PollingTimersStopped());
+    EXPECT_FALSE(FormMain->Visible);
+    EXPECT_EQ(FormMain->m_pProfData->strProfileName[0], '\0');
+    EXPECT_FALSE(Calls("QNWL_StopAuth(", mark).empty());
+    EXPECT_FALSE(Calls("QNWL_Release(", mark).empty());
+
+    mark = Mark();
+    ASSERT_EQ(SimCtl({"plug"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 1; }));
+    EXPECT_TRUE(PollingTimersRun());
+    EXPECT_NE(FormMain->m_nNowIcon, TFormMain::TRAY_NOEXIST);
+    EXPECT_FALSE(Calls("QNWL_AdapterSelect(", mark).empty()) << "the adapter is selected again";
+    EXPECT_FALSE(Calls("QNWL_VerifyCountryRegion(", mark).empty()) << "the card is initialised again";
+}
+
+struct SleepCase {
+    const char *name;
+    int winOS;
+    bool libraryReady;
+    bool wakeUpStartsWiFiDirect;
+};
+void PrintTo(const SleepCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SuspendResume : public AdapterEvents, public ::testing::WithParamInterface<SleepCase> {};
+
+TEST_P(SuspendResume, SuspendSwitchesWiFiDirectOffAndTheWakeUpWritesTheFlagBack)
+{
+    const SleepCase &c = GetParam();
+    Start(Scenario(c.winOS));
+    QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, TRUE);
+    if (!c.libraryReady)
+        QnCall(QNWLAPI.QNWL_Release);
+
+    size_t mark = Mark();
+    ASSERT_EQ(SimCtl({"suspend"}), 0);
+    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_IsWpaCapable(", mark).empty(); }));
+    Settle();
+    EXPECT_EQ(FormMain->m_bWiFiDirectFlagAtSuspend, TRUE);
+    EXPECT_EQ(Calls("QNWL_WriteAndSetWDPConfig(0,", mark).empty(), !c.libraryReady);
+    EXPECT_EQ(Calls("QNWL_DisableWifiDirect(", mark).empty(), !c.libraryReady);
+    EXPECT_EQ(Calls("QNWL_WriteWifiDirectFlag(0", mark).empty(), !c.libraryReady);
+
+    ASSERT_EQ(SimCtl({"resume"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->WiFiDirectWakeUpControlTimer->Enabled; }));
+    EXPECT_EQ(FormMain->WiFiDirectWakeUpControlTimer->Interval, 5000u);
+
+    mark = Mark();
+    FormMain->TimerWiFiDirectWakeUpControlTimer(FormMain->WiFiDirectWakeUpControlTimer);
+    EXPECT_FALSE(FormMain->WiFiDirectWakeUpControlTimer->Enabled);
+    const std::vector<std::string> written = Calls("QNWL_WriteWifiDirectFlag(", mark);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0], "QNWL_WriteWifiDirectFlag(1)");
+    EXPECT_EQ(Calls("QNWL_ReadOpMode(", mark).empty(), !c.wakeUpStartsWiFiDirect);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SuspendResume,
+                         ::testing::Values(SleepCase {"Windows8", 51, true, true},
+                                           SleepCase {"LibraryNotReadyOnlyRecordsTheFlag", 51, false, true},
+                                           SleepCase {"VistaWakeUpStartsNothingElse", 31, true, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct SessionCase {
+    const char *name;
+    int winOS;
+    bool profileDeleted;
+    const char *awayCall;  // made when another user takes the console
+    bool reconnects;       // the working profile is queued on the way back
+};
+void PrintTo(const SessionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Sessions : public AdapterEvents, public ::testing::WithParamInterface<SessionCase> {};
+
+TEST_P(Sessions, AnotherUserTakesTheConsoleAndGivesItBack)
+{
+    const SessionCase &c = GetParam();
+    // A standard user: the way back looks the working profile up.
+    Start(Scenario(c.winOS, "Admin=0\n", "",
+                   "[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\nSecurity=WPA2PSK\nCipher=AES\n"
+                   "Key=home-secret-1\n[Profile.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nCipher=AES\n"
+                   "Key=home-secret-1\n"));
+    ASSERT_NE(FormMain->m_pfnGetActiveConsoleSessionId, nullptr);
+    std::strcpy(FormMain->m_pProfData->strProfileName, c.profileDeleted ? "Deleted meanwhile" : "Home");
+    FormMain->Show();
+
+    size_t mark = Mark();
+    ASSERT_EQ(SimCtl({"session", "2"}), 0);
+    FormMain->TimerSessionIDTimer(FormMain->TimerSessionID);
+    EXPECT_EQ(FormMain->m_bSessionLock, 1);
+    EXPECT_EQ(FormMain->m_dwActiveSessionId, 2u);
+    EXPECT_FALSE(Calls(c.awayCall, mark).empty());
+    EXPECT_FALSE(FormMain->Visible);
+
+    // A switch between two other sessions changes nothing but the id.
+    mark = Mark();
+    ASSERT_EQ(SimCtl({"session", "3"}), 0);
+    FormMain->TimerSessionIDTimer(FormMain->TimerSessionID);
+    EXPECT_EQ(FormMain->m_bSessionLock, 1);
+    EXPECT_TRUE(Calls(c.awayCall, mark).empty());
+
+    mark = Mark();
+    ASSERT_EQ(SimCtl({"session", "1"}), 0);
+    FormMain->TimerSessionIDTimer(FormMain->TimerSessionID);
+    EXPECT_EQ(FormMain->m_bSessionLock, 0);
+    EXPECT_EQ(FormMain->m_nNowIconType, -1);
+    EXPECT_EQ(FormMain->m_bRadio, 1);
+    EXPECT_EQ(Calls("QNWL_SetWLANProfile(", mark).empty(), !c.reconnects);
+    if (c.profileDeleted)
+        EXPECT_EQ(FormMain->m_pProfData->strProfileName[0], '\0');
+    if (c.winOS < 31)
+        EXPECT_FALSE(Calls("QNWL_AdapterSelect(", mark).empty()) << "the released adapter is selected again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, Sessions,
+    ::testing::Values(SessionCase {"XpReleasesAndReselects", 21, false, "QNWL_Release(", true},
+                      SessionCase {"VistaReconnectsAStoredProfile", 51, false,
+                                   "QNWL_WlanDeleteAllQuenorWindowsProfiles(", true},
+                      SessionCase {"VistaEmptiesADeletedProfile", 51, true, "QNWL_WlanDeleteAllQuenorWindowsProfiles(",
+                                   false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AdapterEvents, HardwareRadioSwitchLocksTheImagesAndReleasesTheAdapter)
+{
+    Start(Scenario(51));
+    ASSERT_EQ(FormMain->m_bRadio, 1);
+
+    size_t mark = Mark();
+    ASSERT_EQ(SimCtl({"radio", "off"}), 0);
+    ASSERT_TRUE(Pump([] { return !FormMain->ImgRadioOff->Enabled; }));
+    EXPECT_EQ(FormMain->m_bRadio, 0);
+    EXPECT_TRUE(FormMain->ImgRadioOff->Visible);
+    EXPECT_FALSE(FormMain->ImgRadioOn->Visible);
+    EXPECT_FALSE(FormMain->ImgRadioOn->Enabled);
+    EXPECT_FALSE(FormMain->BtnWiFiDirect->Enabled);
+    EXPECT_FALSE(Calls("QNWL_StopAuth(", mark).empty());
+    EXPECT_FALSE(Calls("QNWL_Release(", mark).empty());
+
+    // Back on with the software radio switched off meanwhile: unlocked, shown off.
+    QnCall(QNWLAPI.QNWL_SetAndWriteRadioState, FALSE);
+    ASSERT_EQ(SimCtl({"radio", "on"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->ImgRadioOff->Enabled; }));
+    EXPECT_TRUE(FormMain->ImgRadioOn->Enabled);
+    EXPECT_EQ(FormMain->m_bRadio, 0);
+    EXPECT_TRUE(FormMain->ImgRadioOff->Visible);
+    EXPECT_FALSE(FormMain->ImgRadioOn->Visible);
+}
+
+TEST_F(AdapterEvents, SoftwareRadioClicksSwitchTheDriverAndTurningOnSchedulesScanAndReconnect)
+{
+    Start(Scenario(51));
+    FormMain->TimerRadioStatus->Enabled = false;
+
+    size_t mark = Mark();
+    FormMain->ImgRadioOnClick(FormMain->ImgRadioOn);
+    EXPECT_FALSE(Calls("QNWL_SetAndWriteRadioState(0)", mark).empty());
+    EXPECT_EQ(FormMain->m_bRadio, 0);
+    EXPECT_TRUE(FormMain->ImgRadioOff->Visible);
+    EXPECT_FALSE(FormMain->BtnWiFiDirect->Enabled);
+    EXPECT_EQ(QnCall(QNWLAPI.QNWL_ReadRadioStatus), 0);
+
+    FormMain->TimerScanTable->Enabled = false;
+    FormMain->TimerRescan->Enabled = false;
+    mark = Mark();
+    FormMain->ImgRadioOffClick(FormMain->ImgRadioOff);
+    EXPECT_FALSE(Calls("QNWL_SetAndWriteRadioState(1)", mark).empty());
+    EXPECT_EQ(FormMain->m_bRadio, 1);
+    EXPECT_TRUE(FormMain->ImgRadioOn->Visible);
+    EXPECT_FALSE(Calls("QNWL_SetAdvanceSetting(", mark).empty()) << "the stored settings go back to the driver";
+    EXPECT_TRUE(FormMain->TimerScanTable->Enabled);
+    EXPECT_EQ(FormMain->TimerScanTable->Interval, 4000u);
+    EXPECT_TRUE(FormMain->TimerRescan->Enabled);
+    EXPECT_EQ(FormMain->TimerRescan->Interval, 12000u);
+    EXPECT_TRUE(FormMain->TimerReconnect->Enabled);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(AdapterEvents, RadioSwitchTheDriverRefusesShowsTheMessageAndKeepsTheState)
+{
+    Start(Scenario(51, "Omit=QNWL_SetAndWriteRadioState\n"));
+    FormMain->TimerRadioStatus->Enabled = false;
+    ASSERT_EQ(FormMain->m_bRadio, 1);
+    FormMain->ImgRadioOnClick(FormMain->ImgRadioOn);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], UIStr(STR_SWITCH_RADIO_FAIL));
+    EXPECT_EQ(FormMain->m_bRadio, 1);
+    EXPECT_TRUE(FormMain->ImgRadioOn->Visible);
+}
+
+TEST_F(AdapterEvents, WiFiDirectEventReachesTheWindowAndAStopWakesTheThreadOnceMore)
+{
+    Start(Scenario(51));
+    EXPECT_EQ(FormMain->CreateEventAndStartThread(0), 1u);
+    EXPECT_EQ(FormMain->CreateEventAndStartThread(0), 1u) << "a second start starts no second thread";
+    EXPECT_EQ(FormMain->CreateEventAndStartThread(4), 0u);
+
+    // Signalled from another process, as the driver does.
+    size_t mark = Mark();
+    ASSERT_EQ(SimCtl({"event", "WDStatusEvent"}), 0);
+    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_QueryWifiDirectStatus(", mark).empty(); }));
+    Settle(200ms);
+    EXPECT_EQ(Calls("QNWL_QueryWifiDirectStatus(", mark).size(), 1u);
+    // The window hands the event back to the driver.
+    EXPECT_FALSE(Calls("QNWL_OIDSetInfo(0xFFF101D6, 4 bytes:01000000", mark).empty());
+
+    mark = Mark();
+    EXPECT_EQ(FormMain->CreateEventAndStartThread(1), 1u);
+    const std::vector<std::string> disarm = Calls("QNWL_OIDSetInfo(0xFFF101D6, 4 bytes:00000000", mark);
+    EXPECT_EQ(disarm.size(), 1u);
+    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_QueryWifiDirectStatus(", mark).empty(); }))
+        << "the stop posts one last event message";
+    ASSERT_TRUE(Pump([] { return !EventExists("WDStatusEvent"); }));
+
+    // Nothing to stop: nothing sent.
+    mark = Mark();
+    EXPECT_EQ(FormMain->CreateEventAndStartThread(1), 1u);
+    EXPECT_TRUE(Calls("QNWL_OIDSetInfo(", mark).empty());
+    EXPECT_EQ(SimCtl({"event", "WDStatusEvent"}), 1);
+
+    // A start after the stop waits on a new event.
+    EXPECT_EQ(FormMain->CreateEventAndStartThread(0), 1u);
+    mark = Mark();
+    ASSERT_EQ(SimCtl({"event", "WDStatusEvent"}), 0);
+    EXPECT_TRUE(Pump([&] { return !Calls("QNWL_QueryWifiDirectStatus(", mark).empty(); }));
+}
+
+TEST_F(AdapterEvents, WiFiDisplayEventReachesTheWindowAndTheThreadCanBeStartedAgainAfterItsStop)
+{
+    Start(Scenario(51));
+    ASSERT_TRUE(EventExists("WDPStatusEvent")) << "card initialisation creates the Wi-Fi Display event";
+
+    size_t mark = Mark();
+    ASSERT_EQ(SimCtl({"event", "WDPStatusEvent"}), 0);
+    // The window reads the status and hands the event back to the library.
+    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_InitWifiDisplay(", mark).empty(); }));
+    EXPECT_FALSE(Calls("QNWL_OIDQueryInfo(0xFF710604", mark).empty());
+
+    FormMain->StopWiFiDisplayEventThread();
+    ASSERT_TRUE(Pump([] { return !EventExists("WDPStatusEvent"); }));
+    EXPECT_EQ(FormMain->CreateEventAndStartThread(2), 1u);
+    ASSERT_TRUE(EventExists("WDPStatusEvent"));
+    mark = Mark();
+    ASSERT_EQ(SimCtl({"event", "WDPStatusEvent"}), 0);
+    EXPECT_TRUE(Pump([&] { return !Calls("QNWL_InitWifiDisplay(", mark).empty(); }));
+}
+
+TEST_F(AdapterEvents, WiFiDirectStartUpWithTheRadioOffSwitchesOffAndStopsTheEventThread)
+{
+    Start(Scenario(51));
+    ASSERT_EQ(SimCtl({"radio", "off"}), 0);
+    FormMain->TimerRadioStatus->Enabled = false;
+    const size_t mark = Mark();
+    FormMain->InitWiFidirect(FALSE);
+    Settle();
+    EXPECT_FALSE(Calls("QNWL_OIDSetInfo(0xFFF101D6, 4 bytes:00000000", mark).empty());
+    EXPECT_FALSE(Calls("QNWL_DisableWifiDirect(", mark).empty());
+    EXPECT_TRUE(Calls("QNWL_InitWifiDirect(", mark).empty());
+    EXPECT_TRUE(Pump([] { return !EventExists("WDStatusEvent"); }));
+}
+
+} // namespace

@@ -1,0 +1,324 @@
+// The operation-mode switches: what they ask of the driver, the command line
+// QnUIReLaunch is started with (a recorder stands in for it beside the test
+// program), and the switch between Windows' configuration service and the
+// utility's own.
+#include "ModesFixture.h"
+
+#include "core/QnwlLib.h"
+#include "direct/ExtendedAPIdPwdForm.h"
+#include "platform/vcl/Vcl.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/Services.h"
+#include "shell/MainForm.h"
+#include "shell/ShellNotify.h"
+#include "station/ProfileForm.h"
+#include "ui/ResourceForm.h"
+
+#include <cstring>
+#include <functional>
+#include <ostream>
+
+using namespace modes;
+
+namespace {
+
+constexpr const char *kOwnFile = "modes_tests";
+constexpr const char *kInterfaceKey =
+    "SOFTWARE\\Microsoft\\WZCSVC\\Parameters\\Interfaces\\{1B2C3D4E-0000-4000-8000-00000000000A}";
+constexpr const char *kZeroConfigKey = "SYSTEM\\CurrentControlSet\\Services\\WZCSVC";
+
+std::string Title()
+{
+    return UIStr(STR_QUENOR_CONFIG_TITLE);
+}
+
+DWORD ReadDword(const char *path, const char *name)
+{
+    HKEY key = nullptr;
+    DWORD value = 0xFFFFFFFFu, size = sizeof value, type = 0;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE *>(&value), &size);
+        RegCloseKey(key);
+    }
+    return value;
+}
+
+void WriteDword(const char *path, const char *name, DWORD value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_WRITE, &key), ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+DWORD ServiceState(const char *name)
+{
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = manager ? OpenServiceA(manager, name, SERVICE_QUERY_STATUS) : nullptr;
+    SERVICE_STATUS status {};
+    const bool ok = service && QueryServiceStatus(service, &status);
+    if (service)
+        CloseServiceHandle(service);
+    if (manager)
+        CloseServiceHandle(manager);
+    return ok ? status.dwCurrentState : 0;
+}
+
+void StopService(const char *name)
+{
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = OpenServiceA(manager, name, SERVICE_STOP | SERVICE_QUERY_STATUS);
+    SERVICE_STATUS status {};
+    ControlService(service, SERVICE_CONTROL_STOP, &status);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+}
+
+// The modes the switches set, in order, from the journal.
+std::vector<std::string> ModesSet(const std::vector<std::string> &calls)
+{
+    std::vector<std::string> modes;
+    for (const std::string &c : calls)
+        modes.push_back(c.substr(c.find('(') + 1, c.size() - c.find('(') - 2));
+    return modes;
+}
+
+bool TrayIconShown()
+{
+    return QnNotifyIcon(FormMain->Handle, TFormMain::TRAY_ICON_ID) != nullptr;
+}
+
+struct SwitchCase {
+    const char *name;
+    int winOS;
+    int presetMode; // -1: as card initialisation left it
+    std::function<void()> run;
+    std::vector<std::string> modesSet;
+    std::vector<std::string> relaunchTail; // after the own file name and the title
+    bool keepsRunning;                     // without its tray icon, until told to exit
+};
+void PrintTo(const SwitchCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ModeSwitch : public AdapterWorld, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(ModeSwitch, SetsTheModeAndStartsTheRelaunchToolWithItsCommandLine)
+{
+    const SwitchCase &c = GetParam();
+    Start(Scenario(c.winOS));
+    if (c.presetMode >= 0)
+        ASSERT_TRUE(QnCall(QNWLAPI.QNWL_SetAndWriteOPMode, static_cast<ULONG>(c.presetMode)));
+    ASSERT_TRUE(TrayIconShown());
+    const size_t mark = Mark();
+
+    c.run();
+
+    EXPECT_EQ(ModesSet(Calls("QNWL_SetAndWriteOPMode(", mark)), c.modesSet);
+    ASSERT_TRUE(WaitForRelaunches(1));
+    std::vector<std::string> expected {kOwnFile, Title()};
+    expected.insert(expected.end(), c.relaunchTail.begin(), c.relaunchTail.end());
+    EXPECT_EQ(Relaunches(), std::vector<std::vector<std::string>> {expected});
+    EXPECT_FALSE(TrayIconShown());
+    EXPECT_EQ(Application->Terminated, !c.keepsRunning);
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, ModeSwitch,
+    ::testing::Values(
+        SwitchCase {"StationOnWindows7PathIsMode3", 41, 2, [] { FormMain->OnTraySwitchSTAMode(nullptr); },
+                    {"3"}, {kOwnFile}, true},
+        SwitchCase {"StationOnVistaPathIsMode0", 31, -1, [] { FormMain->OnTraySwitchSTAMode(nullptr); },
+                    {"0"}, {kOwnFile}, true},
+        SwitchCase {"ApClientFromApClientSkipsThePreparation", 51, 2,
+                    [] { FormMain->OnTraySwitchAPClientMode(nullptr); }, {"2"}, {kOwnFile}, true},
+        SwitchCase {"DriverAsksForStationMode", 51, 3, [] { FormMain->ActionForSigma(15); }, {"3"}, {kOwnFile},
+                    true},
+        SwitchCase {"DriverAsksForConcurrentModeRelaunchesInTheSecondForm", 51, -1,
+                    [] { FormMain->ActionForSigma(14); }, {"3"}, {}, true},
+        SwitchCase {"AccessPointStartsTheSoftApToolAndEnds", 51, -1, [] { FormMain->OnTraySwitchApMode(nullptr); },
+                    {"1"}, {"ApUI.exe"}, false},
+        SwitchCase {"AccessPointOnXpEnds", 21, -1, [] { FormMain->OnTraySwitchApMode(nullptr); }, {"1"},
+                    {"ApUI.exe"}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AdapterWorld, StationSwitchWithdrawsTheExtendedAccessPoint)
+{
+    Start(Scenario(51));
+    ASSERT_TRUE(QnCall(QNWLAPI.QNWL_SetAndWriteOPMode, OP_MODE_APCLIENT));
+    FormMain->m_bHideAPButton = 0;
+    FormMain->BtnExtendedAP->Visible = true;
+    const size_t mark = Mark();
+    FormMain->OnTraySwitchSTAMode(nullptr);
+    EXPECT_EQ(FormMain->m_bHideAPButton, 1);
+    EXPECT_FALSE(FormMain->BtnExtendedAP->Visible);
+    EXPECT_FALSE(Calls("QNWL_HostedNetworkStopUsing(", mark).empty());
+    EXPECT_TRUE(Calls("QNWL_StopWifiDirectGO(", mark).empty());
+}
+
+TEST_F(AdapterWorld, ConcurrentSwitchWhoseGroupOwnerFailsStoresStationModeAndStillRelaunches)
+{
+    Start(Scenario(51, "", "WiFiDirect=0\n"));
+    const size_t mark = Mark();
+    FormMain->OnTraySwitchWiFiDirectConcurrentMode(nullptr);
+    EXPECT_EQ(messages, std::vector<std::string> {"Start Wi-Fi Direct concurrent GO Fail"});
+    EXPECT_EQ(ModesSet(Calls("QNWL_SetAndWriteOPMode(", mark)), (std::vector<std::string> {"3", "0"}));
+    EXPECT_EQ(QnCall(QNWLAPI.QNWL_ReadOpMode), 0);
+    ASSERT_TRUE(WaitForRelaunches(1));
+    EXPECT_EQ(Relaunches()[0], (std::vector<std::string> {kOwnFile, Title()}));
+}
+
+struct RefusalCase {
+    const char *name;
+    std::string world;
+    std::function<void()> prepare;
+    TUIStrId message;
+    bool dhcpServerStopped; // the refusal comes after the DHCP server was stopped
+};
+void PrintTo(const RefusalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ApModeRefusal : public AdapterWorld, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ApModeRefusal, ShowsWhyAndLeavesTheModeAlone)
+{
+    const RefusalCase &c = GetParam();
+    Start(Scenario(51, c.world));
+    c.prepare();
+    const size_t mark = Mark();
+    FormMain->OnTraySwitchApMode(nullptr);
+    EXPECT_EQ(messages, std::vector<std::string> {UIStr(c.message)});
+    EXPECT_TRUE(Calls("QNWL_SetAndWriteOPMode(", mark).empty());
+    EXPECT_TRUE(Calls("QNWL_BackupStationSetting(", mark).empty());
+    EXPECT_EQ(Calls("QNWL_DisableDhcpServer(", mark).empty(), !c.dhcpServerStopped);
+    EXPECT_FALSE(Application->Terminated);
+    EXPECT_TRUE(TrayIconShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ApModeRefusal,
+    ::testing::Values(RefusalCase {"MoreThanOneUser", "MoreThanOneUser=1\n", [] {}, STR_UI_LOCKED, false},
+                      RefusalCase {"RadioOff", "", [] { QnCall(QNWLAPI.QNWL_SetAndWriteRadioState, FALSE); },
+                                   STR_INVAILDRADIOOFF, false},
+                      RefusalCase {"WlanServiceStopped", "",
+                                   [] {
+                                       StopService("Wlansvc");
+                                       ASSERT_NE(ServiceState("Wlansvc"), static_cast<DWORD>(SERVICE_RUNNING));
+                                   },
+                                   STR_TURNON_AUTOCONFIG, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AdapterWorld, UnknownDriverRequestOnlyLogs)
+{
+    Start(Scenario(51));
+    const size_t mark = Mark();
+    FormMain->ActionForSigma(16);
+    EXPECT_TRUE(Calls("QNWL_SetAndWriteOPMode(", mark).empty());
+    EXPECT_TRUE(Calls("QNWL_DisableDhcpServer(", mark).empty());
+    EXPECT_TRUE(TrayIconShown());
+}
+
+TEST_F(AdapterWorld, ApClientSwitchAsksForTheAccessPointSettingsAndCancelChangesNothing)
+{
+    Start(Scenario(51));
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_QueryOPMode), static_cast<int>(OP_MODE_STA_WIFI_DIRECT));
+    // A stored name without a key counts as no settings.
+    SOFTAP_CONFIG config {};
+    config.SsidLength = 4;
+    std::memcpy(config.Ssid, "Home", 4);
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteExtAPConfig, config), QNWL_ERROR_SUCCESS);
+
+    softApAnswer = mrCancel;
+    size_t mark = Mark();
+    FormMain->OnTraySwitchAPClientMode(nullptr);
+    EXPECT_EQ(softApShown, 1);
+    EXPECT_TRUE(Calls("QNWL_SetAndWriteOPMode(", mark).empty());
+    EXPECT_TRUE(Calls("QNWL_DisableDhcpServer(", mark).empty());
+    EXPECT_EQ(FormMain->m_bHideAPButton, 1);
+    EXPECT_TRUE(TrayIconShown());
+
+    // Confirmed, the switch goes on: Wi-Fi Direct and its group owner stop first.
+    softApAnswer = mrOk;
+    mark = Mark();
+    FormMain->OnTraySwitchAPClientMode(nullptr);
+    EXPECT_EQ(softApShown, 2);
+    EXPECT_FALSE(Calls("QNWL_StopWifiDirectGO(", mark).empty());
+    EXPECT_EQ(ModesSet(Calls("QNWL_SetAndWriteOPMode(", mark)), std::vector<std::string> {"2"});
+    EXPECT_EQ(FormMain->m_bHideAPButton, 0);
+    ASSERT_TRUE(WaitForRelaunches(1));
+    EXPECT_EQ(Relaunches()[0], (std::vector<std::string> {kOwnFile, Title(), kOwnFile}));
+    EXPECT_FALSE(TrayIconShown());
+}
+
+struct OwnerCase {
+    const char *name;
+    int winOS;
+    bool ac;
+    bool windowsTakesTheAdapter; // the library then reports Windows as the owner
+    bool htModeSent;
+};
+void PrintTo(const OwnerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ConfigurationOwner : public AdapterWorld, public ::testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(ConfigurationOwner, HandingTheAdapterToWindowsAndTakingItBack)
+{
+    const OwnerCase &c = GetParam();
+    Start(Scenario(c.winOS, "", c.ac ? "AC=1\n" : ""));
+    ASSERT_NE(FormProfile, nullptr);
+    // The interface starts out as the utility's.
+    WriteDword(kInterfaceKey, "ControlFlags", 0);
+    ASSERT_EQ(ServiceState("WZCSVC"), static_cast<DWORD>(SERVICE_STOPPED));
+    const bool profileEnabled = FormMain->BtnProfile->Enabled;
+
+    size_t mark = Mark();
+    FormMain->OnTraySwitchZeroConfig(nullptr);
+    EXPECT_EQ(ReadDword(kInterfaceKey, "ControlFlags") & 0x8000u, 0x8000u);
+    EXPECT_EQ(ServiceState("WZCSVC"), static_cast<DWORD>(SERVICE_RUNNING));
+    EXPECT_EQ(ReadDword(kZeroConfigKey, "Start"), static_cast<DWORD>(SERVICE_AUTO_START));
+    const bool xp = c.winOS < 31;
+    EXPECT_EQ(Calls("QNWL_WriteRegValue(\"NetworkType\", 1, \"1\", 1)", mark).size(), xp ? 1u : 0u);
+    EXPECT_EQ(Calls("QNWL_OIDSetInfo(0x0D810108, 4 bytes:01000000", mark).size(), xp ? 1u : 0u);
+    EXPECT_EQ(Calls("QNWL_OIDSetInfo(0x0DF1013B", mark).size(), c.htModeSent ? 1u : 0u);
+    EXPECT_EQ(QnCall(QNWLAPI.QNWL_IsZeroConfig) == 2, c.windowsTakesTheAdapter);
+    EXPECT_EQ(FormMain->BtnAdvanced->Enabled, !c.windowsTakesTheAdapter);
+    EXPECT_EQ(FormMain->ImgRadioOn->Enabled, !c.windowsTakesTheAdapter);
+    EXPECT_EQ(FormMain->ImgRadioOff->Enabled, !c.windowsTakesTheAdapter);
+    EXPECT_EQ(FormProfile->BtnProfileWPS->Enabled, !c.windowsTakesTheAdapter);
+    EXPECT_EQ(FormMain->BtnProfile->Enabled, profileEnabled) << "only taking the adapter back sets it";
+
+    // Switching Wi-Fi Direct on gives the interface back to the utility; the
+    // running service is stopped, and started again once the flag is clear.
+    FormMain->StartZeroConfigService(FALSE);
+    EXPECT_EQ(ReadDword(kInterfaceKey, "ControlFlags") & 0x8000u, 0u);
+    ASSERT_TRUE(Pump([] { return ServiceState("WZCSVC") == SERVICE_RUNNING; }));
+
+    FormMain->BtnProfile->Enabled = false;
+    mark = Mark();
+    FormMain->OnTraySwitchQnconfig(nullptr);
+    EXPECT_NE(ServiceState("WZCSVC"), static_cast<DWORD>(SERVICE_RUNNING));
+    EXPECT_EQ(ReadDword(kZeroConfigKey, "Start"), static_cast<DWORD>(SERVICE_DEMAND_START));
+    EXPECT_NE(QnCall(QNWLAPI.QNWL_IsZeroConfig), 2);
+    EXPECT_TRUE(FormMain->BtnProfile->Enabled);
+    EXPECT_TRUE(FormMain->BtnAdvanced->Enabled);
+    EXPECT_TRUE(FormMain->ImgRadioOn->Enabled);
+    EXPECT_FALSE(Calls("QNWL_VerifyCountryRegion(", mark).empty()) << "the card is initialised again";
+    // On XP the stored profile and settings come back and reconnect.
+    EXPECT_EQ(!Calls("QNWL_SetAdvanceSetting(", mark).empty(), xp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ConfigurationOwner,
+                         ::testing::Values(OwnerCase {"Xp", 21, false, true, true},
+                                           OwnerCase {"XpWith80211ac", 21, true, true, false},
+                                           OwnerCase {"Vista", 31, false, false, false},
+                                           OwnerCase {"Windows7", 41, false, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
