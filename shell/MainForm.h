@@ -115,10 +115,18 @@ public:
     int m_nRadioClickOpMode = 0;
     HMODULE m_hKernel32 = nullptr;
     DWORD (*m_pfnGetActiveConsoleSessionId)() = nullptr;
-    // The connection action queue; each entry owns a copy of its data.
+    // One request of the connection action queue. It owns a copy of what its
+    // requester pointed at, so the requester's record may change or die.
     struct QueuedAction {
-        ACTION_DATA action;
-        std::shared_ptr<std::vector<BYTE>> data;
+        ACTION_DATA action;   // ulData: the requester's address, for the log only
+        ULONGLONG id = 0;     // tells the running entry apart from later ones
+        // Queued while another entry ran: its profile becomes the working
+        // profile only when it runs.
+        bool loadWorkingProfile = false;
+        std::shared_ptr<const WLANPROFILE> profile; // type 1
+        NDIS_802_11_SSID ssid {};                   // type 2
+        UCHAR bssid[6] = {};                        // type 3
+        WIFIDIRECT_WPS_DONE wpsDone {};             // type 5
     };
     std::deque<QueuedAction> m_pActionDataList;
     NOTIFYICONDATAA m_NotifyIconData {};
@@ -160,10 +168,16 @@ public:
     void ConnectPreviousProfileSetting();
     void OnConnectRequest();
 
-    // Library call-back, on the main thread in the order it was called.
-    void OnLibraryCallback(DWORD code, const std::string &data);
-    void OnChangePasswordRequest();
+    // Credential prompts and the answers to the library's call-back, on the
+    // main thread (qsCallBackFunc hands them over in the order it was called).
+    int AskPeapIdPassword();
+    int CheckSSOAndAskIdPassword();
+    int ShowInvalidIdPwd();
     void OnIdentityFailure();
+    int OnChangePasswordRequest();
+    // Gives the call-back, under its lock, what it answers the library with at
+    // once; after every change of the working profile's credentials.
+    void ShareCallbackAnswers();
 
     // Device, power and session.
     void WndProc(TMessage &Message) override;
@@ -260,6 +274,10 @@ public:
     void ShoworHideSTAButton();
 
 private:
+    // The queue entry being carried out (0: none), and the next entry's id.
+    ULONGLONG m_ulRunningActionId = 0;
+    ULONGLONG m_ulNextActionId = 1;
+
     // QNWL_IsZeroConfig's answer, asked once per run; -1 until asked.
     int m_nZeroConfig = -1;
 

@@ -591,6 +591,34 @@ int QNWL_ResetSSOFeature(void)
 }
 
 // ---------------------------------------------------------------------------
+// Wi-Fi Direct credential
+
+// A WPS run with a group owner ends in a WPA2-PSK credential for the group's
+// network; the station joins that network with it.
+int QNWL_ConnectWPSProfileWithWifiDirectWpse(UCHAR bIsPersistent, const WIFIDIRECT_WPS_DONE_CONTENT *pContent)
+{
+    std::string shown = "null";
+    if (pContent) {
+        const std::string ssid(reinterpret_cast<const char *>(pContent->Ssid.Ssid),
+                               std::min<ULONG>(pContent->Ssid.SsidLength, 32));
+        const std::string key(pContent->Key, std::min<ULONG>(pContent->KeyLength, sizeof pContent->Key));
+        shown = "{ssid=" + J::Text(ssid.c_str(), 32) + ", peer=" + J::Mac(pContent->PeerMac) + ", key=" + J::Secret(key) +
+                "}";
+    }
+    QNSIM_ENTER(QNWL_ConnectWPSProfileWithWifiDirectWpse, J::Args({Num(bIsPersistent), shown}));
+    if (!pContent || pContent->Ssid.SsidLength > 32 || pContent->KeyLength > sizeof pContent->Key)
+        return QNWL_ERROR_FAILURE;
+    WLANPROFILE p {};
+    p.enumNetworkType = Ndis802_11Infrastructure;
+    p.SSID = pContent->Ssid;
+    p.enumAuthenMode = Ndis802_11AuthModeWPA2PSK;
+    p.enumEncryStatus = Ndis802_11Encryption3Enabled;
+    std::memcpy(p.chPskKey, pContent->Key, pContent->KeyLength);
+    p.nPskKeyLen = static_cast<LONG>(pContent->KeyLength);
+    return ConnectWith(world, *s, p) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
+}
+
+// ---------------------------------------------------------------------------
 // The Windows wireless service path
 
 int QNWL_WlanConnect(const char *pszProfileName, ULONG ulNetworkType, NDIS_802_11_SSID Ssid, ULONG ulConnectMode,
