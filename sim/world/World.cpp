@@ -27,10 +27,8 @@ std::string ResolveScenarioPath()
     return dir.empty() ? std::string() : dir + "QnSim.ini";
 }
 
-// The device-interface class of network adapters.
-constexpr GUID kNetInterfaceClass = {0xCAC88484, 0x7515, 0x4C03, {0x82, 0xE6, 0x71, 0xA8, 0x7A, 0xBA, 0xC3, 0x61}};
-// An NDIS adapter also exposes an interface of the NDIS LAN class, named
-// after its GUID; programs register for either.
+// The device-interface class a network adapter is announced by: the NDIS
+// LAN class, which the utility registers for.
 constexpr GUID kNdisLanClass = {0xAD498944, 0x762F, 0x11D0, {0x8D, 0xCB, 0x00, 0xC0, 0x4F, 0xC3, 0x35, 0x8C}};
 
 HKEY OpenLibraryKey(bool write)
@@ -344,8 +342,7 @@ AdapterState *World::CurrentAdapter(State &s)
 void World::PlugChanged(State &s, int index, bool arrival)
 {
     AdapterState &a = s.adapters[static_cast<size_t>(index)];
-    const std::string name = "\\\\?\\" + a.spec.hardwareId + "#" + a.spec.guid + "#{CAC88484-7515-4C03-82E6-71A87ABAC361}";
-    const std::string lanName =
+    const std::string name =
         "\\\\?\\" + a.spec.hardwareId + "#" + a.spec.guid + "#{AD498944-762F-11D0-8DCB-00C04FC3358C}\\" + a.spec.guid;
     if (!arrival) {
         if (s.selected == index || s.selected < 0) {
@@ -357,10 +354,9 @@ void World::PlugChanged(State &s, int index, bool arrival)
             s.scanWaiters.clear();
         }
     }
-    Schedule(0, [name, lanName, arrival] {
+    Schedule(0, [name, arrival] {
         QnSystemProviderChanged();
-        QnRaiseDeviceChange(arrival, kNetInterfaceClass, name.c_str());
-        QnRaiseDeviceChange(arrival, kNdisLanClass, lanName.c_str());
+        QnRaiseDeviceChange(arrival, kNdisLanClass, name.c_str());
     });
     if (arrival)
         EmitMessage(s, QNWL_MSG_INTERFACE_ARRIVAL);

@@ -327,4 +327,33 @@ TEST_F(AdapterEvents, WiFiDirectStartUpWithTheRadioOffSwitchesOffAndStopsTheEven
     EXPECT_TRUE(Pump([] { return !EventExists("WDStatusEvent"); }));
 }
 
+TEST_F(AdapterEvents, ButtonCheckInRegionFourHidesWiFiDirectAndSwitchesItOff)
+{
+    Start(Scenario(51));
+    QNWLAPI.bSupportWiFiDirect = 1;
+    FormMain->m_bHideWiFiDirect = 0;
+    auto setRegion = [](ULONG region) {
+        ADVANCE_CONFIG_DATA config {};
+        QnCall(QNWLAPI.QNWL_ReadAdvanceCfgData, &config);
+        config.CountryRegion = region;
+        QnCall(QNWLAPI.QNWL_WriteAdvanceCfgData, config);
+    };
+    setRegion(4);
+    QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, TRUE);
+    FormMain->BtnWiFiDirect->Visible = true;
+    FormMain->BtnWiFiDisplay->Visible = true;
+    FormWiFiDirect->Show();
+
+    const size_t mark = Mark();
+    FormMain->TimerShoworHideWiFiDirectLabelTimer(FormMain->TimerCheckWiFiDirect);
+    EXPECT_FALSE(FormMain->BtnWiFiDirect->Visible);
+    EXPECT_FALSE(FormMain->BtnWiFiDisplay->Visible);
+    EXPECT_FALSE(FormWiFiDirect->Visible);
+    EXPECT_FALSE(Calls("QNWL_WriteWifiDirectFlag(0)", mark).empty());
+
+    setRegion(1);
+    FormMain->TimerShoworHideWiFiDirectLabelTimer(FormMain->TimerCheckWiFiDirect);
+    EXPECT_TRUE(FormMain->BtnWiFiDirect->Visible);
+}
+
 } // namespace
