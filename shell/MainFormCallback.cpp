@@ -107,9 +107,11 @@ void HandOver(std::function<void(TFormMain &)> work)
     });
 }
 
+// The message reaches the main window's dispatcher at its turn among the
+// work handed over, so its effect keeps the order of the call-backs.
 void PostToMain(UINT msg)
 {
-    HandOver([msg](TFormMain &main) { PostMessageA(main.Handle, msg, 0, 0); });
+    HandOver([msg](TFormMain &main) { SendMessageA(main.Handle, msg, 0, 0); });
 }
 
 // Codes 16 and 17: leave the link and ask the user, unless the profile is
@@ -122,7 +124,7 @@ void AnswerAuthenticationFailure(TFormMain &main, int reason)
     main.m_bReConnect = 0;
     QnCall(QNWLAPI.QNWL_Disconnect);
     main.m_nInvalidIdPwdReason = reason;
-    PostMessageA(main.Handle, TFormMain::MSG_IDENTITY_REJECTED, 0, 0);
+    SendMessageA(main.Handle, TFormMain::MSG_IDENTITY_REJECTED, 0, 0);
 }
 
 void SavePac(const void *data)

@@ -8,10 +8,13 @@
 #include "shell/MainForm.h"
 #include "shell/WinMain.h"
 #include "sim/world/World.h"
+#include "station/InvalidIdPwdForm.h"
+#include "station/PeapIdPwdForm.h"
 #include "station/SiteSurveyForm.h"
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
@@ -66,6 +69,7 @@ DialogAnswerer::DialogAnswerer(TCustomForm *form, std::function<void(int)> answe
 {
     m_timer.Interval = 10;
     m_timer.OnTimer = [this](TObject *) {
+        m_ticked = true;
         if (!m_form || !m_form->Visible) {
             m_answered = false;
             return;
@@ -76,6 +80,13 @@ DialogAnswerer::DialogAnswerer(TCustomForm *form, std::function<void(int)> answe
         m_answer(++m_showings);
     };
     m_timer.Enabled = true;
+    // A timer that has not ticked yet may stay silent in a modal loop entered
+    // right away; let it tick once here.
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (!m_ticked && std::chrono::steady_clock::now() < end) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(2ms);
+    }
 }
 
 void ConnectionWorld::SetUp()
@@ -93,6 +104,8 @@ void ConnectionWorld::SetUp()
 
 void ConnectionWorld::TearDown()
 {
+    delete m_guard;
+    m_guard = nullptr;
     Application->DestroyForms();
     SetDialogHook(nullptr);
     ::unsetenv("QNSIM_SCENARIO");
@@ -121,7 +134,28 @@ void ConnectionWorld::Start(const std::string &scenario)
         FormSiteSurvey->TimerSiteSurvey->Enabled = false;
         FormSiteSurvey->TimerReScanOn->Enabled = false;
     }
+    m_guard = new TTimer(nullptr);
+    m_guard->Interval = 100;
+    m_guard->OnTimer = [this](TObject *) { CloseForgottenDialogs(); };
+    m_guard->Enabled = true;
     Settle();
+}
+
+void ConnectionWorld::CloseForgottenDialogs()
+{
+    TCustomForm *const dialogs[2] = {FormPeapIdPwd, FormInvalidIdPwd};
+    const auto now = std::chrono::steady_clock::now();
+    for (int i = 0; i < 2; ++i) {
+        if (!dialogs[i] || !dialogs[i]->Visible) {
+            m_shownSince[i] = now;
+            continue;
+        }
+        if (now - m_shownSince[i] > 8s) {
+            ADD_FAILURE() << std::string(dialogs[i]->Name) << " was left unanswered";
+            dialogs[i]->ModalResult = mrCancel;
+            m_shownSince[i] = now;
+        }
+    }
 }
 
 std::vector<std::string> ConnectionWorld::Calls(const std::string &call) const
@@ -176,8 +210,14 @@ int ConnectionWorld::SimCtl(const std::vector<std::string> &args)
     for (std::string &a : argv)
         raw.push_back(a.data());
     raw.push_back(nullptr);
+    // Its answer ("ok") is of no interest here.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, raw[0], nullptr, nullptr, raw.data(), environ) != 0)
+    const int spawned = posix_spawn(&pid, raw[0], &quiet, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
         return -1;
     int status = 0;
     // The world answers on its own thread; the loop keeps running meanwhile.

@@ -50,6 +50,7 @@ private:
     std::function<void(int)> m_answer;
     TTimer m_timer;
     bool m_answered = false;
+    bool m_ticked = false;
     int m_showings = 0;
 };
 
@@ -78,6 +79,13 @@ protected:
 
     RecordedBoxes boxes;
     std::filesystem::path dir;
+
+private:
+    // A credential dialog nobody answers would hold the test in its loop:
+    // after a while it is closed and the test fails.
+    void CloseForgottenDialogs();
+    TTimer *m_guard = nullptr;
+    std::chrono::steady_clock::time_point m_shownSince[2];
 };
 
 } // namespace connection
