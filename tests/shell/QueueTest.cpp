@@ -229,6 +229,22 @@ TEST_P(RunningPrompt, RequestsQueuedDuringThePromptWaitBehindTheRunningOne)
     }
 }
 
+// The identity was just given in the rejected-identity dialog, so the next
+// soft-token connection does not ask again; the one after that does.
+TEST_F(Queue, AfterAReportedFailureTheNextSoftTokenConnectionSkipsThePromptOnce)
+{
+    Start(Scenario(21));
+    DialogAnswerer answer(FormPeapIdPwd, [](int) { FormPeapIdPwd->ModalResult = mrCancel; });
+    FormMain->m_nInvalidIdPwdReason = 1;
+
+    EXPECT_TRUE(Request("G:First"));
+    EXPECT_EQ(answer.Showings(), 0);
+    EXPECT_EQ(FormMain->m_nInvalidIdPwdReason, 3);
+    EXPECT_TRUE(Request("G:Second"));
+    EXPECT_EQ(answer.Showings(), 1);
+    EXPECT_EQ(Join(ConnectedNames()), "First");
+}
+
 INSTANTIATE_TEST_SUITE_P(Prompt, RunningPrompt, ::testing::Values(true, false),
                          [](const auto &info) { return info.param ? "Answered" : "Cancelled"; });
 
