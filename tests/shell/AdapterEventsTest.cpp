@@ -174,10 +174,12 @@ TEST_P(Sessions, AnotherUserTakesTheConsoleAndGivesItBack)
     EXPECT_EQ(FormMain->m_nNowIconType, -1);
     EXPECT_EQ(FormMain->m_bRadio, 1);
     EXPECT_EQ(Calls("QNWL_SetWLANProfile(", mark).empty(), !c.reconnects);
-    if (c.profileDeleted)
+    if (c.profileDeleted) {
         EXPECT_EQ(FormMain->m_pProfData->strProfileName[0], '\0');
-    if (c.winOS < 31)
+    }
+    if (c.winOS < 31) {
         EXPECT_FALSE(Calls("QNWL_AdapterSelect(", mark).empty()) << "the released adapter is selected again";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

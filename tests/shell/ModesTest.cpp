@@ -108,8 +108,9 @@ TEST_P(ModeSwitch, SetsTheModeAndStartsTheRelaunchToolWithItsCommandLine)
 {
     const SwitchCase &c = GetParam();
     Start(Scenario(c.winOS));
-    if (c.presetMode >= 0)
+    if (c.presetMode >= 0) {
         ASSERT_TRUE(QnCall(QNWLAPI.QNWL_SetAndWriteOPMode, static_cast<ULONG>(c.presetMode)));
+    }
     ASSERT_TRUE(TrayIconShown());
     const size_t mark = Mark();
 
