@@ -116,6 +116,36 @@ TEST_F(FormsTest, ShowModalReturnsResultKeepsTimersAndRestoresOtherWindows) {
     EXPECT_TRUE(other->Widget()->isEnabled());
 }
 
+// Prompts are opened from timer ticks and posted messages; the prompt's own
+// timers, started just before, must tick inside its loop.
+TEST_F(FormsTest, ShowModalFromATimerTickKeepsTheDialogsTimersTicking) {
+    auto *owner = NewForm<TForm>(Application);
+    auto *outer = new TTimer(owner);
+    outer->Interval = 5;
+    auto *dialog = NewForm<TForm>(Application);
+    auto *inner = new TTimer(dialog);
+    inner->Enabled = false;
+    inner->Interval = 10;
+    int innerTicks = 0;
+    inner->OnTimer = [&](TObject *) {
+        if (++innerTicks == 2) dialog->ModalResult = mrOk;
+    };
+    int result = -1;
+    outer->OnTimer = [&](TObject *) {
+        outer->Enabled = false;
+        inner->Enabled = true;
+        result = dialog->ShowModal();
+        Application->Terminate();
+    };
+    // A watchdog ends a hung loop instead of the test.
+    auto *watchdog = new TTimer(owner);
+    watchdog->Interval = 5000;
+    watchdog->OnTimer = [&](TObject *) { dialog->ModalResult = mrAbort; };
+    Application->Run();
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(innerTicks, 2);
+}
+
 class TFormListener : public TForm {
 public:
     using TForm::TForm;
