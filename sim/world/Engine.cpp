@@ -175,13 +175,17 @@ LONG World::WirelessMode(State &s)
 
 std::vector<int> World::AvailableChannels(State &s, LONG phyMode)
 {
-    static const std::vector<std::vector<int>> kBg = {
+    // Plain arrays: the world's thread may scan while the process exits and
+    // static objects are being destroyed. kA rows are pairs of first and last
+    // channel, ended by 0.
+    static constexpr int kBg[][2] = {
         {1, 11}, {1, 13}, {10, 11}, {10, 13}, {14, 14}, {1, 14}, {3, 9}, {5, 13},
     };
-    static const std::vector<std::vector<int>> kA = {
-        {36, 64, 149, 165}, {36, 64, 100, 140}, {36, 64}, {52, 64, 149, 161},
-        {149, 165}, {149, 161}, {36, 48}, {36, 64, 100, 140, 149, 165},
+    static constexpr int kA[][7] = {
+        {36, 64, 149, 165, 0}, {36, 64, 100, 140, 0}, {36, 64, 0}, {52, 64, 149, 161, 0},
+        {149, 165, 0}, {149, 161, 0}, {36, 48, 0}, {36, 64, 100, 140, 149, 165, 0},
     };
+    constexpr size_t kBgRows = std::size(kBg), kARows = std::size(kA);
     ADVANCE_CONFIG_DATA cfg {};
     ULONG bgRegion = 1, aRegion = 7;
     if (Store::GetBlob("AdvanceConfig", &cfg, sizeof cfg)) {
@@ -194,7 +198,7 @@ std::vector<int> World::AvailableChannels(State &s, LONG phyMode)
     const bool has5 = adapterA && (phyMode == 2 || phyMode == 3 || phyMode == 5 || phyMode == 8 || phyMode == 10 || phyMode == 11);
     std::vector<int> out;
     if (has24) {
-        const std::vector<int> &r = kBg[bgRegion < kBg.size() ? bgRegion : 1];
+        const int *r = kBg[bgRegion < kBgRows ? bgRegion : 1];
         for (int ch = r[0]; ch <= r[1]; ++ch)
             if (ch != 14 || phyMode == 1) // channel 14 is 802.11b only
                 out.push_back(ch);
@@ -202,8 +206,8 @@ std::vector<int> World::AvailableChannels(State &s, LONG phyMode)
             out.push_back(14);
     }
     if (has5) {
-        const std::vector<int> &r = kA[aRegion < kA.size() ? aRegion : 7];
-        for (size_t i = 0; i + 1 < r.size(); i += 2)
+        const int *r = kA[aRegion < kARows ? aRegion : 7];
+        for (size_t i = 0; r[i] != 0 && r[i + 1] != 0; i += 2)
             for (int ch = r[i]; ch <= r[i + 1]; ch += 4)
                 out.push_back(ch);
     }
