@@ -50,7 +50,7 @@ private:
     bool m_cut = false;
 };
 
-struct Spec {
+struct Directive {
     bool left = false;
     bool zero = false;
     bool alt = false;
@@ -60,17 +60,17 @@ struct Spec {
     int precision = -1;
 };
 
-void PutPadded(LineWriter &w, const Spec &spec, const char *body, size_t len, std::string_view prefix = {},
+void PutPadded(LineWriter &w, const Directive &dir, const char *body, size_t len, std::string_view prefix = {},
                bool numeric = false)
 {
-    int pad = spec.width - static_cast<int>(len + prefix.size());
+    int pad = dir.width - static_cast<int>(len + prefix.size());
     if (pad < 0)
         pad = 0;
-    if (spec.left) {
+    if (dir.left) {
         w.Put(prefix.data(), prefix.size());
         w.Put(body, len);
         w.Fill(' ', pad);
-    } else if (spec.zero && numeric) {
+    } else if (dir.zero && numeric) {
         w.Put(prefix.data(), prefix.size());
         w.Fill('0', pad);
         w.Put(body, len);
@@ -81,7 +81,7 @@ void PutPadded(LineWriter &w, const Spec &spec, const char *body, size_t len, st
     }
 }
 
-void PutInteger(LineWriter &w, Spec spec, uint64_t magnitude, bool negative, unsigned base, bool upper,
+void PutInteger(LineWriter &w, Directive dir, uint64_t magnitude, bool negative, unsigned base, bool upper,
                 std::string_view prefix)
 {
     char digits[32];
@@ -94,8 +94,8 @@ void PutInteger(LineWriter &w, Spec spec, uint64_t magnitude, bool negative, uns
 
     char body[48];
     size_t len = 0;
-    int minDigits = spec.precision >= 0 ? spec.precision : 1;
-    if (spec.precision == 0 && n == 1 && digits[0] == '0')
+    int minDigits = dir.precision >= 0 ? dir.precision : 1;
+    if (dir.precision == 0 && n == 1 && digits[0] == '0')
         n = 0;
     for (int i = static_cast<int>(n); i < minDigits && len < 16; ++i)
         body[len++] = '0';
@@ -106,24 +106,24 @@ void PutInteger(LineWriter &w, Spec spec, uint64_t magnitude, bool negative, uns
     size_t signLen = 0;
     if (negative)
         sign[signLen++] = '-';
-    else if (spec.plus)
+    else if (dir.plus)
         sign[signLen++] = '+';
-    else if (spec.space)
+    else if (dir.space)
         sign[signLen++] = ' ';
     std::string_view pre = signLen ? std::string_view(sign, signLen) : prefix;
-    if (spec.precision >= 0)
-        spec.zero = false;
-    PutPadded(w, spec, body, len, pre, true);
+    if (dir.precision >= 0)
+        dir.zero = false;
+    PutPadded(w, dir, body, len, pre, true);
 }
 
-void PutWide(LineWriter &w, const Spec &spec, const WCHAR *s)
+void PutWide(LineWriter &w, const Directive &dir, const WCHAR *s)
 {
     if (!s) {
-        PutPadded(w, spec, "(null)", 6);
+        PutPadded(w, dir, "(null)", 6);
         return;
     }
-    std::string utf8 = qn::Utf16ToUtf8(s, spec.precision);
-    PutPadded(w, spec, utf8.data(), utf8.size());
+    std::string utf8 = qn::Utf16ToUtf8(s, dir.precision);
+    PutPadded(w, dir, utf8.data(), utf8.size());
 }
 
 } // namespace
@@ -148,43 +148,43 @@ size_t FormatDebugLine(char *out, size_t size, const char *format, va_list args)
             w.Put('%');
             continue;
         }
-        Spec spec;
+        Directive dir;
         for (;; ++p) {
             if (*p == '-')
-                spec.left = true;
+                dir.left = true;
             else if (*p == '0')
-                spec.zero = true;
+                dir.zero = true;
             else if (*p == '#')
-                spec.alt = true;
+                dir.alt = true;
             else if (*p == '+')
-                spec.plus = true;
+                dir.plus = true;
             else if (*p == ' ')
-                spec.space = true;
+                dir.space = true;
             else
                 break;
         }
         if (*p == '*') {
-            spec.width = va_arg(ap, int);
-            if (spec.width < 0) {
-                spec.left = true;
-                spec.width = -spec.width;
+            dir.width = va_arg(ap, int);
+            if (dir.width < 0) {
+                dir.left = true;
+                dir.width = -dir.width;
             }
             ++p;
         } else {
-            while (*p >= '0' && *p <= '9' && spec.width < 4096)
-                spec.width = spec.width * 10 + (*p++ - '0');
+            while (*p >= '0' && *p <= '9' && dir.width < 4096)
+                dir.width = dir.width * 10 + (*p++ - '0');
             while (*p >= '0' && *p <= '9')
                 ++p;
         }
         if (*p == '.') {
             ++p;
-            spec.precision = 0;
+            dir.precision = 0;
             if (*p == '*') {
-                spec.precision = va_arg(ap, int);
+                dir.precision = va_arg(ap, int);
                 ++p;
             } else {
-                while (*p >= '0' && *p <= '9' && spec.precision < 4096)
-                    spec.precision = spec.precision * 10 + (*p++ - '0');
+                while (*p >= '0' && *p <= '9' && dir.precision < 4096)
+                    dir.precision = dir.precision * 10 + (*p++ - '0');
                 while (*p >= '0' && *p <= '9')
                     ++p;
             }
@@ -224,7 +224,7 @@ size_t FormatDebugLine(char *out, size_t size, const char *format, va_list args)
             else
                 v = va_arg(ap, int);
             uint64_t mag = v < 0 ? uint64_t(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-            PutInteger(w, spec, mag, v < 0, 10, false, {});
+            PutInteger(w, dir, mag, v < 0, 10, false, {});
             break;
         }
         case 'u':
@@ -241,14 +241,14 @@ size_t FormatDebugLine(char *out, size_t size, const char *format, va_list args)
                 v = va_arg(ap, unsigned);
             unsigned base = *p == 'u' ? 10 : 16;
             std::string_view prefix;
-            if (spec.alt && base == 16 && v != 0)
+            if (dir.alt && base == 16 && v != 0)
                 prefix = *p == 'X' ? "0X" : "0x";
-            PutInteger(w, spec, v, false, base, *p == 'X', prefix);
+            PutInteger(w, dir, v, false, base, *p == 'X', prefix);
             break;
         }
         case 'p': {
             auto v = reinterpret_cast<uintptr_t>(va_arg(ap, void *));
-            Spec ps = spec;
+            Directive ps = dir;
             if (ps.precision < 0)
                 ps.precision = static_cast<int>(sizeof(void *) * 2);
             PutInteger(w, ps, v, false, 16, true, {});
@@ -261,10 +261,10 @@ size_t FormatDebugLine(char *out, size_t size, const char *format, va_list args)
             if (wide) {
                 WCHAR wc[2] = {static_cast<WCHAR>(c), 0};
                 std::string utf8 = qn::Utf16ToUtf8(wc, -1);
-                PutPadded(w, spec, utf8.data(), utf8.size());
+                PutPadded(w, dir, utf8.data(), utf8.size());
             } else {
                 char ch = static_cast<char>(c);
-                PutPadded(w, spec, &ch, 1);
+                PutPadded(w, dir, &ch, 1);
             }
             break;
         }
@@ -272,13 +272,13 @@ size_t FormatDebugLine(char *out, size_t size, const char *format, va_list args)
         case 'S': {
             bool wide = (*p == 'S' && !narrowText) || (*p == 's' && wideText);
             if (wide) {
-                PutWide(w, spec, va_arg(ap, const WCHAR *));
+                PutWide(w, dir, va_arg(ap, const WCHAR *));
             } else {
                 const char *s = va_arg(ap, const char *);
                 if (!s)
                     s = "(null)";
-                size_t len = spec.precision >= 0 ? strnlen(s, static_cast<size_t>(spec.precision)) : strlen(s);
-                PutPadded(w, spec, s, len);
+                size_t len = dir.precision >= 0 ? strnlen(s, static_cast<size_t>(dir.precision)) : strlen(s);
+                PutPadded(w, dir, s, len);
             }
             break;
         }
@@ -293,12 +293,12 @@ size_t FormatDebugLine(char *out, size_t size, const char *format, va_list args)
             double d = va_arg(ap, double);
             char conv[16];
             char body[64];
-            snprintf(conv, sizeof conv, "%%.%d%c", spec.precision >= 0 && spec.precision < 20 ? spec.precision : 6,
+            snprintf(conv, sizeof conv, "%%.%d%c", dir.precision >= 0 && dir.precision < 20 ? dir.precision : 6,
                      *p);
             int n = snprintf(body, sizeof body, conv, d);
             if (n < 0)
                 n = 0;
-            PutPadded(w, spec, body, std::min<size_t>(static_cast<size_t>(n), sizeof body - 1));
+            PutPadded(w, dir, body, std::min<size_t>(static_cast<size_t>(n), sizeof body - 1));
             break;
         }
         case '\0':

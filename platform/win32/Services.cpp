@@ -121,14 +121,14 @@ void Notify(const std::string &name, const Record &r)
         p->ServiceChanged(name, r.state, r.start);
 }
 
-void SeedOne(const QnServiceSpec &spec)
+void SeedOne(const QnServiceSpec &conf)
 {
     Record r;
-    if (LoadRecord(spec.name, r))
+    if (LoadRecord(conf.name, r))
         return;
-    r.start = spec.startType;
-    r.state = spec.state == SERVICE_RUNNING ? SERVICE_RUNNING : SERVICE_STOPPED;
-    StoreRecord(spec.name, r);
+    r.start = conf.startType;
+    r.state = conf.state == SERVICE_RUNNING ? SERVICE_RUNNING : SERVICE_STOPPED;
+    StoreRecord(conf.name, r);
 }
 
 // The current record, settled and written back when its time has come.
@@ -303,17 +303,17 @@ SC_HANDLE OpenServiceA(SC_HANDLE manager, const char *serviceName, DWORD desired
         SetLastError(ERROR_INVALID_NAME);
         return nullptr;
     }
-    std::optional<QnServiceSpec> spec = FindSpec(serviceName);
-    if (!spec) {
+    std::optional<QnServiceSpec> conf = FindSpec(serviceName);
+    if (!conf) {
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
         return nullptr;
     }
     {
         std::lock_guard<std::mutex> lock(StoreMutex());
-        SeedOne(*spec);
+        SeedOne(*conf);
     }
     HandleEntry e;
-    e.name = spec->name;
+    e.name = conf->name;
     e.access = desiredAccess;
     SetLastError(ERROR_SUCCESS);
     return NewHandle(std::move(e));
@@ -339,13 +339,13 @@ BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::optional<QnServiceSpec> spec = FindSpec(e.name.c_str());
+    std::optional<QnServiceSpec> conf = FindSpec(e.name.c_str());
     Record r;
-    if (!spec) {
+    if (!conf) {
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
         return FALSE;
     }
-    if (spec->queryFails || !Current(e.name, r)) {
+    if (conf->queryFails || !Current(e.name, r)) {
         SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT);
         return FALSE;
     }
@@ -386,9 +386,9 @@ BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status)
                                                            : 0;
     if (!ServiceOf(service, right, e))
         return FALSE;
-    std::optional<QnServiceSpec> spec = FindSpec(e.name.c_str());
+    std::optional<QnServiceSpec> conf = FindSpec(e.name.c_str());
     Record r;
-    if (!spec || !Current(e.name, r)) {
+    if (!conf || !Current(e.name, r)) {
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
         return FALSE;
     }
@@ -412,7 +412,7 @@ BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status)
         SetLastError(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
         return FALSE;
     }
-    Begin(e.name, r, SERVICE_STOP_PENDING, spec->pendingMs, status);
+    Begin(e.name, r, SERVICE_STOP_PENDING, conf->pendingMs, status);
     return TRUE;
 }
 
@@ -421,9 +421,9 @@ BOOL StartServiceA(SC_HANDLE service, DWORD, const char **)
     HandleEntry e;
     if (!ServiceOf(service, SERVICE_START, e))
         return FALSE;
-    std::optional<QnServiceSpec> spec = FindSpec(e.name.c_str());
+    std::optional<QnServiceSpec> conf = FindSpec(e.name.c_str());
     Record r;
-    if (!spec || !Current(e.name, r)) {
+    if (!conf || !Current(e.name, r)) {
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
         return FALSE;
     }
@@ -435,11 +435,11 @@ BOOL StartServiceA(SC_HANDLE service, DWORD, const char **)
         SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
         return FALSE;
     }
-    if (spec->startFails) {
+    if (conf->startFails) {
         SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT);
         return FALSE;
     }
-    Begin(e.name, r, SERVICE_START_PENDING, spec->pendingMs, nullptr);
+    Begin(e.name, r, SERVICE_START_PENDING, conf->pendingMs, nullptr);
     return TRUE;
 }
 

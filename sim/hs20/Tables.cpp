@@ -125,7 +125,7 @@ int HS20_Init(HS20_ADAPTER_ID AdapterId)
     {
         auto s = sim::World::Instance().Lock();
         for (const sim::AdapterState &a : s->adapters)
-            known = known || (a.present && a.enabled && a.spec.guid == guid);
+            known = known || (a.present && a.enabled && a.conf.guid == guid);
     }
     std::lock_guard<std::mutex> lock(g_mutex);
     g_initialised = known;

@@ -12,14 +12,14 @@ namespace {
 void FillAdapterInfo(const AdapterState &a, ADAPTER_INFO &info)
 {
     std::memset(&info, 0, sizeof info);
-    PutText(info.DevDesc, sizeof info.DevDesc, a.spec.description);
-    PutText(info.HardwareID, sizeof info.HardwareID, a.spec.hardwareId);
-    std::string subkey = QnAdapterClassSubkey(a.spec.guid);
-    PutText(info.DriverKey, sizeof info.DriverKey, subkey.empty() ? a.spec.guid : subkey);
-    PutText(info.ExtraInfo, sizeof info.ExtraInfo, a.spec.guid);
-    PutText(info.LocationInfo, sizeof info.LocationInfo, a.spec.location);
-    PutText(info.Manufactory, sizeof info.Manufactory, a.spec.manufacturer);
-    info.nChipGeneration = a.spec.chipGeneration;
+    PutText(info.DevDesc, sizeof info.DevDesc, a.conf.description);
+    PutText(info.HardwareID, sizeof info.HardwareID, a.conf.hardwareId);
+    std::string subkey = QnAdapterClassSubkey(a.conf.guid);
+    PutText(info.DriverKey, sizeof info.DriverKey, subkey.empty() ? a.conf.guid : subkey);
+    PutText(info.ExtraInfo, sizeof info.ExtraInfo, a.conf.guid);
+    PutText(info.LocationInfo, sizeof info.LocationInfo, a.conf.location);
+    PutText(info.Manufactory, sizeof info.Manufactory, a.conf.manufacturer);
+    info.nChipGeneration = a.conf.chipGeneration;
 }
 
 // The adapter a record names: by the GUID the library put in it, else by
@@ -31,10 +31,10 @@ int FindAdapter(World::State &s, const ADAPTER_INFO *info)
     const std::string guid = FieldText(info->ExtraInfo, sizeof info->ExtraInfo);
     const std::string desc = FieldText(info->DevDesc, sizeof info->DevDesc);
     for (size_t i = 0; i < s.adapters.size(); ++i)
-        if (!guid.empty() && guid == s.adapters[i].spec.guid)
+        if (!guid.empty() && guid == s.adapters[i].conf.guid)
             return static_cast<int>(i);
     for (size_t i = 0; i < s.adapters.size(); ++i)
-        if (!desc.empty() && desc == s.adapters[i].spec.description)
+        if (!desc.empty() && desc == s.adapters[i].conf.description)
             return static_cast<int>(i);
     return -1;
 }
@@ -189,7 +189,7 @@ int QNWL_GetCurrentDeviceModel(LONG *plModel)
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!plModel || !a)
         return QNWL_ERROR_FAILURE;
-    *plModel = a->spec.deviceModel;
+    *plModel = a->conf.deviceModel;
     return QNWL_ERROR_SUCCESS;
 }
 
@@ -197,9 +197,9 @@ int QNWL_GetUSBversion(ULONG *pulVersion)
 {
     QNSIM_ENTER(QNWL_GetUSBversion, J::Out(pulVersion));
     const AdapterState *a = world.CurrentAdapter(*s);
-    if (!pulVersion || !a || a->spec.usb == 0)
+    if (!pulVersion || !a || a->conf.usb == 0)
         return QNWL_ERROR_FAILURE;
-    *pulVersion = static_cast<ULONG>(a->spec.usb);
+    *pulVersion = static_cast<ULONG>(a->conf.usb);
     return QNWL_ERROR_SUCCESS;
 }
 
@@ -209,7 +209,7 @@ int QNWL_ReadDriverDesc(char *pszDesc)
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pszDesc || !a)
         return QNWL_ERROR_FAILURE;
-    PutText(pszDesc, 128, a->spec.description);
+    PutText(pszDesc, 128, a->conf.description);
     return QNWL_ERROR_SUCCESS;
 }
 
@@ -219,7 +219,7 @@ int QNWL_ReadDriverName(char *pszName)
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pszName || !a)
         return QNWL_ERROR_FAILURE;
-    PutText(pszName, 260, a->spec.driverName);
+    PutText(pszName, 260, a->conf.driverName);
     return QNWL_ERROR_SUCCESS;
 }
 
@@ -229,7 +229,7 @@ int QNWL_ReadNetCfgInstanceID(char *pszId)
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pszId || !a)
         return QNWL_ERROR_FAILURE;
-    PutText(pszId, 256, a->spec.guid);
+    PutText(pszId, 256, a->conf.guid);
     return QNWL_ERROR_SUCCESS;
 }
 
@@ -239,7 +239,7 @@ int QNWL_QueryCurrAddress(UCHAR *pMac)
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pMac || !a)
         return QNWL_ERROR_FAILURE;
-    std::memcpy(pMac, a->spec.mac.data(), 6);
+    std::memcpy(pMac, a->conf.mac.data(), 6);
     return QNWL_ERROR_SUCCESS;
 }
 
@@ -249,7 +249,7 @@ int QNWL_QueryMacAddrs(UCHAR *pMac)
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pMac || !a)
         return QNWL_ERROR_FAILURE;
-    std::memcpy(pMac, a->spec.mac.data(), 6);
+    std::memcpy(pMac, a->conf.mac.data(), 6);
     return QNWL_ERROR_SUCCESS;
 }
 
@@ -259,7 +259,7 @@ int QNWL_QueryMacAddrsForWin8P2P(UCHAR *pMac)
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pMac || !a)
         return QNWL_ERROR_FAILURE;
-    std::memcpy(pMac, a->spec.mac.data(), 6);
+    std::memcpy(pMac, a->conf.mac.data(), 6);
     pMac[0] |= 0x02; // the Wi-Fi Direct device address is locally administered
     return QNWL_ERROR_SUCCESS;
 }
@@ -355,7 +355,7 @@ int QNWL_IsZeroConfig(void)
         QNSIM_ENTER(QNWL_IsZeroConfig, "");
         const AdapterState *a = world.CurrentAdapter(*s);
         if (a)
-            guid = a->spec.guid;
+            guid = a->conf.guid;
         winOS = s->sc.winOS;
     }
     // The service manager is asked with the world's lock released.
@@ -378,7 +378,7 @@ BOOL QNWL_IsWpaCapable(void)
 {
     QNSIM_ENTER_PLAIN(QNWL_IsWpaCapable, "");
     const AdapterState *a = world.CurrentAdapter(*s);
-    return s->selected >= 0 && a && a->spec.wpa;
+    return s->selected >= 0 && a && a->conf.wpa;
 }
 
 int QNWL_StopAuth(void)

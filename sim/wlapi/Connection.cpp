@@ -538,7 +538,7 @@ int QNWL_ReadSSOStatus(SSO_SETTING *pSetting)
     if (!Store::GetBlob("SSO", &st, sizeof st))
         PutText(st.chStatus, sizeof st.chStatus, "0");
     if (const AdapterState *a = world.CurrentAdapter(*s))
-        PutText(st.chDriverDesc, sizeof st.chDriverDesc, a->spec.description);
+        PutText(st.chDriverDesc, sizeof st.chDriverDesc, a->conf.description);
     st.chStatus[sizeof st.chStatus - 1] = '\0';
     st.chLogonDll[sizeof st.chLogonDll - 1] = '\0';
     st.chProfileName[sizeof st.chProfileName - 1] = '\0';
@@ -696,7 +696,7 @@ int QNWL_WlanIsAdhocSupportWPA2AES(void)
 {
     QNSIM_ENTER(QNWL_WlanIsAdhocSupportWPA2AES, "");
     const AdapterState *a = world.CurrentAdapter(*s);
-    return a && a->spec.adhocWpa2Aes ? 1 : 0;
+    return a && a->conf.adhocWpa2Aes ? 1 : 0;
 }
 
 int QNWL_WlanIsCCXDiagnosticProfile(const char *pszName)

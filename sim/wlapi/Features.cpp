@@ -65,7 +65,7 @@ int QNWL_IsSupportWiFiDirect(void)
 {
     QNSIM_ENTER(QNWL_IsSupportWiFiDirect, "");
     const AdapterState *a = world.CurrentAdapter(*s);
-    if (!a || !a->spec.wifiDirect)
+    if (!a || !a->conf.wifiDirect)
         return 0;
     return s->sc.winOS >= QNWL_WINOS_WIN8 ? QNWL_WIFIDIRECT_WIN8 : 1;
 }
@@ -74,7 +74,7 @@ int QNWL_InitWifiDirect(HANDLE hEvent)
 {
     QNSIM_ENTER(QNWL_InitWifiDirect, Handle(hEvent));
     const AdapterState *a = world.CurrentAdapter(*s);
-    if (!hEvent || !a || !a->spec.wifiDirect)
+    if (!hEvent || !a || !a->conf.wifiDirect)
         return QNWL_ERROR_FAILURE;
     return QNWL_ERROR_SUCCESS;
 }
@@ -128,14 +128,14 @@ BOOL QNWL_IsSupportWiFiDisplay(void)
 {
     QNSIM_ENTER_PLAIN(QNWL_IsSupportWiFiDisplay, "");
     const AdapterState *a = world.CurrentAdapter(*s);
-    return a && a->spec.wifiDisplay && a->spec.wifiDirect;
+    return a && a->conf.wifiDisplay && a->conf.wifiDirect;
 }
 
 int QNWL_InitWifiDisplay(HANDLE hEvent)
 {
     QNSIM_ENTER(QNWL_InitWifiDisplay, Handle(hEvent));
     const AdapterState *a = world.CurrentAdapter(*s);
-    if (!hEvent || !a || !a->spec.wifiDisplay)
+    if (!hEvent || !a || !a->conf.wifiDisplay)
         return QNWL_ERROR_FAILURE;
     return QNWL_ERROR_SUCCESS;
 }
@@ -192,7 +192,7 @@ int QNWL_StartWifiDirectGO(void)
     QNSIM_ENTER(QNWL_StartWifiDirectGO, "");
     const AdapterState *a = world.CurrentAdapter(*s);
     // A group owner beside the station link needs the concurrent mode.
-    if (!a || !a->spec.wifiDirect || s->driverOpMode != OP_MODE_STA_WIFI_DIRECT || !s->hwRadio)
+    if (!a || !a->conf.wifiDirect || s->driverOpMode != OP_MODE_STA_WIFI_DIRECT || !s->hwRadio)
         return QNWL_ERROR_FAILURE;
     Store::SetDword("WiFiDirectGO", 1);
     return QNWL_ERROR_SUCCESS;

@@ -110,13 +110,13 @@ BOOL QNWL_QueryAPIPAddress(AP_IP_ADDRESS *pAddress)
     if (!pAddress || l.phase != Phase::Connected || !l.addressed || l.ip[0] == 169)
         return FALSE;
     for (const ApState &ap : s->aps) {
-        if (ap.spec.name != l.apName)
+        if (ap.conf.name != l.apName)
             continue;
         std::memset(pAddress, 0, sizeof *pAddress);
         for (int i = 0; i < 3; ++i)
-            pAddress->IpAddress[i] = static_cast<UCHAR>(ap.spec.subnet[static_cast<size_t>(i)]);
+            pAddress->IpAddress[i] = static_cast<UCHAR>(ap.conf.subnet[static_cast<size_t>(i)]);
         pAddress->IpAddress[3] = 1;
-        PutText(pAddress->Name, sizeof pAddress->Name, ap.spec.hostName);
+        PutText(pAddress->Name, sizeof pAddress->Name, ap.conf.hostName);
         return TRUE;
     }
     return FALSE;
@@ -174,10 +174,10 @@ int QNWL_GetIPfromMACTableLookup(const UCHAR *pMac, char *pszIp)
     if (!pMac || !pszIp || l.phase != Phase::Connected || !l.addressed)
         return QNWL_ERROR_FAILURE;
     for (const ApState &ap : s->aps) {
-        if (ap.spec.name != l.apName || l.ip[0] == 169 || std::memcmp(ap.spec.gatewayMac.data(), pMac, 6) != 0)
+        if (ap.conf.name != l.apName || l.ip[0] == 169 || std::memcmp(ap.conf.gatewayMac.data(), pMac, 6) != 0)
             continue;
         char text[64];
-        std::snprintf(text, sizeof text, "%d.%d.%d.1", ap.spec.subnet[0], ap.spec.subnet[1], ap.spec.subnet[2]);
+        std::snprintf(text, sizeof text, "%d.%d.%d.1", ap.conf.subnet[0], ap.conf.subnet[1], ap.conf.subnet[2]);
         PutText(pszIp, 64, text);
         return QNWL_ERROR_SUCCESS;
     }
@@ -282,7 +282,7 @@ BOOL QNWL_SetAndWriteOPMode(ULONG ulOpMode)
 {
     QNSIM_ENTER_PLAIN(QNWL_SetAndWriteOPMode, Num(ulOpMode));
     const AdapterState *a = world.CurrentAdapter(*s);
-    if (!a || ulOpMode > OP_MODE_STA_WIFI_DIRECT || ((ulOpMode == OP_MODE_AP || ulOpMode == OP_MODE_APCLIENT) && !a->spec.apMode))
+    if (!a || ulOpMode > OP_MODE_STA_WIFI_DIRECT || ((ulOpMode == OP_MODE_AP || ulOpMode == OP_MODE_APCLIENT) && !a->conf.apMode))
         return FALSE;
     if (ulOpMode == OP_MODE_AP && s->driverOpMode != OP_MODE_AP)
         world.Disconnect(*s, true); // the radio now serves clients
@@ -304,14 +304,14 @@ int QNWL_IsSupportAPMode(void)
 {
     QNSIM_ENTER(QNWL_IsSupportAPMode, "");
     const AdapterState *a = world.CurrentAdapter(*s);
-    return a && a->spec.apMode ? 1 : 0;
+    return a && a->conf.apMode ? 1 : 0;
 }
 
 BOOL QNWL_IsSupportVistaSoftAP(void)
 {
     QNSIM_ENTER_PLAIN(QNWL_IsSupportVistaSoftAP, "");
     const AdapterState *a = world.CurrentAdapter(*s);
-    return a && a->spec.apMode && s->sc.winOS >= QNWL_WINOS_VISTA;
+    return a && a->conf.apMode && s->sc.winOS >= QNWL_WINOS_VISTA;
 }
 
 BOOL QNWL_IsHostedNetworkAvailable(void)
@@ -452,7 +452,7 @@ int QNWL_QueryCountryRegion(LONG *plRegionPacked, LONG *plABandSettable, LONG *p
         return QNWL_ERROR_FAILURE;
     const ADVANCE_CONFIG_DATA cfg = AdvanceConfig(world, *s);
     *plRegionPacked = static_cast<LONG>(cfg.CountryRegionABand * 256 + cfg.CountryRegion);
-    *plABandSettable = a->spec.bandA ? 1 : 0;
+    *plABandSettable = a->conf.bandA ? 1 : 0;
     *plBGBandSettable = 1;
     return QNWL_ERROR_SUCCESS;
 }
@@ -487,35 +487,35 @@ BOOL QNWL_CheckIfAllowBW40InBGBand(void)
 {
     QNSIM_ENTER_PLAIN(QNWL_CheckIfAllowBW40InBGBand, "");
     const AdapterState *a = world.CurrentAdapter(*s);
-    return a && a->spec.n && a->spec.bw40bg;
+    return a && a->conf.n && a->conf.bw40bg;
 }
 
 BOOL QNWL_CheckIfAllowBW40InABand(void)
 {
     QNSIM_ENTER_PLAIN(QNWL_CheckIfAllowBW40InABand, "");
     const AdapterState *a = world.CurrentAdapter(*s);
-    return a && a->spec.n && a->spec.bandA && a->spec.bw40a;
+    return a && a->conf.n && a->conf.bandA && a->conf.bw40a;
 }
 
 int QNWL_Is80211NSupport(void)
 {
     QNSIM_ENTER(QNWL_Is80211NSupport, "");
     const AdapterState *a = world.CurrentAdapter(*s);
-    return a && a->spec.n ? 1 : 0;
+    return a && a->conf.n ? 1 : 0;
 }
 
 int QNWL_Is80211ASupport(void)
 {
     QNSIM_ENTER(QNWL_Is80211ASupport, "");
     const AdapterState *a = world.CurrentAdapter(*s);
-    return a && a->spec.bandA ? 1 : 0;
+    return a && a->conf.bandA ? 1 : 0;
 }
 
 int QNWL_Is80211ACSupport(void)
 {
     QNSIM_ENTER(QNWL_Is80211ACSupport, "");
     const AdapterState *a = world.CurrentAdapter(*s);
-    return a && a->spec.ac ? 1 : 0;
+    return a && a->conf.ac ? 1 : 0;
 }
 
 int QNWL_QueryAntennaNumber(UCHAR *pAntennas)
@@ -524,7 +524,7 @@ int QNWL_QueryAntennaNumber(UCHAR *pAntennas)
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pAntennas || !a)
         return QNWL_ERROR_FAILURE;
-    *pAntennas = static_cast<UCHAR>(a->spec.antennas);
+    *pAntennas = static_cast<UCHAR>(a->conf.antennas);
     return QNWL_ERROR_SUCCESS;
 }
 
@@ -675,10 +675,10 @@ int QNWL_QueryBATable(BA_TABLE *pTable)
     // An 802.11n link keeps a block-ack session on TID 0 both ways.
     const Link &l = s->link;
     for (const ApState &ap : s->aps) {
-        if (l.phase != Phase::Connected || ap.spec.name != l.apName || !a->spec.n || (ap.spec.standard != "n" && ap.spec.standard != "ac"))
+        if (l.phase != Phase::Connected || ap.conf.name != l.apName || !a->conf.n || (ap.conf.standard != "n" && ap.conf.standard != "ac"))
             continue;
         for (BA_TABLE_ENTRY *e : {&pTable->Originator[0], &pTable->Recipient[0]}) {
-            std::memcpy(e->PeerMac, ap.spec.bssid.data(), 6);
+            std::memcpy(e->PeerMac, ap.conf.bssid.data(), 6);
             e->TidBitmap = 0x01;
             e->TidValue[0] = 64;
         }

@@ -82,7 +82,7 @@ int QNWL_ReadWiFiDirectDeviceName(char *pszName)
     if (!Store::GetString("WiFiDirectDeviceName", name)) {
         const AdapterState *a = world.CurrentAdapter(*s);
         char text[32];
-        std::snprintf(text, sizeof text, "Quenor-%02X%02X", a ? a->spec.mac[4] : 0, a ? a->spec.mac[5] : 0);
+        std::snprintf(text, sizeof text, "Quenor-%02X%02X", a ? a->conf.mac[4] : 0, a ? a->conf.mac[5] : 0);
         name = text;
     }
     PutText(pszName, 64, name);
@@ -231,7 +231,7 @@ int QNWL_HostedNetworkSetup(SOFTAP_CONFIG Config)
     const std::string ssid(Config.Ssid, std::min<ULONG>(Config.SsidLength, 32));
     QNSIM_ENTER(QNWL_HostedNetworkSetup, J::Args({J::Text(ssid.c_str(), 32), J::Secret(std::string(Config.Key, std::min<ULONG>(Config.KeyLength, 64)))}));
     const AdapterState *a = world.CurrentAdapter(*s);
-    if (!a || !a->spec.apMode || s->sc.winOS < QNWL_WINOS_HOSTED || Config.SsidLength == 0 || Config.SsidLength > 32 ||
+    if (!a || !a->conf.apMode || s->sc.winOS < QNWL_WINOS_HOSTED || Config.SsidLength == 0 || Config.SsidLength > 32 ||
         Config.KeyLength < 8 || Config.KeyLength > 64)
         return QNWL_ERROR_FAILURE;
     DWORD allowed = 0;
@@ -263,7 +263,7 @@ int QNWL_HostedNetworkQueryStatus(HOSTED_NETWORK_STATUS *pStatus)
     std::memset(pStatus, 0, sizeof *pStatus);
     pStatus->State = running ? 1 : 0;
     if (running) {
-        std::memcpy(pStatus->Bssid, a->spec.mac.data(), 6);
+        std::memcpy(pStatus->Bssid, a->conf.mac.data(), 6);
         pStatus->Bssid[0] |= 0x02; // the virtual adapter's own address
     }
     return QNWL_ERROR_SUCCESS;

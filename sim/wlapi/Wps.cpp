@@ -109,10 +109,10 @@ int QNWL_GetVenExtAttribute(WPS_VENDOR_EXTENSION *pExtension)
         return QNWL_ERROR_FAILURE;
     // The AP of the current (or last) run.
     for (const ApState &ap : s->aps) {
-        if (ap.spec.name != s->wps.apName)
+        if (ap.conf.name != s->wps.apName)
             continue;
         std::memset(pExtension, 0, sizeof *pExtension);
-        pExtension->bVersion2 = ap.spec.wpsVersion2 ? 1 : 0;
+        pExtension->bVersion2 = ap.conf.wpsVersion2 ? 1 : 0;
         return QNWL_ERROR_SUCCESS;
     }
     return QNWL_ERROR_FAILURE;

@@ -211,7 +211,7 @@ std::string World::Command(const std::string &line)
             return "error: usage: ap add NAME KEY=VALUE... | ap remove NAME | ap move NAME CHANNEL | ap signal NAME DBM";
         const std::string &sub = a[1];
         const std::string &name = a[2];
-        auto it = std::find_if(s.aps.begin(), s.aps.end(), [&](const ApState &ap) { return ap.spec.name == name; });
+        auto it = std::find_if(s.aps.begin(), s.aps.end(), [&](const ApState &ap) { return ap.conf.name == name; });
         if (sub == "add") {
             if (it != s.aps.end())
                 return "error: an access point named " + name + " exists";
@@ -223,13 +223,13 @@ std::string World::Command(const std::string &line)
                 pairs.emplace_back(a[i].substr(0, eq), a[i].substr(eq + 1));
             }
             std::string error;
-            std::optional<AccessPointSpec> spec = ParseAccessPoint(name, pairs, error);
-            if (!spec)
+            std::optional<AccessPointSpec> conf = ParseAccessPoint(name, pairs, error);
+            if (!conf)
                 return "error: " + error;
             for (const ApState &ap : s.aps)
-                if (ap.spec.bssid == spec->bssid)
-                    return "error: the BSSID " + MacText(spec->bssid.data()) + " is taken by " + ap.spec.name;
-            s.aps.push_back(ApState {*spec});
+                if (ap.conf.bssid == conf->bssid)
+                    return "error: the BSSID " + MacText(conf->bssid.data()) + " is taken by " + ap.conf.name;
+            s.aps.push_back(ApState {*conf});
             CheckLink(s);
             return "ok";
         }
@@ -246,11 +246,11 @@ std::string World::Command(const std::string &line)
         if (sub == "move") {
             if (ChannelToKHz(static_cast<int>(v)) == 0 || v > 165)
                 return "error: no such channel " + a[3];
-            it->spec.channel = static_cast<int>(v);
+            it->conf.channel = static_cast<int>(v);
         } else if (sub == "signal") {
             if (v < -120 || v > 0)
                 return "error: a signal is from -120 to 0 dBm";
-            it->spec.signal = static_cast<int>(v);
+            it->conf.signal = static_cast<int>(v);
         } else {
             return "error: unknown ap command " + sub;
         }
@@ -265,10 +265,10 @@ std::string World::Command(const std::string &line)
             s.hwPbcPressed = true;
             return "ok";
         }
-        auto it = std::find_if(s.aps.begin(), s.aps.end(), [&](const ApState &ap) { return ap.spec.name == a[1]; });
+        auto it = std::find_if(s.aps.begin(), s.aps.end(), [&](const ApState &ap) { return ap.conf.name == a[1]; });
         if (it == s.aps.end())
             return "error: no access point named " + a[1];
-        if (!it->spec.wps)
+        if (!it->conf.wps)
             return "error: " + a[1] + " offers no WPS";
         it->pbcUntil = GetTickCount64() + 120000;
         return "ok";

@@ -168,8 +168,8 @@ LONG World::WirelessMode(State &s)
     if (Store::GetBlob("AdvanceConfig", &cfg, sizeof cfg))
         return static_cast<LONG>(cfg.WirelessMode);
     const AdapterState *a = CurrentAdapter(s);
-    const bool bandA = a ? a->spec.bandA : false;
-    const bool n = a ? a->spec.n : true;
+    const bool bandA = a ? a->conf.bandA : false;
+    const bool n = a ? a->conf.n : true;
     return bandA ? (n ? 5 : 3) : (n ? 9 : 0);
 }
 
@@ -193,7 +193,7 @@ std::vector<int> World::AvailableChannels(State &s, LONG phyMode)
         aRegion = cfg.CountryRegionABand;
     }
     const AdapterState *a = CurrentAdapter(s);
-    const bool adapterA = a && a->spec.bandA;
+    const bool adapterA = a && a->conf.bandA;
     const bool has24 = phyMode != 2 && phyMode != 8 && phyMode != 10;
     const bool has5 = adapterA && (phyMode == 2 || phyMode == 3 || phyMode == 5 || phyMode == 8 || phyMode == 10 || phyMode == 11);
     std::vector<int> out;
@@ -251,9 +251,9 @@ void World::FinishScan(unsigned generation)
         for (const ApState &ap : s.aps) {
             if (count >= QNWL_SCAN_MAX_ENTRIES)
                 break;
-            if (ap.spec.signal < -95 || std::find(channels.begin(), channels.end(), ap.spec.channel) == channels.end())
+            if (ap.conf.signal < -95 || std::find(channels.begin(), channels.end(), ap.conf.channel) == channels.end())
                 continue;
-            AppendScanEntry(list, ap.spec);
+            AppendScanEntry(list, ap.conf);
             ++count;
         }
         std::memcpy(list.data(), &count, 4);
@@ -306,14 +306,14 @@ void World::StepAssociate(unsigned attempt)
     const std::vector<int> channels = AvailableChannels(s, WirelessMode(s));
     const ApState *found = nullptr;
     for (const ApState &ap : s.aps) {
-        if (ap.spec.signal < kOutOfRange || std::find(channels.begin(), channels.end(), ap.spec.channel) == channels.end())
+        if (ap.conf.signal < kOutOfRange || std::find(channels.begin(), channels.end(), ap.conf.channel) == channels.end())
             continue;
-        if (ap.spec.adhoc != (p.enumNetworkType == Ndis802_11IBSS))
+        if (ap.conf.adhoc != (p.enumNetworkType == Ndis802_11IBSS))
             continue;
         const bool byBssid = p.bBssid && std::any_of(p.BSSID, p.BSSID + 6, [](BYTE b) { return b != 0; });
-        if (byBssid ? std::memcmp(ap.spec.bssid.data(), p.BSSID, 6) == 0 && (p.SSID.SsidLength == 0 || SsidMatches(ap.spec, p))
-                    : SsidMatches(ap.spec, p)) {
-            if (!found || ap.spec.signal > found->spec.signal)
+        if (byBssid ? std::memcmp(ap.conf.bssid.data(), p.BSSID, 6) == 0 && (p.SSID.SsidLength == 0 || SsidMatches(ap.conf, p))
+                    : SsidMatches(ap.conf, p)) {
+            if (!found || ap.conf.signal > found->conf.signal)
                 found = &ap;
         }
     }
@@ -328,15 +328,15 @@ void World::StepAssociate(unsigned attempt)
         });
         return;
     }
-    const Fit fit = Match(found->spec, p);
+    const Fit fit = Match(found->conf, p);
     if (!fit.offered) {
         l.phase = Phase::Failed;
         l.linkState = 6;
         EmitCallback(s, QS_CBS_AU_STATUS_LINK_DOWN);
         return;
     }
-    l.apName = found->spec.name;
-    l.bssid = found->spec.bssid;
+    l.apName = found->conf.name;
+    l.bssid = found->conf.bssid;
     if (fit.kind == Kind::Wep && !fit.keyRight && p.enumAuthenMode != Ndis802_11AuthModeOpen) {
         // Shared-key authentication proves the key before association.
         l.phase = Phase::Failed;
@@ -344,7 +344,7 @@ void World::StepAssociate(unsigned attempt)
         EmitCallback(s, QS_CBS_AU_STATUS_LINK_DOWN);
         return;
     }
-    const DWORD timeoutOrAuth = found->spec.eapServer ? s.sc.timing.authMs : s.sc.timing.eapTimeoutMs;
+    const DWORD timeoutOrAuth = found->conf.eapServer ? s.sc.timing.authMs : s.sc.timing.eapTimeoutMs;
     switch (fit.kind) {
     case Kind::Open:
     case Kind::Wep:
@@ -380,14 +380,14 @@ void World::StepAuthenticate(unsigned attempt)
         return;
     ApState *ap = nullptr;
     for (ApState &a : s.aps)
-        if (a.spec.name == l.apName)
+        if (a.conf.name == l.apName)
             ap = &a;
     if (!ap) {
         DropLink(s, 1, true);
         return;
     }
     const WLANPROFILE &p = l.profile;
-    const Fit fit = Match(ap->spec, p);
+    const Fit fit = Match(ap->conf, p);
     l.wapiRunning = false;
     if (fit.kind == Kind::Psk || fit.kind == Kind::Wapi) {
         if (fit.keyRight) {
@@ -400,7 +400,7 @@ void World::StepAuthenticate(unsigned attempt)
         return;
     }
     // 802.1X
-    if (!ap->spec.eapServer) {
+    if (!ap->conf.eapServer) {
         l.phase = Phase::Failed;
         l.linkState = 4;
         EmitCallback(s, QS_CBS_AU_STATUS_AUTH_TIMEOUT);
@@ -409,7 +409,7 @@ void World::StepAuthenticate(unsigned attempt)
     const std::string identity = FieldText(p.chID, sizeof p.chID);
     const std::string password = FieldText(p.chPassword, sizeof p.chPassword);
     const EapUser *user = nullptr;
-    for (const EapUser &u : ap->spec.users)
+    for (const EapUser &u : ap->conf.users)
         if (u.identity == identity && u.method == p.enumAuthenProtocol)
             user = &u;
     bool accepted = user != nullptr;
@@ -454,7 +454,7 @@ void World::StepAuthenticate(unsigned attempt)
     if (user->method == QN_EAP_FAST) {
         // The tunnel needs a PAC of the AP's authority: a kept one is asked
         // for, else one is provisioned for the program to save.
-        const std::string aid = "QuenorAS-" + ap->spec.name.substr(0, 64);
+        const std::string aid = "QuenorAS-" + ap->conf.name.substr(0, 64);
         FAST_PAC_DATA kept {};
         if (Store::GetBlob(("PACData." + aid).c_str(), &kept, sizeof kept)) {
             EmitCallback(s, QS_CBS_FAST_LOAD_PAC, {}, [this, attempt, aid, identity](const char *out) {
@@ -497,8 +497,8 @@ void World::SubmitPassword(State &s, const std::string &identity, const std::str
     Link &l = s.link;
     if (l.phase == Phase::AwaitPassword) {
         for (ApState &ap : s.aps)
-            if (ap.spec.name == l.apName)
-                for (EapUser &u : ap.spec.users)
+            if (ap.conf.name == l.apName)
+                for (EapUser &u : ap.conf.users)
                     if (u.identity == l.changeUser) {
                         u.password = password;
                         u.mustChange = false;
@@ -521,7 +521,7 @@ void World::ApplyWepKeys(State &s, const WLANPROFILE &keys)
     if (l.phase != Phase::Connected || !l.icvError)
         return;
     for (const ApState &ap : s.aps)
-        if (ap.spec.name == l.apName && WepMatches(ap.spec, l.profile)) {
+        if (ap.conf.name == l.apName && WepMatches(ap.conf, l.profile)) {
             l.icvError = false;
             const unsigned attempt = l.attempt;
             Schedule(s.sc.timing.dhcpMs, [this, attempt] { StepDhcp(attempt); });
@@ -570,16 +570,16 @@ void World::StepDhcp(unsigned attempt)
     if (l.attempt != attempt || l.phase != Phase::Connected || l.icvError)
         return;
     const AdapterState *a = CurrentAdapter(s);
-    const BYTE host = static_cast<BYTE>(100 + (a ? a->spec.mac[5] % 100 : 0));
+    const BYTE host = static_cast<BYTE>(100 + (a ? a->conf.mac[5] % 100 : 0));
     for (const ApState &ap : s.aps) {
-        if (ap.spec.name != l.apName)
+        if (ap.conf.name != l.apName)
             continue;
-        if (ap.spec.dhcp) {
-            l.ip = {static_cast<BYTE>(ap.spec.subnet[0]), static_cast<BYTE>(ap.spec.subnet[1]), static_cast<BYTE>(ap.spec.subnet[2]), host};
+        if (ap.conf.dhcp) {
+            l.ip = {static_cast<BYTE>(ap.conf.subnet[0]), static_cast<BYTE>(ap.conf.subnet[1]), static_cast<BYTE>(ap.conf.subnet[2]), host};
             l.mask = {255, 255, 255, 0};
         } else {
             // No server: the system's link-local address.
-            l.ip = {169, 254, static_cast<BYTE>(a ? a->spec.mac[4] : 1), host};
+            l.ip = {169, 254, static_cast<BYTE>(a ? a->conf.mac[4] : 1), host};
             l.mask = {255, 255, 0, 0};
         }
         l.addressed = true;
@@ -640,11 +640,11 @@ void World::CheckLink(State &s)
         return; // the step looks again itself
     const ApState *ap = nullptr;
     for (const ApState &a : s.aps)
-        if (a.spec.name == l.apName)
+        if (a.conf.name == l.apName)
             ap = &a;
     const std::vector<int> channels = AvailableChannels(s, WirelessMode(s));
-    const bool lost = !ap || ap->spec.signal < kOutOfRange || ap->spec.bssid != l.bssid ||
-                      std::find(channels.begin(), channels.end(), ap->spec.channel) == channels.end();
+    const bool lost = !ap || ap->conf.signal < kOutOfRange || ap->conf.bssid != l.bssid ||
+                      std::find(channels.begin(), channels.end(), ap->conf.channel) == channels.end();
     if (lost)
         DropLink(s, 1, true);
 }
@@ -669,27 +669,27 @@ void World::FillStatus(State &s, WLAN_STATUS &st)
         return;
     const ApState *ap = nullptr;
     for (const ApState &a : s.aps)
-        if (a.spec.name == l.apName)
+        if (a.conf.name == l.apName)
             ap = &a;
     if (!ap)
         return;
-    const AccessPointSpec &spec = ap->spec;
-    st.ssid.SsidLength = static_cast<ULONG>(std::min<size_t>(spec.ssid.size(), 32));
-    std::memcpy(st.ssid.Ssid, spec.ssid.data(), st.ssid.SsidLength);
-    std::memcpy(st.apBssid, spec.bssid.data(), 6);
-    st.networkType = spec.adhoc ? 0 : 1;
-    const int chains = adapter ? std::clamp(adapter->spec.antennas, 1, 3) : 1;
+    const AccessPointSpec &conf = ap->conf;
+    st.ssid.SsidLength = static_cast<ULONG>(std::min<size_t>(conf.ssid.size(), 32));
+    std::memcpy(st.ssid.Ssid, conf.ssid.data(), st.ssid.SsidLength);
+    std::memcpy(st.apBssid, conf.bssid.data(), 6);
+    st.networkType = conf.adhoc ? 0 : 1;
+    const int chains = adapter ? std::clamp(adapter->conf.antennas, 1, 3) : 1;
     for (int i = 0; i < chains; ++i) {
-        st.signal[i].rssi = spec.signal - 3 * i;
+        st.signal[i].rssi = conf.signal - 3 * i;
         st.signal[i].percent = static_cast<ULONG>(RssiToPercent(st.signal[i].rssi));
         st.signal[i].nextChain = i + 1 < chains ? 1 : 0;
     }
     st.phyConfig.Length = sizeof st.phyConfig;
     st.phyConfig.BeaconPeriod = 100;
-    st.phyConfig.DSConfig = ChannelToKHz(spec.channel);
+    st.phyConfig.DSConfig = ChannelToKHz(conf.channel);
     st.authMode = static_cast<ULONG>(l.profile.enumAuthenMode);
     st.encryptStatus = static_cast<ULONG>(l.profile.enumEncryStatus);
-    st.linkQuality = static_cast<ULONG>(RssiToPercent(spec.signal));
+    st.linkQuality = static_cast<ULONG>(RssiToPercent(conf.signal));
     const ULONGLONG now = GetTickCount64();
     const ULONGLONG since = now - std::max(l.connectedAt, l.counterBase);
     const ULONGLONG txBytes = since * s.sc.timing.trafficKBps;     // KB/s = bytes per ms
@@ -697,12 +697,12 @@ void World::FillStatus(State &s, WLAN_STATUS &st)
     const ULONGLONG txFrames = txBytes / 1000, rxFrames = rxBytes / 1000;
     st.TxByteCount = static_cast<ULONG>(txBytes);
     st.RxByteCount = static_cast<ULONG>(rxBytes);
-    const bool ht = adapter && adapter->spec.n && (spec.standard == "n" || spec.standard == "ac");
-    st.centralChannel = spec.width == 40 && ht ? (spec.channel <= 7 ? spec.channel + 2 : spec.channel - 2) : spec.channel;
-    const double rate = LinkRate(spec, adapter && adapter->spec.n, adapter && adapter->spec.ac, adapter ? adapter->spec.antennas : 1);
+    const bool ht = adapter && adapter->conf.n && (conf.standard == "n" || conf.standard == "ac");
+    st.centralChannel = conf.width == 40 && ht ? (conf.channel <= 7 ? conf.channel + 2 : conf.channel - 2) : conf.channel;
+    const double rate = LinkRate(conf, adapter && adapter->conf.n, adapter && adapter->conf.ac, adapter ? adapter->conf.antennas : 1);
     st.txRate = rate;
     st.rxRate = rate;
-    st.HTSetting = static_cast<USHORT>(QnSetBits(0, WLAN_STATUS_HT_MODE, ht ? 2 : (spec.standard == "b" ? 0 : 1)));
+    st.HTSetting = static_cast<USHORT>(QnSetBits(0, WLAN_STATUS_HT_MODE, ht ? 2 : (conf.standard == "b" ? 0 : 1)));
     st.statistics.TransmittedFragmentCount = txFrames;
     st.statistics.RetryCount = txFrames / 50;
     st.statistics.MultipleRetryCount = txFrames / 200;

@@ -240,18 +240,18 @@ void SetActiveProfileName(std::string_view name)
     Store::SetString("CurProfile", name.substr(0, 127));
 }
 
-WLANPROFILE ProfileFromSpec(const ProfileSpec &spec, LONG id)
+WLANPROFILE ProfileFromSpec(const ProfileSpec &conf, LONG id)
 {
     WLANPROFILE p {};
-    p.SSID.SsidLength = static_cast<ULONG>(std::min<size_t>(spec.ssid.size(), 32));
-    std::memcpy(p.SSID.Ssid, spec.ssid.data(), p.SSID.SsidLength);
-    p.enumNetworkType = spec.adhoc ? Ndis802_11IBSS : Ndis802_11Infrastructure;
+    p.SSID.SsidLength = static_cast<ULONG>(std::min<size_t>(conf.ssid.size(), 32));
+    std::memcpy(p.SSID.Ssid, conf.ssid.data(), p.SSID.SsidLength);
+    p.enumNetworkType = conf.adhoc ? Ndis802_11IBSS : Ndis802_11Infrastructure;
     p.enumPreamType = 2;
     p.lRtsThre = 2347;
     p.lFragThre = 2346;
     p.wepDefaultKey = 1;
     p.lFreq = 6;
-    switch (spec.auth) {
+    switch (conf.auth) {
     case ApAuth::Open:
         p.enumAuthenMode = Ndis802_11AuthModeOpen;
         break;
@@ -284,33 +284,33 @@ WLANPROFILE ProfileFromSpec(const ProfileSpec &spec, LONG id)
         p.enumAuthenMode = Ndis802_11AuthModeWAPICert;
         break;
     }
-    const Cipher c = spec.cipher != Cipher::None || spec.auth == ApAuth::Open
-                         ? spec.cipher
-                         : (spec.auth == ApAuth::WepOpen || spec.auth == ApAuth::WepShared || spec.auth == ApAuth::Dot1xWep
+    const Cipher c = conf.cipher != Cipher::None || conf.auth == ApAuth::Open
+                         ? conf.cipher
+                         : (conf.auth == ApAuth::WepOpen || conf.auth == ApAuth::WepShared || conf.auth == ApAuth::Dot1xWep
                                 ? Cipher::Wep
-                                : (spec.auth == ApAuth::WapiPsk || spec.auth == ApAuth::WapiCert
+                                : (conf.auth == ApAuth::WapiPsk || conf.auth == ApAuth::WapiCert
                                        ? Cipher::Sms4
-                                       : (spec.auth == ApAuth::Wpa2Psk || spec.auth == ApAuth::Wpa2 ? Cipher::Aes : Cipher::Tkip)));
+                                       : (conf.auth == ApAuth::Wpa2Psk || conf.auth == ApAuth::Wpa2 ? Cipher::Aes : Cipher::Tkip)));
     static const LONG kEncry[] = {Ndis802_11WEPDisabled, Ndis802_11WEPEnabled, Ndis802_11Encryption2Enabled,
                                   Ndis802_11Encryption3Enabled, Ndis802_11EncryptionSMS4Enabled};
     p.enumEncryStatus = kEncry[static_cast<int>(c)];
-    if (spec.auth == ApAuth::WepOpen || spec.auth == ApAuth::WepShared) {
+    if (conf.auth == ApAuth::WepOpen || conf.auth == ApAuth::WepShared) {
         char *keys[] = {p.WEPKey1, p.WEPKey2, p.WEPKey3, p.WEPKey4};
-        SetFieldText(keys[spec.keyIndex - 1], 64, spec.key);
-        p.wepDefaultKey = spec.keyIndex;
-    } else if (!spec.key.empty()) {
-        std::memcpy(p.chPskKey, spec.key.data(), std::min<size_t>(spec.key.size(), 64));
-        p.nPskKeyLen = static_cast<LONG>(std::min<size_t>(spec.key.size(), 64));
+        SetFieldText(keys[conf.keyIndex - 1], 64, conf.key);
+        p.wepDefaultKey = conf.keyIndex;
+    } else if (!conf.key.empty()) {
+        std::memcpy(p.chPskKey, conf.key.data(), std::min<size_t>(conf.key.size(), 64));
+        p.nPskKeyLen = static_cast<LONG>(std::min<size_t>(conf.key.size(), 64));
     }
-    if (spec.auth == ApAuth::Wpa || spec.auth == ApAuth::Wpa2 || spec.auth == ApAuth::Dot1xWep) {
+    if (conf.auth == ApAuth::Wpa || conf.auth == ApAuth::Wpa2 || conf.auth == ApAuth::Dot1xWep) {
         p.b8021X = 1;
-        p.enumAuthenProtocol = spec.method;
+        p.enumAuthenProtocol = conf.method;
         p.enumTunnel = QN_EAP_TYPE_MSCHAPV2;
         p.nPasswordMode = QN_PASSWORD_STATIC;
-        SetFieldText(p.chID, sizeof p.chID, spec.identity);
-        SetFieldText(p.chPassword, sizeof p.chPassword, spec.password);
+        SetFieldText(p.chID, sizeof p.chID, conf.identity);
+        SetFieldText(p.chPassword, sizeof p.chPassword, conf.password);
     }
-    SetFieldText(p.strProfileName, sizeof p.strProfileName, spec.name);
+    SetFieldText(p.strProfileName, sizeof p.strProfileName, conf.name);
     p.nProfileID = id;
     return p;
 }
@@ -322,10 +322,10 @@ void SeedProfiles(const Scenario &sc)
         return;
     LONG id = 1;
     std::string active;
-    for (const ProfileSpec &spec : sc.profiles) {
-        WriteStoredProfile(spec.name, ProfileFromSpec(spec, id++));
-        if (spec.active && active.empty())
-            active = spec.name;
+    for (const ProfileSpec &conf : sc.profiles) {
+        WriteStoredProfile(conf.name, ProfileFromSpec(conf, id++));
+        if (conf.active && active.empty())
+            active = conf.name;
     }
     if (!active.empty())
         SetActiveProfileName(active);

@@ -588,15 +588,15 @@ Scenario Interpret(const std::vector<Section> &sections)
             for (const Entry &e : sec.entries)
                 sc.notReady.emplace_back(e.key, static_cast<int>(Reader {e}.Int(0, 1000000)));
         } else if (auto ap = Suffix(sec.name, "AP")) {
-            AccessPointSpec spec;
-            spec.name = *ap;
+            AccessPointSpec conf;
+            conf.name = *ap;
             for (const Entry &e : sec.entries)
-                ApplyApKey(spec, e);
-            FinishAp(spec, sec.line);
+                ApplyApKey(conf, e);
+            FinishAp(conf, sec.line);
             for (const AccessPointSpec &other : sc.aps)
-                if (other.bssid == spec.bssid)
-                    Fail(sec.line, "two access points with the BSSID " + MacText(spec.bssid.data()));
-            sc.aps.push_back(std::move(spec));
+                if (other.bssid == conf.bssid)
+                    Fail(sec.line, "two access points with the BSSID " + MacText(conf.bssid.data()));
+            sc.aps.push_back(std::move(conf));
         } else if (auto prof = Suffix(sec.name, "Profile")) {
             ProfileSpec p;
             p.name = *prof;

@@ -194,7 +194,7 @@ void World::Load()
         m_state.aps.push_back(ApState {ap});
     for (const auto &[name, n] : m_state.sc.notReady)
         m_state.notReadyLeft[name] = n;
-    m_state.hwRadio = m_state.adapters.empty() ? true : m_state.adapters.front().spec.hardwareRadio;
+    m_state.hwRadio = m_state.adapters.empty() ? true : m_state.adapters.front().conf.hardwareRadio;
     m_state.session = m_state.sc.consoleSession;
     m_state.driverOpMode = m_state.sc.winOS >= QNWL_WINOS_HOSTED ? OP_MODE_STA_WIFI_DIRECT : OP_MODE_STATION;
     DWORD stored = 0;
@@ -343,7 +343,7 @@ void World::PlugChanged(State &s, int index, bool arrival)
 {
     AdapterState &a = s.adapters[static_cast<size_t>(index)];
     const std::string name =
-        "\\\\?\\" + a.spec.hardwareId + "#" + a.spec.guid + "#{AD498944-762F-11D0-8DCB-00C04FC3358C}\\" + a.spec.guid;
+        "\\\\?\\" + a.conf.hardwareId + "#" + a.conf.guid + "#{AD498944-762F-11D0-8DCB-00C04FC3358C}\\" + a.conf.guid;
     if (!arrival) {
         if (s.selected == index || s.selected < 0) {
             DropLink(s, 1, false);
@@ -376,11 +376,11 @@ std::vector<QnNetAdapter> World::Adapters()
         if (!a.present)
             continue;
         QnNetAdapter n;
-        n.guid = a.spec.guid;
-        n.description = a.spec.description;
-        n.connectionName = a.spec.connectionName;
-        n.pnpInstanceId = a.spec.hardwareId + "\\4&1A2B3C4D&0&00E" + std::to_string(i);
-        std::memcpy(n.mac, a.spec.mac.data(), 6);
+        n.guid = a.conf.guid;
+        n.description = a.conf.description;
+        n.connectionName = a.conf.connectionName;
+        n.pnpInstanceId = a.conf.hardwareId + "\\4&1A2B3C4D&0&00E" + std::to_string(i);
+        std::memcpy(n.mac, a.conf.mac.data(), 6);
         n.ifIndex = ifIndex;
         n.kind = QnAdapterKind::Wireless;
         const bool bound = m_state.selected < 0 ? i == 0 : static_cast<size_t>(m_state.selected) == i;
@@ -395,7 +395,7 @@ std::vector<QnNetAdapter> World::Adapters()
                 n.ipv4.push_back(QnIPv4Entry {ip, mask});
                 conn = NLM_CONNECTIVITY_IPV4_LOCALNETWORK;
                 for (const ApState &ap : m_state.aps)
-                    if (ap.spec.name == l.apName && ap.spec.internet && ap.spec.dhcp)
+                    if (ap.conf.name == l.apName && ap.conf.internet && ap.conf.dhcp)
                         conn = NLM_CONNECTIVITY_IPV4_INTERNET;
             }
             n.connections.push_back(conn);
@@ -422,14 +422,14 @@ std::vector<QnArpEntry> World::ArpTable()
     if (l.phase != Phase::Connected || !l.addressed || l.ip[0] == 169)
         return out;
     for (const ApState &ap : m_state.aps) {
-        if (ap.spec.name != l.apName)
+        if (ap.conf.name != l.apName)
             continue;
         QnArpEntry e;
         e.ifIndex = 11 + static_cast<DWORD>(std::max(m_state.selected, 0));
         char ip[16];
-        std::snprintf(ip, sizeof ip, "%d.%d.%d.1", ap.spec.subnet[0], ap.spec.subnet[1], ap.spec.subnet[2]);
+        std::snprintf(ip, sizeof ip, "%d.%d.%d.1", ap.conf.subnet[0], ap.conf.subnet[1], ap.conf.subnet[2]);
         e.address = ip;
-        std::memcpy(e.mac, ap.spec.gatewayMac.data(), 6);
+        std::memcpy(e.mac, ap.conf.gatewayMac.data(), 6);
         out.push_back(e);
     }
     return out;

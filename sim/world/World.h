@@ -88,7 +88,7 @@ struct Link {
 };
 
 struct ApState {
-    AccessPointSpec spec;
+    AccessPointSpec conf;
     ULONGLONG pbcUntil = 0; // its push button was pressed; the walk time ends then
 };
 
@@ -108,7 +108,7 @@ struct WpsRun {
 };
 
 struct AdapterState {
-    AdapterSpec spec;
+    AdapterSpec conf;
     bool present = true;
     bool enabled = true;
 };

@@ -125,16 +125,16 @@ void World::WpsStep(unsigned run, size_t step)
         const ApState *found = nullptr;
         const bool anyBssid = std::all_of(w.bssid.begin(), w.bssid.end(), [](BYTE b) { return b == 0; });
         for (const ApState &ap : s.aps) {
-            if (!ap.spec.wps || ap.spec.wpsLocked || ap.spec.signal < kOutOfRange ||
-                std::find(channels.begin(), channels.end(), ap.spec.channel) == channels.end())
+            if (!ap.conf.wps || ap.conf.wpsLocked || ap.conf.signal < kOutOfRange ||
+                std::find(channels.begin(), channels.end(), ap.conf.channel) == channels.end())
                 continue;
             if (!w.pin && ap.pbcUntil <= now)
                 continue;
-            if (w.pin && !anyBssid && ap.spec.bssid != w.bssid)
+            if (w.pin && !anyBssid && ap.conf.bssid != w.bssid)
                 continue;
-            if (w.pin && anyBssid && !w.ssid.empty() && ap.spec.ssid != w.ssid)
+            if (w.pin && anyBssid && !w.ssid.empty() && ap.conf.ssid != w.ssid)
                 continue;
-            if (!found || ap.spec.signal > found->spec.signal)
+            if (!found || ap.conf.signal > found->conf.signal)
                 found = &ap;
         }
         if (!found) {
@@ -142,17 +142,17 @@ void World::WpsStep(unsigned run, size_t step)
                 Schedule(s.sc.timing.scanMs, [this, run] { WpsStep(run, 0); });
             return;
         }
-        w.apName = found->spec.name;
-        w.channel = found->spec.channel;
+        w.apName = found->conf.name;
+        w.channel = found->conf.channel;
         w.status = kSequence[0];
         Schedule(interval, [this, run] { WpsStep(run, 1); });
         return;
     }
     const ApState *ap = nullptr;
     for (const ApState &a : s.aps)
-        if (a.spec.name == w.apName)
+        if (a.conf.name == w.apName)
             ap = &a;
-    if (!ap || ap->spec.signal < kOutOfRange) {
+    if (!ap || ap->conf.signal < kOutOfRange) {
         // The AP went away: look for one again.
         w.status = STATUS_WPS_SCAN_AP;
         Schedule(s.sc.timing.scanMs, [this, run] { WpsStep(run, 0); });
@@ -161,7 +161,7 @@ void World::WpsStep(unsigned run, size_t step)
     if (step >= kSequenceLength)
         return;
     const ULONG next = kSequence[step];
-    if (next == STATUS_WPS_EAP_M5_SENT && w.pin && w.pinDigits != ap->spec.wpsPin) {
+    if (next == STATUS_WPS_EAP_M5_SENT && w.pin && w.pinDigits != ap->conf.wpsPin) {
         w.status = STATUS_WPS_EAP_REQ_NACK_RECEIVED;
         w.running = false;
         return;
@@ -170,9 +170,9 @@ void World::WpsStep(unsigned run, size_t step)
     if (next == STATUS_WPS_EAP_CONFIGURED) {
         w.result = WPS_PROFILE {};
         w.result.ProfileCnt = 1;
-        w.result.Profile[0] = Credential(ap->spec);
+        w.result.Profile[0] = Credential(ap->conf);
         for (ApState &a : s.aps)
-            if (a.spec.name == w.apName)
+            if (a.conf.name == w.apName)
                 a.pbcUntil = 0; // the button's run is used
         return;
     }

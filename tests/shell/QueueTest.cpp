@@ -28,17 +28,17 @@ class Queue : public ConnectionWorld {
 protected:
     // A request by its short name: "R" a rescan, "A".."Z" a profile of that
     // name, "G:A" a soft-token profile, "E" a profile with nothing to connect to.
-    BOOL Request(const std::string &spec)
+    BOOL Request(const std::string &conf)
     {
-        if (spec == "R")
+        if (conf == "R")
             return FormMain->InsertRescanAction();
         WLANPROFILE p {};
-        if (spec == "E")
+        if (conf == "E")
             p = WLANPROFILE {};
-        else if (spec.rfind("G:", 0) == 0)
-            p = SoftTokenProfile(spec.substr(2).c_str(), "Nowhere");
+        else if (conf.rfind("G:", 0) == 0)
+            p = SoftTokenProfile(conf.substr(2).c_str(), "Nowhere");
         else
-            p = PskProfile(spec.c_str(), "Nowhere");
+            p = PskProfile(conf.c_str(), "Nowhere");
         // The requester's record dies with this call.
         return FormMain->InsertAction(ACTION_PROFILE, reinterpret_cast<std::uintptr_t>(&p));
     }

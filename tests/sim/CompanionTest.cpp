@@ -142,7 +142,7 @@ TEST_F(Companion, TheHotspotTablesKeepWhatWasAddedWithinTenPlaces)
     EXPECT_EQ(init(id), QNWL_ERROR_FAILURE) << "another adapter";
     EXPECT_EQ(addCred(c), QNWL_ERROR_FAILURE) << "not initialised";
 
-    const std::string guid = sim::World::Instance().Lock()->adapters.front().spec.guid;
+    const std::string guid = sim::World::Instance().Lock()->adapters.front().conf.guid;
     for (size_t i = 0; i < guid.size(); ++i)
         id.Guid[i] = static_cast<WCHAR>(guid[i]);
     ASSERT_EQ(init(id), QNWL_ERROR_SUCCESS);

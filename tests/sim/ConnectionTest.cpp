@@ -168,13 +168,16 @@ TEST_F(Connection, OnlyAMatchingProfileConnectsAndEachFailureShowsItsCodes)
         EXPECT_EQ(st.linkState, row.linkState);
         const bool connected = row.outcome == Outcome::Addressed || row.outcome == Outcome::ConnectedNoAddress;
         EXPECT_EQ(st.status, connected ? QnStatus_Connected : QnStatus_Disconnected);
-        if (row.outcome == Outcome::ConnectedNoAddress)
+        if (row.outcome == Outcome::ConnectedNoAddress) {
             EXPECT_EQ(st.localIP[0], 0);
-        if (row.outcome == Outcome::NotFound)
+        }
+        if (row.outcome == Outcome::NotFound) {
             EXPECT_TRUE(Callbacks::Codes().empty()) << Show(Callbacks::Codes());
+        }
         const std::vector<DWORD> seen = Callbacks::Codes();
-        if (!connected)
+        if (!connected) {
             EXPECT_EQ(std::count(seen.begin(), seen.end(), QS_CBS_AU_STATUS_MEDIA_CONNECT), 0);
+        }
     }
 }
 

@@ -24,8 +24,9 @@ protected:
         const int count = m_lib.QNWL_ReadProfileList(nullptr, &n);
         EXPECT_EQ(static_cast<ULONG>(count), n);
         std::vector<WLANPROFILE> out(n);
-        if (n)
+        if (n) {
             EXPECT_EQ(m_lib.QNWL_ReadProfileList(out.data(), &n), static_cast<int>(n));
+        }
         return out;
     }
 

@@ -220,8 +220,9 @@ TEST_F(Scan, ChannelsFollowTheWirelessModeAndFrequenciesConvertBothWays)
     for (const auto &[khz, ch] : freqs) {
         SCOPED_TRACE(khz);
         EXPECT_EQ(m_lib.QNWL_FrequencyToChannel(khz), ch);
-        if (ch > 0)
+        if (ch > 0) {
             EXPECT_EQ(m_lib.QNWL_ChannelToFrequency(ch), static_cast<LONG>(khz));
+        }
     }
     EXPECT_EQ(m_lib.QNWL_RssiToPercent(-40), 100);
     EXPECT_EQ(m_lib.QNWL_RssiToPercent(-75), 50);
