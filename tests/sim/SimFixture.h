@@ -1,11 +1,13 @@
 #pragma once
 // A test's own simulated machine: its folders, scenario, journal and the
 // stand-in loaded from build/bin, with recorders for the call-back codes and
-// the window messages the library posts.
+// the window messages the library posts, and qnsimctl against it.
 #include "platform/win32/Module.h"
 #include "platform/win32/Window.h"
 #include "sdk/QnWLAPI.h"
 #include "sim/world/World.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -106,20 +107,60 @@ struct Library {
     }
 };
 
-class SimTest : public ::testing::Test {
+// The world of a test: its own folder with the per-user folders, journal and
+// scenario; the world is read again for each scenario and after the test.
+class WorldTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "qnsim-test.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        fs::create_directories(m_dir / "config");
-        fs::create_directories(m_dir / "run");
-        fs::permissions(m_dir / "run", fs::perms::owner_all, fs::perm_options::replace);
-        ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
+        m_folder.Adopt();
         ::setenv("QNSIM_JOURNAL", Journal().c_str(), 1);
         ::unsetenv("QNSIM_SCENARIO");
+    }
+
+    void TearDown() override
+    {
+        ::unsetenv("QNSIM_SCENARIO");
+        ::unsetenv("QNSIM_JOURNAL");
+        sim::World::Instance().Reload();
+    }
+
+    void UseScenario(const std::string &text)
+    {
+        const fs::path path = m_dir / "QnSim.ini";
+        std::ofstream(path) << text;
+        ::setenv("QNSIM_SCENARIO", path.c_str(), 1);
+        sim::World::Instance().Reload();
+    }
+
+    fs::path Journal() const { return m_dir / "journal.log"; }
+
+    std::vector<std::string> JournalLines() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(Journal());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    bool JournalHas(const std::string &line) const
+    {
+        const std::vector<std::string> lines = JournalLines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    testsupport::TestFolder m_folder {"qnsim-test"};
+    const fs::path m_dir = m_folder.Path();
+};
+
+// The stand-in loaded as the program loads it, with a window of the test's
+// and the recording call-back.
+class SimTest : public WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
         MarkMainThread();
         Callbacks::Clear();
         ASSERT_TRUE(m_lib.Load());
@@ -130,19 +171,7 @@ protected:
         if (m_wnd)
             DestroyWindowHandle(m_wnd);
         m_wnd = nullptr;
-        ::unsetenv("QNSIM_SCENARIO");
-        sim::World::Instance().Reload();
-        ::unsetenv("QNSIM_JOURNAL");
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-
-    void UseScenario(const std::string &text)
-    {
-        const fs::path path = m_dir / "QnSim.ini";
-        std::ofstream(path) << text;
-        ::setenv("QNSIM_SCENARIO", path.c_str(), 1);
-        sim::World::Instance().Reload();
+        WorldTest::TearDown();
     }
 
     // QNWL_Initial with a window of ours, then the first adapter selected
@@ -210,46 +239,20 @@ protected:
         }, ms);
     }
 
-    fs::path Journal() const { return m_dir / "journal.log"; }
-
-    std::vector<std::string> JournalLines() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(Journal());
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-    bool JournalHas(const std::string &line) const
-    {
-        for (const std::string &l : JournalLines())
-            if (l == line)
-                return true;
-        return false;
-    }
-
     // Runs qnsimctl with the arguments; its exit code, and its output.
     int Ctl(const std::vector<std::string> &args, std::string *output = nullptr)
     {
-        std::string cmd = std::string(QN_BIN_DIR) + "/qnsimctl";
-        for (const std::string &a : args)
-            cmd += " '" + a + "'";
-        cmd += " 2>&1";
-        FILE *p = ::popen(cmd.c_str(), "r");
-        if (!p)
-            return -1;
+        std::vector<std::string> argv {std::string(QN_BIN_DIR) + "/qnsimctl"};
+        argv.insert(argv.end(), args.begin(), args.end());
         std::string out;
-        char buf[512];
-        while (size_t n = std::fread(buf, 1, sizeof buf, p))
-            out.append(buf, n);
-        const int status = ::pclose(p);
+        testsupport::RunOptions options;
+        options.output = &out;
+        const int code = testsupport::RunProgram(argv, options);
         if (output)
             *output = out;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return code;
     }
 
-    fs::path m_dir;
     Library m_lib;
     MessageRecorder m_messages;
     HWND m_wnd = nullptr;

@@ -1,6 +1,8 @@
 // The skeleton of the simulated world: the scenario reaches the stand-ins,
 // the journal records their calls, and Omit hides entry points from the
 // module loader.
+#include "SimFixture.h"
+
 #include "platform/win32/Errors.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Paths.h"
@@ -25,52 +27,7 @@ namespace {
 
 const std::string kBin = QN_BIN_DIR;
 
-class SimWorld : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "qnsim-test.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        fs::create_directories(m_dir / "config");
-        fs::create_directories(m_dir / "run");
-        fs::permissions(m_dir / "run", fs::perms::owner_all, fs::perm_options::replace);
-        ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
-        ::setenv("QNSIM_JOURNAL", Journal().c_str(), 1);
-        ::unsetenv("QNSIM_SCENARIO");
-    }
-
-    void TearDown() override
-    {
-        ::unsetenv("QNSIM_SCENARIO");
-        ::unsetenv("QNSIM_JOURNAL");
-        sim::World::Instance().Reload();
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-
-    void UseScenario(const std::string &text)
-    {
-        const fs::path path = m_dir / "QnSim.ini";
-        std::ofstream(path) << text;
-        ::setenv("QNSIM_SCENARIO", path.c_str(), 1);
-        sim::World::Instance().Reload();
-    }
-
-    fs::path Journal() const { return m_dir / "journal.log"; }
-
-    std::vector<std::string> JournalLines() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(Journal());
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-    fs::path m_dir;
-};
+class SimWorld : public simtest::WorldTest {};
 
 struct DlLibrary {
     explicit DlLibrary(const std::string &file) : handle(::dlopen((kBin + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL)) {}

@@ -1,0 +1,25 @@
+#pragma once
+// Runs a helper program (qnsimctl and the like) to its end, with a time-out.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct RunOptions {
+    // Ended with SIGKILL after this; the run then counts as failed.
+    std::chrono::milliseconds timeout = std::chrono::seconds(20);
+    // Receives its standard output and error; without it the output is
+    // dropped and its errors go to the test's standard error.
+    std::string *output = nullptr;
+    // Runs between polls while the program runs, for an event loop that must
+    // go on serving (the program may wait on this process's answer).
+    std::function<void()> whileWaiting;
+};
+
+// argv[0] is the program's path; the environment is this process's. Its exit
+// code, or -1 when it could not start, was ended by a signal or timed out.
+int RunProgram(const std::vector<std::string> &argv, const RunOptions &options = {});
+
+} // namespace testsupport
