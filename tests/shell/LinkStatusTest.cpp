@@ -2,6 +2,8 @@
 // main window's docking and the About window, in this process on the
 // simulated library. The poller's tick is called directly so that every
 // check sees exactly the ticks it made.
+#include "ProgramFixture.h"
+
 #include "advanced/AdvancedForm.h"
 #include "advanced/AdvancedWirelessPage.h"
 #include "display/WiFiDisplayWarning.h"
@@ -15,8 +17,6 @@
 #include "shell/AboutForm.h"
 #include "shell/LinkInfoForm.h"
 #include "shell/MainForm.h"
-#include "shell/WinMain.h"
-#include "sim/world/World.h"
 #include "station/ProfileForm.h"
 #include "station/SiteSurveyForm.h"
 #include "ui/ResourceForm.h"
@@ -29,19 +29,12 @@
 #include <chrono>
 #include <cstring>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
-extern char **environ;
-
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
@@ -51,10 +44,8 @@ constexpr const char *kHomeSsid = "QuenorHome";
 std::string Scenario(const std::string &world, const std::string &adapter = "Antennas=2\n",
                      const std::string &network = "")
 {
-    return "[World]\nWinType=51\n" + world +
-           "[Timing]\nScanMs=40\nAssociateMs=20\nAuthMs=20\nDhcpMs=20\nEapTimeoutMs=150\nRetryMs=60\n"
-           "[Adapter]\nDescription=Simulated Wireless LAN Adapter\nMAC=02:1A:3B:4C:5D:6E\n" +
-           adapter + network;
+    return shelltest::ScenarioText(world, "EapTimeoutMs=150\nRetryMs=60\n", "MAC=02:1A:3B:4C:5D:6E\n" + adapter,
+                                   network);
 }
 
 // The home network and the stored profile that connects to it.
@@ -67,56 +58,24 @@ const std::string kPeer = "[AP.Peer]\nSSID=LaptopAdhoc\nBSSID=02:AA:BB:CC:DD:01\
                           "Mode=AdHoc\nSecurity=Open\nDhcp=0\n"
                           "[Profile.Peer]\nSSID=LaptopAdhoc\nSecurity=Open\nMode=AdHoc\n";
 
-struct MessageRecorder : TDialogHook {
-    std::vector<std::string> texts;
-    int MessageBox(const String &text, const String &, TMsgDlgType, TMsgDlgButtons) override
-    {
-        texts.push_back(text);
-        return mrCancel;
-    }
-};
-
-class LinkStatus : public ::testing::Test {
+class LinkStatus : public shelltest::ProgramTest {
 protected:
-    void SetUp() override
+    LinkStatus()
     {
-        std::string pattern = (fs::temp_directory_path() / "qnui-link-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        fs::create_directory(dir / "run");
-        fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
-        ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        ::setenv("QNSIM_JOURNAL", Journal().c_str(), 1);
-        SetDialogHook(&messages);
+        dialogs.answer = mrCancel;
+        loopDuringSimCtl = false;
     }
 
     // Starts the program's windows on the world of the scenario.
     void Start(const std::string &scenario)
     {
-        std::ofstream(dir / "scenario.ini") << scenario;
-        ::setenv("QNSIM_SCENARIO", (dir / "scenario.ini").c_str(), 1);
-        sim::World::Instance().Reload();
-        ASSERT_TRUE(QNWLAPI.LoadAPI((fs::path(QN_BIN_DIR) / "QnWLAPI.dll").c_str()));
-        CreateApplicationForms();
-        ASSERT_NE(FormMain, nullptr);
+        ProgramTest::Start(scenario);
+        if (HasFatalFailure())
+            return;
         ASSERT_NE(FormLinkInfo, nullptr);
         // The tests make the poller's ticks themselves.
         FormLinkInfo->TimerLinkInfo->Enabled = false;
     }
-
-    void TearDown() override
-    {
-        Application->DestroyForms();
-        SetDialogHook(nullptr);
-        ::unsetenv("QNSIM_SCENARIO");
-        sim::World::Instance().Reload();
-        ::unsetenv("QNSIM_JOURNAL");
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    std::string Journal() const { return (dir / "journal.txt").string(); }
 
     void Tick() { FormLinkInfo->TimerLinkInfoTimer(FormLinkInfo->TimerLinkInfo); }
 
@@ -124,15 +83,12 @@ protected:
     // until pred holds.
     bool TickUntil(const std::function<bool()> &pred, std::chrono::milliseconds timeout = 20s)
     {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            Application->ProcessMessages();
-            Tick();
-            if (pred())
-                return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+        return Pump(
+            [&] {
+                Tick();
+                return pred();
+            },
+            timeout, 20ms);
     }
 
     // Connected to the network and, unless it hands out no addresses, addressed.
@@ -144,46 +100,10 @@ protected:
         });
     }
 
-    // qnsimctl against this process's world; its exit code.
-    int SimCtl(const std::vector<std::string> &args)
-    {
-        std::vector<std::string> argv {(fs::path(QN_BIN_DIR) / "qnsimctl").string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char *> raw;
-        for (std::string &a : argv)
-            raw.push_back(a.data());
-        raw.push_back(nullptr);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, raw[0], nullptr, nullptr, raw.data(), environ) != 0)
-            return -1;
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid)
-            return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
     // Journal lines of the driver being told the local address.
-    std::vector<std::string> LocalAddressCalls() const
-    {
-        std::vector<std::string> calls;
-        std::ifstream in(Journal());
-        for (std::string line; std::getline(in, line);)
-            if (line.find("QNWL_OIDSetInfo(0xFFF10701") != std::string::npos)
-                calls.push_back(line);
-        return calls;
-    }
-
-    WLAN_STATUS WorldStatus() const
-    {
-        WLAN_STATUS st {};
-        QnCall(QNWLAPI.QNWL_QueryWLANStatus, &st, WLAN_STATUS_SELECT {{1, 1, 1, 1, 1}});
-        return st;
-    }
+    std::vector<std::string> LocalAddressCalls() const { return Calls("QNWL_OIDSetInfo(0xFFF10701"); }
 
     static std::string Text(const TLabel *label) { return std::string(label->Caption); }
-
-    fs::path dir;
-    MessageRecorder messages;
 };
 
 std::string Percent(unsigned p)
@@ -560,10 +480,10 @@ TEST_F(LinkStatus, WebLinkOpensOnlyWebAddressesAndCanBeSwitchedOff)
     for (const char *address : {"file:///etc/passwd", "javascript:alert(1)", "../QnUI.ini"}) {
         SCOPED_TRACE(address);
         std::snprintf(QNWLAPI.szCompanyWebSite, sizeof QNWLAPI.szCompanyWebSite, "%s", address);
-        messages.texts.clear();
+        dialogs.texts.clear();
         FormAbout->ImgQuenorClick(FormAbout->ImgQuenor);
-        ASSERT_EQ(messages.texts.size(), 1u);
-        EXPECT_EQ(messages.texts[0], "Can't open the Quenor website. Please check your internet.");
+        ASSERT_EQ(dialogs.texts.size(), 1u);
+        EXPECT_EQ(dialogs.texts[0], "Can't open the Quenor website. Please check your internet.");
     }
 
     std::snprintf(QNWLAPI.szCompanyWebSite, sizeof QNWLAPI.szCompanyWebSite, "%s", "https://example.com/");
@@ -603,7 +523,7 @@ TEST_F(LinkStatus, StatisticPageOpensOnTransmitAndResetShowsZeros)
     for (const TLabel *l : {page->lblTxOK, page->lblTxRetryOK, page->lblTxAllRetryOK, page->lblRxOK, page->lblRxCRC,
                             page->lblRxDrop, page->lblRxDuplicate})
         EXPECT_EQ(Text(l), "0") << l->Name();
-    std::ifstream journal(Journal());
+    std::ifstream journal(JournalPath());
     const std::string text((std::istreambuf_iterator<char>(journal)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("QNWL_ResetCounter("), std::string::npos);
 }

@@ -1,14 +1,10 @@
 #pragma once
-// The program's windows in this process on a world of the test's own: its
-// scenario, journal, registry store and runtime folder, qnsimctl against it,
-// and the message box and soft-AP dialog answered as they come up.
-#include "platform/vcl/ExtCtrls.h"
-
-#include <gtest/gtest.h>
+// The program's windows in this process with the program's own message box
+// and the soft-AP dialog answered as they come up, and a recorder standing
+// in for QnUIReLaunch.
+#include "ProgramFixture.h"
 
 #include <chrono>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,27 +16,17 @@ using namespace std::chrono_literals;
 std::string Scenario(int winOS, const std::string &world = "", const std::string &adapter = "",
                      const std::string &rest = "");
 
-class AdapterWorld : public ::testing::Test {
+class AdapterWorld : public shelltest::ProgramTest {
 protected:
+    // The program's own message boxes are answered here; the class library's
+    // are left to the platform.
+    AdapterWorld() { recordBoxes = false; }
+
     void SetUp() override;
     void TearDown() override;
 
     // Creates the program's windows on the scenario's world.
     void Start(const std::string &scenario);
-
-    std::string JournalPath() const { return (dir / "journal.txt").string(); }
-    std::vector<std::string> Journal() const;
-    // Journal lines from `from` on that start with `call` ("QNWL_Release(").
-    std::vector<std::string> Calls(const std::string &call, size_t from = 0) const;
-    size_t Mark() const { return Journal().size(); }
-
-    // Lets timers and posted messages run until pred holds.
-    bool Pump(const std::function<bool()> &pred, std::chrono::milliseconds timeout = 10s);
-    // Lets posted messages run for a short while.
-    void Settle(std::chrono::milliseconds time = 100ms);
-
-    // qnsimctl against this process's world; its exit code.
-    int SimCtl(const std::vector<std::string> &args);
 
     // The arguments QnUIReLaunch was started with, one entry per start.
     std::vector<std::vector<std::string>> Relaunches() const;
@@ -52,11 +38,8 @@ protected:
     int softApAnswer = 2;
     int softApShown = 0;
 
-    std::filesystem::path dir;
-
 private:
     void AnswerModals();
-    TTimer *m_answer = nullptr;
 };
 
 } // namespace modes

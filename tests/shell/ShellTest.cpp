@@ -1,4 +1,6 @@
 // The shell's windows in this process, on the simulated library.
+#include "ProgramFixture.h"
+
 #include "core/QnwlLib.h"
 #include "advanced/ASManagementDialog.h"
 #include "advanced/AdvancedForm.h"
@@ -40,63 +42,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-// Records the tray menu as it pops up and chooses nothing.
-struct MenuRecorder : TDialogHook {
-    std::vector<std::string> captions;
-    TMenuItem *PopupMenu(TPopupMenu &menu, int, int) override
-    {
-        captions.clear();
-        for (int i = 0; i < menu.Items->Count; ++i)
-            captions.push_back(menu.Items->Items[i]->Caption);
-        return nullptr;
-    }
-    int MessageBox(const String &, const String &, TMsgDlgType, TMsgDlgButtons) override { return mrOk; }
-};
-
-class ShellWindows : public ::testing::Test {
+// The windows on a world of one adapter; the tray menu is recorded as it
+// pops up and nothing is chosen.
+class ShellWindows : public shelltest::ProgramTest {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "qnui-shell-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        fs::create_directory(dir / "run");
-        ::chmod((dir / "run").c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        ::setenv("QNSIM_JOURNAL", (dir / "journal.txt").c_str(), 1);
-        std::ofstream(dir / "scenario.ini") << "[World]\nWinOS=51\nWinType=51\nAdmin=1\n"
-                                               "[Adapter]\nDescription=Simulated Wireless LAN Adapter\n";
-        ::setenv("QNSIM_SCENARIO", (dir / "scenario.ini").c_str(), 1);
-        SetDialogHook(&menu);
-        ASSERT_TRUE(QNWLAPI.LoadAPI((fs::path(QN_BIN_DIR) / "QnWLAPI.dll").c_str()));
-        CreateApplicationForms();
-        ASSERT_NE(FormMain, nullptr);
-    }
-
-    void TearDown() override
-    {
-        Application->DestroyForms();
-        SetDialogHook(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        ProgramTest::SetUp();
+        Start("[World]\nWinOS=51\nWinType=51\nAdmin=1\n"
+              "[Adapter]\nDescription=Simulated Wireless LAN Adapter\n");
     }
 
     TTrayIcon *Tray() const { return QnNotifyIcon(FormMain->Handle, TFormMain::TRAY_ICON_ID); }
-
-    fs::path dir;
-    MenuRecorder menu;
 };
 
 TEST_F(ShellWindows, WindowsAreCreatedInTheFixedOrderWithTheirInstancesSet)
@@ -198,10 +160,10 @@ TEST_F(ShellWindows, TrayMenuFollowsTheWindowsEditionAndConfiguration)
         QNWLAPI.nWinType = r.winType;
         QNWLAPI.bWiFiDirectStandAlone = r.standAlone;
         FormMain->ShowPopMenu();
-        EXPECT_EQ(menu.captions, r.items);
+        EXPECT_EQ(dialogs.menuCaptions, r.items);
         // Opening again with nothing changed gives the same menu.
         FormMain->ShowPopMenu();
-        EXPECT_EQ(menu.captions, r.items);
+        EXPECT_EQ(dialogs.menuCaptions, r.items);
     }
 }
 

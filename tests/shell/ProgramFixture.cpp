@@ -1,0 +1,133 @@
+#include "ProgramFixture.h"
+
+#include "core/QnwlLib.h"
+#include "platform/vcl/Vcl.h"
+#include "shell/MainForm.h"
+#include "shell/WinMain.h"
+#include "sim/world/World.h"
+#include "tests/support/RunProgram.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace shelltest {
+
+std::string ScenarioText(const std::string &world, const std::string &timing, const std::string &adapter,
+                         const std::string &rest)
+{
+    return "[World]\nWinType=51\n" + world + "[Timing]\nScanMs=40\nAssociateMs=20\nAuthMs=20\nDhcpMs=20\n" + timing +
+           "[Adapter]\nDescription=Simulated Wireless LAN Adapter\n" + adapter + rest;
+}
+
+int RecordedDialogs::MessageBox(const String &text, const String &, TMsgDlgType, TMsgDlgButtons)
+{
+    texts.push_back(text);
+    return answer;
+}
+
+TMenuItem *RecordedDialogs::PopupMenu(TPopupMenu &menu, int, int)
+{
+    menuCaptions.clear();
+    for (int i = 0; i < menu.Items->Count; ++i)
+        menuCaptions.push_back(menu.Items->Items[i]->Caption);
+    return nullptr;
+}
+
+void ProgramTest::SetUp()
+{
+    folder.Adopt();
+    ::setenv("QNSIM_JOURNAL", JournalPath().c_str(), 1);
+    if (recordBoxes)
+        SetDialogHook(&dialogs);
+}
+
+void ProgramTest::TearDown()
+{
+    // The watches look at the windows: they go first.
+    m_watches.clear();
+    Application->DestroyForms();
+    SetDialogHook(nullptr);
+    ::unsetenv("QNSIM_SCENARIO");
+    sim::World::Instance().Reload();
+    ::unsetenv("QNSIM_JOURNAL");
+}
+
+void ProgramTest::Start(const std::string &scenario)
+{
+    std::ofstream(dir / "scenario.ini") << scenario;
+    ::setenv("QNSIM_SCENARIO", (dir / "scenario.ini").c_str(), 1);
+    sim::World::Instance().Reload();
+    ASSERT_TRUE(QNWLAPI.LoadAPI((fs::path(QN_BIN_DIR) / "QnWLAPI.dll").c_str()));
+    CreateApplicationForms();
+    ASSERT_NE(FormMain, nullptr);
+}
+
+std::vector<std::string> ProgramTest::Journal() const
+{
+    std::vector<std::string> lines;
+    std::ifstream in(JournalPath());
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> ProgramTest::Calls(const std::string &call, size_t from) const
+{
+    const std::vector<std::string> lines = Journal();
+    std::vector<std::string> found;
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i].rfind(call, 0) == 0)
+            found.push_back(lines[i]);
+    return found;
+}
+
+bool ProgramTest::Pump(const std::function<bool()> &pred, std::chrono::milliseconds timeout,
+                       std::chrono::milliseconds poll)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        Application->ProcessMessages();
+        if (pred())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(poll);
+    }
+}
+
+void ProgramTest::Settle(std::chrono::milliseconds time)
+{
+    Pump([] { return false; }, time);
+}
+
+int ProgramTest::SimCtl(const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv {(fs::path(QN_BIN_DIR) / "qnsimctl").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testsupport::RunOptions options;
+    // The world answers on its own thread; the loop keeps running meanwhile.
+    if (loopDuringSimCtl)
+        options.whileWaiting = [] { Application->ProcessMessages(); };
+    return testsupport::RunProgram(argv, options);
+}
+
+WLAN_STATUS ProgramTest::WorldStatus() const
+{
+    WLAN_STATUS st {};
+    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &st, WLAN_STATUS_SELECT {{1, 1, 1, 1, 1}});
+    return st;
+}
+
+void ProgramTest::Watch(std::chrono::milliseconds interval, std::function<void()> tick)
+{
+    auto timer = std::make_unique<TTimer>(nullptr);
+    timer->Interval = static_cast<unsigned>(interval.count());
+    timer->OnTimer = [tick = std::move(tick)](TObject *) { tick(); };
+    timer->Enabled = true;
+    m_watches.push_back(std::move(timer));
+}
+
+} // namespace shelltest

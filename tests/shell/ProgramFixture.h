@@ -1,0 +1,86 @@
+#pragma once
+// The program's windows in this process on a world of the test's own: its
+// scenario, journal, registry store and runtime folder, the event loop run
+// with time-outs, qnsimctl against the world, and the class library's
+// dialogs recorded.
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "sdk/QnWLAPI.h"
+#include "tests/support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace shelltest {
+
+using namespace std::chrono_literals;
+
+// A world of one simulated adapter with fast timings. `world`, `timing` and
+// `adapter` add keys to their sections, `rest` adds sections.
+std::string ScenarioText(const std::string &world, const std::string &timing, const std::string &adapter,
+                         const std::string &rest);
+
+// Message boxes and pop-up menus of the class library: recorded, the boxes
+// answered with `answer`, the menus closed without a choice.
+struct RecordedDialogs : TDialogHook {
+    std::vector<std::string> texts;
+    std::vector<std::string> menuCaptions;
+    int answer = mrOk;
+    int MessageBox(const String &text, const String &, TMsgDlgType, TMsgDlgButtons) override;
+    TMenuItem *PopupMenu(TPopupMenu &menu, int, int) override;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the program's windows on the scenario's world.
+    void Start(const std::string &scenario);
+
+    std::string JournalPath() const { return (dir / "journal.txt").string(); }
+    std::vector<std::string> Journal() const;
+    // Journal lines from `from` on that start with `call` ("QNWL_Release(").
+    std::vector<std::string> Calls(const std::string &call, size_t from = 0) const;
+    size_t Mark() const { return Journal().size(); }
+
+    // Lets timers and posted messages run until pred holds, looking every `poll`.
+    bool Pump(const std::function<bool()> &pred, std::chrono::milliseconds timeout = 10s,
+              std::chrono::milliseconds poll = 10ms);
+    // Lets posted messages run for a short while.
+    void Settle(std::chrono::milliseconds time = 100ms);
+
+    // qnsimctl against this process's world; its exit code, -1 when it did
+    // not end in time.
+    int SimCtl(const std::vector<std::string> &args);
+
+    // The world's status as the program reads it.
+    WLAN_STATUS WorldStatus() const;
+
+    // Runs `tick` on a timer of the program's loop every `interval` while the
+    // windows exist: how modal windows are answered from inside their loop.
+    void Watch(std::chrono::milliseconds interval, std::function<void()> tick);
+
+    // Options a fixture sets in its constructor. Whether message boxes are
+    // recorded and answered with dialogs.answer, or left to the platform
+    // (which answers a box offering OK with OK).
+    bool recordBoxes = true;
+    // Whether the event loop runs while qnsimctl does: a command whose
+    // answer waits on this process's windows needs it.
+    bool loopDuringSimCtl = true;
+
+    RecordedDialogs dialogs;
+    testsupport::TestFolder folder {"qnui-shell"};
+    const std::filesystem::path dir = folder.Path();
+
+private:
+    std::vector<std::unique_ptr<TTimer>> m_watches;
+};
+
+} // namespace shelltest
