@@ -1,50 +1,8 @@
 #include "UiTestSupport.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-void UiTest::SetUp()
-{
-    auto base = std::filesystem::temp_directory_path() / "qnui-test-XXXXXX";
-    std::string tmpl = base.string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    std::filesystem::create_directories(dir + "/run");
-    std::filesystem::permissions(dir + "/run", std::filesystem::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    Application->Initialize();
-    SetDialogHook(&dialogs);
-}
-
-void UiTest::TearDown()
-{
-    Application->DestroyForms();
-    SetDialogHook(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-}
-
-bool UiTest::WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout)
-{
-    auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        Application->ProcessMessages();
-        if (done())
-            return true;
-        TTimer guard(nullptr);
-        guard.Interval = 20;
-        bool fired = false;
-        guard.OnTimer = [&](TObject *) { fired = true; };
-        while (!fired && !done())
-            Application->HandleMessage();
-    }
-    return true;
-}
 
 void UiTest::WriteFile(const std::string &relPath, const std::string &content) const
 {

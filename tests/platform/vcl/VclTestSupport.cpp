@@ -1,17 +1,7 @@
 #include "VclTestSupport.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 void VclTest::SetUp() {
-    auto base = std::filesystem::temp_directory_path() / "qnvcl-test-XXXXXX";
-    std::string tmpl = base.string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    std::filesystem::create_directories(dir + "/run");
-    std::filesystem::permissions(dir + "/run", std::filesystem::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    folder.Adopt();
     Application->Initialize();
     SetDialogHook(&dialogs);
 }
@@ -20,8 +10,6 @@ void VclTest::TearDown() {
     Application->DestroyForms();
     Application->OnException = nullptr;
     SetDialogHook(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 bool VclTest::WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout) {

@@ -1,7 +1,9 @@
 #pragma once
-// Shared helpers of the class-library tests: a private folder per test, a recorder of
-// the handlers that ran, and waiting on the event loop with a time-out.
+// Shared helpers of the class-library tests and the tests built on them: a private
+// folder per test (also the configuration folder), a recorder of the handlers that ran,
+// dialogs answered by the test, and waiting on the event loop with a time-out.
 #include "platform/vcl/Vcl.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,7 @@ protected:
     void TearDown() override;
     // Serves events until `done` or the time-out; true when done.
     static bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    std::string dir;
+    testsupport::TestFolder folder {"qnvcl-test", ""};
+    const std::string dir = folder.Path().string();
     TestDialogs dialogs;
 };
