@@ -8,10 +8,6 @@ using namespace e2e;
 
 namespace {
 
-constexpr const char *kTitle = "Quenor WLAN Utility";
-constexpr auto kStart = 30s;
-constexpr auto kExit = 20s;
-
 // Where `later` stands after `first` in the text; npos when either is missing.
 size_t After(const std::string &text, const std::string &first, const std::string &later)
 {
@@ -21,11 +17,10 @@ size_t After(const std::string &text, const std::string &first, const std::strin
     return text.find(later, a + first.size());
 }
 
-TEST(E2ECallback, ReportsReachTheMainWindowInOrderAndExitEndsAnOpenCredentialDialog)
+class E2ECallback : public ProgramTest {};
+
+TEST_F(E2ECallback, ReportsReachTheMainWindowInOrderAndExitEndsAnOpenCredentialDialog)
 {
-    ProgramFolder folder;
-    folder.SetSetting("Settings", "DebugMode", "3");
-    folder.AdoptRuntimeDir();
     folder.WriteScenario("[World]\nWinOS=51\nWinType=51\nAdmin=1\n"
                          "[Timing]\nScanMs=40\nAssociateMs=20\nAuthMs=20\nDhcpMs=20\n"
                          "[Adapter]\nDescription=Simulated Wireless LAN Adapter\n"
@@ -33,17 +28,17 @@ TEST(E2ECallback, ReportsReachTheMainWindowInOrderAndExitEndsAnOpenCredentialDia
                          "Security=WPA2PSK\nCipher=AES\nKey=home-secret-1\n"
                          "[Profile.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nCipher=AES\nKey=home-secret-1\n"
                          "Active=1\n");
-    Process program(folder, {}, (folder.Root() / "program.log").string());
+    Process program(folder, {}, LogFile("program.log"));
     ASSERT_TRUE(program.WaitForLog("[QnUI] <-- TFormMain::FormCreate", kStart)) << program.Log();
 
     // Another program reports a rejected identity without a reason: the
     // stored profile is sent again.
-    ASSERT_EQ(RunTool(folder, "qnsimctl", {"message", "1044"}, kExit), 0);
+    ASSERT_EQ(SimCtl({"message", "1044"}), 0);
     ASSERT_TRUE(program.WaitForLog("[QnUI] TFormMain::OnIdentityFailure : retry 1 with the stored profile", kStart))
         << program.Log();
 
     // The library reports one (only the low byte counts): the dialog opens.
-    ASSERT_EQ(RunTool(folder, "qnsimctl", {"callback", "272"}, kExit), 0);
+    ASSERT_EQ(SimCtl({"callback", "272"}), 0);
     ASSERT_TRUE(program.WaitForLog("[QnUI] --> TFormMain::ShowInvalidIdPwd", kStart)) << program.Log();
     const std::string log = program.Log();
     const size_t reported = log.find("[QnUI][qsCallBackFunc] >>QS_CBS_AU_STATUS_CLIENT_IDENTITY_REJECTED<<");
@@ -54,8 +49,7 @@ TEST(E2ECallback, ReportsReachTheMainWindowInOrderAndExitEndsAnOpenCredentialDia
         << tail;
     EXPECT_NE(ReadFile(folder.Journal()).find("QNWL_Disconnect("), std::string::npos);
 
-    ASSERT_EQ(RunTool(folder, "qnsimctl", {"post", kTitle, "1038", "0", "0"}, kExit), 0);
-    EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
+    PostExit(program);
 }
 
 } // namespace

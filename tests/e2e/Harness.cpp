@@ -10,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -36,21 +35,8 @@ constexpr auto kPoll = 25ms;
 
 ProgramFolder::ProgramFolder()
 {
-    std::string pattern = (fs::temp_directory_path() / "qnui-e2e-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    m_root = pattern;
     fs::copy(BuiltProgramFolder(), Bin(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    fs::create_directory(RuntimeDir());
-    ::chmod(RuntimeDir().c_str(), 0700);
-    fs::create_directory(m_root / "config");
     WriteScenario("[World]\nWinOS=51\nWinType=51\n[Adapter]\nDescription=Simulated Wireless LAN Adapter\n");
-}
-
-ProgramFolder::~ProgramFolder()
-{
-    std::error_code ec;
-    fs::remove_all(m_root, ec);
 }
 
 void ProgramFolder::WriteScenario(const std::string &text) const
@@ -67,7 +53,7 @@ std::map<std::string, std::string> ProgramFolder::Environment() const
 {
     return {
         {"XDG_RUNTIME_DIR", RuntimeDir()},
-        {"XDG_CONFIG_HOME", (m_root / "config").string()},
+        {"XDG_CONFIG_HOME", m_folder.ConfigDir().string()},
         {"QNSIM_SCENARIO", Scenario()},
         {"QNSIM_JOURNAL", Journal()},
         {"QT_QPA_PLATFORM", "offscreen"},
@@ -76,8 +62,7 @@ std::map<std::string, std::string> ProgramFolder::Environment() const
 
 void ProgramFolder::AdoptRuntimeDir() const
 {
-    ::setenv("XDG_RUNTIME_DIR", RuntimeDir().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
+    m_folder.Adopt();
 }
 
 Process::Process(const ProgramFolder &folder, const std::vector<std::string> &args, const std::string &logFile,
@@ -189,16 +174,21 @@ std::string ReadFile(const std::string &path)
     return s.str();
 }
 
-bool WaitForText(const std::string &path, const std::string &text, std::chrono::milliseconds timeout)
+bool WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds timeout)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (ReadFile(path).find(text) != std::string::npos)
+        if (pred())
             return true;
         if (std::chrono::steady_clock::now() >= end)
             return false;
         std::this_thread::sleep_for(kPoll);
     }
+}
+
+bool WaitForText(const std::string &path, const std::string &text, std::chrono::milliseconds timeout)
+{
+    return WaitUntil([&] { return ReadFile(path).find(text) != std::string::npos; }, timeout);
 }
 
 std::vector<std::string> JournalCalls(const std::string &path)
@@ -211,6 +201,19 @@ std::vector<std::string> JournalCalls(const std::string &path)
             calls.push_back(line.substr(0, paren));
     }
     return calls;
+}
+
+void ProgramTest::SetUp()
+{
+    folder.SetSetting("Settings", "DebugMode", "3");
+    folder.AdoptRuntimeDir();
+}
+
+void ProgramTest::PostExit(Process &program)
+{
+    ASSERT_EQ(SimCtl({"post", kTitle, std::to_string(kMsgTrayExit), "0", "0"}), 0)
+        << ReadFile((folder.Root() / "qnsimctl.log").string());
+    EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
 }
 
 } // namespace e2e

@@ -1,8 +1,13 @@
 #pragma once
 // Runs the real program from a copy of the program's folder, with its own
 // scenario, journal, registry store and runtime folder.
+#include "tests/support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -12,19 +17,25 @@ namespace e2e {
 
 using namespace std::chrono_literals;
 
+// The main window's title, and the tray's exit message another program posts to it.
+constexpr const char *kTitle = "Quenor WLAN Utility";
+constexpr unsigned kMsgTrayExit = 1038;
+// How long the program may take to come up, and a step of it to end.
+constexpr auto kStart = 30s;
+constexpr auto kExit = 20s;
+
 class ProgramFolder {
 public:
     // Copies the built program's folder into a fresh temporary folder.
     ProgramFolder();
-    ~ProgramFolder();
     ProgramFolder(const ProgramFolder &) = delete;
     ProgramFolder &operator=(const ProgramFolder &) = delete;
 
-    const std::filesystem::path &Root() const { return m_root; }
-    std::filesystem::path Bin() const { return m_root / "bin"; }
-    std::string Journal() const { return (m_root / "journal.txt").string(); }
-    std::string Scenario() const { return (m_root / "scenario.ini").string(); }
-    std::string RuntimeDir() const { return (m_root / "run").string(); }
+    const std::filesystem::path &Root() const { return m_folder.Path(); }
+    std::filesystem::path Bin() const { return Root() / "bin"; }
+    std::string Journal() const { return (Root() / "journal.txt").string(); }
+    std::string Scenario() const { return (Root() / "scenario.ini").string(); }
+    std::string RuntimeDir() const { return m_folder.RuntimeDir().string(); }
 
     void WriteScenario(const std::string &text) const;
     // Sets a key of the copied QnUI.ini.
@@ -35,7 +46,7 @@ public:
     void AdoptRuntimeDir() const;
 
 private:
-    std::filesystem::path m_root;
+    testsupport::TestFolder m_folder {"qnui-e2e"};
 };
 
 class Process {
@@ -70,9 +81,26 @@ int RunTool(const ProgramFolder &folder, const std::string &program, const std::
             std::chrono::milliseconds timeout);
 
 std::string ReadFile(const std::string &path);
+// Polls pred until it holds; false after the time-out.
+bool WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds timeout);
 // Waits until the file holds `text`.
 bool WaitForText(const std::string &path, const std::string &text, std::chrono::milliseconds timeout);
 // The journal's lines that name an entry point (text before the '(').
 std::vector<std::string> JournalCalls(const std::string &path);
+
+// A test of the real program: its folder with the debug log on (the tests read
+// the program's log) and this process on the same per-user folders.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    std::string LogFile(const char *name) const { return (folder.Root() / name).string(); }
+    // qnsimctl of the folder against the running program's world.
+    int SimCtl(const std::vector<std::string> &args) { return RunTool(folder, "qnsimctl", args, kExit); }
+    // Ends a running instance the way another program does.
+    void PostExit(Process &program);
+
+    ProgramFolder folder;
+};
 
 } // namespace e2e

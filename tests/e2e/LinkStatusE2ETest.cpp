@@ -4,15 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using namespace e2e;
 
 namespace {
 
-constexpr const char *kTitle = "Quenor WLAN Utility";
-constexpr auto kStart = 30s;
-constexpr auto kExit = 20s;
 constexpr const char *kTick = "TFormLinkInfo::TimerLinkInfoTimer <-- call QNWLAPI.QNWL_QueryWLANStatus";
 
 size_t Count(const std::string &text, const std::string &what)
@@ -26,34 +21,27 @@ size_t Count(const std::string &text, const std::string &what)
 // Waits until the log holds `what` `count` times.
 bool WaitForCount(const Process &program, const std::string &what, size_t count, std::chrono::milliseconds timeout)
 {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (Count(program.Log(), what) >= count)
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return Count(program.Log(), what) >= count;
+    return WaitUntil([&] { return Count(program.Log(), what) >= count; }, timeout);
 }
 
-TEST(E2ELinkStatus, ConnectedLinkShowsAndLosingItClearsTheLocalAddressOnce)
+class E2ELinkStatus : public ProgramTest {};
+
+TEST_F(E2ELinkStatus, ConnectedLinkShowsAndLosingItClearsTheLocalAddressOnce)
 {
-    ProgramFolder folder;
-    folder.SetSetting("Settings", "DebugMode", "3");
-    folder.AdoptRuntimeDir();
     folder.WriteScenario("[World]\nWinOS=51\nWinType=51\nAdmin=1\n"
                          "[Timing]\nScanMs=40\nAssociateMs=20\nAuthMs=20\nDhcpMs=20\n"
                          "[Adapter]\nDescription=Simulated Wireless LAN Adapter\n"
                          "[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\nSignal=-45\n"
                          "Security=WPA2PSK\nCipher=AES\nKey=home-secret-1\nSubnet=192.168.10\n"
                          "[Profile.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nCipher=AES\nKey=home-secret-1\n");
-    Process program(folder, {}, (folder.Root() / "program.log").string());
+    Process program(folder, {}, LogFile("program.log"));
 
     ASSERT_TRUE(program.WaitForLog("DisplayChannel : m_strChannel = 6 (2437 MHz)", kStart)) << program.Log();
     ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_OIDSetInfo(0xFFF10701, 4 bytes:C0A80A", kStart))
         << ReadFile(folder.Journal());
     ASSERT_TRUE(program.WaitForLog("[TFormLinkInfo][SetLocalIPToDriver] SetIP=192.168.10.", kStart));
 
-    ASSERT_EQ(RunTool(folder, "qnsimctl", {"ap", "remove", "Home"}, kExit), 0);
+    ASSERT_EQ(SimCtl({"ap", "remove", "Home"}), 0);
     ASSERT_TRUE(program.WaitForLog("[QnUI][WDP] clean local IP", kStart)) << program.Log();
     // Two more ticks of the poller while the link stays down.
     const size_t ticks = Count(program.Log(), kTick);
@@ -62,8 +50,7 @@ TEST(E2ELinkStatus, ConnectedLinkShowsAndLosingItClearsTheLocalAddressOnce)
         << ReadFile(folder.Journal());
     EXPECT_EQ(Count(program.Log(), "[QnUI][WDP] clean local IP"), 1u);
 
-    ASSERT_EQ(RunTool(folder, "qnsimctl", {"post", kTitle, "1038", "0", "0"}, kExit), 0);
-    EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
+    PostExit(program);
 }
 
 } // namespace

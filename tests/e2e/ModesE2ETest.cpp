@@ -6,28 +6,14 @@
 #include "platform/win32/Registry.h"
 
 #include <algorithm>
-#include <thread>
 #include <gtest/gtest.h>
 
 using namespace e2e;
 
 namespace {
 
-constexpr const char *kTitle = "Quenor WLAN Utility";
-constexpr UINT kMsgTrayExit = 1038;
-constexpr auto kStart = 30s;
-constexpr auto kExit = 20s;
-
-class E2EModes : public ::testing::Test {
+class E2EModes : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        folder.SetSetting("Settings", "DebugMode", "3");
-        folder.AdoptRuntimeDir();
-    }
-
-    std::string LogFile(const char *name) const { return (folder.Root() / name).string(); }
-
     size_t Count(const std::string &call) const
     {
         const std::vector<std::string> calls = JournalCalls(folder.Journal());
@@ -36,18 +22,8 @@ protected:
 
     bool WaitForCount(const std::string &call, size_t count, std::chrono::milliseconds timeout) const
     {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (Count(call) < count) {
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
+        return WaitUntil([&] { return Count(call) >= count; }, timeout);
     }
-
-    int SimCtl(const std::vector<std::string> &args) { return RunTool(folder, "qnsimctl", args, kExit); }
-
-    ProgramFolder folder;
 };
 
 TEST_F(E2EModes, EventsSignalledFromAnotherProcessReachTheWiFiDirectAndWiFiDisplayWindows)
@@ -67,8 +43,7 @@ TEST_F(E2EModes, EventsSignalledFromAnotherProcessReachTheWiFiDirectAndWiFiDispl
     EXPECT_TRUE(WaitForCount("QNWL_InitWifiDisplay", handedBack + 1, kExit)) << program.Log();
     EXPECT_TRUE(WaitForText(folder.Journal(), "QNWL_OIDQueryInfo(0xFF710604", kExit));
 
-    ASSERT_EQ(SimCtl({"post", kTitle, std::to_string(kMsgTrayExit), "0", "0"}), 0);
-    EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
+    PostExit(program);
     // Nobody holds the events once the program has ended.
     EXPECT_EQ(SimCtl({"event", "WDStatusEvent"}), 1);
     EXPECT_EQ(SimCtl({"event", "WDPStatusEvent"}), 1);

@@ -10,37 +10,14 @@ using namespace e2e;
 
 namespace {
 
-constexpr const char *kTitle = "Quenor WLAN Utility";
-constexpr UINT kMsgTrayExit = 1038;
-constexpr auto kStart = 30s;
-constexpr auto kExit = 20s;
-
 constexpr const char *kCreated = "[QnUI] <-- FormMain::FormCreate()";
 
-class E2EShell : public ::testing::Test {
+class E2EShell : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        folder.SetSetting("Settings", "DebugMode", "3");
-        folder.AdoptRuntimeDir();
-    }
-
-    std::string LogFile(const char *name) const { return (folder.Root() / name).string(); }
-
     bool Contains(const std::vector<std::string> &calls, const std::string &name) const
     {
         return std::find(calls.begin(), calls.end(), name) != calls.end();
     }
-
-    // Ends a running instance the way another program does.
-    void PostExit(Process &program)
-    {
-        ASSERT_EQ(RunTool(folder, "qnsimctl", {"post", kTitle, std::to_string(kMsgTrayExit), "0", "0"}, kExit), 0)
-            << ReadFile((folder.Root() / "qnsimctl.log").string());
-        EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
-    }
-
-    ProgramFolder folder;
 };
 
 TEST_F(E2EShell, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
@@ -99,11 +76,9 @@ TEST_P(E2ETray, TrayIconMouseMessagesReachTheMainWindow)
     Process program(folder, {"-s"}, LogFile("program.log"));
     ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
     ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart));
-    ASSERT_EQ(RunTool(folder, "qnsimctl", {"post", kTitle, "1124", "4", std::to_string(GetParam().mouseMessage)},
-                      kExit),
-              0);
+    ASSERT_EQ(SimCtl({"post", kTitle, "1124", "4", std::to_string(GetParam().mouseMessage)}), 0);
     // A message posted after the tray message shows when it has been handled.
-    ASSERT_EQ(RunTool(folder, "qnsimctl", {"post", kTitle, "1039", "0", "0"}, kExit), 0);
+    ASSERT_EQ(SimCtl({"post", kTitle, "1039", "0", "0"}), 0);
     ASSERT_TRUE(program.WaitForLog("Msg = 0x40f", kExit)) << program.Log();
     const std::string log = program.Log();
     if (GetParam().logged)
