@@ -2,7 +2,7 @@
 // Wi-Fi Display records exchanged with QnWLAPI.dll and its private requests.
 #include "sdk/WlanTypes.h"
 
-// DevInfo: the device-information bits of the Wi-Fi Display specification,
+// DevInfo: the Wi-Fi Display device-information bits,
 // the same in WDP_CONFIG and WDP_TABLE_ENTRY.
 constexpr QnBitField WDP_DEVINFO_DeviceType {0, 2}; // ROLE_
 constexpr QnBitField WDP_DEVINFO_CoupledSinkBySource {2, 1};
