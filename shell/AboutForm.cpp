@@ -112,8 +112,7 @@ TFormAbout::TFormAbout(TComponent *AOwner) : TFormBase(AOwner)
 
 TFormAbout::~TFormAbout()
 {
-    if (FormAbout == this)
-        FormAbout = nullptr;
+    ForgetInstance(FormAbout, this);
 }
 
 void TFormAbout::FormCreate(TObject *Sender)

@@ -204,8 +204,7 @@ TFormLinkInfo::TFormLinkInfo(TComponent *AOwner) : TFormBase(AOwner)
 
 TFormLinkInfo::~TFormLinkInfo()
 {
-    if (FormLinkInfo == this)
-        FormLinkInfo = nullptr;
+    ForgetInstance(FormLinkInfo, this);
 }
 
 void TFormLinkInfo::FormCreate(TObject *Sender)

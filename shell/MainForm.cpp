@@ -130,8 +130,7 @@ TFormMain::~TFormMain()
     if (FormWiFiDirect)
         FormWiFiDirect->m_bAppClosing = 1;
     StopMainThreadQueue();
-    if (FormMain == this)
-        FormMain = nullptr;
+    ForgetInstance(FormMain, this);
 }
 
 

@@ -1,6 +1,7 @@
 #include "shell/SelectCardDialog.h"
 
 #include "core/Text.h"
+#include "ui/BaseForm.h"
 #include "ui/ResourceForm.h"
 
 TFormSelectCard *FormSelectCard = nullptr;
@@ -78,8 +79,7 @@ TFormSelectCard::TFormSelectCard(TComponent *AOwner) : TForm(AOwner)
 
 TFormSelectCard::~TFormSelectCard()
 {
-    if (FormSelectCard == this)
-        FormSelectCard = nullptr;
+    ForgetInstance(FormSelectCard, this);
 }
 
 void TFormSelectCard::FormShow(TObject *)
