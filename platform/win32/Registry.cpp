@@ -492,6 +492,20 @@ LONG Err(DWORD e)
     return static_cast<LONG>(e);
 }
 
+// The key behind an open handle for a read that needs `access`, fresh from
+// the shared file. Caller holds the registry mutex.
+LONG ReadableKey(HKEY key, REGSAM access, Key *&out)
+{
+    KeyHandle h;
+    if (!ResolveHandle(key, h))
+        return ERROR_INVALID_HANDLE;
+    if (!(h.access & access))
+        return ERROR_ACCESS_DENIED;
+    RefreshShared();
+    out = Walk(h.root, h.path);
+    return out ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
 // Copies a value by the size protocol.
 LONG PutData(const Value &v, LPDWORD type, LPBYTE data, LPDWORD dataSize)
 {
@@ -582,15 +596,9 @@ LONG RegCloseKey(HKEY key)
 LONG RegQueryValueExA(HKEY key, const char *valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD dataSize)
 {
     std::lock_guard<std::mutex> lock(R().mutex);
-    KeyHandle h;
-    if (!ResolveHandle(key, h))
-        return Err(ERROR_INVALID_HANDLE);
-    if (!(h.access & KEY_QUERY_VALUE))
-        return Err(ERROR_ACCESS_DENIED);
-    RefreshShared();
-    Key *k = Walk(h.root, h.path);
-    if (!k)
-        return Err(ERROR_KEY_DELETED);
+    Key *k = nullptr;
+    if (const LONG e = ReadableKey(key, KEY_QUERY_VALUE, k); e != ERROR_SUCCESS)
+        return Err(e);
     Value *v = k->FindValue(valueName ? valueName : "");
     if (!v)
         return Err(ERROR_FILE_NOT_FOUND);
@@ -689,15 +697,9 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, char *name, LPDWORD nameSize, LPDWORD,
     if (!name || !nameSize)
         return Err(ERROR_INVALID_PARAMETER);
     std::lock_guard<std::mutex> lock(R().mutex);
-    KeyHandle h;
-    if (!ResolveHandle(key, h))
-        return Err(ERROR_INVALID_HANDLE);
-    if (!(h.access & KEY_ENUMERATE_SUB_KEYS))
-        return Err(ERROR_ACCESS_DENIED);
-    RefreshShared();
-    Key *k = Walk(h.root, h.path);
-    if (!k)
-        return Err(ERROR_KEY_DELETED);
+    Key *k = nullptr;
+    if (const LONG e = ReadableKey(key, KEY_ENUMERATE_SUB_KEYS, k); e != ERROR_SUCCESS)
+        return Err(e);
     if (index >= k->subkeys.size())
         return Err(ERROR_NO_MORE_ITEMS);
     auto it = k->subkeys.begin();
@@ -722,15 +724,9 @@ LONG RegEnumValueA(HKEY key, DWORD index, char *valueName, LPDWORD valueNameSize
     if (!valueName || !valueNameSize)
         return Err(ERROR_INVALID_PARAMETER);
     std::lock_guard<std::mutex> lock(R().mutex);
-    KeyHandle h;
-    if (!ResolveHandle(key, h))
-        return Err(ERROR_INVALID_HANDLE);
-    if (!(h.access & KEY_QUERY_VALUE))
-        return Err(ERROR_ACCESS_DENIED);
-    RefreshShared();
-    Key *k = Walk(h.root, h.path);
-    if (!k)
-        return Err(ERROR_KEY_DELETED);
+    Key *k = nullptr;
+    if (const LONG e = ReadableKey(key, KEY_QUERY_VALUE, k); e != ERROR_SUCCESS)
+        return Err(e);
     if (index >= k->values.size())
         return Err(ERROR_NO_MORE_ITEMS);
     const Value &v = k->values[index];
