@@ -65,10 +65,8 @@ void TFormAdvanced::InitSkinAndText()
                          r.ImgBtnAdvancedWireless_Disabled);
         SetImagePictures(TabBtnCertCenter, r.ImgBtnAdvancedCertCenter_Normal, r.ImgBtnAdvancedCertCenter_Down,
                          r.ImgBtnAdvancedCertCenter_Disabled);
-        SetImagePictures(TabBtnCCX, r.ImgBtnAdvancedCCX_Normal, r.ImgBtnAdvancedCCX_Down,
-                         r.ImgBtnAdvancedCCX_Disabled);
-        SetImagePictures(TabBtnWMM, r.ImgBtnAdvancedWMM_Normal, r.ImgBtnAdvancedWMM_Down,
-                         r.ImgBtnAdvancedWMM_Disabled);
+        SetImagePictures(TabBtnCCX, r.ImgBtnAdvancedCCX_Normal, r.ImgBtnAdvancedCCX_Down, r.ImgBtnAdvancedCCX_Disabled);
+        SetImagePictures(TabBtnWMM, r.ImgBtnAdvancedWMM_Normal, r.ImgBtnAdvancedWMM_Down, r.ImgBtnAdvancedWMM_Disabled);
         SetImagePictures(TabBtnTest, r.ImgBtnAdvancedTest_Normal, r.ImgBtnAdvancedTest_Down,
                          r.ImgBtnAdvancedTest_Disabled);
     }

@@ -134,8 +134,8 @@ void UpdateRepositBssidList(QNWLLIB &lib, BYTE *freshList)
             continue;
         ULONG freq = repo.Fixed(j).Configuration.DSConfig;
         int channel = QnCall(lib.QNWL_FrequencyToChannel, freq);
-        if (std::find(allowed.begin(), allowed.end(), static_cast<UCHAR>(channel)) == allowed.end() ||
-            channel <= 0 || channel > 255)
+        if (std::find(allowed.begin(), allowed.end(), static_cast<UCHAR>(channel)) == allowed.end() || channel <= 0 ||
+            channel > 255)
             continue;
         ULONG length = repo.Length(j);
         if (!refused && used + length <= bufSize && count < QNWL_SCAN_MAX_ENTRIES) {

@@ -293,8 +293,7 @@ size_t FormatDebugLine(char *out, size_t size, const char *format, va_list args)
             double d = va_arg(ap, double);
             char conv[16];
             char body[64];
-            snprintf(conv, sizeof conv, "%%.%d%c", dir.precision >= 0 && dir.precision < 20 ? dir.precision : 6,
-                     *p);
+            snprintf(conv, sizeof conv, "%%.%d%c", dir.precision >= 0 && dir.precision < 20 ? dir.precision : 6, *p);
             int n = snprintf(body, sizeof body, conv, d);
             if (n < 0)
                 n = 0;

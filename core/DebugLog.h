@@ -14,7 +14,7 @@
 namespace qn {
 // A line holds at most this many bytes including its terminating zero.
 inline constexpr size_t kDebugLineSize = 512;
-}
+} // namespace qn
 
 // Formats by the wvsprintf rules: %d %i %u %x %X %c %s %p %% with the flags
 // '-', '0', '#', a width and a precision. Sizes follow Windows: no prefix and

@@ -54,8 +54,8 @@ void Ssid(int tabs, const char *name, ULONG length, const UCHAR (&bytes)[32])
 
 void Mac(int tabs, const char *name, const UCHAR *m)
 {
-    DebugLog(kLevel, "[QnUI] %s%s = %02X:%02X:%02X:%02X:%02X:%02X\n", Tabs(tabs), name, m[0], m[1], m[2], m[3],
-             m[4], m[5]);
+    DebugLog(kLevel, "[QnUI] %s%s = %02X:%02X:%02X:%02X:%02X:%02X\n", Tabs(tabs), name, m[0], m[1], m[2], m[3], m[4],
+             m[5]);
 }
 
 void Blob(const char *name, const QT_BLOB_KEY &blob)

@@ -18,7 +18,7 @@
 namespace {
 
 // Set once a connection with Internet connectivity was seen; never cleared.
-std::atomic<bool> g_internetSeen {false};
+std::atomic<bool> g_internetSeen{false};
 
 constexpr size_t kTextSize = 128;
 constexpr size_t kNameSize = 256;
@@ -62,7 +62,7 @@ int GetServiceStatus(const char *serviceName)
         CloseServiceHandle(scm);
         return QNWL_ERROR_WIFIDIRECT_SVC_OPEN_SVC;
     }
-    SERVICE_STATUS status {};
+    SERVICE_STATUS status{};
     int result;
     if (QueryServiceStatus(svc, &status)) {
         result = static_cast<int>(status.dwCurrentState);

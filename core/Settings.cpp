@@ -104,8 +104,7 @@ int ReadINIInt(const char *section, const char *key, int def, const char *extens
     return SettingsFile::BesideExecutable(extension).Int(section, key, def);
 }
 
-BOOL WriteINIStr(const char *section, const char *key, const char *value, const char *extension,
-                 const char *otherFile)
+BOOL WriteINIStr(const char *section, const char *key, const char *value, const char *extension, const char *otherFile)
 {
     std::string path;
     if (otherFile && otherFile[0]) {

@@ -75,8 +75,8 @@ BOOL ReadINIBool(const IniIntKey &k);
 namespace IniKeys {
 // [MainMenu]: which buttons the main window shows; ReadINIBool, default 1.
 inline constexpr const char *kMainMenuSection = "MainMenu";
-inline constexpr const char *kMainMenuKeys[] = {"LinkInfo", "Profile",    "SiteSurvey", "Advanced",  "About",
-                                                 "WiFiDirect", "ExtendedAP", "Partition", "Help", "Close"};
+inline constexpr const char *kMainMenuKeys[] = {"LinkInfo",   "Profile",    "SiteSurvey", "Advanced", "About",
+                                                "WiFiDirect", "ExtendedAP", "Partition",  "Help",     "Close"};
 inline constexpr int kMainMenuDefault = 1;
 
 inline constexpr IniTextKey HelpFile{"Settings", "HelpFile", "Quenor WLAN Utility Help"};

@@ -155,8 +155,8 @@ void TFormWiFiDirect::InitializeVariablesAndStatus(BOOL bRebuildMenus)
     ShowSwitchState();
 }
 
-void TFormWiFiDirect::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFiDirectFlag,
-                                                BOOL bPopDeviceNameSetting, BOOL bWriteWiFiDirectFlag)
+void TFormWiFiDirect::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFiDirectFlag, BOOL bPopDeviceNameSetting,
+                                                BOOL bWriteWiFiDirectFlag)
 {
     DebugLog(3, "[QnUI] --> EnableOrDisableWiFiDirect(%d, %d, %d, %d)\n", bWiFiDirect, bReadWiFiDirectFlag,
              bPopDeviceNameSetting, bWriteWiFiDirectFlag);
@@ -231,9 +231,7 @@ void TFormWiFiDirect::Dispatch(TMessage &Message)
         QnCall(QNWLAPI.QNWL_OIDSetInfo, oid, &ready, static_cast<ULONG>(sizeof ready));
         break;
     }
-    default:
-        TFormBase::Dispatch(Message);
-        break;
+    default: TFormBase::Dispatch(Message); break;
     }
 }
 
@@ -258,8 +256,7 @@ void TFormWiFiDirect::GetWiFiDirectWpseStatus()
         if (FormMain)
             FormMain->ActionForSigma(event);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -60,8 +60,8 @@ void TFormWiFiDirectMediaSharing::FormCreate(TObject *Sender)
                         r.ImgBtnWiFiDirectProfileFormClose_Down);
         SetImagePictures(BtnMediaSharingStart, r.ImgBtnMediaSharingStart_Normal, r.ImgBtnMediaSharingStart_Down,
                          r.ImgBtnMediaSharingStart_Disabled);
-        SetImagePictures(BtnMediaSharingReStart, r.ImgBtnMediaSharingReStart_Normal,
-                         r.ImgBtnMediaSharingReStart_Down, r.ImgBtnMediaSharingReStart_Disabled);
+        SetImagePictures(BtnMediaSharingReStart, r.ImgBtnMediaSharingReStart_Normal, r.ImgBtnMediaSharingReStart_Down,
+                         r.ImgBtnMediaSharingReStart_Disabled);
         SetImagePictures(BtnMediaSharingCancel, r.ImgBtnMediaSharingStop_Normal, r.ImgBtnMediaSharingStop_Down,
                          r.ImgBtnMediaSharingStop_Disabled);
     }

@@ -113,8 +113,6 @@ void TFormWiFiDisplay::Dispatch(TMessage &Message)
         DoWDPSigmaEvent();
         break;
     }
-    default:
-        TFormBase::Dispatch(Message);
-        break;
+    default: TFormBase::Dispatch(Message); break;
     }
 }

@@ -10,7 +10,7 @@
 // and pass phrases are secret.
 struct HS20_CREDENTIAL {
     UCHAR Prefer;
-    UCHAR Weight; // 100 - 10 x the entry's row
+    UCHAR Weight;     // 100 - 10 x the entry's row
     UCHAR CredenType; // HS20_CRED_
     char UserName[32];
     UCHAR UserNameLen;

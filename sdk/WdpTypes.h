@@ -4,14 +4,14 @@
 
 // DevInfo: the Wi-Fi Display device-information bits,
 // the same in WDP_CONFIG and WDP_TABLE_ENTRY.
-constexpr QnBitField WDP_DEVINFO_DeviceType {0, 2}; // ROLE_
-constexpr QnBitField WDP_DEVINFO_CoupledSinkBySource {2, 1};
-constexpr QnBitField WDP_DEVINFO_CoupledSinkBySink {3, 1};
-constexpr QnBitField WDP_DEVINFO_SessionAvailable {4, 2};
-constexpr QnBitField WDP_DEVINFO_ServiceDiscovery {6, 1};
-constexpr QnBitField WDP_DEVINFO_PreferredTDLS {7, 1};
-constexpr QnBitField WDP_DEVINFO_ContentProtection {8, 1};
-constexpr QnBitField WDP_DEVINFO_TimeSync {9, 1};
+constexpr QnBitField WDP_DEVINFO_DeviceType{0, 2}; // ROLE_
+constexpr QnBitField WDP_DEVINFO_CoupledSinkBySource{2, 1};
+constexpr QnBitField WDP_DEVINFO_CoupledSinkBySink{3, 1};
+constexpr QnBitField WDP_DEVINFO_SessionAvailable{4, 2};
+constexpr QnBitField WDP_DEVINFO_ServiceDiscovery{6, 1};
+constexpr QnBitField WDP_DEVINFO_PreferredTDLS{7, 1};
+constexpr QnBitField WDP_DEVINFO_ContentProtection{8, 1};
+constexpr QnBitField WDP_DEVINFO_TimeSync{9, 1};
 
 // Capability bits (WDP_CONFIG capability byte, WDP_TABLE_ENTRY ExtCapability).
 constexpr UCHAR WDP_CAP_UIBC = 0x01;
@@ -24,8 +24,8 @@ struct WDP_CONFIG {
     UCHAR ConfigMode; // CONFIG_MODE_WDP_ENABLED
     UCHAR Reserved1;
     USHORT DevInfo;
-    USHORT ControlPort; // 7236
-    UCHAR Capability;   // WDP_CAP_ bits 0-3
+    USHORT ControlPort;  // 7236
+    UCHAR Capability;    // WDP_CAP_ bits 0-3
     UCHAR Reserved[445]; // the library's, kept as read
 };
 static_assert(sizeof(WDP_CONFIG) == 452);
@@ -113,28 +113,28 @@ struct TEST_PARAMETERS {
     DWORD word;
 };
 static_assert(sizeof(TEST_PARAMETERS) == 4);
-constexpr QnBitField TEST_PARAM_WfdDevType {0, 2};
-constexpr QnBitField TEST_PARAM_UIBC_Gen {2, 1};
-constexpr QnBitField TEST_PARAM_UIBC_HID {3, 1};
-constexpr QnBitField TEST_PARAM_UI_Input_Keyboard {4, 1};
-constexpr QnBitField TEST_PARAM_UI_Input_SingleTouchMouse {5, 1};
-constexpr QnBitField TEST_PARAM_UI_Input_MultiTouchMouse {6, 1};
-constexpr QnBitField TEST_PARAM_UIBC_Prepare {7, 1};
-constexpr QnBitField TEST_PARAM_HDCP {8, 1};
-constexpr QnBitField TEST_PARAM_FrameSkip {9, 1};
-constexpr QnBitField TEST_PARAM_AvChange {10, 1};
-constexpr QnBitField TEST_PARAM_Standby {11, 1};
-constexpr QnBitField TEST_PARAM_InputVideo {12, 2};
-constexpr QnBitField TEST_PARAM_VideoFormat {14, 2};
-constexpr QnBitField TEST_PARAM_I2C {16, 1};
-constexpr QnBitField TEST_PARAM_VideoRecovery {17, 1};
-constexpr QnBitField TEST_PARAM_PrefDisplay {18, 1};
-constexpr QnBitField TEST_PARAM_ServiceDiscovery {19, 1};
-constexpr QnBitField TEST_PARAM_ThreeDVideo {20, 1};
-constexpr QnBitField TEST_PARAM_MultiTxStream {21, 1};
-constexpr QnBitField TEST_PARAM_TimeSync {22, 1};
-constexpr QnBitField TEST_PARAM_EDID {23, 1};
-constexpr QnBitField TEST_PARAM_CoupledCap {24, 1};
+constexpr QnBitField TEST_PARAM_WfdDevType{0, 2};
+constexpr QnBitField TEST_PARAM_UIBC_Gen{2, 1};
+constexpr QnBitField TEST_PARAM_UIBC_HID{3, 1};
+constexpr QnBitField TEST_PARAM_UI_Input_Keyboard{4, 1};
+constexpr QnBitField TEST_PARAM_UI_Input_SingleTouchMouse{5, 1};
+constexpr QnBitField TEST_PARAM_UI_Input_MultiTouchMouse{6, 1};
+constexpr QnBitField TEST_PARAM_UIBC_Prepare{7, 1};
+constexpr QnBitField TEST_PARAM_HDCP{8, 1};
+constexpr QnBitField TEST_PARAM_FrameSkip{9, 1};
+constexpr QnBitField TEST_PARAM_AvChange{10, 1};
+constexpr QnBitField TEST_PARAM_Standby{11, 1};
+constexpr QnBitField TEST_PARAM_InputVideo{12, 2};
+constexpr QnBitField TEST_PARAM_VideoFormat{14, 2};
+constexpr QnBitField TEST_PARAM_I2C{16, 1};
+constexpr QnBitField TEST_PARAM_VideoRecovery{17, 1};
+constexpr QnBitField TEST_PARAM_PrefDisplay{18, 1};
+constexpr QnBitField TEST_PARAM_ServiceDiscovery{19, 1};
+constexpr QnBitField TEST_PARAM_ThreeDVideo{20, 1};
+constexpr QnBitField TEST_PARAM_MultiTxStream{21, 1};
+constexpr QnBitField TEST_PARAM_TimeSync{22, 1};
+constexpr QnBitField TEST_PARAM_EDID{23, 1};
+constexpr QnBitField TEST_PARAM_CoupledCap{24, 1};
 
 // WDP_STATUS_RECORD: answer of QT_OID_WDP_STATUS. Byte 0 is the event
 // (WDPEVENT_); the rest depends on it, so each event has its own view.

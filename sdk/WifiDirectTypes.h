@@ -27,9 +27,9 @@ struct WIFIDIRECT_CONTROL {
 static_assert(sizeof(WIFIDIRECT_CONTROL) == 40);
 static_assert(offsetof(WIFIDIRECT_CONTROL, VendorSsidLength) == 4);
 static_assert(offsetof(WIFIDIRECT_CONTROL, VendorSsid) == 8);
-constexpr QnBitField WIFIDIRECT_CONTROL_Enable {0, 1};       // of Flags
-constexpr QnBitField WIFIDIRECT_CONTROL_Intent {4, 4};       // of Flags
-constexpr QnBitField WIFIDIRECT_CONTROL_ConfigMethod {4, 3}; // of Methods
+constexpr QnBitField WIFIDIRECT_CONTROL_Enable{0, 1};       // of Flags
+constexpr QnBitField WIFIDIRECT_CONTROL_Intent{4, 4};       // of Flags
+constexpr QnBitField WIFIDIRECT_CONTROL_ConfigMethod{4, 3}; // of Methods
 
 // ---------------------------------------------------------------------------
 // WIFIDIRECT_STATUS: the event record of QNWL_QueryWifiDirectStatus. Byte 0
@@ -274,7 +274,7 @@ struct SOFTAP_CONFIG {
     char Ssid[32];
     ULONG SoftAPOption;
     char Key[64];
-    ULONG KeyLength; // at most 64
+    ULONG KeyLength;       // at most 64
     ULONG MaxClientNumber; // 1 to 8
     ULONG Reserved112;
     UCHAR IpAddress[4]; // filled by the library

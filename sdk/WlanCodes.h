@@ -8,7 +8,7 @@
 
 constexpr int QNWL_ERROR_SUCCESS = 1;
 constexpr int QNWL_ERROR_FAILURE = 0;
-constexpr int QNWL_ERROR_BUFFER_TOO_SMALL = -10; // the needed count was reported; call again
+constexpr int QNWL_ERROR_BUFFER_TOO_SMALL = -10;      // the needed count was reported; call again
 constexpr int QNWL_ERROR_PROFILE_MORE_THAN_ONE = -14; // QNWL_ImportProfile: the file holds several
 constexpr int QNWL_ERROR_PROFILE_NOT_FOUND = -15;     // QNWL_ImportProfile: the file holds none
 constexpr int QNWL_ERROR_PROFILE_EXIST = -16;         // import, duplicate-name check
@@ -28,10 +28,10 @@ constexpr int QNWL_ZERO_CONFIG_OWNS_ADAPTER = 2;
 constexpr int QNWL_WIFIDIRECT_WIN8 = 2;
 
 // Windows version code thresholds (QNWL_GetWinOS).
-constexpr int QNWL_WINOS_XP = 21;        // 21 to 30: the XP family
-constexpr int QNWL_WINOS_VISTA = 31;     // the WLAN-API path
-constexpr int QNWL_WINOS_HOSTED = 41;    // hosted network
-constexpr int QNWL_WINOS_WIN8 = 51;      // the Windows 8 path
+constexpr int QNWL_WINOS_XP = 21;     // 21 to 30: the XP family
+constexpr int QNWL_WINOS_VISTA = 31;  // the WLAN-API path
+constexpr int QNWL_WINOS_HOSTED = 41; // hosted network
+constexpr int QNWL_WINOS_WIN8 = 51;   // the Windows 8 path
 // Windows edition code (QNWL_GetWinType) of the Starter edition.
 constexpr int QNWL_WINTYPE_STARTER = 14;
 
@@ -374,11 +374,11 @@ constexpr ULONG QnOidForWinOS(int winOS, ULONG xpCode, ULONG code)
     return winOS < QNWL_WINOS_VISTA ? xpCode : code;
 }
 
-constexpr ULONG OID_802_11_BSSID = 0x0D010101; // query, 6 bytes
+constexpr ULONG OID_802_11_BSSID = 0x0D010101;                  // query, 6 bytes
 constexpr ULONG QT_OID_802_11_INFRASTRUCTURE_MODE = 0x0D810108; // set, 4 bytes
-constexpr ULONG OID_SET_HT_PHYMODE = 0x0DF1013B; // set, OID_SET_HT_PHYMODE_DATA
-constexpr ULONG QT_OID_SET_LOCAL_IP = 0xFFF10701; // set, 4 address bytes
-constexpr ULONG SET_P2P_EVENT_READY = 0xFFF101D6; // set, 4-byte value
+constexpr ULONG OID_SET_HT_PHYMODE = 0x0DF1013B;                // set, OID_SET_HT_PHYMODE_DATA
+constexpr ULONG QT_OID_SET_LOCAL_IP = 0xFFF10701;               // set, 4 address bytes
+constexpr ULONG SET_P2P_EVENT_READY = 0xFFF101D6;               // set, 4-byte value
 constexpr ULONG SET_P2P_EVENT_READY_XP = 0x0DF101D6;
 constexpr ULONG QT_OID_P2P_CONNECT_PIN = 0xFF8C004D; // set, 8 PIN bytes
 constexpr ULONG QT_OID_P2P_CONNECT_PIN_XP = 0x0D8C004D;
@@ -388,14 +388,14 @@ constexpr ULONG QT_OID_802_11_BA_PEER_LIST = 0xFF0C0029; // query, BA_PEER_LIST
 constexpr ULONG QT_OID_802_11_BA_PEER_LIST_XP = 0x0D71010B;
 constexpr ULONG QT_OID_HS20_SUPPORT = 0xFF710703; // query, 36322 bytes
 constexpr ULONG QT_OID_HS20_SUPPORT_SIZE = 36322;
-constexpr ULONG QT_OID_HS20_SIGMA_ENABLE = 0xFFF10708; // set, 1 byte
-constexpr ULONG QT_OID_HS20_SIGMA_REQUEST = 0xFFF1070B; // set, HS20_SIGMA_REQUEST
-constexpr ULONG QT_OID_HS20_SIGMA_ASSOCIATE = 0xFFF1070D; // set, no data
-constexpr ULONG QT_OID_HS20_SIGMA_HESSID = 0xFFF10710; // set, 6 bytes
-constexpr ULONG QT_OID_WDP_SESSION = 0xFFF10601; // set, WDP_SESSION_RECORD
-constexpr ULONG QT_OID_WDP_STATUS = 0xFF710604; // query, WDP_STATUS_RECORD
-constexpr ULONG QT_OID_WDP_VIDEO_ARRAY = 0xFF710606; // query, 64 bytes
+constexpr ULONG QT_OID_HS20_SIGMA_ENABLE = 0xFFF10708;      // set, 1 byte
+constexpr ULONG QT_OID_HS20_SIGMA_REQUEST = 0xFFF1070B;     // set, HS20_SIGMA_REQUEST
+constexpr ULONG QT_OID_HS20_SIGMA_ASSOCIATE = 0xFFF1070D;   // set, no data
+constexpr ULONG QT_OID_HS20_SIGMA_HESSID = 0xFFF10710;      // set, 6 bytes
+constexpr ULONG QT_OID_WDP_SESSION = 0xFFF10601;            // set, WDP_SESSION_RECORD
+constexpr ULONG QT_OID_WDP_STATUS = 0xFF710604;             // query, WDP_STATUS_RECORD
+constexpr ULONG QT_OID_WDP_VIDEO_ARRAY = 0xFF710606;        // query, 64 bytes
 constexpr ULONG QT_OID_WDP_PEER_P2P_INTERFACE = 0xFF710607; // query, 6 bytes
-constexpr ULONG QT_OID_WDP_PEER_P2P_DEVICE = 0xFF710608; // query, 6 bytes
-constexpr ULONG QT_OID_WDP_TDLS_ENABLE = 0xFFF10331; // set, 32-bit BOOL
-constexpr ULONG QT_OID_WDP_DO_TDLS = 0xFFF10332; // set, TDLS_REQUEST
+constexpr ULONG QT_OID_WDP_PEER_P2P_DEVICE = 0xFF710608;    // query, 6 bytes
+constexpr ULONG QT_OID_WDP_TDLS_ENABLE = 0xFFF10331;        // set, 32-bit BOOL
+constexpr ULONG QT_OID_WDP_DO_TDLS = 0xFFF10332;            // set, TDLS_REQUEST

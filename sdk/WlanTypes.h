@@ -94,19 +94,19 @@ struct CCX2_CONTROL {
     DWORD word;
 };
 static_assert(sizeof(CCX2_CONTROL) == 4);
-constexpr QnBitField CCX2_Enable {0, 1};
-constexpr QnBitField CCX2_CCKMEnable {1, 1};
-constexpr QnBitField CCX2_RMEnable {2, 1};
-constexpr QnBitField CCX2_DCRMEnable {3, 1};
-constexpr QnBitField CCX2_CACEnable {4, 1};
-constexpr QnBitField CCX2_FastRoamEnable {5, 1};
-constexpr QnBitField CCX2_NetworkEAP {6, 1};
-constexpr QnBitField CCX2_RotateProfile {7, 1};
-constexpr QnBitField CCX2_dBmToRoam {8, 8};
-constexpr QnBitField CCX2_TuLimit {16, 10};
-constexpr QnBitField CCX2_MFP {26, 1};
-constexpr QnBitField CCX2_RFRoamEnable {27, 1};
-constexpr QnBitField CCX2_VoiceRate {28, 1};
+constexpr QnBitField CCX2_Enable{0, 1};
+constexpr QnBitField CCX2_CCKMEnable{1, 1};
+constexpr QnBitField CCX2_RMEnable{2, 1};
+constexpr QnBitField CCX2_DCRMEnable{3, 1};
+constexpr QnBitField CCX2_CACEnable{4, 1};
+constexpr QnBitField CCX2_FastRoamEnable{5, 1};
+constexpr QnBitField CCX2_NetworkEAP{6, 1};
+constexpr QnBitField CCX2_RotateProfile{7, 1};
+constexpr QnBitField CCX2_dBmToRoam{8, 8};
+constexpr QnBitField CCX2_TuLimit{16, 10};
+constexpr QnBitField CCX2_MFP{26, 1};
+constexpr QnBitField CCX2_RFRoamEnable{27, 1};
+constexpr QnBitField CCX2_VoiceRate{28, 1};
 
 // Single-sign-on bits of a profile, all in the first byte.
 struct PROF_SSO {
@@ -114,11 +114,11 @@ struct PROF_SSO {
     UCHAR Reserved[3];
 };
 static_assert(sizeof(PROF_SSO) == 4);
-constexpr UCHAR PROF_SSO_USE_SSO = 0x01;       // bUseSSO
-constexpr UCHAR PROF_SSO_ALLOW_MACHINE = 0x02; // bAllowMachine
-constexpr UCHAR PROF_SSO_LOGON = 0x04;         // nLogon: post-logon
-constexpr UCHAR PROF_SSO_PERSISTENT = 0x08;    // persistent connection (XP family)
-constexpr QnBitField PROF_SSO_CredentialSource {4, 2}; // 0 logon, 1 profile, 2 prompt
+constexpr UCHAR PROF_SSO_USE_SSO = 0x01;              // bUseSSO
+constexpr UCHAR PROF_SSO_ALLOW_MACHINE = 0x02;        // bAllowMachine
+constexpr UCHAR PROF_SSO_LOGON = 0x04;                // nLogon: post-logon
+constexpr UCHAR PROF_SSO_PERSISTENT = 0x08;           // persistent connection (XP family)
+constexpr QnBitField PROF_SSO_CredentialSource{4, 2}; // 0 logon, 1 profile, 2 prompt
 
 // A WAPI certificate identity: a length byte and that many bytes.
 struct WAPI_CERT_IDENTITY {
@@ -285,15 +285,15 @@ constexpr DWORD WLANPROFILE_EAP_FAST_BLOB_MAX = 3000;
 // Advanced radio settings
 
 // TRANSMIT_SETTING: one 32-bit word of bit fields.
-constexpr QnBitField TRANSMIT_PhyMode {0, 4};
-constexpr QnBitField TRANSMIT_MCS {4, 7};
-constexpr QnBitField TRANSMIT_BW {11, 3};
-constexpr QnBitField TRANSMIT_ShortGI {14, 1};
-constexpr QnBitField TRANSMIT_STBC {15, 1};
-constexpr QnBitField TRANSMIT_TRANSNO {16, 2};
-constexpr QnBitField TRANSMIT_HTMODE {18, 3};
-constexpr QnBitField TRANSMIT_EXTCHA {21, 3};
-constexpr QnBitField TRANSMIT_LEGACYMODE {24, 2};
+constexpr QnBitField TRANSMIT_PhyMode{0, 4};
+constexpr QnBitField TRANSMIT_MCS{4, 7};
+constexpr QnBitField TRANSMIT_BW{11, 3};
+constexpr QnBitField TRANSMIT_ShortGI{14, 1};
+constexpr QnBitField TRANSMIT_STBC{15, 1};
+constexpr QnBitField TRANSMIT_TRANSNO{16, 2};
+constexpr QnBitField TRANSMIT_HTMODE{18, 3};
+constexpr QnBitField TRANSMIT_EXTCHA{21, 3};
+constexpr QnBitField TRANSMIT_LEGACYMODE{24, 2};
 
 // Passed by value as ten 32-bit words to QNWL_WriteAdvanceCfgData.
 struct ADVANCE_CONFIG_DATA {
@@ -381,7 +381,7 @@ constexpr size_t ADAPTER_LIST_HEADER_SIZE = offsetof(ADAPTER_LIST, Adapter);
 // Link status
 
 struct WLAN_SIGNAL_CHAIN {
-    LONG rssi;       // dBm; -200 = not measured
+    LONG rssi; // dBm; -200 = not measured
     ULONG percent;
     ULONG nextChain; // 1 when the following chain is reported
 };
@@ -438,15 +438,15 @@ struct WLAN_STATUS {
     ULONG authMode;
     ULONG encryptStatus;
     ULONG Reserved144;
-    ULONG linkQuality;  // percent
-    ULONG TxByteCount;  // wraps
-    ULONG RxByteCount;  // wraps
+    ULONG linkQuality; // percent
+    ULONG TxByteCount; // wraps
+    ULONG RxByteCount; // wraps
     LONG centralChannel;
     ULONG Reserved164;
     double txRate; // Mbit/s
     double rxRate; // Mbit/s
     UCHAR Reserved184[16];
-    ULONG txPower; // percent
+    ULONG txPower;    // percent
     USHORT HTSetting; // MODE in bits 14-15
     USHORT Reserved206;
     NDIS_802_11_STATISTICS statistics;
@@ -454,7 +454,7 @@ struct WLAN_STATUS {
     ULONG rxOkCount;
     ULONG rxNoBufferCount;
     ULONG Reserved424;
-    UCHAR localIP[4];   // first octet first
+    UCHAR localIP[4]; // first octet first
     UCHAR localMask[4];
     UCHAR Reserved436[20];
     ULONG ConnectMode;
@@ -486,7 +486,7 @@ static_assert(offsetof(WLAN_STATUS, localIP) == 428);
 static_assert(offsetof(WLAN_STATUS, localMask) == 432);
 static_assert(offsetof(WLAN_STATUS, ConnectMode) == 456);
 static_assert(offsetof(WLAN_STATUS, profileName) == 460);
-constexpr QnBitField WLAN_STATUS_HT_MODE {14, 2};
+constexpr QnBitField WLAN_STATUS_HT_MODE{14, 2};
 
 // Five switches passed by value after the WLAN_STATUS pointer; each 1 asks
 // the library to fill one part of the record.
@@ -513,7 +513,7 @@ struct NDIS_WLAN_BSSID_EX {
     UCHAR Reserved[2];
     NDIS_802_11_SSID Ssid;
     ULONG Privacy;
-    LONG Rssi; // dBm
+    LONG Rssi;              // dBm
     ULONG NetworkTypeInUse; // 0 FH, 1 DS, 2 OFDM 5 GHz, 3 OFDM 2.4 GHz
     NDIS_802_11_CONFIGURATION Configuration;
     ULONG InfrastructureMode; // 0 ad hoc, 1 infrastructure
@@ -704,12 +704,12 @@ static_assert(sizeof(MFP_CTRL) == 12);
 
 // Block-ack capability in its stored form is one 32-bit word
 // (QNWL_ReadBACap / QNWL_WriteBACap), byte 2 and 3 as below.
-constexpr QnBitField BA_CAP_AutoBA {16, 1};
-constexpr QnBitField BA_CAP_MpduAggregation {17, 2}; // 1 on, 2 off
-constexpr QnBitField BA_CAP_MpduDensity {19, 3};
-constexpr QnBitField BA_CAP_Amsdu {22, 1};
-constexpr QnBitField BA_CAP_Amsdu7935 {23, 1};
-constexpr QnBitField BA_CAP_Smps {24, 2}; // 0 static, 1 dynamic, 3 SM enabled
+constexpr QnBitField BA_CAP_AutoBA{16, 1};
+constexpr QnBitField BA_CAP_MpduAggregation{17, 2}; // 1 on, 2 off
+constexpr QnBitField BA_CAP_MpduDensity{19, 3};
+constexpr QnBitField BA_CAP_Amsdu{22, 1};
+constexpr QnBitField BA_CAP_Amsdu7935{23, 1};
+constexpr QnBitField BA_CAP_Smps{24, 2}; // 0 static, 1 dynamic, 3 SM enabled
 
 // Working form, passed by value to QNWL_SetBACap.
 struct BA_CAP_SETTING {

@@ -5,8 +5,8 @@
 // A WPS session request, passed by value to QNWL_SetWPSMode and
 // QNWL_WriteWPSProfile. PIN is secret: never logged in the clear.
 struct WPS_MODE {
-    ULONG WpsMode;   // WPS_MODE_PIN / WPS_MODE_PBC (1 / 2 in the stored form)
-    char PIN[8];     // digits, not terminated
+    ULONG WpsMode; // WPS_MODE_PIN / WPS_MODE_PBC (1 / 2 in the stored form)
+    char PIN[8];   // digits, not terminated
     ULONG SsidLength;
     UCHAR WpsSSID[32];
     UCHAR Bssid[6];
@@ -25,9 +25,9 @@ static_assert(offsetof(WPS_MODE, ConfigMode) == 55);
 struct WPS_CREDENTIAL {
     ULONG SsidLength;
     UCHAR SSID[32];
-    ULONG AuthType; // WPS_AUTHTYPE_ flags
-    ULONG EncrType; // WPS_ENCRTYPE_ flags
-    ULONG KeyIndex; // 1 to 4
+    ULONG AuthType;  // WPS_AUTHTYPE_ flags
+    ULONG EncrType;  // WPS_ENCRTYPE_ flags
+    ULONG KeyIndex;  // 1 to 4
     ULONG KeyLength; // at most 64
     char Key[64];
     UCHAR MacAddr[6];

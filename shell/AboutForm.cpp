@@ -18,7 +18,7 @@ TFormAbout *FormAbout = nullptr;
 namespace {
 
 TLabel *MakeLabel(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
-                 TAlignment alignment = taLeftJustify)
+                  TAlignment alignment = taLeftJustify)
 {
     auto *l = new TLabel(owner);
     l->Name = name;
@@ -142,7 +142,7 @@ void TFormAbout::FormShow(TObject *)
     const std::string exe = QnExePath();
     std::string record;
     if (QnReadVersionRecord(exe, record)) {
-        QnVersionParts parts {};
+        QnVersionParts parts{};
         if (QnVersionFromRecord(record, parts)) {
             m_strUtilityVersion = QnVersionText(parts);
             lblUtilityVersion->Caption = m_strUtilityVersion;

@@ -150,8 +150,8 @@ private:
     }
     void Skip()
     {
-        while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\n' ||
-                                       m_text[m_at] == '\r'))
+        while (m_at < m_text.size() &&
+               (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\n' || m_text[m_at] == '\r'))
             ++m_at;
     }
     bool String(std::string &out)
@@ -167,7 +167,7 @@ private:
                     return false;
                 const char e = m_text[m_at++];
                 // Escapes other than these never occur in a version; keep them as written.
-                out += (e == '"' || e == '\\' || e == '/') ? std::string(1, e) : std::string {'\\', e};
+                out += (e == '"' || e == '\\' || e == '/') ? std::string(1, e) : std::string{'\\', e};
                 continue;
             }
             out += c;
@@ -213,7 +213,7 @@ bool QnReadVersionRecord(const std::string &path, std::string &record)
     if (!f.Open() || !f.Stat())
         return false;
     unsigned char ident[64] = {};
-    if (!f.Read(0, 52, ident) || std::memcmp(ident, "\x7f" "ELF", 4) != 0 || ident[5] != 1 /* little-endian */)
+    if (!f.Read(0, 52, ident) || std::memcmp(ident, "\177ELF", 4) != 0 || ident[5] != 1 /* little-endian */)
         return false;
     const bool is64 = ident[4] == 2;
     if (!is64 && ident[4] != 1)
@@ -250,7 +250,7 @@ bool QnVersionFromRecord(std::string_view record, QnVersionParts &parts)
     std::string text;
     if (!JsonMember(record).Find("version", text) || text.empty())
         return false;
-    QnVersionParts out {};
+    QnVersionParts out{};
     size_t part = 0;
     unsigned long value = 0;
     bool digits = false;
@@ -287,7 +287,7 @@ std::string QnVersionText(const QnVersionParts &parts)
 std::string QnFileVersionText(const std::string &path)
 {
     std::string record;
-    QnVersionParts parts {};
+    QnVersionParts parts{};
     if (!QnReadVersionRecord(path, record) || !QnVersionFromRecord(record, parts))
         return {};
     return QnVersionText(parts);
@@ -299,7 +299,7 @@ std::string QnFileDateText(const std::string &path)
     struct stat st {};
     if (!f.Open() || ::fstat(f.Fd(), &st) != 0)
         return {};
-    std::tm local {};
+    std::tm local{};
     const std::time_t written = st.st_mtime;
     if (!::localtime_r(&written, &local))
         return {};

@@ -54,8 +54,8 @@ std::string AddressText(const UCHAR *a)
 // Characters of UTF-8 text (a byte that is no continuation byte starts one).
 size_t CharCount(std::string_view text)
 {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(),
-                                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The first n characters, never a split one.
@@ -139,7 +139,8 @@ TQnImage *MakeTab(TFormLinkInfo *form, const char *name, int left, TImage *norma
     return tab;
 }
 
-template <class Page> Page *MakePage(TFormLinkInfo *form)
+template <class Page>
+Page *MakePage(TFormLinkInfo *form)
 {
     auto *page = new Page(form);
     page->Parent = form;
@@ -171,11 +172,11 @@ TFormLinkInfo::TFormLinkInfo(TComponent *AOwner) : TFormBase(AOwner)
     SysBtnClose->OnClick = Method(this, &TFormLinkInfo::SysBtnCloseClick);
 
     TabBtnWireless = MakeTab(this, "TabBtnWireless", 8, r ? r->ImgBtnLinkInfoWireless_Normal : nullptr,
-                            r ? r->ImgBtnLinkInfoWireless_Down : nullptr);
+                             r ? r->ImgBtnLinkInfoWireless_Down : nullptr);
     TabBtnThroughput = MakeTab(this, "TabBtnThroughput", 33, r ? r->ImgBtnLinkInfoThroughput_Normal : nullptr,
-                              r ? r->ImgBtnLinkInfoThroughput_Down : nullptr);
+                               r ? r->ImgBtnLinkInfoThroughput_Down : nullptr);
     TabBtnStatistic = MakeTab(this, "TabBtnStatistic", 58, r ? r->ImgBtnLinkInfoStatistic_Normal : nullptr,
-                             r ? r->ImgBtnLinkInfoStatistic_Down : nullptr);
+                              r ? r->ImgBtnLinkInfoStatistic_Down : nullptr);
     TabBtnWireless->OnMouseDown = Method(this, &TFormLinkInfo::TabBtnWirelessMouseDown);
     TabBtnThroughput->OnMouseDown = Method(this, &TFormLinkInfo::TabBtnThroughputMouseDown);
     TabBtnStatistic->OnMouseDown = Method(this, &TFormLinkInfo::TabBtnStatisticMouseDown);
@@ -191,11 +192,12 @@ TFormLinkInfo::TFormLinkInfo(TComponent *AOwner) : TFormBase(AOwner)
     FrameLinkInfoThroughput = MakePage<TFrameLinkInfoThroughput>(this);
     FrameLinkInfoWireless = MakePage<TFrameLinkInfoWireless>(this);
 
-    const TUIStrId linkStates[] = {STR_GENERAL_LINK_UP, STR_GENERAL_LINK_DOWN, STR_HW_RADIO_OFF, STR_SW_RADIO_OFF,
-                                   STR_AUTH_FAIL,       STR_AUTH_FAIL_KEYS,    STR_ASSOC_FAIL,   STR_EAP_MIC_FAILURE,
-                                   STR_EAP_4WAY_TIMEOUT, STR_EAP_GROUP_KEY_TIMEOUT, STR_EAP_SUCCESS};
+    const TUIStrId linkStates[] = {
+        STR_GENERAL_LINK_UP,  STR_GENERAL_LINK_DOWN,     STR_HW_RADIO_OFF, STR_SW_RADIO_OFF,
+        STR_AUTH_FAIL,        STR_AUTH_FAIL_KEYS,        STR_ASSOC_FAIL,   STR_EAP_MIC_FAILURE,
+        STR_EAP_4WAY_TIMEOUT, STR_EAP_GROUP_KEY_TIMEOUT, STR_EAP_SUCCESS};
     for (size_t i = 0; i < m_LinkStateTable.size(); ++i)
-        m_LinkStateTable[i] = LinkStateEntry {static_cast<ULONG>(i), UIStr(linkStates[i])};
+        m_LinkStateTable[i] = LinkStateEntry{static_cast<ULONG>(i), UIStr(linkStates[i])};
     m_bFirstTick = true;
 
     OnCreate = Method(this, &TFormLinkInfo::FormCreate);
@@ -274,8 +276,8 @@ void TFormLinkInfo::TimerLinkInfoTimer(TObject *)
         return;
     FormMain->ShoworHideSTAButton();
 
-    WLAN_STATUS st {};
-    const WLAN_STATUS_SELECT select {{1, 1, 1, 1, 1}};
+    WLAN_STATUS st{};
+    const WLAN_STATUS_SELECT select{{1, 1, 1, 1, 1}};
     DebugLog(3, "TFormLinkInfo::TimerLinkInfoTimer --> call QNWLAPI.QNWL_QueryWLANStatus\n");
     QnCall(QNWLAPI.QNWL_QueryWLANStatus, &st, select);
     DebugLog(3, "TFormLinkInfo::TimerLinkInfoTimer <-- call QNWLAPI.QNWL_QueryWLANStatus\n");
@@ -391,12 +393,12 @@ void TFormLinkInfo::ShowDisconnected(bool haveStatus, bool radioOff)
         else if (QnCall(QNWLAPI.QNWL_ReadRadioStatus) == 0)
             status = UIStr(STR_RADIOOFF);
         else if (QnCall(QNWLAPI.QNWL_IsWAPIConnecting) == 1)
-            status = Format("%s <--> %d %%", UIStr(STR_PROCESSING_CONNECTION).c_str(),
-                            QnCall(QNWLAPI.QNWL_GetWAPIProgress));
+            status =
+                Format("%s <--> %d %%", UIStr(STR_PROCESSING_CONNECTION).c_str(), QnCall(QNWLAPI.QNWL_GetWAPIProgress));
         else
             status = UIStr(STR_DISCONNECTED);
     } else {
-        QT_802_11_STA_CONFIG config {};
+        QT_802_11_STA_CONFIG config{};
         if (!haveStatus) {
             status = UIStr(STR_DRIVER_NOTOK);
         } else if (QnCall(QNWLAPI.QNWL_ReadRadioStatus) == 0) {
@@ -444,7 +446,7 @@ void TFormLinkInfo::ShowDisconnected(bool haveStatus, bool radioOff)
 
 void TFormLinkInfo::DisplayAPStatus(std::string &status, std::string &address, const WLAN_STATUS &st)
 {
-    AP_IP_ADDRESS ap {};
+    AP_IP_ADDRESS ap{};
     const bool hasAddress = QnCall(QNWLAPI.QNWL_QueryAPIPAddress, &ap) != 0 &&
                             (ap.IpAddress[0] | ap.IpAddress[1] | ap.IpAddress[2] | ap.IpAddress[3]) != 0;
 
@@ -490,7 +492,7 @@ void TFormLinkInfo::DisplaySecurity(std::string &networkType, std::string &authe
     if (QNWLAPI.nWinOS >= 31)
         return;
 
-    CCX2_CONTROL ccx {};
+    CCX2_CONTROL ccx{};
     QnCall(QNWLAPI.QNWL_ReadCCX2Cont, &ccx);
     if (QnCall(QNWLAPI.QNWL_QueryCCXInfo, &ccx) != 0 && QnGetBits(ccx.word, CCX2_CCKMEnable))
         authen += "+" + UIStr(STR_CCKM);
@@ -547,7 +549,7 @@ void TFormLinkInfo::DisplayCentralChannel(const WLAN_STATUS &st)
         return;
     }
 
-    IE_INFO ie {};
+    IE_INFO ie{};
     QnCall(QNWLAPI.QNWL_ParseInfoElement, reinterpret_cast<const NDIS_WLAN_BSSID_EX *>(entry), &ie);
     const DWORD htMode = QnGetBits(st.HTSetting, WLAN_STATUS_HT_MODE);
     if (ie.ie80211N.b80211n != 0 && (htMode == 2 || htMode == 3)) {
@@ -668,8 +670,8 @@ void TFormLinkInfo::DisplaySignalStrength(ULONG percent1, ULONG percent2, ULONG 
 
 void TFormLinkInfo::UpdateAntennaRows()
 {
-    WLAN_STATUS st {};
-    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &st, WLAN_STATUS_SELECT {{0, 0, 1, 0, 0}});
+    WLAN_STATUS st{};
+    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &st, WLAN_STATUS_SELECT{{0, 0, 1, 0, 0}});
     TFrameLinkInfoThroughput *page = FrameLinkInfoThroughput;
     const auto showRow = [](bool visible, TLabel *caption, TImage *bar, TImage *background, TLabel *value) {
         caption->Visible = visible;

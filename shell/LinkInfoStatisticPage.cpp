@@ -63,8 +63,10 @@ TFrameLinkInfoStatistic::TFrameLinkInfoStatistic(TComponent *AOwner) : TFrameBas
 
     panelTransmit = MakePanel(this, "panelTransmit", 47);
     lblTxOKTxt = NewTransparentLabel(this, panelTransmit, "lblTxOKTxt", 17, 12, 228, 15, UIStr(STR_TXOK));
-    lblTxRetryOKTxt = NewTransparentLabel(this, panelTransmit, "lblTxRetryOKTxt", 17, 38, 228, 15, UIStr(STR_TXOKRETRY));
-    lblTxAllRetryOKTxt = NewTransparentLabel(this, panelTransmit, "lblTxAllRetryOKTxt", 17, 63, 228, 15, UIStr(STR_TXOKALLRETRY));
+    lblTxRetryOKTxt =
+        NewTransparentLabel(this, panelTransmit, "lblTxRetryOKTxt", 17, 38, 228, 15, UIStr(STR_TXOKRETRY));
+    lblTxAllRetryOKTxt =
+        NewTransparentLabel(this, panelTransmit, "lblTxAllRetryOKTxt", 17, 63, 228, 15, UIStr(STR_TXOKALLRETRY));
     lblEqualSign1 = NewTransparentLabel(this, panelTransmit, "lblEqualSign1", 251, 12, 8, 15, "=");
     lblEqualSign2 = NewTransparentLabel(this, panelTransmit, "lblEqualSign2", 251, 38, 8, 15, "=");
     lblEqualSign3 = NewTransparentLabel(this, panelTransmit, "lblEqualSign3", 251, 63, 8, 15, "=");
@@ -76,7 +78,8 @@ TFrameLinkInfoStatistic::TFrameLinkInfoStatistic(TComponent *AOwner) : TFrameBas
     lblRxOKTxt = NewTransparentLabel(this, panelReceive, "lblRxOKTxt", 17, 11, 196, 15, UIStr(STR_RXOK));
     lblRxCRCTxt = NewTransparentLabel(this, panelReceive, "lblRxCRCTxt", 17, 37, 196, 15, UIStr(STR_RXCRC));
     lblRxDropTxt = NewTransparentLabel(this, panelReceive, "lblRxDropTxt", 17, 62, 196, 15, UIStr(STR_RXDROP));
-    lblRxDuplicateTxt = NewTransparentLabel(this, panelReceive, "lblRxDuplicateTxt", 17, 88, 196, 15, UIStr(STR_RXDUPLI));
+    lblRxDuplicateTxt =
+        NewTransparentLabel(this, panelReceive, "lblRxDuplicateTxt", 17, 88, 196, 15, UIStr(STR_RXDUPLI));
     lblEqualSign4 = NewTransparentLabel(this, panelReceive, "lblEqualSign4", 219, 11, 8, 15, "=");
     lblEqualSign5 = NewTransparentLabel(this, panelReceive, "lblEqualSign5", 219, 37, 8, 15, "=");
     lblEqualSign6 = NewTransparentLabel(this, panelReceive, "lblEqualSign6", 219, 62, 8, 15, "=");

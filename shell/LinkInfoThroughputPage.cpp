@@ -41,21 +41,28 @@ TFrameLinkInfoThroughput::TFrameLinkInfoThroughput(TComponent *AOwner) : TFrameB
     Name = "FrameLinkInfoThroughput";
 
     gbxTransmit = MakeBox(this, "gbxTransmit", 28, 169, STR_TRANSMIT);
-    lblTxLinkSpeedTxt = NewTransparentLabel(this, gbxTransmit, "lblTxLinkSpeedTxt", 3, 16, 87, 13, UIStr(STR_LINK_SPEED));
-    lblTxThroughputTxt = NewTransparentLabel(this, gbxTransmit, "lblTxThroughputTxt", 3, 39, 87, 13, UIStr(STR_TX_THROUGHPUT));
+    lblTxLinkSpeedTxt =
+        NewTransparentLabel(this, gbxTransmit, "lblTxLinkSpeedTxt", 3, 16, 87, 13, UIStr(STR_LINK_SPEED));
+    lblTxThroughputTxt =
+        NewTransparentLabel(this, gbxTransmit, "lblTxThroughputTxt", 3, 39, 87, 13, UIStr(STR_TX_THROUGHPUT));
     lblTxLinkSpeed = NewTransparentLabel(this, gbxTransmit, "lblTxLinkSpeed", 96, 16, 70, 13);
     lblTxThroughput = NewTransparentLabel(this, gbxTransmit, "lblTxThroughput", 96, 39, 70, 13);
 
     gbxReceive = MakeBox(this, "gbxReceive", 203, 174, STR_RECEIVE);
-    lblRxLinkSpeedTxt = NewTransparentLabel(this, gbxReceive, "lblRxLinkSpeedTxt", 3, 16, 87, 13, UIStr(STR_LINK_SPEED));
-    lblRxThroughputTxt = NewTransparentLabel(this, gbxReceive, "lblRxThroughputTxt", 3, 39, 87, 13, UIStr(STR_RX_THROUGHPUT));
+    lblRxLinkSpeedTxt =
+        NewTransparentLabel(this, gbxReceive, "lblRxLinkSpeedTxt", 3, 16, 87, 13, UIStr(STR_LINK_SPEED));
+    lblRxThroughputTxt =
+        NewTransparentLabel(this, gbxReceive, "lblRxThroughputTxt", 3, 39, 87, 13, UIStr(STR_RX_THROUGHPUT));
     lblRxLinkSpeed = NewTransparentLabel(this, gbxReceive, "lblRxLinkSpeed", 96, 16, 75, 13);
     lblRxThroughput = NewTransparentLabel(this, gbxReceive, "lblRxThroughput", 96, 39, 75, 13);
 
     lblLinkQualityTxt = NewTransparentLabel(this, this, "lblLinkQualityTxt", 28, 18, 95, 13, UIStr(STR_LINK_STRENGTH));
-    lblSignalStrength1Txt = NewTransparentLabel(this, this, "lblSignalStrength1Txt", 28, 35, 95, 15, UIStr(STR_STRENGTH1));
-    lblSignalStrength2Txt = NewTransparentLabel(this, this, "lblSignalStrength2Txt", 28, 53, 95, 15, UIStr(STR_STRENGTH2));
-    lblSignalStrength3Txt = NewTransparentLabel(this, this, "lblSignalStrength3Txt", 28, 70, 95, 15, UIStr(STR_STRENGTH3));
+    lblSignalStrength1Txt =
+        NewTransparentLabel(this, this, "lblSignalStrength1Txt", 28, 35, 95, 15, UIStr(STR_STRENGTH1));
+    lblSignalStrength2Txt =
+        NewTransparentLabel(this, this, "lblSignalStrength2Txt", 28, 53, 95, 15, UIStr(STR_STRENGTH2));
+    lblSignalStrength3Txt =
+        NewTransparentLabel(this, this, "lblSignalStrength3Txt", 28, 70, 95, 15, UIStr(STR_STRENGTH3));
 
     ImgLinkQualityBG = MakeBar(this, "ImgLinkQualityBG", 20, true);
     ImgLinkQualityBG->AutoSize = true;

@@ -47,7 +47,8 @@ TFrameLinkInfoWireless::TFrameLinkInfoWireless(TComponent *AOwner) : TFrameBase(
     lblCentralChannel->Visible = false;
 }
 
-void TFrameLinkInfoWireless::OnEnterPage(int) {}
+void TFrameLinkInfoWireless::OnEnterPage(int)
+{}
 
 bool TFrameLinkInfoWireless::OnLeavePage(int)
 {

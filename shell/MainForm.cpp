@@ -28,7 +28,7 @@ namespace {
 HDEVNOTIFY m_hDevNotify = nullptr;
 
 // GUID_NDIS_LAN_CLASS {AD498944-762F-11D0-8DCB-00C04FC3358C}
-constexpr GUID kGuidNdisLanClass {0xAD498944, 0x762F, 0x11D0, {0x8D, 0xCB, 0x00, 0xC0, 0x4F, 0xC3, 0x35, 0x8C}};
+constexpr GUID kGuidNdisLanClass{0xAD498944, 0x762F, 0x11D0, {0x8D, 0xCB, 0x00, 0xC0, 0x4F, 0xC3, 0x35, 0x8C}};
 
 // Font colour of the status labels (red 198, green 200, blue 39).
 constexpr TColor kLabelColor = static_cast<TColor>(0x27C8C6);
@@ -106,8 +106,8 @@ TFormMain::TFormMain(TComponent *AOwner) : TFormBase(AOwner)
     ID_TRAY_EXIT->Caption = UIStr(STR_TRAY_EXIT);
 
     m_strWirelessMode = UIStr(STR_24GHZ);
-    m_pProfData = new WLANPROFILE {};
-    m_pRegProfData = new WLANPROFILE {};
+    m_pProfData = new WLANPROFILE{};
+    m_pRegProfData = new WLANPROFILE{};
 
     ImgKeyEnable->Visible = false;
     ImgLinkQuality->Visible = false;
@@ -132,7 +132,6 @@ TFormMain::~TFormMain()
     StopMainThreadQueue();
     ForgetInstance(FormMain, this);
 }
-
 
 void TFormMain::BuildComponents()
 {
@@ -177,7 +176,7 @@ void TFormMain::BuildComponents()
     lblIPAddress = NewStatusLabel(this, "lblIPAddress", 110, 88, 145);
     lblIPMask = NewStatusLabel(this, "lblIPMask", 110, 104, 145);
     for (TLabel *l : {lblSSIDText, lblTxRateText, lblChannelText, lblIPAddressText, lblIPMaskText})
-        l->Font->Style = TFontStyles {fsBold};
+        l->Font->Style = TFontStyles{fsBold};
 
     TrayPopMenu = new TPopupMenu(this);
     TrayPopMenu->Name = "TrayPopMenu";
@@ -259,7 +258,7 @@ void TFormMain::FormCreate(TObject *Sender)
     OnDeviceChange(0);
 
     if (QNWLAPI.nWinOS >= 51) {
-        ADAPTER_INFO virtualAdapter {};
+        ADAPTER_INFO virtualAdapter{};
         qn::CopyToField(virtualAdapter.HardwareID, kWiFiDirectVirtualAdapter);
         QnCall(QNWLAPI.QNWL_DevEnable, &virtualAdapter, TRUE);
     }
@@ -345,8 +344,7 @@ void TFormMain::FormShow(TObject *)
             {BtnLinkInfo, r->ImgBtnLinkInfo_Normal, r->ImgBtnLinkInfo_Down, r->ImgBtnLinkInfo_Disabled},
             {BtnProfile, r->ImgBtnProfile_Normal, r->ImgBtnProfile_Down, r->ImgBtnProfile_Disabled},
             {BtnWiFiDirect, r->ImgBtnWiFiDirect_Normal, r->ImgBtnWiFiDirect_Down, r->ImgBtnWiFiDirect_Disabled},
-            {BtnWiFiDisplay, r->ImgBtnWiFiDisplay_Normal, r->ImgBtnWiFiDisplay_Down,
-             r->ImgBtnWiFiDisplay_Disabled},
+            {BtnWiFiDisplay, r->ImgBtnWiFiDisplay_Normal, r->ImgBtnWiFiDisplay_Down, r->ImgBtnWiFiDisplay_Disabled},
             {BtnSiteSurvey, r->ImgBtnSiteSurvey_Normal, r->ImgBtnSiteSurvey_Down, r->ImgBtnSiteSurvey_Disabled},
             {BtnAdvanced, r->ImgBtnAdvanced_Normal, r->ImgBtnAdvanced_Down, r->ImgBtnAdvanced_Disabled},
             {BtnAbout, r->ImgBtnAbout_Normal, r->ImgBtnAbout_Down, r->ImgBtnAbout_Disabled},
@@ -399,8 +397,7 @@ void TFormMain::FormShow(TObject *)
     if (QNWLAPI.bSupportWiFiDirect == 1 && !m_bHideWiFiDirect) {
         LONG wirelessMode = 0;
         QnCall(QNWLAPI.QNWL_QueryWirelessMode, &wirelessMode);
-        DebugLog(3, "[QnUI] TFormMain::FormShow  call QNWL_QueryWirelessMode enumWirelessMode= %d\n",
-                 wirelessMode);
+        DebugLog(3, "[QnUI] TFormMain::FormShow  call QNWL_QueryWirelessMode enumWirelessMode= %d\n", wirelessMode);
         const int phyMode = WirelessModeToPhyMode(m_strWirelessMode);
         LONG regions = 0, aBand = 0, bgBand = 0;
         QnCall(QNWLAPI.QNWL_QueryCountryRegion, &regions, &aBand, &bgBand);
@@ -426,8 +423,9 @@ void TFormMain::FormShow(TObject *)
             const bool radioOn = hw != 0 && sw != 0;
             const bool enable = radioOn && (opMode == 0 || opMode == 3);
             BtnWiFiDirect->Enabled = enable;
-            DebugLog(3, enable ? "[QnUI] bRadioStatus  = %d; ulOpMode = %d ---> BtnWiFiDirect->Enabled = TRUE\n"
-                               : "[QnUI] bRadioStatus  = %d; ulOpMode = %d ---> BtnWiFiDirect->Enabled = FALSE\n",
+            DebugLog(3,
+                     enable ? "[QnUI] bRadioStatus  = %d; ulOpMode = %d ---> BtnWiFiDirect->Enabled = TRUE\n"
+                            : "[QnUI] bRadioStatus  = %d; ulOpMode = %d ---> BtnWiFiDirect->Enabled = FALSE\n",
                      radioOn ? 1 : 0, opMode);
         }
     } else {

@@ -118,18 +118,18 @@ public:
     // One request of the connection action queue. It owns a copy of what its
     // requester pointed at, so the requester's record may change or die.
     struct QueuedAction {
-        ACTION_DATA action;   // ulData: the requester's address, for the log only
-        ULONGLONG id = 0;     // tells the running entry apart from later ones
+        ACTION_DATA action; // ulData: the requester's address, for the log only
+        ULONGLONG id = 0;   // tells the running entry apart from later ones
         // Queued while another entry ran: its profile becomes the working
         // profile only when it runs.
         bool loadWorkingProfile = false;
         std::shared_ptr<const WLANPROFILE> profile; // type 1
-        NDIS_802_11_SSID ssid {};                   // type 2
+        NDIS_802_11_SSID ssid{};                    // type 2
         UCHAR bssid[6] = {};                        // type 3
-        WIFIDIRECT_WPS_DONE wpsDone {};             // type 5
+        WIFIDIRECT_WPS_DONE wpsDone{};              // type 5
     };
     std::deque<QueuedAction> m_pActionDataList;
-    NOTIFYICONDATAA m_NotifyIconData {};
+    NOTIFYICONDATAA m_NotifyIconData{};
     int m_nSignalTicksUnchanged = 0;
     int m_nNowIcon = 0, m_nNowIconType = 0;
     BOOL m_bDeviceExist = 0, m_bPreStatusDeviceExist = 0;

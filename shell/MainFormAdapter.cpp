@@ -46,7 +46,7 @@ size_t ListBytes(ULONG capacity)
 
 bool WiFiDirectEnabledInDriver(int *result = nullptr)
 {
-    WIFIDIRECT_CONTROL control {};
+    WIFIDIRECT_CONTROL control{};
     const int r = QnCall(QNWLAPI.QNWL_ReadWifiDirectControl, &control);
     if (result)
         *result = r;
@@ -157,8 +157,9 @@ void TFormMain::InitCard(BOOL)
         const int stored = QnCall(QNWLAPI.QNWL_ReadOpMode);
         DebugLog(3, "[QnUI] InitCard:: QNWL_ReadOpMode() return value = %d\n", stored);
         if (mode != stored) {
-            DebugLog(3, "[QnUI] InitCard:: QNWL_ReadOpMode()= %d and QNWL_QueryOPMode() = %d, call "
-                        "QNWL_SetAndWriteOPMode()\n",
+            DebugLog(3,
+                     "[QnUI] InitCard:: QNWL_ReadOpMode()= %d and QNWL_QueryOPMode() = %d, call "
+                     "QNWL_SetAndWriteOPMode()\n",
                      stored, mode);
             QnCall(QNWLAPI.QNWL_SetAndWriteOPMode, static_cast<ULONG>(stored));
             mode = QnCall(QNWLAPI.QNWL_QueryOPMode);
@@ -210,8 +211,7 @@ void TFormMain::InitCard(BOOL)
                 QnCall(QNWLAPI.QNWL_DisableICS);
             m_bHideAPButton = 1;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -227,8 +227,7 @@ void TFormMain::InitCard(BOOL)
         ULONG hw = 1, sw = 1;
         QnCall(QNWLAPI.QNWL_QueryHWAndSWRadioState, &hw, &sw);
         if (static_cast<ULONG>(radio) != sw) {
-            DebugLog(3, "[QnUI] QNWL_ReadRadioStatus() return %d, call QNWL_SetAndWriteRadioState(%d)\n", radio,
-                     radio);
+            DebugLog(3, "[QnUI] QNWL_ReadRadioStatus() return %d, call QNWL_SetAndWriteRadioState(%d)\n", radio, radio);
             QnCall(QNWLAPI.QNWL_SetAndWriteRadioState, radio);
         }
     }
@@ -249,11 +248,12 @@ void TFormMain::CheckAndInitWiFiDirect()
         mode = QnCall(QNWLAPI.QNWL_QueryOPMode);
     }
 
-    const bool offered = (mode == 0 || mode == 3) && QNWLAPI.nWinType != 14 &&
-                         QnCall(QNWLAPI.QNWL_IsSupportWiFiDirect) != 0;
+    const bool offered =
+        (mode == 0 || mode == 3) && QNWLAPI.nWinType != 14 && QnCall(QNWLAPI.QNWL_IsSupportWiFiDirect) != 0;
     if (!offered) {
-        DebugLog(1, "[QnUI] TFormMain::InitWiFidirect: ulDrvOpmode = %d ; QNWLAPI.nWinType =%d--->  hide  WiFi "
-                    "Direct tab\n",
+        DebugLog(1,
+                 "[QnUI] TFormMain::InitWiFidirect: ulDrvOpmode = %d ; QNWLAPI.nWinType =%d--->  hide  WiFi "
+                 "Direct tab\n",
                  mode, QNWLAPI.nWinType);
         m_bHideWiFiDirect = 1;
         if (QnCall(QNWLAPI.QNWL_ReadOpMode) == 2)
@@ -290,24 +290,23 @@ void TFormMain::CheckAndInitWiFiDisplay()
     const bool enabled = WiFiDirectEnabledInDriver(&result);
     DebugLog(3, "[QnUI][WDP] QNWLAPI.QNWL_ReadWifiDirectControl dwResult = %d\n", result);
     if (result == 1) {
-        DebugLog(3, "[QnUI][WDP] InitCard:: WiFiDirectSetting.WiFiDirectControl.field.Enable = %d\n",
-                 enabled ? 1 : 0);
+        DebugLog(3, "[QnUI][WDP] InitCard:: WiFiDirectSetting.WiFiDirectControl.field.Enable = %d\n", enabled ? 1 : 0);
         if (!enabled) {
             DebugLog(3, "[QnUI][WDP] WiFiDirectControl.field.Enable =%d, return don't enable Wi-Fi display\n", 0);
             return;
         }
     }
 
-    WDP_CONFIG config {};
+    WDP_CONFIG config{};
     QnCall(QNWLAPI.QNWL_ReadWDPConfig, &config);
     if (config.ConfigMode != CONFIG_MODE_WDP_ENABLED)
         return;
     config.ControlPort = 7236;
     USHORT devInfo = config.DevInfo;
-    devInfo &= static_cast<USHORT>(~(0x0004 | 0x0008)); // no coupled sink
+    devInfo &= static_cast<USHORT>(~(0x0004 | 0x0008));          // no coupled sink
     devInfo = static_cast<USHORT>((devInfo & ~0x0030) | 0x0010); // session available
-    devInfo &= static_cast<USHORT>(~0x0040);          // no service discovery
-    devInfo &= static_cast<USHORT>(~(0x0100 | 0x0200)); // no content protection, no time sync
+    devInfo &= static_cast<USHORT>(~0x0040);                     // no service discovery
+    devInfo &= static_cast<USHORT>(~(0x0100 | 0x0200));          // no content protection, no time sync
     const std::string tdls = ReadINIStr(IniKeys::TDLS);
     const int useTDLS = std::atoi(tdls.c_str());
     DebugLog(3, "[QnUI][WDP] iUseTDLS=%d\n", useTDLS);
@@ -316,8 +315,9 @@ void TFormMain::CheckAndInitWiFiDisplay()
     config.Capability |= 0x0F;
     DebugLog(4, "[QnUI][WDP] CONFIG_MODE_WDP_ENABLED\n");
     const int r = QnCall(QNWLAPI.QNWL_WriteAndSetWDPConfig, &config, 1u);
-    DebugLog(3, "[QnUI][WDP] Call QNWL_WriteAndSetWDPConfig: ConfigMode = %d, DevInfo = 0x%X, ControlPort = %d. "
-                "Ret = %d\n",
+    DebugLog(3,
+             "[QnUI][WDP] Call QNWL_WriteAndSetWDPConfig: ConfigMode = %d, DevInfo = 0x%X, ControlPort = %d. "
+             "Ret = %d\n",
              config.ConfigMode, config.DevInfo, config.ControlPort, r);
 }
 
@@ -339,8 +339,9 @@ void TFormMain::CreateWDPEvent(BOOL isCreate)
                      result, m_nCountWaitInit);
         });
     m_nCountWaitInit = 0;
-    DebugLog(3, "[QnUI][WDP] TFormMain::CreateWDPEvent <--- QNWLAPI.QNWL_InitWifiDisplay() return %d; "
-                "m_nCountWaitInit = %d\n",
+    DebugLog(3,
+             "[QnUI][WDP] TFormMain::CreateWDPEvent <--- QNWLAPI.QNWL_InitWifiDisplay() return %d; "
+             "m_nCountWaitInit = %d\n",
              res, m_nCountWaitInit);
 }
 
@@ -379,12 +380,12 @@ void TFormMain::InitCard_SetOidFromReg(BOOL bSetAdvance, BOOL bConnect)
 
     if (bSetAdvance) {
         DebugLog(3, "[QnUI] bSetAdvance is TRUE\n");
-        ADVANCE_CONFIG_DATA config {};
+        ADVANCE_CONFIG_DATA config{};
         DebugLog(3, "[QnUI] call QNWL_ReadAdvanceCfgData()\n");
         QnCall(QNWLAPI.QNWL_ReadAdvanceCfgData, &config);
         DebugLog(3, "[QnUI] call QNWL_ReadAdvanceCfgData() return...\n");
         DumpAdvanceCfg(&config);
-        ADVANCE_OID oid {};
+        ADVANCE_OID oid{};
         BuildAdvanceOID(config, oid);
         DebugLog(3, "[QnUI] Before call QNWL_SetAdvanceSetting()...\n");
         DumpAdvanceOID(&oid);
@@ -412,8 +413,8 @@ void TFormMain::InitCard_SetOidFromReg(BOOL bSetAdvance, BOOL bConnect)
     profile.bSetAdvance = bSetAdvance;
 
     if (QNWLAPI.nWinOS >= 31 && (profile.ssoInfo.Flags & PROF_SSO_USE_SSO)) {
-        WLAN_STATUS status {};
-        WLAN_STATUS_SELECT select {{0, 0, 0, 1, 0}};
+        WLAN_STATUS status{};
+        WLAN_STATUS_SELECT select{{0, 0, 0, 1, 0}};
         QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, select);
         if (status.status == QnStatus_Connected) {
             DebugLog(3, "[QnUI] wLanStatus.status = QnStatus_Connected and enable SSO feature on Vista later. "
@@ -487,7 +488,7 @@ void TFormMain::OnDeviceChange(int)
 void TFormMain::RemovalCleanUp()
 {
     if (m_pProfData)
-        *m_pProfData = WLANPROFILE {};
+        *m_pProfData = WLANPROFILE{};
     QNWLAPI.bWiFiDirectSigmaTest = QNWLAPI.bWiFiDirectSigmaTestIni;
     BOOL wifiDirect = 0;
     QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);

@@ -133,7 +133,7 @@ void SavePac(const void *data)
         DebugLog(1, "[QnUI][qsCallBackFunc] no PAC data to save\n");
         return;
     }
-    FAST_PAC_DATA block {};
+    FAST_PAC_DATA block{};
     std::memcpy(&block, data, sizeof block);
     char file[sizeof szPacFile];
     char aid[sizeof szPacAID];
@@ -209,9 +209,7 @@ void qsCallBackFunc(DWORD code, void *data, char *out)
     if (const char *name = CodeNameOf(event))
         DebugLog(3, "[QnUI][qsCallBackFunc] >>%s<<\n", name);
     switch (event) {
-    case QS_CBS_FAST_SAVE_PAC:
-        SavePac(data);
-        break;
+    case QS_CBS_FAST_SAVE_PAC: SavePac(data); break;
     case QS_CBS_AU_STATUS_CLIENT_IDENTITY_REJECTED:
         HandOver([](TFormMain &main) { AnswerAuthenticationFailure(main, kReasonIdentityRejected); });
         break;
@@ -222,9 +220,7 @@ void qsCallBackFunc(DWORD code, void *data, char *out)
         PostToMain(TFormMain::MSG_CHANGE_PASSWORD_REQUEST);
         AnswerCurrentPassword(out);
         break;
-    case QS_CBS_FAST_PAC_AID_INFO:
-        KeepPacAuthority(data);
-        break;
+    case QS_CBS_FAST_PAC_AID_INFO: KeepPacAuthority(data); break;
     case QS_CBS_FAST_LOAD_PAC:
         AnswerPacFile(out);
         HandOver(TakeDialogIdentity);
@@ -241,14 +237,12 @@ void qsCallBackFunc(DWORD code, void *data, char *out)
         break;
     }
     case QS_CBS_AU_STATUS_MEDIA_CONNECT: {
-        WLAN_STATUS status {};
-        QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, WLAN_STATUS_SELECT {{0, 1, 0, 0, 0}});
+        WLAN_STATUS status{};
+        QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}});
         PostToMain(TFormMain::MSG_MEDIA_CONNECT);
         break;
     }
-    case QS_CBS_ICV_ERROR:
-        PostToMain(TFormMain::MSG_ICV_ERROR);
-        break;
+    case QS_CBS_ICV_ERROR: PostToMain(TFormMain::MSG_ICV_ERROR); break;
     default:
         if (IsExternalRegistrarCode(event)) {
             DebugLog(3, "[QnUI][qsCallBackFunc] >>QC_STATUS_WPS_EAP<<\n");
@@ -275,8 +269,8 @@ void TFormMain::ShareCallbackAnswers()
         Wipe(a.chID, sizeof a.chID);
         Wipe(a.chPassword, sizeof a.chPassword);
     }
-    a.useDialogIdentity = FormInvalidIdPwd && FormInvalidIdPwd->m_pProfile && FormPeapIdPwd &&
-                          !FormPeapIdPwd->m_strIdentity.empty();
+    a.useDialogIdentity =
+        FormInvalidIdPwd && FormInvalidIdPwd->m_pProfile && FormPeapIdPwd && !FormPeapIdPwd->m_strIdentity.empty();
     if (a.useDialogIdentity)
         std::memcpy(a.dialogID, FormInvalidIdPwd->m_pProfile->chID, sizeof a.dialogID);
     else
@@ -312,7 +306,7 @@ int TFormMain::AskPeapIdPassword()
 
 int TFormMain::CheckSSOAndAskIdPassword()
 {
-    SSO_SETTING sso {};
+    SSO_SETTING sso{};
     QnCall(QNWLAPI.QNWL_ReadSSOStatus, &sso);
     if (sso.bUseSSO == 1 && qn::FieldText(sso.chStatus) == "2")
         return AskPeapIdPassword();
@@ -341,8 +335,7 @@ void TFormMain::OnIdentityFailure()
         ShowInvalidIdPwd();
     } else {
         ++m_nIdentityRetryCount;
-        DebugLog(3, "[QnUI] TFormMain::OnIdentityFailure : retry %d with the stored profile\n",
-                 m_nIdentityRetryCount);
+        DebugLog(3, "[QnUI] TFormMain::OnIdentityFailure : retry %d with the stored profile\n", m_nIdentityRetryCount);
         if (m_pRegProfData)
             QnCall(QNWLAPI.QNWL_SetWLANProfile, m_pRegProfData);
     }
@@ -366,7 +359,7 @@ int TFormMain::OnChangePasswordRequest()
         qn::CopyToField(m_pProfData->chID, FormPeapIdPwd->m_strIdentity);
         qn::CopyToField(m_pProfData->chPassword, FormPeapIdPwd->m_strPassword);
     }
-    const CredentialField noIdentity {};
+    const CredentialField noIdentity{};
     const CredentialField password = CredentialBuffer(FormPeapIdPwd->m_strPassword);
     QnCall(QNWLAPI.QNWL_WriteIDnPasswd, noIdentity.data(), password.data());
     ShareCallbackAnswers();

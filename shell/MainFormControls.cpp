@@ -5,15 +5,15 @@
 #include "advanced/AdvancedForm.h"
 #include "advanced/AdvancedWirelessPage.h"
 #include "core/DebugLog.h"
+#include "core/Helpers.h"
 #include "core/QnwlLib.h"
 #include "core/Settings.h"
 #include "core/Text.h"
-#include "core/Helpers.h"
 #include "direct/ExtendedAPForm.h"
+#include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectMediaSharingForm.h"
 #include "direct/WiFiDirectProfileForm.h"
 #include "direct/WiFiDirectSettingForm.h"
-#include "direct/WiFiDirectForm.h"
 #include "display/WFADispDevDetailInfoForm.h"
 #include "display/WiFiDisplayForm.h"
 #include "display/WiFiDisplayWarning.h"
@@ -155,7 +155,7 @@ void TFormMain::OnSessionBack()
         return;
     }
     DebugLog(3, "[QnUI] Profile has been deleted! Clear m_pProfData\n");
-    *m_pProfData = WLANPROFILE {};
+    *m_pProfData = WLANPROFILE{};
 }
 
 void TFormMain::OnSessionAway()
@@ -234,8 +234,8 @@ void TFormMain::ActionTurnOnOffRadio(BOOL on)
         if (QnCall(QNWLAPI.QNWL_IsZeroConfig) != 2 && !m_bSessionLock) {
             DebugLog(3, "[QnUI] call SetTimer(), TIMER_RECONNECT, 4sec\n");
             if (QNWLAPI.nWinOS < 31) {
-                WLAN_STATUS status {};
-                QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, WLAN_STATUS_SELECT {});
+                WLAN_STATUS status{};
+                QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, WLAN_STATUS_SELECT{});
                 if (status.status != QnStatus_Connected)
                     QnCall(QNWLAPI.QNWL_Disconnect);
             }
@@ -246,8 +246,8 @@ void TFormMain::ActionTurnOnOffRadio(BOOL on)
         TimerRescan->Interval = 12000;
         TimerRescan->Enabled = true;
         if (FormProfileEdit && FormProfileEdit->FrameProfileEditWPS && FormProfileEdit->FrameProfileEditWPSConnect) {
-            WPS_MODE mode {};
-            WPS_PROFILE profile {};
+            WPS_MODE mode{};
+            WPS_PROFILE profile{};
             QnCall(QNWLAPI.QNWL_ReadWPSProfile, &mode, &profile);
             if (mode.ConfigMode == 0)
                 FormProfileEdit->FrameProfileEditWPSConnect->BtnPBC->Enabled = true;
@@ -332,8 +332,8 @@ void TFormMain::StopMainTimers()
 
 void TFormMain::UpdateSignalIcon()
 {
-    WLAN_STATUS status {};
-    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, WLAN_STATUS_SELECT {{0, 0, 1, 0, 0}});
+    WLAN_STATUS status{};
+    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, WLAN_STATUS_SELECT{{0, 0, 1, 0, 0}});
     const auto percent = static_cast<unsigned>(QnCall(QNWLAPI.QNWL_RssiToPercent, status.signal[0].rssi));
     const int state = percent > 70 ? TRAY_GOOD : percent > 40 ? TRAY_NORMAL : TRAY_WEAK;
     ModifyTrayIcon(TRAY_TYPE_STATION, state);
@@ -341,15 +341,16 @@ void TFormMain::UpdateSignalIcon()
 
 void TFormMain::TimerSignalQualityTimer(TObject *)
 {
-    WLAN_STATUS status {};
-    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, WLAN_STATUS_SELECT {{1, 1, 0, 0, 1}});
+    WLAN_STATUS status{};
+    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, WLAN_STATUS_SELECT{{1, 1, 0, 0, 1}});
     static const BYTE kNoBssid[6] = {};
     const bool hasBssid = std::memcmp(status.apBssid, kNoBssid, sizeof kNoBssid) != 0;
 
     bool reset = true;
     if (m_pProfData) {
         if (m_pProfData->bBssid) {
-            if (std::memcmp(m_pProfData->BSSID, kNoBssid, 6) != 0 && std::memcmp(m_pProfData->BSSID, status.apBssid, 6) == 0)
+            if (std::memcmp(m_pProfData->BSSID, kNoBssid, 6) != 0 &&
+                std::memcmp(m_pProfData->BSSID, status.apBssid, 6) == 0)
                 reset = false;
         } else if (status.ssid.SsidLength != 0 && m_pProfData->SSID.SsidLength != 0 &&
                    std::memcmp(&status.ssid, &m_pProfData->SSID, sizeof(NDIS_802_11_SSID)) != 0) {
@@ -357,8 +358,8 @@ void TFormMain::TimerSignalQualityTimer(TObject *)
         }
     }
 
-    const bool connected = status.status == QnStatus_Connected && status.linkState != QN_LINK_STATE_HW_RADIO_OFF &&
-                           hasBssid;
+    const bool connected =
+        status.status == QnStatus_Connected && status.linkState != QN_LINK_STATE_HW_RADIO_OFF && hasBssid;
     if (connected) {
         m_nSignalTicksUnchanged = reset ? 0 : m_nSignalTicksUnchanged + 1;
         UpdateSignalIcon();
@@ -432,7 +433,7 @@ BOOL TFormMain::GetScanListForUSB11()
     if (QnCall(QNWLAPI.QNWL_GetUSBversion, &usb) != 1 || usb != 1)
         return FALSE;
     DebugLog(3, "[QnUI] GetScanListForUSB11: USB type is USB 1.1\n");
-    ADVANCE_CONFIG_DATA config {};
+    ADVANCE_CONFIG_DATA config{};
     QnCall(QNWLAPI.QNWL_ReadAdvanceCfgData, &config);
     const auto wirelessMode = static_cast<LONG>(config.WirelessMode);
     LONG adhoc = 0;
@@ -623,8 +624,8 @@ void TFormMain::SysBtnHelpClick(TObject *)
     if (FindWindowA(nullptr, name.c_str()) || FindWindowA(nullptr, "HTML Help"))
         return;
     const std::string folder = QnExeDir();
-    for (const std::string &path : {folder + name + "_" + SystemCountryAbbreviation() + ".chm",
-                                    folder + name + "_USA.chm"}) {
+    for (const std::string &path :
+         {folder + name + "_" + SystemCountryAbbreviation() + ".chm", folder + name + "_USA.chm"}) {
         if (QnFileExists(path.c_str())) {
             ShellExecuteA(Handle, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
             return;
@@ -752,8 +753,8 @@ void TFormMain::KeepStatusLabelsReadable()
     if (!background || background->Width <= 0 || background->Height <= 0)
         return;
     // The background under the labels, sampled.
-    const TRect area = Rect(lblSSIDText->Left, lblSSIDText->Top, lblSSID->Left + lblSSID->Width,
-                            lblIPMask->Top + lblIPMask->Height);
+    const TRect area =
+        Rect(lblSSIDText->Left, lblSSIDText->Top, lblSSID->Left + lblSSID->Width, lblIPMask->Top + lblIPMask->Height);
     double sum = 0;
     int samples = 0;
     for (int y = area.Top; y < area.Bottom; y += 3) {
@@ -801,8 +802,8 @@ void TFormMain::ShoworHideSTAButton()
     enable(BtnProfile, !restricted);
     enable(BtnAdvanced, !restricted && (admin() || QnCall(QNWLAPI.QNWL_IsAllowStandardUserSetAdvance) != 0));
 
-    WLAN_STATUS link {};
-    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &link, WLAN_STATUS_SELECT {{0, 1, 0, 0, 0}});
+    WLAN_STATUS link{};
+    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &link, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}});
     enable(FormProfile ? FormProfile->BtnProfileWPS : nullptr, !restricted && admin());
 
     TControl *wmm = FormAdvanced ? FormAdvanced->TabBtnWMM : nullptr;
@@ -857,12 +858,20 @@ void TFormMain::ImgBackgroundMouseDown(TObject *, TMouseButton Button, TShiftSta
 void TFormMain::ImgBackgroundMouseMove(TObject *, TShiftState Shift, int X, int Y)
 {
     if (!s_mainDrag.seen)
-        s_mainDrag = MainDragState {true, m_nDragX, m_nDragY};
+        s_mainDrag = MainDragState{true, m_nDragX, m_nDragY};
     if (Shift.Contains(ssLeft)) {
-        TCustomForm *const windows[] = {FormLinkInfo,          FormProfile,    FormSiteSurvey,
-                                        FormAbout,             FormAdvanced,   FormWiFiDirect,
-                                        FormExtendedAP,        FormWiFiDirectSetting, FormWiFiDirectProfile,
-                                        FormWiFiDisplay,       FormWiFiDirectMediaSharing, FormHotSpot};
+        TCustomForm *const windows[] = {FormLinkInfo,
+                                        FormProfile,
+                                        FormSiteSurvey,
+                                        FormAbout,
+                                        FormAdvanced,
+                                        FormWiFiDirect,
+                                        FormExtendedAP,
+                                        FormWiFiDirectSetting,
+                                        FormWiFiDirectProfile,
+                                        FormWiFiDisplay,
+                                        FormWiFiDirectMediaSharing,
+                                        FormHotSpot};
         // Windows docked against the main window's place before this move, shown or not.
         for (TCustomForm *form : windows) {
             if (!form || !IsDockedForm(form, m_nDragTop, m_nDragLeft, Height, Width))

@@ -38,27 +38,14 @@ void TFormMain::Dispatch(TMessage &Message)
 {
     DebugLog(3, "((PMessage)Message)->Msg = 0x%x\n", Message.Msg);
     switch (Message.Msg) {
-    case MSG_SCAN_FAIL:
-        OnScanFail();
-        break;
+    case MSG_SCAN_FAIL: OnScanFail(); break;
     case MSG_LIBRARY_1026:
-    case MSG_LIBRARY_1027:
-        break;
-    case MSG_INTERFACE_ARRIVAL:
-        OnInterfaceArrival();
-        break;
-    case MSG_UI_ENABLE:
-        OnEnableRequest(Message.WParam);
-        break;
-    case MSG_CONNECT_REQUEST:
-        OnConnectRequest();
-        break;
-    case MSG_CONNECT_COMPLETE:
-        OnConnectComplete();
-        break;
-    case MSG_TRAY_EXIT:
-        OnReceiveTrayExitMsg();
-        break;
+    case MSG_LIBRARY_1027: break;
+    case MSG_INTERFACE_ARRIVAL: OnInterfaceArrival(); break;
+    case MSG_UI_ENABLE: OnEnableRequest(Message.WParam); break;
+    case MSG_CONNECT_REQUEST: OnConnectRequest(); break;
+    case MSG_CONNECT_COMPLETE: OnConnectComplete(); break;
+    case MSG_TRAY_EXIT: OnReceiveTrayExitMsg(); break;
     case MSG_DISABLE_CONFIG_STA:
         if (FormProfileEdit)
             FormProfileEdit->m_bEnableConfigSTA = 0;
@@ -67,18 +54,10 @@ void TFormMain::Dispatch(TMessage &Message)
         DebugLog(3, "[QnUI] >>MSG_UI_SHOW<<\n");
         OnTrayLaunch(nullptr);
         break;
-    case MSG_CHANGE_PASSWORD_REQUEST:
-        OnChangePasswordRequest();
-        break;
-    case MSG_IDENTITY_REJECTED:
-        OnIdentityFailure();
-        break;
-    case MSG_TRAY_ICON:
-        OnTrayIconMessage(Message);
-        break;
-    case MSG_MEDIA_CONNECT:
-        OnNdisStatusMediaConnectMessage();
-        break;
+    case MSG_CHANGE_PASSWORD_REQUEST: OnChangePasswordRequest(); break;
+    case MSG_IDENTITY_REJECTED: OnIdentityFailure(); break;
+    case MSG_TRAY_ICON: OnTrayIconMessage(Message); break;
+    case MSG_MEDIA_CONNECT: OnNdisStatusMediaConnectMessage(); break;
     case WM_POWERBROADCAST:
         DebugLog(3, ">>WM_POWERBROADCAST<<\n");
         if (Message.WParam == PBT_APMRESUMESUSPEND)
@@ -88,9 +67,7 @@ void TFormMain::Dispatch(TMessage &Message)
         else
             DebugLog(3, "WParam = 0x%x\n", static_cast<unsigned>(Message.WParam));
         break;
-    default:
-        TFormBase::Dispatch(Message);
-        break;
+    default: TFormBase::Dispatch(Message); break;
     }
 }
 
@@ -105,8 +82,7 @@ void TFormMain::OnTrayIconMessage(TMessage &Message)
         ShowPopMenu();
         PostMessageA(Handle, WM_NULL, 0, 0);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -104,7 +104,7 @@ BOOL IsWlanSvcRunning()
         return FALSE;
     BOOL running = FALSE;
     if (SC_HANDLE service = OpenServiceA(manager, kWlanService, SERVICE_QUERY_STATUS)) {
-        SERVICE_STATUS status {};
+        SERVICE_STATUS status{};
         running = QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING;
         CloseServiceHandle(service);
     }
@@ -117,8 +117,8 @@ BOOL IsWlanSvcRunning()
 void TFormMain::StartRelaunchTool(const std::string &program)
 {
     const std::string own = OwnFileName();
-    const std::string command = "QnUIReLaunch.exe " + Word(own) + " " + Quoted(MainTitle()) + " " +
-                                Word(program.empty() ? own : program);
+    const std::string command =
+        "QnUIReLaunch.exe " + Word(own) + " " + Quoted(MainTitle()) + " " + Word(program.empty() ? own : program);
     DebugLog(3, "[QnUI] WinExec: %s\n", command.c_str());
     const UINT r = WinExec(command.c_str(), SW_MINIMIZE);
     if (r <= 31)
@@ -182,7 +182,7 @@ void TFormMain::OnTraySwitchAPClientMode(TObject *Sender)
     DebugLog(3, "[QnUI] --> TFormMain::OnTraySwitchAPClientMode\n");
     const int mode = QnCall(QNWLAPI.QNWL_QueryOPMode);
     if (mode == static_cast<int>(OP_MODE_STATION) || mode == static_cast<int>(OP_MODE_STA_WIFI_DIRECT)) {
-        SOFTAP_CONFIG config {};
+        SOFTAP_CONFIG config{};
         QnCall(QNWLAPI.QNWL_ReadExtAPConfig, &config);
         if (config.SsidLength == 0 || config.KeyLength == 0) {
             DebugLog(3, "[QnUI] No data saved for ExtAP! Show SSID/PWD dialog");
@@ -198,8 +198,8 @@ void TFormMain::OnTraySwitchAPClientMode(TObject *Sender)
             }
         }
 
-        WLAN_STATUS status {};
-        QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, WLAN_STATUS_SELECT {{0, 1, 0, 0, 0}});
+        WLAN_STATUS status{};
+        QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}});
         BOOL wifiDirect = 0;
         QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);
         if (status.networkType == static_cast<ULONG>(Ndis802_11IBSS) || wifiDirect) {
@@ -272,8 +272,8 @@ void TFormMain::OnTraySwitchWiFiDirectConcurrentMode(TObject *Sender)
         QnCall(QNWLAPI.QNWL_HostedNetworkStopUsing);
     }
 
-    WLAN_STATUS status {};
-    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, WLAN_STATUS_SELECT {{0, 1, 0, 0, 0}});
+    WLAN_STATUS status{};
+    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}});
     BOOL wifiDirect = 0;
     QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);
     if (status.networkType == static_cast<ULONG>(Ndis802_11IBSS) || wifiDirect) {
@@ -315,9 +315,7 @@ void TFormMain::ActionForSigma(int eventCode)
         DebugLog(3, "[QnUI] >>ActionForSigma(WIFIDIRECTEVENT_SWITCH_OPMODE_STA)<<\n");
         OnTraySwitchSTAMode(this);
         break;
-    default:
-        DebugLog(1, "[QnUI] >>Unknown status <<\n");
-        break;
+    default: DebugLog(1, "[QnUI] >>Unknown status <<\n"); break;
     }
 }
 
@@ -347,10 +345,10 @@ void TFormMain::OnTraySwitchZeroConfig(TObject *Sender)
                    static_cast<const void *>(&infrastructure), static_cast<ULONG>(sizeof infrastructure));
         DebugLog(3, "[QnUI] QT_OID_802_11_INFRASTRUCTURE_MODE return %d\n", r);
 
-        ADVANCE_CONFIG_DATA config {};
+        ADVANCE_CONFIG_DATA config{};
         if (QnCall(QNWLAPI.QNWL_Is80211ACSupport) == 0 && QnCall(QNWLAPI.QNWL_ReadConfigData, &config) == 1) {
             const DWORD t = config.TransmitSetting;
-            OID_SET_HT_PHYMODE_DATA ht {};
+            OID_SET_HT_PHYMODE_DATA ht{};
             ht.PhyMode = QnGetBits(t, TRANSMIT_PhyMode);
             ht.TransmitNo = static_cast<UCHAR>(QnGetBits(t, TRANSMIT_TRANSNO));
             ht.HtMode = static_cast<UCHAR>(QnGetBits(t, TRANSMIT_HTMODE));
@@ -383,9 +381,8 @@ void TFormMain::OnTraySwitchQnconfig(TObject *)
 {
     DebugLog(3, "[QnUI] --> TFormMain::OnTraySwitchQnconfig\n");
     StopZeroConfigService(TRUE);
-    if (QnCall(QNWLAPI.QNWL_IsWpaCapable) == 0 &&
-        QnCall(QNWLAPI.QNWL_AdapterSelect, &QNWLAPI.selectedAdapter, &qsCallBackFunc, Application->Handle) !=
-            QNWL_ERROR_SUCCESS)
+    if (QnCall(QNWLAPI.QNWL_IsWpaCapable) == 0 && QnCall(QNWLAPI.QNWL_AdapterSelect, &QNWLAPI.selectedAdapter,
+                                                         &qsCallBackFunc, Application->Handle) != QNWL_ERROR_SUCCESS)
         DebugLog(3, "[QnUI] QNWL_AdapterSelect() return not QNWL_ERROR_SUCCESS\n");
     InitCard(FALSE);
 
@@ -413,7 +410,7 @@ void TFormMain::StartZeroConfigService(BOOL bWindowsManaged)
         return;
     SC_HANDLE service = OpenServiceA(manager, kZeroConfigService,
                                      SERVICE_QUERY_STATUS | SERVICE_START | SERVICE_STOP | SERVICE_CHANGE_CONFIG);
-    SERVICE_STATUS status {};
+    SERVICE_STATUS status{};
     if (!service || !QueryServiceStatus(service, &status)) {
         if (service)
             CloseServiceHandle(service);
@@ -473,7 +470,7 @@ BOOL TFormMain::StopZeroConfigService(BOOL bDemandStart)
     SC_HANDLE service =
         OpenServiceA(manager, kZeroConfigService, SERVICE_QUERY_STATUS | SERVICE_STOP | SERVICE_CHANGE_CONFIG);
     if (service) {
-        SERVICE_STATUS status {};
+        SERVICE_STATUS status{};
         if (QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_STOPPED)
             ControlService(service, SERVICE_CONTROL_STOP, &status);
         if (bDemandStart)

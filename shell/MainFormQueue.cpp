@@ -55,8 +55,7 @@ bool CopyRequestData(TFormMain::QueuedAction &entry)
             return false;
         std::memcpy(&entry.wpsDone, reinterpret_cast<const void *>(ulData), sizeof entry.wpsDone);
         return true;
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -68,8 +67,7 @@ bool IsEmptyText(const char *field, size_t size)
 bool Is8021XProfile(const WLANPROFILE &p)
 {
     return p.enumAuthenMode == Ndis802_11AuthModeWPA || p.enumAuthenMode == Ndis802_11AuthModeWPA2 ||
-           ((p.enumAuthenMode == Ndis802_11AuthModeOpen || p.enumAuthenMode == Ndis802_11AuthModeShared) &&
-            p.b8021X);
+           ((p.enumAuthenMode == Ndis802_11AuthModeOpen || p.enumAuthenMode == Ndis802_11AuthModeShared) && p.b8021X);
 }
 
 bool IsSoftTokenGtc(const WLANPROFILE &p)
@@ -98,7 +96,7 @@ void LogProfileRequest(const WLANPROFILE &p)
 // the BSSID join, which takes the word only on that answer.
 void ApplyCCXOptions(bool exactlyOne)
 {
-    CCX2_CONTROL ccx {};
+    CCX2_CONTROL ccx{};
     const int r = QnCall(QNWLAPI.QNWL_ReadCCX2Cont, &ccx);
     if (exactlyOne ? r == 1 : r != 0)
         QnCall(QNWLAPI.QNWL_SetCCXInfo, TRUE, ccx);
@@ -131,8 +129,8 @@ bool CarryOutProfile(TFormMain &main, const TFormMain::QueuedAction &entry)
     if (P.enumNetworkType == Quenor802_11NetworkTypeP2P && opMode == static_cast<int>(OP_MODE_STA_WIFI_DIRECT)) {
         DebugLog(3, "[QnUI] --> Quenor802_11NetworkTypeP2P in OP_MODE_STA_WIFI_DIRECT\n");
     } else {
-        DebugLog(3, "[QnUI] --> enumNetworkType = %d;  ulOpMode = %d ---> QNWLAPI.QNWL_StopAuth()\n",
-                 P.enumNetworkType, opMode);
+        DebugLog(3, "[QnUI] --> enumNetworkType = %d;  ulOpMode = %d ---> QNWLAPI.QNWL_StopAuth()\n", P.enumNetworkType,
+                 opMode);
         QnCall(QNWLAPI.QNWL_StopAuth);
     }
 
@@ -141,8 +139,8 @@ bool CarryOutProfile(TFormMain &main, const TFormMain::QueuedAction &entry)
     if (xp && working) {
         if (QnCall(QNWLAPI.QNWL_IsWpaCapable) && Is8021XProfile(P)) {
             const bool gtcInner = (P.enumAuthenProtocol == QN_EAP_PEAP && P.enumTunnel == QN_EAP_TYPE_GTC) ||
-                                  (P.enumAuthenProtocol == QN_EAP_FAST && (P.enumTunnel == QN_EAP_TYPE_GTC ||
-                                                                           P.enumProvisioningTunnel == QN_EAP_TYPE_GTC));
+                                  (P.enumAuthenProtocol == QN_EAP_FAST &&
+                                   (P.enumTunnel == QN_EAP_TYPE_GTC || P.enumProvisioningTunnel == QN_EAP_TYPE_GTC));
             if (gtcInner && P.nPasswordMode == QN_PASSWORD_SOFT_TOKEN) {
                 if (main.AskPeapIdPassword() == 2)
                     return false;
@@ -179,7 +177,7 @@ bool CarryOutProfile(TFormMain &main, const TFormMain::QueuedAction &entry)
     main.ShareCallbackAnswers();
     QnCall(QNWLAPI.QNWL_SetWLANProfile, &P);
 
-    CCX2_CONTROL ccx {};
+    CCX2_CONTROL ccx{};
     if (QnCall(QNWLAPI.QNWL_ReadCCX2Cont, &ccx) != 0) {
         if (xp)
             ccx.word = QnSetBits(ccx.word, CCX2_MFP, mfp ? 1 : 0);
@@ -364,9 +362,7 @@ void TFormMain::ActionExec()
             if (FormSiteSurvey)
                 FormSiteSurvey->BtnSiteSurveyRescanClick(this);
             break;
-        case ACTION_PROFILE:
-            goOn = CarryOutProfile(*this, entry);
-            break;
+        case ACTION_PROFILE: goOn = CarryOutProfile(*this, entry); break;
         case ACTION_SSID:
             QnCall(QNWLAPI.QNWL_SetSSID, entry.ssid);
             ApplyCCXOptions(false);
@@ -378,11 +374,8 @@ void TFormMain::ActionExec()
             ApplyCCXOptions(true);
             break;
         }
-        case ACTION_WIFIDIRECT_CREDENTIAL:
-            CarryOutWiFiDirectCredential(entry);
-            break;
-        default:
-            break;
+        case ACTION_WIFIDIRECT_CREDENTIAL: CarryOutWiFiDirectCredential(entry); break;
+        default: break;
         }
         m_ulRunningActionId = 0;
         // Requests merged in meanwhile may stand ahead of it; only it goes.

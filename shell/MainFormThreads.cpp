@@ -17,11 +17,11 @@
 
 namespace {
 
-std::atomic<HANDLE> m_hWiFiDirectStatusEvent {nullptr};
-std::atomic<BOOL> m_bStopWiFiDirectThread {0};
-std::atomic<HANDLE> m_hWiFiDisplayStatusEvent {nullptr};
+std::atomic<HANDLE> m_hWiFiDirectStatusEvent{nullptr};
+std::atomic<BOOL> m_bStopWiFiDirectThread{0};
+std::atomic<HANDLE> m_hWiFiDisplayStatusEvent{nullptr};
 // Set only at shut-down.
-std::atomic<BOOL> m_bStopWiFiDisplayThread {0};
+std::atomic<BOOL> m_bStopWiFiDisplayThread{0};
 
 // How long a start waits for the previous thread of the same event to end.
 constexpr DWORD kStoppingWaitMs = 2000;
@@ -93,8 +93,7 @@ DWORD WiFiDisplayDlgThread(LPVOID)
         if (wait == WAIT_OBJECT_0) {
             if (FindWindowA(nullptr, title.c_str())) {
                 PostToWiFiDisplayWindow();
-                DebugLog(3, "[QnUI][WDP] WiFiDisplayDlgThread:: PostMessage MSG_WIFIDISPLAY_EVENET, event %p\n",
-                         event);
+                DebugLog(3, "[QnUI][WDP] WiFiDisplayDlgThread:: PostMessage MSG_WIFIDISPLAY_EVENET, event %p\n", event);
             } else {
                 DebugLog(1, "[QnUI][WDP] WiFiDisplayDlgThread:: FindWindow \"%s\" failed !! \n", title.c_str());
             }
@@ -171,7 +170,7 @@ DWORD TFormMain::CreateEventAndStartThread(int type)
         if (handle.load())
             return;
         DebugLog(3, createLog);
-        SECURITY_ATTRIBUTES attributes {};
+        SECURITY_ATTRIBUTES attributes{};
         const BOOL secured = CreateMyDACL(&attributes);
         const HANDLE event = CreateEventA(secured ? &attributes : nullptr, FALSE, FALSE, name);
         if (!event) {
@@ -249,8 +248,7 @@ void TFormMain::InitWiFidirect(BOOL bEnable)
     LONG regions = 0, aBand = 0, bgBand = 0;
     QnCall(QNWLAPI.QNWL_QueryCountryRegion, &regions, &aBand, &bgBand);
     const LONG region24 = regions & 0x7F;
-    DebugLog(1, "[QnUI] TFormMain::InitWiFidirect: wireless mode = %d, 2.4 GHz region = %d\n", wirelessMode,
-             region24);
+    DebugLog(1, "[QnUI] TFormMain::InitWiFidirect: wireless mode = %d, 2.4 GHz region = %d\n", wirelessMode, region24);
 
     auto switchOff = [this] {
         OnMainThread([] {
@@ -282,8 +280,8 @@ void TFormMain::InitWiFidirect(BOOL bEnable)
             [&] { return QnCallOr(QNWL_ERROR_FAILURE, QNWLAPI.QNWL_InitWifiDirect, event); },
             [&](int result, int retries) {
                 m_nCountWaitInit = retries;
-                DebugLog(3, "[QnUI] After retry QNWL_InitWifiDirect(), dwResult = %d m_nCountWaitInit = %d \n",
-                         result, retries);
+                DebugLog(3, "[QnUI] After retry QNWL_InitWifiDirect(), dwResult = %d m_nCountWaitInit = %d \n", result,
+                         retries);
             }));
         m_nCountWaitInit = 0;
         const int mode = QnCall(QNWLAPI.QNWL_QueryOPMode);

@@ -9,15 +9,15 @@
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
 #include "platform/vcl/Gdi.h"
-#include "platform/win32/Paths.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/Paths.h"
 #include "platform/win32/Time.h"
 #include "ui/ResourceForm.h"
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <fstream>
+#include <initializer_list>
 
 namespace {
 
@@ -59,8 +59,10 @@ void DeleteMenuItem(TPopupMenu *menu, const std::string &caption, std::initializ
 }
 
 constexpr TUIStrId kConditionalItems[] = {
-    STR_TRAY_ABOUT,           STR_TRAY_HELP,        STR_TRAY_SWITCH_AP_MODE,  STR_TRAY_SWITCH_APCLIENT_MODE,
-    STR_TRAY_SWITCH_STA_MODE, STR_TRAY_SWITCH_ZEROCONFIG, STR_TRAY_SWITCH_QNCONFIG,
+    STR_TRAY_ABOUT,           STR_TRAY_HELP,
+    STR_TRAY_SWITCH_AP_MODE,  STR_TRAY_SWITCH_APCLIENT_MODE,
+    STR_TRAY_SWITCH_STA_MODE, STR_TRAY_SWITCH_ZEROCONFIG,
+    STR_TRAY_SWITCH_QNCONFIG,
 };
 
 bool SoftAPToolExists()
@@ -144,8 +146,8 @@ int TFormMain::ModifyTrayIcon(int nType, int nIcon)
         return 1;
     }
     DebugLog(3, "[QnUI] ModifyTrayIcon\n");
-    DebugLog(3, "[QnUI] nType = %d, nIcon = %d, m_nNowIconType = %d, m_nNowIcon = %d\n", nType, nIcon,
-             m_nNowIconType, m_nNowIcon);
+    DebugLog(3, "[QnUI] nType = %d, nIcon = %d, m_nNowIconType = %d, m_nNowIcon = %d\n", nType, nIcon, m_nNowIconType,
+             m_nNowIcon);
     if (nType != m_nNowIconType) {
         if (nType == TRAY_TYPE_WIFIDIRECT && m_nNowIcon > TRAY_LOST)
             return 0;
@@ -255,8 +257,9 @@ void TFormMain::AddTrayMenuItems(bool apConfig, bool supportApMode)
         const int mode = ReconcileOpMode();
         if (mode == static_cast<int>(OP_MODE_STATION) || mode == static_cast<int>(OP_MODE_STA_WIFI_DIRECT)) {
             const BOOL vistaSoftAP = QnCall(QNWLAPI.QNWL_IsSupportVistaSoftAP);
-            DebugLog(3, "[QnUI]TFormMain::ShowPopMenu bApConfig = %d, bSupportApMode = %d, m_bDeviceExist = %d, "
-                        "bIsSupportVistaSoftAP = %d\n",
+            DebugLog(3,
+                     "[QnUI]TFormMain::ShowPopMenu bApConfig = %d, bSupportApMode = %d, m_bDeviceExist = %d, "
+                     "bIsSupportVistaSoftAP = %d\n",
                      apConfig ? 1 : 0, supportApMode ? 1 : 0, m_bDeviceExist, vistaSoftAP);
             if (apCondition)
                 add(STR_TRAY_SWITCH_AP_MODE, &TFormMain::OnTraySwitchApMode);
@@ -266,8 +269,9 @@ void TFormMain::AddTrayMenuItems(bool apConfig, bool supportApMode)
     DebugLog(3, "[QnUI]TFormMain::ShowPopMenu XP\n");
     const BOOL admin = QnCall(QNWLAPI.QNWL_DetectUserAdmin);
     const int zeroConfig = QnCall(QNWLAPI.QNWL_IsZeroConfig);
-    DebugLog(3, "[QnUI]TFormMain::ShowPopMenu QNWL_DetectUserAdmin = %d, QNWL_IsZeroConfig = %d, m_bDeviceExist = "
-                "%d\n",
+    DebugLog(3,
+             "[QnUI]TFormMain::ShowPopMenu QNWL_DetectUserAdmin = %d, QNWL_IsZeroConfig = %d, m_bDeviceExist = "
+             "%d\n",
              admin, zeroConfig, m_bDeviceExist);
     if (!admin)
         return;

@@ -38,8 +38,7 @@ void Wire(HWND hWnd, UINT uID, NotifyIcon &icon)
     TTrayIcon *tray = icon.tray.get();
     tray->OnMouseMove = [=](TObject *, TShiftState, int, int) { PostMouse(hWnd, uID, self, WM_MOUSEMOVE); };
     tray->OnMouseDown = [=](TObject *, TMouseButton b, TShiftState, int, int) {
-        PostMouse(hWnd, uID, self,
-                  b == mbLeft ? WM_LBUTTONDOWN : b == mbRight ? WM_RBUTTONDOWN : WM_MBUTTONDOWN);
+        PostMouse(hWnd, uID, self, b == mbLeft ? WM_LBUTTONDOWN : b == mbRight ? WM_RBUTTONDOWN : WM_MBUTTONDOWN);
     };
     tray->OnMouseUp = [=](TObject *, TMouseButton b, TShiftState, int, int) {
         PostMouse(hWnd, uID, self, b == mbLeft ? WM_LBUTTONUP : b == mbRight ? WM_RBUTTONUP : WM_MBUTTONUP);
@@ -90,7 +89,7 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA *data)
     if (!data)
         return FALSE;
     auto &icons = Icons();
-    const Key key {data->hWnd, data->uID};
+    const Key key{data->hWnd, data->uID};
     auto it = icons.find(key);
     switch (message) {
     case NIM_ADD: {
@@ -117,13 +116,12 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA *data)
         it->second.tray->SetVisible(false);
         icons.erase(it);
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
 TTrayIcon *QnNotifyIcon(HWND hWnd, UINT uID)
 {
-    auto it = Icons().find(Key {hWnd, uID});
+    auto it = Icons().find(Key{hWnd, uID});
     return it == Icons().end() ? nullptr : it->second.tray.get();
 }

@@ -24,8 +24,7 @@ int InvalidIdPwdReason()
 
 } // namespace
 
-TFormInvalidIdPwd::TFormInvalidIdPwd(TComponent *AOwner)
-    : TForm(AOwner), m_Profile(std::make_unique<WLANPROFILE>())
+TFormInvalidIdPwd::TFormInvalidIdPwd(TComponent *AOwner) : TForm(AOwner), m_Profile(std::make_unique<WLANPROFILE>())
 {
     Name = "FormInvalidIdPwd";
     m_pProfile = m_Profile.get();

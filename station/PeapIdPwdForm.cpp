@@ -17,8 +17,7 @@ constexpr LONG kEapFast = 3;
 
 } // namespace
 
-TFormPeapIdPwd::TFormPeapIdPwd(TComponent *AOwner)
-    : TForm(AOwner), m_Profile(std::make_unique<WLANPROFILE>())
+TFormPeapIdPwd::TFormPeapIdPwd(TComponent *AOwner) : TForm(AOwner), m_Profile(std::make_unique<WLANPROFILE>())
 {
     Name = "FormPeapIdPwd";
     m_pProfile = m_Profile.get();

@@ -150,13 +150,8 @@ void TFormProfileEdit::OnExtRegWpsMessage(int nStatus)
             b->Enabled = true;
         break;
     case 214:
-    case 223:
-        m_bEnableConfigSTA = 0;
-        break;
-    case 222:
-        m_bEnableConfigSTA = 1;
-        break;
-    default:
-        break;
+    case 223: m_bEnableConfigSTA = 0; break;
+    case 222: m_bEnableConfigSTA = 1; break;
+    default: break;
     }
 }

@@ -31,8 +31,7 @@ bool MayChangeProfiles()
 
 } // namespace
 
-TFormProfile::TFormProfile(TComponent *AOwner)
-    : TFormBase(AOwner), m_ActivateProfile(std::make_unique<WLANPROFILE>())
+TFormProfile::TFormProfile(TComponent *AOwner) : TFormBase(AOwner), m_ActivateProfile(std::make_unique<WLANPROFILE>())
 {
     Name = "FormProfile";
     m_pActivateProfile = m_ActivateProfile.get();

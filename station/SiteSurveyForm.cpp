@@ -1,8 +1,8 @@
 #include "station/SiteSurveyForm.h"
 
+#include "core/BssidRepository.h"
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
-#include "core/BssidRepository.h"
 #include "ui/ResourceForm.h"
 
 #include <algorithm>
@@ -255,7 +255,6 @@ void TFormSiteSurvey::ButtonShowHide()
     lblCaptionText->Caption = UIStr(!ready && radio == 1 ? STR_RESCANNING : STR_BtnHintSiteSurvey);
     const bool canConnect = ready && managed && lvApList->Items->Count > 0;
     SetEnabledIfChanged(BtnSiteSurveyConnect, canConnect);
-    SetEnabledIfChanged(BtnSiteSurveyAdd2Prof,
-                        canConnect && (QnCall(QNWLAPI.QNWL_DetectUserAdmin) != 0 ||
-                                       QnCall(QNWLAPI.QNWL_IsAllowStandardUserSetProfile) == 1));
+    SetEnabledIfChanged(BtnSiteSurveyAdd2Prof, canConnect && (QnCall(QNWLAPI.QNWL_DetectUserAdmin) != 0 ||
+                                                              QnCall(QNWLAPI.QNWL_IsAllowStandardUserSetProfile) == 1));
 }

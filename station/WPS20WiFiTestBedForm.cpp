@@ -18,10 +18,8 @@ TFormWPS20WiFiTestBed::TFormWPS20WiFiTestBed(TComponent *AOwner) : TFormBase(AOw
     GroupBox1->Caption = "TestBed Advanced Options";
 
     const std::pair<TCheckBox **, const char *> boxes[] = {
-        {&m_chkProtoExt, "Protocol extensibility"},
-        {&m_chkProbeReqTwoIE, "Probe request with two WSC IEs"},
-        {&m_chkDisableRSNIE, "Disable RSN IE"},
-        {&m_chkEnableWSCIE, "Enable WSC IE"},
+        {&m_chkProtoExt, "Protocol extensibility"},  {&m_chkProbeReqTwoIE, "Probe request with two WSC IEs"},
+        {&m_chkDisableRSNIE, "Disable RSN IE"},      {&m_chkEnableWSCIE, "Enable WSC IE"},
         {&m_chkEAPWSCFrag, "EAP-WSC fragmentation"},
     };
     const char *const names[] = {"m_chkProtoExt", "m_chkProbeReqTwoIE", "m_chkDisableRSNIE", "m_chkEnableWSCIE",

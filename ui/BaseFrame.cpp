@@ -16,7 +16,8 @@ TFrameBase::TFrameBase(TComponent *AOwner) : TFrame(AOwner)
     ImgBackground->Transparent = true;
 }
 
-void TFrameBase::OnEnterPage(int) {}
+void TFrameBase::OnEnterPage(int)
+{}
 
 bool TFrameBase::OnLeavePage(int)
 {

@@ -106,10 +106,10 @@ void TFormProgressMsg::FormCreate(TObject *Sender)
         ImgSandGlass->Picture->Assign(FormResource->ImgSG01->Picture);
         ImgProgressBar->Picture->Assign(FormResource->ImgProgressBar->Picture);
         ImgProgressBarBack->Picture->Assign(FormResource->ImgProgressBarBack->Picture);
-        TImage *const frames[kSandGlassFrames] = {
-            FormResource->ImgSG01, FormResource->ImgSG02, FormResource->ImgSG03, FormResource->ImgSG04,
-            FormResource->ImgSG05, FormResource->ImgSG06, FormResource->ImgSG07, FormResource->ImgSG08,
-            FormResource->ImgSG09, FormResource->ImgSG10};
+        TImage *const frames[kSandGlassFrames] = {FormResource->ImgSG01, FormResource->ImgSG02, FormResource->ImgSG03,
+                                                  FormResource->ImgSG04, FormResource->ImgSG05, FormResource->ImgSG06,
+                                                  FormResource->ImgSG07, FormResource->ImgSG08, FormResource->ImgSG09,
+                                                  FormResource->ImgSG10};
         for (int i = 0; i < kSandGlassFrames; ++i)
             m_pSandGlass[i] = frames[i]->Picture;
     }

@@ -1,6 +1,7 @@
 #include "ui/QnImage.h"
 
-TQnImage::TQnImage(TComponent *AOwner) : TImage(AOwner) {}
+TQnImage::TQnImage(TComponent *AOwner) : TImage(AOwner)
+{}
 
 TImage *TQnImage::GetImage(int index) const
 {
@@ -94,8 +95,7 @@ void TQnImage::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
         }
         break;
     }
-    case gsButton:
-        break;
+    case gsButton: break;
     }
 }
 
@@ -127,8 +127,7 @@ void TQnImage::Dispatch(TMessage &Message)
         if (OnMouseLeave && EventsLive())
             OnMouseLeave(this);
         return;
-    default:
-        TImage::Dispatch(Message);
+    default: TImage::Dispatch(Message);
     }
 }
 

@@ -32,9 +32,15 @@ public:
     TImage *GetImage(int index) const;
     void SetEnabled(bool enabled) override;
 
-#define QN_IMAGE_SLOT(N)                                                                                   \
-    TImage *GetImage##N() const { return GetImage(N); }                                                     \
-    void SetImage##N(TImage *image) { SetImage(N, image); }
+#define QN_IMAGE_SLOT(N)                                                                                               \
+    TImage *GetImage##N() const                                                                                        \
+    {                                                                                                                  \
+        return GetImage(N);                                                                                            \
+    }                                                                                                                  \
+    void SetImage##N(TImage *image)                                                                                    \
+    {                                                                                                                  \
+        SetImage(N, image);                                                                                            \
+    }
     QN_IMAGE_SLOT(1)
     QN_IMAGE_SLOT(2)
     QN_IMAGE_SLOT(3)
@@ -43,7 +49,10 @@ public:
     QN_IMAGE_SLOT(6)
     QN_IMAGE_SLOT(7)
 #undef QN_IMAGE_SLOT
-    TImage *GetImage0() const { return GetImage(0); }
+    TImage *GetImage0() const
+    {
+        return GetImage(0);
+    }
 
     VCL_PROPERTY(TQnImage, TImage *, Image0);
     VCL_PROPERTY(TQnImage, TImage *, Image1);

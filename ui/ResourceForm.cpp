@@ -1,9 +1,9 @@
 #include "ui/ResourceForm.h"
 
+#include "SkinResources.h"
 #include "core/DebugLog.h"
 #include "platform/vcl/IniFiles.h"
 #include "platform/win32/Paths.h"
-#include "SkinResources.h"
 #include "ui/SkinNumbers.h"
 
 #include <map>
@@ -151,9 +151,11 @@ const StoredImageMember kStoredImages[] = {
     {"ImgBtnAdvancedTest_Disabled", &TFormResource::ImgBtnAdvancedTest_Disabled, nullptr},
     {"ImgBtnBrowser_Normal", nullptr, &TFormResource::ImgBtnBrowser_Normal},
     {"ImgBtnBrowser_Down", nullptr, &TFormResource::ImgBtnBrowser_Down},
-    {"ImgAdvancedCertManagerBtnInstallCert_Normal", &TFormResource::ImgAdvancedCertManagerBtnInstallCert_Normal, nullptr},
+    {"ImgAdvancedCertManagerBtnInstallCert_Normal", &TFormResource::ImgAdvancedCertManagerBtnInstallCert_Normal,
+     nullptr},
     {"ImgAdvancedCertManagerBtnInstallCert_Down", &TFormResource::ImgAdvancedCertManagerBtnInstallCert_Down, nullptr},
-    {"ImgAdvancedCertManagerBtnInstallCert_Disabled", &TFormResource::ImgAdvancedCertManagerBtnInstallCert_Disabled, nullptr},
+    {"ImgAdvancedCertManagerBtnInstallCert_Disabled", &TFormResource::ImgAdvancedCertManagerBtnInstallCert_Disabled,
+     nullptr},
     {"ImgAdvancedCertManagerBtnMoveUp_Normal", &TFormResource::ImgAdvancedCertManagerBtnMoveUp_Normal, nullptr},
     {"ImgAdvancedCertManagerBtnMoveUp_Down", &TFormResource::ImgAdvancedCertManagerBtnMoveUp_Down, nullptr},
     {"ImgAdvancedCertManagerBtnMoveUp_Disabled", &TFormResource::ImgAdvancedCertManagerBtnMoveUp_Disabled, nullptr},
@@ -461,9 +463,11 @@ const TFormResource::SkinKey kSkinKeys[] = {
     {"AdvancedForm", "ImgBtnAdvancedTest_Disabled", "ImgBtnAdvancedTest_Disabled", false},
     {"AdvancedForm", "ImgBtnBrowser_Normal", "ImgBtnBrowser_Normal", false},
     {"AdvancedForm", "ImgBtnBrowser_Down", "ImgBtnBrowser_Down", false},
-    {"AdvancedForm", "ImgAdvancedCertManagerBtnInstallCert_Normal", "ImgAdvancedCertManagerBtnInstallCert_Normal", false},
+    {"AdvancedForm", "ImgAdvancedCertManagerBtnInstallCert_Normal", "ImgAdvancedCertManagerBtnInstallCert_Normal",
+     false},
     {"AdvancedForm", "ImgAdvancedCertManagerBtnInstallCert_Down", "ImgAdvancedCertManagerBtnInstallCert_Down", false},
-    {"AdvancedForm", "ImgAdvancedCertManagerBtnInstallCert_Disabled", "ImgAdvancedCertManagerBtnInstallCert_Disabled", false},
+    {"AdvancedForm", "ImgAdvancedCertManagerBtnInstallCert_Disabled", "ImgAdvancedCertManagerBtnInstallCert_Disabled",
+     false},
     {"AdvancedForm", "ImgAdvancedCertManagerBtnMoveUp_Normal", "ImgAdvancedCertManagerBtnMoveUp_Normal", false},
     {"AdvancedForm", "ImgAdvancedCertManagerBtnMoveUp_Down", "ImgAdvancedCertManagerBtnMoveUp_Down", false},
     {"AdvancedForm", "ImgAdvancedCertManagerBtnMoveUp_Disabled", "ImgAdvancedCertManagerBtnMoveUp_Disabled", false},
@@ -656,7 +660,8 @@ const std::string kNoText;
 
 } // namespace
 
-TFormResource::TFormResource(TComponent *AOwner) : TFormResource(AOwner, QnExeDir()) {}
+TFormResource::TFormResource(TComponent *AOwner) : TFormResource(AOwner, QnExeDir())
+{}
 
 TFormResource::TFormResource(TComponent *AOwner, const std::string &programFolder)
     : TForm(AOwner), m_strFolder(WithTrailingSeparator(programFolder))

@@ -2,8 +2,8 @@
 // The hidden resource form: the user-interface strings and every skin
 // picture, with QnSkin.ini applied. Created second at start-up, before every
 // window that takes strings or pictures from it.
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
 #include "ui/QnImage.h"
 #include "ui/Uistr.h"
 

@@ -721,13 +721,11 @@ struct CharSetName {
 
 // Compared in this order, letter case counting.
 constexpr CharSetName kCharSets[] = {
-    {"ANSI_CHARSET", 0},        {"BALTIC_CHARSET", 186},  {"CHINESEBIG5_CHARSET", 136},
-    {"DEFAULT_CHARSET", 1},     {"EASTEUROPE_CHARSET", 238}, {"GB2312_CHARSET", 134},
-    {"GREEK_CHARSET", 161},     {"HANGUL_CHARSET", 129},  {"HANGEUL_CHARSET", 129},
-    {"MAC_CHARSET", 77},        {"OEM_CHARSET", 255},     {"RUSSIAN_CHARSET", 204},
-    {"SHIFTJIS_CHARSET", 128},  {"SYMBOL_CHARSET", 2},    {"TURKISH_CHARSET", 162},
-    {"VIETNAMESE_CHARSET", 163}, {"JOHAB_CHARSET", 130},  {"ARABIC_CHARSET", 178},
-    {"HEBREW_CHARSET", 177},    {"THAI_CHARSET", 222},
+    {"ANSI_CHARSET", 0},         {"BALTIC_CHARSET", 186}, {"CHINESEBIG5_CHARSET", 136}, {"DEFAULT_CHARSET", 1},
+    {"EASTEUROPE_CHARSET", 238}, {"GB2312_CHARSET", 134}, {"GREEK_CHARSET", 161},       {"HANGUL_CHARSET", 129},
+    {"HANGEUL_CHARSET", 129},    {"MAC_CHARSET", 77},     {"OEM_CHARSET", 255},         {"RUSSIAN_CHARSET", 204},
+    {"SHIFTJIS_CHARSET", 128},   {"SYMBOL_CHARSET", 2},   {"TURKISH_CHARSET", 162},     {"VIETNAMESE_CHARSET", 163},
+    {"JOHAB_CHARSET", 130},      {"ARABIC_CHARSET", 178}, {"HEBREW_CHARSET", 177},      {"THAI_CHARSET", 222},
 };
 
 // A profile value read into 512 bytes, as the table's buffers are.

@@ -146,7 +146,8 @@ public:
     VCL_INDEXED(TStrings, String, String, Values);
     VCL_INDEXED_READONLY(TStrings, int, String, Names);
     VCL_INDEXED(TStrings, int, String, ValueFromIndex);
-    TIndexedProperty<TStrings, int, String, &TStrings::GetStrings, &TStrings::SetStrings>::Ref operator[](int index) {
+    TIndexedProperty<TStrings, int, String, &TStrings::GetStrings, &TStrings::SetStrings>::Ref operator[](int index)
+    {
         return Strings[index];
     }
 

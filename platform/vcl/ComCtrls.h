@@ -170,10 +170,12 @@ using TCustomDrawState = TSet<TCustomDrawStateFlag>;
 
 using TLVSelectItemEvent = std::function<void(TObject *Sender, TListItem *Item, bool Selected)>;
 using TLVColumnClickEvent = std::function<void(TObject *Sender, TListColumn *Column)>;
-using TLVCompareEvent = std::function<void(TObject *Sender, TListItem *Item1, TListItem *Item2, int Data, int &Compare)>;
+using TLVCompareEvent =
+    std::function<void(TObject *Sender, TListItem *Item1, TListItem *Item2, int Data, int &Compare)>;
 using TLVChangeEvent = std::function<void(TObject *Sender, TListItem *Item, TItemChange Change)>;
 using TLVDeletedEvent = std::function<void(TObject *Sender, TListItem *Item)>;
-using TLVCustomDrawItemEvent = std::function<void(TObject *Sender, TListItem *Item, TCustomDrawState State, bool &DefaultDraw)>;
+using TLVCustomDrawItemEvent =
+    std::function<void(TObject *Sender, TListItem *Item, TCustomDrawState State, bool &DefaultDraw)>;
 
 // A report-style list. Selecting an item, from code or by the user, fires OnSelectItem
 // for the item that loses the selection and then for the one that gains it.

@@ -6,25 +6,31 @@
 
 // ---- TControl ----
 
-TControl::TControl(TComponent *AOwner) : TComponent(AOwner), FFont(new TFont) {
+TControl::TControl(TComponent *AOwner) : TComponent(AOwner), FFont(new TFont)
+{
     vclqt::EnsureApplication();
     FFont->OnChange = [this](TObject *) {
-        if (FInFontChange) return;
+        if (FInFontChange)
+            return;
         FParentFont = false;
         FontChanged();
     };
 }
 
-TControl::~TControl() {
-    if (FParent) FParent->RemoveControl(this);
+TControl::~TControl()
+{
+    if (FParent)
+        FParent->RemoveControl(this);
     FParent = nullptr;
-    if (FPopupMenu) RemoveFreeNotification(static_cast<TComponent *>(FPopupMenu));
+    if (FPopupMenu)
+        RemoveFreeNotification(static_cast<TComponent *>(FPopupMenu));
     QWidget *w = FWidget;
     FWidget = nullptr;
     vclqt::DestroyWidget(w);
 }
 
-void TControl::AttachWidget(QWidget *widget) {
+void TControl::AttachWidget(QWidget *widget)
+{
     FWidget = widget;
     vclqt::PushName(this);
     PushBounds();
@@ -36,41 +42,58 @@ void TControl::AttachWidget(QWidget *widget) {
     PushVisible();
 }
 
-void TControl::SetName(const String &value) {
+void TControl::SetName(const String &value)
+{
     TComponent::SetName(value);
-    if (FWidget) vclqt::PushName(this);
+    if (FWidget)
+        vclqt::PushName(this);
 }
 
-void TControl::SetParent(TWinControl *parent) {
-    if (parent == FParent) return;
-    if (parent == this) throw EInvalidOperation("A control cannot have itself as its parent");
-    if (FParent) FParent->RemoveControl(this);
+void TControl::SetParent(TWinControl *parent)
+{
+    if (parent == FParent)
+        return;
+    if (parent == this)
+        throw EInvalidOperation("A control cannot have itself as its parent");
+    if (FParent)
+        FParent->RemoveControl(this);
     FParent = nullptr;
-    if (parent) parent->InsertControl(this);
-    if (FWidget) vclqt::SetWidgetParent(this, parent);
+    if (parent)
+        parent->InsertControl(this);
+    if (FWidget)
+        vclqt::SetWidgetParent(this, parent);
     ParentChanged();
-    if (FParentFont) FontChanged();
-    if (FParentColor) ColorChanged();
+    if (FParentFont)
+        FontChanged();
+    if (FParentColor)
+        ColorChanged();
     HintChanged();
-    if (parent && FAlign != alNone) parent->AlignControls();
+    if (parent && FAlign != alNone)
+        parent->AlignControls();
 }
 
-void TControl::SetBounds(int left, int top, int width, int height) {
+void TControl::SetBounds(int left, int top, int width, int height)
+{
     width = std::max(0, width);
     height = std::max(0, height);
-    if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
+    if (left == FLeft && top == FTop && width == FWidth && height == FHeight)
+        return;
     bool resized = width != FWidth || height != FHeight;
     FLeft = left;
     FTop = top;
     FWidth = width;
     FHeight = height;
     PushBounds();
-    if (resized) Resized();
-    if (FParent && FAlign != alNone) FParent->AlignControls();
-    if (resized && OnResize && EventsLive()) OnResize(this);
+    if (resized)
+        Resized();
+    if (FParent && FAlign != alNone)
+        FParent->AlignControls();
+    if (resized && OnResize && EventsLive())
+        OnResize(this);
 }
 
-void TControl::UserBoundsChanged(int left, int top, int width, int height) {
+void TControl::UserBoundsChanged(int left, int top, int width, int height)
+{
     bool resized = width != FWidth || height != FHeight;
     FLeft = left;
     FTop = top;
@@ -78,100 +101,135 @@ void TControl::UserBoundsChanged(int left, int top, int width, int height) {
     FHeight = height;
     if (resized) {
         Resized();
-        if (OnResize && EventsLive()) OnResize(this);
+        if (OnResize && EventsLive())
+            OnResize(this);
     }
 }
 
-void TControl::PushBounds() {
-    if (FWidget) vclqt::PushBounds(this);
+void TControl::PushBounds()
+{
+    if (FWidget)
+        vclqt::PushBounds(this);
 }
 
-void TControl::SetVisible(bool v) {
-    if (v == FVisible) return;
+void TControl::SetVisible(bool v)
+{
+    if (v == FVisible)
+        return;
     FVisible = v;
     PushVisible();
-    if (FParent && FAlign != alNone) FParent->AlignControls();
+    if (FParent && FAlign != alNone)
+        FParent->AlignControls();
 }
 
-void TControl::PushVisible() {
-    if (FWidget) vclqt::PushVisible(this);
+void TControl::PushVisible()
+{
+    if (FWidget)
+        vclqt::PushVisible(this);
 }
 
-void TControl::SetEnabled(bool v) {
-    if (v == FEnabled) return;
+void TControl::SetEnabled(bool v)
+{
+    if (v == FEnabled)
+        return;
     FEnabled = v;
-    if (FWidget) vclqt::PushEnabled(this);
+    if (FWidget)
+        vclqt::PushEnabled(this);
     Perform(CM_ENABLEDCHANGED);
 }
 
-void TControl::SetText(const String &v) {
-    if (v == FText) return;
+void TControl::SetText(const String &v)
+{
+    if (v == FText)
+        return;
     FText = v;
     PushText();
     Perform(CM_TEXTCHANGED);
 }
 
-void TControl::PushText() {}
+void TControl::PushText()
+{}
 
-void TControl::SetHint(const String &v) {
+void TControl::SetHint(const String &v)
+{
     FHint = v;
     HintChanged();
 }
 
-void TControl::SetShowHint(bool v) {
+void TControl::SetShowHint(bool v)
+{
     FShowHint = v;
     FParentShowHint = false;
     HintChanged();
 }
 
-void TControl::SetParentShowHint(bool v) {
+void TControl::SetParentShowHint(bool v)
+{
     FParentShowHint = v;
     HintChanged();
 }
 
-bool TControl::EffectiveShowHint() const {
-    if (FParentShowHint && FParent) return FParent->EffectiveShowHint();
+bool TControl::EffectiveShowHint() const
+{
+    if (FParentShowHint && FParent)
+        return FParent->EffectiveShowHint();
     return FShowHint;
 }
 
-void TControl::HintChanged() {
-    if (FWidget) vclqt::PushHint(this);
+void TControl::HintChanged()
+{
+    if (FWidget)
+        vclqt::PushHint(this);
 }
 
-void TControl::SetColor(TColor v) {
+void TControl::SetColor(TColor v)
+{
     FParentColor = false;
-    if (v == FColor) return;
+    if (v == FColor)
+        return;
     FColor = v;
     ColorChanged();
 }
 
-void TControl::SetParentColor(bool v) {
+void TControl::SetParentColor(bool v)
+{
     FParentColor = v;
     ColorChanged();
 }
 
-TColor TControl::EffectiveColor() const {
-    if (FParentColor && FParent) return FParent->EffectiveColor();
+TColor TControl::EffectiveColor() const
+{
+    if (FParentColor && FParent)
+        return FParent->EffectiveColor();
     return FColor;
 }
 
-void TControl::ColorChanged() { PushColor(); }
-
-void TControl::PushColor() {
-    if (FWidget) vclqt::PushColor(this, IsTransparent());
+void TControl::ColorChanged()
+{
+    PushColor();
 }
 
-void TControl::SetParentFont(bool v) {
+void TControl::PushColor()
+{
+    if (FWidget)
+        vclqt::PushColor(this, IsTransparent());
+}
+
+void TControl::SetParentFont(bool v)
+{
     FParentFont = v;
     FontChanged();
 }
 
-TFont *TControl::EffectiveFont() const {
-    if (FParentFont && FParent) return FParent->EffectiveFont();
+TFont *TControl::EffectiveFont() const
+{
+    if (FParentFont && FParent)
+        return FParent->EffectiveFont();
     return FFont.get();
 }
 
-void TControl::FontChanged() {
+void TControl::FontChanged()
+{
     if (FParentFont && FParent) {
         // Keep Font readable as the font in use.
         FInFontChange = true;
@@ -181,89 +239,127 @@ void TControl::FontChanged() {
     PushFont();
 }
 
-void TControl::PushFont() {
-    if (FWidget) vclqt::PushFont(this);
+void TControl::PushFont()
+{
+    if (FWidget)
+        vclqt::PushFont(this);
 }
 
-void TControl::SetAlign(TAlign v) {
-    if (v == FAlign) return;
+void TControl::SetAlign(TAlign v)
+{
+    if (v == FAlign)
+        return;
     FAlign = v;
-    if (FParent) FParent->AlignControls();
+    if (FParent)
+        FParent->AlignControls();
 }
 
-void TControl::SetCursor(TCursor v) {
+void TControl::SetCursor(TCursor v)
+{
     FCursor = v;
-    if (FWidget) vclqt::PushCursor(this);
+    if (FWidget)
+        vclqt::PushCursor(this);
 }
 
-void TControl::SetPopupMenu(TPopupMenu *m) {
+void TControl::SetPopupMenu(TPopupMenu *m)
+{
     auto *self = static_cast<TComponent *>(this);
-    if (FPopupMenu) self->RemoveFreeNotification(static_cast<TComponent *>(FPopupMenu));
+    if (FPopupMenu)
+        self->RemoveFreeNotification(static_cast<TComponent *>(FPopupMenu));
     FPopupMenu = m;
-    if (m) self->FreeNotification(static_cast<TComponent *>(m));
+    if (m)
+        self->FreeNotification(static_cast<TComponent *>(m));
 }
 
-void TControl::SetAutoSize(bool v) { FAutoSize = v; }
+void TControl::SetAutoSize(bool v)
+{
+    FAutoSize = v;
+}
 
-void TControl::Notification(TComponent *AComponent, TOperation Operation) {
+void TControl::Notification(TComponent *AComponent, TOperation Operation)
+{
     TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == static_cast<TComponent *>(FPopupMenu)) FPopupMenu = nullptr;
+    if (Operation == opRemove && AComponent == static_cast<TComponent *>(FPopupMenu))
+        FPopupMenu = nullptr;
 }
 
-void TControl::Loaded() {}
+void TControl::Loaded()
+{}
 
-void TControl::BringToFront() {
-    if (FWidget) vclqt::RaiseWidget(this);
+void TControl::BringToFront()
+{
+    if (FWidget)
+        vclqt::RaiseWidget(this);
 }
 
-void TControl::SendToBack() {
-    if (FWidget) vclqt::LowerWidget(this);
+void TControl::SendToBack()
+{
+    if (FWidget)
+        vclqt::LowerWidget(this);
 }
 
-void TControl::Invalidate() {
-    if (FWidget) vclqt::RepaintWidget(this, false);
+void TControl::Invalidate()
+{
+    if (FWidget)
+        vclqt::RepaintWidget(this, false);
 }
 
-void TControl::Repaint() {
-    if (FWidget) vclqt::RepaintWidget(this, true);
+void TControl::Repaint()
+{
+    if (FWidget)
+        vclqt::RepaintWidget(this, true);
 }
 
-TPoint TControl::ClientToScreen(const TPoint &p) const { return vclqt::MapToGlobal(this, p); }
-TPoint TControl::ScreenToClient(const TPoint &p) const { return vclqt::MapFromGlobal(this, p); }
+TPoint TControl::ClientToScreen(const TPoint &p) const
+{
+    return vclqt::MapToGlobal(this, p);
+}
+TPoint TControl::ScreenToClient(const TPoint &p) const
+{
+    return vclqt::MapFromGlobal(this, p);
+}
 
-bool TControl::Showing() const { return FWidget && vclqt::WidgetShowing(this); }
+bool TControl::Showing() const
+{
+    return FWidget && vclqt::WidgetShowing(this);
+}
 
-TCustomForm *TControl::GetParentForm() const { return ::GetParentForm(this); }
+TCustomForm *TControl::GetParentForm() const
+{
+    return ::GetParentForm(this);
+}
 
-LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam)
+{
     TMessage m{msg, wParam, lParam, 0};
     WndProc(m);
     return m.Result;
 }
 
-void TControl::WndProc(TMessage &Message) { Dispatch(Message); }
+void TControl::WndProc(TMessage &Message)
+{
+    Dispatch(Message);
+}
 
-void TControl::Dispatch(TMessage &Message) {
+void TControl::Dispatch(TMessage &Message)
+{
     for (auto &h : FMessageHandlers)
         if (h.first == Message.Msg) {
             h.second(Message);
             return;
         }
     switch (Message.Msg) {
-    case CM_MOUSEENTER:
-        MouseEnter();
-        return;
-    case CM_MOUSELEAVE:
-        MouseLeave();
-        return;
-    default:
-        DefaultHandler(Message);
+    case CM_MOUSEENTER: MouseEnter(); return;
+    case CM_MOUSELEAVE: MouseLeave(); return;
+    default: DefaultHandler(Message);
     }
 }
 
-void TControl::DefaultHandler(TMessage &) {}
+void TControl::DefaultHandler(TMessage &)
+{}
 
-void TControl::SetMessageHandler(UINT msg, std::function<void(TMessage &)> handler) {
+void TControl::SetMessageHandler(UINT msg, std::function<void(TMessage &)> handler)
+{
     for (auto &h : FMessageHandlers)
         if (h.first == msg) {
             h.second = std::move(handler);
@@ -272,39 +368,55 @@ void TControl::SetMessageHandler(UINT msg, std::function<void(TMessage &)> handl
     FMessageHandlers.emplace_back(msg, std::move(handler));
 }
 
-void TControl::Click() {
-    if (OnClick && EventsLive()) OnClick(this);
+void TControl::Click()
+{
+    if (OnClick && EventsLive())
+        OnClick(this);
 }
 
-void TControl::DblClick() {
-    if (OnDblClick && EventsLive()) OnDblClick(this);
+void TControl::DblClick()
+{
+    if (OnDblClick && EventsLive())
+        OnDblClick(this);
 }
 
-void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (OnMouseDown && EventsLive()) OnMouseDown(this, Button, Shift, X, Y);
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (OnMouseDown && EventsLive())
+        OnMouseDown(this, Button, Shift, X, Y);
 }
 
-void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (OnMouseUp && EventsLive()) OnMouseUp(this, Button, Shift, X, Y);
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (OnMouseUp && EventsLive())
+        OnMouseUp(this, Button, Shift, X, Y);
 }
 
-void TControl::MouseMove(TShiftState Shift, int X, int Y) {
-    if (OnMouseMove && EventsLive()) OnMouseMove(this, Shift, X, Y);
+void TControl::MouseMove(TShiftState Shift, int X, int Y)
+{
+    if (OnMouseMove && EventsLive())
+        OnMouseMove(this, Shift, X, Y);
 }
 
-void TControl::MouseEnter() {
-    if (OnMouseEnter && EventsLive()) OnMouseEnter(this);
+void TControl::MouseEnter()
+{
+    if (OnMouseEnter && EventsLive())
+        OnMouseEnter(this);
 }
 
-void TControl::MouseLeave() {
-    if (OnMouseLeave && EventsLive()) OnMouseLeave(this);
+void TControl::MouseLeave()
+{
+    if (OnMouseLeave && EventsLive())
+        OnMouseLeave(this);
 }
 
 // ---- TWinControl ----
 
-TWinControl::TWinControl(TComponent *AOwner) : TControl(AOwner) {}
+TWinControl::TWinControl(TComponent *AOwner) : TControl(AOwner)
+{}
 
-TWinControl::~TWinControl() {
+TWinControl::~TWinControl()
+{
     // Children go first, each with its widget, so Qt never deletes a widget we own.
     while (!FControls.empty()) {
         TControl *c = FControls.back();
@@ -312,57 +424,94 @@ TWinControl::~TWinControl() {
     }
 }
 
-TControl *TWinControl::GetControls(int i) const {
-    if (i < 0 || i >= GetControlCount()) throw EListError("List index out of bounds (" + IntToStr(i) + ")");
+TControl *TWinControl::GetControls(int i) const
+{
+    if (i < 0 || i >= GetControlCount())
+        throw EListError("List index out of bounds (" + IntToStr(i) + ")");
     return FControls[i];
 }
 
-void TWinControl::InsertControl(TControl *control) {
+void TWinControl::InsertControl(TControl *control)
+{
     FControls.push_back(control);
     control->FParent = this;
 }
 
-void TWinControl::RemoveControl(TControl *control) {
+void TWinControl::RemoveControl(TControl *control)
+{
     auto it = std::find(FControls.begin(), FControls.end(), control);
-    if (it != FControls.end()) FControls.erase(it);
-    if (control->FParent == this) control->FParent = nullptr;
-    if (control->GetAlign() != alNone && !GetComponentState().Contains(csDestroying)) AlignControls();
+    if (it != FControls.end())
+        FControls.erase(it);
+    if (control->FParent == this)
+        control->FParent = nullptr;
+    if (control->GetAlign() != alNone && !GetComponentState().Contains(csDestroying))
+        AlignControls();
 }
 
-bool TWinControl::ContainsControl(TControl *control) const {
+bool TWinControl::ContainsControl(TControl *control) const
+{
     for (TControl *c = control; c; c = c->GetParent())
-        if (c == this) return true;
+        if (c == this)
+            return true;
     return false;
 }
 
-void TWinControl::SetTabStop(bool v) { FTabStop = v; }
-void TWinControl::SetTabOrder(int v) { FTabOrder = v; }
+void TWinControl::SetTabStop(bool v)
+{
+    FTabStop = v;
+}
+void TWinControl::SetTabOrder(int v)
+{
+    FTabOrder = v;
+}
 
-bool TWinControl::CanFocus() const {
+bool TWinControl::CanFocus() const
+{
     for (const TControl *c = this; c; c = c->GetParent())
-        if (!c->GetVisible() || !c->GetEnabled()) return false;
+        if (!c->GetVisible() || !c->GetEnabled())
+            return false;
     return true;
 }
 
-bool TWinControl::Focused() const { return Widget() && vclqt::WidgetHasFocus(this); }
+bool TWinControl::Focused() const
+{
+    return Widget() && vclqt::WidgetHasFocus(this);
+}
 
-void TWinControl::SetFocus() {
-    if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+void TWinControl::SetFocus()
+{
+    if (!CanFocus())
+        throw EInvalidOperation("Cannot focus a disabled or invisible window");
     vclqt::FocusWidget(this);
 }
 
-void TWinControl::AlignControls() {
-    if (FAligning) return;
+void TWinControl::AlignControls()
+{
+    if (FAligning)
+        return;
     FAligning = true;
     int l = 0, t = 0, r = GetClientWidth(), b = GetClientHeight();
     auto place = [&](TAlign a) {
         for (TControl *c : FControls) {
-            if (c->GetAlign() != a || !c->GetVisible()) continue;
+            if (c->GetAlign() != a || !c->GetVisible())
+                continue;
             switch (a) {
-            case alTop: c->SetBounds(l, t, r - l, c->GetHeight()); t += c->GetHeight(); break;
-            case alBottom: c->SetBounds(l, b - c->GetHeight(), r - l, c->GetHeight()); b -= c->GetHeight(); break;
-            case alLeft: c->SetBounds(l, t, c->GetWidth(), b - t); l += c->GetWidth(); break;
-            case alRight: c->SetBounds(r - c->GetWidth(), t, c->GetWidth(), b - t); r -= c->GetWidth(); break;
+            case alTop:
+                c->SetBounds(l, t, r - l, c->GetHeight());
+                t += c->GetHeight();
+                break;
+            case alBottom:
+                c->SetBounds(l, b - c->GetHeight(), r - l, c->GetHeight());
+                b -= c->GetHeight();
+                break;
+            case alLeft:
+                c->SetBounds(l, t, c->GetWidth(), b - t);
+                l += c->GetWidth();
+                break;
+            case alRight:
+                c->SetBounds(r - c->GetWidth(), t, c->GetWidth(), b - t);
+                r -= c->GetWidth();
+                break;
             case alClient: c->SetBounds(l, t, r - l, b - t); break;
             default: break;
             }
@@ -376,59 +525,86 @@ void TWinControl::AlignControls() {
     FAligning = false;
 }
 
-void TWinControl::Resized() { AlignControls(); }
+void TWinControl::Resized()
+{
+    AlignControls();
+}
 
-void TWinControl::FontChanged() {
+void TWinControl::FontChanged()
+{
     TControl::FontChanged();
     for (TControl *c : FControls)
-        if (c->GetParentFont()) c->FontChanged();
+        if (c->GetParentFont())
+            c->FontChanged();
 }
 
-void TWinControl::ColorChanged() {
+void TWinControl::ColorChanged()
+{
     TControl::ColorChanged();
     for (TControl *c : FControls)
-        if (c->GetParentColor()) c->ColorChanged();
+        if (c->GetParentColor())
+            c->ColorChanged();
 }
 
-void TWinControl::HintChanged() {
+void TWinControl::HintChanged()
+{
     TControl::HintChanged();
     for (TControl *c : FControls)
-        if (c->GetParentShowHint()) c->HintChanged();
+        if (c->GetParentShowHint())
+            c->HintChanged();
 }
 
-bool TWinControl::KeyPress(char &Key) {
-    if (OnKeyPress && EventsLive()) OnKeyPress(this, Key);
+bool TWinControl::KeyPress(char &Key)
+{
+    if (OnKeyPress && EventsLive())
+        OnKeyPress(this, Key);
     return Key != 0;
 }
 
-bool TWinControl::KeyDown(WORD &Key, TShiftState Shift) {
-    if (OnKeyDown && EventsLive()) OnKeyDown(this, Key, Shift);
+bool TWinControl::KeyDown(WORD &Key, TShiftState Shift)
+{
+    if (OnKeyDown && EventsLive())
+        OnKeyDown(this, Key, Shift);
     return Key != 0;
 }
 
-bool TWinControl::KeyUp(WORD &Key, TShiftState Shift) {
-    if (OnKeyUp && EventsLive()) OnKeyUp(this, Key, Shift);
+bool TWinControl::KeyUp(WORD &Key, TShiftState Shift)
+{
+    if (OnKeyUp && EventsLive())
+        OnKeyUp(this, Key, Shift);
     return Key != 0;
 }
 
-void TWinControl::DoEnter() {
-    if (OnEnter && EventsLive()) OnEnter(this);
+void TWinControl::DoEnter()
+{
+    if (OnEnter && EventsLive())
+        OnEnter(this);
 }
 
-void TWinControl::DoExit() {
-    if (OnExit && EventsLive()) OnExit(this);
+void TWinControl::DoExit()
+{
+    if (OnExit && EventsLive())
+        OnExit(this);
 }
 
 // ---- Mouse ----
 
-TPoint TMouse::GetCursorPos() const { return vclqt::CursorPos(); }
-void TMouse::SetCursorPos(const TPoint &p) { vclqt::SetCursorPos(p); }
+TPoint TMouse::GetCursorPos() const
+{
+    return vclqt::CursorPos();
+}
+void TMouse::SetCursorPos(const TPoint &p)
+{
+    vclqt::SetCursorPos(p);
+}
 
 static TMouse gMouse;
 TMouse *const Mouse = &gMouse;
 
-TCustomForm *GetParentForm(const TControl *control) {
+TCustomForm *GetParentForm(const TControl *control)
+{
     const TControl *c = control;
-    while (c && c->GetParent()) c = c->GetParent();
+    while (c && c->GetParent())
+        c = c->GetParent();
     return dynamic_cast<TCustomForm *>(const_cast<TControl *>(c));
 }

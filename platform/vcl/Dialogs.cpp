@@ -8,61 +8,91 @@ namespace {
 TDialogHook *gHook = nullptr;
 }
 
-void SetDialogHook(TDialogHook *hook) { gHook = hook; }
-TDialogHook *GetDialogHook() { return gHook; }
-bool HeadlessPlatform() { return vclqt::IsHeadless(); }
+void SetDialogHook(TDialogHook *hook)
+{
+    gHook = hook;
+}
+TDialogHook *GetDialogHook()
+{
+    return gHook;
+}
+bool HeadlessPlatform()
+{
+    return vclqt::IsHeadless();
+}
 
-TOpenDialog::TOpenDialog(TComponent *AOwner) : TComponent(AOwner), FFiles(new TStringList) {}
+TOpenDialog::TOpenDialog(TComponent *AOwner) : TComponent(AOwner), FFiles(new TStringList)
+{}
 TOpenDialog::~TOpenDialog() = default;
 
-std::vector<std::pair<String, String>> TOpenDialog::FilterPairs() const {
+std::vector<std::pair<String, String>> TOpenDialog::FilterPairs() const
+{
     std::vector<std::pair<String, String>> pairs;
     std::vector<String> parts;
     size_t start = 0;
     for (;;) {
         size_t p = FFilter.find('|', start);
         parts.push_back(FFilter.substr(start, p == String::npos ? String::npos : p - start));
-        if (p == String::npos) break;
+        if (p == String::npos)
+            break;
         start = p + 1;
     }
-    if (FFilter.empty()) return pairs;
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) pairs.emplace_back(parts[i], parts[i + 1]);
-    if (parts.size() % 2) pairs.emplace_back(parts.back(), parts.back());
+    if (FFilter.empty())
+        return pairs;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2)
+        pairs.emplace_back(parts[i], parts[i + 1]);
+    if (parts.size() % 2)
+        pairs.emplace_back(parts.back(), parts.back());
     return pairs;
 }
 
-String TOpenDialog::WithDefaultExt(const String &name) const {
-    if (FDefaultExt.empty() || name.empty() || !ExtractFileExt(name).empty()) return name;
+String TOpenDialog::WithDefaultExt(const String &name) const
+{
+    if (FDefaultExt.empty() || name.empty() || !ExtractFileExt(name).empty())
+        return name;
     String ext = FDefaultExt[0] == '.' ? FDefaultExt : "." + FDefaultExt;
     return name + ext;
 }
 
-bool TOpenDialog::Execute() {
-    if (OnShow) OnShow(this);
+bool TOpenDialog::Execute()
+{
+    if (OnShow)
+        OnShow(this);
     bool ok;
-    if (gHook) ok = gHook->FileDialog(*this);
-    else if (HeadlessPlatform()) ok = false;
-    else ok = vclqt::ExecFileDialog(this);
+    if (gHook)
+        ok = gHook->FileDialog(*this);
+    else if (HeadlessPlatform())
+        ok = false;
+    else
+        ok = vclqt::ExecFileDialog(this);
     if (ok) {
         FFileName = WithDefaultExt(FFileName);
         FFiles->Clear();
         FFiles->Add(FFileName);
     }
-    if (OnClose) OnClose(this);
+    if (OnClose)
+        OnClose(this);
     return ok;
 }
 
-int MessageDlg(const String &msg, TMsgDlgType type, TMsgDlgButtons buttons, int) {
+int MessageDlg(const String &msg, TMsgDlgType type, TMsgDlgButtons buttons, int)
+{
     static const char *const titles[] = {"Warning", "Error", "Information", "Confirm", ""};
     String caption = type == mtCustom ? Application->GetTitle() : titles[type];
-    if (gHook) return gHook->MessageBox(msg, caption, type, buttons);
+    if (gHook)
+        return gHook->MessageBox(msg, caption, type, buttons);
     if (HeadlessPlatform()) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), msg.c_str());
-        if (buttons.Contains(mbOK)) return mrOk;
-        if (buttons.Contains(mbYes)) return mrYes;
+        if (buttons.Contains(mbOK))
+            return mrOk;
+        if (buttons.Contains(mbYes))
+            return mrYes;
         return mrCancel;
     }
     return vclqt::ModalMessageBox(msg, caption, type, buttons);
 }
 
-void ShowMessage(const String &msg) { MessageDlg(msg, mtCustom, TMsgDlgButtons{mbOK}); }
+void ShowMessage(const String &msg)
+{
+    MessageDlg(msg, mtCustom, TMsgDlgButtons{mbOK});
+}

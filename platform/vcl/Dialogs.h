@@ -6,10 +6,27 @@ class TPopupMenu;
 class TMenuItem;
 
 enum TOpenOption {
-    ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate,
-    ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt,
-    ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames,
-    ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify, ofEnableSizing, ofDontAddToRecent,
+    ofReadOnly,
+    ofOverwritePrompt,
+    ofHideReadOnly,
+    ofNoChangeDir,
+    ofShowHelp,
+    ofNoValidate,
+    ofAllowMultiSelect,
+    ofExtensionDifferent,
+    ofPathMustExist,
+    ofFileMustExist,
+    ofCreatePrompt,
+    ofShareAware,
+    ofNoReadOnlyReturn,
+    ofNoTestFileCreate,
+    ofNoNetworkButton,
+    ofNoLongNames,
+    ofOldStyleDialog,
+    ofNoDereferenceLinks,
+    ofEnableIncludeNotify,
+    ofEnableSizing,
+    ofDontAddToRecent,
     ofForceShowHidden
 };
 using TOpenOptions = TSet<TOpenOption>;
@@ -67,7 +84,20 @@ public:
 };
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp, mbClose };
+enum TMsgDlgBtn {
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp,
+    mbClose
+};
 using TMsgDlgButtons = TSet<TMsgDlgBtn>;
 inline const TMsgDlgButtons mbOKCancel{mbOK, mbCancel};
 inline const TMsgDlgButtons mbYesNo{mbYes, mbNo};
@@ -85,7 +115,10 @@ class TDialogHook {
 public:
     virtual ~TDialogHook() = default;
     virtual bool FileDialog(TOpenDialog &dialog) { return false; }
-    virtual int MessageBox(const String &text, const String &caption, TMsgDlgType type, TMsgDlgButtons buttons) { return mrCancel; }
+    virtual int MessageBox(const String &text, const String &caption, TMsgDlgType type, TMsgDlgButtons buttons)
+    {
+        return mrCancel;
+    }
     virtual void ErrorBox(const String &text, const String &caption) {}
     virtual TMenuItem *PopupMenu(TPopupMenu &menu, int x, int y) { return nullptr; }
 };

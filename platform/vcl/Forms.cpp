@@ -10,21 +10,24 @@
 #include <unistd.h>
 
 namespace {
-std::map<HWND, TCustomForm *> &HandleMap() {
+std::map<HWND, TCustomForm *> &HandleMap()
+{
     // Never destroyed: forms may die during static destruction.
     static auto *forms = new std::map<HWND, TCustomForm *>;
     return *forms;
 }
-std::vector<TCustomForm *> &FormOrder() {
+std::vector<TCustomForm *> &FormOrder()
+{
     static auto *order = new std::vector<TCustomForm *>;
     return *order;
 }
-}  // namespace
+} // namespace
 
 // ---- TCustomForm ----
 
 TCustomForm::TCustomForm(TComponent *AOwner)
-    : TWinControl(AOwner), FCanvas(new TCanvas), FAlive(std::make_shared<bool>(true)) {
+    : TWinControl(AOwner), FCanvas(new TCanvas), FAlive(std::make_shared<bool>(true))
+{
     SetLoading(true);
     TControl::SetVisible(false);
     SetParentFont(false);
@@ -42,7 +45,8 @@ TCustomForm::TCustomForm(TComponent *AOwner)
     vclqt::DeferAfterConstruction(this, FAlive);
 }
 
-TCustomForm::~TCustomForm() {
+TCustomForm::~TCustomForm()
+{
     *FAlive = false;
     HandleMap().erase(FHandle);
     auto &order = FormOrder();
@@ -51,21 +55,26 @@ TCustomForm::~TCustomForm() {
     FHandle = nullptr;
 }
 
-TCustomForm *TCustomForm::FromHandle(HWND hWnd) {
+TCustomForm *TCustomForm::FromHandle(HWND hWnd)
+{
     auto it = HandleMap().find(hWnd);
     return it == HandleMap().end() ? nullptr : it->second;
 }
 
-void TCustomForm::AfterConstruction() {
-    if (FConstructed) return;
+void TCustomForm::AfterConstruction()
+{
+    if (FConstructed)
+        return;
     FConstructed = true;
     SetLoading(false);
     LoadedTree();
     DoCreate();
 }
 
-void TCustomForm::DoCreate() {
-    if (!OnCreate) return;
+void TCustomForm::DoCreate()
+{
+    if (!OnCreate)
+        return;
     try {
         OnCreate(this);
     } catch (...) {
@@ -74,13 +83,16 @@ void TCustomForm::DoCreate() {
     }
 }
 
-void TCustomForm::BeforeDestruction() {
+void TCustomForm::BeforeDestruction()
+{
     TWinControl::BeforeDestruction();
     DoDestroy();
 }
 
-void TCustomForm::DoDestroy() {
-    if (!OnDestroy) return;
+void TCustomForm::DoDestroy()
+{
+    if (!OnDestroy)
+        return;
     try {
         OnDestroy(this);
     } catch (...) {
@@ -88,7 +100,8 @@ void TCustomForm::DoDestroy() {
     }
 }
 
-LRESULT TCustomForm::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TCustomForm::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
     TMessage m{msg, wParam, lParam, 0};
     try {
         WndProc(m);
@@ -98,18 +111,23 @@ LRESULT TCustomForm::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     return m.Result;
 }
 
-void TCustomForm::DefaultHandler(TMessage &Message) {
-    if (Message.Msg == WM_CLOSE) Close();
+void TCustomForm::DefaultHandler(TMessage &Message)
+{
+    if (Message.Msg == WM_CLOSE)
+        Close();
 }
 
-void TCustomForm::SetText(const String &v) {
+void TCustomForm::SetText(const String &v)
+{
     TControl::SetText(v);
     SetWindowTextA(FHandle, v.c_str());
     vclqt::PushFormTitle(this);
 }
 
-void TCustomForm::SetVisible(bool v) {
-    if (v == GetVisible()) return;
+void TCustomForm::SetVisible(bool v)
+{
+    if (v == GetVisible())
+        return;
     if (v) {
         ApplyPosition();
         DoShow();
@@ -120,18 +138,29 @@ void TCustomForm::SetVisible(bool v) {
     }
 }
 
-void TCustomForm::DoShow() {
-    if (OnShow && EventsLive()) OnShow(this);
+void TCustomForm::DoShow()
+{
+    if (OnShow && EventsLive())
+        OnShow(this);
 }
 
-void TCustomForm::DoHide() {
-    if (OnHide && EventsLive()) OnHide(this);
+void TCustomForm::DoHide()
+{
+    if (OnHide && EventsLive())
+        OnHide(this);
 }
 
-void TCustomForm::SetEnabled(bool v) { TControl::SetEnabled(v); }
-void TCustomForm::SetColor(TColor v) { TControl::SetColor(v); }
+void TCustomForm::SetEnabled(bool v)
+{
+    TControl::SetEnabled(v);
+}
+void TCustomForm::SetColor(TColor v)
+{
+    TControl::SetColor(v);
+}
 
-void TCustomForm::UpdateStyleFromBorder() {
+void TCustomForm::UpdateStyleFromBorder()
+{
     LONG s = 0;
     switch (FBorderStyle) {
     case bsNone: s = WS_POPUP; break;
@@ -142,47 +171,60 @@ void TCustomForm::UpdateStyleFromBorder() {
     case bsSizeToolWin: s = WS_CAPTION | WS_THICKFRAME; break;
     }
     if (FBorderStyle != bsNone) {
-        if (FBorderIcons.Contains(biSystemMenu)) s |= WS_SYSMENU;
-        if (FBorderIcons.Contains(biMinimize) && FBorderStyle != bsDialog) s |= WS_MINIMIZEBOX;
-        if (FBorderIcons.Contains(biMaximize) && FBorderStyle != bsDialog) s |= WS_MAXIMIZEBOX;
+        if (FBorderIcons.Contains(biSystemMenu))
+            s |= WS_SYSMENU;
+        if (FBorderIcons.Contains(biMinimize) && FBorderStyle != bsDialog)
+            s |= WS_MINIMIZEBOX;
+        if (FBorderIcons.Contains(biMaximize) && FBorderStyle != bsDialog)
+            s |= WS_MAXIMIZEBOX;
     }
     FStyleBits = s;
 }
 
-void TCustomForm::SetStyleBits(LONG bits) {
+void TCustomForm::SetStyleBits(LONG bits)
+{
     FStyleBits = bits;
     PushWindowFlags();
 }
 
-void TCustomForm::PushWindowFlags() {
-    if (Widget()) vclqt::PushFormFlags(this);
+void TCustomForm::PushWindowFlags()
+{
+    if (Widget())
+        vclqt::PushFormFlags(this);
 }
 
-void TCustomForm::SetBorderStyle(TBorderStyle v) {
+void TCustomForm::SetBorderStyle(TBorderStyle v)
+{
     FBorderStyle = v;
     UpdateStyleFromBorder();
     PushWindowFlags();
 }
 
-void TCustomForm::SetBorderIcons(const TBorderIcons &v) {
+void TCustomForm::SetBorderIcons(const TBorderIcons &v)
+{
     FBorderIcons = v;
     UpdateStyleFromBorder();
     PushWindowFlags();
 }
 
-void TCustomForm::SetFormStyle(TFormStyle v) {
+void TCustomForm::SetFormStyle(TFormStyle v)
+{
     FFormStyle = v;
     PushWindowFlags();
 }
 
-void TCustomForm::SetPosition(TPosition v) {
+void TCustomForm::SetPosition(TPosition v)
+{
     FPosition = v;
     FPositioned = false;
-    if (GetVisible()) ApplyPosition();
+    if (GetVisible())
+        ApplyPosition();
 }
 
-void TCustomForm::ApplyPosition() {
-    if (FPositioned) return;
+void TCustomForm::ApplyPosition()
+{
+    if (FPositioned)
+        return;
     FPositioned = true;
     TRect area;
     switch (FPosition) {
@@ -190,10 +232,12 @@ void TCustomForm::ApplyPosition() {
     case poDesktopCenter: area = vclqt::WorkAreaRect(); break;
     case poMainFormCenter:
     case poOwnerFormCenter: {
-        TCustomForm *ref = FPosition == poMainFormCenter ? Application->GetMainForm()
-                                                        : dynamic_cast<TCustomForm *>(GetOwner());
-        if (!ref || ref == this || !ref->GetVisible()) area = vclqt::WorkAreaRect();
-        else area = ref->GetBoundsRect();
+        TCustomForm *ref =
+            FPosition == poMainFormCenter ? Application->GetMainForm() : dynamic_cast<TCustomForm *>(GetOwner());
+        if (!ref || ref == this || !ref->GetVisible())
+            area = vclqt::WorkAreaRect();
+        else
+            area = ref->GetBoundsRect();
         break;
     }
     default: return;
@@ -202,45 +246,63 @@ void TCustomForm::ApplyPosition() {
               GetHeight());
 }
 
-void TCustomForm::SetWindowState(TWindowState v) {
-    if (v == FWindowState) return;
+void TCustomForm::SetWindowState(TWindowState v)
+{
+    if (v == FWindowState)
+        return;
     FWindowState = v;
     vclqt::PushWindowState(this);
 }
 
-void TCustomForm::UserWindowStateChanged(TWindowState state) { FWindowState = state; }
-
-TWinControl *TCustomForm::GetActiveControl() const { return FActiveControl; }
-
-void TCustomForm::SetActiveControl(TWinControl *c) {
-    FActiveControl = c;
-    if (c && GetVisible() && c->CanFocus()) c->SetFocus();
+void TCustomForm::UserWindowStateChanged(TWindowState state)
+{
+    FWindowState = state;
 }
 
-void TCustomForm::Show() {
+TWinControl *TCustomForm::GetActiveControl() const
+{
+    return FActiveControl;
+}
+
+void TCustomForm::SetActiveControl(TWinControl *c)
+{
+    FActiveControl = c;
+    if (c && GetVisible() && c->CanFocus())
+        c->SetFocus();
+}
+
+void TCustomForm::Show()
+{
     SetVisible(true);
     BringToFront();
 }
 
-bool TCustomForm::CloseQuery() {
+bool TCustomForm::CloseQuery()
+{
     bool canClose = true;
-    if (OnCloseQuery && EventsLive()) OnCloseQuery(this, canClose);
+    if (OnCloseQuery && EventsLive())
+        OnCloseQuery(this, canClose);
     return canClose;
 }
 
-void TCustomForm::DoClose(TCloseAction &Action) {
-    if (OnClose && EventsLive()) OnClose(this, Action);
+void TCustomForm::DoClose(TCloseAction &Action)
+{
+    if (OnClose && EventsLive())
+        OnClose(this, Action);
 }
 
-void TCustomForm::Close() {
+void TCustomForm::Close()
+{
     if (FModal) {
         FModalResult = mrCancel;
         return;
     }
-    if (!CloseQuery()) return;
+    if (!CloseQuery())
+        return;
     TCloseAction action = caHide;
     DoClose(action);
-    if (action == caNone) return;
+    if (action == caNone)
+        return;
     if (Application->GetMainForm() == this) {
         Application->Terminate();
         return;
@@ -253,24 +315,31 @@ void TCustomForm::Close() {
     }
 }
 
-void TCustomForm::UserClose() { Close(); }
+void TCustomForm::UserClose()
+{
+    Close();
+}
 
-void TCustomForm::CloseModal() {
+void TCustomForm::CloseModal()
+{
     try {
         TCloseAction action = caNone;
         if (CloseQuery()) {
             action = caHide;
             DoClose(action);
         }
-        if (action == caNone) FModalResult = mrNone;
-        else if (action == caFree) Release();
+        if (action == caNone)
+            FModalResult = mrNone;
+        else if (action == caFree)
+            Release();
     } catch (...) {
         FModalResult = mrNone;
         Application->HandleException(this);
     }
 }
 
-int TCustomForm::ShowModal() {
+int TCustomForm::ShowModal()
+{
     if (GetVisible() || FModal || !GetEnabled())
         throw EInvalidOperation("Cannot make a visible window modal");
     // Every way out restores what was disabled and where the focus was.
@@ -280,19 +349,23 @@ int TCustomForm::ShowModal() {
         TCustomForm *previous;
         std::shared_ptr<bool> previousAlive;
         std::shared_ptr<bool> alive;
-        ~Restore() {
+        ~Restore()
+        {
             for (auto &d : disabled)
-                if (*d.second) vclqt::SetWidgetEnabledOnly(d.first, d.first->GetEnabled());
+                if (*d.second)
+                    vclqt::SetWidgetEnabledOnly(d.first, d.first->GetEnabled());
             if (*alive) {
                 self->FModal = false;
                 Application->LeaveModal();
             } else {
                 Application->LeaveModal();
             }
-            if (previous && *previousAlive && previous->GetVisible()) vclqt::ActivateForm(previous);
+            if (previous && *previousAlive && previous->GetVisible())
+                vclqt::ActivateForm(previous);
         }
     } restore{this, {}, vclqt::ActiveForm(), nullptr, FAlive};
-    if (restore.previous) restore.previousAlive = restore.previous->FAlive;
+    if (restore.previous)
+        restore.previousAlive = restore.previous->FAlive;
     for (TCustomForm *f : FormOrder())
         if (f != this && f->GetVisible() && vclqt::WidgetEnabled(f)) {
             vclqt::SetWidgetEnabledOnly(f, false);
@@ -304,14 +377,16 @@ int TCustomForm::ShowModal() {
     std::shared_ptr<bool> alive = FAlive;
     Show();
     for (;;) {
-        if (!*alive) return mrCancel;
+        if (!*alive)
+            return mrCancel;
         if (Application->GetTerminated()) {
             FModalResult = mrCancel;
             break;
         }
         if (FModalResult != mrNone) {
             CloseModal();
-            if (FModalResult != mrNone) break;
+            if (FModalResult != mrNone)
+                break;
         }
         Application->HandleMessage();
     }
@@ -321,39 +396,61 @@ int TCustomForm::ShowModal() {
     return result;
 }
 
-void TCustomForm::Release() { vclqt::DeferRelease(this, FAlive); }
-
-void TCustomForm::BringToFront() {
-    if (GetVisible()) vclqt::ActivateForm(this);
+void TCustomForm::Release()
+{
+    vclqt::DeferRelease(this, FAlive);
 }
 
-void TCustomForm::SetFocus() {
-    if (!GetVisible() || !GetEnabled()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+void TCustomForm::BringToFront()
+{
+    if (GetVisible())
+        vclqt::ActivateForm(this);
+}
+
+void TCustomForm::SetFocus()
+{
+    if (!GetVisible() || !GetEnabled())
+        throw EInvalidOperation("Cannot focus a disabled or invisible window");
     vclqt::ActivateForm(this);
 }
 
-void TCustomForm::ActiveChanged(bool active) {
-    if (active == FActive) return;
+void TCustomForm::ActiveChanged(bool active)
+{
+    if (active == FActive)
+        return;
     FActive = active;
-    if (!EventsLive()) return;
-    if (active && OnActivate) OnActivate(this);
-    if (!active && OnDeactivate) OnDeactivate(this);
+    if (!EventsLive())
+        return;
+    if (active && OnActivate)
+        OnActivate(this);
+    if (!active && OnDeactivate)
+        OnDeactivate(this);
 }
 
-void TCustomForm::PaintWith(QPainter *painter) {
+void TCustomForm::PaintWith(QPainter *painter)
+{
     FCanvas->AttachPainter(painter);
     Paint();
     FCanvas->AttachPainter(nullptr);
 }
 
-void TCustomForm::Paint() {
-    if (OnPaint && EventsLive()) OnPaint(this);
+void TCustomForm::Paint()
+{
+    if (OnPaint && EventsLive())
+        OnPaint(this);
 }
 
-bool TCustomForm::KeyPress(char &Key) { return TWinControl::KeyPress(Key); }
-bool TCustomForm::KeyDown(WORD &Key, TShiftState Shift) { return TWinControl::KeyDown(Key, Shift); }
+bool TCustomForm::KeyPress(char &Key)
+{
+    return TWinControl::KeyPress(Key);
+}
+bool TCustomForm::KeyDown(WORD &Key, TShiftState Shift)
+{
+    return TWinControl::KeyDown(Key, Shift);
+}
 
-void TCustomForm::ApplyRegion(const std::vector<RECT> *rects) {
+void TCustomForm::ApplyRegion(const std::vector<RECT> *rects)
+{
     FHasRegion = rects != nullptr;
     FRegionRects = rects ? *rects : std::vector<RECT>();
     vclqt::ApplyMask(this, rects);
@@ -361,7 +458,8 @@ void TCustomForm::ApplyRegion(const std::vector<RECT> *rects) {
 
 // ---- TFrame ----
 
-TFrame::TFrame(TComponent *AOwner) : TWinControl(AOwner) {
+TFrame::TFrame(TComponent *AOwner) : TWinControl(AOwner)
+{
     FWidth = 320;
     FHeight = 240;
     SetTabStop(true);
@@ -370,98 +468,144 @@ TFrame::TFrame(TComponent *AOwner) : TWinControl(AOwner) {
 
 // ---- TApplication ----
 
-TApplication::TApplication() : TComponent(nullptr) {}
+TApplication::TApplication() : TComponent(nullptr)
+{}
 
-TApplication::~TApplication() {
-    if (GetComponentCount() > 0) DestroyForms();
+TApplication::~TApplication()
+{
+    if (GetComponentCount() > 0)
+        DestroyForms();
 }
 
-void TApplication::Initialize() { vclqt::EnsureApplication(); }
+void TApplication::Initialize()
+{
+    vclqt::EnsureApplication();
+}
 
-void TApplication::Run() {
+void TApplication::Run()
+{
     Initialize();
-    if (FTerminated) return;
-    if (FMainForm && FShowMainForm) FMainForm->Show();
-    if (FTerminated) return;
+    if (FTerminated)
+        return;
+    if (FMainForm && FShowMainForm)
+        FMainForm->Show();
+    if (FTerminated)
+        return;
     FRunning = true;
     vclqt::ExecLoop();
     FRunning = false;
 }
 
-void TApplication::Terminate() {
+void TApplication::Terminate()
+{
     FTerminated = true;
     vclqt::QuitLoop();
 }
 
-void TApplication::ProcessMessages() { vclqt::ProcessEvents(); }
-void TApplication::HandleMessage() { vclqt::WaitAndProcessEvents(); }
+void TApplication::ProcessMessages()
+{
+    vclqt::ProcessEvents();
+}
+void TApplication::HandleMessage()
+{
+    vclqt::WaitAndProcessEvents();
+}
 
-void TApplication::Minimize() {
+void TApplication::Minimize()
+{
     FMinimized = true;
-    if (FMainForm && FMainForm->GetVisible()) FMainForm->SetWindowState(wsMinimized);
-    if (OnMinimize) OnMinimize(this);
+    if (FMainForm && FMainForm->GetVisible())
+        FMainForm->SetWindowState(wsMinimized);
+    if (OnMinimize)
+        OnMinimize(this);
 }
 
-void TApplication::Restore() {
+void TApplication::Restore()
+{
     FMinimized = false;
-    if (FMainForm && FMainForm->GetWindowState() == wsMinimized) FMainForm->SetWindowState(wsNormal);
-    if (OnRestore) OnRestore(this);
+    if (FMainForm && FMainForm->GetWindowState() == wsMinimized)
+        FMainForm->SetWindowState(wsNormal);
+    if (OnRestore)
+        OnRestore(this);
 }
 
-void TApplication::BringToFront() {
-    if (TCustomForm *f = vclqt::ActiveForm()) f->BringToFront();
-    else if (FMainForm && FMainForm->GetVisible()) FMainForm->BringToFront();
+void TApplication::BringToFront()
+{
+    if (TCustomForm *f = vclqt::ActiveForm())
+        f->BringToFront();
+    else if (FMainForm && FMainForm->GetVisible())
+        FMainForm->BringToFront();
 }
 
-void TApplication::DestroyForms() {
+void TApplication::DestroyForms()
+{
     DestroyComponents();
     FMainForm = nullptr;
     FTerminated = false;
 }
 
-void TApplication::SetTitle(const String &v) {
+void TApplication::SetTitle(const String &v)
+{
     FTitle = v;
-    if (FHandle) SetWindowTextA(FHandle, v.c_str());
+    if (FHandle)
+        SetWindowTextA(FHandle, v.c_str());
 }
 
-HWND TApplication::GetHandle() const {
-    if (!FHandle) FHandle = CreateWindowHandle(const_cast<TApplication *>(this), FTitle.c_str());
+HWND TApplication::GetHandle() const
+{
+    if (!FHandle)
+        FHandle = CreateWindowHandle(const_cast<TApplication *>(this), FTitle.c_str());
     return FHandle;
 }
 
-String TApplication::GetExeName() const {
+String TApplication::GetExeName() const
+{
     char buf[4096];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     return n > 0 ? String(buf, static_cast<size_t>(n)) : String();
 }
 
-bool TApplication::GetActive() const { return vclqt::ApplicationActive(); }
+bool TApplication::GetActive() const
+{
+    return vclqt::ApplicationActive();
+}
 
-void TApplication::HandleException(TObject *Sender) {
+void TApplication::HandleException(TObject *Sender)
+{
     std::exception_ptr ep = std::current_exception();
-    if (!ep) return;
+    if (!ep)
+        return;
     try {
         std::rethrow_exception(ep);
     } catch (const std::exception &e) {
-        if (OnException) OnException(Sender, e);
-        else ShowException(e);
+        if (OnException)
+            OnException(Sender, e);
+        else
+            ShowException(e);
     } catch (...) {
         Exception e("");
-        if (OnException) OnException(Sender, e);
-        else ShowException(e);
+        if (OnException)
+            OnException(Sender, e);
+        else
+            ShowException(e);
     }
 }
 
-void TApplication::ShowException(const std::exception &E) {
+void TApplication::ShowException(const std::exception &E)
+{
     String msg = E.what();
-    if (!msg.empty() && static_cast<unsigned char>(msg.back()) > '.') msg += '.';
+    if (!msg.empty() && static_cast<unsigned char>(msg.back()) > '.')
+        msg += '.';
     String title = FTitle.empty() ? ExtractFileName(GetExeName()) : FTitle;
     std::fprintf(stderr, "%s: %s\n", title.c_str(), msg.c_str());
-    if (TDialogHook *hook = GetDialogHook()) hook->ErrorBox(msg, title);
-    else if (!HeadlessPlatform()) vclqt::ShowErrorBox(msg, title);
+    if (TDialogHook *hook = GetDialogHook())
+        hook->ErrorBox(msg, title);
+    else if (!HeadlessPlatform())
+        vclqt::ShowErrorBox(msg, title);
 }
 
-int TApplication::MessageBox(const String &text, const String &caption, UINT flags) {
+int TApplication::MessageBox(const String &text, const String &caption, UINT flags)
+{
     TMsgDlgButtons buttons;
     switch (flags & 0xF) {
     case MB_OKCANCEL: buttons = TMsgDlgButtons{mbOK, mbCancel}; break;
@@ -480,7 +624,8 @@ int TApplication::MessageBox(const String &text, const String &caption, UINT fla
     default: break;
     }
     String cap = caption.empty() ? FTitle : caption;
-    if (TDialogHook *hook = GetDialogHook()) return hook->MessageBox(text, cap, type, buttons);
+    if (TDialogHook *hook = GetDialogHook())
+        return hook->MessageBox(text, cap, type, buttons);
     if (HeadlessPlatform()) {
         std::fprintf(stderr, "%s: %s\n", cap.c_str(), text.c_str());
         return buttons.Contains(mbOK) ? IDOK : buttons.Contains(mbYes) ? IDYES : IDRETRY;
@@ -488,8 +633,10 @@ int TApplication::MessageBox(const String &text, const String &caption, UINT fla
     return vclqt::ModalMessageBox(text, cap, type, buttons);
 }
 
-LRESULT TApplication::HandleWindowMessage(UINT msg, WPARAM, LPARAM) {
-    if (msg == WM_CLOSE) Terminate();
+LRESULT TApplication::HandleWindowMessage(UINT msg, WPARAM, LPARAM)
+{
+    if (msg == WM_CLOSE)
+        Terminate();
     return 0;
 }
 
@@ -498,20 +645,41 @@ TApplication *const Application = &gApplication;
 
 // ---- TScreen ----
 
-int TScreen::GetWidth() const { return vclqt::ScreenRect().Width(); }
-int TScreen::GetHeight() const { return vclqt::ScreenRect().Height(); }
-TRect TScreen::GetWorkAreaRect() const { return vclqt::WorkAreaRect(); }
-TRect TScreen::GetDesktopRect() const { return vclqt::ScreenRect(); }
-int TScreen::GetFormCount() const { return static_cast<int>(FormOrder().size()); }
+int TScreen::GetWidth() const
+{
+    return vclqt::ScreenRect().Width();
+}
+int TScreen::GetHeight() const
+{
+    return vclqt::ScreenRect().Height();
+}
+TRect TScreen::GetWorkAreaRect() const
+{
+    return vclqt::WorkAreaRect();
+}
+TRect TScreen::GetDesktopRect() const
+{
+    return vclqt::ScreenRect();
+}
+int TScreen::GetFormCount() const
+{
+    return static_cast<int>(FormOrder().size());
+}
 
-TCustomForm *TScreen::GetForms(int i) const {
-    if (i < 0 || i >= GetFormCount()) throw EListError("List index out of bounds (" + IntToStr(i) + ")");
+TCustomForm *TScreen::GetForms(int i) const
+{
+    if (i < 0 || i >= GetFormCount())
+        throw EListError("List index out of bounds (" + IntToStr(i) + ")");
     return FormOrder()[i];
 }
 
-TCustomForm *TScreen::GetActiveForm() const { return vclqt::ActiveForm(); }
+TCustomForm *TScreen::GetActiveForm() const
+{
+    return vclqt::ActiveForm();
+}
 
-void TScreen::SetCursor(TCursor c) {
+void TScreen::SetCursor(TCursor c)
+{
     FCursor = c;
     vclqt::SetOverrideCursor(c);
 }

@@ -9,8 +9,14 @@ using TCloseEvent = std::function<void(TObject *Sender, TCloseAction &Action)>;
 using TCloseQueryEvent = std::function<void(TObject *Sender, bool &CanClose)>;
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TPosition {
-    poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly,
-    poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
 };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
@@ -153,7 +159,8 @@ public:
 
 // Creates a form and ends its building (OnCreate), as the class library's constructor does.
 template <class T, class... A>
-T *NewForm(A &&...args) {
+T *NewForm(A &&...args)
+{
     T *form = new T(std::forward<A>(args)...);
     form->AfterConstruction();
     return form;
@@ -178,7 +185,8 @@ public:
     // Creates a form: `Reference` is set before the form's OnCreate runs; the first form
     // created becomes MainForm. An exception from OnCreate is shown and creation goes on.
     template <class T>
-    void CreateForm(T *&Reference) {
+    void CreateForm(T *&Reference)
+    {
         Initialize();
         Reference = new T(this);
         try {
@@ -186,7 +194,8 @@ public:
         } catch (...) {
             HandleException(Reference);
         }
-        if (!FMainForm) FMainForm = Reference;
+        if (!FMainForm)
+            FMainForm = Reference;
     }
     // Shows MainForm (when ShowMainForm) and runs the event loop until Terminate.
     void Run();
@@ -299,9 +308,8 @@ private:
 extern TScreen *const Screen;
 
 // Message box flags and answers (MessageBox and MessageBoxA).
-constexpr UINT MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
-               MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5, MB_ICONHAND = 0x10, MB_ICONSTOP = 0x10,
-               MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30,
-               MB_ICONWARNING = 0x30, MB_ICONASTERISK = 0x40, MB_ICONINFORMATION = 0x40,
-               MB_DEFBUTTON2 = 0x100, MB_TOPMOST = 0x40000, MB_SETFOREGROUND = 0x10000;
+constexpr UINT MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
+               MB_RETRYCANCEL = 0x5, MB_ICONHAND = 0x10, MB_ICONSTOP = 0x10, MB_ICONERROR = 0x10,
+               MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30, MB_ICONWARNING = 0x30, MB_ICONASTERISK = 0x40,
+               MB_ICONINFORMATION = 0x40, MB_DEFBUTTON2 = 0x100, MB_TOPMOST = 0x40000, MB_SETFOREGROUND = 0x10000;
 constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;

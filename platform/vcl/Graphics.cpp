@@ -18,19 +18,29 @@ const char *const kInvalidGraphic = "Invalid graphic format";
 // Decoded pictures larger than this are refused as damaged.
 constexpr int64_t kMaxPixels = 64LL * 1024 * 1024;
 
-String NativePath(const String &path) {
+String NativePath(const String &path)
+{
     String p = path;
-    if (p.rfind(":/", 0) == 0) return p;
+    if (p.rfind(":/", 0) == 0)
+        return p;
     std::replace(p.begin(), p.end(), '\\', '/');
     return p;
 }
-}  // namespace
+} // namespace
 
-TColor ColorToRGB(TColor color) {
-    if ((static_cast<uint32_t>(color) & 0xFF000000u) != static_cast<uint32_t>(clSystemColor)) return color & 0xFFFFFF;
+TColor ColorToRGB(TColor color)
+{
+    if ((static_cast<uint32_t>(color) & 0xFF000000u) != static_cast<uint32_t>(clSystemColor))
+        return color & 0xFFFFFF;
     switch (color & 0xFF) {
-    case 5: case 14: case 20: return clWhite;                  // window, highlight text, highlight
-    case 8: case 9: case 18: case 7: case 23: return clBlack;  // text colours
+    case 5:
+    case 14:
+    case 20: return clWhite; // window, highlight text, highlight
+    case 8:
+    case 9:
+    case 18:
+    case 7:
+    case 23: return clBlack; // text colours
     case 13: return RGB(0, 120, 215);
     case 16: return RGB(160, 160, 160);
     case 17: return RGB(109, 109, 109);
@@ -40,19 +50,23 @@ TColor ColorToRGB(TColor color) {
     case 1: return clBlack;
     case 2: return RGB(153, 180, 209);
     case 3: return RGB(191, 205, 219);
-    default: return RGB(240, 240, 240);                         // button face and the rest
+    default: return RGB(240, 240, 240); // button face and the rest
     }
 }
 
-void TGraphicsObject::Changed() {
-    if (OnChange) OnChange(this);
+void TGraphicsObject::Changed()
+{
+    if (OnChange)
+        OnChange(this);
 }
 
 TFont::TFont() = default;
 
-void TFont::Assign(TPersistent *Source) {
+void TFont::Assign(TPersistent *Source)
+{
     if (auto *f = dynamic_cast<TFont *>(Source)) {
-        if (f == this) return;
+        if (f == this)
+            return;
         FName = f->FName;
         FSize = f->FSize;
         FColor = f->FColor;
@@ -65,16 +79,59 @@ void TFont::Assign(TPersistent *Source) {
     TGraphicsObject::Assign(Source);
 }
 
-void TFont::SetName(const String &v) { if (v != FName) { FName = v; Changed(); } }
-void TFont::SetSize(int v) { if (v != FSize) { FSize = v; Changed(); } }
-int TFont::GetHeight() const { return -(FSize * PixelsPerInch + 36) / 72; }
-void TFont::SetHeight(int v) { SetSize(-(v * 72 - (v < 0 ? -48 : 48)) / PixelsPerInch); }
-void TFont::SetColor(TColor v) { if (v != FColor) { FColor = v; Changed(); } }
-void TFont::SetStyle(const TFontStyles &v) { if (!(v == FStyle)) { FStyle = v; Changed(); } }
-void TFont::SetCharset(TFontCharset v) { if (v != FCharset) { FCharset = v; Changed(); } }
-void TFont::SetPitch(TFontPitch v) { if (v != FPitch) { FPitch = v; Changed(); } }
+void TFont::SetName(const String &v)
+{
+    if (v != FName) {
+        FName = v;
+        Changed();
+    }
+}
+void TFont::SetSize(int v)
+{
+    if (v != FSize) {
+        FSize = v;
+        Changed();
+    }
+}
+int TFont::GetHeight() const
+{
+    return -(FSize * PixelsPerInch + 36) / 72;
+}
+void TFont::SetHeight(int v)
+{
+    SetSize(-(v * 72 - (v < 0 ? -48 : 48)) / PixelsPerInch);
+}
+void TFont::SetColor(TColor v)
+{
+    if (v != FColor) {
+        FColor = v;
+        Changed();
+    }
+}
+void TFont::SetStyle(const TFontStyles &v)
+{
+    if (!(v == FStyle)) {
+        FStyle = v;
+        Changed();
+    }
+}
+void TFont::SetCharset(TFontCharset v)
+{
+    if (v != FCharset) {
+        FCharset = v;
+        Changed();
+    }
+}
+void TFont::SetPitch(TFontPitch v)
+{
+    if (v != FPitch) {
+        FPitch = v;
+        Changed();
+    }
+}
 
-void TBrush::Assign(TPersistent *Source) {
+void TBrush::Assign(TPersistent *Source)
+{
     if (auto *b = dynamic_cast<TBrush *>(Source)) {
         FColor = b->FColor;
         FStyle = b->FStyle;
@@ -83,10 +140,21 @@ void TBrush::Assign(TPersistent *Source) {
     }
     TGraphicsObject::Assign(Source);
 }
-void TBrush::SetColor(TColor v) { FColor = v; if (FStyle == bsClear) FStyle = bsSolid; Changed(); }
-void TBrush::SetStyle(TBrushStyle v) { FStyle = v; Changed(); }
+void TBrush::SetColor(TColor v)
+{
+    FColor = v;
+    if (FStyle == bsClear)
+        FStyle = bsSolid;
+    Changed();
+}
+void TBrush::SetStyle(TBrushStyle v)
+{
+    FStyle = v;
+    Changed();
+}
 
-void TPen::Assign(TPersistent *Source) {
+void TPen::Assign(TPersistent *Source)
+{
     if (auto *p = dynamic_cast<TPen *>(Source)) {
         FColor = p->FColor;
         FWidth = p->FWidth;
@@ -96,17 +164,32 @@ void TPen::Assign(TPersistent *Source) {
     }
     TGraphicsObject::Assign(Source);
 }
-void TPen::SetColor(TColor v) { FColor = v; Changed(); }
-void TPen::SetWidth(int v) { FWidth = std::max(0, v); Changed(); }
-void TPen::SetStyle(TPenStyle v) { FStyle = v; Changed(); }
+void TPen::SetColor(TColor v)
+{
+    FColor = v;
+    Changed();
+}
+void TPen::SetWidth(int v)
+{
+    FWidth = std::max(0, v);
+    Changed();
+}
+void TPen::SetStyle(TPenStyle v)
+{
+    FStyle = v;
+    Changed();
+}
 
-void TPixelBuffer::Resize(int w, int h, uint32_t fill) {
+void TPixelBuffer::Resize(int w, int h, uint32_t fill)
+{
     w = std::max(0, w);
     h = std::max(0, h);
-    if (int64_t(w) * h > kMaxPixels) throw EOutOfResources("Out of system resources");
+    if (int64_t(w) * h > kMaxPixels)
+        throw EOutOfResources("Out of system resources");
     std::vector<uint32_t> data(static_cast<size_t>(w) * h, fill);
     for (int y = 0; y < std::min(h, Height); ++y)
-        for (int x = 0; x < std::min(w, Width); ++x) data[static_cast<size_t>(y) * w + x] = At(x, y);
+        for (int x = 0; x < std::min(w, Width); ++x)
+            data[static_cast<size_t>(y) * w + x] = At(x, y);
     Width = w;
     Height = h;
     Data = std::move(data);
@@ -114,81 +197,107 @@ void TPixelBuffer::Resize(int w, int h, uint32_t fill) {
 
 // ---- TCanvas (pixel access here; drawing in the binding) ----
 
-TCanvas::TCanvas() : FFont(new TFont), FBrush(new TBrush), FPen(new TPen) {}
+TCanvas::TCanvas() : FFont(new TFont), FBrush(new TBrush), FPen(new TPen)
+{}
 TCanvas::~TCanvas() = default;
 
-TColor TCanvas::GetPixel(int x, int y) const {
-    if (!FBitmap) return -1;
+TColor TCanvas::GetPixel(int x, int y) const
+{
+    if (!FBitmap)
+        return -1;
     const TPixelBuffer &p = FBitmap->Pixels();
-    if (x < 0 || y < 0 || x >= p.Width || y >= p.Height) return -1;
+    if (x < 0 || y < 0 || x >= p.Width || y >= p.Height)
+        return -1;
     return ArgbToColor(p.At(x, y));
 }
 
-void TCanvas::SetPixel(int x, int y, TColor color) {
-    if (!FBitmap) return;
+void TCanvas::SetPixel(int x, int y, TColor color)
+{
+    if (!FBitmap)
+        return;
     TPixelBuffer &p = FBitmap->MutablePixels();
-    if (x < 0 || y < 0 || x >= p.Width || y >= p.Height) return;
+    if (x < 0 || y < 0 || x >= p.Width || y >= p.Height)
+        return;
     p.At(x, y) = ColorToArgb(ColorToRGB(color));
     FBitmap->PixelsChanged();
 }
 
 // ---- TGraphic ----
 
-void TGraphic::SetWidth(int) { throw EInvalidGraphicOperation("Cannot change the size of this picture"); }
-void TGraphic::SetHeight(int) { throw EInvalidGraphicOperation("Cannot change the size of this picture"); }
+void TGraphic::SetWidth(int)
+{
+    throw EInvalidGraphicOperation("Cannot change the size of this picture");
+}
+void TGraphic::SetHeight(int)
+{
+    throw EInvalidGraphicOperation("Cannot change the size of this picture");
+}
 
-void TGraphic::SetTransparent(bool v) {
+void TGraphic::SetTransparent(bool v)
+{
     if (v != FTransparent) {
         FTransparent = v;
         Changed();
     }
 }
 
-void TGraphic::Changed() {
-    if (OnChange) OnChange(this);
+void TGraphic::Changed()
+{
+    if (OnChange)
+        OnChange(this);
 }
 
-void TGraphic::SetPixels(TPixelBuffer pixels) {
+void TGraphic::SetPixels(TPixelBuffer pixels)
+{
     FPixels = std::move(pixels);
     Changed();
 }
 
-std::vector<uint8_t> ReadFileBytes(const String &fileName) {
+std::vector<uint8_t> ReadFileBytes(const String &fileName)
+{
     std::vector<uint8_t> bytes;
     if (fileName.rfind(":/", 0) == 0) {
-        if (!vclqt::ReadResource(fileName, bytes)) throw EFOpenError("Cannot open file \"" + fileName + "\"");
+        if (!vclqt::ReadResource(fileName, bytes))
+            throw EFOpenError("Cannot open file \"" + fileName + "\"");
         return bytes;
     }
     String path = NativePath(fileName);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError("Cannot open file \"" + fileName + "\"");
-    if (st.st_size > 256LL * 1024 * 1024) throw EInvalidGraphic(kInvalidGraphic);
+    if (st.st_size > 256LL * 1024 * 1024)
+        throw EInvalidGraphic(kInvalidGraphic);
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw EFOpenError("Cannot open file \"" + fileName + "\"");
+    if (!in)
+        throw EFOpenError("Cannot open file \"" + fileName + "\"");
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return bytes;
 }
 
-void TGraphic::LoadFromFile(const String &fileName) {
+void TGraphic::LoadFromFile(const String &fileName)
+{
     std::vector<uint8_t> bytes = ReadFileBytes(fileName);
     LoadFromData(bytes.data(), bytes.size());
 }
 
-void TGraphic::LoadFromData(const void *data, size_t size) {
+void TGraphic::LoadFromData(const void *data, size_t size)
+{
     Decode(static_cast<const uint8_t *>(data), size);
     Changed();
 }
 
-void TGraphic::SaveToFile(const String &fileName) const {
+void TGraphic::SaveToFile(const String &fileName) const
+{
     static const char *const formats[] = {"BMP", "ICO", "JPG", "PNG"};
     if (!vclqt::EncodeWithQt(FPixels, NativePath(fileName), formats[static_cast<int>(Kind())]))
         throw EFCreateError("Cannot create file \"" + fileName + "\"");
 }
 
-void TGraphic::Assign(TPersistent *Source) {
+void TGraphic::Assign(TPersistent *Source)
+{
     if (auto *g = dynamic_cast<TGraphic *>(Source)) {
-        if (g->Kind() != Kind()) throw EConvertError("Cannot assign a different kind of picture");
+        if (g->Kind() != Kind())
+            throw EConvertError("Cannot assign a different kind of picture");
         FPixels = g->FPixels;
         FTransparent = g->FTransparent;
         Changed();
@@ -199,10 +308,14 @@ void TGraphic::Assign(TPersistent *Source) {
 
 // ---- TBitmap ----
 
-TBitmap::TBitmap() : FCanvas(new TCanvas) { FCanvas->AttachBitmap(this); }
+TBitmap::TBitmap() : FCanvas(new TCanvas)
+{
+    FCanvas->AttachBitmap(this);
+}
 TBitmap::~TBitmap() = default;
 
-TGraphic *TBitmap::Clone() const {
+TGraphic *TBitmap::Clone() const
+{
     auto *b = new TBitmap;
     b->FPixels = FPixels;
     b->FTransparent = FTransparent;
@@ -211,16 +324,25 @@ TGraphic *TBitmap::Clone() const {
     return b;
 }
 
-void TBitmap::SetWidth(int w) { SetSize(w, FPixels.Height); }
-void TBitmap::SetHeight(int h) { SetSize(FPixels.Width, h); }
+void TBitmap::SetWidth(int w)
+{
+    SetSize(w, FPixels.Height);
+}
+void TBitmap::SetHeight(int h)
+{
+    SetSize(FPixels.Width, h);
+}
 
-void TBitmap::SetSize(int w, int h) {
-    if (w == FPixels.Width && h == FPixels.Height) return;
+void TBitmap::SetSize(int w, int h)
+{
+    if (w == FPixels.Width && h == FPixels.Height)
+        return;
     FPixels.Resize(w, h, 0xFFFFFFFF);
     Changed();
 }
 
-void TBitmap::Assign(TPersistent *Source) {
+void TBitmap::Assign(TPersistent *Source)
+{
     if (auto *g = dynamic_cast<TGraphic *>(Source)) {
         FPixels = g->Pixels();
         FTransparent = g->Transparent();
@@ -234,19 +356,24 @@ void TBitmap::Assign(TPersistent *Source) {
     TGraphic::Assign(Source);
 }
 
-TColor TBitmap::GetTransparentColor() const {
-    if (FTransparentMode == tmFixed && FTransparentColor != clDefault) return FTransparentColor;
-    if (FPixels.Empty()) return clDefault;
+TColor TBitmap::GetTransparentColor() const
+{
+    if (FTransparentMode == tmFixed && FTransparentColor != clDefault)
+        return FTransparentColor;
+    if (FPixels.Empty())
+        return clDefault;
     return ArgbToColor(FPixels.At(0, FPixels.Height - 1));
 }
 
-void TBitmap::SetTransparentColor(TColor c) {
+void TBitmap::SetTransparentColor(TColor c)
+{
     FTransparentColor = c;
     FTransparentMode = c == clDefault ? tmAuto : tmFixed;
     Changed();
 }
 
-void TBitmap::Decode(const uint8_t *data, size_t size) {
+void TBitmap::Decode(const uint8_t *data, size_t size)
+{
     TPixelBuffer p;
     if (size < 2 || data[0] != 'B' || data[1] != 'M' || !vclqt::DecodeWithQt(data, size, "BMP", p))
         throw EInvalidGraphic("Bitmap image is not valid");
@@ -259,21 +386,32 @@ namespace {
 std::mutex gIconMutex;
 std::map<HICON, TPixelBuffer> gIcons;
 uintptr_t gNextIcon = 0x1000;
-}  // namespace
+} // namespace
 
-TIcon::~TIcon() { ReleaseHandle(); }
+TIcon::~TIcon()
+{
+    ReleaseHandle();
+}
 
-TGraphic *TIcon::Clone() const {
+TGraphic *TIcon::Clone() const
+{
     auto *i = new TIcon;
     i->FPixels = FPixels;
     i->FTransparent = FTransparent;
     return i;
 }
 
-void TIcon::SetWidth(int) { throw EInvalidGraphicOperation("Cannot change the size of an icon"); }
-void TIcon::SetHeight(int) { throw EInvalidGraphicOperation("Cannot change the size of an icon"); }
+void TIcon::SetWidth(int)
+{
+    throw EInvalidGraphicOperation("Cannot change the size of an icon");
+}
+void TIcon::SetHeight(int)
+{
+    throw EInvalidGraphicOperation("Cannot change the size of an icon");
+}
 
-void TIcon::Decode(const uint8_t *data, size_t size) {
+void TIcon::Decode(const uint8_t *data, size_t size)
+{
     TPixelBuffer p;
     if (size < 6 || data[0] != 0 || data[1] != 0 || (data[2] != 1 && data[2] != 2) ||
         !vclqt::DecodeWithQt(data, size, "ICO", p))
@@ -282,8 +420,10 @@ void TIcon::Decode(const uint8_t *data, size_t size) {
     FPixels = std::move(p);
 }
 
-HICON TIcon::GetHandle() const {
-    if (FPixels.Empty()) return nullptr;
+HICON TIcon::GetHandle() const
+{
+    if (FPixels.Empty())
+        return nullptr;
     std::lock_guard<std::mutex> lock(gIconMutex);
     if (!FHandle) {
         FHandle = reinterpret_cast<HICON>(gNextIcon);
@@ -293,30 +433,37 @@ HICON TIcon::GetHandle() const {
     return FHandle;
 }
 
-void TIcon::SetHandle(HICON h) {
+void TIcon::SetHandle(HICON h)
+{
     TPixelBuffer p;
-    if (h && !GetIconPixels(h, p)) throw EInvalidGraphic("Icon image is not valid");
+    if (h && !GetIconPixels(h, p))
+        throw EInvalidGraphic("Icon image is not valid");
     ReleaseHandle();
     FPixels = std::move(p);
     Changed();
 }
 
-void TIcon::ReleaseHandle() {
-    if (!FHandle) return;
+void TIcon::ReleaseHandle()
+{
+    if (!FHandle)
+        return;
     std::lock_guard<std::mutex> lock(gIconMutex);
     gIcons.erase(FHandle);
     FHandle = nullptr;
 }
 
-bool GetIconPixels(HICON icon, TPixelBuffer &out) {
+bool GetIconPixels(HICON icon, TPixelBuffer &out)
+{
     std::lock_guard<std::mutex> lock(gIconMutex);
     auto it = gIcons.find(icon);
-    if (it == gIcons.end()) return false;
+    if (it == gIcons.end())
+        return false;
     out = it->second;
     return true;
 }
 
-BOOL DestroyIcon(HICON icon) {
+BOOL DestroyIcon(HICON icon)
+{
     std::lock_guard<std::mutex> lock(gIconMutex);
     return gIcons.erase(icon) ? TRUE : FALSE;
 }
@@ -328,12 +475,15 @@ struct JpegError {
     jpeg_error_mgr mgr;
     jmp_buf jump;
 };
-[[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
+[[noreturn]] void JpegErrorExit(j_common_ptr cinfo)
+{
     longjmp(reinterpret_cast<JpegError *>(cinfo->err)->jump, 1);
 }
-void JpegSilence(j_common_ptr) {}
+void JpegSilence(j_common_ptr)
+{}
 
-bool DecodeJpeg(const uint8_t *data, size_t size, TPixelBuffer &out) {
+bool DecodeJpeg(const uint8_t *data, size_t size, TPixelBuffer &out)
+{
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -368,7 +518,8 @@ bool DecodeJpeg(const uint8_t *data, size_t size, TPixelBuffer &out) {
         jpeg_read_scanlines(&cinfo, &r, 1);
         uint32_t *dst = pixels->data() + static_cast<size_t>(y) * w;
         for (int x = 0; x < w; ++x)
-            dst[x] = 0xFF000000u | (uint32_t((*row)[3 * x]) << 16) | (uint32_t((*row)[3 * x + 1]) << 8) | (*row)[3 * x + 2];
+            dst[x] =
+                0xFF000000u | (uint32_t((*row)[3 * x]) << 16) | (uint32_t((*row)[3 * x + 1]) << 8) | (*row)[3 * x + 2];
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -387,19 +538,28 @@ struct PngReader {
     size_t size;
     size_t pos;
 };
-void PngRead(png_structp png, png_bytep out, png_size_t n) {
+void PngRead(png_structp png, png_bytep out, png_size_t n)
+{
     auto *r = static_cast<PngReader *>(png_get_io_ptr(png));
-    if (n > r->size - r->pos) png_error(png, "truncated");
+    if (n > r->size - r->pos)
+        png_error(png, "truncated");
     std::copy(r->data + r->pos, r->data + r->pos + n, out);
     r->pos += n;
 }
-void PngWarning(png_structp, png_const_charp) {}
-[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp)
+{}
+[[noreturn]] void PngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 
-bool DecodePng(const uint8_t *data, size_t size, TPixelBuffer &out) {
-    if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+bool DecodePng(const uint8_t *data, size_t size, TPixelBuffer &out)
+{
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+        return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-    if (!png) return false;
+    if (!png)
+        return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
@@ -419,7 +579,8 @@ bool DecodePng(const uint8_t *data, size_t size, TPixelBuffer &out) {
     png_set_read_fn(png, &reader, PngRead);
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    if (w == 0 || h == 0 || int64_t(w) * h > kMaxPixels) png_error(png, "size");
+    if (w == 0 || h == 0 || int64_t(w) * h > kMaxPixels)
+        png_error(png, "size");
     // Everything to 8-bit RGBA.
     png_set_expand(png);
     png_set_strip_16(png);
@@ -427,10 +588,12 @@ bool DecodePng(const uint8_t *data, size_t size, TPixelBuffer &out) {
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "format");
+    if (png_get_rowbytes(png, info) != size_t(w) * 4)
+        png_error(png, "format");
     raw->resize(size_t(w) * h * 4);
     rows->resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = raw->data() + size_t(y) * w * 4;
+    for (png_uint_32 y = 0; y < h; ++y)
+        (*rows)[y] = raw->data() + size_t(y) * w * 4;
     png_read_image(png, rows->data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -447,34 +610,41 @@ bool DecodePng(const uint8_t *data, size_t size, TPixelBuffer &out) {
     delete raw;
     return true;
 }
-}  // namespace
+} // namespace
 
-TGraphic *TJPEGImage::Clone() const {
+TGraphic *TJPEGImage::Clone() const
+{
     auto *j = new TJPEGImage;
     j->FPixels = FPixels;
     return j;
 }
 
-void TJPEGImage::Decode(const uint8_t *data, size_t size) {
+void TJPEGImage::Decode(const uint8_t *data, size_t size)
+{
     TPixelBuffer p;
-    if (!DecodeJpeg(data, size, p)) throw EInvalidGraphic(kInvalidGraphic);
+    if (!DecodeJpeg(data, size, p))
+        throw EInvalidGraphic(kInvalidGraphic);
     FPixels = std::move(p);
 }
 
-TGraphic *TPngImage::Clone() const {
+TGraphic *TPngImage::Clone() const
+{
     auto *p = new TPngImage;
     p->FPixels = FPixels;
     p->FTransparent = FTransparent;
     return p;
 }
 
-void TPngImage::Decode(const uint8_t *data, size_t size) {
+void TPngImage::Decode(const uint8_t *data, size_t size)
+{
     TPixelBuffer p;
-    if (!DecodePng(data, size, p)) throw EInvalidGraphic(kInvalidGraphic);
+    if (!DecodePng(data, size, p))
+        throw EInvalidGraphic(kInvalidGraphic);
     FPixels = std::move(p);
 }
 
-TGraphic *NewGraphic(TGraphicKind kind) {
+TGraphic *NewGraphic(TGraphicKind kind)
+{
     switch (kind) {
     case TGraphicKind::Bitmap: return new TBitmap;
     case TGraphicKind::Icon: return new TIcon;
@@ -489,20 +659,29 @@ TGraphic *NewGraphic(TGraphicKind kind) {
 TPicture::TPicture() = default;
 TPicture::~TPicture() = default;
 
-void TPicture::Changed() {
-    if (OnChange) OnChange(this);
+void TPicture::Changed()
+{
+    if (OnChange)
+        OnChange(this);
 }
 
-void TPicture::Attach(TGraphic *g) {
+void TPicture::Attach(TGraphic *g)
+{
     FGraphic.reset(g);
-    if (g) g->OnChange = [this](TObject *) { Changed(); };
+    if (g)
+        g->OnChange = [this](TObject *) { Changed(); };
     Changed();
 }
 
-void TPicture::SetGraphic(TGraphic *g) { Attach(g ? g->Clone() : nullptr); }
+void TPicture::SetGraphic(TGraphic *g)
+{
+    Attach(g ? g->Clone() : nullptr);
+}
 
-TBitmap *TPicture::GetBitmap() {
-    if (auto *b = dynamic_cast<TBitmap *>(FGraphic.get())) return b;
+TBitmap *TPicture::GetBitmap()
+{
+    if (auto *b = dynamic_cast<TBitmap *>(FGraphic.get()))
+        return b;
     auto *b = new TBitmap;
     if (FGraphic) {
         b->Assign(FGraphic.get());
@@ -511,47 +690,61 @@ TBitmap *TPicture::GetBitmap() {
     return b;
 }
 
-TIcon *TPicture::GetIcon() {
-    if (auto *i = dynamic_cast<TIcon *>(FGraphic.get())) return i;
+TIcon *TPicture::GetIcon()
+{
+    if (auto *i = dynamic_cast<TIcon *>(FGraphic.get()))
+        return i;
     if (!FGraphic) {
         auto *i = new TIcon;
         Attach(i);
         return i;
     }
-    if (!FEmptyIcon) FEmptyIcon.reset(new TIcon);
+    if (!FEmptyIcon)
+        FEmptyIcon.reset(new TIcon);
     return FEmptyIcon.get();
 }
 
-void TPicture::LoadFromFile(const String &fileName) {
+void TPicture::LoadFromFile(const String &fileName)
+{
     String ext = LowerCase(ExtractFileExt(fileName));
     TGraphicKind kind;
-    if (ext == ".bmp") kind = TGraphicKind::Bitmap;
-    else if (ext == ".ico") kind = TGraphicKind::Icon;
-    else if (ext == ".jpg" || ext == ".jpeg") kind = TGraphicKind::Jpeg;
-    else if (ext == ".png") kind = TGraphicKind::Png;
-    else throw EInvalidGraphic("Unknown picture file extension (" + ext + ")");
+    if (ext == ".bmp")
+        kind = TGraphicKind::Bitmap;
+    else if (ext == ".ico")
+        kind = TGraphicKind::Icon;
+    else if (ext == ".jpg" || ext == ".jpeg")
+        kind = TGraphicKind::Jpeg;
+    else if (ext == ".png")
+        kind = TGraphicKind::Png;
+    else
+        throw EInvalidGraphic("Unknown picture file extension (" + ext + ")");
     std::unique_ptr<TGraphic> g(NewGraphic(kind));
     g->LoadFromFile(fileName);
     Attach(g.release());
 }
 
-void TPicture::LoadFromData(TGraphicKind kind, const void *data, size_t size) {
+void TPicture::LoadFromData(TGraphicKind kind, const void *data, size_t size)
+{
     std::unique_ptr<TGraphic> g(NewGraphic(kind));
     g->LoadFromData(data, size);
     Attach(g.release());
 }
 
-void TPicture::SaveToFile(const String &fileName) const {
-    if (FGraphic) FGraphic->SaveToFile(fileName);
+void TPicture::SaveToFile(const String &fileName) const
+{
+    if (FGraphic)
+        FGraphic->SaveToFile(fileName);
 }
 
-void TPicture::Assign(TPersistent *Source) {
+void TPicture::Assign(TPersistent *Source)
+{
     if (!Source) {
         Clear();
         return;
     }
     if (auto *p = dynamic_cast<TPicture *>(Source)) {
-        if (p != this) SetGraphic(p->FGraphic.get());
+        if (p != this)
+            SetGraphic(p->FGraphic.get());
         return;
     }
     if (auto *g = dynamic_cast<TGraphic *>(Source)) {
@@ -561,4 +754,7 @@ void TPicture::Assign(TPersistent *Source) {
     TPersistent::Assign(Source);
 }
 
-void TPicture::Clear() { Attach(nullptr); }
+void TPicture::Clear()
+{
+    Attach(nullptr);
+}

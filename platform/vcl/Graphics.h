@@ -12,32 +12,38 @@ class QPainter;
 
 using TColor = int32_t;
 constexpr TColor clSystemColor = static_cast<TColor>(0xFF000000);
-constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clOlive = 0x008080,
-                 clNavy = 0x800000, clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080,
-                 clSilver = 0xC0C0C0, clRed = 0x0000FF, clLime = 0x00FF00, clYellow = 0x00FFFF,
-                 clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00, clWhite = 0xFFFFFF,
-                 clLtGray = 0xC0C0C0, clDkGray = 0x808080, clMoneyGreen = 0xC0DCC0,
+constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clOlive = 0x008080, clNavy = 0x800000,
+                 clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080, clSilver = 0xC0C0C0, clRed = 0x0000FF,
+                 clLime = 0x00FF00, clYellow = 0x00FFFF, clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00,
+                 clWhite = 0xFFFFFF, clLtGray = 0xC0C0C0, clDkGray = 0x808080, clMoneyGreen = 0xC0DCC0,
                  clSkyBlue = 0xF0CAA6, clCream = 0xF0FBFF, clMedGray = 0xA4A0A0;
 constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000;
-constexpr TColor clScrollBar = clSystemColor | 0, clBackground = clSystemColor | 1,
-                 clActiveCaption = clSystemColor | 2, clInactiveCaption = clSystemColor | 3,
-                 clMenu = clSystemColor | 4, clWindow = clSystemColor | 5,
-                 clWindowFrame = clSystemColor | 6, clMenuText = clSystemColor | 7,
-                 clWindowText = clSystemColor | 8, clCaptionText = clSystemColor | 9,
-                 clHighlight = clSystemColor | 13, clHighlightText = clSystemColor | 14,
-                 clBtnFace = clSystemColor | 15, clBtnShadow = clSystemColor | 16,
-                 clGrayText = clSystemColor | 17, clBtnText = clSystemColor | 18,
-                 clBtnHighlight = clSystemColor | 20, cl3DDkShadow = clSystemColor | 21,
-                 cl3DLight = clSystemColor | 22, clInfoText = clSystemColor | 23,
+constexpr TColor clScrollBar = clSystemColor | 0, clBackground = clSystemColor | 1, clActiveCaption = clSystemColor | 2,
+                 clInactiveCaption = clSystemColor | 3, clMenu = clSystemColor | 4, clWindow = clSystemColor | 5,
+                 clWindowFrame = clSystemColor | 6, clMenuText = clSystemColor | 7, clWindowText = clSystemColor | 8,
+                 clCaptionText = clSystemColor | 9, clHighlight = clSystemColor | 13,
+                 clHighlightText = clSystemColor | 14, clBtnFace = clSystemColor | 15, clBtnShadow = clSystemColor | 16,
+                 clGrayText = clSystemColor | 17, clBtnText = clSystemColor | 18, clBtnHighlight = clSystemColor | 20,
+                 cl3DDkShadow = clSystemColor | 21, cl3DLight = clSystemColor | 22, clInfoText = clSystemColor | 23,
                  clInfoBk = clSystemColor | 24;
 
 // Red in bits 0-7, green 8-15, blue 16-23.
-constexpr TColor RGB(int r, int g, int b) {
+constexpr TColor RGB(int r, int g, int b)
+{
     return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int GetRValue(TColor c) { return c & 0xFF; }
-constexpr int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-constexpr int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
+constexpr int GetRValue(TColor c)
+{
+    return c & 0xFF;
+}
+constexpr int GetGValue(TColor c)
+{
+    return (c >> 8) & 0xFF;
+}
+constexpr int GetBValue(TColor c)
+{
+    return (c >> 16) & 0xFF;
+}
 // System colours to their RGB value; plain colours unchanged.
 TColor ColorToRGB(TColor color);
 
@@ -45,15 +51,24 @@ struct TPoint {
     int X = 0, Y = 0;
     constexpr bool operator==(const TPoint &) const = default;
 };
-inline TPoint Point(int x, int y) { return TPoint{x, y}; }
+inline TPoint Point(int x, int y)
+{
+    return TPoint{x, y};
+}
 struct TRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     constexpr int Width() const { return Right - Left; }
     constexpr int Height() const { return Bottom - Top; }
     constexpr bool operator==(const TRect &) const = default;
 };
-inline TRect Rect(int l, int t, int r, int b) { return TRect{l, t, r, b}; }
-inline TRect Bounds(int l, int t, int w, int h) { return TRect{l, t, l + w, t + h}; }
+inline TRect Rect(int l, int t, int r, int b)
+{
+    return TRect{l, t, r, b};
+}
+inline TRect Bounds(int l, int t, int w, int h)
+{
+    return TRect{l, t, l + w, t + h};
+}
 
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;
@@ -77,7 +92,7 @@ public:
     void SetName(const String &v);
     int GetSize() const { return FSize; }
     void SetSize(int v);
-    int GetHeight() const;   // pixels, negative for the character height
+    int GetHeight() const; // pixels, negative for the character height
     void SetHeight(int v);
     TColor GetColor() const { return FColor; }
     void SetColor(TColor v);
@@ -151,10 +166,12 @@ struct TPixelBuffer {
     uint32_t &At(int x, int y) { return Data[static_cast<size_t>(y) * Width + x]; }
 };
 // 0xAARRGGBB to a colour value (red in the low byte) and back (opaque).
-constexpr TColor ArgbToColor(uint32_t argb) {
+constexpr TColor ArgbToColor(uint32_t argb)
+{
     return static_cast<TColor>(((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16));
 }
-constexpr uint32_t ColorToArgb(TColor c) {
+constexpr uint32_t ColorToArgb(TColor c)
+{
     return 0xFF000000u | (uint32_t(c & 0xFF) << 16) | (uint32_t(c) & 0xFF00) | ((uint32_t(c) >> 16) & 0xFF);
 }
 
@@ -183,7 +200,12 @@ public:
     public:
         PixelRef(TCanvas *c, int x, int y) : FCanvas(c), FX(x), FY(y) {}
         operator TColor() const { return FCanvas->GetPixel(FX, FY); }
-        PixelRef &operator=(TColor c) { FCanvas->SetPixel(FX, FY, c); return *this; }
+        PixelRef &operator=(TColor c)
+        {
+            FCanvas->SetPixel(FX, FY, c);
+            return *this;
+        }
+
     private:
         TCanvas *FCanvas;
         int FX, FY;
@@ -192,6 +214,7 @@ public:
     public:
         PixelColumn(TCanvas *c, int x) : FCanvas(c), FX(x) {}
         PixelRef operator[](int y) const { return PixelRef(FCanvas, FX, y); }
+
     private:
         TCanvas *FCanvas;
         int FX;
@@ -201,6 +224,7 @@ public:
         explicit PixelsProperty(TCanvas *c) : FCanvas(c) {}
         PixelsProperty(const PixelsProperty &) = delete;
         PixelColumn operator[](int x) const { return PixelColumn(FCanvas, x); }
+
     private:
         TCanvas *FCanvas;
     };
@@ -232,7 +256,8 @@ private:
     TPoint FPenPos;
     TBitmap *FBitmap = nullptr;
     QPainter *FPainter = nullptr;
-    template <class F> void Paint(F &&f);
+    template <class F>
+    void Paint(F &&f);
 };
 
 enum class TGraphicKind { Bitmap, Icon, Jpeg, Png };
@@ -366,7 +391,7 @@ public:
     TPicture();
     ~TPicture() override;
     TGraphic *GetGraphic() const { return FGraphic.get(); }
-    void SetGraphic(TGraphic *g);  // copies
+    void SetGraphic(TGraphic *g); // copies
     // The picture as a bitmap: a graphic of another kind is converted, its pixels kept.
     TBitmap *GetBitmap();
     void SetBitmap(TBitmap *b) { SetGraphic(b); }

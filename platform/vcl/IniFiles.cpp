@@ -6,7 +6,8 @@
 
 namespace {
 // Splits a zero-separated list ended by a second zero.
-void SplitList(const std::vector<char> &buf, DWORD n, TStrings *out) {
+void SplitList(const std::vector<char> &buf, DWORD n, TStrings *out)
+{
     size_t i = 0;
     while (i < n && buf[i]) {
         String s(&buf[i]);
@@ -15,50 +16,60 @@ void SplitList(const std::vector<char> &buf, DWORD n, TStrings *out) {
     }
 }
 
-std::vector<char> ReadList(const char *section, const char *key, const String &file, DWORD &n) {
+std::vector<char> ReadList(const char *section, const char *key, const String &file, DWORD &n)
+{
     std::vector<char> buf(16 * 1024);
     for (;;) {
         n = GetPrivateProfileStringA(section, key, "", buf.data(), static_cast<DWORD>(buf.size()), file.c_str());
-        if (n + 2 < buf.size() || buf.size() >= 64u * 1024 * 1024) break;
+        if (n + 2 < buf.size() || buf.size() >= 64u * 1024 * 1024)
+            break;
         buf.resize(buf.size() * 4);
     }
     return buf;
 }
-}  // namespace
+} // namespace
 
-TIniFile::TIniFile(const String &fileName) : FFileName(fileName) {}
+TIniFile::TIniFile(const String &fileName) : FFileName(fileName)
+{}
 TIniFile::~TIniFile() = default;
 
-String TIniFile::ReadString(const String &section, const String &ident, const String &fallback) const {
+String TIniFile::ReadString(const String &section, const String &ident, const String &fallback) const
+{
     std::vector<char> buf(2048);
     DWORD n = GetPrivateProfileStringA(section.c_str(), ident.c_str(), fallback.c_str(), buf.data(),
                                        static_cast<DWORD>(buf.size()), FFileName.c_str());
     return String(buf.data(), n);
 }
 
-void TIniFile::WriteString(const String &section, const String &ident, const String &value) {
+void TIniFile::WriteString(const String &section, const String &ident, const String &value)
+{
     if (!WritePrivateProfileStringA(section.c_str(), ident.c_str(), value.c_str(), FFileName.c_str()))
         throw EIniFileException("Unable to write to " + FFileName);
 }
 
-int TIniFile::ReadInteger(const String &section, const String &ident, int fallback) const {
+int TIniFile::ReadInteger(const String &section, const String &ident, int fallback) const
+{
     String s = ReadString(section, ident, "");
     return StrToIntDef(s, fallback);
 }
 
-void TIniFile::WriteInteger(const String &section, const String &ident, int value) {
+void TIniFile::WriteInteger(const String &section, const String &ident, int value)
+{
     WriteString(section, ident, IntToStr(value));
 }
 
-bool TIniFile::ReadBool(const String &section, const String &ident, bool fallback) const {
+bool TIniFile::ReadBool(const String &section, const String &ident, bool fallback) const
+{
     return ReadInteger(section, ident, fallback ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteBool(const String &section, const String &ident, bool value) {
+void TIniFile::WriteBool(const String &section, const String &ident, bool value)
+{
     WriteString(section, ident, value ? "1" : "0");
 }
 
-void TIniFile::ReadSection(const String &section, TStrings *strings) const {
+void TIniFile::ReadSection(const String &section, TStrings *strings) const
+{
     strings->BeginUpdate();
     strings->Clear();
     DWORD n;
@@ -67,7 +78,8 @@ void TIniFile::ReadSection(const String &section, TStrings *strings) const {
     strings->EndUpdate();
 }
 
-void TIniFile::ReadSections(TStrings *strings) const {
+void TIniFile::ReadSections(TStrings *strings) const
+{
     strings->BeginUpdate();
     strings->Clear();
     DWORD n;
@@ -76,7 +88,8 @@ void TIniFile::ReadSections(TStrings *strings) const {
     strings->EndUpdate();
 }
 
-void TIniFile::ReadSectionValues(const String &section, TStrings *strings) const {
+void TIniFile::ReadSectionValues(const String &section, TStrings *strings) const
+{
     TStringList keys;
     ReadSection(section, &keys);
     strings->BeginUpdate();
@@ -88,28 +101,34 @@ void TIniFile::ReadSectionValues(const String &section, TStrings *strings) const
     strings->EndUpdate();
 }
 
-bool TIniFile::SectionExists(const String &section) const {
+bool TIniFile::SectionExists(const String &section) const
+{
     TStringList keys;
     ReadSection(section, &keys);
-    if (keys.GetCount() > 0) return true;
+    if (keys.GetCount() > 0)
+        return true;
     TStringList sections;
     ReadSections(&sections);
     return sections.IndexOf(section) >= 0;
 }
 
-bool TIniFile::ValueExists(const String &section, const String &ident) const {
+bool TIniFile::ValueExists(const String &section, const String &ident) const
+{
     TStringList keys;
     ReadSection(section, &keys);
     return keys.IndexOf(ident) >= 0;
 }
 
-void TIniFile::EraseSection(const String &section) {
+void TIniFile::EraseSection(const String &section)
+{
     if (!WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, FFileName.c_str()))
         throw EIniFileException("Unable to write to " + FFileName);
 }
 
-void TIniFile::DeleteKey(const String &section, const String &ident) {
+void TIniFile::DeleteKey(const String &section, const String &ident)
+{
     WritePrivateProfileStringA(section.c_str(), ident.c_str(), nullptr, FFileName.c_str());
 }
 
-void TIniFile::UpdateFile() {}
+void TIniFile::UpdateFile()
+{}

@@ -5,97 +5,138 @@
 
 #include <algorithm>
 
-TMenuItem::TMenuItem(TComponent *AOwner) : TComponent(AOwner) {}
+TMenuItem::TMenuItem(TComponent *AOwner) : TComponent(AOwner)
+{}
 
-TMenuItem::~TMenuItem() {
-    if (FParent) FParent->Remove(this);
+TMenuItem::~TMenuItem()
+{
+    if (FParent)
+        FParent->Remove(this);
     // Children not owned by a component die with their parent item.
     std::vector<TMenuItem *> children;
     children.swap(FItems);
     for (TMenuItem *c : children) {
         c->FParent = nullptr;
-        if (!c->GetOwner()) delete c;
+        if (!c->GetOwner())
+            delete c;
     }
 }
 
-TMenuItem *TMenuItem::GetItems(int i) const {
-    if (i < 0 || i >= GetCount()) throw EMenuError("Menu index out of range");
+TMenuItem *TMenuItem::GetItems(int i) const
+{
+    if (i < 0 || i >= GetCount())
+        throw EMenuError("Menu index out of range");
     return FItems[i];
 }
 
-int TMenuItem::GetMenuIndex() const { return FParent ? FParent->IndexOf(this) : -1; }
+int TMenuItem::GetMenuIndex() const
+{
+    return FParent ? FParent->IndexOf(this) : -1;
+}
 
-void TMenuItem::SetChecked(bool v) {
+void TMenuItem::SetChecked(bool v)
+{
     FChecked = v;
     if (v && FRadioItem && FParent)
         for (TMenuItem *s : FParent->FItems)
-            if (s != this && s->FRadioItem && s->FGroupIndex == FGroupIndex) s->FChecked = false;
+            if (s != this && s->FRadioItem && s->FGroupIndex == FGroupIndex)
+                s->FChecked = false;
 }
 
-void TMenuItem::Add(TMenuItem *item) { Insert(GetCount(), item); }
+void TMenuItem::Add(TMenuItem *item)
+{
+    Insert(GetCount(), item);
+}
 
-void TMenuItem::Insert(int index, TMenuItem *item) {
-    if (!item) return;
-    if (item->FParent) throw EMenuError("Menu inserted twice");
-    if (index < 0 || index > GetCount()) throw EMenuError("Menu index out of range");
+void TMenuItem::Insert(int index, TMenuItem *item)
+{
+    if (!item)
+        return;
+    if (item->FParent)
+        throw EMenuError("Menu inserted twice");
+    if (index < 0 || index > GetCount())
+        throw EMenuError("Menu index out of range");
     FItems.insert(FItems.begin() + index, item);
     item->FParent = this;
 }
 
-void TMenuItem::Delete(int index) {
+void TMenuItem::Delete(int index)
+{
     TMenuItem *item = GetItems(index);
     FItems.erase(FItems.begin() + index);
     item->FParent = nullptr;
     item->Free();
 }
 
-void TMenuItem::Remove(TMenuItem *item) {
+void TMenuItem::Remove(TMenuItem *item)
+{
     auto it = std::find(FItems.begin(), FItems.end(), item);
-    if (it == FItems.end()) return;
+    if (it == FItems.end())
+        return;
     FItems.erase(it);
     item->FParent = nullptr;
 }
 
-void TMenuItem::Clear() {
-    while (!FItems.empty()) Delete(GetCount() - 1);
+void TMenuItem::Clear()
+{
+    while (!FItems.empty())
+        Delete(GetCount() - 1);
 }
 
-int TMenuItem::IndexOf(const TMenuItem *item) const {
+int TMenuItem::IndexOf(const TMenuItem *item) const
+{
     auto it = std::find(FItems.begin(), FItems.end(), item);
     return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
 }
 
-TMenuItem *TMenuItem::Find(const String &caption) const {
+TMenuItem *TMenuItem::Find(const String &caption) const
+{
     String want = StripAccelChars(caption);
     for (TMenuItem *i : FItems)
-        if (!i->IsLine() && SameText(StripAccelChars(i->FCaption), want)) return i;
+        if (!i->IsLine() && SameText(StripAccelChars(i->FCaption), want))
+            return i;
     return nullptr;
 }
 
-void TMenuItem::Click() {
-    if (!FEnabled) return;
-    if (FAutoCheck) SetChecked(!FChecked);
-    if (OnClick) OnClick(this);
+void TMenuItem::Click()
+{
+    if (!FEnabled)
+        return;
+    if (FAutoCheck)
+        SetChecked(!FChecked);
+    if (OnClick)
+        OnClick(this);
 }
 
-TPopupMenu::TPopupMenu(TComponent *AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) {}
+TPopupMenu::TPopupMenu(TComponent *AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr))
+{}
 
 TPopupMenu::~TPopupMenu() = default;
 
-void TPopupMenu::Popup(int X, int Y) {
-    if (OnPopup) OnPopup(this);
+void TPopupMenu::Popup(int X, int Y)
+{
+    if (OnPopup)
+        OnPopup(this);
     TMenuItem *chosen = nullptr;
-    if (TDialogHook *hook = GetDialogHook()) chosen = hook->PopupMenu(*this, X, Y);
-    else if (!HeadlessPlatform()) chosen = vclqt::ExecPopupMenu(this, X, Y);
-    if (OnClose) OnClose(this);
-    if (chosen && chosen->GetEnabled() && !chosen->IsLine()) chosen->Click();
+    if (TDialogHook *hook = GetDialogHook())
+        chosen = hook->PopupMenu(*this, X, Y);
+    else if (!HeadlessPlatform())
+        chosen = vclqt::ExecPopupMenu(this, X, Y);
+    if (OnClose)
+        OnClose(this);
+    if (chosen && chosen->GetEnabled() && !chosen->IsLine())
+        chosen->Click();
 }
 
-TMenuItem *NewItem(const String &caption, TNotifyEvent onClick, TComponent *owner) {
+TMenuItem *NewItem(const String &caption, TNotifyEvent onClick, TComponent *owner)
+{
     auto *i = new TMenuItem(owner);
     i->SetCaption(caption);
     i->OnClick = std::move(onClick);
     return i;
 }
 
-TMenuItem *NewLine(TComponent *owner) { return NewItem("-", nullptr, owner); }
+TMenuItem *NewLine(TComponent *owner)
+{
+    return NewItem("-", nullptr, owner);
+}

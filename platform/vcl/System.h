@@ -36,10 +36,10 @@ private:
     String FMessage;
 };
 
-#define QN_VCL_EXCEPTION(Name, Base)                                                                \
-    class Name : public Base {                                                                      \
-    public:                                                                                         \
-        using Base::Base;                                                                           \
+#define QN_VCL_EXCEPTION(Name, Base)                                                                                   \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        using Base::Base;                                                                                              \
     };
 QN_VCL_EXCEPTION(EInvalidGraphic, Exception)
 QN_VCL_EXCEPTION(EInvalidGraphicOperation, Exception)
@@ -60,7 +60,8 @@ using TNotifyEvent = std::function<void(TObject *Sender)>;
 
 // Binds a member function as an event handler: `Btn->OnClick = Method(this, &TFormX::BtnClick);`
 template <class C, class R, class... A>
-std::function<R(A...)> Method(C *self, R (C::*fn)(A...)) {
+std::function<R(A...)> Method(C *self, R (C::*fn)(A...))
+{
     return [self, fn](A... args) -> R { return (self->*fn)(std::forward<A>(args)...); };
 }
 
@@ -69,15 +70,40 @@ template <class E>
 class TSet {
 public:
     constexpr TSet() = default;
-    constexpr TSet(std::initializer_list<E> items) {
-        for (E e : items) FBits |= Bit(e);
+    constexpr TSet(std::initializer_list<E> items)
+    {
+        for (E e : items)
+            FBits |= Bit(e);
     }
     constexpr bool Contains(E e) const { return (FBits & Bit(e)) != 0; }
-    constexpr TSet &operator<<(E e) { FBits |= Bit(e); return *this; }
-    constexpr TSet &operator>>(E e) { FBits &= ~Bit(e); return *this; }
-    constexpr TSet operator+(const TSet &o) const { TSet r; r.FBits = FBits | o.FBits; return r; }
-    constexpr TSet operator-(const TSet &o) const { TSet r; r.FBits = FBits & ~o.FBits; return r; }
-    constexpr TSet operator*(const TSet &o) const { TSet r; r.FBits = FBits & o.FBits; return r; }
+    constexpr TSet &operator<<(E e)
+    {
+        FBits |= Bit(e);
+        return *this;
+    }
+    constexpr TSet &operator>>(E e)
+    {
+        FBits &= ~Bit(e);
+        return *this;
+    }
+    constexpr TSet operator+(const TSet &o) const
+    {
+        TSet r;
+        r.FBits = FBits | o.FBits;
+        return r;
+    }
+    constexpr TSet operator-(const TSet &o) const
+    {
+        TSet r;
+        r.FBits = FBits & ~o.FBits;
+        return r;
+    }
+    constexpr TSet operator*(const TSet &o) const
+    {
+        TSet r;
+        r.FBits = FBits & o.FBits;
+        return r;
+    }
     constexpr bool operator==(const TSet &o) const = default;
     constexpr bool Empty() const { return FBits == 0; }
     constexpr uint64_t Bits() const { return FBits; }
@@ -100,15 +126,32 @@ public:
     TProperty(const TProperty &) = default;
     operator T() const { return (FOwner->*Get)(); }
     T operator()() const { return (FOwner->*Get)(); }
-    TProperty &operator=(vcl_detail::Arg<T> value) { (FOwner->*Set)(value); return *this; }
+    TProperty &operator=(vcl_detail::Arg<T> value)
+    {
+        (FOwner->*Set)(value);
+        return *this;
+    }
     TProperty &operator=(const TProperty &other) { return *this = T(other); }
     T operator->() const requires std::is_pointer_v<T> { return (FOwner->*Get)(); }
     TProperty &operator+=(vcl_detail::Arg<T> v) { return *this = T((FOwner->*Get)() + v); }
-    TProperty &operator-=(vcl_detail::Arg<T> v) requires std::is_arithmetic_v<T> { return *this = T((FOwner->*Get)() - v); }
+    TProperty &operator-=(vcl_detail::Arg<T> v) requires std::is_arithmetic_v<T>
+    {
+        return *this = T((FOwner->*Get)() - v);
+    }
     TProperty &operator++() requires std::is_integral_v<T> { return *this = T((FOwner->*Get)() + 1); }
     TProperty &operator--() requires std::is_integral_v<T> { return *this = T((FOwner->*Get)() - 1); }
-    T operator++(int) requires std::is_integral_v<T> { T v = (FOwner->*Get)(); *this = T(v + 1); return v; }
-    T operator--(int) requires std::is_integral_v<T> { T v = (FOwner->*Get)(); *this = T(v - 1); return v; }
+    T operator++(int) requires std::is_integral_v<T>
+    {
+        T v = (FOwner->*Get)();
+        *this = T(v + 1);
+        return v;
+    }
+    T operator--(int) requires std::is_integral_v<T>
+    {
+        T v = (FOwner->*Get)();
+        *this = T(v - 1);
+        return v;
+    }
     friend T operator+(const TProperty &p, const T &v) requires std::is_same_v<T, String> { return T(p) + v; }
     friend T operator+(const T &v, const TProperty &p) requires std::is_same_v<T, String> { return v + T(p); }
     friend T operator+(const TProperty &p, const char *v) requires std::is_same_v<T, String> { return T(p) + v; }
@@ -131,7 +174,10 @@ public:
     T operator()() const { return (FOwner->*Get)(); }
     T operator->() const requires std::is_pointer_v<T> { return (FOwner->*Get)(); }
     friend bool operator==(const TReadOnlyProperty &p, const T &v) { return T(p) == v; }
-    friend T operator+(const TReadOnlyProperty &p, const char *v) requires std::is_same_v<T, String> { return T(p) + v; }
+    friend T operator+(const TReadOnlyProperty &p, const char *v) requires std::is_same_v<T, String>
+    {
+        return T(p) + v;
+    }
 
 private:
     O *FOwner;
@@ -146,7 +192,11 @@ public:
         Ref(O *o, K k) : FOwner(o), FKey(k) {}
         operator T() const { return (FOwner->*Get)(FKey); }
         T operator()() const { return (FOwner->*Get)(FKey); }
-        Ref &operator=(vcl_detail::Arg<T> v) { (FOwner->*Set)(FKey, v); return *this; }
+        Ref &operator=(vcl_detail::Arg<T> v)
+        {
+            (FOwner->*Set)(FKey, v);
+            return *this;
+        }
         Ref &operator=(const Ref &o) { return *this = T(o); }
         T operator->() const requires std::is_pointer_v<T> { return (FOwner->*Get)(FKey); }
         friend bool operator==(const Ref &r, const T &v) { return T(r) == v; }
@@ -180,15 +230,31 @@ private:
 };
 
 // Declares `Name` over GetName/SetName of the enclosing class C.
-#define VCL_PROPERTY(C, T, Name) TProperty<C, T, &C::Get##Name, &C::Set##Name> Name{this}
-#define VCL_READONLY(C, T, Name) TReadOnlyProperty<C, T, &C::Get##Name> Name{this}
-#define VCL_INDEXED(C, K, T, Name) TIndexedProperty<C, K, T, &C::Get##Name, &C::Set##Name> Name{this}
-#define VCL_INDEXED_READONLY(C, K, T, Name) TIndexedReadOnlyProperty<C, K, T, &C::Get##Name> Name{this}
+#define VCL_PROPERTY(C, T, Name)                                                                                       \
+    TProperty<C, T, &C::Get##Name, &C::Set##Name> Name                                                                 \
+    {                                                                                                                  \
+        this                                                                                                           \
+    }
+#define VCL_READONLY(C, T, Name)                                                                                       \
+    TReadOnlyProperty<C, T, &C::Get##Name> Name                                                                        \
+    {                                                                                                                  \
+        this                                                                                                           \
+    }
+#define VCL_INDEXED(C, K, T, Name)                                                                                     \
+    TIndexedProperty<C, K, T, &C::Get##Name, &C::Set##Name> Name                                                       \
+    {                                                                                                                  \
+        this                                                                                                           \
+    }
+#define VCL_INDEXED_READONLY(C, K, T, Name)                                                                            \
+    TIndexedReadOnlyProperty<C, K, T, &C::Get##Name> Name                                                              \
+    {                                                                                                                  \
+        this                                                                                                           \
+    }
 
 // Conversions in the manner of the class library.
 String IntToStr(int64_t value);
 String IntToHex(uint64_t value, int digits);
-int StrToInt(const String &text);                 // EConvertError on bad text
+int StrToInt(const String &text); // EConvertError on bad text
 int StrToIntDef(const String &text, int fallback);
 bool TryStrToInt(const String &text, int &value); // decimal, "$hex" and "0x hex"
 String Trim(const String &text);
@@ -196,9 +262,9 @@ String UpperCase(const String &text);
 String LowerCase(const String &text);
 int CompareText(const String &a, const String &b); // case-blind, ASCII
 bool SameText(const String &a, const String &b);
-String ExtractFilePath(const String &path);       // with trailing separator
+String ExtractFilePath(const String &path); // with trailing separator
 String ExtractFileName(const String &path);
-String ExtractFileExt(const String &path);        // with the dot
+String ExtractFileExt(const String &path); // with the dot
 String ChangeFileExt(const String &path, const String &ext);
 bool FileExists(const String &path);
 bool DirectoryExists(const String &path);

@@ -3,87 +3,110 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/qt/QtBridge.h"
 
-TTrayIcon::TTrayIcon(TComponent *AOwner) : TComponent(AOwner), FIcon(new TIcon) {
+TTrayIcon::TTrayIcon(TComponent *AOwner) : TComponent(AOwner), FIcon(new TIcon)
+{
     vclqt::EnsureApplication();
     FHandle = CreateWindowHandle(this, "");
     FIcon->OnChange = [this](TObject *) { PushIcon(); };
     CreateTray();
 }
 
-TTrayIcon::~TTrayIcon() {
+TTrayIcon::~TTrayIcon()
+{
     FIcon->OnChange = nullptr;
     DestroyTray();
     DestroyWindowHandle(FHandle);
 }
 
-void TTrayIcon::SetIcon(TIcon *icon) {
-    if (icon) FIcon->Assign(icon);
-    else FIcon->SetPixels(TPixelBuffer());
+void TTrayIcon::SetIcon(TIcon *icon)
+{
+    if (icon)
+        FIcon->Assign(icon);
+    else
+        FIcon->SetPixels(TPixelBuffer());
 }
 
-void TTrayIcon::SetHint(const String &v) {
+void TTrayIcon::SetHint(const String &v)
+{
     FHint = v;
     PushHint();
 }
 
-void TTrayIcon::SetVisible(bool v) {
+void TTrayIcon::SetVisible(bool v)
+{
     FVisible = v;
     PushVisible();
 }
 
-void TTrayIcon::SetPopupMenu(TPopupMenu *m) {
-    if (FPopupMenu) RemoveFreeNotification(FPopupMenu);
+void TTrayIcon::SetPopupMenu(TPopupMenu *m)
+{
+    if (FPopupMenu)
+        RemoveFreeNotification(FPopupMenu);
     FPopupMenu = m;
-    if (m) FreeNotification(m);
+    if (m)
+        FreeNotification(m);
 }
 
-void TTrayIcon::Notification(TComponent *AComponent, TOperation Operation) {
+void TTrayIcon::Notification(TComponent *AComponent, TOperation Operation)
+{
     TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FPopupMenu) FPopupMenu = nullptr;
+    if (Operation == opRemove && AComponent == FPopupMenu)
+        FPopupMenu = nullptr;
 }
 
-void TTrayIcon::ShowBalloonHint() {
+void TTrayIcon::ShowBalloonHint()
+{
     ++FBalloonShowCount;
     PushBalloon();
 }
 
-LRESULT TTrayIcon::HandleWindowMessage(UINT msg, WPARAM, LPARAM lParam) {
-    if (msg != WM_SYSTEM_TRAY_MESSAGE) return 0;
+LRESULT TTrayIcon::HandleWindowMessage(UINT msg, WPARAM, LPARAM lParam)
+{
+    if (msg != WM_SYSTEM_TRAY_MESSAGE)
+        return 0;
     try {
         TPoint p = Mouse->CursorPos;
         TShiftState none;
         switch (static_cast<UINT>(lParam)) {
         case WM_MOUSEMOVE:
-            if (OnMouseMove) OnMouseMove(this, none, p.X, p.Y);
+            if (OnMouseMove)
+                OnMouseMove(this, none, p.X, p.Y);
             break;
         case WM_LBUTTONDOWN:
-            if (OnMouseDown) OnMouseDown(this, mbLeft, TShiftState{ssLeft}, p.X, p.Y);
+            if (OnMouseDown)
+                OnMouseDown(this, mbLeft, TShiftState{ssLeft}, p.X, p.Y);
             break;
         case WM_LBUTTONUP:
-            if (OnMouseUp) OnMouseUp(this, mbLeft, none, p.X, p.Y);
-            if (OnClick) OnClick(this);
+            if (OnMouseUp)
+                OnMouseUp(this, mbLeft, none, p.X, p.Y);
+            if (OnClick)
+                OnClick(this);
             break;
         case WM_LBUTTONDBLCLK:
-            if (OnDblClick) OnDblClick(this);
+            if (OnDblClick)
+                OnDblClick(this);
             break;
         case WM_RBUTTONDOWN:
-            if (OnMouseDown) OnMouseDown(this, mbRight, TShiftState{ssRight}, p.X, p.Y);
+            if (OnMouseDown)
+                OnMouseDown(this, mbRight, TShiftState{ssRight}, p.X, p.Y);
             break;
         case WM_RBUTTONUP:
-            if (OnMouseUp) OnMouseUp(this, mbRight, none, p.X, p.Y);
+            if (OnMouseUp)
+                OnMouseUp(this, mbRight, none, p.X, p.Y);
             if (FPopupMenu) {
                 FPopupMenu->PopupComponent = this;
                 FPopupMenu->Popup(p.X, p.Y);
             }
             break;
         case WM_MBUTTONDOWN:
-            if (OnMouseDown) OnMouseDown(this, mbMiddle, TShiftState{ssMiddle}, p.X, p.Y);
+            if (OnMouseDown)
+                OnMouseDown(this, mbMiddle, TShiftState{ssMiddle}, p.X, p.Y);
             break;
         case WM_MBUTTONUP:
-            if (OnMouseUp) OnMouseUp(this, mbMiddle, none, p.X, p.Y);
+            if (OnMouseUp)
+                OnMouseUp(this, mbMiddle, none, p.X, p.Y);
             break;
-        default:
-            break;
+        default: break;
         }
     } catch (...) {
         Application->HandleException(this);

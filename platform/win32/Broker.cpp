@@ -52,8 +52,8 @@ struct Reply {
 
 struct Listener {
     std::mutex m;
-    std::string path;              // the socket being served, empty when none
-    std::atomic<unsigned> generation {0};
+    std::string path; // the socket being served, empty when none
+    std::atomic<unsigned> generation{0};
     bool exitHookSet = false;
 };
 
@@ -94,16 +94,18 @@ bool PeerUid(int fd, uid_t &uid)
 
 void SetTimeouts(int fd)
 {
-    struct timeval tv {kTimeoutMs / 1000, (kTimeoutMs % 1000) * 1000};
+    struct timeval tv {
+        kTimeoutMs / 1000, (kTimeoutMs % 1000) * 1000
+    };
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
 void Answer(int fd, const char *data, size_t size)
 {
-    Reply rep {kMagic, 0, 0, 0, 0};
+    Reply rep{kMagic, 0, 0, 0, 0};
     std::string text;
-    Request req {};
+    Request req{};
     if (size < sizeof req)
         return;
     std::memcpy(&req, data, sizeof req);
@@ -122,17 +124,14 @@ void Answer(int fd, const char *data, size_t size)
         // between drops it, as it drops any message still queued for it.
         rep.status = qnw32::LocalIsWindow(req.hwnd);
         break;
-    case OpIsWindow:
-        rep.status = qnw32::LocalIsWindow(req.hwnd);
-        break;
+    case OpIsWindow: rep.status = qnw32::LocalIsWindow(req.hwnd); break;
     case OpGetText:
         rep.status = qnw32::LocalGetText(req.hwnd, text);
         if (text.size() > kMaxText)
             text.resize(qnw32::Utf8SafeLength(text.data(), kMaxText));
         rep.textLen = static_cast<uint32_t>(text.size());
         break;
-    default:
-        return;
+    default: return;
     }
     std::string out(reinterpret_cast<const char *>(&rep), sizeof rep);
     out += text;
@@ -145,7 +144,9 @@ void Serve(int listenFd, unsigned generation, std::string path)
 {
     std::vector<char> buf(sizeof(Request) + kMaxText);
     while (L().generation.load() == generation) {
-        struct pollfd p {listenFd, POLLIN, 0};
+        struct pollfd p {
+            listenFd, POLLIN, 0
+        };
         int rc = ::poll(&p, 1, 500);
         if (rc <= 0)
             continue;
@@ -183,7 +184,9 @@ bool Call(const std::string &endpoint, const Request &req, const std::string &ti
         }
         if (errno != EINPROGRESS && errno != EAGAIN)
             return false;
-        struct pollfd p {fd.Get(), POLLOUT, 0};
+        struct pollfd p {
+            fd.Get(), POLLOUT, 0
+        };
         if (::poll(&p, 1, kTimeoutMs) != 1)
             return false;
         int err = 0;
@@ -215,7 +218,7 @@ bool Call(const std::string &endpoint, const Request &req, const std::string &ti
 
 Request MakeRequest(Op op, uint64_t hwnd)
 {
-    Request r {};
+    Request r{};
     r.magic = kMagic;
     r.op = op;
     r.hwnd = hwnd;
@@ -309,7 +312,7 @@ bool BrokerFind(const char *title, RemoteWindow &out)
         return false;
     req.textLen = title ? static_cast<uint32_t>(t.size()) : kNullTitle;
     for (const std::string &endpoint : Endpoints()) {
-        Reply rep {};
+        Reply rep{};
         if (Call(endpoint, req, t, rep, nullptr) && rep.status && rep.hwnd) {
             out.endpoint = endpoint;
             out.id = rep.hwnd;
@@ -325,19 +328,19 @@ bool BrokerPost(const RemoteWindow &w, UINT msg, WPARAM wParam, LPARAM lParam)
     req.msg = msg;
     req.wParam = wParam;
     req.lParam = lParam;
-    Reply rep {};
+    Reply rep{};
     return Call(w.endpoint, req, {}, rep, nullptr) && rep.status;
 }
 
 bool BrokerIsWindow(const RemoteWindow &w)
 {
-    Reply rep {};
+    Reply rep{};
     return Call(w.endpoint, MakeRequest(OpIsWindow, w.id), {}, rep, nullptr) && rep.status;
 }
 
 bool BrokerGetText(const RemoteWindow &w, std::string &text)
 {
-    Reply rep {};
+    Reply rep{};
     return Call(w.endpoint, MakeRequest(OpGetText, w.id), {}, rep, &text) && rep.status;
 }
 

@@ -156,8 +156,8 @@ constexpr size_t kCacheEntries = 16;
 
 bool SameStamp(const CacheEntry &e, const struct stat &st)
 {
-    return e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size &&
-           e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec;
+    return e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size && e.mtime.tv_sec == st.st_mtim.tv_sec &&
+           e.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
 // Null when the file cannot be read (missing or otherwise): it reads as empty.
@@ -266,11 +266,10 @@ private:
     qnw32::Fd m_fd;
 };
 
-
 } // namespace
 
-DWORD GetPrivateProfileStringA(const char *section, const char *key, const char *defaultValue, char *buffer,
-                               DWORD size, const char *fileName)
+DWORD GetPrivateProfileStringA(const char *section, const char *key, const char *defaultValue, char *buffer, DWORD size,
+                               const char *fileName)
 {
     if (!buffer || size == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -368,8 +367,8 @@ BOOL WritePrivateProfileStringA(const char *section, const char *key, const char
     }
     std::string_view sec = Trim(section);
     std::string_view k = key ? Trim(key) : std::string_view{};
-    if (sec.empty() || HasAny(sec, "]\r\n") || (key && (k.empty() || HasAny(k, "=\r\n") || k[0] == '[' || k[0] == ';')) ||
-        (value && HasAny(value, "\r\n"))) {
+    if (sec.empty() || HasAny(sec, "]\r\n") ||
+        (key && (k.empty() || HasAny(k, "=\r\n") || k[0] == '[' || k[0] == ';')) || (value && HasAny(value, "\r\n"))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

@@ -17,8 +17,8 @@
 // With a null key: the key names of the section; with a null section: the
 // section names; each zero-terminated, the list ended by a second zero (when
 // the list does not fit it is cut and size-2 is returned).
-DWORD GetPrivateProfileStringA(const char *section, const char *key, const char *defaultValue, char *buffer,
-                               DWORD size, const char *fileName);
+DWORD GetPrivateProfileStringA(const char *section, const char *key, const char *defaultValue, char *buffer, DWORD size,
+                               const char *fileName);
 
 // The leading decimal number of the value: optional sign, digits up to the
 // first other character ("12ab" is 12, "0x1F" is 0, a text that is no number

@@ -20,7 +20,7 @@ size_t Align8(size_t n)
 // Text forms of dotted IPv4 addresses, as the bytes lie in memory.
 bool ParseIPv4(const std::string &text, DWORD &out)
 {
-    in_addr a {};
+    in_addr a{};
     if (inet_pton(AF_INET, text.c_str(), &a) != 1)
         return false;
     std::memcpy(&out, &a, sizeof out);
@@ -47,7 +47,8 @@ public:
     size_t Used() const { return m_used; }
     bool Fits() const { return m_base && m_used <= m_cap; }
 
-    template <typename T> T *Take()
+    template <typename T>
+    T *Take()
     {
         // Aligned in memory, whatever the alignment of the caller's buffer.
         size_t at = m_base ? Align8(reinterpret_cast<uintptr_t>(m_base) + m_used) - reinterpret_cast<uintptr_t>(m_base)
@@ -106,7 +107,7 @@ ULONG GetAdaptersAddresses(ULONG family, ULONG flags, PVOID, PIP_ADAPTER_ADDRESS
                     if (u) {
                         u->Ipv4Address = v;
                         u->OnLinkPrefixLength = PrefixLength(ip.mask);
-                        in_addr ia {};
+                        in_addr ia{};
                         std::memcpy(&ia, &v, sizeof v);
                         inet_ntop(AF_INET, &ia, u->AddressText, sizeof u->AddressText);
                         if (prev)
@@ -157,7 +158,7 @@ ULONG GetIpNetTable(PMIB_IPNETTABLE table, ULONG *size, BOOL sorted)
     ISystemProvider *p = QnGetSystemProvider();
     if (p) {
         for (const QnArpEntry &e : p->ArpTable()) {
-            MIB_IPNETROW row {};
+            MIB_IPNETROW row{};
             if (!ParseIPv4(e.address, row.dwAddr))
                 continue;
             row.dwIndex = e.ifIndex;

@@ -48,8 +48,7 @@ using PIP_ADAPTER_ADDRESSES = IP_ADAPTER_ADDRESSES *;
 // *size set to what is needed. ERROR_NO_DATA when the machine has no
 // adapters. AF_INET6 lists the adapters without addresses (the simulated
 // machine has IPv4 only); unknown flags are ignored.
-ULONG GetAdaptersAddresses(ULONG family, ULONG flags, PVOID reserved, PIP_ADAPTER_ADDRESSES addresses,
-                           ULONG *size);
+ULONG GetAdaptersAddresses(ULONG family, ULONG flags, PVOID reserved, PIP_ADAPTER_ADDRESSES addresses, ULONG *size);
 
 constexpr DWORD MIB_IPNET_TYPE_DYNAMIC = 3;
 constexpr DWORD MIB_IPNET_TYPE_STATIC = 4;

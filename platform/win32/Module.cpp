@@ -46,7 +46,7 @@ void *OwnSymbol(void *handle, const char *name)
     if (!sym)
         return nullptr;
     struct link_map *own = LinkMapOf(handle);
-    Dl_info info {};
+    Dl_info info{};
     void *extra = nullptr;
     if (!own || !::dladdr1(sym, &info, &extra, RTLD_DL_LINKMAP) || !extra)
         return nullptr;

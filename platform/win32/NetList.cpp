@@ -8,7 +8,7 @@ std::vector<QnNetworkConnection> QnGetNetworkConnections()
 {
     std::vector<QnNetworkConnection> out;
     for (const QnNetAdapter &a : qnw32::ProviderAdapters()) {
-        GUID g {};
+        GUID g{};
         if (!qnw32::ParseGuid(a.guid, g))
             continue;
         for (DWORD c : a.connections)
@@ -39,7 +39,7 @@ int StringFromGUID2A(const GUID &guid, char *buffer, int size)
 
 BOOL GUIDFromStringA(const char *text, GUID *guid)
 {
-    GUID g {};
+    GUID g{};
     if (!text || !guid || !qnw32::ParseGuid(text, g))
         return FALSE;
     *guid = g;

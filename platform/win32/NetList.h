@@ -7,8 +7,8 @@
 #include <vector>
 
 struct QnNetworkConnection {
-    GUID adapterId;      // the adapter the connection runs over
-    DWORD connectivity;  // NLM_CONNECTIVITY_* bits
+    GUID adapterId;     // the adapter the connection runs over
+    DWORD connectivity; // NLM_CONNECTIVITY_* bits
 };
 
 // Every network connection, adapter by adapter in the system's order. An

@@ -24,7 +24,7 @@ struct State {
     std::map<uintptr_t, DeviceRegistration> devices; // by notification handle
     uintptr_t next = 0xD0000;
     std::vector<uintptr_t> sessions; // registered windows
-    std::array<DEV_BROADCAST_DEVICEINTERFACE_A, kRingSize> ring {};
+    std::array<DEV_BROADCAST_DEVICEINTERFACE_A, kRingSize> ring{};
     size_t ringNext = 0;
 };
 
@@ -60,9 +60,10 @@ HDEVNOTIFY RegisterDeviceNotificationA(HANDLE recipient, LPVOID filter, DWORD fl
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
-    DeviceRegistration reg {};
+    DeviceRegistration reg{};
     reg.hwnd = hwnd;
-    std::memcpy(&reg.classGuid, static_cast<const BYTE *>(filter) + offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_classguid),
+    std::memcpy(&reg.classGuid,
+                static_cast<const BYTE *>(filter) + offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_classguid),
                 sizeof reg.classGuid);
     reg.allClasses = (flags & DEVICE_NOTIFY_ALL_INTERFACE_CLASSES) != 0;
     State &s = S();

@@ -90,7 +90,7 @@ bool QnFileExists(const char *path)
         struct stat st {};
         return ::stat(native.c_str(), &st) == 0;
     }
-    glob_t g {};
+    glob_t g{};
     // No brace or escape tricks: only '*' and '?' are wildcards here.
     int rc = ::glob(native.c_str(), GLOB_NOESCAPE | GLOB_NOSORT, nullptr, &g);
     bool found = rc == 0 && g.gl_pathc > 0;
@@ -143,8 +143,7 @@ std::string QnRuntimeDir(std::string_view sub)
         struct stat st {};
         // The session's folder may be reached through a link; what counts is
         // that it belongs to this user and nobody else can enter it.
-        if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-            (st.st_mode & 077) == 0)
+        if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0)
             base = dir;
     }
     if (base.empty()) {

@@ -203,7 +203,8 @@ void Parse(std::string_view data, Store &store)
             bool ok = true;
             for (;;) {
                 size_t sep = body.find('\\', start);
-                std::string_view part = body.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+                std::string_view part =
+                    body.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
                 if (root < 0) {
                     for (int r = 0; r < kRoots; ++r)
                         if (part == kRootTokens[r])
@@ -385,8 +386,6 @@ std::string Refresh(bool force)
 
 // ---- handles ----
 
-
-
 int RootIndex(HKEY key)
 {
     uintptr_t v = reinterpret_cast<uintptr_t>(key);
@@ -445,7 +444,7 @@ HKEY NewHandle(int root, std::vector<std::string> path, REGSAM access)
 {
     uintptr_t id = R().next;
     R().next += 4;
-    R().handles.emplace(id, KeyHandle {root, std::move(path), access & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY)});
+    R().handles.emplace(id, KeyHandle{root, std::move(path), access & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY)});
     return reinterpret_cast<HKEY>(id);
 }
 
@@ -714,7 +713,7 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, char *name, LPDWORD nameSize, LPDWORD,
     if (classSize)
         *classSize = 0;
     if (lastWriteTime)
-        *lastWriteTime = FILETIME {0, 0};
+        *lastWriteTime = FILETIME{0, 0};
     return Err(ERROR_SUCCESS);
 }
 

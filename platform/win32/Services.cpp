@@ -372,7 +372,7 @@ BOOL QueryServiceStatusEx(SC_HANDLE service, SC_STATUS_TYPE infoLevel, LPBYTE bu
     SERVICE_STATUS st;
     if (!QueryServiceStatus(service, &st))
         return FALSE;
-    SERVICE_STATUS_PROCESS out {};
+    SERVICE_STATUS_PROCESS out{};
     std::memcpy(&out, &st, sizeof st);
     std::memcpy(buffer, &out, sizeof out);
     return TRUE;

@@ -63,8 +63,7 @@ struct KernelObject {
     virtual ~KernelObject() = default;
 };
 
-struct ThreadObject : KernelObject {
-};
+struct ThreadObject : KernelObject {};
 
 struct EventObject : KernelObject {
     qnw32::Fd readFd;
@@ -225,7 +224,9 @@ DWORD WaitEvent(EventObject &ev, DWORD ms)
             ULONGLONG elapsed = GetTickCount64() - start;
             timeout = elapsed >= ms ? 0 : static_cast<int>(ms - elapsed);
         }
-        struct pollfd p {ev.readFd.Get(), POLLIN, 0};
+        struct pollfd p {
+            ev.readFd.Get(), POLLIN, 0
+        };
         int rc = ::poll(&p, 1, timeout);
         if (rc < 0) {
             if (errno == EINTR)

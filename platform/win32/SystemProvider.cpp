@@ -12,7 +12,7 @@
 
 namespace {
 
-std::atomic<ISystemProvider *> g_provider {nullptr};
+std::atomic<ISystemProvider *> g_provider{nullptr};
 
 // Keeps two refreshes of the registry keys from interleaving.
 std::mutex &SeedMutex()
@@ -43,8 +43,7 @@ void WriteNetworkKeys(const std::vector<QnNetAdapter> &adapters)
             continue;
         HKEY conn = nullptr;
         std::string path = a.guid + "\\Connection";
-        if (RegCreateKeyExA(net, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &conn, nullptr) !=
-            ERROR_SUCCESS)
+        if (RegCreateKeyExA(net, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &conn, nullptr) != ERROR_SUCCESS)
             continue;
         qnw32::RegSetString(conn, "Name", a.connectionName);
         qnw32::RegSetString(conn, "PnpInstanceID", a.pnpInstanceId);
@@ -200,7 +199,7 @@ namespace qnw32 {
 std::vector<QnNetAdapter> ProviderAdapters()
 {
     ISystemProvider *p = g_provider.load();
-    return p ? p->Adapters() : std::vector<QnNetAdapter> {};
+    return p ? p->Adapters() : std::vector<QnNetAdapter>{};
 }
 
 std::vector<QnServiceSpec> ProviderServices()
@@ -280,7 +279,7 @@ bool ParseGuid(std::string_view t, GUID &out)
         v = 0;
         for (size_t i = 0; i < n; ++i) {
             char c = t[pos + i];
-            int d = c >= '0' && c <= '9' ? c - '0'
+            int d = c >= '0' && c <= '9'   ? c - '0'
                     : c >= 'a' && c <= 'f' ? c - 'a' + 10
                     : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                            : -1;

@@ -84,12 +84,12 @@ constexpr DWORD SERVICE_DISABLED = 4;
 // persist in the registry store, under kQnServicesKey\<name>; these values
 // only seed a service that has no key there yet.
 struct QnServiceSpec {
-    std::string name;                         // matched without regard to letter case
-    DWORD startType = SERVICE_DEMAND_START;   // seed
-    DWORD state = SERVICE_STOPPED;            // seed: SERVICE_STOPPED or SERVICE_RUNNING
-    bool queryFails = false;                  // status queries of this service fail
-    bool startFails = false;                  // StartService fails (the service stays stopped)
-    DWORD pendingMs = 200;                    // how long a start or stop stays pending
+    std::string name;                       // matched without regard to letter case
+    DWORD startType = SERVICE_DEMAND_START; // seed
+    DWORD state = SERVICE_STOPPED;          // seed: SERVICE_STOPPED or SERVICE_RUNNING
+    bool queryFails = false;                // status queries of this service fail
+    bool startFails = false;                // StartService fails (the service stays stopped)
+    DWORD pendingMs = 200;                  // how long a start or stop stays pending
 };
 
 class ISystemProvider {
@@ -122,7 +122,6 @@ public:
 
     // The session attached to the physical console.
     virtual DWORD ActiveConsoleSessionId() { return 1; }
-
 };
 
 // The table used when there is no provider, for providers that add to it:

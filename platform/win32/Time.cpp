@@ -117,8 +117,8 @@ void GetSystemTimeAsFileTime(FILETIME *fileTime)
         return;
     struct timespec ts {};
     ::clock_gettime(CLOCK_REALTIME, &ts);
-    ULONGLONG v = (static_cast<ULONGLONG>(ts.tv_sec) + kEpochDelta) * kTicksPerSecond +
-                  static_cast<ULONGLONG>(ts.tv_nsec) / 100;
+    ULONGLONG v =
+        (static_cast<ULONGLONG>(ts.tv_sec) + kEpochDelta) * kTicksPerSecond + static_cast<ULONGLONG>(ts.tv_nsec) / 100;
     FromU64(v, fileTime);
 }
 

@@ -52,7 +52,7 @@ struct State {
     uintptr_t next = 0x10000;
     std::deque<Posted> queue;
     std::function<void()> waker;
-    std::atomic<bool> mainMarked {false};
+    std::atomic<bool> mainMarked{false};
     std::thread::id mainThread;
 };
 

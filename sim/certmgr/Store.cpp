@@ -7,8 +7,8 @@
 // read; 2 the AS certificate cannot be read; 3 an extra AS certificate is
 // not self-issued; 4 the AS certificate is not self-issued; 5 the user
 // certificate was not issued by the AS; 6 already installed; 7 no room.
-#include "sdk/QnWLAPIExports.h"
 #include "platform/win32/Paths.h"
+#include "sdk/QnWLAPIExports.h"
 #include "sim/world/Journal.h"
 #include "sim/world/World.h"
 
@@ -42,8 +42,8 @@ std::mutex g_mutex;
 
 struct Cert {
     std::string der;
-    std::string serial;  // bytes
-    std::string issuer;  // one-line text
+    std::string serial; // bytes
+    std::string issuer; // one-line text
     std::string subject;
     std::string subjectDer; // the identity
     std::string validFrom;
@@ -83,7 +83,8 @@ bool ParseDer(const std::string &der, Cert &out)
         return false;
     out.der = der;
     const ASN1_INTEGER *serial = X509_get0_serialNumber(x);
-    out.serial.assign(reinterpret_cast<const char *>(ASN1_STRING_get0_data(serial)), static_cast<size_t>(std::min(ASN1_STRING_length(serial), 32)));
+    out.serial.assign(reinterpret_cast<const char *>(ASN1_STRING_get0_data(serial)),
+                      static_cast<size_t>(std::min(ASN1_STRING_length(serial), 32)));
     out.issuer = NameText(X509_get_issuer_name(x));
     out.subject = NameText(X509_get_subject_name(x));
     unsigned char *buf = nullptr;
@@ -258,7 +259,8 @@ int QnCertMgr_ClearCert(WAPI_CERT_TABLE *pTable)
 
 int QnCertMgr_WriteUserASCert(WAPI_CERT_TABLE *pTable, const char *pszUserCertPath, const char *pszASCertPath)
 {
-    J::Write("QnCertMgr_WriteUserASCert", J::Args({J::Out(pTable), J::Text(pszUserCertPath, QNCERT_PATH_SIZE), J::Text(pszASCertPath, QNCERT_PATH_SIZE)}));
+    J::Write("QnCertMgr_WriteUserASCert", J::Args({J::Out(pTable), J::Text(pszUserCertPath, QNCERT_PATH_SIZE),
+                                                   J::Text(pszASCertPath, QNCERT_PATH_SIZE)}));
     std::lock_guard<std::mutex> lock(g_mutex);
     std::vector<Entry> entries = Load();
     Entry e;
@@ -284,7 +286,8 @@ int QnCertMgr_WriteUserASCert(WAPI_CERT_TABLE *pTable, const char *pszUserCertPa
 
 int QnCertMgr_WriteExtraASCertByIndex(WAPI_CERT_TABLE *pTable, const char *pszASCertPath, ULONG ulUserIndex)
 {
-    J::Write("QnCertMgr_WriteExtraASCertByIndex", J::Args({J::Out(pTable), J::Text(pszASCertPath, QNCERT_PATH_SIZE), std::to_string(ulUserIndex)}));
+    J::Write("QnCertMgr_WriteExtraASCertByIndex",
+             J::Args({J::Out(pTable), J::Text(pszASCertPath, QNCERT_PATH_SIZE), std::to_string(ulUserIndex)}));
     std::lock_guard<std::mutex> lock(g_mutex);
     std::vector<Entry> entries = Load();
     Cert as;
@@ -319,7 +322,8 @@ int QnCertMgr_DeleteUserASCertByIndex(WAPI_CERT_TABLE *pTable, ULONG ulUserIndex
 
 int QnCertMgr_DeleteExtraASCertByIndex(WAPI_CERT_TABLE *pTable, ULONG ulUserIndex, ULONG ulASIndex)
 {
-    J::Write("QnCertMgr_DeleteExtraASCertByIndex", J::Args({J::Out(pTable), std::to_string(ulUserIndex), std::to_string(ulASIndex)}));
+    J::Write("QnCertMgr_DeleteExtraASCertByIndex",
+             J::Args({J::Out(pTable), std::to_string(ulUserIndex), std::to_string(ulASIndex)}));
     std::lock_guard<std::mutex> lock(g_mutex);
     std::vector<Entry> entries = Load();
     // The first AS certificate stays: it is the user certificate's own.
@@ -344,14 +348,17 @@ int QnCertMgr_MoveCert(WAPI_CERT_TABLE *pTable, ULONG ulUserIndex, BOOL bUp)
 
 int QnCertMgr_GetIdentity(ULONG ulKind, ULONG ulKey1, ULONG ulKey2, WAPI_IDENTITY_BUFFER *pIdentity)
 {
-    J::Write("QnCertMgr_GetIdentity", J::Args({std::to_string(ulKind), std::to_string(ulKey1), std::to_string(ulKey2), J::Out(pIdentity)}));
+    J::Write("QnCertMgr_GetIdentity",
+             J::Args({std::to_string(ulKind), std::to_string(ulKey1), std::to_string(ulKey2), J::Out(pIdentity)}));
     if (!pIdentity)
         return 0;
     std::lock_guard<std::mutex> lock(g_mutex);
     const std::vector<Entry> entries = Load();
-    if (ulKey1 >= entries.size() || entries[ulKey1].as.empty() || (ulKind == QNCERT_IDENTITY_USER && ulKey2 != kUserKeyMark))
+    if (ulKey1 >= entries.size() || entries[ulKey1].as.empty() ||
+        (ulKind == QNCERT_IDENTITY_USER && ulKey2 != kUserKeyMark))
         return 0;
-    const std::string &id = ulKind == QNCERT_IDENTITY_USER ? entries[ulKey1].user.subjectDer : entries[ulKey1].as.front().subjectDer;
+    const std::string &id =
+        ulKind == QNCERT_IDENTITY_USER ? entries[ulKey1].user.subjectDer : entries[ulKey1].as.front().subjectDer;
     pIdentity->Length = static_cast<USHORT>(std::min<size_t>(id.size(), sizeof pIdentity->Identity));
     std::memcpy(pIdentity->Identity, id.data(), pIdentity->Length);
     return 1;
@@ -364,7 +371,8 @@ int QnCertMgr_GetCertIndex(const WAPI_CERT_TABLE *pTable, const WAPI_IDENTITY_BU
         return -1;
     std::lock_guard<std::mutex> lock(g_mutex);
     const std::vector<Entry> entries = Load();
-    const std::string id(reinterpret_cast<const char *>(pIdentity->Identity), std::min<size_t>(pIdentity->Length, sizeof pIdentity->Identity));
+    const std::string id(reinterpret_cast<const char *>(pIdentity->Identity),
+                         std::min<size_t>(pIdentity->Length, sizeof pIdentity->Identity));
     for (size_t i = 0; i < entries.size(); ++i)
         if (entries[i].user.subjectDer == id)
             return static_cast<int>(i);

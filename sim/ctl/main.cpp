@@ -18,21 +18,20 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: qnsimctl [--pid PID] COMMAND [ARGUMENTS]\n"
-    "  status                      the world's adapter, radio and link\n"
-    "  plug [N] | unplug [N]       insert or remove adapter N (1)\n"
-    "  ap add NAME KEY=VALUE...    an access point, keys as in the scenario\n"
-    "  ap remove NAME | ap move NAME CHANNEL | ap signal NAME DBM\n"
-    "  radio on|off                the hardware radio switch\n"
-    "  wps NAME | wps adapter      press an access point's or the adapter's WPS button\n"
-    "  callback CODE [TEXT]        raise a call-back code of the library\n"
-    "  message MSG [WPARAM [LPARAM]]  post to the window given to QNWL_Initial\n"
-    "  suspend | resume            the machine's sleep\n"
-    "  session ID                  the session attached to the console\n"
-    "  post TITLE MSG [WPARAM LPARAM]  post to the top-level window titled TITLE\n"
-    "  event NAME                  signal the user's named event NAME, as the driver does\n"
-    "The world is the one of QNSIM_SCENARIO, else of --pid, else the only one running.\n";
+const char kUsage[] = "usage: qnsimctl [--pid PID] COMMAND [ARGUMENTS]\n"
+                      "  status                      the world's adapter, radio and link\n"
+                      "  plug [N] | unplug [N]       insert or remove adapter N (1)\n"
+                      "  ap add NAME KEY=VALUE...    an access point, keys as in the scenario\n"
+                      "  ap remove NAME | ap move NAME CHANNEL | ap signal NAME DBM\n"
+                      "  radio on|off                the hardware radio switch\n"
+                      "  wps NAME | wps adapter      press an access point's or the adapter's WPS button\n"
+                      "  callback CODE [TEXT]        raise a call-back code of the library\n"
+                      "  message MSG [WPARAM [LPARAM]]  post to the window given to QNWL_Initial\n"
+                      "  suspend | resume            the machine's sleep\n"
+                      "  session ID                  the session attached to the console\n"
+                      "  post TITLE MSG [WPARAM LPARAM]  post to the top-level window titled TITLE\n"
+                      "  event NAME                  signal the user's named event NAME, as the driver does\n"
+                      "The world is the one of QNSIM_SCENARIO, else of --pid, else the only one running.\n";
 
 int Usage()
 {
@@ -52,7 +51,7 @@ bool ParseNumber(const char *text, long long &v)
 
 int Connect(const std::string &path)
 {
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     if (path.size() >= sizeof addr.sun_path)
         return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -66,7 +65,7 @@ int Connect(const std::string &path)
         errno = e;
         return -1;
     }
-    ucred cred {};
+    ucred cred{};
     socklen_t len = sizeof cred;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
         ::close(fd);
@@ -83,7 +82,7 @@ std::string Ask(const std::string &path, const std::string &request)
     const int fd = Connect(path);
     if (fd < 0)
         return {};
-    timeval tv {5, 0};
+    timeval tv{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     const std::string line = request + "\n";
     size_t sent = 0;
@@ -129,7 +128,7 @@ std::vector<World> RunningWorlds(const std::string &dir)
             ::unlink(path.c_str()); // left by a process that died
             continue;
         }
-        out.push_back(World {static_cast<pid_t>(pid), path});
+        out.push_back(World{static_cast<pid_t>(pid), path});
     }
     ::closedir(d);
     return out;
@@ -185,8 +184,8 @@ int main(int argc, char **argv)
     if (at >= argc)
         return Usage();
     const std::string cmd = argv[at];
-    static const char *const kCommands[] = {"status", "plug", "unplug", "ap", "radio", "callback", "message", "wps",
-                                            "suspend", "resume", "session", "scenario"};
+    static const char *const kCommands[] = {"status",  "plug", "unplug",  "ap",     "radio",   "callback",
+                                            "message", "wps",  "suspend", "resume", "session", "scenario"};
     if (cmd == "post")
         return Post(argc - at - 1, argv + at + 1);
     if (cmd == "event")
@@ -234,8 +233,9 @@ int main(int argc, char **argv)
         } else if (worlds.size() == 1) {
             target = worlds.front().path;
         } else {
-            std::fprintf(stderr, worlds.empty() ? "qnsimctl: no world is running\n"
-                                                : "qnsimctl: several worlds are running: give --pid or QNSIM_SCENARIO\n");
+            std::fprintf(stderr, worlds.empty()
+                                     ? "qnsimctl: no world is running\n"
+                                     : "qnsimctl: several worlds are running: give --pid or QNSIM_SCENARIO\n");
             return 1;
         }
     }

@@ -22,7 +22,8 @@ const char *const kCredentials = "HS20.Credentials";
 const char *const kProfiles = "HS20.Profiles";
 bool g_initialised = false;
 
-template <typename T> std::vector<T> LoadTable(const char *name)
+template <typename T>
+std::vector<T> LoadTable(const char *name)
 {
     DWORD n = 0;
     std::vector<T> out;
@@ -34,7 +35,8 @@ template <typename T> std::vector<T> LoadTable(const char *name)
     return out;
 }
 
-template <typename T> void SaveTable(const char *name, const std::vector<T> &table)
+template <typename T>
+void SaveTable(const char *name, const std::vector<T> &table)
 {
     sim::Store::SetDword((std::string(name) + "Count").c_str(), static_cast<DWORD>(table.size()));
     if (!table.empty())
@@ -48,17 +50,17 @@ std::string Field(const char *text, size_t size)
 
 std::string Summary(const HS20_CREDENTIAL &c)
 {
-    return "{name=" + J::Text(c.Name, sizeof c.Name) + ", type=" + std::to_string(c.CredenType) + ", user=" +
-           J::Text(c.UserName, sizeof c.UserName) + ", password=" + J::Secret(Field(c.Password, sizeof c.Password)) + "}";
+    return "{name=" + J::Text(c.Name, sizeof c.Name) + ", type=" + std::to_string(c.CredenType) +
+           ", user=" + J::Text(c.UserName, sizeof c.UserName) +
+           ", password=" + J::Secret(Field(c.Password, sizeof c.Password)) + "}";
 }
 
 std::string Summary(const HS20_PROFILE &p)
 {
-    return "{name=" + J::Text(p.Name, sizeof p.Name) + ", ssid=" + J::Text(p.Ssid, sizeof p.Ssid) + ", psk=" + std::to_string(p.IsPSK) +
-           ", password=" + J::Secret(Field(p.Password, sizeof p.Password)) +
+    return "{name=" + J::Text(p.Name, sizeof p.Name) + ", ssid=" + J::Text(p.Ssid, sizeof p.Ssid) +
+           ", psk=" + std::to_string(p.IsPSK) + ", password=" + J::Secret(Field(p.Password, sizeof p.Password)) +
            ", passphrase=" + J::Secret(Field(p.PassPhrase, sizeof p.PassPhrase)) + "}";
 }
-
 
 ULONG CountOf(const char *table)
 {
@@ -68,7 +70,8 @@ ULONG CountOf(const char *table)
 }
 
 // Credentials and profiles share the ten places of the weight table.
-template <typename T> int Add(const char *table, const T &entry)
+template <typename T>
+int Add(const char *table, const T &entry)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_initialised)
@@ -81,7 +84,8 @@ template <typename T> int Add(const char *table, const T &entry)
     return QNWL_ERROR_SUCCESS;
 }
 
-template <typename T> int Delete(const char *table, ULONG index)
+template <typename T>
+int Delete(const char *table, ULONG index)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     std::vector<T> t = LoadTable<T>(table);
@@ -92,7 +96,8 @@ template <typename T> int Delete(const char *table, ULONG index)
     return QNWL_ERROR_SUCCESS;
 }
 
-template <typename T> int Modify(const char *table, const T &entry, ULONG index)
+template <typename T>
+int Modify(const char *table, const T &entry, ULONG index)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     std::vector<T> t = LoadTable<T>(table);
@@ -103,7 +108,8 @@ template <typename T> int Modify(const char *table, const T &entry, ULONG index)
     return QNWL_ERROR_SUCCESS;
 }
 
-template <typename T> int Get(const char *table, T *out, ULONG index)
+template <typename T>
+int Get(const char *table, T *out, ULONG index)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     const std::vector<T> t = LoadTable<T>(table);
@@ -171,8 +177,8 @@ int HS20_Reset_Default(void)
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_initialised)
         return QNWL_ERROR_FAILURE;
-    SaveTable(kCredentials, std::vector<HS20_CREDENTIAL> {});
-    SaveTable(kProfiles, std::vector<HS20_PROFILE> {});
+    SaveTable(kCredentials, std::vector<HS20_CREDENTIAL>{});
+    SaveTable(kProfiles, std::vector<HS20_PROFILE>{});
     sim::Store::Delete("HS20.DomainName");
     return QNWL_ERROR_SUCCESS;
 }

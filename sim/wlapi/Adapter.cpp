@@ -50,7 +50,7 @@ bool ServiceRunning(const char *name)
     if (!scm)
         return false;
     SC_HANDLE svc = OpenServiceA(scm, name, SERVICE_QUERY_STATUS);
-    SERVICE_STATUS st {};
+    SERVICE_STATUS st{};
     const bool running = svc && QueryServiceStatus(svc, &st) && st.dwCurrentState == SERVICE_RUNNING;
     if (svc)
         CloseServiceHandle(svc);
@@ -67,7 +67,8 @@ bool WindowsOwnsAdapter(const std::string &guid)
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     DWORD flags = 0, type = 0, size = sizeof flags;
-    const bool set = RegQueryValueExA(key, "ControlFlags", nullptr, &type, reinterpret_cast<BYTE *>(&flags), &size) == ERROR_SUCCESS &&
+    const bool set = RegQueryValueExA(key, "ControlFlags", nullptr, &type, reinterpret_cast<BYTE *>(&flags), &size) ==
+                         ERROR_SUCCESS &&
                      (flags & 0x8000);
     RegCloseKey(key);
     return set && ServiceRunning("WZCSVC");
@@ -79,7 +80,8 @@ bool RecordMachineEntry(HKEY root, const std::string &path, const char *value, c
     HKEY key = nullptr;
     if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
-    const LONG rc = RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE *>(data.c_str()), static_cast<DWORD>(data.size() + 1));
+    const LONG rc = RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE *>(data.c_str()),
+                                   static_cast<DWORD>(data.size() + 1));
     RegCloseKey(key);
     return rc == ERROR_SUCCESS;
 }
@@ -130,9 +132,11 @@ int QNWL_GetAvailableAdapters(ADAPTER_LIST *pList, ULONG ulCapacity)
 
 int QNWL_AdapterSelect(ADAPTER_INFO *pAdapter, PFN_QNWL_CALLBACK pfnCallback, HWND hAppWnd)
 {
-    QNSIM_ENTER(QNWL_AdapterSelect, J::Args({AdapterArg(pAdapter), pfnCallback ? "callback" : "null", Handle(hAppWnd)}));
+    QNSIM_ENTER(QNWL_AdapterSelect,
+                J::Args({AdapterArg(pAdapter), pfnCallback ? "callback" : "null", Handle(hAppWnd)}));
     const int index = FindAdapter(*s, pAdapter);
-    if (index < 0 || !s->adapters[static_cast<size_t>(index)].present || !s->adapters[static_cast<size_t>(index)].enabled)
+    if (index < 0 || !s->adapters[static_cast<size_t>(index)].present ||
+        !s->adapters[static_cast<size_t>(index)].enabled)
         return QNWL_ERROR_FAILURE;
     if (s->selected != index) {
         world.Disconnect(*s, true);
@@ -147,7 +151,8 @@ BOOL QNWL_IsDeviceExist(ADAPTER_INFO *pAdapter)
 {
     QNSIM_ENTER_PLAIN(QNWL_IsDeviceExist, AdapterArg(pAdapter));
     const int index = FindAdapter(*s, pAdapter);
-    return index >= 0 && s->adapters[static_cast<size_t>(index)].present && s->adapters[static_cast<size_t>(index)].enabled;
+    return index >= 0 && s->adapters[static_cast<size_t>(index)].present &&
+           s->adapters[static_cast<size_t>(index)].enabled;
 }
 
 int QNWL_Release(void)
@@ -266,15 +271,16 @@ int QNWL_QueryMacAddrsForWin8P2P(UCHAR *pMac)
 
 int QNWL_CreateShortCut(const char *pszExePath, const char *pszFolderName, const char *pszIconName)
 {
-    QNSIM_ENTER(QNWL_CreateShortCut, J::Args({J::Text(pszExePath, 1024), J::Text(pszFolderName, 256), J::Text(pszIconName, 256)}));
+    QNSIM_ENTER(QNWL_CreateShortCut,
+                J::Args({J::Text(pszExePath, 1024), J::Text(pszFolderName, 256), J::Text(pszIconName, 256)}));
     if (!pszExePath || !pszFolderName || !*pszFolderName)
         return QNWL_ERROR_FAILURE;
     const std::string folder = FieldText(pszFolderName, 128);
     if (folder.find('\\') != std::string::npos)
         return QNWL_ERROR_FAILURE;
     const std::string icon = pszIconName ? FieldText(pszIconName, 128) : std::string();
-    return RecordMachineEntry(HKEY_CURRENT_USER, std::string(Store::kKey) + "\\Shortcuts\\" + folder, icon.empty() ? "Target" : icon.c_str(),
-                              FieldText(pszExePath, 1024))
+    return RecordMachineEntry(HKEY_CURRENT_USER, std::string(Store::kKey) + "\\Shortcuts\\" + folder,
+                              icon.empty() ? "Target" : icon.c_str(), FieldText(pszExePath, 1024))
                ? QNWL_ERROR_SUCCESS
                : QNWL_ERROR_FAILURE;
 }
@@ -291,7 +297,9 @@ int QNWL_SetFirewall(const char *pszExePath, const WCHAR *pwszCaption)
     for (char &c : exe)
         if (c == '\\')
             c = '/';
-    return RecordMachineEntry(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\SharedAccess\\AuthorizedApplications", exe.c_str(), caption)
+    return RecordMachineEntry(HKEY_LOCAL_MACHINE,
+                              "SYSTEM\\CurrentControlSet\\Services\\SharedAccess\\AuthorizedApplications", exe.c_str(),
+                              caption)
                ? QNWL_ERROR_SUCCESS
                : QNWL_ERROR_FAILURE;
 }
@@ -337,7 +345,7 @@ int QNWL_RunOnceInitConfigTxBurst(void)
     QNSIM_ENTER(QNWL_RunOnceInitConfigTxBurst, "");
     DWORD done = 0;
     if (!Store::GetDword("TxBurstInitialised", done) || !done) {
-        ADVANCE_CONFIG_DATA cfg {};
+        ADVANCE_CONFIG_DATA cfg{};
         if (Store::GetBlob("AdvanceConfig", &cfg, sizeof cfg)) {
             cfg.TXBurst = 1;
             Store::SetBlob("AdvanceConfig", &cfg, sizeof cfg);
@@ -418,7 +426,7 @@ int QNWL_WriteRegValue(const char *pszValueName, ULONG ulType, const void *pData
 int QNWL_BackupStationSetting(void)
 {
     QNSIM_ENTER(QNWL_BackupStationSetting, "");
-    ADVANCE_CONFIG_DATA cfg {};
+    ADVANCE_CONFIG_DATA cfg{};
     if (Store::GetBlob("AdvanceConfig", &cfg, sizeof cfg))
         Store::SetBlob("BackupAdvanceConfig", &cfg, sizeof cfg);
     Store::SetString("BackupCurProfile", ActiveProfileName());

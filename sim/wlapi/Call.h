@@ -44,7 +44,7 @@ inline void PutText(char *buffer, size_t size, const std::string &text)
     auto s = world.Lock();                                                                                             \
     (void)s;                                                                                                           \
     if (world.ConsumeNotReady(*s, #name))                                                                              \
-        return QNWL_ERROR_NOT_READY
+    return QNWL_ERROR_NOT_READY
 
 #define QNSIM_ENTER_PLAIN(name, args)                                                                                  \
     sim::World &world = sim::World::Instance();                                                                        \

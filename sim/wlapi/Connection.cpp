@@ -171,7 +171,7 @@ int QNWL_ReadProfileData(WLANPROFILE *pProfile, const char *pszName)
 {
     QNSIM_ENTER(QNWL_ReadProfileData, J::Args({J::Out(pProfile), NameArg(pszName)}));
     const std::string name = NameFrom(pszName);
-    WLANPROFILE p {};
+    WLANPROFILE p{};
     if (!pProfile || name.empty() || !ReadStoredProfile(name, p))
         return QNWL_ERROR_FAILURE;
     *pProfile = p;
@@ -194,7 +194,7 @@ int QNWL_WriteProfile(const char *pszName, const WLANPROFILE *pProfile)
     p.SSID.SsidLength = std::min<ULONG>(p.SSID.SsidLength, 32);
     p.dwLenEapFastConfigBlob = std::min<DWORD>(p.dwLenEapFastConfigBlob, WLANPROFILE_EAP_FAST_BLOB_MAX);
     const bool rename = !EqualNames(name, key);
-    WLANPROFILE old {}, clash {};
+    WLANPROFILE old{}, clash{};
     const bool hadKey = ReadStoredProfile(key, old);
     if (rename && ReadStoredProfile(name, clash))
         return QNWL_ERROR_FAILURE; // another profile has that name
@@ -230,7 +230,7 @@ int QNWL_ExportProfile(const char *pszName, const char *pszPath)
 {
     QNSIM_ENTER(QNWL_ExportProfile, J::Args({NameArg(pszName), J::Text(pszPath, 1024)}));
     const std::string name = NameFrom(pszName);
-    WLANPROFILE p {};
+    WLANPROFILE p{};
     if (name.empty() || !pszPath || !*pszPath || strnlen(pszPath, 4096) >= 4096 || !ReadStoredProfile(name, p))
         return QNWL_ERROR_FAILURE;
     return ExportProfiles({p}, pszPath) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
@@ -253,7 +253,7 @@ int QNWL_ImportProfile(const char *pszPath)
     const std::string name = FieldText(p.strProfileName, sizeof p.strProfileName);
     if (!ValidProfileName(name))
         return QNWL_ERROR_PROFILE_NOT_FOUND;
-    WLANPROFILE existing {};
+    WLANPROFILE existing{};
     if (ReadStoredProfile(name, existing))
         return QNWL_ERROR_PROFILE_EXIST;
     p.nProfileID = NextProfileId();
@@ -266,7 +266,7 @@ int QNWL_CheckDuplicatedProfileName(const char *pszName)
     const std::string name = NameFrom(pszName);
     if (name.empty())
         return QNWL_ERROR_FAILURE;
-    WLANPROFILE p {};
+    WLANPROFILE p{};
     return ReadStoredProfile(name, p) ? QNWL_ERROR_PROFILE_EXIST : QNWL_ERROR_SUCCESS;
 }
 
@@ -292,7 +292,7 @@ int QNWL_CopyProfileToCurrentSetting(const char *pszName)
 {
     QNSIM_ENTER(QNWL_CopyProfileToCurrentSetting, NameArg(pszName));
     const std::string name = NameFrom(pszName);
-    WLANPROFILE p {};
+    WLANPROFILE p{};
     if (name.empty() || !ReadStoredProfile(name, p))
         return QNWL_ERROR_FAILURE;
     SetActiveProfileName(name);
@@ -310,7 +310,7 @@ int QNWL_SetWLANProfile(const WLANPROFILE *pProfile)
     if (!pProfile || !ConnectWith(world, *s, *pProfile))
         return QNWL_ERROR_FAILURE;
     const std::string name = FieldText(pProfile->strProfileName, sizeof pProfile->strProfileName);
-    WLANPROFILE stored {};
+    WLANPROFILE stored{};
     if (ValidProfileName(name) && ReadStoredProfile(name, stored))
         SetActiveProfileName(name);
     return QNWL_ERROR_SUCCESS;
@@ -368,7 +368,7 @@ int QNWL_ResetToDefaultConnecctionSetting(void)
 {
     QNSIM_ENTER(QNWL_ResetToDefaultConnecctionSetting, "");
     world.Disconnect(*s, true);
-    s->link.profile = WLANPROFILE {};
+    s->link.profile = WLANPROFILE{};
     s->link.profile.enumNetworkType = Ndis802_11Infrastructure;
     s->link.profile.enumEncryStatus = Ndis802_11WEPDisabled;
     s->link.profile.wepDefaultKey = 1;
@@ -399,7 +399,8 @@ int QNWL_WriteIDnPasswd(const char *pszIdentity, const char *pszPassword)
 
 int QNWL_ReadPACList(PAC_ENTRY *pEntries, ULONG *pulCount, const char *pszProfileName)
 {
-    QNSIM_ENTER(QNWL_ReadPACList, J::Args({J::Out(pEntries), pulCount ? Num(*pulCount) : "null", NameArg(pszProfileName)}));
+    QNSIM_ENTER(QNWL_ReadPACList,
+                J::Args({J::Out(pEntries), pulCount ? Num(*pulCount) : "null", NameArg(pszProfileName)}));
     const std::string name = NameFrom(pszProfileName);
     if (!pulCount || name.empty())
         return QNWL_ERROR_FAILURE;
@@ -412,7 +413,8 @@ int QNWL_ReadPACList(PAC_ENTRY *pEntries, ULONG *pulCount, const char *pszProfil
     }
     if (!pEntries || *pulCount < list.size()) {
         *pulCount = static_cast<ULONG>(list.size());
-        return pEntries || list.empty() ? (list.empty() ? QNWL_ERROR_SUCCESS : QNWL_ERROR_BUFFER_TOO_SMALL) : QNWL_ERROR_BUFFER_TOO_SMALL;
+        return pEntries || list.empty() ? (list.empty() ? QNWL_ERROR_SUCCESS : QNWL_ERROR_BUFFER_TOO_SMALL)
+                                        : QNWL_ERROR_BUFFER_TOO_SMALL;
     }
     for (PAC_ENTRY &e : list) {
         e.PacName[sizeof e.PacName - 1] = '\0';
@@ -425,7 +427,8 @@ int QNWL_ReadPACList(PAC_ENTRY *pEntries, ULONG *pulCount, const char *pszProfil
 
 int QNWL_WritePACList(const PAC_LIST *pList, const char *pszProfileName)
 {
-    QNSIM_ENTER(QNWL_WritePACList, J::Args({pList ? Num(pList->nPACCount) + " entries" : "null", NameArg(pszProfileName)}));
+    QNSIM_ENTER(QNWL_WritePACList,
+                J::Args({pList ? Num(pList->nPACCount) + " entries" : "null", NameArg(pszProfileName)}));
     const std::string name = NameFrom(pszProfileName);
     if (!pList || name.empty() || pList->nPACCount > kMaxPacEntries || (pList->nPACCount && !pList->pPACList))
         return QNWL_ERROR_FAILURE;
@@ -445,7 +448,7 @@ int QNWL_FastPacLoad(char *pszPacFile, ULONG ulSize, const char *pszIdentity, UL
     std::string aid;
     if (identity.empty() || !Store::GetString(PacValue("PACAid", identity).c_str(), aid))
         Store::GetString("PACAidLast", aid);
-    FAST_PAC_DATA pac {};
+    FAST_PAC_DATA pac{};
     const bool kept = !aid.empty() && Store::GetBlob(PacValue("PACData", aid).c_str(), &pac, sizeof pac);
     PutText(pszPacFile, ulSize, kept ? aid + ".pac" : std::string());
     return kept ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
@@ -465,11 +468,12 @@ int QNWL_FastPacSave(const FAST_PAC_DATA *pPac, const char *pszPacFile, const ch
 
 int QNWL_StartEapHostPeerInvokeConfigUI(const char *pszProfileName, ULONG *pulBlobLength, UCHAR *pBlob)
 {
-    QNSIM_ENTER(QNWL_StartEapHostPeerInvokeConfigUI, J::Args({NameArg(pszProfileName), J::Out(pulBlobLength), J::Out(pBlob)}));
+    QNSIM_ENTER(QNWL_StartEapHostPeerInvokeConfigUI,
+                J::Args({NameArg(pszProfileName), J::Out(pulBlobLength), J::Out(pBlob)}));
     if (!world.AdapterUsable(*s))
         return QNWL_ERROR_FAILURE;
     // The configuration blob comes back only to a caller that gave room.
-    WLANPROFILE p {};
+    WLANPROFILE p{};
     const std::string name = NameFrom(pszProfileName);
     ULONG n = 0;
     if (pBlob && pulBlobLength && !name.empty() && ReadStoredProfile(name, p)) {
@@ -496,7 +500,8 @@ int QNWL_EnumCert(const char *pszStore, CERT_INFO *pCerts, ULONG *pulCount)
 
 int QNWL_EnumMachineCert(const char *pszStore, CERT_INFO *pCerts, ULONG *pulCount)
 {
-    QNSIM_ENTER(QNWL_EnumMachineCert, J::Args({J::Text(pszStore, 64), J::Out(pCerts), pulCount ? Num(*pulCount) : "null"}));
+    QNSIM_ENTER(QNWL_EnumMachineCert,
+                J::Args({J::Text(pszStore, 64), J::Out(pCerts), pulCount ? Num(*pulCount) : "null"}));
     return EnumCerts(*s, pszStore, true, pCerts, pulCount);
 }
 
@@ -519,7 +524,8 @@ BOOL QNWL_IsExportablePrivateKey(const QT_BLOB_KEY *pUserCert)
     QNSIM_ENTER_PLAIN(QNWL_IsExportablePrivateKey, pUserCert ? "cert" : "null");
     if (!pUserCert)
         return FALSE;
-    const std::string blob(reinterpret_cast<const char *>(pUserCert->BlobData), std::min<ULONG>(pUserCert->BlobLength, QT_BLOB_KEY_MAX));
+    const std::string blob(reinterpret_cast<const char *>(pUserCert->BlobData),
+                           std::min<ULONG>(pUserCert->BlobLength, QT_BLOB_KEY_MAX));
     for (const CertSpec &c : s->sc.certs)
         if (CertBlob(c) == blob)
             return c.exportable ? TRUE : FALSE;
@@ -534,7 +540,7 @@ int QNWL_ReadSSOStatus(SSO_SETTING *pSetting)
     QNSIM_ENTER(QNWL_ReadSSOStatus, J::Out(pSetting));
     if (!pSetting)
         return QNWL_ERROR_FAILURE;
-    SSO_SETTING st {};
+    SSO_SETTING st{};
     if (!Store::GetBlob("SSO", &st, sizeof st))
         PutText(st.chStatus, sizeof st.chStatus, "0");
     if (const AdapterState *a = world.CurrentAdapter(*s))
@@ -548,7 +554,8 @@ int QNWL_ReadSSOStatus(SSO_SETTING *pSetting)
 
 int QNWL_WriteSSOSetting(SSO_SETTING Setting)
 {
-    QNSIM_ENTER(QNWL_WriteSSOSetting, J::Args({Num(Setting.bUseSSO), J::Text(Setting.chStatus, sizeof Setting.chStatus)}));
+    QNSIM_ENTER(QNWL_WriteSSOSetting,
+                J::Args({Num(Setting.bUseSSO), J::Text(Setting.chStatus, sizeof Setting.chStatus)}));
     Store::SetBlob("SSO", &Setting, sizeof Setting);
     return QNWL_ERROR_SUCCESS;
 }
@@ -585,7 +592,8 @@ int QNWL_WriteSSOReleaseSUP(void)
 int QNWL_ResetSSOFeature(void)
 {
     QNSIM_ENTER(QNWL_ResetSSOFeature, "");
-    for (const char *v : {"SSO", "SSOPersistentConnection", "SSOCredentialSource", "SSOProfile", "SSOFunction", "SSOReleaseSupplicant"})
+    for (const char *v :
+         {"SSO", "SSOPersistentConnection", "SSOCredentialSource", "SSOProfile", "SSOFunction", "SSOReleaseSupplicant"})
         Store::Delete(v);
     return QNWL_ERROR_SUCCESS;
 }
@@ -602,13 +610,13 @@ int QNWL_ConnectWPSProfileWithWifiDirectWpse(UCHAR bIsPersistent, const WIFIDIRE
         const std::string ssid(reinterpret_cast<const char *>(pContent->Ssid.Ssid),
                                std::min<ULONG>(pContent->Ssid.SsidLength, 32));
         const std::string key(pContent->Key, std::min<ULONG>(pContent->KeyLength, sizeof pContent->Key));
-        shown = "{ssid=" + J::Text(ssid.c_str(), 32) + ", peer=" + J::Mac(pContent->PeerMac) + ", key=" + J::Secret(key) +
-                "}";
+        shown = "{ssid=" + J::Text(ssid.c_str(), 32) + ", peer=" + J::Mac(pContent->PeerMac) +
+                ", key=" + J::Secret(key) + "}";
     }
     QNSIM_ENTER(QNWL_ConnectWPSProfileWithWifiDirectWpse, J::Args({Num(bIsPersistent), shown}));
     if (!pContent || pContent->Ssid.SsidLength > 32 || pContent->KeyLength > sizeof pContent->Key)
         return QNWL_ERROR_FAILURE;
-    WLANPROFILE p {};
+    WLANPROFILE p{};
     p.enumNetworkType = Ndis802_11Infrastructure;
     p.SSID = pContent->Ssid;
     p.enumAuthenMode = Ndis802_11AuthModeWPA2PSK;
@@ -675,7 +683,8 @@ int QNWL_WlanDeleteAllQuenorWindowsProfiles(void)
 int QNWL_WlanNumOfAvailableWindowsProfile(void)
 {
     QNSIM_ENTER(QNWL_WlanNumOfAvailableWindowsProfile, "");
-    return static_cast<int>(WindowsProfiles(*s, "WindowsProfiles").size() + WindowsProfiles(*s, "QuenorWindowsProfiles").size());
+    return static_cast<int>(WindowsProfiles(*s, "WindowsProfiles").size() +
+                            WindowsProfiles(*s, "QuenorWindowsProfiles").size());
 }
 
 BOOL QNWL_WlanIsWindowsProfileExist(const char *pszName)
@@ -711,8 +720,8 @@ int QNWL_WlanConvertNdis2Dot11AuthType(ULONG ulNdis, ULONG *pulDot11)
     J::Write("QNWL_WlanConvertNdis2Dot11AuthType", J::Args({Num(ulNdis), J::Out(pulDot11)}));
     // DOT11_AUTH_ALGORITHM: open 1, shared 2, WPA 3, WPA-PSK 4, WPA-None 5,
     // RSNA 6, RSNA-PSK 7; WAPI and CCKM in the vendor range.
-    static const std::map<ULONG, ULONG> kMap = {{0, 1}, {1, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7},
-                                                {10, 0x80000001}, {11, 0x80000002}, {13, 0x80000003}};
+    static const std::map<ULONG, ULONG> kMap = {{0, 1}, {1, 2}, {3, 3},           {4, 4},           {5, 5},
+                                                {6, 6}, {7, 7}, {10, 0x80000001}, {11, 0x80000002}, {13, 0x80000003}};
     const auto it = kMap.find(ulNdis);
     if (!pulDot11 || it == kMap.end())
         return QNWL_ERROR_FAILURE;

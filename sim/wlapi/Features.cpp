@@ -36,8 +36,9 @@ int QNWL_ReadWPSFlag(ULONG *pulRunning)
 
 int QNWL_WriteWPSProfile(WPS_MODE Mode, WPS_PROFILE Profile)
 {
-    QNSIM_ENTER(QNWL_WriteWPSProfile, J::Args({J::Code(Mode.WpsMode), J::Secret(std::string(Mode.PIN, strnlen(Mode.PIN, sizeof Mode.PIN))),
-                                               Num(Mode.ConfigMode), Num(Profile.ProfileCnt) + " credentials"}));
+    QNSIM_ENTER(QNWL_WriteWPSProfile,
+                J::Args({J::Code(Mode.WpsMode), J::Secret(std::string(Mode.PIN, strnlen(Mode.PIN, sizeof Mode.PIN))),
+                         Num(Mode.ConfigMode), Num(Profile.ProfileCnt) + " credentials"}));
     if (Profile.ProfileCnt > WPS_PROFILE_MAX_CREDENTIALS || Mode.SsidLength > 32)
         return QNWL_ERROR_FAILURE;
     Store::SetBlob("WPSMode", &Mode, sizeof Mode);
@@ -50,8 +51,8 @@ int QNWL_ReadWPSProfile(WPS_MODE *pMode, WPS_PROFILE *pProfile)
     QNSIM_ENTER(QNWL_ReadWPSProfile, J::Args({J::Out(pMode), J::Out(pProfile)}));
     if (!pMode || !pProfile)
         return QNWL_ERROR_FAILURE;
-    WPS_MODE mode {};
-    WPS_PROFILE profile {};
+    WPS_MODE mode{};
+    WPS_PROFILE profile{};
     Store::GetBlob("WPSMode", &mode, sizeof mode);
     Store::GetBlob("WPSProfile", &profile, sizeof profile);
     mode.SsidLength = std::min<ULONG>(mode.SsidLength, 32);
@@ -82,7 +83,7 @@ int QNWL_InitWifiDirect(HANDLE hEvent)
 int QNWL_DisableWifiDirect(void)
 {
     QNSIM_ENTER(QNWL_DisableWifiDirect, "");
-    WIFIDIRECT_CONTROL c {};
+    WIFIDIRECT_CONTROL c{};
     Store::GetBlob("WiFiDirectControl", &c, sizeof c);
     c.Flags = static_cast<UCHAR>(QnSetBits(c.Flags, WIFIDIRECT_CONTROL_Enable, 0));
     Store::SetBlob("WiFiDirectControl", &c, sizeof c);
@@ -94,7 +95,7 @@ int QNWL_ReadWifiDirectControl(WIFIDIRECT_CONTROL *pControl)
     QNSIM_ENTER(QNWL_ReadWifiDirectControl, J::Out(pControl));
     if (!pControl || !world.AdapterUsable(*s))
         return QNWL_ERROR_FAILURE;
-    WIFIDIRECT_CONTROL c {};
+    WIFIDIRECT_CONTROL c{};
     Store::GetBlob("WiFiDirectControl", &c, sizeof c);
     c.VendorSsidLength = std::min<ULONG>(c.VendorSsidLength, 32);
     *pControl = c;
@@ -145,7 +146,7 @@ int QNWL_ReadWDPConfig(WDP_CONFIG *pConfig)
     QNSIM_ENTER(QNWL_ReadWDPConfig, J::Out(pConfig));
     if (!pConfig)
         return QNWL_ERROR_FAILURE;
-    WDP_CONFIG c {};
+    WDP_CONFIG c{};
     if (!Store::GetBlob("WDPConfig", &c, sizeof c)) {
         c.ConfigMode = CONFIG_MODE_WDP_ENABLED;
         c.DevInfo = static_cast<USHORT>(QnSetBits(0, WDP_DEVINFO_DeviceType, ROLE_SOURCE));
@@ -157,8 +158,8 @@ int QNWL_ReadWDPConfig(WDP_CONFIG *pConfig)
 
 int QNWL_WriteAndSetWDPConfig(const WDP_CONFIG *pConfig, ULONG ulApply)
 {
-    QNSIM_ENTER(QNWL_WriteAndSetWDPConfig, pConfig ? J::Args({Num(pConfig->ConfigMode), J::Code(pConfig->DevInfo), Num(pConfig->ControlPort),
-                                                              Num(ulApply)})
+    QNSIM_ENTER(QNWL_WriteAndSetWDPConfig, pConfig ? J::Args({Num(pConfig->ConfigMode), J::Code(pConfig->DevInfo),
+                                                              Num(pConfig->ControlPort), Num(ulApply)})
                                                    : "null");
     if (!pConfig)
         return QNWL_ERROR_FAILURE;

@@ -76,10 +76,11 @@ int QNWL_RssiToPercent(LONG lRssi)
     return RssiToPercent(lRssi);
 }
 
-int QNWL_GetAvailableChannels(ULONG ulChannelSet, LONG lPhyMode, LONG lAdhocMode, UCHAR *pChannels, ULONG *pulCount, ULONG ulOption)
+int QNWL_GetAvailableChannels(ULONG ulChannelSet, LONG lPhyMode, LONG lAdhocMode, UCHAR *pChannels, ULONG *pulCount,
+                              ULONG ulOption)
 {
-    QNSIM_ENTER(QNWL_GetAvailableChannels,
-                J::Args({Num(ulChannelSet), Num(lPhyMode), Num(lAdhocMode), J::Out(pChannels), J::Out(pulCount), Num(ulOption)}));
+    QNSIM_ENTER(QNWL_GetAvailableChannels, J::Args({Num(ulChannelSet), Num(lPhyMode), Num(lAdhocMode),
+                                                    J::Out(pChannels), J::Out(pulCount), Num(ulOption)}));
     if (!pChannels || !pulCount || !world.AdapterUsable(*s))
         return QNWL_ERROR_FAILURE;
     const std::vector<int> channels = world.AvailableChannels(*s, lPhyMode);
@@ -97,27 +98,17 @@ int QNWL_ConvertPhyModeToAdHocMode(LONG lPhyMode, LONG *plAdhocMode)
         return QNWL_ERROR_FAILURE;
     // Ad-hoc modes: 0 b/g mixed, 1 b only, 2 g only, 3 a only, 4 with n.
     switch (lPhyMode) {
-    case 1:
-        *plAdhocMode = 1;
-        break;
-    case 4:
-        *plAdhocMode = 2;
-        break;
+    case 1: *plAdhocMode = 1; break;
+    case 4: *plAdhocMode = 2; break;
     case 2:
     case 8:
     case 10:
-    case 11:
-        *plAdhocMode = 3;
-        break;
+    case 11: *plAdhocMode = 3; break;
     case 5:
     case 6:
     case 7:
-    case 9:
-        *plAdhocMode = 4;
-        break;
-    default:
-        *plAdhocMode = 0;
-        break;
+    case 9: *plAdhocMode = 4; break;
+    default: *plAdhocMode = 0; break;
     }
     return QNWL_ERROR_SUCCESS;
 }

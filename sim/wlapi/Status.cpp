@@ -26,7 +26,7 @@ bool SoftwareRadio()
 
 ADVANCE_CONFIG_DATA AdvanceConfig(World &world, World::State &s)
 {
-    ADVANCE_CONFIG_DATA cfg {};
+    ADVANCE_CONFIG_DATA cfg{};
     if (Store::GetBlob("AdvanceConfig", &cfg, sizeof cfg))
         return cfg;
     cfg.BGProtection = 0;
@@ -40,7 +40,8 @@ ADVANCE_CONFIG_DATA AdvanceConfig(World &world, World::State &s)
 
 bool ValidAdvanceConfig(const ADVANCE_CONFIG_DATA &c)
 {
-    return c.WirelessMode <= 11 && c.CountryRegion <= kMaxBgRegion && c.CountryRegionABand <= kMaxARegion && c.BGProtection <= 2;
+    return c.WirelessMode <= 11 && c.CountryRegion <= kMaxBgRegion && c.CountryRegionABand <= kMaxARegion &&
+           c.BGProtection <= 2;
 }
 
 // The two code spaces name one request: the set bit only says which way.
@@ -71,17 +72,19 @@ std::string Bytes(const void *data, ULONG len)
     return out;
 }
 
-template <typename T> int StoreRead(const char *name, T *out)
+template <typename T>
+int StoreRead(const char *name, T *out)
 {
     if (!out)
         return QNWL_ERROR_FAILURE;
-    T v {};
+    T v{};
     Store::GetBlob(name, &v, sizeof v);
     *out = v;
     return QNWL_ERROR_SUCCESS;
 }
 
-template <typename T> int StoreWrite(const char *name, const T &v)
+template <typename T>
+int StoreWrite(const char *name, const T &v)
 {
     Store::SetBlob(name, &v, sizeof v);
     return QNWL_ERROR_SUCCESS;
@@ -94,8 +97,8 @@ template <typename T> int StoreWrite(const char *name, const T &v)
 
 int QNWL_QueryWLANStatus(WLAN_STATUS *pStatus, WLAN_STATUS_SELECT Select)
 {
-    QNSIM_ENTER(QNWL_QueryWLANStatus, J::Args({J::Out(pStatus), Num(Select.Select[0]), Num(Select.Select[1]), Num(Select.Select[2]),
-                                               Num(Select.Select[3]), Num(Select.Select[4])}));
+    QNSIM_ENTER(QNWL_QueryWLANStatus, J::Args({J::Out(pStatus), Num(Select.Select[0]), Num(Select.Select[1]),
+                                               Num(Select.Select[2]), Num(Select.Select[3]), Num(Select.Select[4])}));
     if (!pStatus || !world.AdapterUsable(*s))
         return QNWL_ERROR_FAILURE;
     // The whole record is filled whatever the switches ask for.
@@ -251,8 +254,10 @@ int QNWL_OIDQueryInfo(ULONG ulOid, void *pBuffer, ULONG ulLength, ULONG *pulRetu
 
 int QNWL_OIDSetInfo(ULONG ulOid, const void *pData, ULONG ulLength)
 {
-    QNSIM_ENTER(QNWL_OIDSetInfo, J::Args({J::Code(ulOid), SecretOid(ulOid) ? J::Secret(pData && ulLength ? "x" : "") : Bytes(pData, ulLength),
-                                          Num(ulLength)}));
+    QNSIM_ENTER(
+        QNWL_OIDSetInfo,
+        J::Args({J::Code(ulOid), SecretOid(ulOid) ? J::Secret(pData && ulLength ? "x" : "") : Bytes(pData, ulLength),
+                 Num(ulLength)}));
     if ((ulLength && !pData) || ulLength > kMaxOidBytes || !world.AdapterUsable(*s))
         return QNWL_ERROR_FAILURE;
     const BYTE *p = static_cast<const BYTE *>(pData);
@@ -275,14 +280,16 @@ int QNWL_ReadOpMode(void)
     DWORD stored = 0;
     if (Store::GetDword("OpMode", stored) && stored <= OP_MODE_STA_WIFI_DIRECT)
         return static_cast<int>(stored);
-    return s->sc.winOS >= QNWL_WINOS_HOSTED ? static_cast<int>(OP_MODE_STA_WIFI_DIRECT) : static_cast<int>(OP_MODE_STATION);
+    return s->sc.winOS >= QNWL_WINOS_HOSTED ? static_cast<int>(OP_MODE_STA_WIFI_DIRECT)
+                                            : static_cast<int>(OP_MODE_STATION);
 }
 
 BOOL QNWL_SetAndWriteOPMode(ULONG ulOpMode)
 {
     QNSIM_ENTER_PLAIN(QNWL_SetAndWriteOPMode, Num(ulOpMode));
     const AdapterState *a = world.CurrentAdapter(*s);
-    if (!a || ulOpMode > OP_MODE_STA_WIFI_DIRECT || ((ulOpMode == OP_MODE_AP || ulOpMode == OP_MODE_APCLIENT) && !a->conf.apMode))
+    if (!a || ulOpMode > OP_MODE_STA_WIFI_DIRECT ||
+        ((ulOpMode == OP_MODE_AP || ulOpMode == OP_MODE_APCLIENT) && !a->conf.apMode))
         return FALSE;
     if (ulOpMode == OP_MODE_AP && s->driverOpMode != OP_MODE_AP)
         world.Disconnect(*s, true); // the radio now serves clients
@@ -336,7 +343,7 @@ int QNWL_ReadExtAPConfig(SOFTAP_CONFIG *pConfig)
     QNSIM_ENTER(QNWL_ReadExtAPConfig, J::Out(pConfig));
     if (!pConfig)
         return QNWL_ERROR_FAILURE;
-    SOFTAP_CONFIG c {};
+    SOFTAP_CONFIG c{};
     if (Store::GetBlob("ExtAPConfig", &c, sizeof c)) {
         c.SsidLength = std::min<ULONG>(c.SsidLength, 32);
         c.KeyLength = std::min<ULONG>(c.KeyLength, 64);
@@ -349,7 +356,8 @@ int QNWL_WriteExtAPConfig(SOFTAP_CONFIG Config)
 {
     const std::string ssid(Config.Ssid, std::min<ULONG>(Config.SsidLength, 32));
     const std::string key(Config.Key, std::min<ULONG>(Config.KeyLength, 64));
-    QNSIM_ENTER(QNWL_WriteExtAPConfig, J::Args({J::Text(ssid.c_str(), 32), J::Secret(key), Num(Config.MaxClientNumber)}));
+    QNSIM_ENTER(QNWL_WriteExtAPConfig,
+                J::Args({J::Text(ssid.c_str(), 32), J::Secret(key), Num(Config.MaxClientNumber)}));
     if (Config.SsidLength > 32 || Config.KeyLength > 64)
         return QNWL_ERROR_FAILURE;
     Store::SetBlob("ExtAPConfig", &Config, sizeof Config);
@@ -364,9 +372,11 @@ BOOL QNWL_IsEnableICS(void)
     return on != 0;
 }
 
-int QNWL_EnableICS(const ICS_ADAPTER_INFO *pWanAdapter, const ICS_ADAPTER_INFO *pLanAdapter, ULONG ulOption1, ULONG ulOption2)
+int QNWL_EnableICS(const ICS_ADAPTER_INFO *pWanAdapter, const ICS_ADAPTER_INFO *pLanAdapter, ULONG ulOption1,
+                   ULONG ulOption2)
 {
-    QNSIM_ENTER(QNWL_EnableICS, J::Args({pWanAdapter ? "wan" : "null", pLanAdapter ? "lan" : "null", Num(ulOption1), Num(ulOption2)}));
+    QNSIM_ENTER(QNWL_EnableICS,
+                J::Args({pWanAdapter ? "wan" : "null", pLanAdapter ? "lan" : "null", Num(ulOption1), Num(ulOption2)}));
     if (!pWanAdapter || !pLanAdapter)
         return QNWL_ERROR_FAILURE;
     Store::SetDword("ICSEnabled", 1);
@@ -425,7 +435,8 @@ int QNWL_ReadConfigData(ADVANCE_CONFIG_DATA *pData)
 
 int QNWL_WriteAdvanceCfgData(ADVANCE_CONFIG_DATA Data)
 {
-    QNSIM_ENTER(QNWL_WriteAdvanceCfgData, J::Args({Num(Data.WirelessMode), Num(Data.CountryRegion), Num(Data.CountryRegionABand)}));
+    QNSIM_ENTER(QNWL_WriteAdvanceCfgData,
+                J::Args({Num(Data.WirelessMode), Num(Data.CountryRegion), Num(Data.CountryRegionABand)}));
     if (!ValidAdvanceConfig(Data))
         return QNWL_ERROR_FAILURE;
     Store::SetBlob("AdvanceConfig", &Data, sizeof Data);
@@ -436,7 +447,9 @@ int QNWL_WriteAdvanceCfgData(ADVANCE_CONFIG_DATA Data)
 
 int QNWL_SetAdvanceSetting(const ADVANCE_CONFIG_DATA *pData)
 {
-    QNSIM_ENTER(QNWL_SetAdvanceSetting, pData ? J::Args({Num(pData->WirelessMode), Num(pData->CountryRegion), Num(pData->CountryRegionABand)}) : "null");
+    QNSIM_ENTER(QNWL_SetAdvanceSetting,
+                pData ? J::Args({Num(pData->WirelessMode), Num(pData->CountryRegion), Num(pData->CountryRegionABand)})
+                      : "null");
     if (!pData || !ValidAdvanceConfig(*pData) || !world.AdapterUsable(*s))
         return QNWL_ERROR_FAILURE;
     Store::SetBlob("AdvanceConfig", pData, sizeof *pData);
@@ -446,7 +459,8 @@ int QNWL_SetAdvanceSetting(const ADVANCE_CONFIG_DATA *pData)
 
 int QNWL_QueryCountryRegion(LONG *plRegionPacked, LONG *plABandSettable, LONG *plBGBandSettable)
 {
-    QNSIM_ENTER(QNWL_QueryCountryRegion, J::Args({J::Out(plRegionPacked), J::Out(plABandSettable), J::Out(plBGBandSettable)}));
+    QNSIM_ENTER(QNWL_QueryCountryRegion,
+                J::Args({J::Out(plRegionPacked), J::Out(plABandSettable), J::Out(plBGBandSettable)}));
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!plRegionPacked || !plABandSettable || !plBGBandSettable || !a)
         return QNWL_ERROR_FAILURE;
@@ -582,7 +596,7 @@ int QNWL_QueryAndReadWMMCapability(WMM_SETTING *pSetting)
 int QNWL_UpdateWMMEnable(WMM_SETTING Setting)
 {
     QNSIM_ENTER(QNWL_UpdateWMMEnable, Num(Setting.bWMMEnable));
-    WMM_SETTING cur {};
+    WMM_SETTING cur{};
     Store::GetBlob("WMM", &cur, sizeof cur);
     cur.bWMMEnable = Setting.bWMMEnable;
     return StoreWrite("WMM", cur);
@@ -596,8 +610,8 @@ int QNWL_EnableAPSD(WMM_SETTING Setting)
 
 int QNWL_SetAndWriteAPSDSetting(WMM_SETTING Setting)
 {
-    QNSIM_ENTER(QNWL_SetAndWriteAPSDSetting, J::Args({Num(Setting.bAPSD_AC_BE), Num(Setting.bAPSD_AC_BK), Num(Setting.bAPSD_AC_VI),
-                                                     Num(Setting.bAPSD_AC_VO)}));
+    QNSIM_ENTER(QNWL_SetAndWriteAPSDSetting, J::Args({Num(Setting.bAPSD_AC_BE), Num(Setting.bAPSD_AC_BK),
+                                                      Num(Setting.bAPSD_AC_VI), Num(Setting.bAPSD_AC_VO)}));
     return StoreWrite("WMM", Setting);
 }
 
@@ -675,7 +689,8 @@ int QNWL_QueryBATable(BA_TABLE *pTable)
     // An 802.11n link keeps a block-ack session on TID 0 both ways.
     const Link &l = s->link;
     for (const ApState &ap : s->aps) {
-        if (l.phase != Phase::Connected || ap.conf.name != l.apName || !a->conf.n || (ap.conf.standard != "n" && ap.conf.standard != "ac"))
+        if (l.phase != Phase::Connected || ap.conf.name != l.apName || !a->conf.n ||
+            (ap.conf.standard != "n" && ap.conf.standard != "ac"))
             continue;
         for (BA_TABLE_ENTRY *e : {&pTable->Originator[0], &pTable->Recipient[0]}) {
             std::memcpy(e->PeerMac, ap.conf.bssid.data(), 6);

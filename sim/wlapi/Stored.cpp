@@ -52,13 +52,15 @@ void SetWpseNames(const std::vector<std::string> &names)
 std::string MediaServiceName()
 {
     char name[128] = {};
-    GetPrivateProfileStringA("Service", "ServiceName", "QnMediaServer", name, sizeof name, (QnExeDir() + "QnMediaServer.ini").c_str());
+    GetPrivateProfileStringA("Service", "ServiceName", "QnMediaServer", name, sizeof name,
+                             (QnExeDir() + "QnMediaServer.ini").c_str());
     return name;
 }
 
 // Runs a service operation; false when the manager or the service cannot
 // be opened or the operation fails.
-template <typename Op> bool WithMediaService(DWORD rights, Op op)
+template <typename Op>
+bool WithMediaService(DWORD rights, Op op)
 {
     SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (!scm)
@@ -141,7 +143,7 @@ int QNWL_GetWifiDirectIP(WIFIDIRECT_IP_INFO *pInfo)
     QNSIM_ENTER(QNWL_GetWifiDirectIP, J::Out(pInfo));
     if (!pInfo)
         return QNWL_ERROR_FAILURE;
-    WIFIDIRECT_IP_INFO info {};
+    WIFIDIRECT_IP_INFO info{};
     if (!Store::GetBlob("WiFiDirectIP", info.IpAddress, sizeof info.IpAddress))
         return QNWL_ERROR_WIFIDIRECT_NO_IP;
     *pInfo = info;
@@ -150,9 +152,10 @@ int QNWL_GetWifiDirectIP(WIFIDIRECT_IP_INFO *pInfo)
 
 int QNWL_SetWifiDirectIP(const UCHAR *pIpAddress)
 {
-    QNSIM_ENTER(QNWL_SetWifiDirectIP, pIpAddress ? std::to_string(pIpAddress[0]) + "." + std::to_string(pIpAddress[1]) + "." +
-                                                       std::to_string(pIpAddress[2]) + "." + std::to_string(pIpAddress[3])
-                                                 : "null");
+    QNSIM_ENTER(QNWL_SetWifiDirectIP, pIpAddress
+                                          ? std::to_string(pIpAddress[0]) + "." + std::to_string(pIpAddress[1]) + "." +
+                                                std::to_string(pIpAddress[2]) + "." + std::to_string(pIpAddress[3])
+                                          : "null");
     if (!pIpAddress)
         return QNWL_ERROR_FAILURE;
     Store::SetBlob("WiFiDirectIP", pIpAddress, 4);
@@ -166,7 +169,7 @@ int QNWL_ReadWifiDirectWpseProfileList(WIFIDIRECT_WPSE_PROFILE *pProfiles, ULONG
         return QNWL_ERROR_FAILURE;
     std::vector<WIFIDIRECT_WPSE_PROFILE> list;
     for (const std::string &name : WpseNames()) {
-        WIFIDIRECT_WPSE_PROFILE p {};
+        WIFIDIRECT_WPSE_PROFILE p{};
         if (Store::GetBlob(WpseKey(name).c_str(), &p, sizeof p))
             list.push_back(p);
     }
@@ -185,7 +188,7 @@ int QNWL_ReadWifiDirectWpseProfile(WIFIDIRECT_WPSE_PROFILE *pProfile, const char
     const std::string name = pszName ? FieldText(pszName, 128) : std::string();
     if (!pProfile || !ValidProfileName(name))
         return QNWL_ERROR_FAILURE;
-    WIFIDIRECT_WPSE_PROFILE p {};
+    WIFIDIRECT_WPSE_PROFILE p{};
     if (!Store::GetBlob(WpseKey(name).c_str(), &p, sizeof p))
         return QNWL_ERROR_FAILURE;
     *pProfile = p;
@@ -195,9 +198,10 @@ int QNWL_ReadWifiDirectWpseProfile(WIFIDIRECT_WPSE_PROFILE *pProfile, const char
 int QNWL_WriteWifiDirectWpseProfile(const char *pszName, const WIFIDIRECT_WPSE_PROFILE *pProfile)
 {
     QNSIM_ENTER(QNWL_WriteWifiDirectWpseProfile,
-                J::Args({J::Text(pszName, 128), pProfile ? "{name=" + J::Text(pProfile->ProfileName, sizeof pProfile->ProfileName) + ", key=" +
-                                                              J::Secret(FieldText(pProfile->Key, sizeof pProfile->Key)) + "}"
-                                                        : "null"}));
+                J::Args({J::Text(pszName, 128),
+                         pProfile ? "{name=" + J::Text(pProfile->ProfileName, sizeof pProfile->ProfileName) +
+                                        ", key=" + J::Secret(FieldText(pProfile->Key, sizeof pProfile->Key)) + "}"
+                                  : "null"}));
     const std::string name = pszName ? FieldText(pszName, 128) : std::string();
     if (!pProfile || !ValidProfileName(name))
         return QNWL_ERROR_FAILURE;
@@ -229,7 +233,9 @@ int QNWL_DeleteWifiDirectWpseProfile(const char *pszName)
 int QNWL_HostedNetworkSetup(SOFTAP_CONFIG Config)
 {
     const std::string ssid(Config.Ssid, std::min<ULONG>(Config.SsidLength, 32));
-    QNSIM_ENTER(QNWL_HostedNetworkSetup, J::Args({J::Text(ssid.c_str(), 32), J::Secret(std::string(Config.Key, std::min<ULONG>(Config.KeyLength, 64)))}));
+    QNSIM_ENTER(QNWL_HostedNetworkSetup,
+                J::Args({J::Text(ssid.c_str(), 32),
+                         J::Secret(std::string(Config.Key, std::min<ULONG>(Config.KeyLength, 64)))}));
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!a || !a->conf.apMode || s->sc.winOS < QNWL_WINOS_HOSTED || Config.SsidLength == 0 || Config.SsidLength > 32 ||
         Config.KeyLength < 8 || Config.KeyLength > 64)
@@ -293,7 +299,11 @@ int QNWL_StartMediaServer(void)
         QNSIM_ENTER(QNWL_StartMediaServer, "");
     }
     // The service manager is asked with the world's lock released.
-    return WithMediaService(SERVICE_START, [](SC_HANDLE svc) { return StartServiceA(svc, 0, nullptr) || GetLastError() == ERROR_SERVICE_ALREADY_RUNNING; })
+    return WithMediaService(SERVICE_START,
+                            [](SC_HANDLE svc) {
+                                return StartServiceA(svc, 0, nullptr) ||
+                                       GetLastError() == ERROR_SERVICE_ALREADY_RUNNING;
+                            })
                ? QNWL_ERROR_SUCCESS
                : QNWL_ERROR_FAILURE;
 }
@@ -303,10 +313,12 @@ int QNWL_StopMediaServer(void)
     {
         QNSIM_ENTER(QNWL_StopMediaServer, "");
     }
-    return WithMediaService(SERVICE_STOP, [](SC_HANDLE svc) {
-               SERVICE_STATUS st {};
-               return ControlService(svc, SERVICE_CONTROL_STOP, &st) || GetLastError() == ERROR_SERVICE_NOT_ACTIVE;
-           })
+    return WithMediaService(SERVICE_STOP,
+                            [](SC_HANDLE svc) {
+                                SERVICE_STATUS st{};
+                                return ControlService(svc, SERVICE_CONTROL_STOP, &st) ||
+                                       GetLastError() == ERROR_SERVICE_NOT_ACTIVE;
+                            })
                ? QNWL_ERROR_SUCCESS
                : QNWL_ERROR_FAILURE;
 }
@@ -316,10 +328,13 @@ int QNWL_SetMediaServerStartupType(BOOL bAutomatic)
     {
         QNSIM_ENTER(QNWL_SetMediaServerStartupType, Num(bAutomatic));
     }
-    return WithMediaService(SERVICE_CHANGE_CONFIG, [bAutomatic](SC_HANDLE svc) {
-               return ChangeServiceConfigA(svc, SERVICE_NO_CHANGE, bAutomatic ? SERVICE_AUTO_START : SERVICE_DEMAND_START, SERVICE_NO_CHANGE,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != FALSE;
-           })
+    return WithMediaService(SERVICE_CHANGE_CONFIG,
+                            [bAutomatic](SC_HANDLE svc) {
+                                return ChangeServiceConfigA(svc, SERVICE_NO_CHANGE,
+                                                            bAutomatic ? SERVICE_AUTO_START : SERVICE_DEMAND_START,
+                                                            SERVICE_NO_CHANGE, nullptr, nullptr, nullptr, nullptr,
+                                                            nullptr, nullptr, nullptr) != FALSE;
+                            })
                ? QNWL_ERROR_SUCCESS
                : QNWL_ERROR_FAILURE;
 }

@@ -18,7 +18,8 @@ std::string ModeArg(const WPS_MODE &m)
            ", bssid=" + J::Mac(m.Bssid) + ", config=" + std::to_string(m.ConfigMode) + "}";
 }
 
-template <typename T> int StoreFlag(const char *name, T value)
+template <typename T>
+int StoreFlag(const char *name, T value)
 {
     Store::SetDword(name, static_cast<DWORD>(value));
     return QNWL_ERROR_SUCCESS;

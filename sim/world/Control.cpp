@@ -41,7 +41,7 @@ std::vector<std::string> SplitTabs(const std::string &line)
 
 int BindSocket(const std::string &path)
 {
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     if (path.empty() || path.size() >= sizeof addr.sun_path)
         return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -62,13 +62,13 @@ int BindSocket(const std::string &path)
 
 void Serve(World &world, int fd)
 {
-    ucred cred {};
+    ucred cred{};
     socklen_t len = sizeof cred;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
         ::close(fd);
         return;
     }
-    timeval tv {2, 0};
+    timeval tv{2, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     std::string line;
     char buf[4096];
@@ -103,18 +103,12 @@ bool ParseLong(const std::string &text, long long &v)
 const char *PhaseName(Phase p)
 {
     switch (p) {
-    case Phase::Idle:
-        return "idle";
-    case Phase::Associating:
-        return "associating";
-    case Phase::Authenticating:
-        return "authenticating";
-    case Phase::AwaitPassword:
-        return "password";
-    case Phase::Connected:
-        return "connected";
-    case Phase::Failed:
-        return "failed";
+    case Phase::Idle: return "idle";
+    case Phase::Associating: return "associating";
+    case Phase::Authenticating: return "authenticating";
+    case Phase::AwaitPassword: return "password";
+    case Phase::Connected: return "connected";
+    case Phase::Failed: return "failed";
     }
     return "?";
 }
@@ -151,7 +145,7 @@ void World::StartControlServer()
                 ::usleep(50 * 1000);
                 continue;
             }
-            pollfd p {listenFd, POLLIN, 0};
+            pollfd p{listenFd, POLLIN, 0};
             if (::poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
                 const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0)
@@ -165,7 +159,8 @@ void World::StartControlServer()
 void World::WaitForControlSocket()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_controlCv.wait_for(lock, std::chrono::seconds(2), [this] { return m_controlPath.empty() || m_controlBound == m_controlPath; });
+    m_controlCv.wait_for(lock, std::chrono::seconds(2),
+                         [this] { return m_controlPath.empty() || m_controlBound == m_controlPath; });
 }
 
 std::string World::Command(const std::string &line)
@@ -186,14 +181,16 @@ std::string World::Command(const std::string &line)
         o << "ok adapter=" << (ad ? "present" : "absent") << " hwradio=" << (s.hwRadio ? "on" : "off")
           << " link=" << PhaseName(s.link.phase) << " linkstate=" << s.link.linkState << " ap=" << s.link.apName;
         if (s.link.addressed)
-            o << " ip=" << int(s.link.ip[0]) << '.' << int(s.link.ip[1]) << '.' << int(s.link.ip[2]) << '.' << int(s.link.ip[3]);
+            o << " ip=" << int(s.link.ip[0]) << '.' << int(s.link.ip[1]) << '.' << int(s.link.ip[2]) << '.'
+              << int(s.link.ip[3]);
         o << " session=" << s.session << (s.suspended ? " suspended" : "");
         return o.str();
     }
 
     if (cmd == "plug" || cmd == "unplug") {
         long long n = 1;
-        if (a.size() > 2 || (a.size() == 2 && (!ParseLong(a[1], n) || n < 1 || n > static_cast<long long>(s.adapters.size()))))
+        if (a.size() > 2 ||
+            (a.size() == 2 && (!ParseLong(a[1], n) || n < 1 || n > static_cast<long long>(s.adapters.size()))))
             return "error: usage: " + cmd + " [ADAPTER], ADAPTER from 1 to " + std::to_string(s.adapters.size());
         if (s.adapters.empty())
             return "error: the world has no adapter";
@@ -208,7 +205,8 @@ std::string World::Command(const std::string &line)
 
     if (cmd == "ap") {
         if (a.size() < 3)
-            return "error: usage: ap add NAME KEY=VALUE... | ap remove NAME | ap move NAME CHANNEL | ap signal NAME DBM";
+            return "error: usage: ap add NAME KEY=VALUE... | ap remove NAME | ap move NAME CHANNEL | ap signal NAME "
+                   "DBM";
         const std::string &sub = a[1];
         const std::string &name = a[2];
         auto it = std::find_if(s.aps.begin(), s.aps.end(), [&](const ApState &ap) { return ap.conf.name == name; });
@@ -229,7 +227,7 @@ std::string World::Command(const std::string &line)
             for (const ApState &ap : s.aps)
                 if (ap.conf.bssid == conf->bssid)
                     return "error: the BSSID " + MacText(conf->bssid.data()) + " is taken by " + ap.conf.name;
-            s.aps.push_back(ApState {*conf});
+            s.aps.push_back(ApState{*conf});
             CheckLink(s);
             return "ok";
         }

@@ -39,7 +39,8 @@ bool HasCipher(const AccessPointSpec &ap, Cipher c)
 // characters themselves.
 std::string WepBytes(const std::string &text)
 {
-    const bool hex = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    const bool hex = !text.empty() && std::all_of(text.begin(), text.end(),
+                                                  [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
     if (hex && (text.size() == 10 || text.size() == 26)) {
         std::string out;
         for (size_t i = 0; i < text.size(); i += 2)
@@ -58,11 +59,12 @@ bool PskMatches(const AccessPointSpec &ap, const WLANPROFILE &p)
     if (key == ap.key)
         return true;
     // A 64-digit key is the pairwise master key itself.
-    if (key.size() == 64 && std::all_of(key.begin(), key.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+    if (key.size() == 64 &&
+        std::all_of(key.begin(), key.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
         unsigned char pmk[32];
         if (PKCS5_PBKDF2_HMAC_SHA1(ap.key.data(), static_cast<int>(ap.key.size()),
-                                   reinterpret_cast<const unsigned char *>(ap.ssid.data()), static_cast<int>(ap.ssid.size()),
-                                   4096, sizeof pmk, pmk) != 1)
+                                   reinterpret_cast<const unsigned char *>(ap.ssid.data()),
+                                   static_cast<int>(ap.ssid.size()), 4096, sizeof pmk, pmk) != 1)
             return false;
         for (size_t i = 0; i < 32; ++i)
             if (std::stoi(key.substr(2 * i, 2), nullptr, 16) != pmk[i])
@@ -105,8 +107,9 @@ Fit Match(const AccessPointSpec &ap, const WLANPROFILE &p)
         break;
     case Ndis802_11AuthModeShared:
     case Ndis802_11AuthModeAutoSwitch:
-        f.offered = encry == Ndis802_11WEPEnabled &&
-                    (Offers(ap, ApAuth::WepShared) || (auth == Ndis802_11AuthModeAutoSwitch && Offers(ap, ApAuth::WepOpen)));
+        f.offered =
+            encry == Ndis802_11WEPEnabled &&
+            (Offers(ap, ApAuth::WepShared) || (auth == Ndis802_11AuthModeAutoSwitch && Offers(ap, ApAuth::WepOpen)));
         f.kind = Kind::Wep;
         f.keyRight = WepMatches(ap, p);
         break;
@@ -138,8 +141,7 @@ Fit Match(const AccessPointSpec &ap, const WLANPROFILE &p)
         f.kind = Kind::Wapi;
         f.keyRight = p.UserCertIdentity.Length > 0;
         break;
-    default:
-        break;
+    default: break;
     }
     return f;
 }
@@ -164,7 +166,7 @@ bool SoftwareRadioOn()
 
 LONG World::WirelessMode(State &s)
 {
-    ADVANCE_CONFIG_DATA cfg {};
+    ADVANCE_CONFIG_DATA cfg{};
     if (Store::GetBlob("AdvanceConfig", &cfg, sizeof cfg))
         return static_cast<LONG>(cfg.WirelessMode);
     const AdapterState *a = CurrentAdapter(s);
@@ -183,10 +185,10 @@ std::vector<int> World::AvailableChannels(State &s, LONG phyMode)
     };
     static constexpr int kA[][7] = {
         {36, 64, 149, 165, 0}, {36, 64, 100, 140, 0}, {36, 64, 0}, {52, 64, 149, 161, 0},
-        {149, 165, 0}, {149, 161, 0}, {36, 48, 0}, {36, 64, 100, 140, 149, 165, 0},
+        {149, 165, 0},         {149, 161, 0},         {36, 48, 0}, {36, 64, 100, 140, 149, 165, 0},
     };
     constexpr size_t kBgRows = std::size(kBg), kARows = std::size(kA);
-    ADVANCE_CONFIG_DATA cfg {};
+    ADVANCE_CONFIG_DATA cfg{};
     ULONG bgRegion = 1, aRegion = 7;
     if (Store::GetBlob("AdvanceConfig", &cfg, sizeof cfg)) {
         bgRegion = cfg.CountryRegion;
@@ -195,7 +197,8 @@ std::vector<int> World::AvailableChannels(State &s, LONG phyMode)
     const AdapterState *a = CurrentAdapter(s);
     const bool adapterA = a && a->conf.bandA;
     const bool has24 = phyMode != 2 && phyMode != 8 && phyMode != 10;
-    const bool has5 = adapterA && (phyMode == 2 || phyMode == 3 || phyMode == 5 || phyMode == 8 || phyMode == 10 || phyMode == 11);
+    const bool has5 =
+        adapterA && (phyMode == 2 || phyMode == 3 || phyMode == 5 || phyMode == 8 || phyMode == 10 || phyMode == 11);
     std::vector<int> out;
     if (has24) {
         const int *r = kBg[bgRegion < kBgRows ? bgRegion : 1];
@@ -306,12 +309,14 @@ void World::StepAssociate(unsigned attempt)
     const std::vector<int> channels = AvailableChannels(s, WirelessMode(s));
     const ApState *found = nullptr;
     for (const ApState &ap : s.aps) {
-        if (ap.conf.signal < kOutOfRange || std::find(channels.begin(), channels.end(), ap.conf.channel) == channels.end())
+        if (ap.conf.signal < kOutOfRange ||
+            std::find(channels.begin(), channels.end(), ap.conf.channel) == channels.end())
             continue;
         if (ap.conf.adhoc != (p.enumNetworkType == Ndis802_11IBSS))
             continue;
         const bool byBssid = p.bBssid && std::any_of(p.BSSID, p.BSSID + 6, [](BYTE b) { return b != 0; });
-        if (byBssid ? std::memcmp(ap.conf.bssid.data(), p.BSSID, 6) == 0 && (p.SSID.SsidLength == 0 || SsidMatches(ap.conf, p))
+        if (byBssid ? std::memcmp(ap.conf.bssid.data(), p.BSSID, 6) == 0 &&
+                          (p.SSID.SsidLength == 0 || SsidMatches(ap.conf, p))
                     : SsidMatches(ap.conf, p)) {
             if (!found || ap.conf.signal > found->conf.signal)
                 found = &ap;
@@ -357,7 +362,8 @@ void World::StepAssociate(unsigned attempt)
         EmitCallback(s, QS_CBS_AU_STATUS_LINK_UP);
         EmitCallback(s, QS_CBS_AU_STATUS_AUTHENTICATING);
         l.phase = Phase::Authenticating;
-        Schedule(fit.kind == Kind::Eap ? timeoutOrAuth : s.sc.timing.authMs, [this, attempt] { StepAuthenticate(attempt); });
+        Schedule(fit.kind == Kind::Eap ? timeoutOrAuth : s.sc.timing.authMs,
+                 [this, attempt] { StepAuthenticate(attempt); });
         return;
     case Kind::Wapi:
         l.wapiRunning = true;
@@ -455,7 +461,7 @@ void World::StepAuthenticate(unsigned attempt)
         // The tunnel needs a PAC of the AP's authority: a kept one is asked
         // for, else one is provisioned for the program to save.
         const std::string aid = "QuenorAS-" + ap->conf.name.substr(0, 64);
-        FAST_PAC_DATA kept {};
+        FAST_PAC_DATA kept{};
         if (Store::GetBlob(("PACData." + aid).c_str(), &kept, sizeof kept)) {
             EmitCallback(s, QS_CBS_FAST_LOAD_PAC, {}, [this, attempt, aid, identity](const char *out) {
                 std::lock_guard<std::mutex> relock(m_mutex);
@@ -517,7 +523,8 @@ void World::SubmitPassword(State &s, const std::string &identity, const std::str
 void World::ApplyWepKeys(State &s, const WLANPROFILE &keys)
 {
     Link &l = s.link;
-    std::memcpy(l.profile.WEPKey1, keys.WEPKey1, offsetof(WLANPROFILE, wepDefaultKey) + sizeof keys.wepDefaultKey - offsetof(WLANPROFILE, WEPKey1));
+    std::memcpy(l.profile.WEPKey1, keys.WEPKey1,
+                offsetof(WLANPROFILE, wepDefaultKey) + sizeof keys.wepDefaultKey - offsetof(WLANPROFILE, WEPKey1));
     if (l.phase != Phase::Connected || !l.icvError)
         return;
     for (const ApState &ap : s.aps)
@@ -544,9 +551,11 @@ bool World::RenewAddress(State &s)
 void World::StepConnected(State &s)
 {
     Link &l = s.link;
-    const bool secured = !(l.profile.enumAuthenMode == Ndis802_11AuthModeOpen && l.profile.enumEncryStatus == Ndis802_11WEPDisabled);
+    const bool secured =
+        !(l.profile.enumAuthenMode == Ndis802_11AuthModeOpen && l.profile.enumEncryStatus == Ndis802_11WEPDisabled);
     const bool eap = l.profile.b8021X || l.profile.enumAuthenMode == Ndis802_11AuthModeWPA ||
-                     l.profile.enumAuthenMode == Ndis802_11AuthModeWPA2 || l.profile.enumAuthenMode == Ndis802_11AuthModeCCKM;
+                     l.profile.enumAuthenMode == Ndis802_11AuthModeWPA2 ||
+                     l.profile.enumAuthenMode == Ndis802_11AuthModeCCKM;
     l.phase = Phase::Connected;
     l.linkState = eap ? 10 : 0;
     l.connectedAt = GetTickCount64();
@@ -575,7 +584,8 @@ void World::StepDhcp(unsigned attempt)
         if (ap.conf.name != l.apName)
             continue;
         if (ap.conf.dhcp) {
-            l.ip = {static_cast<BYTE>(ap.conf.subnet[0]), static_cast<BYTE>(ap.conf.subnet[1]), static_cast<BYTE>(ap.conf.subnet[2]), host};
+            l.ip = {static_cast<BYTE>(ap.conf.subnet[0]), static_cast<BYTE>(ap.conf.subnet[1]),
+                    static_cast<BYTE>(ap.conf.subnet[2]), host};
             l.mask = {255, 255, 255, 0};
         } else {
             // No server: the system's link-local address.
@@ -692,14 +702,16 @@ void World::FillStatus(State &s, WLAN_STATUS &st)
     st.linkQuality = static_cast<ULONG>(RssiToPercent(conf.signal));
     const ULONGLONG now = GetTickCount64();
     const ULONGLONG since = now - std::max(l.connectedAt, l.counterBase);
-    const ULONGLONG txBytes = since * s.sc.timing.trafficKBps;     // KB/s = bytes per ms
+    const ULONGLONG txBytes = since * s.sc.timing.trafficKBps; // KB/s = bytes per ms
     const ULONGLONG rxBytes = txBytes * 3;
     const ULONGLONG txFrames = txBytes / 1000, rxFrames = rxBytes / 1000;
     st.TxByteCount = static_cast<ULONG>(txBytes);
     st.RxByteCount = static_cast<ULONG>(rxBytes);
     const bool ht = adapter && adapter->conf.n && (conf.standard == "n" || conf.standard == "ac");
-    st.centralChannel = conf.width == 40 && ht ? (conf.channel <= 7 ? conf.channel + 2 : conf.channel - 2) : conf.channel;
-    const double rate = LinkRate(conf, adapter && adapter->conf.n, adapter && adapter->conf.ac, adapter ? adapter->conf.antennas : 1);
+    st.centralChannel =
+        conf.width == 40 && ht ? (conf.channel <= 7 ? conf.channel + 2 : conf.channel - 2) : conf.channel;
+    const double rate =
+        LinkRate(conf, adapter && adapter->conf.n, adapter && adapter->conf.ac, adapter ? adapter->conf.antennas : 1);
     st.txRate = rate;
     st.rxRate = rate;
     st.HTSetting = static_cast<USHORT>(QnSetBits(0, WLAN_STATUS_HT_MODE, ht ? 2 : (conf.standard == "b" ? 0 : 1)));
@@ -719,7 +731,8 @@ void World::FillStatus(State &s, WLAN_STATUS &st)
         std::memcpy(st.localMask, l.mask.data(), 4);
     }
     st.ConnectMode = 1;
-    SetFieldText(st.profileName, sizeof st.profileName, FieldText(l.profile.strProfileName, sizeof l.profile.strProfileName));
+    SetFieldText(st.profileName, sizeof st.profileName,
+                 FieldText(l.profile.strProfileName, sizeof l.profile.strProfileName));
 }
 
 } // namespace sim

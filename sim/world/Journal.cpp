@@ -115,7 +115,8 @@ std::string Profile(const WLANPROFILE *p)
 {
     if (!p)
         return "null";
-    const std::string ssid(reinterpret_cast<const char *>(p->SSID.Ssid), p->SSID.SsidLength < 32 ? p->SSID.SsidLength : 32);
+    const std::string ssid(reinterpret_cast<const char *>(p->SSID.Ssid),
+                           p->SSID.SsidLength < 32 ? p->SSID.SsidLength : 32);
     const char *keys[] = {p->WEPKey1, p->WEPKey2, p->WEPKey3, p->WEPKey4};
     std::string key;
     if (p->enumEncryStatus == Ndis802_11WEPEnabled && !p->b8021X && p->wepDefaultKey >= 1 && p->wepDefaultKey <= 4)

@@ -37,11 +37,11 @@ void Write(std::string_view entryPoint, std::string_view arguments);
 std::string Secret(std::string_view secret);
 
 // Argument formatters.
-std::string Code(DWORD code);                           // 0x0000000A
-std::string Text(const char *text, size_t max = 4096);  // "..." or null
-std::string Mac(const BYTE *mac);                       // null when absent
-std::string Out(const void *buffer);                    // out or null
-std::string Profile(const WLANPROFILE *profile);        // {...} or null
+std::string Code(DWORD code);                              // 0x0000000A
+std::string Text(const char *text, size_t max = 4096);     // "..." or null
+std::string Mac(const BYTE *mac);                          // null when absent
+std::string Out(const void *buffer);                       // out or null
+std::string Profile(const WLANPROFILE *profile);           // {...} or null
 std::string Args(std::initializer_list<std::string> args); // joined ", "
 
 } // namespace sim::Journal

@@ -31,8 +31,9 @@ struct SecretField {
     size_t size;
 };
 constexpr SecretField kSecrets[] = {
-    {offsetof(WLANPROFILE, WEPKey1), 64}, {offsetof(WLANPROFILE, WEPKey2), 64}, {offsetof(WLANPROFILE, WEPKey3), 64},
-    {offsetof(WLANPROFILE, WEPKey4), 64}, {offsetof(WLANPROFILE, chPassword), 128}, {offsetof(WLANPROFILE, chPskKey), 64},
+    {offsetof(WLANPROFILE, WEPKey1), 64},     {offsetof(WLANPROFILE, WEPKey2), 64},
+    {offsetof(WLANPROFILE, WEPKey3), 64},     {offsetof(WLANPROFILE, WEPKey4), 64},
+    {offsetof(WLANPROFILE, chPassword), 128}, {offsetof(WLANPROFILE, chPskKey), 64},
     {offsetof(WLANPROFILE, chPin), 128},
 };
 constexpr size_t kSecretBytes = 64 * 5 + 128 * 2;
@@ -71,8 +72,8 @@ bool DataKey(unsigned char key[32], bool create)
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0) {
         struct stat st {};
-        const bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 077) == 0 &&
-                        ::read(fd, key, 32) == 32;
+        const bool ok =
+            ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 077) == 0 && ::read(fd, key, 32) == 32;
         ::close(fd);
         return ok;
     }
@@ -160,7 +161,7 @@ bool ReadStoredProfile(std::string_view name, WLANPROFILE &out)
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKeyPath(name).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
-    WLANPROFILE p {};
+    WLANPROFILE p{};
     DWORD type = 0, size = sizeof p;
     const LONG rc = RegQueryValueExA(key, "Record", nullptr, &type, reinterpret_cast<BYTE *>(&p), &size);
     RegCloseKey(key);
@@ -178,7 +179,8 @@ bool WriteStoredProfile(std::string_view name, const WLANPROFILE &profile)
     if (RegCreateKeyExA(HKEY_CURRENT_USER, ProfileKeyPath(name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
         return false;
-    const LONG rc = RegSetValueExA(key, "Record", 0, REG_BINARY, reinterpret_cast<const BYTE *>(&profile), sizeof profile);
+    const LONG rc =
+        RegSetValueExA(key, "Record", 0, REG_BINARY, reinterpret_cast<const BYTE *>(&profile), sizeof profile);
     RegCloseKey(key);
     return rc == ERROR_SUCCESS;
 }
@@ -211,12 +213,13 @@ std::vector<WLANPROFILE> StoredProfiles()
         DWORD size = sizeof name;
         if (RegEnumKeyExA(parent, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
-        WLANPROFILE p {};
+        WLANPROFILE p{};
         if (ReadStoredProfile(std::string_view(name, size), p))
             out.push_back(p);
     }
     RegCloseKey(parent);
-    std::stable_sort(out.begin(), out.end(), [](const WLANPROFILE &a, const WLANPROFILE &b) { return a.nProfileID < b.nProfileID; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const WLANPROFILE &a, const WLANPROFILE &b) { return a.nProfileID < b.nProfileID; });
     return out;
 }
 
@@ -242,7 +245,7 @@ void SetActiveProfileName(std::string_view name)
 
 WLANPROFILE ProfileFromSpec(const ProfileSpec &conf, LONG id)
 {
-    WLANPROFILE p {};
+    WLANPROFILE p{};
     p.SSID.SsidLength = static_cast<ULONG>(std::min<size_t>(conf.ssid.size(), 32));
     std::memcpy(p.SSID.Ssid, conf.ssid.data(), p.SSID.SsidLength);
     p.enumNetworkType = conf.adhoc ? Ndis802_11IBSS : Ndis802_11Infrastructure;
@@ -252,45 +255,26 @@ WLANPROFILE ProfileFromSpec(const ProfileSpec &conf, LONG id)
     p.wepDefaultKey = 1;
     p.lFreq = 6;
     switch (conf.auth) {
-    case ApAuth::Open:
-        p.enumAuthenMode = Ndis802_11AuthModeOpen;
-        break;
+    case ApAuth::Open: p.enumAuthenMode = Ndis802_11AuthModeOpen; break;
     case ApAuth::WepOpen:
-    case ApAuth::Dot1xWep:
-        p.enumAuthenMode = Ndis802_11AuthModeOpen;
-        break;
-    case ApAuth::WepShared:
-        p.enumAuthenMode = Ndis802_11AuthModeShared;
-        break;
-    case ApAuth::WpaPsk:
-        p.enumAuthenMode = Ndis802_11AuthModeWPAPSK;
-        break;
-    case ApAuth::Wpa2Psk:
-        p.enumAuthenMode = Ndis802_11AuthModeWPA2PSK;
-        break;
-    case ApAuth::Wpa:
-        p.enumAuthenMode = Ndis802_11AuthModeWPA;
-        break;
-    case ApAuth::Wpa2:
-        p.enumAuthenMode = Ndis802_11AuthModeWPA2;
-        break;
-    case ApAuth::WpaNone:
-        p.enumAuthenMode = Ndis802_11AuthModeWPANone;
-        break;
-    case ApAuth::WapiPsk:
-        p.enumAuthenMode = Ndis802_11AuthModeWAPIPSK;
-        break;
-    case ApAuth::WapiCert:
-        p.enumAuthenMode = Ndis802_11AuthModeWAPICert;
-        break;
+    case ApAuth::Dot1xWep: p.enumAuthenMode = Ndis802_11AuthModeOpen; break;
+    case ApAuth::WepShared: p.enumAuthenMode = Ndis802_11AuthModeShared; break;
+    case ApAuth::WpaPsk: p.enumAuthenMode = Ndis802_11AuthModeWPAPSK; break;
+    case ApAuth::Wpa2Psk: p.enumAuthenMode = Ndis802_11AuthModeWPA2PSK; break;
+    case ApAuth::Wpa: p.enumAuthenMode = Ndis802_11AuthModeWPA; break;
+    case ApAuth::Wpa2: p.enumAuthenMode = Ndis802_11AuthModeWPA2; break;
+    case ApAuth::WpaNone: p.enumAuthenMode = Ndis802_11AuthModeWPANone; break;
+    case ApAuth::WapiPsk: p.enumAuthenMode = Ndis802_11AuthModeWAPIPSK; break;
+    case ApAuth::WapiCert: p.enumAuthenMode = Ndis802_11AuthModeWAPICert; break;
     }
-    const Cipher c = conf.cipher != Cipher::None || conf.auth == ApAuth::Open
-                         ? conf.cipher
-                         : (conf.auth == ApAuth::WepOpen || conf.auth == ApAuth::WepShared || conf.auth == ApAuth::Dot1xWep
-                                ? Cipher::Wep
-                                : (conf.auth == ApAuth::WapiPsk || conf.auth == ApAuth::WapiCert
-                                       ? Cipher::Sms4
-                                       : (conf.auth == ApAuth::Wpa2Psk || conf.auth == ApAuth::Wpa2 ? Cipher::Aes : Cipher::Tkip)));
+    const Cipher c =
+        conf.cipher != Cipher::None || conf.auth == ApAuth::Open
+            ? conf.cipher
+            : (conf.auth == ApAuth::WepOpen || conf.auth == ApAuth::WepShared || conf.auth == ApAuth::Dot1xWep
+                   ? Cipher::Wep
+                   : (conf.auth == ApAuth::WapiPsk || conf.auth == ApAuth::WapiCert
+                          ? Cipher::Sms4
+                          : (conf.auth == ApAuth::Wpa2Psk || conf.auth == ApAuth::Wpa2 ? Cipher::Aes : Cipher::Tkip)));
     static const LONG kEncry[] = {Ndis802_11WEPDisabled, Ndis802_11WEPEnabled, Ndis802_11Encryption2Enabled,
                                   Ndis802_11Encryption3Enabled, Ndis802_11EncryptionSMS4Enabled};
     p.enumEncryStatus = kEncry[static_cast<int>(c)];
@@ -362,7 +346,8 @@ bool ExportProfiles(const std::vector<WLANPROFILE> &profiles, const std::string 
         PutU32(out, static_cast<ULONG>(sealed.size()));
         out += sealed;
     }
-    PutU32(out, static_cast<ULONG>(crc32(0, reinterpret_cast<const Bytef *>(out.data()), static_cast<uInt>(out.size()))));
+    PutU32(out,
+           static_cast<ULONG>(crc32(0, reinterpret_cast<const Bytef *>(out.data()), static_cast<uInt>(out.size()))));
     std::memset(key, 0, sizeof key);
 
     const std::string native = QnNativePath(path);
@@ -401,7 +386,8 @@ std::vector<WLANPROFILE> ImportProfiles(const std::string &path, ImportError &er
     size_t crcAt = data.size() >= 4 ? data.size() - 4 : 0;
     if (data.size() < sizeof kMagic + 12 || std::memcmp(data.data(), kMagic, sizeof kMagic) != 0 ||
         !GetU32(data, crcAt, crc) ||
-        crc != static_cast<ULONG>(crc32(0, reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size() - 4)))) {
+        crc != static_cast<ULONG>(
+                   crc32(0, reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size() - 4)))) {
         error = ImportError::Damaged;
         return {};
     }
@@ -421,7 +407,7 @@ std::vector<WLANPROFILE> ImportProfiles(const std::string &path, ImportError &er
             error = ImportError::Damaged;
             return {};
         }
-        WLANPROFILE p {};
+        WLANPROFILE p{};
         std::memcpy(&p, body.data() + at, size);
         at += size;
         if (!GetU32(body, at, sealedLen) || sealedLen > body.size() - at) {

@@ -41,14 +41,10 @@ void Suite(std::vector<BYTE> &v, const BYTE *oui, BYTE type)
 BYTE CipherSuiteType(Cipher c)
 {
     switch (c) {
-    case Cipher::Wep:
-        return 1;
-    case Cipher::Tkip:
-        return 2;
-    case Cipher::Aes:
-        return 4;
-    default:
-        return 0;
+    case Cipher::Wep: return 1;
+    case Cipher::Tkip: return 2;
+    case Cipher::Aes: return 4;
+    default: return 0;
     }
 }
 
@@ -101,10 +97,11 @@ std::vector<BYTE> Elements(const AccessPointSpec &ap)
     ies[10] = static_cast<BYTE>(caps);
     ies[11] = static_cast<BYTE>(caps >> 8);
 
-    Element(ies, 0, ap.hidden ? std::vector<BYTE> {} : std::vector<BYTE>(ap.ssid.begin(), ap.ssid.end()));
+    Element(ies, 0, ap.hidden ? std::vector<BYTE>{} : std::vector<BYTE>(ap.ssid.begin(), ap.ssid.end()));
     const bool fiveGHz = ap.channel > 14;
-    Element(ies, 1, fiveGHz || ap.standard != "b" ? std::vector<BYTE> {0x8C, 0x12, 0x98, 0x24, 0xB0, 0x48, 0x60, 0x6C}
-                                                   : std::vector<BYTE> {0x82, 0x84, 0x8B, 0x96});
+    Element(ies, 1,
+            fiveGHz || ap.standard != "b" ? std::vector<BYTE>{0x8C, 0x12, 0x98, 0x24, 0xB0, 0x48, 0x60, 0x6C}
+                                          : std::vector<BYTE>{0x82, 0x84, 0x8B, 0x96});
     Element(ies, 3, {static_cast<BYTE>(ap.channel)});
 
     std::vector<BYTE> rsnAkm, wpaAkm;
@@ -154,8 +151,8 @@ std::vector<BYTE> Elements(const AccessPointSpec &ap)
     if (ht) {
         std::vector<BYTE> cap(26, 0);
         cap[0] = ap.width == 40 ? 0x62 : 0x20; // 40 MHz and short GI
-        cap[3] = 0xFF;                          // MCS 0-7
-        cap[4] = 0xFF;                          // MCS 8-15
+        cap[3] = 0xFF;                         // MCS 0-7
+        cap[4] = 0xFF;                         // MCS 8-15
         Element(ies, 45, cap);
         std::vector<BYTE> op(22, 0);
         op[0] = static_cast<BYTE>(ap.channel);
@@ -200,17 +197,10 @@ void ParseSecurity(const BYTE *p, size_t n, bool rsn, IE_INFO &info)
             return;
         switch (p[at + 3]) {
         case 1:
-        case 5:
-            info.cipherMask |= IE_CIPHER_WEP;
-            break;
-        case 2:
-            info.cipherMask |= IE_CIPHER_TKIP;
-            break;
-        case 4:
-            info.cipherMask |= IE_CIPHER_AES;
-            break;
-        default:
-            break;
+        case 5: info.cipherMask |= IE_CIPHER_WEP; break;
+        case 2: info.cipherMask |= IE_CIPHER_TKIP; break;
+        case 4: info.cipherMask |= IE_CIPHER_AES; break;
+        default: break;
         }
     }
     if (n < at + 2)
@@ -225,17 +215,10 @@ void ParseSecurity(const BYTE *p, size_t n, bool rsn, IE_INFO &info)
             continue;
         }
         switch (p[at + 3]) {
-        case 0:
-            info.authMask |= rsn ? IE_AUTH_WPA2_NONE : IE_AUTH_WPA_NONE;
-            break;
-        case 1:
-            info.authMask |= rsn ? IE_AUTH_WPA2 : IE_AUTH_WPA;
-            break;
-        case 2:
-            info.authMask |= rsn ? IE_AUTH_WPA2_PSK : IE_AUTH_WPA_PSK;
-            break;
-        default:
-            break;
+        case 0: info.authMask |= rsn ? IE_AUTH_WPA2_NONE : IE_AUTH_WPA_NONE; break;
+        case 1: info.authMask |= rsn ? IE_AUTH_WPA2 : IE_AUTH_WPA; break;
+        case 2: info.authMask |= rsn ? IE_AUTH_WPA2_PSK : IE_AUTH_WPA_PSK; break;
+        default: break;
         }
     }
 }
@@ -266,8 +249,9 @@ void ParseWps(const BYTE *p, size_t n, IE_INFO &info)
             CopyText(info.SetupLock, sizeof info.SetupLock, d[0] ? "TRUE" : "FALSE");
         } else if (type == 0x1047 && len == 16) {
             char buf[40];
-            std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", d[0], d[1], d[2],
-                          d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11], d[12], d[13], d[14], d[15]);
+            std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", d[0],
+                          d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11], d[12], d[13], d[14],
+                          d[15]);
             CopyText(info.Uuid, sizeof info.Uuid, buf);
         }
         at += len;
@@ -317,7 +301,7 @@ void AppendScanEntry(std::vector<BYTE> &list, const AccessPointSpec &ap)
     length = (length + 3) & ~size_t(3);
     const size_t at = list.size();
     list.resize(at + length, 0);
-    NDIS_WLAN_BSSID_EX e {};
+    NDIS_WLAN_BSSID_EX e{};
     e.Length = static_cast<ULONG>(length);
     std::memcpy(e.MacAddress, ap.bssid.data(), 6);
     if (!ap.hidden) {

@@ -3,8 +3,8 @@
 #include "sdk/WlanCodes.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -83,7 +83,7 @@ struct Fault {
 
 [[noreturn]] void Fail(int line, std::string what)
 {
-    throw Fault {line, std::move(what)};
+    throw Fault{line, std::move(what)};
 }
 
 bool ParseBoolText(std::string_view v, bool &out)
@@ -116,9 +116,9 @@ bool LookupName(const std::pair<const char *, T> (&names)[N], std::string_view v
 bool ParseAuthName(std::string_view v, ApAuth &out)
 {
     static const std::pair<const char *, ApAuth> kNames[] = {
-        {"open", ApAuth::Open},       {"wep", ApAuth::WepOpen},      {"wepshared", ApAuth::WepShared},
-        {"8021x", ApAuth::Dot1xWep},  {"wpapsk", ApAuth::WpaPsk},    {"wpa2psk", ApAuth::Wpa2Psk},
-        {"wpa", ApAuth::Wpa},         {"wpa2", ApAuth::Wpa2},        {"wpanone", ApAuth::WpaNone},
+        {"open", ApAuth::Open},       {"wep", ApAuth::WepOpen},       {"wepshared", ApAuth::WepShared},
+        {"8021x", ApAuth::Dot1xWep},  {"wpapsk", ApAuth::WpaPsk},     {"wpa2psk", ApAuth::Wpa2Psk},
+        {"wpa", ApAuth::Wpa},         {"wpa2", ApAuth::Wpa2},         {"wpanone", ApAuth::WpaNone},
         {"wapipsk", ApAuth::WapiPsk}, {"wapicert", ApAuth::WapiCert},
     };
     return LookupName(kNames, v, out);
@@ -127,7 +127,8 @@ bool ParseAuthName(std::string_view v, ApAuth &out)
 bool ParseCipherName(std::string_view v, Cipher &out)
 {
     static const std::pair<const char *, Cipher> kNames[] = {
-        {"none", Cipher::None}, {"wep", Cipher::Wep}, {"tkip", Cipher::Tkip}, {"aes", Cipher::Aes}, {"sms4", Cipher::Sms4},
+        {"none", Cipher::None}, {"wep", Cipher::Wep},   {"tkip", Cipher::Tkip},
+        {"aes", Cipher::Aes},   {"sms4", Cipher::Sms4},
     };
     return LookupName(kNames, v, out);
 }
@@ -149,7 +150,8 @@ struct Reader {
     {
         long long v = 0;
         if (!ParseInt(e.value, v) || v < lo || v > hi)
-            Fail(e.line, e.key + ": expected a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got \"" + e.value + "\"");
+            Fail(e.line, e.key + ": expected a number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                             ", got \"" + e.value + "\"");
         return v;
     }
     bool Bool() const
@@ -167,7 +169,7 @@ struct Reader {
     }
     std::array<BYTE, 6> Mac() const
     {
-        std::array<BYTE, 6> mac {};
+        std::array<BYTE, 6> mac{};
         if (!ParseMac(e.value, mac))
             Fail(e.line, e.key + ": expected a MAC address such as 00:11:22:33:44:55, got \"" + e.value + "\"");
         return mac;
@@ -181,7 +183,7 @@ bool ValidChannel(int ch)
 
 void ApplyApKey(AccessPointSpec &ap, const Entry &e)
 {
-    const Reader r {e};
+    const Reader r{e};
     const std::string k = Lower(e.key);
     if (k == "ssid") {
         ap.ssid = r.Text(32);
@@ -247,7 +249,8 @@ void ApplyApKey(AccessPointSpec &ap, const Entry &e)
         ap.wpsPasswordId = static_cast<int>(r.Int(0, 0xFFFF));
     } else if (k == "wpspin") {
         ap.wpsPin = r.Text(8);
-        if (ap.wpsPin.size() != 8 || !std::all_of(ap.wpsPin.begin(), ap.wpsPin.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (ap.wpsPin.size() != 8 ||
+            !std::all_of(ap.wpsPin.begin(), ap.wpsPin.end(), [](char c) { return c >= '0' && c <= '9'; }))
             Fail(e.line, "WPSPin: expected 8 digits");
     } else if (k == "wpsversion2") {
         ap.wpsVersion2 = r.Bool();
@@ -302,8 +305,13 @@ void FinishAp(AccessPointSpec &ap, int line)
         Fail(line, "access point " + ap.name + " has no SSID");
     if (std::all_of(ap.bssid.begin(), ap.bssid.end(), [](BYTE b) { return b == 0; })) {
         // A stable address derived from the name.
-        const size_t h = std::hash<std::string> {}(ap.name);
-        ap.bssid = {0x02, 0x51, static_cast<BYTE>(h >> 24), static_cast<BYTE>(h >> 16), static_cast<BYTE>(h >> 8), static_cast<BYTE>(h)};
+        const size_t h = std::hash<std::string>{}(ap.name);
+        ap.bssid = {0x02,
+                    0x51,
+                    static_cast<BYTE>(h >> 24),
+                    static_cast<BYTE>(h >> 16),
+                    static_cast<BYTE>(h >> 8),
+                    static_cast<BYTE>(h)};
     }
     if (std::all_of(ap.gatewayMac.begin(), ap.gatewayMac.end(), [](BYTE b) { return b == 0; })) {
         ap.gatewayMac = ap.bssid;
@@ -318,14 +326,18 @@ void FinishAp(AccessPointSpec &ap, int line)
     });
     if (needsKey && ap.key.empty())
         Fail(line, "access point " + ap.name + " needs a Key for its security");
-    const bool wep = std::any_of(ap.auth.begin(), ap.auth.end(), [](ApAuth a) { return a == ApAuth::WepOpen || a == ApAuth::WepShared; });
+    const bool wep = std::any_of(ap.auth.begin(), ap.auth.end(),
+                                 [](ApAuth a) { return a == ApAuth::WepOpen || a == ApAuth::WepShared; });
     if (wep) {
         const size_t n = ap.key.size();
-        const bool hex = std::all_of(ap.key.begin(), ap.key.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+        const bool hex = std::all_of(ap.key.begin(), ap.key.end(),
+                                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
         if (!(n == 5 || n == 13 || (hex && (n == 10 || n == 26))))
             Fail(line, "access point " + ap.name + ": a WEP key has 5 or 13 characters or 10 or 26 hexadecimal digits");
     }
-    const bool psk = std::any_of(ap.auth.begin(), ap.auth.end(), [](ApAuth a) { return a == ApAuth::WpaPsk || a == ApAuth::Wpa2Psk || a == ApAuth::WpaNone; });
+    const bool psk = std::any_of(ap.auth.begin(), ap.auth.end(), [](ApAuth a) {
+        return a == ApAuth::WpaPsk || a == ApAuth::Wpa2Psk || a == ApAuth::WpaNone;
+    });
     if (psk && (ap.key.size() < 8 || ap.key.size() > 63))
         Fail(line, "access point " + ap.name + ": a pass phrase has 8 to 63 characters");
     // Default ciphers follow the security when none were given.
@@ -344,7 +356,7 @@ void FinishAp(AccessPointSpec &ap, int line)
 
 void ApplyAdapterKey(AdapterSpec &a, const Entry &e)
 {
-    const Reader r {e};
+    const Reader r{e};
     const std::string k = Lower(e.key);
     if (k == "description") {
         a.description = r.Text(63);
@@ -412,7 +424,7 @@ void ApplyAdapterKey(AdapterSpec &a, const Entry &e)
 
 void ApplyProfileKey(ProfileSpec &p, const Entry &e)
 {
-    const Reader r {e};
+    const Reader r{e};
     const std::string k = Lower(e.key);
     if (k == "ssid") {
         p.ssid = r.Text(32);
@@ -449,7 +461,7 @@ void ApplyProfileKey(ProfileSpec &p, const Entry &e)
 
 void ApplyCertKey(CertSpec &c, const Entry &e)
 {
-    const Reader r {e};
+    const Reader r{e};
     const std::string k = Lower(e.key);
     if (k == "issuedto")
         c.issuedTo = r.Text(255);
@@ -488,7 +500,7 @@ std::vector<Section> ReadSections(const std::string &text)
             const std::string_view name = Trim(s.substr(1, s.size() - 2));
             if (name.empty())
                 Fail(line, "empty section name");
-            sections.push_back(Section {std::string(name), line, {}});
+            sections.push_back(Section{std::string(name), line, {}});
             continue;
         }
         const size_t eq = s.find('=');
@@ -499,7 +511,7 @@ std::vector<Section> ReadSections(const std::string &text)
             Fail(line, "a value without a key");
         if (sections.empty())
             Fail(line, "a key before the first [section]");
-        sections.back().entries.push_back(Entry {std::string(key), Unquote(Trim(s.substr(eq + 1))), line});
+        sections.back().entries.push_back(Entry{std::string(key), Unquote(Trim(s.substr(eq + 1))), line});
     }
     return sections;
 }
@@ -520,7 +532,7 @@ Scenario Interpret(const std::vector<Section> &sections)
     for (const Section &sec : sections) {
         if (IEquals(sec.name, "World")) {
             for (const Entry &e : sec.entries) {
-                const Reader r {e};
+                const Reader r{e};
                 const std::string k = Lower(e.key);
                 if (k == "winos")
                     sc.winOS = static_cast<int>(r.Int(0, 1000));
@@ -549,7 +561,7 @@ Scenario Interpret(const std::vector<Section> &sections)
             }
         } else if (IEquals(sec.name, "Timing")) {
             for (const Entry &e : sec.entries) {
-                const Reader r {e};
+                const Reader r{e};
                 const std::string k = Lower(e.key);
                 const DWORD v = static_cast<DWORD>(r.Int(0, 600000));
                 if (k == "scanms")
@@ -586,7 +598,7 @@ Scenario Interpret(const std::vector<Section> &sections)
             sawAdapter = true;
         } else if (IEquals(sec.name, "NotReady")) {
             for (const Entry &e : sec.entries)
-                sc.notReady.emplace_back(e.key, static_cast<int>(Reader {e}.Int(0, 1000000)));
+                sc.notReady.emplace_back(e.key, static_cast<int>(Reader{e}.Int(0, 1000000)));
         } else if (auto ap = Suffix(sec.name, "AP")) {
             AccessPointSpec conf;
             conf.name = *ap;
@@ -710,7 +722,7 @@ std::optional<AccessPointSpec> ParseAccessPoint(const std::string &name,
     try {
         int n = 0;
         for (const auto &[k, v] : pairs)
-            ApplyApKey(ap, Entry {k, Unquote(Trim(v)), ++n});
+            ApplyApKey(ap, Entry{k, Unquote(Trim(v)), ++n});
         FinishAp(ap, 0);
     } catch (const Fault &f) {
         error = f.what;

@@ -66,13 +66,13 @@ struct EapUser {
 struct AccessPointSpec {
     std::string name;
     std::string ssid;
-    std::array<BYTE, 6> bssid {};
+    std::array<BYTE, 6> bssid{};
     int channel = 6;
     int signal = -40;
     bool hidden = false;
     bool adhoc = false;
-    std::vector<ApAuth> auth {ApAuth::Open};
-    std::vector<Cipher> ciphers {Cipher::None};
+    std::vector<ApAuth> auth{ApAuth::Open};
+    std::vector<Cipher> ciphers{Cipher::None};
     std::string key;
     int keyIndex = 1;
     bool cckm = false;
@@ -87,18 +87,18 @@ struct AccessPointSpec {
     std::string uuid;
     bool eapServer = true;
     std::vector<EapUser> users;
-    std::array<int, 3> subnet {192, 168, 1};
+    std::array<int, 3> subnet{192, 168, 1};
     bool dhcp = true;
     bool internet = true;
     std::string hostName;
-    std::array<BYTE, 6> gatewayMac {};
+    std::array<BYTE, 6> gatewayMac{};
 };
 
 struct AdapterSpec {
     std::string description = "Quenor Wireless LAN Adapter";
     std::string hardwareId = "PCI\\VEN_1814&DEV_3090";
     std::string guid = "{1B2C3D4E-0000-4000-8000-00000000000A}";
-    std::array<BYTE, 6> mac {0x00, 0x0C, 0x43, 0x30, 0x52, 0x77};
+    std::array<BYTE, 6> mac{0x00, 0x0C, 0x43, 0x30, 0x52, 0x77};
     bool present = true;
     bool bandA = false;
     bool n = true;

@@ -6,11 +6,11 @@
 #include "platform/win32/Types.h"
 #include "sim/world/Journal.h"
 
-#define QNSIM_STUB(ret, name, params)                                                       \
-    extern "C" __attribute__((weak, visibility("default"))) ret name params                \
-    {                                                                                       \
-        sim::Journal::Write(#name, "...");                                                  \
-        return ret {};                                                                      \
+#define QNSIM_STUB(ret, name, params)                                                                                  \
+    extern "C" __attribute__((weak, visibility("default"))) ret name params                                            \
+    {                                                                                                                  \
+        sim::Journal::Write(#name, "...");                                                                             \
+        return ret{};                                                                                                  \
     }
 
 // The names of one library's list, for its QnAbsentExports.

@@ -34,8 +34,9 @@ constexpr GUID kNdisLanClass = {0xAD498944, 0x762F, 0x11D0, {0x8D, 0xCB, 0x00, 0
 HKEY OpenLibraryKey(bool write)
 {
     HKEY key = nullptr;
-    const LONG rc = write ? RegCreateKeyExA(HKEY_CURRENT_USER, Store::kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
-                          : RegOpenKeyExA(HKEY_CURRENT_USER, Store::kKey, 0, KEY_READ, &key);
+    const LONG rc =
+        write ? RegCreateKeyExA(HKEY_CURRENT_USER, Store::kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+              : RegOpenKeyExA(HKEY_CURRENT_USER, Store::kKey, 0, KEY_READ, &key);
     return rc == ERROR_SUCCESS ? key : nullptr;
 }
 
@@ -165,12 +166,12 @@ void World::Load()
 {
     const std::string path = ResolveScenarioPath();
     std::string error;
-    std::optional<Scenario> sc = path.empty() ? std::optional<Scenario>(Scenario {}) : LoadScenario(path, error);
+    std::optional<Scenario> sc = path.empty() ? std::optional<Scenario>(Scenario{}) : LoadScenario(path, error);
     if (!sc) {
         // A damaged world has no adapter: the library answers as for an
         // absent one.
         std::fprintf(stderr, "qnsim: refusing the scenario %s\n", error.c_str());
-        sc = Scenario {};
+        sc = Scenario{};
     } else if (sc->adapters.empty()) {
         sc->adapters.emplace_back();
     }
@@ -182,16 +183,16 @@ void World::Load()
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     const unsigned generation = m_state.generation + 1;
-    m_state = State {};
+    m_state = State{};
     m_state.generation = generation;
     m_state.path = path;
     m_state.error = error;
     m_state.sc = std::move(*sc);
     m_controlPath = controlPath;
     for (const AdapterSpec &a : m_state.sc.adapters)
-        m_state.adapters.push_back(AdapterState {a, a.present, true});
+        m_state.adapters.push_back(AdapterState{a, a.present, true});
     for (const AccessPointSpec &ap : m_state.sc.aps)
-        m_state.aps.push_back(ApState {ap});
+        m_state.aps.push_back(ApState{ap});
     for (const auto &[name, n] : m_state.sc.notReady)
         m_state.notReadyLeft[name] = n;
     m_state.hwRadio = m_state.adapters.empty() ? true : m_state.adapters.front().conf.hardwareRadio;
@@ -256,7 +257,7 @@ void World::Schedule(DWORD delayMs, std::function<void()> fn)
 {
     std::lock_guard<std::mutex> lock(m_taskMutex);
     const ULONGLONG due = GetTickCount64() + delayMs;
-    m_tasks.emplace(std::make_pair(due, ++m_taskSeq), Task {m_epoch, std::move(fn)});
+    m_tasks.emplace(std::make_pair(due, ++m_taskSeq), Task{m_epoch, std::move(fn)});
     m_taskCv.notify_one();
 }
 
@@ -392,7 +393,7 @@ std::vector<QnNetAdapter> World::Adapters()
                 char ip[16], mask[16];
                 std::snprintf(ip, sizeof ip, "%u.%u.%u.%u", l.ip[0], l.ip[1], l.ip[2], l.ip[3]);
                 std::snprintf(mask, sizeof mask, "%u.%u.%u.%u", l.mask[0], l.mask[1], l.mask[2], l.mask[3]);
-                n.ipv4.push_back(QnIPv4Entry {ip, mask});
+                n.ipv4.push_back(QnIPv4Entry{ip, mask});
                 conn = NLM_CONNECTIVITY_IPV4_LOCALNETWORK;
                 for (const ApState &ap : m_state.aps)
                     if (ap.conf.name == l.apName && ap.conf.internet && ap.conf.dhcp)
@@ -466,7 +467,7 @@ const char *const *AbsentExports(std::span<const char *const> ownNames)
         if (name && world.IsOmitted(name))
             list.push_back(name);
     list.push_back(nullptr);
-    cache[ownNames.data()] = Cached {generation, &list};
+    cache[ownNames.data()] = Cached{generation, &list};
     return list.data();
 }
 

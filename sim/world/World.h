@@ -70,15 +70,15 @@ enum class Phase { Idle, Associating, Authenticating, AwaitPassword, Connected, 
 
 struct Link {
     Phase phase = Phase::Idle;
-    bool wanted = false;   // a profile is set and is to be kept connected
-    WLANPROFILE profile {};
-    unsigned attempt = 0;  // changes with every new attempt; stale steps see it
+    bool wanted = false; // a profile is set and is to be kept connected
+    WLANPROFILE profile{};
+    unsigned attempt = 0; // changes with every new attempt; stale steps see it
     std::string apName;
-    std::array<BYTE, 6> bssid {};
-    ULONG linkState = 1;   // WLAN_STATUS::linkState
+    std::array<BYTE, 6> bssid{};
+    ULONG linkState = 1; // WLAN_STATUS::linkState
     bool addressed = false;
-    std::array<BYTE, 4> ip {};
-    std::array<BYTE, 4> mask {};
+    std::array<BYTE, 4> ip{};
+    std::array<BYTE, 4> mask{};
     ULONGLONG connectedAt = 0; // tick of the connection
     ULONGLONG counterBase = 0; // tick the counters were last reset
     bool icvError = false;
@@ -100,10 +100,10 @@ struct WpsRun {
     ULONG status = 0; // STATUS_WPS_
     unsigned run = 0;
     std::string apName;
-    WPS_PROFILE result {};
+    WPS_PROFILE result{};
     int channel = 0;
     ULONGLONG started = 0;
-    std::array<BYTE, 6> bssid {};
+    std::array<BYTE, 6> bssid{};
     std::string ssid;
 };
 
@@ -140,7 +140,7 @@ public:
 
         bool scanning = false;
         std::vector<PFN_QNWL_SCAN_FINISHED> scanWaiters;
-        std::vector<BYTE> scanList; // the last completed scan, NDIS layout
+        std::vector<BYTE> scanList;  // the last completed scan, NDIS layout
         bool repositoryStale = true; // the next QNWL_CheckBssidRepositTime says replace
         std::map<std::string, int> notReadyLeft;
         std::map<ULONG, std::vector<BYTE>> oids;

@@ -16,10 +16,21 @@ constexpr int kOutOfRange = -90;
 // The protocol after the AP is found, in order; the PIN is checked when M4
 // arrives.
 constexpr ULONG kSequence[] = {
-    STATUS_WPS_START_ASSOC,      STATUS_WPS_LINK_UP,          STATUS_WPS_EAPOL_START_SENT, STATUS_WPS_EAP_RSP_ID_SENT,
-    STATUS_WPS_EAP_REQ_START_RECEIVED, STATUS_WPS_EAP_M1_SENT, STATUS_WPS_EAP_M2_RECEIVED, STATUS_WPS_EAP_M3_SENT,
-    STATUS_WPS_EAP_M4_RECEIVED,  STATUS_WPS_EAP_M5_SENT,      STATUS_WPS_EAP_M6_RECEIVED,  STATUS_WPS_EAP_M7_SENT,
-    STATUS_WPS_EAP_M8_RECEIVED,  STATUS_WPS_EAP_RSP_DONE_SENT, STATUS_WPS_EAP_CONFIGURED,
+    STATUS_WPS_START_ASSOC,
+    STATUS_WPS_LINK_UP,
+    STATUS_WPS_EAPOL_START_SENT,
+    STATUS_WPS_EAP_RSP_ID_SENT,
+    STATUS_WPS_EAP_REQ_START_RECEIVED,
+    STATUS_WPS_EAP_M1_SENT,
+    STATUS_WPS_EAP_M2_RECEIVED,
+    STATUS_WPS_EAP_M3_SENT,
+    STATUS_WPS_EAP_M4_RECEIVED,
+    STATUS_WPS_EAP_M5_SENT,
+    STATUS_WPS_EAP_M6_RECEIVED,
+    STATUS_WPS_EAP_M7_SENT,
+    STATUS_WPS_EAP_M8_RECEIVED,
+    STATUS_WPS_EAP_RSP_DONE_SENT,
+    STATUS_WPS_EAP_CONFIGURED,
 };
 constexpr size_t kSequenceLength = sizeof kSequence / sizeof kSequence[0];
 
@@ -35,7 +46,7 @@ bool HasCipher(const AccessPointSpec &ap, Cipher c)
 
 WPS_CREDENTIAL Credential(const AccessPointSpec &ap)
 {
-    WPS_CREDENTIAL c {};
+    WPS_CREDENTIAL c{};
     c.SsidLength = static_cast<ULONG>(std::min<size_t>(ap.ssid.size(), 32));
     std::memcpy(c.SSID, ap.ssid.data(), c.SsidLength);
     ULONG auth = 0;
@@ -83,13 +94,13 @@ std::string PinDigits(const WPS_MODE &m)
 bool World::StartWps(State &s, const WPS_MODE &mode)
 {
     const bool pin = mode.WpsMode == WPS_MODE_PIN;
-    if (!AdapterUsable(s) || !s.hwRadio || mode.ConfigMode != WPS_CONFIG_ENROLLEE || (!pin && mode.WpsMode != WPS_MODE_PBC) ||
-        mode.SsidLength > 32)
+    if (!AdapterUsable(s) || !s.hwRadio || mode.ConfigMode != WPS_CONFIG_ENROLLEE ||
+        (!pin && mode.WpsMode != WPS_MODE_PBC) || mode.SsidLength > 32)
         return false;
     DropLink(s, 1, false);
     s.link.wanted = false;
     WpsRun &w = s.wps;
-    w = WpsRun {};
+    w = WpsRun{};
     w.running = true;
     w.pin = pin;
     if (pin)
@@ -168,7 +179,7 @@ void World::WpsStep(unsigned run, size_t step)
     }
     w.status = next;
     if (next == STATUS_WPS_EAP_CONFIGURED) {
-        w.result = WPS_PROFILE {};
+        w.result = WPS_PROFILE{};
         w.result.ProfileCnt = 1;
         w.result.Profile[0] = Credential(ap->conf);
         for (ApState &a : s.aps)

@@ -1,7 +1,7 @@
 // The BSSID repository's merge rules and the bounded walk of scan lists.
 #include "core/BssidRepository.h"
-#include "core/QnwlLib.h"
 #include "TestUtil.h"
+#include "core/QnwlLib.h"
 
 #include "platform/win32/Time.h"
 
@@ -49,14 +49,15 @@ BOOL CheckBssidRepositTime()
 }
 
 struct Net {
-    int id;             // last MAC byte, also the SSID "net<id>"
+    int id; // last MAC byte, also the SSID "net<id>"
     int channel = 6;
     size_t ieBytes = 0; // elements after the fixed fields
 };
 
 ULONG Freq(int channel)
 {
-    return channel <= 14 ? 2407000u + 5000u * static_cast<ULONG>(channel) : 5000000u + 5000u * static_cast<ULONG>(channel);
+    return channel <= 14 ? 2407000u + 5000u * static_cast<ULONG>(channel)
+                         : 5000000u + 5000u * static_cast<ULONG>(channel);
 }
 
 // A scan list in a buffer of the repository's size.
@@ -153,10 +154,10 @@ TEST_F(BssidRepository, MergeRules)
 {
     struct Case {
         const char *name;
-        std::vector<Net> before;       // merged first, all seen now
-        std::vector<double> ages;      // then aged, per entry, in seconds
+        std::vector<Net> before;  // merged first, all seen now
+        std::vector<double> ages; // then aged, per entry, in seconds
         std::vector<Net> fresh;
-        const char *want;              // repository after the second merge
+        const char *want; // repository after the second merge
     };
     const Case cases[] = {
         {"fresh first, then older ones seen within 15 s", {{1}, {2}, {3}}, {10, 14.5, 1}, {{4}, {5}}, "4,5,1,2,3"},

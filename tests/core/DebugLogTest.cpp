@@ -1,6 +1,6 @@
 #include "core/DebugLog.h"
-#include "core/QnwlLib.h"
 #include "TestUtil.h"
+#include "core/QnwlLib.h"
 
 #include <cstdarg>
 #include <functional>
@@ -123,8 +123,7 @@ TEST_F(DebugLogTest, ScopeMarksEntryAndExit)
     {
         DebugLogScope quiet("TFormX::Detail", "[QnUI][WDP]", 4);
     }
-    EXPECT_EQ(capture.Take(),
-              "[QnUI] --> TFormAbout::FormCreate\n[QnUI] inside\n[QnUI] <-- TFormAbout::FormCreate\n");
+    EXPECT_EQ(capture.Take(), "[QnUI] --> TFormAbout::FormCreate\n[QnUI] inside\n[QnUI] <-- TFormAbout::FormCreate\n");
 }
 
 TEST(SecretMask, EightAsterisksForAnySetSecretNothingForEmpty)

@@ -1,7 +1,7 @@
+#include "TestUtil.h"
 #include "core/Dumps.h"
 #include "core/QnwlLib.h"
 #include "core/Records.h"
-#include "TestUtil.h"
 
 #include <cstring>
 #include <memory>
@@ -55,12 +55,12 @@ TEST_F(DumpTest, ProfileShowsTheMaskInPlaceOfEverySecret)
     std::string out = Capture([&] { DumpWlanProfile(p.get()); });
     EXPECT_EQ(out.rfind("[QnUI] --> DumpWlanProfile\n[QnUI] struct WLANPROFILE:\n", 0), 0u) << out;
     EXPECT_TRUE(out.ends_with("[QnUI] <-- DumpWlanProfile\n"));
-    for (const char *line : {"[QnUI] \tSSID = HomeN\n", "[QnUI] \tchPskKey = ********\n",
-                             "[QnUI] \tnPskKeyLen = 21\n", "[QnUI] \tchPassword = ********\n",
-                             "[QnUI] \tWEPKey1 = \n", "[QnUI] \tWEPKey2 = ********\n", "[QnUI] \tchPin = \n",
-                             "[QnUI] \tchID = alice\n", "[QnUI] \tstrProfileName= Home\n",
-                             "[QnUI] \tBSSID = 00:00:00:00:00:00\n", "[QnUI] \tlRtsThre = 2347\n",
-                             "[QnUI] --> DumpCCX2Ctrl\n", "[QnUI] \tPROF_SSO ssoInfo:\n"}) {
+    for (const char *line :
+         {"[QnUI] \tSSID = HomeN\n", "[QnUI] \tchPskKey = ********\n", "[QnUI] \tnPskKeyLen = 21\n",
+          "[QnUI] \tchPassword = ********\n", "[QnUI] \tWEPKey1 = \n", "[QnUI] \tWEPKey2 = ********\n",
+          "[QnUI] \tchPin = \n", "[QnUI] \tchID = alice\n", "[QnUI] \tstrProfileName= Home\n",
+          "[QnUI] \tBSSID = 00:00:00:00:00:00\n", "[QnUI] \tlRtsThre = 2347\n", "[QnUI] --> DumpCCX2Ctrl\n",
+          "[QnUI] \tPROF_SSO ssoInfo:\n"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(Count(out, line), 1u);
     }
@@ -146,8 +146,9 @@ TEST_F(DumpTest, AdvanceConfigShowsItsBitFields)
     for (const char *line :
          {"[QnUI] --> DumpAdvanceCfg\n[QnUI] struct ADVANCE_CONFIG_DATA:\n[QnUI] \tBGProtection = 2\n"
           "[QnUI] --> DumpCCX2Ctrl\n[QnUI] struct CCX2_CONTROL:\n[QnUI] \tEnable = 1\n",
-          "[QnUI] \tTuLimit = 1023\n", "[QnUI] \tTRANSMIT_SETTING TransmitSetting:\n[QnUI] \t\tPhyMode = 0\n"
-                                     "[QnUI] \t\tMCS = 7\n",
+          "[QnUI] \tTuLimit = 1023\n",
+          "[QnUI] \tTRANSMIT_SETTING TransmitSetting:\n[QnUI] \t\tPhyMode = 0\n"
+          "[QnUI] \t\tMCS = 7\n",
           "[QnUI] \t\tLEGACYMODE = 3\n[QnUI] \tTransRate = 0\n"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(Count(out, line), 1u) << out;

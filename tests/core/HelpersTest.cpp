@@ -1,8 +1,8 @@
 // Shared helpers: hex text, PINs, random values, the worker threads, waits
 // and device-notification registration.
 #include "core/Helpers.h"
-#include "core/QnwlLib.h"
 #include "TestUtil.h"
+#include "core/QnwlLib.h"
 
 #include "platform/win32/Window.h"
 
@@ -92,7 +92,8 @@ TEST_F(Helpers, PinChecksumAndText)
         ULONG check;
     };
     // 12345670 is the well-known valid PIN; weights 3,1,3,1,3,1,3 from the first digit.
-    for (const Case &c : {Case{1234567, 0}, Case{0, 0}, Case{9876543, 0}, Case{1, 7}, Case{5000000, 5}, Case{1000000, 7}}) {
+    for (const Case &c :
+         {Case{1234567, 0}, Case{0, 0}, Case{9876543, 0}, Case{1, 7}, Case{5000000, 5}, Case{1000000, 7}}) {
         SCOPED_TRACE(c.seven);
         EXPECT_EQ(ComputeWPSPinChecksum(c.seven), c.check);
     }

@@ -21,7 +21,7 @@ protected:
         return out;
     }
 
-    TPopupMenu m_menu {nullptr};
+    TPopupMenu m_menu{nullptr};
 };
 
 TEST_F(MenuHelpers, ItemsAreAddedOnceByCaptionSeparatorsAlways)

@@ -1,7 +1,7 @@
 // Network, registry and service look-ups against a simulated machine.
 #include "core/NetLookups.h"
-#include "core/QnwlLib.h"
 #include "TestUtil.h"
+#include "core/QnwlLib.h"
 
 #include "platform/win32/Services.h"
 #include "platform/win32/SystemProvider.h"
@@ -122,8 +122,9 @@ TEST_F(NetLookups, RegistryReaderCodes)
     // first query reported, which the buffer does not have.
     size = 3;
     EXPECT_EQ(RegReadValue(HKEY_LOCAL_MACHINE, conn.c_str(), "Name", &type, reinterpret_cast<BYTE *>(data), &size), -5);
-    EXPECT_EQ(RegReadValue(HKEY_LOCAL_MACHINE, "SYSTEM\\NoSuchKey", "Name", &type, reinterpret_cast<BYTE *>(data), &size),
-              -4);
+    EXPECT_EQ(
+        RegReadValue(HKEY_LOCAL_MACHINE, "SYSTEM\\NoSuchKey", "Name", &type, reinterpret_cast<BYTE *>(data), &size),
+        -4);
 }
 
 TEST_F(NetLookups, ConnectionNamesAndAdapterKinds)

@@ -1,6 +1,6 @@
-#include "core/QnwlLib.h"
 #include "core/Records.h"
 #include "TestUtil.h"
+#include "core/QnwlLib.h"
 
 #include <cstring>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "core/QnwlLib.h"
 #include "core/Settings.h"
 #include "TestUtil.h"
+#include "core/QnwlLib.h"
 
 #include <map>
 #include <memory>
@@ -86,11 +86,11 @@ std::map<std::string, long> Defaults()
     QNWLLIB zero;
     for (auto &[name, value] : Switches(zero))
         d[name] = 0;
-    for (const char *on : {"bSupportWAPI", "bCompanyWebSiteLink", "bSupport8DigitPin", "bSupport4DigitPin",
-                           "bSupportWiFiDirect", "bSupportWiFiDisplay", "bSupportWiFiDirectPersist",
-                           "bSupportWPSDisplayPinDialog", "bActiveProfileIcon", "bPersistentConnect",
-                           "bSupportPersistentForXPX64", "bPersistEAP_FAST", "bPersistLEAP", "bPersistOpenWEP",
-                           "bPersistSharedWEP", "bPersistWPA_PSK", "bPersistWPA2_PSK"})
+    for (const char *on :
+         {"bSupportWAPI", "bCompanyWebSiteLink", "bSupport8DigitPin", "bSupport4DigitPin", "bSupportWiFiDirect",
+          "bSupportWiFiDisplay", "bSupportWiFiDirectPersist", "bSupportWPSDisplayPinDialog", "bActiveProfileIcon",
+          "bPersistentConnect", "bSupportPersistentForXPX64", "bPersistEAP_FAST", "bPersistLEAP", "bPersistOpenWEP",
+          "bPersistSharedWEP", "bPersistWPA_PSK", "bPersistWPA2_PSK"})
         d[on] = 1;
     d["nRetryConnectTimer"] = 60;
     return d;
@@ -151,10 +151,12 @@ TEST(Settings, SwitchesFollowTheExactTextRules)
         {"on-text with blanks around is on", "[Advance]\nSupportCCX=  1  \n", {{"bSupportCCX", 1}}},
         {"quoted 1 is on", "[Advance]\nSupportWMM=\"1\"\n", {{"bSupportWMM", 1}}},
         {"names are case-blind", "[advance]\nsupportwmm=1\n", {{"bSupportWMM", 1}}},
-        {"present but empty on-text with default 1 is off", "[Advance]\nActiveProfileIcon=\n",
+        {"present but empty on-text with default 1 is off",
+         "[Advance]\nActiveProfileIcon=\n",
          {{"bActiveProfileIcon", 0}}},
         {"empty off-text with default 0 is on", "[PersistentConnect]\nPEAP=\n", {{"bPersistPEAP", 1}}},
-        {"Select11nDialog forces TxRate and HT Setting", "[Advance]\nSelect11nDialog=1\nTxRate=0\nHT Setting=0\n",
+        {"Select11nDialog forces TxRate and HT Setting",
+         "[Advance]\nSelect11nDialog=1\nTxRate=0\nHT Setting=0\n",
          {{"bSelect11nDialog", 1}, {"bTxRate", 1}, {"bHTSetting", 1}}},
         {"TxRate alone", "[Advance]\nTxRate=1\n", {{"bTxRate", 1}}},
         {"retry timer negative", "[Advance]\nRetryConnectTimer=-5\n", {}},
@@ -166,28 +168,41 @@ TEST(Settings, SwitchesFollowTheExactTextRules)
          "[WiFiDirect]\nSupportP2PAutoReconnect=1\nSupportWiFiDirectPersist=0\n",
          {{"bSupportWiFiDirectPersist", 0}}},
         {"auto-reconnect", "[WiFiDirect]\nSupportP2PAutoReconnect=1\n", {{"bSupportP2PAutoReconnect", 1}}},
-        {"sigma test read into both copies", "[WiFiDirect]\nWiFiDirectSigmaTest=1\n",
+        {"sigma test read into both copies",
+         "[WiFiDirect]\nWiFiDirectSigmaTest=1\n",
          {{"bWiFiDirectSigmaTest", 1}, {"bWiFiDirectSigmaTestIni", 1}}},
         {"GetWPSstatus off-text", "[WiFiDirect]\nGetWPSstatus=x\nSupportPBC=0\n", {{"bGetWPSstatus", 1}}},
         {"PIN lengths", "[WPS]\nSupport8DigitPin=0\nSupport4DigitPin=\n", {{"bSupport8DigitPin", 0}}},
-        {"persistent kinds", "[PersistentConnect]\nWPA2-PSK=0\nEAP-FAST=0\nMD5=1\n",
+        {"persistent kinds",
+         "[PersistentConnect]\nWPA2-PSK=0\nEAP-FAST=0\nMD5=1\n",
          {{"bPersistWPA2_PSK", 0}, {"bPersistEAP_FAST", 0}, {"bPersistMD5", 1}}},
         {"register PIN is an integer", "[WiFiDirect]\nUseDefaultRegPIN=7\n", {{"nUseDefaultRegPIN", 7}}},
 
         // Three-step keys: a specific key can only move a switch away from its default.
-        {"specific off for this OS only", "[WiFiDirect]\nSupportWiFiDirect31=0\nSupportWiFiDirect=1\n",
-         {{"bSupportWiFiDirect", 0}}, 31, 14},
+        {"specific off for this OS only",
+         "[WiFiDirect]\nSupportWiFiDirect31=0\nSupportWiFiDirect=1\n",
+         {{"bSupportWiFiDirect", 0}},
+         31,
+         14},
         {"specific off, other OS", "[WiFiDirect]\nSupportWiFiDirect31=0\nSupportWiFiDirect=1\n", {}, 41, 14},
-        {"specific on cannot override plain off", "[WiFiDirect]\nSupportWiFiDirect31=1\nSupportWiFiDirect=0\n",
-         {{"bSupportWiFiDirect", 0}}, 31, 14},
+        {"specific on cannot override plain off",
+         "[WiFiDirect]\nSupportWiFiDirect31=1\nSupportWiFiDirect=0\n",
+         {{"bSupportWiFiDirect", 0}},
+         31,
+         14},
         {"OS and edition key", "[WiFiDisplay]\nSupportWiFiDisplay3114=0\n", {{"bSupportWiFiDisplay", 0}}, 31, 14},
         {"OS and edition key, other edition", "[WiFiDisplay]\nSupportWiFiDisplay3114=0\n", {}, 31, 31},
-        {"plain default-on key empty is off", "[WiFiDirect]\nSupportWiFiDirectPersist=\n",
+        {"plain default-on key empty is off",
+         "[WiFiDirect]\nSupportWiFiDirectPersist=\n",
          {{"bSupportWiFiDirectPersist", 0}}},
-        {"stand-alone on for this OS only", "[Settings]\nWiFiDirectStandAlone=0\nWiFiDirectStandAlone31=1\n",
-         {{"bWiFiDirectStandAlone", 1}}, 31, 14},
+        {"stand-alone on for this OS only",
+         "[Settings]\nWiFiDirectStandAlone=0\nWiFiDirectStandAlone31=1\n",
+         {{"bWiFiDirectStandAlone", 1}},
+         31,
+         14},
         {"stand-alone, other OS", "[Settings]\nWiFiDirectStandAlone=0\nWiFiDirectStandAlone31=1\n", {}, 51, 14},
-        {"stand-alone specific 0 leaves plain 1", "[Settings]\nWiFiDirectStandAlone=1\nWiFiDirectStandAlone5151=0\n",
+        {"stand-alone specific 0 leaves plain 1",
+         "[Settings]\nWiFiDirectStandAlone=1\nWiFiDirectStandAlone5151=0\n",
          {{"bWiFiDirectStandAlone", 1}}},
     };
     for (const auto &c : cases) {
@@ -206,9 +221,9 @@ TEST(Settings, TextsAreCutToTheirFields)
     qntest::TempDir dir;
     std::string long300(300, 'F');
     std::string long600(600, 'v');
-    std::string path = dir.Write("QnUI.ini", "[Custom]\nShortCut_FolderName=" + long300 + "\nSoftAP_UIName=\n" +
-                                                 "CompanyWebSite=https://example.org/\n[Other]\nLong=" + long600 +
-                                                 "\n");
+    std::string path =
+        dir.Write("QnUI.ini", "[Custom]\nShortCut_FolderName=" + long300 + "\nSoftAP_UIName=\n" +
+                                  "CompanyWebSite=https://example.org/\n[Other]\nLong=" + long600 + "\n");
     auto c = ReadAll(path);
     EXPECT_EQ(std::string(c->szShortCut_FolderName), std::string(127, 'F'));
     EXPECT_STREQ(c->szSoftAP_UIName, "");

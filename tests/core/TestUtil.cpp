@@ -67,8 +67,8 @@ extern char **environ;
 
 namespace qntest {
 
-RunResult Run(const std::string &program, const std::vector<std::string> &args,
-              const std::vector<std::string> &env, int timeoutMs)
+RunResult Run(const std::string &program, const std::vector<std::string> &args, const std::vector<std::string> &env,
+              int timeoutMs)
 {
     RunResult r;
     int outPipe[2], errPipe[2];

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace qntest {
@@ -50,8 +50,8 @@ struct RunResult {
 
 // Runs a program with extra environment entries ("NAME=value"), capturing its
 // output; ends it when it has not finished within timeoutMs.
-RunResult Run(const std::string &program, const std::vector<std::string> &args,
-              const std::vector<std::string> &env, int timeoutMs = 30000);
+RunResult Run(const std::string &program, const std::vector<std::string> &args, const std::vector<std::string> &env,
+              int timeoutMs = 30000);
 
 // Copies a file and keeps it executable.
 void CopyExecutable(const std::string &from, const std::string &to);

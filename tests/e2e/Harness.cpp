@@ -52,10 +52,8 @@ void ProgramFolder::SetSetting(const char *section, const char *key, const char 
 std::map<std::string, std::string> ProgramFolder::Environment() const
 {
     return {
-        {"XDG_RUNTIME_DIR", RuntimeDir()},
-        {"XDG_CONFIG_HOME", m_folder.ConfigDir().string()},
-        {"QNSIM_SCENARIO", Scenario()},
-        {"QNSIM_JOURNAL", Journal()},
+        {"XDG_RUNTIME_DIR", RuntimeDir()}, {"XDG_CONFIG_HOME", m_folder.ConfigDir().string()},
+        {"QNSIM_SCENARIO", Scenario()},    {"QNSIM_JOURNAL", Journal()},
         {"QT_QPA_PLATFORM", "offscreen"},
     };
 }
@@ -68,8 +66,7 @@ void ProgramFolder::AdoptRuntimeDir() const
 Process::Process(const ProgramFolder &folder, const std::vector<std::string> &args, const std::string &logFile,
                  const std::map<std::string, std::string> &extraEnv)
     : Process(folder, "QnUI", args, logFile, extraEnv)
-{
-}
+{}
 
 Process::Process(const ProgramFolder &folder, const std::string &programName, const std::vector<std::string> &args,
                  const std::string &logFile, const std::map<std::string, std::string> &extraEnv)
@@ -88,7 +85,7 @@ Process::Process(const ProgramFolder &folder, const std::string &programName, co
         env[k] = v;
 
     const std::string program = (folder.Bin() / programName).string();
-    std::vector<std::string> argStrings {program};
+    std::vector<std::string> argStrings{program};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<std::string> envStrings;
     for (const auto &[k, v] : env)

@@ -46,7 +46,7 @@ public:
     void AdoptRuntimeDir() const;
 
 private:
-    testsupport::TestFolder m_folder {"qnui-e2e"};
+    testsupport::TestFolder m_folder{"qnui-e2e"};
 };
 
 class Process {

@@ -90,10 +90,10 @@ TEST_P(E2ETray, TrayIconMouseMessagesReachTheMainWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(MouseMessages, E2ETray,
-                         ::testing::Values(TrayCase {"DoubleClickOpensTheMainWindow", 515, "[QnUI] TFormMain::FormShow"},
-                                           TrayCase {"RightButtonUpOpensTheMenu", 517, "[QnUI]TFormMain::ShowPopMenu"},
-                                           TrayCase {"SingleClickDoesNothing", 514, nullptr},
-                                           TrayCase {"RightButtonDownDoesNothing", 516, nullptr}),
+                         ::testing::Values(TrayCase{"DoubleClickOpensTheMainWindow", 515, "[QnUI] TFormMain::FormShow"},
+                                           TrayCase{"RightButtonUpOpensTheMenu", 517, "[QnUI]TFormMain::ShowPopMenu"},
+                                           TrayCase{"SingleClickDoesNothing", 514, nullptr},
+                                           TrayCase{"RightButtonDownDoesNothing", 516, nullptr}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(E2EShell, LoadDllFailNamesTheMissingLibraryAndCreatesNoWindow)
@@ -121,16 +121,15 @@ TEST_P(E2EStart, MainWindowIsShownUnlessTheCommandLineIsExactlySilent)
     ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
     // The show decision is made before the firewall entry.
     ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart));
-    EXPECT_EQ(program.Log().find("[QnUI] TFormMain::FormShow") != std::string::npos, GetParam().shown)
-        << program.Log();
+    EXPECT_EQ(program.Log().find("[QnUI] TFormMain::FormShow") != std::string::npos, GetParam().shown) << program.Log();
     PostExit(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, E2EStart,
-                         ::testing::Values(StartCase {"Plain", {}, true}, StartCase {"Silent", {"-s"}, false},
-                                           StartCase {"SilentUpperCase", {"-S"}, false},
-                                           StartCase {"SilentWithBlank", {" -s"}, true},
-                                           StartCase {"OtherArgument", {"-x"}, true}),
+                         ::testing::Values(StartCase{"Plain", {}, true}, StartCase{"Silent", {"-s"}, false},
+                                           StartCase{"SilentUpperCase", {"-S"}, false},
+                                           StartCase{"SilentWithBlank", {" -s"}, true},
+                                           StartCase{"OtherArgument", {"-x"}, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(E2EShell, WithoutAnAdapterNothingIsShownAndTheTrayRemains)
@@ -203,14 +202,23 @@ INSTANTIATE_TEST_SUITE_P(
     WindowsPaths, E2ECard,
     ::testing::Values(
         // XP: the radio state is written back as read; no operation-mode or hosted-network work.
-        CardCase {"XP", 25, {"QNWL_RunOnceInitConfigTool", "QNWL_SetAndWriteRadioState", "QNWL_VerifyCountryRegion"},
-                  {"QNWL_IsHostedNetworkAvailable", "QNWL_DevEnable"}, "[QnUI] InitCard:: QNWL_QueryOPMode() is"},
+        CardCase{"XP",
+                 25,
+                 {"QNWL_RunOnceInitConfigTool", "QNWL_SetAndWriteRadioState", "QNWL_VerifyCountryRegion"},
+                 {"QNWL_IsHostedNetworkAvailable", "QNWL_DevEnable"},
+                 "[QnUI] InitCard:: QNWL_QueryOPMode() is"},
         // Hosted network: the stored operation mode is compared with the driver's.
-        CardCase {"HostedNetwork", 41, {"QNWL_RunOnceInitConfigTool", "QNWL_ReadOpMode", "QNWL_IsHostedNetworkAvailable"},
-                  {"QNWL_DevEnable"}, "[QnUI] InitCard:: QNWL_ReadOpMode() return value"},
+        CardCase{"HostedNetwork",
+                 41,
+                 {"QNWL_RunOnceInitConfigTool", "QNWL_ReadOpMode", "QNWL_IsHostedNetworkAvailable"},
+                 {"QNWL_DevEnable"},
+                 "[QnUI] InitCard:: QNWL_ReadOpMode() return value"},
         // Windows 8: the Wi-Fi Direct virtual adapter is enabled as well.
-        CardCase {"Windows8", 51, {"QNWL_ReadOpMode", "QNWL_IsHostedNetworkAvailable", "QNWL_DevEnable"}, {},
-                  "[QnUI] InitCard:: QNWL_ReadOpMode() return value"}),
+        CardCase{"Windows8",
+                 51,
+                 {"QNWL_ReadOpMode", "QNWL_IsHostedNetworkAvailable", "QNWL_DevEnable"},
+                 {},
+                 "[QnUI] InitCard:: QNWL_ReadOpMode() return value"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -14,7 +14,10 @@
 
 namespace {
 
-constexpr bool IsSetRequest(ULONG oid) { return (oid & QT_OID_SET_BIT) != 0; }
+constexpr bool IsSetRequest(ULONG oid)
+{
+    return (oid & QT_OID_SET_BIT) != 0;
+}
 
 // A code in the wrong family would reach the driver as the other kind.
 static_assert(IsSetRequest(QT_OID_SET_LOCAL_IP) && IsSetRequest(SET_P2P_EVENT_READY) &&
@@ -33,7 +36,10 @@ static_assert(QnOidForWinOS(30, SET_P2P_EVENT_READY_XP, SET_P2P_EVENT_READY) == 
 static_assert(QnOidForWinOS(31, SET_P2P_EVENT_READY_XP, SET_P2P_EVENT_READY) == 0xFFF101D6);
 
 // Bit fields of one word must not overlap.
-constexpr DWORD Mask(QnBitField f) { return QnSetBits(0, f, 0xFFFFFFFFu); }
+constexpr DWORD Mask(QnBitField f)
+{
+    return QnSetBits(0, f, 0xFFFFFFFFu);
+}
 constexpr bool Disjoint(std::initializer_list<QnBitField> fields)
 {
     DWORD seen = 0;
@@ -47,8 +53,8 @@ constexpr bool Disjoint(std::initializer_list<QnBitField> fields)
 static_assert(Disjoint({CCX2_Enable, CCX2_CCKMEnable, CCX2_RMEnable, CCX2_DCRMEnable, CCX2_CACEnable,
                         CCX2_FastRoamEnable, CCX2_NetworkEAP, CCX2_RotateProfile, CCX2_dBmToRoam, CCX2_TuLimit,
                         CCX2_MFP, CCX2_RFRoamEnable, CCX2_VoiceRate}));
-static_assert(Disjoint({TRANSMIT_PhyMode, TRANSMIT_MCS, TRANSMIT_BW, TRANSMIT_ShortGI, TRANSMIT_STBC,
-                        TRANSMIT_TRANSNO, TRANSMIT_HTMODE, TRANSMIT_EXTCHA, TRANSMIT_LEGACYMODE}));
+static_assert(Disjoint({TRANSMIT_PhyMode, TRANSMIT_MCS, TRANSMIT_BW, TRANSMIT_ShortGI, TRANSMIT_STBC, TRANSMIT_TRANSNO,
+                        TRANSMIT_HTMODE, TRANSMIT_EXTCHA, TRANSMIT_LEGACYMODE}));
 static_assert(Mask(CCX2_MFP) == 0x04000000 && Mask(CCX2_dBmToRoam) == 0x0000FF00);
 static_assert(Mask(TRANSMIT_LEGACYMODE) == 0x03000000);
 
@@ -96,9 +102,9 @@ TEST(SdkBitFields, TransmitSettingRoundTrip)
         QnBitField field;
         DWORD value;
     };
-    const Case cases[] = {{TRANSMIT_PhyMode, 5}, {TRANSMIT_MCS, 7},     {TRANSMIT_BW, 1},
-                          {TRANSMIT_ShortGI, 1}, {TRANSMIT_STBC, 0},    {TRANSMIT_TRANSNO, 2},
-                          {TRANSMIT_HTMODE, 1},  {TRANSMIT_EXTCHA, 1},  {TRANSMIT_LEGACYMODE, 0}};
+    const Case cases[] = {{TRANSMIT_PhyMode, 5}, {TRANSMIT_MCS, 7},    {TRANSMIT_BW, 1},
+                          {TRANSMIT_ShortGI, 1}, {TRANSMIT_STBC, 0},   {TRANSMIT_TRANSNO, 2},
+                          {TRANSMIT_HTMODE, 1},  {TRANSMIT_EXTCHA, 1}, {TRANSMIT_LEGACYMODE, 0}};
     DWORD word = 0xFFFFFFFFu; // stale bits must be overwritten, not or-ed in
     for (const Case &c : cases)
         word = QnSetBits(word, c.field, c.value);
@@ -111,7 +117,7 @@ TEST(SdkBitFields, TransmitSettingRoundTrip)
 
 TEST(SdkBitFields, HotspotPreferGoesInTheLowThreeBytes)
 {
-    const HS20_PREFER prefer {HS20_ENTRY_PROFILE, 7, 1};
+    const HS20_PREFER prefer{HS20_ENTRY_PROFILE, 7, 1};
     EXPECT_EQ(HS20PreferArgument(prefer), 0x00010701u);
 }
 

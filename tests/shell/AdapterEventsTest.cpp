@@ -121,17 +121,17 @@ TEST_P(SuspendResume, SuspendSwitchesWiFiDirectOffAndTheWakeUpWritesTheFlagBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SuspendResume,
-                         ::testing::Values(SleepCase {"Windows8", 51, true, true},
-                                           SleepCase {"LibraryNotReadyOnlyRecordsTheFlag", 51, false, true},
-                                           SleepCase {"VistaWakeUpStartsNothingElse", 31, true, false}),
+                         ::testing::Values(SleepCase{"Windows8", 51, true, true},
+                                           SleepCase{"LibraryNotReadyOnlyRecordsTheFlag", 51, false, true},
+                                           SleepCase{"VistaWakeUpStartsNothingElse", 31, true, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct SessionCase {
     const char *name;
     int winOS;
     bool profileDeleted;
-    const char *awayCall;  // made when another user takes the console
-    bool reconnects;       // the working profile is queued on the way back
+    const char *awayCall; // made when another user takes the console
+    bool reconnects;      // the working profile is queued on the way back
 };
 void PrintTo(const SessionCase &c, std::ostream *os)
 {
@@ -182,14 +182,13 @@ TEST_P(Sessions, AnotherUserTakesTheConsoleAndGivesItBack)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, Sessions,
-    ::testing::Values(SessionCase {"XpReleasesAndReselects", 21, false, "QNWL_Release(", true},
-                      SessionCase {"VistaReconnectsAStoredProfile", 51, false,
-                                   "QNWL_WlanDeleteAllQuenorWindowsProfiles(", true},
-                      SessionCase {"VistaEmptiesADeletedProfile", 51, true, "QNWL_WlanDeleteAllQuenorWindowsProfiles(",
-                                   false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, Sessions,
+                         ::testing::Values(SessionCase{"XpReleasesAndReselects", 21, false, "QNWL_Release(", true},
+                                           SessionCase{"VistaReconnectsAStoredProfile", 51, false,
+                                                       "QNWL_WlanDeleteAllQuenorWindowsProfiles(", true},
+                                           SessionCase{"VistaEmptiesADeletedProfile", 51, true,
+                                                       "QNWL_WlanDeleteAllQuenorWindowsProfiles(", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AdapterEvents, HardwareRadioSwitchLocksTheImagesAndReleasesTheAdapter)
 {
@@ -335,7 +334,7 @@ TEST_F(AdapterEvents, ButtonCheckInRegionFourHidesWiFiDirectAndSwitchesItOff)
     QNWLAPI.bSupportWiFiDirect = 1;
     FormMain->m_bHideWiFiDirect = 0;
     auto setRegion = [](ULONG region) {
-        ADVANCE_CONFIG_DATA config {};
+        ADVANCE_CONFIG_DATA config{};
         QnCall(QNWLAPI.QNWL_ReadAdvanceCfgData, &config);
         config.CountryRegion = region;
         QnCall(QNWLAPI.QNWL_WriteAdvanceCfgData, config);

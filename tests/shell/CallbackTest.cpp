@@ -36,9 +36,10 @@ std::string CorpProfile(const char *method, const char *identity, const char *pa
            "\nIdentity=" + identity + "\nPassword=" + password + "\nActive=1\n";
 }
 
-const std::string kHome = "[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\nSignal=-45\n"
-                          "Security=WPA2PSK\nCipher=AES\nKey=home-secret-1\n"
-                          "[Profile.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nCipher=AES\nKey=home-secret-1\nActive=1\n";
+const std::string kHome =
+    "[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\nSignal=-45\n"
+    "Security=WPA2PSK\nCipher=AES\nKey=home-secret-1\n"
+    "[Profile.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nCipher=AES\nKey=home-secret-1\nActive=1\n";
 
 class Callback : public ConnectionWorld {
 protected:
@@ -216,21 +217,28 @@ TEST_F(Callback, RaisedCodesReachTheMainThreadInTheOrderRaised)
     auto extText = [](int code) { return ExtRegWpsStatusText(code, FormProfileEdit->m_nWPSMode); };
 
     const Row rows[] = {
-        {"ExternalRegistrarProgressReachesTheProfileEditor", {"203"},
+        {"ExternalRegistrarProgressReachesTheProfileEditor",
+         {"203"},
          [] { FormProfileEdit->m_strExtRegStatus = "none"; },
          [&] { EXPECT_EQ(FormProfileEdit->m_strExtRegStatus, extText(203)); }},
-        {"OnlyTheLowByteSelectsTheCode", {"466"}, [] { FormProfileEdit->m_strExtRegStatus = "none"; },
+        {"OnlyTheLowByteSelectsTheCode",
+         {"466"},
+         [] { FormProfileEdit->m_strExtRegStatus = "none"; },
          [&] { EXPECT_EQ(FormProfileEdit->m_strExtRegStatus, extText(210)); }},
-        {"UnlistedWpsCodesReachNobody", {"220"}, [] { FormProfileEdit->m_strExtRegStatus = "none"; },
+        {"UnlistedWpsCodesReachNobody",
+         {"220"},
+         [] { FormProfileEdit->m_strExtRegStatus = "none"; },
          [] { EXPECT_EQ(FormProfileEdit->m_strExtRegStatus, "none"); }},
-        {"MediaConnectTellsTheEditorTheNetworksBssid", {"29"},
+        {"MediaConnectTellsTheEditorTheNetworksBssid",
+         {"29"},
          [&] {
              // The last row's diagnostic code connected the network again.
              EXPECT_TRUE(Connected());
              std::memset(FormProfileEdit->m_ConnectedBssid, 0xFF, 6);
          },
          [&] { EXPECT_EQ(std::memcmp(FormProfileEdit->m_ConnectedBssid, home, 6), 0); }},
-        {"ARejectedIdentityAsksByTheLowByte", {"272"},
+        {"ARejectedIdentityAsksByTheLowByte",
+         {"272"},
          [] {
              FormMain->m_nInvalidIdPwdReason = 3;
              FormMain->m_bReConnect = 1;
@@ -240,7 +248,8 @@ TEST_F(Callback, RaisedCodesReachTheMainThreadInTheOrderRaised)
              EXPECT_EQ(reasonShown, 1);
              EXPECT_EQ(FormMain->m_bReConnect, 0);
          }},
-        {"AProfileBoundToABssidIsLeftAlone", {"16"},
+        {"AProfileBoundToABssidIsLeftAlone",
+         {"16"},
          [] {
              FormMain->m_nInvalidIdPwdReason = 3;
              FormMain->m_pProfData->bBssid = 1;
@@ -257,7 +266,7 @@ TEST_F(Callback, RaisedCodesReachTheMainThreadInTheOrderRaised)
         if (row.before)
             row.before();
         const size_t applied = ConnectedNames().size();
-        std::vector<std::string> args {"callback"};
+        std::vector<std::string> args{"callback"};
         args.insert(args.end(), row.code.begin(), row.code.end());
         ASSERT_EQ(SimCtl(args), 0);
         ASSERT_EQ(SimCtl({"callback", "25", "1"}), 0);

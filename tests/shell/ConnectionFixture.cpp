@@ -24,7 +24,7 @@ std::string Scenario(int winOS, const std::string &rest, const std::string &timi
 
 WLANPROFILE PskProfile(const char *name, const char *ssid)
 {
-    WLANPROFILE p {};
+    WLANPROFILE p{};
     FillDefaultProfile(p);
     qn::CopyToField(p.strProfileName, name);
     const size_t length = std::min(std::strlen(ssid), sizeof p.SSID.Ssid);

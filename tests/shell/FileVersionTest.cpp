@@ -1,6 +1,6 @@
 // Version records and dates of files, and where the driver file is looked for.
-#include "platform/win32/Paths.h"
 #include "shell/FileVersion.h"
+#include "platform/win32/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -57,11 +57,12 @@ void WriteElf(const fs::path &path, const std::vector<unsigned char> &notes)
     Put(f, 40, table, 8);
     Put(f, 58, 64, 2);
     Put(f, 60, 2, 2);
-    Put(f, table + 64 + 4, 7, 4);       // SHT_NOTE
-    Put(f, table + 64 + 24, 64, 8);     // offset
+    Put(f, table + 64 + 4, 7, 4);   // SHT_NOTE
+    Put(f, table + 64 + 24, 64, 8); // offset
     Put(f, table + 64 + 32, notes.size(), 8);
-    Put(f, table + 64 + 48, 4, 8);      // alignment
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(f.data()), static_cast<std::streamsize>(f.size()));
+    Put(f, table + 64 + 48, 4, 8); // alignment
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(f.data()), static_cast<std::streamsize>(f.size()));
 }
 
 class FileVersion : public ::testing::Test {
@@ -148,7 +149,7 @@ TEST_F(FileVersion, DateIsTheLocalLastWriteDay)
 {
     const fs::path file = dir / "dated.dll";
     std::ofstream(file) << "x";
-    std::tm local {};
+    std::tm local{};
     local.tm_year = 2012 - 1900;
     local.tm_mon = 2;
     local.tm_mday = 5;
@@ -167,8 +168,9 @@ TEST_F(FileVersion, DriverFileStaysInsideTheSystemFolder)
         const char *name;
         std::string path;
     };
-    for (const Row &r : {Row {"qnwlan.sys", system + "qnwlan.sys"}, Row {"\\drivers\\qnwlan.sys", system + "drivers/qnwlan.sys"},
-                         Row {"..\\..\\etc\\passwd", ""}, Row {"drivers/../../x.sys", ""}, Row {"", ""}, Row {"\\", ""}}) {
+    for (const Row &r :
+         {Row{"qnwlan.sys", system + "qnwlan.sys"}, Row{"\\drivers\\qnwlan.sys", system + "drivers/qnwlan.sys"},
+          Row{"..\\..\\etc\\passwd", ""}, Row{"drivers/../../x.sys", ""}, Row{"", ""}, Row{"\\", ""}}) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(QnDriverFilePath(r.name), r.path);
     }

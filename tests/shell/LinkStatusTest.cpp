@@ -6,10 +6,10 @@
 
 #include "advanced/AdvancedForm.h"
 #include "advanced/AdvancedWirelessPage.h"
-#include "display/WiFiDisplayWarning.h"
-#include "direct/WiFiDirectForm.h"
 #include "core/QnwlLib.h"
 #include "direct/ExtendedAPForm.h"
+#include "direct/WiFiDirectForm.h"
+#include "display/WiFiDisplayWarning.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Vcl.h"
 #include "platform/win32/Registry.h"
@@ -27,8 +27,8 @@
 #include <QWidget>
 
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -244,7 +244,7 @@ TEST_F(LinkStatus, ThroughputRatesAtTheMegabitBoundaryAndAcrossAWrap)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
-        WLAN_STATUS st {};
+        WLAN_STATUS st{};
         st.TxByteCount = r.previous;
         st.RxByteCount = r.previous;
         FormLinkInfo->DisplayThroughput(false, st);
@@ -256,7 +256,7 @@ TEST_F(LinkStatus, ThroughputRatesAtTheMegabitBoundaryAndAcrossAWrap)
     }
     // A first tick only records the counters.
     FormLinkInfo->m_strTxThroughput = "kept";
-    WLAN_STATUS st {};
+    WLAN_STATUS st{};
     st.TxByteCount = 42;
     FormLinkInfo->DisplayThroughput(true, st);
     EXPECT_EQ(FormLinkInfo->m_strTxThroughput, "kept");
@@ -266,7 +266,7 @@ TEST_F(LinkStatus, ThroughputRatesAtTheMegabitBoundaryAndAcrossAWrap)
 TEST_F(LinkStatus, QualityBarsGoByFifthsAndSignalRowsFollowTheChains)
 {
     Start(Scenario("WinOS=51\nAdmin=1\n"));
-    WLAN_STATUS st {};
+    WLAN_STATUS st{};
     st.linkQuality = 100;
     FormLinkInfo->DisplayLinkQuality(&st);
     const int full = FormMain->ImgLinkQuality->Width;
@@ -277,8 +277,8 @@ TEST_F(LinkStatus, QualityBarsGoByFifthsAndSignalRowsFollowTheChains)
         int fifths;
         const char *text;
     };
-    for (const Row &r : {Row {20, 1, "20 %"}, Row {21, 2, "21 %"}, Row {80, 4, "80 %"}, Row {81, 5, "81 %"},
-                         Row {120, 5, "100 %"}}) {
+    for (const Row &r :
+         {Row{20, 1, "20 %"}, Row{21, 2, "21 %"}, Row{80, 4, "80 %"}, Row{81, 5, "81 %"}, Row{120, 5, "100 %"}}) {
         SCOPED_TRACE(r.quality);
         st.linkQuality = r.quality;
         FormLinkInfo->DisplayLinkQuality(&st);
@@ -309,11 +309,13 @@ TEST_P(AntennaRows, OneRowPerReceiveChain)
     ASSERT_TRUE(Connected());
     const TFrameLinkInfoThroughput *page = FormLinkInfo->FrameLinkInfoThroughput;
     EXPECT_TRUE(page->lblSignalStrength1Txt->Visible);
-    for (const TControl *c : std::initializer_list<const TControl *> {page->lblSignalStrength2Txt, page->ImgSignalStrength2,
-                                                                      page->ImgSignalStrength2BG, page->lblSignalStrength2})
+    for (const TControl *c :
+         std::initializer_list<const TControl *>{page->lblSignalStrength2Txt, page->ImgSignalStrength2,
+                                                 page->ImgSignalStrength2BG, page->lblSignalStrength2})
         EXPECT_EQ(c->Visible, chains >= 2) << c->Name();
-    for (const TControl *c : std::initializer_list<const TControl *> {page->lblSignalStrength3Txt, page->ImgSignalStrength3,
-                                                                      page->ImgSignalStrength3BG, page->lblSignalStrength3})
+    for (const TControl *c :
+         std::initializer_list<const TControl *>{page->lblSignalStrength3Txt, page->ImgSignalStrength3,
+                                                 page->ImgSignalStrength3BG, page->lblSignalStrength3})
         EXPECT_EQ(c->Visible, chains >= 3) << c->Name();
 }
 
@@ -349,7 +351,7 @@ bool HandAdapterToWindows()
     bool running = false;
     if (service && StartServiceA(service, 0, nullptr)) {
         const auto end = std::chrono::steady_clock::now() + 10s;
-        SERVICE_STATUS status {};
+        SERVICE_STATUS status{};
         while (!running && std::chrono::steady_clock::now() < end) {
             running = QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING;
             if (!running)
@@ -391,24 +393,24 @@ TEST_P(FeatureButtons, FollowRightsOwnerLinkAndWindowsVersion)
 
 INSTANTIATE_TEST_SUITE_P(
     Matrix, FeatureButtons,
-    ::testing::Values(
-        ButtonRow {"XpWithWindowsOwningTheAdapter", "WinOS=21\nAdmin=1\nConfigTool=0\n", "", false, false, false,
-                   false, true, false, false},
-        ButtonRow {"XpWithTheUtilityOwningIt", "WinOS=21\nAdmin=1\n", "", false, true, true, true, true, true, false},
-        ButtonRow {"StandardUserThePolicyAllows", "WinOS=51\nAdmin=0\nStandardUserSetAdvance=1\n", "", false, true,
-                   true, false, true, false, false},
-        ButtonRow {"StandardUserWithoutThePolicy", "WinOS=51\nAdmin=0\nStandardUserSetAdvance=0\n", "", false, true,
-                   false, false, true, false, false},
-        ButtonRow {"AdministratorOnAnAdHocLink", "WinOS=51\nAdmin=1\n", kPeer, false, true, true, true, false, true,
-                   true},
-        ButtonRow {"AdministratorOnAnInfrastructureLink", "WinOS=51\nAdmin=1\n", kHome, false, true, true, true, true,
-                   true, true},
-        ButtonRow {"Version40NeverOffersTheExtendedAP", "WinOS=40\nAdmin=1\n", "", false, true, true, true, true, true,
-                   false},
-        ButtonRow {"Version41AdministratorGetsTheExtendedAP", "WinOS=41\nAdmin=1\n", "", false, true, true, true, true,
-                   true, true},
-        ButtonRow {"HiddenAPButtonClosesItsWindow", "WinOS=51\nAdmin=1\n", "", true, true, true, true, true, true,
-                   false}),
+    ::testing::Values(ButtonRow{"XpWithWindowsOwningTheAdapter", "WinOS=21\nAdmin=1\nConfigTool=0\n", "", false, false,
+                                false, false, true, false, false},
+                      ButtonRow{"XpWithTheUtilityOwningIt", "WinOS=21\nAdmin=1\n", "", false, true, true, true, true,
+                                true, false},
+                      ButtonRow{"StandardUserThePolicyAllows", "WinOS=51\nAdmin=0\nStandardUserSetAdvance=1\n", "",
+                                false, true, true, false, true, false, false},
+                      ButtonRow{"StandardUserWithoutThePolicy", "WinOS=51\nAdmin=0\nStandardUserSetAdvance=0\n", "",
+                                false, true, false, false, true, false, false},
+                      ButtonRow{"AdministratorOnAnAdHocLink", "WinOS=51\nAdmin=1\n", kPeer, false, true, true, true,
+                                false, true, true},
+                      ButtonRow{"AdministratorOnAnInfrastructureLink", "WinOS=51\nAdmin=1\n", kHome, false, true, true,
+                                true, true, true, true},
+                      ButtonRow{"Version40NeverOffersTheExtendedAP", "WinOS=40\nAdmin=1\n", "", false, true, true, true,
+                                true, true, false},
+                      ButtonRow{"Version41AdministratorGetsTheExtendedAP", "WinOS=41\nAdmin=1\n", "", false, true, true,
+                                true, true, true, true},
+                      ButtonRow{"HiddenAPButtonClosesItsWindow", "WinOS=51\nAdmin=1\n", "", true, true, true, true,
+                                true, true, false}),
     [](const ::testing::TestParamInfo<ButtonRow> &info) { return std::string(info.param.name); });
 
 TEST_F(LinkStatus, DockedWindowsMoveWithTheMainWindow)
@@ -432,13 +434,16 @@ TEST_F(LinkStatus, DockedWindowsMoveWithTheMainWindow)
         bool docked;
     };
     std::vector<Place> places;
-    for (auto [form, docked] : {std::pair<TCustomForm *, bool> {FormLinkInfo, true}, {FormSiteSurvey, true},
-                                {FormAdvanced, true}, {FormProfile, true}, {FormAbout, false}})
+    for (auto [form, docked] : {std::pair<TCustomForm *, bool>{FormLinkInfo, true},
+                                {FormSiteSurvey, true},
+                                {FormAdvanced, true},
+                                {FormProfile, true},
+                                {FormAbout, false}})
         places.push_back({form, form->Left, form->Top, docked});
 
-    FormMain->ImgBackgroundMouseDown(FormMain->ImgBackground, mbLeft, TShiftState {ssLeft}, 100, 10);
-    FormMain->ImgBackgroundMouseMove(FormMain->ImgBackground, TShiftState {}, 100, 10);
-    FormMain->ImgBackgroundMouseMove(FormMain->ImgBackground, TShiftState {ssLeft}, 130, 25);
+    FormMain->ImgBackgroundMouseDown(FormMain->ImgBackground, mbLeft, TShiftState{ssLeft}, 100, 10);
+    FormMain->ImgBackgroundMouseMove(FormMain->ImgBackground, TShiftState{}, 100, 10);
+    FormMain->ImgBackgroundMouseMove(FormMain->ImgBackground, TShiftState{ssLeft}, 130, 25);
     EXPECT_EQ(FormMain->Left, 330);
     EXPECT_EQ(FormMain->Top, 215);
     for (const Place &p : places) {
@@ -503,12 +508,12 @@ TEST_F(LinkStatus, StatisticPageOpensOnTransmitAndResetShowsZeros)
     TFrameLinkInfoStatistic *page = FormLinkInfo->FrameLinkInfoStatistic;
     FormLinkInfo->Show();
     FormLinkInfo->TimerLinkInfo->Enabled = false;
-    FormLinkInfo->TabBtnStatisticMouseDown(FormLinkInfo->TabBtnStatistic, mbLeft, TShiftState {ssLeft}, 1, 1);
+    FormLinkInfo->TabBtnStatisticMouseDown(FormLinkInfo->TabBtnStatistic, mbLeft, TShiftState{ssLeft}, 1, 1);
     page->rBtnReceive->Checked = true;
     EXPECT_TRUE(page->panelReceive->Visible);
     EXPECT_FALSE(page->panelTransmit->Visible);
-    FormLinkInfo->TabBtnWirelessMouseDown(FormLinkInfo->TabBtnWireless, mbLeft, TShiftState {ssLeft}, 1, 1);
-    FormLinkInfo->TabBtnStatisticMouseDown(FormLinkInfo->TabBtnStatistic, mbLeft, TShiftState {ssLeft}, 1, 1);
+    FormLinkInfo->TabBtnWirelessMouseDown(FormLinkInfo->TabBtnWireless, mbLeft, TShiftState{ssLeft}, 1, 1);
+    FormLinkInfo->TabBtnStatisticMouseDown(FormLinkInfo->TabBtnStatistic, mbLeft, TShiftState{ssLeft}, 1, 1);
     EXPECT_EQ(FormLinkInfo->m_pCurrentPage, page);
     EXPECT_TRUE(page->rBtnTransmit->Checked);
     EXPECT_TRUE(page->panelTransmit->Visible);
@@ -535,10 +540,10 @@ TEST_F(LinkStatus, LongAndAmpersandNamesOnTheStatusLine)
         const char *ssid;
         const char *shown;
     };
-    for (const Row &r : {Row {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST"},
-                         Row {"ABCDEFGHIJKLMNOPQRSTU", "ABCDEFGHIJKLMNOPQRST.."}, Row {"Tom & Jerry", "Tom & Jerry"}}) {
+    for (const Row &r : {Row{"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST"},
+                         Row{"ABCDEFGHIJKLMNOPQRSTU", "ABCDEFGHIJKLMNOPQRST.."}, Row{"Tom & Jerry", "Tom & Jerry"}}) {
         SCOPED_TRACE(r.ssid);
-        WLAN_STATUS st {};
+        WLAN_STATUS st{};
         st.ssid.SsidLength = static_cast<ULONG>(std::strlen(r.ssid));
         std::memcpy(st.ssid.Ssid, r.ssid, st.ssid.SsidLength);
         const UCHAR bssid[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
@@ -591,12 +596,9 @@ TEST_F(LinkStatus, BandTextGivesThePhyModeThe11nBoxAllows)
         int phyMode;
     };
     const Row rows[] = {
-        {"NWithoutTheDialog24", 0, false, STR_24GHZ, 9},
-        {"NWithoutTheDialog5", 0, false, STR_5GHZ, 8},
-        {"NWithoutTheDialogBoth", 0, false, STR_24GHZ5GHZ, 5},
-        {"DialogBoxUnticked5", 1, false, STR_5GHZ, 2},
-        {"DialogBoxUntickedBoth", 1, false, STR_24GHZ5GHZ, 3},
-        {"DialogBoxTicked5", 1, true, STR_5GHZ, 8},
+        {"NWithoutTheDialog24", 0, false, STR_24GHZ, 9},       {"NWithoutTheDialog5", 0, false, STR_5GHZ, 8},
+        {"NWithoutTheDialogBoth", 0, false, STR_24GHZ5GHZ, 5}, {"DialogBoxUnticked5", 1, false, STR_5GHZ, 2},
+        {"DialogBoxUntickedBoth", 1, false, STR_24GHZ5GHZ, 3}, {"DialogBoxTicked5", 1, true, STR_5GHZ, 8},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);

@@ -55,7 +55,7 @@ DWORD ServiceState(const char *name)
 {
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
     SC_HANDLE service = manager ? OpenServiceA(manager, name, SERVICE_QUERY_STATUS) : nullptr;
-    SERVICE_STATUS status {};
+    SERVICE_STATUS status{};
     const bool ok = service && QueryServiceStatus(service, &status);
     if (service)
         CloseServiceHandle(service);
@@ -68,7 +68,7 @@ void StopService(const char *name)
 {
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
     SC_HANDLE service = OpenServiceA(manager, name, SERVICE_STOP | SERVICE_QUERY_STATUS);
-    SERVICE_STATUS status {};
+    SERVICE_STATUS status{};
     ControlService(service, SERVICE_CONTROL_STOP, &status);
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
@@ -118,9 +118,9 @@ TEST_P(ModeSwitch, SetsTheModeAndStartsTheRelaunchToolWithItsCommandLine)
 
     EXPECT_EQ(ModesSet(Calls("QNWL_SetAndWriteOPMode(", mark)), c.modesSet);
     ASSERT_TRUE(WaitForRelaunches(1));
-    std::vector<std::string> expected {kOwnFile, Title()};
+    std::vector<std::string> expected{kOwnFile, Title()};
     expected.insert(expected.end(), c.relaunchTail.begin(), c.relaunchTail.end());
-    EXPECT_EQ(Relaunches(), std::vector<std::vector<std::string>> {expected});
+    EXPECT_EQ(Relaunches(), std::vector<std::vector<std::string>>{expected});
     EXPECT_FALSE(TrayIconShown());
     EXPECT_EQ(Application->Terminated, !c.keepsRunning);
     EXPECT_TRUE(messages.empty());
@@ -129,20 +129,44 @@ TEST_P(ModeSwitch, SetsTheModeAndStartsTheRelaunchToolWithItsCommandLine)
 INSTANTIATE_TEST_SUITE_P(
     Switches, ModeSwitch,
     ::testing::Values(
-        SwitchCase {"StationOnWindows7PathIsMode3", 41, 2, [] { FormMain->OnTraySwitchSTAMode(nullptr); },
-                    {"3"}, {kOwnFile}, true},
-        SwitchCase {"StationOnVistaPathIsMode0", 31, -1, [] { FormMain->OnTraySwitchSTAMode(nullptr); },
-                    {"0"}, {kOwnFile}, true},
-        SwitchCase {"ApClientFromApClientSkipsThePreparation", 51, 2,
-                    [] { FormMain->OnTraySwitchAPClientMode(nullptr); }, {"2"}, {kOwnFile}, true},
-        SwitchCase {"DriverAsksForStationMode", 51, 3, [] { FormMain->ActionForSigma(15); }, {"3"}, {kOwnFile},
-                    true},
-        SwitchCase {"DriverAsksForConcurrentModeRelaunchesInTheSecondForm", 51, -1,
-                    [] { FormMain->ActionForSigma(14); }, {"3"}, {}, true},
-        SwitchCase {"AccessPointStartsTheSoftApToolAndEnds", 51, -1, [] { FormMain->OnTraySwitchApMode(nullptr); },
-                    {"1"}, {"ApUI.exe"}, false},
-        SwitchCase {"AccessPointOnXpEnds", 21, -1, [] { FormMain->OnTraySwitchApMode(nullptr); }, {"1"},
-                    {"ApUI.exe"}, false}),
+        SwitchCase{"StationOnWindows7PathIsMode3",
+                   41,
+                   2,
+                   [] { FormMain->OnTraySwitchSTAMode(nullptr); },
+                   {"3"},
+                   {kOwnFile},
+                   true},
+        SwitchCase{"StationOnVistaPathIsMode0",
+                   31,
+                   -1,
+                   [] { FormMain->OnTraySwitchSTAMode(nullptr); },
+                   {"0"},
+                   {kOwnFile},
+                   true},
+        SwitchCase{"ApClientFromApClientSkipsThePreparation",
+                   51,
+                   2,
+                   [] { FormMain->OnTraySwitchAPClientMode(nullptr); },
+                   {"2"},
+                   {kOwnFile},
+                   true},
+        SwitchCase{"DriverAsksForStationMode", 51, 3, [] { FormMain->ActionForSigma(15); }, {"3"}, {kOwnFile}, true},
+        SwitchCase{"DriverAsksForConcurrentModeRelaunchesInTheSecondForm",
+                   51,
+                   -1,
+                   [] { FormMain->ActionForSigma(14); },
+                   {"3"},
+                   {},
+                   true},
+        SwitchCase{"AccessPointStartsTheSoftApToolAndEnds",
+                   51,
+                   -1,
+                   [] { FormMain->OnTraySwitchApMode(nullptr); },
+                   {"1"},
+                   {"ApUI.exe"},
+                   false},
+        SwitchCase{
+            "AccessPointOnXpEnds", 21, -1, [] { FormMain->OnTraySwitchApMode(nullptr); }, {"1"}, {"ApUI.exe"}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AdapterWorld, StationSwitchWithdrawsTheExtendedAccessPoint)
@@ -164,11 +188,11 @@ TEST_F(AdapterWorld, ConcurrentSwitchWhoseGroupOwnerFailsStoresStationModeAndSti
     Start(Scenario(51, "", "WiFiDirect=0\n"));
     const size_t mark = Mark();
     FormMain->OnTraySwitchWiFiDirectConcurrentMode(nullptr);
-    EXPECT_EQ(messages, std::vector<std::string> {"Start Wi-Fi Direct concurrent GO Fail"});
-    EXPECT_EQ(ModesSet(Calls("QNWL_SetAndWriteOPMode(", mark)), (std::vector<std::string> {"3", "0"}));
+    EXPECT_EQ(messages, std::vector<std::string>{"Start Wi-Fi Direct concurrent GO Fail"});
+    EXPECT_EQ(ModesSet(Calls("QNWL_SetAndWriteOPMode(", mark)), (std::vector<std::string>{"3", "0"}));
     EXPECT_EQ(QnCall(QNWLAPI.QNWL_ReadOpMode), 0);
     ASSERT_TRUE(WaitForRelaunches(1));
-    EXPECT_EQ(Relaunches()[0], (std::vector<std::string> {kOwnFile, Title()}));
+    EXPECT_EQ(Relaunches()[0], (std::vector<std::string>{kOwnFile, Title()}));
 }
 
 struct RefusalCase {
@@ -192,7 +216,7 @@ TEST_P(ApModeRefusal, ShowsWhyAndLeavesTheModeAlone)
     c.prepare();
     const size_t mark = Mark();
     FormMain->OnTraySwitchApMode(nullptr);
-    EXPECT_EQ(messages, std::vector<std::string> {UIStr(c.message)});
+    EXPECT_EQ(messages, std::vector<std::string>{UIStr(c.message)});
     EXPECT_TRUE(Calls("QNWL_SetAndWriteOPMode(", mark).empty());
     EXPECT_TRUE(Calls("QNWL_BackupStationSetting(", mark).empty());
     EXPECT_EQ(Calls("QNWL_DisableDhcpServer(", mark).empty(), !c.dhcpServerStopped);
@@ -202,15 +226,15 @@ TEST_P(ApModeRefusal, ShowsWhyAndLeavesTheModeAlone)
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, ApModeRefusal,
-    ::testing::Values(RefusalCase {"MoreThanOneUser", "MoreThanOneUser=1\n", [] {}, STR_UI_LOCKED, false},
-                      RefusalCase {"RadioOff", "", [] { QnCall(QNWLAPI.QNWL_SetAndWriteRadioState, FALSE); },
-                                   STR_INVAILDRADIOOFF, false},
-                      RefusalCase {"WlanServiceStopped", "",
-                                   [] {
-                                       StopService("Wlansvc");
-                                       ASSERT_NE(ServiceState("Wlansvc"), static_cast<DWORD>(SERVICE_RUNNING));
-                                   },
-                                   STR_TURNON_AUTOCONFIG, true}),
+    ::testing::Values(RefusalCase{"MoreThanOneUser", "MoreThanOneUser=1\n", [] {}, STR_UI_LOCKED, false},
+                      RefusalCase{"RadioOff", "", [] { QnCall(QNWLAPI.QNWL_SetAndWriteRadioState, FALSE); },
+                                  STR_INVAILDRADIOOFF, false},
+                      RefusalCase{"WlanServiceStopped", "",
+                                  [] {
+                                      StopService("Wlansvc");
+                                      ASSERT_NE(ServiceState("Wlansvc"), static_cast<DWORD>(SERVICE_RUNNING));
+                                  },
+                                  STR_TURNON_AUTOCONFIG, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AdapterWorld, UnknownDriverRequestOnlyLogs)
@@ -228,7 +252,7 @@ TEST_F(AdapterWorld, ApClientSwitchAsksForTheAccessPointSettingsAndCancelChanges
     Start(Scenario(51));
     ASSERT_EQ(QnCall(QNWLAPI.QNWL_QueryOPMode), static_cast<int>(OP_MODE_STA_WIFI_DIRECT));
     // A stored name without a key counts as no settings.
-    SOFTAP_CONFIG config {};
+    SOFTAP_CONFIG config{};
     config.SsidLength = 4;
     std::memcpy(config.Ssid, "Home", 4);
     ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteExtAPConfig, config), QNWL_ERROR_SUCCESS);
@@ -248,10 +272,10 @@ TEST_F(AdapterWorld, ApClientSwitchAsksForTheAccessPointSettingsAndCancelChanges
     FormMain->OnTraySwitchAPClientMode(nullptr);
     EXPECT_EQ(softApShown, 2);
     EXPECT_FALSE(Calls("QNWL_StopWifiDirectGO(", mark).empty());
-    EXPECT_EQ(ModesSet(Calls("QNWL_SetAndWriteOPMode(", mark)), std::vector<std::string> {"2"});
+    EXPECT_EQ(ModesSet(Calls("QNWL_SetAndWriteOPMode(", mark)), std::vector<std::string>{"2"});
     EXPECT_EQ(FormMain->m_bHideAPButton, 0);
     ASSERT_TRUE(WaitForRelaunches(1));
-    EXPECT_EQ(Relaunches()[0], (std::vector<std::string> {kOwnFile, Title(), kOwnFile}));
+    EXPECT_EQ(Relaunches()[0], (std::vector<std::string>{kOwnFile, Title(), kOwnFile}));
     EXPECT_FALSE(TrayIconShown());
 }
 
@@ -316,10 +340,10 @@ TEST_P(ConfigurationOwner, HandingTheAdapterToWindowsAndTakingItBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConfigurationOwner,
-                         ::testing::Values(OwnerCase {"Xp", 21, false, true, true},
-                                           OwnerCase {"XpWith80211ac", 21, true, true, false},
-                                           OwnerCase {"Vista", 31, false, false, false},
-                                           OwnerCase {"Windows7", 41, false, false, false}),
+                         ::testing::Values(OwnerCase{"Xp", 21, false, true, true},
+                                           OwnerCase{"XpWith80211ac", 21, true, true, false},
+                                           OwnerCase{"Vista", 31, false, false, false},
+                                           OwnerCase{"Windows7", 41, false, false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -105,7 +105,7 @@ void ProgramTest::Settle(std::chrono::milliseconds time)
 
 int ProgramTest::SimCtl(const std::vector<std::string> &args)
 {
-    std::vector<std::string> argv {(fs::path(QN_BIN_DIR) / "qnsimctl").string()};
+    std::vector<std::string> argv{(fs::path(QN_BIN_DIR) / "qnsimctl").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     testsupport::RunOptions options;
     // The world answers on its own thread; the loop keeps running meanwhile.
@@ -116,8 +116,8 @@ int ProgramTest::SimCtl(const std::vector<std::string> &args)
 
 WLAN_STATUS ProgramTest::WorldStatus() const
 {
-    WLAN_STATUS st {};
-    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &st, WLAN_STATUS_SELECT {{1, 1, 1, 1, 1}});
+    WLAN_STATUS st{};
+    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &st, WLAN_STATUS_SELECT{{1, 1, 1, 1, 1}});
     return st;
 }
 

@@ -76,7 +76,7 @@ protected:
     bool loopDuringSimCtl = true;
 
     RecordedDialogs dialogs;
-    testsupport::TestFolder folder {"qnui-shell"};
+    testsupport::TestFolder folder{"qnui-shell"};
     const std::filesystem::path dir = folder.Path();
 
 private:

@@ -32,9 +32,9 @@ protected:
     {
         if (conf == "R")
             return FormMain->InsertRescanAction();
-        WLANPROFILE p {};
+        WLANPROFILE p{};
         if (conf == "E")
-            p = WLANPROFILE {};
+            p = WLANPROFILE{};
         else if (conf.rfind("G:", 0) == 0)
             p = SoftTokenProfile(conf.substr(2).c_str(), "Nowhere");
         else
@@ -69,13 +69,13 @@ protected:
 
 struct MergeRow {
     const char *name;
-    std::vector<std::string> whileHeld;     // queued while the prompt shows
-    std::string queuedWhileHeld;            // the queue then
-    std::vector<std::string> afterward;     // queued once the prompt is gone
-    std::vector<BOOL> results;              // what each of those returned
-    std::string queuedAfter;                // the queue at the end
-    std::string connected;                  // profiles handed to the library, in order
-    size_t scans;                           // rescans carried out
+    std::vector<std::string> whileHeld; // queued while the prompt shows
+    std::string queuedWhileHeld;        // the queue then
+    std::vector<std::string> afterward; // queued once the prompt is gone
+    std::vector<BOOL> results;          // what each of those returned
+    std::string queuedAfter;            // the queue at the end
+    std::string connected;              // profiles handed to the library, in order
+    size_t scans;                       // rescans carried out
 };
 
 TEST_F(Queue, RequestsMergeAndHoldAsTheRulesSay)
@@ -84,8 +84,7 @@ TEST_F(Queue, RequestsMergeAndHoldAsTheRulesSay)
         {"ANewRescanDropsQueuedRescansAndGoesLast", {"R", "A", "R"}, "A,R", {}, {}, "A,R", "", 0},
         {"AProfileRequestDropsAllButTheNewestQueuedOne", {"A", "B", "C"}, "C,B", {}, {}, "C,B", "", 0},
         {"ARescanOnAnEmptyQueueRunsAtOnce", {}, "", {"R"}, {TRUE}, "", "", 1},
-        {"ARescanAtTheHeadHoldsUntilANewRescanReplacesIt",
-         {"R", "A"}, "R,A", {"C", "R"}, {FALSE, TRUE}, "", "C,A", 1},
+        {"ARescanAtTheHeadHoldsUntilANewRescanReplacesIt", {"R", "A"}, "R,A", {"C", "R"}, {FALSE, TRUE}, "", "C,A", 1},
         {"AProfileAheadOfARescanRunsWithIt", {"A", "R"}, "A,R", {"R"}, {TRUE}, "", "A", 1},
         {"ASoftTokenProfileAheadOfARescanHolds", {"G:A", "R"}, "A,R", {"R"}, {FALSE}, "A,R", "", 0},
         {"AnEmptyProfileEndsTheRunAndLeavesTheRestQueued", {"E", "R"}, "E,R", {"A"}, {TRUE}, "R", "A", 0},
@@ -107,8 +106,7 @@ TEST_F(Queue, RequestsMergeAndHoldAsTheRulesSay)
 
         EXPECT_EQ(Queued(), row.queuedAfter);
         const std::vector<std::string> all = ConnectedNames();
-        EXPECT_EQ(Join({all.begin() + static_cast<std::ptrdiff_t>(connectedBefore.size()), all.end()}),
-                  row.connected);
+        EXPECT_EQ(Join({all.begin() + static_cast<std::ptrdiff_t>(connectedBefore.size()), all.end()}), row.connected);
         EXPECT_EQ(Scans() - scansBefore, row.scans);
     }
 }
@@ -146,12 +144,12 @@ TEST_F(Queue, AHeldEntryKeepsItsOwnCopyOfTheRequestersData)
     WIFIDIRECT_STATUS &status = FormWiFiDirect->m_WiFiDirectStatus;
 
     HoldByPrompt();
-    status = WIFIDIRECT_STATUS {};
+    status = WIFIDIRECT_STATUS{};
     std::memcpy(status.PseudoAdhoc.Ssid.Ssid, "DIRECT-pseudo", 13);
     status.PseudoAdhoc.Ssid.SsidLength = 13;
     FormWiFiDirect->GenerateSeudoWiFiDirectProfile();
 
-    status = WIFIDIRECT_STATUS {};
+    status = WIFIDIRECT_STATUS{};
     WIFIDIRECT_WPS_DONE_CONTENT &content = status.WpsDone.WpsDoneContent;
     std::memcpy(content.Ssid.Ssid, "DIRECT-group", 12);
     content.Ssid.SsidLength = 12;
@@ -171,7 +169,8 @@ TEST_F(Queue, AHeldEntryKeepsItsOwnCopyOfTheRequestersData)
     EXPECT_NE(profiles[0].find("ssid=\"DIRECT-pseudo\", type=7"), std::string::npos) << profiles[0];
     const std::vector<std::string> credentials = Calls("QNWL_ConnectWPSProfileWithWifiDirectWpse(");
     ASSERT_EQ(credentials.size(), 1u);
-    EXPECT_NE(credentials[0].find("ssid=\"DIRECT-group\", peer=02:10:20:30:40:50"), std::string::npos) << credentials[0];
+    EXPECT_NE(credentials[0].find("ssid=\"DIRECT-group\", peer=02:10:20:30:40:50"), std::string::npos)
+        << credentials[0];
     EXPECT_EQ(credentials[0].find("group-key"), std::string::npos) << credentials[0];
     EXPECT_TRUE(FormMain->m_pActionDataList.empty());
 }

@@ -1,13 +1,14 @@
 // The shell's windows in this process, on the simulated library.
 #include "ProgramFixture.h"
 
-#include "core/QnwlLib.h"
 #include "advanced/ASManagementDialog.h"
 #include "advanced/AdvancedForm.h"
 #include "advanced/MFPTestForm.h"
 #include "advanced/nSettingForm.h"
+#include "core/QnwlLib.h"
 #include "direct/ExtendedAPForm.h"
 #include "direct/ExtendedAPIdPwdForm.h"
+#include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectMediaSharingForm.h"
 #include "direct/WiFiDirectProfileForm.h"
 #include "direct/WiFiDirectSettingForm.h"
@@ -15,9 +16,18 @@
 #include "display/WDPUIBCForm.h"
 #include "display/WFADispDevDetailInfoForm.h"
 #include "display/WiFiDisplayForm.h"
+#include "display/WiFiDisplayWarning.h"
 #include "hotspot/HotSpotForm.h"
+#include "platform/vcl/TrayIcon.h"
+#include "platform/vcl/Vcl.h"
+#include "platform/win32/Window.h"
 #include "shell/AboutForm.h"
+#include "shell/HideForm.h"
 #include "shell/LinkInfoForm.h"
+#include "shell/MainForm.h"
+#include "shell/SelectCardDialog.h"
+#include "shell/ShellNotify.h"
+#include "shell/WinMain.h"
 #include "station/HiddenSsidForm.h"
 #include "station/InvalidIdPwdForm.h"
 #include "station/PeapIdPwdForm.h"
@@ -28,16 +38,6 @@
 #include "station/WPS20WiFiTestBedForm.h"
 #include "ui/MessageBoxDialog.h"
 #include "ui/ProgressMsgForm.h"
-#include "platform/vcl/Vcl.h"
-#include "platform/vcl/TrayIcon.h"
-#include "platform/win32/Window.h"
-#include "shell/HideForm.h"
-#include "shell/MainForm.h"
-#include "shell/SelectCardDialog.h"
-#include "shell/ShellNotify.h"
-#include "shell/WinMain.h"
-#include "direct/WiFiDirectForm.h"
-#include "display/WiFiDisplayWarning.h"
 #include "ui/ResourceForm.h"
 
 #include <gtest/gtest.h>
@@ -64,17 +64,38 @@ protected:
 TEST_F(ShellWindows, WindowsAreCreatedInTheFixedOrderWithTheirInstancesSet)
 {
     const std::vector<TComponent *> expected = {
-        FormHide,           FormResource,           FormSelectCard,
-        FormProgressMsg,    FormSiteSurvey,         FormWiFiDirectSetting,
-        FormWiFiDirectProfile, FormWiFiDirectMediaSharing, FormWiFiDirect,
-        FormMFPTest,        Form80211nSetting,      FormAdvanced,
-        FormMessageBox,     FormProfile,            FormProfileEdit,
-        FormPeapIdPwd,      FormExtendedAP,         FormAbout,
-        FormHiddenSsid,     FormExtendedAPIdPwd,    FormInvalidIdPwd,
-        FormASManagement,   FormWPS20WiFiTestBed,   FormSelEnrollee,
-        FormLinkInfo,       WDPUIBCControlPanelForm, FormWDPTDLSProgressMsg,
-        FormWiFiDisplay,    FormWFADispDevDetailInfo, FormHotSpot,
-        WiFiDisplayWaning,  FormMain,
+        FormHide,
+        FormResource,
+        FormSelectCard,
+        FormProgressMsg,
+        FormSiteSurvey,
+        FormWiFiDirectSetting,
+        FormWiFiDirectProfile,
+        FormWiFiDirectMediaSharing,
+        FormWiFiDirect,
+        FormMFPTest,
+        Form80211nSetting,
+        FormAdvanced,
+        FormMessageBox,
+        FormProfile,
+        FormProfileEdit,
+        FormPeapIdPwd,
+        FormExtendedAP,
+        FormAbout,
+        FormHiddenSsid,
+        FormExtendedAPIdPwd,
+        FormInvalidIdPwd,
+        FormASManagement,
+        FormWPS20WiFiTestBed,
+        FormSelEnrollee,
+        FormLinkInfo,
+        WDPUIBCControlPanelForm,
+        FormWDPTDLSProgressMsg,
+        FormWiFiDisplay,
+        FormWFADispDevDetailInfo,
+        FormHotSpot,
+        WiFiDisplayWaning,
+        FormMain,
     };
     ASSERT_EQ(Application->ComponentCount, 32);
     for (int i = 0; i < 32; ++i) {
@@ -95,10 +116,8 @@ TEST_F(ShellWindows, TrayIconRefusesStatesThatWouldHideALink)
         int result; // 0 refused, 1 unchanged, 2 changed
     };
     const Row rows[] = {
-        {"DirectDoesNotReplaceStationSignal", 0, 4, 1, 3, 0},
-        {"StationLostDoesNotReplaceDirectLink", 1, 3, 0, 1, 0},
-        {"StationSignalReplacesDirectLink", 1, 3, 0, 2, 2},
-        {"SameStateTwiceIsUnchanged", 0, 3, 0, 3, 1},
+        {"DirectDoesNotReplaceStationSignal", 0, 4, 1, 3, 0}, {"StationLostDoesNotReplaceDirectLink", 1, 3, 0, 1, 0},
+        {"StationSignalReplacesDirectLink", 1, 3, 0, 2, 2},   {"SameStateTwiceIsUnchanged", 0, 3, 0, 3, 1},
         {"DirectReplacesStationLost", 0, 1, 1, 3, 2},
     };
     for (const Row &r : rows) {
@@ -127,7 +146,7 @@ TEST_F(ShellWindows, UnknownTrayStateShowsLostWithoutTooltipAndNoBalloonWithoutA
     EXPECT_EQ(Tray()->Hint, "");
     EXPECT_EQ(FormMain->GetTrayIconHandle(7), FormMain->GetTrayIconHandle(TFormMain::TRAY_LOST));
 
-    NOTIFYICONDATAA balloon {};
+    NOTIFYICONDATAA balloon{};
     std::snprintf(balloon.szInfo, sizeof balloon.szInfo, "%s", "A peer asks to connect");
     FormMain->m_nNowIcon = TFormMain::TRAY_NOEXIST;
     const int shown = Tray()->BalloonShowCount();

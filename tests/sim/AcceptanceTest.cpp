@@ -11,7 +11,7 @@ using namespace simtest;
 
 namespace {
 
-std::atomic<int> g_scans {0};
+std::atomic<int> g_scans{0};
 void ScanDone()
 {
     ++g_scans;
@@ -45,7 +45,8 @@ TEST_F(Acceptance, TheDefaultWorldConnectsWithItsStoredProfileAndFollowsQnsimctl
     ASSERT_TRUE(WaitFor([] { return g_scans.load() == 1; }, 5000));
     std::vector<BYTE> buf(QNWL_SCAN_BUFFER_LARGE);
     ULONG size = static_cast<ULONG>(buf.size());
-    ASSERT_EQ(m_lib.QNWL_SiteSurveyQuery(reinterpret_cast<NDIS_802_11_BSSID_LIST_EX *>(buf.data()), &size), QNWL_ERROR_SUCCESS);
+    ASSERT_EQ(m_lib.QNWL_SiteSurveyQuery(reinterpret_cast<NDIS_802_11_BSSID_LIST_EX *>(buf.data()), &size),
+              QNWL_ERROR_SUCCESS);
     bool homeSeen = false;
     ULONG count = 0;
     std::memcpy(&count, buf.data(), 4);
@@ -54,7 +55,8 @@ TEST_F(Acceptance, TheDefaultWorldConnectsWithItsStoredProfileAndFollowsQnsimctl
         const auto *e = reinterpret_cast<const NDIS_WLAN_BSSID_EX *>(buf.data() + at);
         if (e->Length < NDIS_WLAN_BSSID_EX_FIXED_SIZE || at + e->Length > size)
             break;
-        homeSeen = homeSeen || std::string(reinterpret_cast<const char *>(e->Ssid.Ssid), std::min<ULONG>(e->Ssid.SsidLength, 32)) == "QuenorHome";
+        homeSeen = homeSeen || std::string(reinterpret_cast<const char *>(e->Ssid.Ssid),
+                                           std::min<ULONG>(e->Ssid.SsidLength, 32)) == "QuenorHome";
         at += e->Length;
     }
     EXPECT_TRUE(homeSeen);
@@ -69,13 +71,14 @@ TEST_F(Acceptance, TheDefaultWorldConnectsWithItsStoredProfileAndFollowsQnsimctl
     char active[128] = {};
     ASSERT_EQ(m_lib.QNWL_ReadActiveProfileName(active), QNWL_ERROR_SUCCESS);
     ASSERT_STREQ(active, "Home");
-    WLANPROFILE profile {};
+    WLANPROFILE profile{};
     ASSERT_EQ(m_lib.QNWL_ReadProfileData(&profile, active), QNWL_ERROR_SUCCESS);
     ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&profile), QNWL_ERROR_SUCCESS);
     ASSERT_TRUE(WaitForAddress(5000));
     EXPECT_TRUE(WaitForMessage(QNWL_MSG_CONNECT_COMPLETE));
     const std::vector<DWORD> codes = Callbacks::Codes();
-    EXPECT_EQ(codes, (std::vector<DWORD> {QS_CBS_AU_STATUS_LINK_UP, QS_CBS_PORT_SECURED, QS_CBS_AU_STATUS_MEDIA_CONNECT}));
+    EXPECT_EQ(codes,
+              (std::vector<DWORD>{QS_CBS_AU_STATUS_LINK_UP, QS_CBS_PORT_SECURED, QS_CBS_AU_STATUS_MEDIA_CONNECT}));
     for (std::thread::id t : Callbacks::Threads())
         EXPECT_NE(t, std::this_thread::get_id()) << "the call-back runs on the library's thread";
 
@@ -83,7 +86,7 @@ TEST_F(Acceptance, TheDefaultWorldConnectsWithItsStoredProfileAndFollowsQnsimctl
     EXPECT_EQ(st.status, QnStatus_Connected);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(st.ssid.Ssid), st.ssid.SsidLength), "QuenorHome");
     EXPECT_EQ(sim::MacText(st.apBssid), "00:11:22:33:44:55");
-    EXPECT_EQ((std::vector<int> {st.localIP[0], st.localIP[1], st.localIP[2]}), (std::vector<int> {192, 168, 10}));
+    EXPECT_EQ((std::vector<int>{st.localIP[0], st.localIP[1], st.localIP[2]}), (std::vector<int>{192, 168, 10}));
     EXPECT_EQ(st.centralChannel, 8); // 40 MHz above channel 6
     EXPECT_STREQ(st.profileName, "Home");
 
@@ -93,8 +96,8 @@ TEST_F(Acceptance, TheDefaultWorldConnectsWithItsStoredProfileAndFollowsQnsimctl
     ASSERT_TRUE(WaitFor([&] { return Status().status == QnStatus_Disconnected; }));
     EXPECT_TRUE(WaitForCode(QS_CBS_AU_STATUS_MEDIA_DISCONNECT));
     Callbacks::Clear();
-    ASSERT_EQ(Ctl({"ap", "add", "Home", "SSID=QuenorHome", "BSSID=00:11:22:33:44:55", "Channel=6", "Security=WPA2PSK", "Cipher=AES",
-                   "Key=quenor-home-2026", "Subnet=192.168.10"},
+    ASSERT_EQ(Ctl({"ap", "add", "Home", "SSID=QuenorHome", "BSSID=00:11:22:33:44:55", "Channel=6", "Security=WPA2PSK",
+                   "Cipher=AES", "Key=quenor-home-2026", "Subnet=192.168.10"},
                   &out),
               0)
         << out;

@@ -14,7 +14,8 @@ using namespace simtest;
 
 namespace {
 
-template <typename Fn> Fn Bind(HMODULE m, const char *name)
+template <typename Fn>
+Fn Bind(HMODULE m, const char *name)
 {
     return reinterpret_cast<Fn>(GetProcAddress(m, name));
 }
@@ -33,9 +34,11 @@ struct Pki {
         X509_gmtime_adj(X509_getm_notBefore(x), 0);
         X509_gmtime_adj(X509_getm_notAfter(x), 3600L * 24 * 365);
         X509_NAME *s = X509_NAME_new();
-        X509_NAME_add_entry_by_txt(s, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(subject.c_str()), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(s, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(subject.c_str()), -1,
+                                   -1, 0);
         X509_NAME *i = X509_NAME_new();
-        X509_NAME_add_entry_by_txt(i, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(issuer.c_str()), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(i, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(issuer.c_str()), -1,
+                                   -1, 0);
         X509_set_subject_name(x, s);
         X509_set_issuer_name(x, i);
         X509_set_pubkey(x, key);
@@ -67,8 +70,8 @@ TEST_F(Companion, TheCertificateStoreChecksUserAgainstAsAndKeepsThem)
     ASSERT_TRUE(write && extra && get && identity && del);
 
     Pki pki;
-    const fs::path as = m_dir / "as.cer", user = m_dir / "user.cer", other = m_dir / "other.cer", as2 = m_dir / "as2.cer",
-                   junk = m_dir / "junk.cer";
+    const fs::path as = m_dir / "as.cer", user = m_dir / "user.cer", other = m_dir / "other.cer",
+                   as2 = m_dir / "as2.cer", junk = m_dir / "junk.cer";
     pki.Write(as, "Quenor AS", "Quenor AS", 1, false);
     pki.Write(as2, "Quenor AS", "Quenor AS", 2, true);
     pki.Write(user, "station-1", "Quenor AS", 10, true);
@@ -107,7 +110,7 @@ TEST_F(Companion, TheCertificateStoreChecksUserAgainstAsAndKeepsThem)
     EXPECT_NE(std::string(e.Issuer).find("Quenor AS"), std::string::npos);
     EXPECT_EQ(e.SerialLength, 1u);
     EXPECT_EQ(e.Serial[0], 10);
-    WAPI_IDENTITY_BUFFER id {};
+    WAPI_IDENTITY_BUFFER id{};
     ASSERT_EQ(identity(QNCERT_IDENTITY_USER, e.UserIdentityKey1, e.UserIdentityKey2, &id), 1);
     EXPECT_GT(id.Length, 0u);
     EXPECT_LE(id.Length, 256u);
@@ -130,12 +133,12 @@ TEST_F(Companion, TheHotspotTablesKeepWhatWasAddedWithinTenPlaces)
     auto deinit = Bind<PFN_HS20_Deinit>(m, "HS20_Deinit");
     ASSERT_TRUE(init && addCred && addProf && getCred && modCred && delCred && deinit);
 
-    HS20_ADAPTER_ID id {};
+    HS20_ADAPTER_ID id{};
     const std::string wrong = "{00000000-0000-0000-0000-000000000000}";
     id.Length = 38;
     for (size_t i = 0; i < wrong.size(); ++i)
         id.Guid[i] = static_cast<WCHAR>(wrong[i]);
-    HS20_CREDENTIAL c {};
+    HS20_CREDENTIAL c{};
     std::snprintf(c.Name, sizeof c.Name, "Operator");
     std::snprintf(c.UserName, sizeof c.UserName, "user1");
     std::snprintf(c.Password, sizeof c.Password, "hs-secret");
@@ -147,7 +150,7 @@ TEST_F(Companion, TheHotspotTablesKeepWhatWasAddedWithinTenPlaces)
         id.Guid[i] = static_cast<WCHAR>(guid[i]);
     ASSERT_EQ(init(id), QNWL_ERROR_SUCCESS);
     ASSERT_EQ(addCred(c), QNWL_ERROR_SUCCESS);
-    HS20_CREDENTIAL back {};
+    HS20_CREDENTIAL back{};
     ASSERT_EQ(getCred(&back, 0), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(std::memcmp(&back, &c, sizeof c), 0);
     std::snprintf(c.UserName, sizeof c.UserName, "user2");
@@ -156,7 +159,7 @@ TEST_F(Companion, TheHotspotTablesKeepWhatWasAddedWithinTenPlaces)
     EXPECT_STREQ(back.UserName, "user2");
     EXPECT_EQ(getCred(&back, 1), QNWL_ERROR_FAILURE);
 
-    HS20_PROFILE p {};
+    HS20_PROFILE p{};
     std::snprintf(p.Ssid, sizeof p.Ssid, "Hotspot");
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(addProf(p), QNWL_ERROR_SUCCESS);

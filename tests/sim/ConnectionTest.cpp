@@ -106,38 +106,85 @@ TEST_F(Connection, OnlyAMatchingProfileConnectsAndEachFailureShowsItsCodes)
     std::snprintf(wrongIndex.WEPKey2, sizeof wrongIndex.WEPKey2, "0123456789");
 
     const Row rows[] = {
-        {"pre-shared key right", MakeProfile("PskNet", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "right-pass-1"),
-         Outcome::Addressed, {QS_CBS_AU_STATUS_LINK_UP, QS_CBS_PORT_SECURED, QS_CBS_AU_STATUS_MEDIA_CONNECT}, 0},
-        {"pre-shared key wrong", MakeProfile("PskNet", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "wrong-pass-1"),
-         Outcome::Failed, {QS_CBS_AU_STATUS_LINK_UP, QS_CBS_AU_STATUS_LINK_DOWN}, 8},
+        {"pre-shared key right",
+         MakeProfile("PskNet", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "right-pass-1"),
+         Outcome::Addressed,
+         {QS_CBS_AU_STATUS_LINK_UP, QS_CBS_PORT_SECURED, QS_CBS_AU_STATUS_MEDIA_CONNECT},
+         0},
+        {"pre-shared key wrong",
+         MakeProfile("PskNet", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "wrong-pass-1"),
+         Outcome::Failed,
+         {QS_CBS_AU_STATUS_LINK_UP, QS_CBS_AU_STATUS_LINK_DOWN},
+         8},
         {"pre-shared key as 64 digits", pmk, Outcome::Addressed, {QS_CBS_AU_STATUS_MEDIA_CONNECT}, 0},
         {"64 digits wrong", pmkWrong, Outcome::Failed, {QS_CBS_AU_STATUS_LINK_DOWN}, 8},
-        {"WPA with TKIP against WPA2 with AES", MakeProfile("PskNet", Ndis802_11AuthModeWPAPSK, Ndis802_11Encryption2Enabled, "right-pass-1"),
-         Outcome::Failed, {QS_CBS_AU_STATUS_LINK_DOWN}, 6},
-        {"shared WEP key right", MakeProfile("WepShared", Ndis802_11AuthModeShared, Ndis802_11WEPEnabled, "0123456789"),
-         Outcome::Addressed, {QS_CBS_AU_STATUS_LINK_UP, QS_CBS_PORT_SECURED, QS_CBS_AU_STATUS_MEDIA_CONNECT}, 0},
-        {"shared WEP key wrong", MakeProfile("WepShared", Ndis802_11AuthModeShared, Ndis802_11WEPEnabled, "9876543210"),
-         Outcome::Failed, {QS_CBS_AU_STATUS_LINK_DOWN}, 5},
+        {"WPA with TKIP against WPA2 with AES",
+         MakeProfile("PskNet", Ndis802_11AuthModeWPAPSK, Ndis802_11Encryption2Enabled, "right-pass-1"),
+         Outcome::Failed,
+         {QS_CBS_AU_STATUS_LINK_DOWN},
+         6},
+        {"shared WEP key right",
+         MakeProfile("WepShared", Ndis802_11AuthModeShared, Ndis802_11WEPEnabled, "0123456789"),
+         Outcome::Addressed,
+         {QS_CBS_AU_STATUS_LINK_UP, QS_CBS_PORT_SECURED, QS_CBS_AU_STATUS_MEDIA_CONNECT},
+         0},
+        {"shared WEP key wrong",
+         MakeProfile("WepShared", Ndis802_11AuthModeShared, Ndis802_11WEPEnabled, "9876543210"),
+         Outcome::Failed,
+         {QS_CBS_AU_STATUS_LINK_DOWN},
+         5},
         {"shared WEP key under another index", wrongIndex, Outcome::Failed, {QS_CBS_AU_STATUS_LINK_DOWN}, 5},
-        {"open-system WEP with a wrong key", MakeProfile("WepOpen", Ndis802_11AuthModeOpen, Ndis802_11WEPEnabled, "zzzzz"),
-         Outcome::ConnectedNoAddress, {QS_CBS_AU_STATUS_LINK_UP, QS_CBS_AU_STATUS_MEDIA_CONNECT, QS_CBS_ICV_ERROR}, 0},
-        {"open network", MakeProfile("OpenNet", Ndis802_11AuthModeOpen, Ndis802_11WEPDisabled), Outcome::Addressed,
-         {QS_CBS_AU_STATUS_LINK_UP, QS_CBS_AU_STATUS_MEDIA_CONNECT}, 0},
-        {"open profile for a secured network", MakeProfile("PskNet", Ndis802_11AuthModeOpen, Ndis802_11WEPDisabled), Outcome::Failed,
-         {QS_CBS_AU_STATUS_LINK_DOWN}, 6},
-        {"network not in range", MakeProfile("Elsewhere", Ndis802_11AuthModeOpen, Ndis802_11WEPDisabled), Outcome::NotFound, {}, 1},
-        {"PEAP user right", Eap("Corp", QN_EAP_PEAP, "alice", "alice-pw"), Outcome::Addressed,
-         {QS_CBS_AU_STATUS_START, QS_CBS_AU_STATUS_LINK_UP, QS_CBS_AU_STATUS_AUTHENTICATING, QS_CBS_AU_STATUS_AUTHENTICATED,
-          QS_CBS_PORT_SECURED, QS_CBS_AU_STATUS_MEDIA_CONNECT},
+        {"open-system WEP with a wrong key",
+         MakeProfile("WepOpen", Ndis802_11AuthModeOpen, Ndis802_11WEPEnabled, "zzzzz"),
+         Outcome::ConnectedNoAddress,
+         {QS_CBS_AU_STATUS_LINK_UP, QS_CBS_AU_STATUS_MEDIA_CONNECT, QS_CBS_ICV_ERROR},
+         0},
+        {"open network",
+         MakeProfile("OpenNet", Ndis802_11AuthModeOpen, Ndis802_11WEPDisabled),
+         Outcome::Addressed,
+         {QS_CBS_AU_STATUS_LINK_UP, QS_CBS_AU_STATUS_MEDIA_CONNECT},
+         0},
+        {"open profile for a secured network",
+         MakeProfile("PskNet", Ndis802_11AuthModeOpen, Ndis802_11WEPDisabled),
+         Outcome::Failed,
+         {QS_CBS_AU_STATUS_LINK_DOWN},
+         6},
+        {"network not in range",
+         MakeProfile("Elsewhere", Ndis802_11AuthModeOpen, Ndis802_11WEPDisabled),
+         Outcome::NotFound,
+         {},
+         1},
+        {"PEAP user right",
+         Eap("Corp", QN_EAP_PEAP, "alice", "alice-pw"),
+         Outcome::Addressed,
+         {QS_CBS_AU_STATUS_START, QS_CBS_AU_STATUS_LINK_UP, QS_CBS_AU_STATUS_AUTHENTICATING,
+          QS_CBS_AU_STATUS_AUTHENTICATED, QS_CBS_PORT_SECURED, QS_CBS_AU_STATUS_MEDIA_CONNECT},
          10},
-        {"PEAP password wrong", Eap("Corp", QN_EAP_PEAP, "alice", "guess"), Outcome::Failed,
-         {QS_CBS_AU_STATUS_AUTHENTICATING, QS_CBS_AU_STATUS_CLIENT_IDENTITY_REJECTED}, 4},
-        {"identity unknown", Eap("Corp", QN_EAP_PEAP, "mallory", "x"), Outcome::Failed, {QS_CBS_AU_STATUS_CLIENT_IDENTITY_REJECTED}, 4},
-        {"method the user does not have", Eap("Corp", QN_EAP_TTLS, "alice", "alice-pw"), Outcome::Failed,
-         {QS_CBS_AU_STATUS_CLIENT_IDENTITY_REJECTED}, 4},
-        {"TLS with a client certificate", tls, Outcome::Addressed, {QS_CBS_AU_STATUS_AUTHENTICATED, QS_CBS_AU_STATUS_MEDIA_CONNECT}, 10},
-        {"authentication server silent", Eap("DeadCorp", QN_EAP_PEAP, "alice", "alice-pw"), Outcome::Failed,
-         {QS_CBS_AU_STATUS_AUTHENTICATING, QS_CBS_AU_STATUS_AUTH_TIMEOUT}, 4},
+        {"PEAP password wrong",
+         Eap("Corp", QN_EAP_PEAP, "alice", "guess"),
+         Outcome::Failed,
+         {QS_CBS_AU_STATUS_AUTHENTICATING, QS_CBS_AU_STATUS_CLIENT_IDENTITY_REJECTED},
+         4},
+        {"identity unknown",
+         Eap("Corp", QN_EAP_PEAP, "mallory", "x"),
+         Outcome::Failed,
+         {QS_CBS_AU_STATUS_CLIENT_IDENTITY_REJECTED},
+         4},
+        {"method the user does not have",
+         Eap("Corp", QN_EAP_TTLS, "alice", "alice-pw"),
+         Outcome::Failed,
+         {QS_CBS_AU_STATUS_CLIENT_IDENTITY_REJECTED},
+         4},
+        {"TLS with a client certificate",
+         tls,
+         Outcome::Addressed,
+         {QS_CBS_AU_STATUS_AUTHENTICATED, QS_CBS_AU_STATUS_MEDIA_CONNECT},
+         10},
+        {"authentication server silent",
+         Eap("DeadCorp", QN_EAP_PEAP, "alice", "alice-pw"),
+         Outcome::Failed,
+         {QS_CBS_AU_STATUS_AUTHENTICATING, QS_CBS_AU_STATUS_AUTH_TIMEOUT},
+         4},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -151,12 +198,8 @@ TEST_F(Connection, OnlyAMatchingProfileConnectsAndEachFailureShowsItsCodes)
             ASSERT_TRUE(WaitForAddress());
             EXPECT_TRUE(WaitForMessage(QNWL_MSG_CONNECT_COMPLETE));
             break;
-        case Outcome::ConnectedNoAddress:
-            ASSERT_TRUE(WaitForCode(QS_CBS_ICV_ERROR));
-            break;
-        case Outcome::Failed:
-            ASSERT_TRUE(WaitForCode(row.codes.back()));
-            break;
+        case Outcome::ConnectedNoAddress: ASSERT_TRUE(WaitForCode(QS_CBS_ICV_ERROR)); break;
+        case Outcome::Failed: ASSERT_TRUE(WaitForCode(row.codes.back())); break;
         case Outcome::NotFound:
             // Nothing answers while the engine keeps looking (several
             // retries pass in this time).
@@ -185,12 +228,13 @@ TEST_F(Connection, AConnectedStatusFillsTheWholeRecordAndCountsTraffic)
 {
     UseScenario(kWorld);
     StartLibrary();
-    const WLANPROFILE p = MakeProfile("PskNet", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "right-pass-1");
+    const WLANPROFILE p =
+        MakeProfile("PskNet", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "right-pass-1");
     ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&p), QNWL_ERROR_SUCCESS);
     ASSERT_TRUE(WaitForAddress());
     // Whatever the switches, every part is there.
-    WLAN_STATUS st {};
-    ASSERT_EQ(m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT {{0, 1, 0, 0, 0}}), QNWL_ERROR_SUCCESS);
+    WLAN_STATUS st{};
+    ASSERT_EQ(m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}}), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(st.status, QnStatus_Connected);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(st.ssid.Ssid), st.ssid.SsidLength), "PskNet");
     EXPECT_EQ(st.phyConfig.DSConfig, 2437000u);
@@ -202,17 +246,19 @@ TEST_F(Connection, AConnectedStatusFillsTheWholeRecordAndCountsTraffic)
     EXPECT_EQ(st.signal[0].nextChain, 1u); // two antennas
     EXPECT_EQ(st.signal[2].rssi, -200);
     EXPECT_GT(st.txRate, 50.0);
-    EXPECT_EQ((std::vector<int> {st.localIP[0], st.localIP[1], st.localIP[2], st.localIP[3]}), (std::vector<int> {192, 168, 20, 105}));
-    EXPECT_EQ((std::vector<int> {st.localMask[0], st.localMask[3]}), (std::vector<int> {255, 0}));
+    EXPECT_EQ((std::vector<int>{st.localIP[0], st.localIP[1], st.localIP[2], st.localIP[3]}),
+              (std::vector<int>{192, 168, 20, 105}));
+    EXPECT_EQ((std::vector<int>{st.localMask[0], st.localMask[3]}), (std::vector<int>{255, 0}));
     UCHAR bssid[6] = {};
     ULONG returned = 0;
     ASSERT_NE(m_lib.QNWL_OIDQueryInfo(OID_802_11_BSSID, bssid, sizeof bssid, &returned), 0);
     EXPECT_EQ(std::memcmp(bssid, st.apBssid, 6), 0);
-    AP_IP_ADDRESS ap {};
+    AP_IP_ADDRESS ap{};
     ASSERT_TRUE(m_lib.QNWL_QueryAPIPAddress(&ap));
     EXPECT_EQ(ap.IpAddress[3], 1);
 
-    ASSERT_TRUE(WaitFor([&] { return Status().statistics.TransmittedFragmentCount >= 8 && Status().TxByteCount > st.TxByteCount; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Status().statistics.TransmittedFragmentCount >= 8 && Status().TxByteCount > st.TxByteCount; }));
     const ULONGLONG before = Status().statistics.TransmittedFragmentCount;
     ASSERT_EQ(m_lib.QNWL_ResetCounter(), QNWL_ERROR_SUCCESS);
     EXPECT_LT(Status().statistics.TransmittedFragmentCount, before);
@@ -229,7 +275,8 @@ TEST_F(Connection, APasswordChangeIsAskedForAndTheNewPasswordHolds)
     EXPECT_EQ(Status().status, QnStatus_Disconnected);
     ASSERT_EQ(m_lib.QNWL_WriteIDnPasswd("", "new-pw"), QNWL_ERROR_SUCCESS);
     ASSERT_TRUE(WaitForAddress());
-    EXPECT_TRUE(InOrder(Callbacks::Codes(), {QS_CBS_CHANGE_PASSWORD_REQUEST, QS_CBS_CHANGE_PASSWORD_SUCCESS, QS_CBS_AU_STATUS_AUTHENTICATED}));
+    EXPECT_TRUE(InOrder(Callbacks::Codes(), {QS_CBS_CHANGE_PASSWORD_REQUEST, QS_CBS_CHANGE_PASSWORD_SUCCESS,
+                                             QS_CBS_AU_STATUS_AUTHENTICATED}));
     EXPECT_TRUE(JournalHas("QNWL_WriteIDnPasswd(\"\", ********)"));
 
     // The old password is gone; the new one connects without a request.
@@ -260,16 +307,22 @@ TEST_F(Connection, ACallBackMayCallTheLibraryBack)
     UseScenario(kWorld);
     StartLibrary();
     static Library *lib = &m_lib;
-    static std::atomic<int> answered {0};
+    static std::atomic<int> answered{0};
     answered = 0;
     // Re-select with a call-back that queries the status from inside.
-    ASSERT_EQ(m_lib.QNWL_AdapterSelect(&m_adapter, [](DWORD code, void *, char *) {
-        if (code == QS_CBS_AU_STATUS_MEDIA_CONNECT) {
-            WLAN_STATUS st {};
-            if (lib->QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT {{0, 1, 0, 0, 0}}) == QNWL_ERROR_SUCCESS && st.status == QnStatus_Connected)
-                answered = 1;
-        }
-    }, m_wnd), 1);
+    ASSERT_EQ(m_lib.QNWL_AdapterSelect(
+                  &m_adapter,
+                  [](DWORD code, void *, char *) {
+                      if (code == QS_CBS_AU_STATUS_MEDIA_CONNECT) {
+                          WLAN_STATUS st{};
+                          if (lib->QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}}) ==
+                                  QNWL_ERROR_SUCCESS &&
+                              st.status == QnStatus_Connected)
+                              answered = 1;
+                      }
+                  },
+                  m_wnd),
+              1);
     const WLANPROFILE p = MakeProfile("OpenNet", Ndis802_11AuthModeOpen, Ndis802_11WEPDisabled);
     ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&p), QNWL_ERROR_SUCCESS);
     EXPECT_TRUE(WaitFor([] { return answered.load() == 1; }));
@@ -284,9 +337,10 @@ struct FastProgram {
     {
         Callbacks::Record(code, data, out);
         if (code == QS_CBS_FAST_PAC_AID_INFO)
-            std::snprintf(aid, sizeof aid, "%.*s", static_cast<int>(QNWL_PAC_AID_SIZE - 1), static_cast<const char *>(data));
+            std::snprintf(aid, sizeof aid, "%.*s", static_cast<int>(QNWL_PAC_AID_SIZE - 1),
+                          static_cast<const char *>(data));
         if (code == QS_CBS_FAST_SAVE_PAC) {
-            FAST_PAC_DATA pac {};
+            FAST_PAC_DATA pac{};
             std::memcpy(&pac, data, sizeof pac);
             lib->QNWL_FastPacSave(&pac, "", aid);
         }
@@ -307,8 +361,9 @@ TEST_F(Connection, EapFastProvisionsAPacOnceAndLoadsItAfterwards)
     const WLANPROFILE erin = Eap("Corp", QN_EAP_FAST, "erin", "erin-pw");
     ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&erin), QNWL_ERROR_SUCCESS);
     ASSERT_TRUE(WaitForAddress());
-    EXPECT_TRUE(InOrder(Callbacks::Codes(), {QS_CBS_FAST_PAC_AID_INFO, QS_CBS_FAST_SAVE_PAC, QS_CBS_AU_STATUS_FAST_PROVISIONING_SUCCESS,
-                                             QS_CBS_AU_STATUS_AUTHENTICATED}))
+    EXPECT_TRUE(
+        InOrder(Callbacks::Codes(), {QS_CBS_FAST_PAC_AID_INFO, QS_CBS_FAST_SAVE_PAC,
+                                     QS_CBS_AU_STATUS_FAST_PROVISIONING_SUCCESS, QS_CBS_AU_STATUS_AUTHENTICATED}))
         << Show(Callbacks::Codes());
     EXPECT_STREQ(FastProgram::aid, "QuenorAS-Corp");
 

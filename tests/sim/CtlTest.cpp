@@ -29,7 +29,8 @@ class Qnsimctl : public SimTest {
 protected:
     void Connect()
     {
-        const WLANPROFILE p = MakeProfile("QuenorHome", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "quenor-home-2026");
+        const WLANPROFILE p =
+            MakeProfile("QuenorHome", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "quenor-home-2026");
         ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&p), QNWL_ERROR_SUCCESS);
         ASSERT_TRUE(WaitForAddress());
     }
@@ -42,10 +43,7 @@ protected:
         return out;
     }
 
-    bool Disconnected()
-    {
-        return Status().status == QnStatus_Disconnected;
-    }
+    bool Disconnected() { return Status().status == QnStatus_Disconnected; }
 
     size_t Count(UINT msg, WPARAM wp)
     {
@@ -74,8 +72,8 @@ TEST_F(Qnsimctl, TheAccessPointCanFadeVanishAndComeBack)
     Run({"ap", "remove", "Home"});
     ASSERT_TRUE(WaitFor([&] { return Disconnected(); }));
     EXPECT_TRUE(WaitForCode(QS_CBS_AU_STATUS_LINK_DOWN));
-    Run({"ap", "add", "Home", "SSID=QuenorHome", "BSSID=00:11:22:33:44:55", "Channel=11", "Security=WPA2PSK", "Cipher=AES",
-         "Key=quenor-home-2026", "Subnet=192.168.10"});
+    Run({"ap", "add", "Home", "SSID=QuenorHome", "BSSID=00:11:22:33:44:55", "Channel=11", "Security=WPA2PSK",
+         "Cipher=AES", "Key=quenor-home-2026", "Subnet=192.168.10"});
     ASSERT_TRUE(WaitForAddress());
     EXPECT_EQ(Status().phyConfig.DSConfig, 2462000u);
 
@@ -87,10 +85,11 @@ TEST_F(Qnsimctl, UnplugAndPlugReachTheRegisteredWindowsAndTheLibrary)
 {
     UseScenario(kWorld);
     StartLibrary();
-    DEV_BROADCAST_DEVICEINTERFACE_A filter {};
+    DEV_BROADCAST_DEVICEINTERFACE_A filter{};
     filter.dbcc_size = sizeof filter;
     filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    HDEVNOTIFY reg = RegisterDeviceNotificationA(m_wnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
+    HDEVNOTIFY reg =
+        RegisterDeviceNotificationA(m_wnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
     ASSERT_NE(reg, nullptr);
     Connect();
 
@@ -101,8 +100,8 @@ TEST_F(Qnsimctl, UnplugAndPlugReachTheRegisteredWindowsAndTheLibrary)
     auto *list = reinterpret_cast<ADAPTER_LIST *>(buffer.data());
     EXPECT_EQ(m_lib.QNWL_GetAvailableAdapters(list, 1), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(list->ulCount, 0u);
-    WLAN_STATUS st {};
-    EXPECT_EQ(m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT {}), QNWL_ERROR_FAILURE);
+    WLAN_STATUS st{};
+    EXPECT_EQ(m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT{}), QNWL_ERROR_FAILURE);
     EXPECT_NE(Run({"unplug"}).find("unchanged"), std::string::npos);
 
     Run({"plug"});
@@ -136,7 +135,8 @@ TEST_F(Qnsimctl, RadioCallBackMessagePowerAndSessionCommands)
     EXPECT_TRUE(WaitFor([&] { return Count(QNWL_MSG_UI_ENABLE, 1) == 1; }));
 
     Run({"suspend"});
-    EXPECT_TRUE(WaitFor([&] { return Count(WM_POWERBROADCAST, PBT_APMSUSPEND) == 1; })) << Count(WM_POWERBROADCAST, PBT_APMSUSPEND) << " " << m_messages.messages.size();
+    EXPECT_TRUE(WaitFor([&] { return Count(WM_POWERBROADCAST, PBT_APMSUSPEND) == 1; }))
+        << Count(WM_POWERBROADCAST, PBT_APMSUSPEND) << " " << m_messages.messages.size();
     EXPECT_TRUE(Disconnected());
     Run({"resume"});
     EXPECT_TRUE(WaitFor([&] { return Count(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC) == 1; }));

@@ -23,7 +23,10 @@ TEST_F(Library_, PrivateRequestsKeepTheirValuesInBothCodeSpaces)
     };
     const Row rows[] = {
         {"local address, later path", QT_OID_SET_LOCAL_IP, QT_OID_SET_LOCAL_IP & ~QT_OID_SET_BIT, {192, 168, 10, 5}},
-        {"HT mode, XP path", OID_SET_HT_PHYMODE, OID_SET_HT_PHYMODE & ~QT_OID_SET_BIT, {9, 0, 0, 0, 1, 1, 0, 7, 1, 0, 1, 0}},
+        {"HT mode, XP path",
+         OID_SET_HT_PHYMODE,
+         OID_SET_HT_PHYMODE & ~QT_OID_SET_BIT,
+         {9, 0, 0, 0, 1, 1, 0, 7, 1, 0, 1, 0}},
         {"P2P ready, XP path", SET_P2P_EVENT_READY_XP, SET_P2P_EVENT_READY_XP & ~QT_OID_SET_BIT, {1, 0, 0, 0}},
         {"P2P ready, later path", SET_P2P_EVENT_READY, SET_P2P_EVENT_READY & ~QT_OID_SET_BIT, {0, 0, 0, 0}},
     };
@@ -47,7 +50,8 @@ TEST_F(Library_, PrivateRequestsKeepTheirValuesInBothCodeSpaces)
     // later one.
     BYTE out[16];
     ULONG returned = 0;
-    EXPECT_EQ(m_lib.QNWL_OIDQueryInfo(QT_OID_SET_LOCAL_IP & ~QT_OID_SET_BIT & 0x0DFFFFFF, out, sizeof out, &returned), 0);
+    EXPECT_EQ(m_lib.QNWL_OIDQueryInfo(QT_OID_SET_LOCAL_IP & ~QT_OID_SET_BIT & 0x0DFFFFFF, out, sizeof out, &returned),
+              0);
     EXPECT_EQ(m_lib.QNWL_OIDQueryInfo(0xFF7199F0, out, sizeof out, &returned), 0);
     EXPECT_EQ(m_lib.QNWL_OIDQueryInfo(OID_802_11_BSSID, out, 6, &returned), 0) << "no BSSID while not associated";
     std::vector<BYTE> hs20(QT_OID_HS20_SUPPORT_SIZE);
@@ -60,7 +64,8 @@ TEST_F(Library_, TheJournalMasksEverySecret)
 {
     UseScenario(kFastTiming);
     StartLibrary();
-    WLANPROFILE psk = MakeProfile("Home\"Net", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "psk-plain-text");
+    WLANPROFILE psk =
+        MakeProfile("Home\"Net", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "psk-plain-text");
     std::snprintf(psk.strProfileName, sizeof psk.strProfileName, "Home");
     m_lib.QNWL_SetWLANProfile(&psk);
     WLANPROFILE wep = MakeProfile("Old", Ndis802_11AuthModeShared, Ndis802_11WEPEnabled, "wep-plain-te");
@@ -71,8 +76,10 @@ TEST_F(Library_, TheJournalMasksEverySecret)
     const BYTE pin[8] = {'1', '2', '3', '4', '5', '6', '7', '0'};
     m_lib.QNWL_OIDSetInfo(QT_OID_P2P_CONNECT_PIN, pin, sizeof pin);
 
-    EXPECT_TRUE(JournalHas("QNWL_SetWLANProfile({name=\"Home\", ssid=\"Home\\\"Net\", type=1, auth=7, encry=6, key=********})"));
-    EXPECT_TRUE(JournalHas("QNWL_WriteProfile(\"Old\", {name=\"\", ssid=\"Old\", type=1, auth=1, encry=0, key=********})"));
+    EXPECT_TRUE(JournalHas(
+        "QNWL_SetWLANProfile({name=\"Home\", ssid=\"Home\\\"Net\", type=1, auth=7, encry=6, key=********})"));
+    EXPECT_TRUE(
+        JournalHas("QNWL_WriteProfile(\"Old\", {name=\"\", ssid=\"Old\", type=1, auth=1, encry=0, key=********})"));
     EXPECT_TRUE(JournalHas("QNWL_SetWLANProfile({name=\"\", ssid=\"Cafe\", type=1, auth=0, encry=1, key=})"));
     EXPECT_TRUE(JournalHas("QNWL_WriteIDnPasswd(\"alice\", ********)"));
     EXPECT_TRUE(JournalHas("QNWL_OIDSetInfo(0xFF8C004D, ********, 8)"));
@@ -114,8 +121,8 @@ TEST_F(Library_, ADamagedScenarioIsRefusedWithItsFileAndLineAndNoAdapterAnswers)
         auto *list = reinterpret_cast<ADAPTER_LIST *>(buffer.data());
         EXPECT_EQ(m_lib.QNWL_GetAvailableAdapters(list, 1), QNWL_ERROR_SUCCESS);
         EXPECT_EQ(list->ulCount, 0u);
-        WLAN_STATUS st {};
-        EXPECT_EQ(m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT {{1, 1, 1, 1, 1}}), QNWL_ERROR_FAILURE);
+        WLAN_STATUS st{};
+        EXPECT_EQ(m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT{{1, 1, 1, 1, 1}}), QNWL_ERROR_FAILURE);
         EXPECT_EQ(st.status, 0u);
         EXPECT_EQ(m_lib.QNWL_ReadRadioStatus(), 0);
     }
@@ -136,8 +143,8 @@ TEST_F(Library_, QueriesBeforeInitialAnswerFromTheAdapter)
 {
     UseScenario(kFastTiming);
     EXPECT_EQ(m_lib.QNWL_ReadRadioStatus(), 1);
-    WLAN_STATUS st {};
-    ASSERT_EQ(m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT {{0, 1, 0, 0, 0}}), QNWL_ERROR_SUCCESS);
+    WLAN_STATUS st{};
+    ASSERT_EQ(m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}}), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(st.status, QnStatus_Disconnected);
     char desc[128] = {};
     ASSERT_EQ(m_lib.QNWL_ReadDriverDesc(desc), QNWL_ERROR_SUCCESS);
@@ -167,39 +174,39 @@ TEST_F(Library_, StoredRecordsComeBackAsSetWithTheirSecretsMasked)
 {
     UseScenario(kFastTiming);
     StartLibrary();
-    WPS_MODE mode {};
+    WPS_MODE mode{};
     mode.WpsMode = WPS_MODE_PIN;
     std::memcpy(mode.PIN, "01234567", 8);
     mode.ConfigMode = WPS_CONFIG_REGISTRAR;
-    WPS_PROFILE profile {};
+    WPS_PROFILE profile{};
     profile.ProfileCnt = 1;
     profile.Profile[0].SsidLength = 4;
     std::memcpy(profile.Profile[0].SSID, "Home", 4);
     profile.Profile[0].KeyLength = 10;
     std::memcpy(profile.Profile[0].Key, "wps-secret", 10);
     ASSERT_EQ(m_lib.QNWL_WriteWPSProfile(mode, profile), QNWL_ERROR_SUCCESS);
-    WPS_MODE modeBack {};
-    WPS_PROFILE profileBack {};
+    WPS_MODE modeBack{};
+    WPS_PROFILE profileBack{};
     ASSERT_EQ(m_lib.QNWL_ReadWPSProfile(&modeBack, &profileBack), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(std::memcmp(&modeBack, &mode, sizeof mode), 0);
     EXPECT_EQ(std::memcmp(&profileBack, &profile, sizeof profile), 0);
     profile.ProfileCnt = 9;
     EXPECT_EQ(m_lib.QNWL_WriteWPSProfile(mode, profile), QNWL_ERROR_FAILURE);
 
-    WIFIDIRECT_WPSE_PROFILE wpse {};
+    WIFIDIRECT_WPSE_PROFILE wpse{};
     std::snprintf(wpse.ProfileName, sizeof wpse.ProfileName, "Phone");
     std::snprintf(wpse.Key, sizeof wpse.Key, "p2p-secret");
     ASSERT_EQ(m_lib.QNWL_WriteWifiDirectWpseProfile("Phone", &wpse), QNWL_ERROR_SUCCESS);
     ULONG n = 0;
     EXPECT_EQ(m_lib.QNWL_ReadWifiDirectWpseProfileList(nullptr, &n), QNWL_ERROR_BUFFER_TOO_SMALL);
     EXPECT_EQ(n, 1u);
-    WIFIDIRECT_WPSE_PROFILE back {};
+    WIFIDIRECT_WPSE_PROFILE back{};
     ASSERT_EQ(m_lib.QNWL_ReadWifiDirectWpseProfileList(&back, &n), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(std::memcmp(&back, &wpse, sizeof wpse), 0);
     ASSERT_EQ(m_lib.QNWL_DeleteWifiDirectWpseProfile("Phone"), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(m_lib.QNWL_ReadWifiDirectWpseProfile(&back, "Phone"), QNWL_ERROR_FAILURE);
 
-    DEFAULT_WPA_PSK psk {}, again {};
+    DEFAULT_WPA_PSK psk{}, again{};
     ASSERT_EQ(m_lib.QNWL_ReadWiFiDirectDefaultWPAPSK(&psk), QNWL_ERROR_SUCCESS);
     ASSERT_EQ(m_lib.QNWL_ReadWiFiDirectDefaultWPAPSK(&again), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(psk.KeyLength, 8u);
@@ -210,7 +217,8 @@ TEST_F(Library_, StoredRecordsComeBackAsSetWithTheirSecretsMasked)
     std::ifstream in(Journal());
     const std::string all((std::istreambuf_iterator<char>(in)), {});
     const std::string pskText(psk.Key, psk.KeyLength);
-    for (const std::string &secret : {std::string("01234567"), std::string("wps-secret"), std::string("p2p-secret"), pskText})
+    for (const std::string &secret :
+         {std::string("01234567"), std::string("wps-secret"), std::string("p2p-secret"), pskText})
         EXPECT_EQ(all.find(secret), std::string::npos) << secret;
 }
 
@@ -221,7 +229,7 @@ TEST_F(Library_, TheMediaServerRunsAsAServiceOfTheMachine)
     auto state = [] {
         SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
         SC_HANDLE svc = OpenServiceA(scm, "QnMediaServer", SERVICE_QUERY_STATUS);
-        SERVICE_STATUS st {};
+        SERVICE_STATUS st{};
         QueryServiceStatus(svc, &st);
         CloseServiceHandle(svc);
         CloseServiceHandle(scm);

@@ -11,7 +11,8 @@ class ProfileStore : public SimTest {
 protected:
     WLANPROFILE Home()
     {
-        WLANPROFILE p = MakeProfile("QuenorHome", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "home-secret-77");
+        WLANPROFILE p =
+            MakeProfile("QuenorHome", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "home-secret-77");
         std::snprintf(p.WEPKey3, sizeof p.WEPKey3, "abcde");
         p.dwLenEapFastConfigBlob = 3;
         std::memcpy(p.pEapFastConfigBlob, "\x01\x02\x03", 3);
@@ -62,7 +63,7 @@ TEST_F(ProfileStore, WriteListReadExportDeleteAndImportKeepTheRecordWhole)
     EXPECT_EQ(m_lib.QNWL_CheckDuplicatedProfileName("home"), QNWL_ERROR_PROFILE_EXIST); // names are case-blind
     EXPECT_EQ(m_lib.QNWL_CheckDuplicatedProfileName("Cafe"), QNWL_ERROR_SUCCESS);
 
-    WLANPROFILE read {};
+    WLANPROFILE read{};
     ASSERT_EQ(m_lib.QNWL_ReadProfileData(&read, "Home"), QNWL_ERROR_SUCCESS);
     WLANPROFILE expected = home;
     std::snprintf(expected.strProfileName, sizeof expected.strProfileName, "Home");
@@ -80,7 +81,7 @@ TEST_F(ProfileStore, WriteListReadExportDeleteAndImportKeepTheRecordWhole)
     EXPECT_EQ(m_lib.QNWL_ReadProfileData(&read, "Home"), QNWL_ERROR_FAILURE);
     ASSERT_EQ(m_lib.QNWL_ImportProfile(file.c_str()), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(m_lib.QNWL_ImportProfile(file.c_str()), QNWL_ERROR_PROFILE_EXIST);
-    WLANPROFILE back {};
+    WLANPROFILE back{};
     ASSERT_EQ(m_lib.QNWL_ReadProfileData(&back, "Home"), QNWL_ERROR_SUCCESS);
     expected.nProfileID = 3; // a new id in this store
     EXPECT_EQ(std::memcmp(&back, &expected, sizeof back), 0);
@@ -179,8 +180,9 @@ TEST_F(ProfileStore, NamesThatWouldLeaveTheStoreAreRefused)
 
 TEST_F(ProfileStore, TheScenarioSeedsAnEmptyStoreOnceAndNamesTheActiveProfile)
 {
-    const std::string scenario = std::string(kFastTiming) + "[AP.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nKey=home-secret-77\n"
-                                                            "[Profile.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nKey=home-secret-77\n";
+    const std::string scenario = std::string(kFastTiming) +
+                                 "[AP.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nKey=home-secret-77\n"
+                                 "[Profile.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nKey=home-secret-77\n";
     UseScenario(scenario);
     StartLibrary();
     const std::vector<WLANPROFILE> list = List();

@@ -62,7 +62,7 @@ BSSID=00:11:22:33:44:07
 Channel=14
 )";
 
-std::atomic<int> g_finished {0};
+std::atomic<int> g_finished{0};
 void ScanFinished()
 {
     ++g_finished;
@@ -100,7 +100,8 @@ TEST_F(Scan, ACompletedScanFillsTheListByTheSizeProtocolAndEachEntryWalksByItsLe
 
     std::vector<BYTE> buf(QNWL_SCAN_BUFFER_LARGE, 0);
     size = static_cast<ULONG>(buf.size());
-    ASSERT_EQ(m_lib.QNWL_SiteSurveyQuery(reinterpret_cast<NDIS_802_11_BSSID_LIST_EX *>(buf.data()), &size), QNWL_ERROR_SUCCESS);
+    ASSERT_EQ(m_lib.QNWL_SiteSurveyQuery(reinterpret_cast<NDIS_802_11_BSSID_LIST_EX *>(buf.data()), &size),
+              QNWL_ERROR_SUCCESS);
     EXPECT_EQ(size, needed);
 
     ULONG count = 0;
@@ -115,7 +116,7 @@ TEST_F(Scan, ACompletedScanFillsTheListByTheSizeProtocolAndEachEntryWalksByItsLe
         ASSERT_EQ(e->Length % 4, 0u);
         ASSERT_LE(at + e->Length, size);
         ASSERT_LE(e->IELength + NDIS_WLAN_BSSID_EX_FIXED_SIZE, e->Length);
-        Entry out {};
+        Entry out{};
         out.ssidLength = e->Ssid.SsidLength;
         out.ssid.assign(reinterpret_cast<const char *>(e->Ssid.Ssid), std::min<ULONG>(e->Ssid.SsidLength, 32));
         out.dsConfig = e->Configuration.DSConfig;
@@ -166,7 +167,7 @@ TEST_F(Scan, AnEntryWhoseElementsOverrunItsLengthIsRefused)
     auto *e = reinterpret_cast<NDIS_WLAN_BSSID_EX *>(raw.data());
     e->Length = static_cast<ULONG>(raw.size());
     e->IELength = 17; // one byte past the entry
-    IE_INFO ie {};
+    IE_INFO ie{};
     EXPECT_EQ(m_lib.QNWL_ParseInfoElement(e, &ie), QNWL_ERROR_FAILURE);
     // Elements that claim more than is left end the walk, not the parse.
     e->IELength = 16;
@@ -215,8 +216,8 @@ TEST_F(Scan, ChannelsFollowTheWirelessModeAndFrequenciesConvertBothWays)
         for (size_t i = 0; i < row.first.size(); ++i)
             EXPECT_EQ(channels[i], row.first[i]);
     }
-    const std::pair<ULONG, int> freqs[] = {{2412000, 1}, {2472000, 13}, {2484000, 14}, {5180000, 36}, {5825000, 165},
-                                           {2437500, -1}, {0, -1}, {900000, -1}};
+    const std::pair<ULONG, int> freqs[] = {{2412000, 1},   {2472000, 13}, {2484000, 14}, {5180000, 36},
+                                           {5825000, 165}, {2437500, -1}, {0, -1},       {900000, -1}};
     for (const auto &[khz, ch] : freqs) {
         SCOPED_TRACE(khz);
         EXPECT_EQ(m_lib.QNWL_FrequencyToChannel(khz), ch);

@@ -15,8 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,7 +30,8 @@ namespace simtest {
 namespace fs = std::filesystem;
 
 // Fast timings so the state sequences run in milliseconds.
-inline const char *kFastTiming = "[Timing]\nScanMs=40\nAssociateMs=20\nAuthMs=20\nDhcpMs=20\nEapTimeoutMs=150\nRetryMs=60\n";
+inline const char *kFastTiming =
+    "[Timing]\nScanMs=40\nAssociateMs=20\nAuthMs=20\nDhcpMs=20\nEapTimeoutMs=150\nRetryMs=60\n";
 
 // The call-back the library is given records every code, and answers the
 // password-change request with Answer.
@@ -150,7 +151,7 @@ protected:
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
 
-    testsupport::TestFolder m_folder {"qnsim-test"};
+    testsupport::TestFolder m_folder{"qnsim-test"};
     const fs::path m_dir = m_folder.Path();
 };
 
@@ -206,43 +207,49 @@ protected:
 
     bool WaitForCode(DWORD code, int ms = 3000)
     {
-        return WaitFor([&] {
-            for (DWORD c : Callbacks::Codes())
-                if (c == code)
-                    return true;
-            return false;
-        }, ms);
+        return WaitFor(
+            [&] {
+                for (DWORD c : Callbacks::Codes())
+                    if (c == code)
+                        return true;
+                return false;
+            },
+            ms);
     }
 
     bool WaitForMessage(UINT msg, int ms = 3000)
     {
-        return WaitFor([&] {
-            for (UINT m : m_messages.messages)
-                if (m == msg)
-                    return true;
-            return false;
-        }, ms);
+        return WaitFor(
+            [&] {
+                for (UINT m : m_messages.messages)
+                    if (m == msg)
+                        return true;
+                return false;
+            },
+            ms);
     }
 
     WLAN_STATUS Status()
     {
-        WLAN_STATUS st {};
-        m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT {{0, 0, 0, 0, 0}});
+        WLAN_STATUS st{};
+        m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT{{0, 0, 0, 0, 0}});
         return st;
     }
 
     bool WaitForAddress(int ms = 3000)
     {
-        return WaitFor([&] {
-            const WLAN_STATUS st = Status();
-            return st.status == QnStatus_Connected && st.localIP[0] != 0;
-        }, ms);
+        return WaitFor(
+            [&] {
+                const WLAN_STATUS st = Status();
+                return st.status == QnStatus_Connected && st.localIP[0] != 0;
+            },
+            ms);
     }
 
     // Runs qnsimctl with the arguments; its exit code, and its output.
     int Ctl(const std::vector<std::string> &args, std::string *output = nullptr)
     {
-        std::vector<std::string> argv {std::string(QN_BIN_DIR) + "/qnsimctl"};
+        std::vector<std::string> argv{std::string(QN_BIN_DIR) + "/qnsimctl"};
         argv.insert(argv.end(), args.begin(), args.end());
         std::string out;
         testsupport::RunOptions options;
@@ -256,12 +263,12 @@ protected:
     Library m_lib;
     MessageRecorder m_messages;
     HWND m_wnd = nullptr;
-    ADAPTER_INFO m_adapter {};
+    ADAPTER_INFO m_adapter{};
 };
 
 inline WLANPROFILE MakeProfile(const std::string &ssid, LONG auth, LONG encry, const std::string &key = {})
 {
-    WLANPROFILE p {};
+    WLANPROFILE p{};
     p.SSID.SsidLength = static_cast<ULONG>(ssid.size());
     std::memcpy(p.SSID.Ssid, ssid.data(), ssid.size());
     p.enumNetworkType = Ndis802_11Infrastructure;

@@ -30,13 +30,18 @@ const std::string kBin = QN_BIN_DIR;
 class SimWorld : public simtest::WorldTest {};
 
 struct DlLibrary {
-    explicit DlLibrary(const std::string &file) : handle(::dlopen((kBin + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+    explicit DlLibrary(const std::string &file) : handle(::dlopen((kBin + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL))
+    {}
     ~DlLibrary()
     {
         if (handle)
             ::dlclose(handle);
     }
-    template <typename Fn> Fn Get(const char *name) const { return reinterpret_cast<Fn>(::dlsym(handle, name)); }
+    template <typename Fn>
+    Fn Get(const char *name) const
+    {
+        return reinterpret_cast<Fn>(::dlsym(handle, name));
+    }
     void *handle;
 };
 
@@ -52,7 +57,7 @@ TEST_F(SimWorld, GetWinOSAnswersTheScenarioAndIsJournalled)
 
     EXPECT_EQ(getWinOS(), 25);
     EXPECT_EQ(getWinType(), sim::World::kDefaultWinType);
-    EXPECT_EQ(JournalLines(), (std::vector<std::string> {"QNWL_GetWinOS()", "QNWL_GetWinType()"}));
+    EXPECT_EQ(JournalLines(), (std::vector<std::string>{"QNWL_GetWinOS()", "QNWL_GetWinType()"}));
 }
 
 TEST_F(SimWorld, WithoutScenarioTheCodesAreTheDefaults)
@@ -76,9 +81,12 @@ TEST_F(SimWorld, OmitHidesExactlyTheNamedEntryPointsOfEachLibrary)
         bool present;
     };
     const Row rows[] = {
-        {"QnWLAPI.dll", "QNWL_GetWinType", false},   {"QnWLAPI.dll", "QNWL_GetWinOS", true},
-        {"QnWLAPI.dll", "QNWL_SetWPSMode", true},    {"QnCertMgr.dll", "QnCertMgr_GetCert", false},
-        {"QnCertMgr.dll", "QnCertMgr_ClearCert", true}, {"HS20.dll", "HS20_Init", false},
+        {"QnWLAPI.dll", "QNWL_GetWinType", false},
+        {"QnWLAPI.dll", "QNWL_GetWinOS", true},
+        {"QnWLAPI.dll", "QNWL_SetWPSMode", true},
+        {"QnCertMgr.dll", "QnCertMgr_GetCert", false},
+        {"QnCertMgr.dll", "QnCertMgr_ClearCert", true},
+        {"HS20.dll", "HS20_Init", false},
         {"HS20.dll", "HS20_Deinit", true},
     };
     for (const Row &row : rows) {
@@ -133,15 +141,15 @@ TEST_F(SimWorld, AnEntryPointNotSimulatedYetAnswersFailure)
     auto stopExtreg = lib.Get<PFN_QNWL_StopExtregWPS>("QNWL_StopExtregWPS");
     ASSERT_NE(stopExtreg, nullptr);
     EXPECT_EQ(stopExtreg(), QNWL_ERROR_FAILURE);
-    EXPECT_EQ(JournalLines(), (std::vector<std::string> {"QNWL_StopExtregWPS(...)"}));
+    EXPECT_EQ(JournalLines(), (std::vector<std::string>{"QNWL_StopExtregWPS(...)"}));
 }
 
 TEST_F(SimWorld, JournalKeepsOneCallPerLineAndMasksSecrets)
 {
     sim::Journal::Write("QNWL_WriteIDnPasswd", "\"user\nname\", " + sim::Journal::Secret("pa55word"));
     sim::Journal::Write("QNWL_WriteIDnPasswd", "\"\", " + sim::Journal::Secret(""));
-    EXPECT_EQ(JournalLines(), (std::vector<std::string> {"QNWL_WriteIDnPasswd(\"user\\nname\", ********)",
-                                                         "QNWL_WriteIDnPasswd(\"\", )"}));
+    EXPECT_EQ(JournalLines(), (std::vector<std::string>{"QNWL_WriteIDnPasswd(\"user\\nname\", ********)",
+                                                        "QNWL_WriteIDnPasswd(\"\", )"}));
     EXPECT_EQ(fs::status(Journal()).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 }
 

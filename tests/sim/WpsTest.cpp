@@ -35,7 +35,7 @@ TEST_F(Wps, APushButtonRunWaitsForTheButtonAndBringsTheCredentials)
 {
     UseScenario(kWorld);
     StartLibrary();
-    WPS_MODE mode {};
+    WPS_MODE mode{};
     mode.WpsMode = WPS_MODE_PBC;
     mode.ConfigMode = WPS_CONFIG_ENROLLEE;
     ASSERT_EQ(m_lib.QNWL_SetWPSMode(mode), QNWL_ERROR_SUCCESS);
@@ -50,7 +50,7 @@ TEST_F(Wps, APushButtonRunWaitsForTheButtonAndBringsTheCredentials)
         return st == STATUS_WPS_EAP_CONFIGURED;
     }));
     EXPECT_GE(seen.size(), 4u) << "the run passes through its steps";
-    WPS_PROFILE p {};
+    WPS_PROFILE p{};
     ASSERT_EQ(m_lib.QNWL_QueryWPSProfile(&p), QNWL_ERROR_SUCCESS);
     ASSERT_EQ(p.ProfileCnt, 1u);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(p.Profile[0].SSID), p.Profile[0].SsidLength), "QuenorHome");
@@ -71,12 +71,13 @@ TEST_F(Wps, APinRunSucceedsOnlyWithTheAccessPointsPin)
         const char pin[9];
         ULONG last;
     };
-    const Row rows[] = {{"right PIN", "12345670", STATUS_WPS_EAP_CONFIGURED}, {"wrong PIN", "12345678", STATUS_WPS_EAP_REQ_NACK_RECEIVED}};
+    const Row rows[] = {{"right PIN", "12345670", STATUS_WPS_EAP_CONFIGURED},
+                        {"wrong PIN", "12345678", STATUS_WPS_EAP_REQ_NACK_RECEIVED}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         UseScenario(kWorld);
         StartLibrary();
-        WPS_MODE mode {};
+        WPS_MODE mode{};
         mode.WpsMode = WPS_MODE_PIN;
         mode.ConfigMode = WPS_CONFIG_ENROLLEE;
         std::memcpy(mode.PIN, row.pin, 8);
@@ -84,7 +85,8 @@ TEST_F(Wps, APinRunSucceedsOnlyWithTheAccessPointsPin)
         ASSERT_EQ(m_lib.QNWL_SetWPSMode(mode), QNWL_ERROR_SUCCESS);
         ASSERT_TRUE(WaitFor([&] { return (WpsStatus() & WPS_STATUS_CODE_MASK) == row.last; }));
         EXPECT_TRUE(WpsStatus() & WPS_STATUS_PIN_RUN);
-        EXPECT_TRUE(JournalHas("QNWL_SetWPSMode({mode=0x10000000, pin=********, ssid=\"\", bssid=00:11:22:33:44:55, config=1})"));
+        EXPECT_TRUE(JournalHas(
+            "QNWL_SetWPSMode({mode=0x10000000, pin=********, ssid=\"\", bssid=00:11:22:33:44:55, config=1})"));
     }
 }
 

@@ -13,9 +13,9 @@
 namespace {
 
 const std::string kLanguageFile = SourcePath("resources/Languages/QnUI_en.ini");
-constexpr const char* kAbsent = "(absent)";
+constexpr const char *kAbsent = "(absent)";
 
-std::string Read(const char* section, const std::string& key)
+std::string Read(const char *section, const std::string &key)
 {
     char buffer[512] = {};
     GetPrivateProfileStringA(section, key.c_str(), kAbsent, buffer, sizeof buffer, kLanguageFile.c_str());
@@ -26,7 +26,7 @@ TEST(LanguageFile, HasATextForEveryKey)
 {
     const std::vector<std::string> keys = ReadLines(SourcePath("tests/tools/data/ui_string_keys.txt"));
     ASSERT_FALSE(keys.empty());
-    for (const std::string& key : keys) {
+    for (const std::string &key : keys) {
         SCOPED_TRACE(key);
         const std::string text = Read("Strings", key);
         EXPECT_NE(text, kAbsent);
@@ -41,13 +41,13 @@ TEST(LanguageFile, EveryKeyOnceAndKnown)
     const std::vector<std::string> keys = ReadLines(SourcePath("tests/tools/data/ui_string_keys.txt"));
     const std::set<std::string> known(keys.begin(), keys.end());
     std::vector<char> names(64 * 1024);
-    const DWORD n = GetPrivateProfileStringA("Strings", nullptr, "", names.data(), DWORD(names.size()),
-                                             kLanguageFile.c_str());
+    const DWORD n =
+        GetPrivateProfileStringA("Strings", nullptr, "", names.data(), DWORD(names.size()), kLanguageFile.c_str());
     ASSERT_LT(n, names.size() - 2);
     std::map<std::string, int> seen;
-    for (const char* p = names.data(); *p; p += std::strlen(p) + 1)
+    for (const char *p = names.data(); *p; p += std::strlen(p) + 1)
         ++seen[p];
-    for (const auto& [name, count] : seen) {
+    for (const auto &[name, count] : seen) {
         SCOPED_TRACE(name);
         EXPECT_EQ(count, 1);
         EXPECT_TRUE(known.count(name));
@@ -59,8 +59,8 @@ TEST(LanguageFile, EveryKeyOnceAndKnown)
 TEST(LanguageFile, PlaceholdersWhereTheWindowsFillThemIn)
 {
     const struct {
-        const char* key;
-        std::vector<const char*> marks;
+        const char *key;
+        std::vector<const char *> marks;
     } cases[] = {
         {"STR_PAC_LIST_MAX_ITEM", {"%s"}},
         {"STR_WIFIDIRECT_DEVICENUM", {"%d"}},
@@ -74,10 +74,10 @@ TEST(LanguageFile, PlaceholdersWhereTheWindowsFillThemIn)
         {"STR_MSG_ERRCODE_PHYMODECONFLICT", {"%s"}},
         {"STR_MSG_ERRCODE_PEER_WITHOUT_PERSISTENT_TABLE", {"%s"}},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.key);
         const std::string text = Read("Strings", c.key);
-        for (const char* mark : c.marks)
+        for (const char *mark : c.marks)
             EXPECT_NE(text.find(mark), std::string::npos) << mark;
     }
     // the balloon turns every "%sn" into a line break before it puts the peer's
@@ -101,10 +101,10 @@ TEST(LanguageFile, PrefixTextsKeepTheirBlanks)
 TEST(LanguageFile, FontSectionNamesAKnownCharacterSet)
 {
     const std::set<std::string> charsets = {
-        "ANSI_CHARSET", "BALTIC_CHARSET", "CHINESEBIG5_CHARSET", "DEFAULT_CHARSET", "EASTEUROPE_CHARSET",
-        "GB2312_CHARSET", "GREEK_CHARSET", "HANGUL_CHARSET", "HANGEUL_CHARSET", "MAC_CHARSET",
-        "OEM_CHARSET", "RUSSIAN_CHARSET", "SHIFTJIS_CHARSET", "SYMBOL_CHARSET", "TURKISH_CHARSET",
-        "VIETNAMESE_CHARSET", "JOHAB_CHARSET", "ARABIC_CHARSET", "HEBREW_CHARSET", "THAI_CHARSET"};
+        "ANSI_CHARSET",       "BALTIC_CHARSET",  "CHINESEBIG5_CHARSET", "DEFAULT_CHARSET", "EASTEUROPE_CHARSET",
+        "GB2312_CHARSET",     "GREEK_CHARSET",   "HANGUL_CHARSET",      "HANGEUL_CHARSET", "MAC_CHARSET",
+        "OEM_CHARSET",        "RUSSIAN_CHARSET", "SHIFTJIS_CHARSET",    "SYMBOL_CHARSET",  "TURKISH_CHARSET",
+        "VIETNAMESE_CHARSET", "JOHAB_CHARSET",   "ARABIC_CHARSET",      "HEBREW_CHARSET",  "THAI_CHARSET"};
     EXPECT_TRUE(charsets.count(Read("Font", "CharSet")));
     EXPECT_FALSE(Read("Font", "FaceName").empty());
     EXPECT_NE(Read("Font", "FaceName"), kAbsent);

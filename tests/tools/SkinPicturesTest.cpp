@@ -23,10 +23,10 @@ struct Entry {
     int height = 0;
 };
 
-std::vector<Entry> ReadEntries(const std::string& path)
+std::vector<Entry> ReadEntries(const std::string &path)
 {
     std::vector<Entry> out;
-    for (const std::string& line : ReadLines(path)) {
+    for (const std::string &line : ReadLines(path)) {
         std::istringstream in(line);
         Entry e;
         in >> e.name >> e.kind >> e.width >> e.height;
@@ -35,13 +35,13 @@ std::vector<Entry> ReadEntries(const std::string& path)
     return out;
 }
 
-const std::vector<Entry>& Manifest()
+const std::vector<Entry> &Manifest()
 {
     static const std::vector<Entry> entries = ReadEntries(SourcePath("resources/skin/pictures.txt"));
     return entries;
 }
 
-QString Extension(const std::string& kind)
+QString Extension(const std::string &kind)
 {
     if (kind == "JPEG")
         return QStringLiteral(".jpg");
@@ -52,7 +52,7 @@ QString Extension(const std::string& kind)
     return QStringLiteral(".ico");
 }
 
-QString SourceFile(const Entry& e)
+QString SourceFile(const Entry &e)
 {
     return QString::fromStdString(SourcePath("resources/skin/" + e.name)) + Extension(e.kind);
 }
@@ -65,7 +65,7 @@ protected:
             qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "test_tools";
-        static char* argv[] = {name, nullptr};
+        static char *argv[] = {name, nullptr};
         if (!QGuiApplication::instance())
             new QGuiApplication(argc, argv);
         QnInitSkinResources();
@@ -82,12 +82,12 @@ bool IsKey(QRgb px)
 TEST_F(SkinPictures, ManifestHoldsEveryStoredPictureInItsKindAndSize)
 {
     std::map<std::string, Entry> manifest;
-    for (const Entry& e : Manifest())
+    for (const Entry &e : Manifest())
         manifest[e.name] = e;
     const std::vector<Entry> catalogue = ReadEntries(SourcePath("tests/tools/data/skin_catalogue.txt"));
     ASSERT_FALSE(catalogue.empty());
     std::set<std::string> stored;
-    for (const Entry& want : catalogue) {
+    for (const Entry &want : catalogue) {
         SCOPED_TRACE(want.name);
         stored.insert(want.name);
         auto it = manifest.find(want.name);
@@ -97,7 +97,7 @@ TEST_F(SkinPictures, ManifestHoldsEveryStoredPictureInItsKindAndSize)
         EXPECT_EQ(it->second.height, want.height);
     }
     // every other picture is an image list a window keeps itself
-    for (const Entry& e : Manifest()) {
+    for (const Entry &e : Manifest()) {
         if (!stored.count(e.name)) {
             EXPECT_EQ(e.name.rfind("Image", 0), 0u) << e.name;
         }
@@ -107,7 +107,7 @@ TEST_F(SkinPictures, ManifestHoldsEveryStoredPictureInItsKindAndSize)
 TEST_F(SkinPictures, EveryPictureDecodesAtItsSizeFromFileAndResource)
 {
     ASSERT_FALSE(Manifest().empty());
-    for (const Entry& e : Manifest()) {
+    for (const Entry &e : Manifest()) {
         SCOPED_TRACE(e.name);
         const QSize size(e.width, e.height);
         QImageReader file(SourceFile(e));
@@ -119,10 +119,11 @@ TEST_F(SkinPictures, EveryPictureDecodesAtItsSizeFromFileAndResource)
         const QImage fromResource = resource.read();
         ASSERT_FALSE(fromResource.isNull()) << resource.errorString().toStdString();
         EXPECT_EQ(fromResource.size(), size);
-        EXPECT_EQ(fromResource.convertToFormat(QImage::Format_ARGB32),
-                  fromFile.convertToFormat(QImage::Format_ARGB32));
-        const QByteArray expected = e.kind == "JPEG" ? "jpeg" : e.kind == "ICO" ? "ico"
-                                  : e.kind == "PNG"  ? "png"  : "bmp";
+        EXPECT_EQ(fromResource.convertToFormat(QImage::Format_ARGB32), fromFile.convertToFormat(QImage::Format_ARGB32));
+        const QByteArray expected = e.kind == "JPEG"  ? "jpeg"
+                                    : e.kind == "ICO" ? "ico"
+                                    : e.kind == "PNG" ? "png"
+                                                      : "bmp";
         EXPECT_EQ(format, expected);
     }
 }
@@ -131,7 +132,7 @@ TEST_F(SkinPictures, EveryPictureDecodesAtItsSizeFromFileAndResource)
 // that comes back as (254, 0, 0) would show as a red fringe around a window.
 TEST_F(SkinPictures, JpegKeyPixelsDecodeExactlyInWholeBlocks)
 {
-    for (const Entry& e : Manifest()) {
+    for (const Entry &e : Manifest()) {
         if (e.kind != "JPEG")
             continue;
         SCOPED_TRACE(e.name);
@@ -161,9 +162,8 @@ TEST_F(SkinPictures, JpegKeyPixelsDecodeExactlyInWholeBlocks)
 TEST_F(SkinPictures, WindowBackgroundsCutTheirCornersWithTheKey)
 {
     int backgrounds = 0;
-    for (const Entry& e : Manifest()) {
-        const bool window = (e.kind == "JPEG" && e.width == 400 && e.height >= 162)
-                         || e.name == "ImgProgressMsgBox";
+    for (const Entry &e : Manifest()) {
+        const bool window = (e.kind == "JPEG" && e.width == 400 && e.height >= 162) || e.name == "ImgProgressMsgBox";
         if (!window)
             continue;
         ++backgrounds;
@@ -184,10 +184,10 @@ TEST_F(SkinPictures, WindowBackgroundsCutTheirCornersWithTheKey)
 // six link states look different there.
 TEST_F(SkinPictures, TrayIconsTellTheSixStatesApartAtTraySize)
 {
-    const char* states[] = {"ImgTrayIconNoExist", "ImgTrayIconLost", "ImgTrayIconWeak",
-                            "ImgTrayIconNormal", "ImgTrayIconGood", "ImgTrayIconWepError"};
+    const char *states[] = {"ImgTrayIconNoExist", "ImgTrayIconLost", "ImgTrayIconWeak",
+                            "ImgTrayIconNormal",  "ImgTrayIconGood", "ImgTrayIconWepError"};
     std::vector<QImage> small;
-    for (const char* name : states) {
+    for (const char *name : states) {
         SCOPED_TRACE(name);
         QImageReader reader(QStringLiteral(":/skin/") + QString::fromLatin1(name));
         QImage found;

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-inline std::string SourcePath(const std::string& rel)
+inline std::string SourcePath(const std::string &rel)
 {
     return std::string(QN_SOURCE_DIR) + "/" + rel;
 }
 
-inline std::vector<std::string> ReadLines(const std::string& path)
+inline std::vector<std::string> ReadLines(const std::string &path)
 {
     std::vector<std::string> lines;
     std::ifstream in(path);

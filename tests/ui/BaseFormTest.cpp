@@ -24,8 +24,7 @@ class RecordingPage : public TFrameBase {
 public:
     RecordingPage(TComponent *owner, const char *name, std::vector<std::string> &log)
         : TFrameBase(owner), m_name(name), m_log(log)
-    {
-    }
+    {}
     void OnEnterPage(int arg) override { m_log.push_back(std::string("enter ") + m_name + " " + std::to_string(arg)); }
     bool OnLeavePage(int arg) override
     {
@@ -56,8 +55,7 @@ TEST(Docking, SnapsWithinTwentyPixels)
         {"docked right and top within 20 aligns the top", Bounds(510, 115, 200, 100), 1, Bounds(500, 100, 200, 100)},
         {"docked right and bottom within 20 aligns the bottom", Bounds(500, 175, 200, 100), 1,
          Bounds(500, 160, 200, 100)},
-        {"hanging below and left within 20 aligns the left", Bounds(112, 260, 200, 100), 1,
-         Bounds(100, 260, 200, 100)},
+        {"hanging below and left within 20 aligns the left", Bounds(112, 260, 200, 100), 1, Bounds(100, 260, 200, 100)},
         {"hanging below and right within 20 aligns the right", Bounds(290, 260, 200, 100), 1,
          Bounds(300, 260, 200, 100)},
         {"far away stays", Bounds(900, 900, 200, 100), 0, Bounds(900, 900, 200, 100)},
@@ -141,8 +139,8 @@ TEST_F(BaseFormTest, PageSwitchAsksTheCurrentPageFirst)
     EXPECT_EQ(form->m_pCurrentPage, second);
     EXPECT_TRUE(first->Visible()) << "pages are never hidden";
 
-    const std::vector<std::string> expected = {"enter first 0", "enter first 0", "leave first 0",
-                                               "leave first 0", "enter second 0"};
+    const std::vector<std::string> expected = {"enter first 0", "enter first 0", "leave first 0", "leave first 0",
+                                               "enter second 0"};
     EXPECT_EQ(log, expected);
     delete form;
 }

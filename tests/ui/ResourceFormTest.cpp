@@ -58,11 +58,11 @@ protected:
 TEST(SkinPositions, TwoNumbersJoinedByAComma)
 {
     const std::vector<PositionCase> cases = {
-        {"40,7", true, 40, 7},       {" 40, 7", true, 40, 7},  {"\t40,\t7", true, 40, 7},
-        {"40 ,7", false, 0, 0},      {"40", false, 0, 0},      {"40,", false, 0, 0},
-        {"40,7,9", true, 40, 7},     {"40,7px", true, 40, 7},  {"-3,12", true, -3, 12},
-        {"+5,+6", true, 5, 6},       {"", false, 0, 0},        {"abc", false, 0, 0},
-        {"0,0", true, 0, 0},         {"- 3,4", false, 0, 0},   {"99999999999,1", false, 0, 0},
+        {"40,7", true, 40, 7},   {" 40, 7", true, 40, 7}, {"\t40,\t7", true, 40, 7},
+        {"40 ,7", false, 0, 0},  {"40", false, 0, 0},     {"40,", false, 0, 0},
+        {"40,7,9", true, 40, 7}, {"40,7px", true, 40, 7}, {"-3,12", true, -3, 12},
+        {"+5,+6", true, 5, 6},   {"", false, 0, 0},       {"abc", false, 0, 0},
+        {"0,0", true, 0, 0},     {"- 3,4", false, 0, 0},  {"99999999999,1", false, 0, 0},
     };
     for (const PositionCase &c : cases) {
         SCOPED_TRACE(std::string("\"") + c.value + "\"");
@@ -133,8 +133,7 @@ TEST_F(ResourceFormTest, EveryStoredPictureHoldsItsBuiltInPicture)
         std::istringstream fields(line);
         std::string name, kind;
         int width = 0, height = 0;
-        if (line.empty() || line[0] == '#' || !(fields >> name >> kind >> width >> height) ||
-            !name.starts_with("Img"))
+        if (line.empty() || line[0] == '#' || !(fields >> name >> kind >> width >> height) || !name.starts_with("Img"))
             continue;
         SCOPED_TRACE(name);
         TImage *image = res->StoredImage(name);
@@ -189,10 +188,12 @@ TEST_F(ResourceFormTest, SkinAppliesKeysInOrderAndStopsAtADamagedPicture)
                             "[WiFiDirectMediaSharingForm]\n"
                             "ImgBtnBrowser_Normal=b.png\n"
                             "[AboutForm]\n"
-                            "ImgBackground=" + dir + "/bg.bmp\n"
-                            "ImgBtnCompanyLogo=logo.txt\n"
-                            "[TrayIcon]\n"
-                            "ImgTrayIcon_Lost=lost.ico\n");
+                            "ImgBackground=" +
+                                dir +
+                                "/bg.bmp\n"
+                                "ImgBtnCompanyLogo=logo.txt\n"
+                                "[TrayIcon]\n"
+                                "ImgTrayIcon_Lost=lost.ico\n");
     TFormResource *res = NewResourceForm();
     EXPECT_THROW(res->LoadSkin(), EInvalidGraphic);
 

@@ -67,13 +67,18 @@ TEST_F(LanguageFallback, CountryFileThenLanguageFileThenEnglish)
         {"LC_ALL before LANG", "de_DE.UTF-8", nullptr, "fr_FR.UTF-8", {"de_DE", "fr_FR", "en"}, "de_DE", 161, "de_DE"},
         {"LC_MESSAGES before LANG", nullptr, "de_DE", "fr_FR", {"de_DE", "fr_FR", "en"}, "de_DE", 161, "de_DE"},
         {"empty LC_ALL counts as unset", "", nullptr, "de_DE", {"de_DE", "en"}, "de_DE", 161, "de_DE"},
-        {"code set and modifier dropped", nullptr, nullptr, "de_DE.ISO-8859-15@euro", {"de_DE", "en"}, "de_DE", 161,
+        {"code set and modifier dropped",
+         nullptr,
+         nullptr,
+         "de_DE.ISO-8859-15@euro",
+         {"de_DE", "en"},
+         "de_DE",
+         161,
          "de_DE"},
         {"C is no locale", "C", nullptr, "de_DE", {"de_DE", "en"}, "en", 1, "Arial"},
         {"POSIX is no locale", nullptr, nullptr, "POSIX", {"de_DE", "en"}, "en", 1, "Arial"},
         {"no locale at all", nullptr, nullptr, nullptr, {"de", "en"}, "en", 1, "Arial"},
-        {"a locale that is no name never leaves the folder", nullptr, nullptr, "../../x_y", {"en"}, "en", 1,
-         "Arial"},
+        {"a locale that is no name never leaves the folder", nullptr, nullptr, "../../x_y", {"en"}, "en", 1, "Arial"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const FallbackCase &c = cases[i];
@@ -123,8 +128,11 @@ TEST_F(LanguageFallback, ValueRules)
                                        "STR_WDP_WIFI_DISPLAY=  Screen Sharing  \n"
                                        "STR_WPS_MSGBOX_NO_PROF_LIST=No profile\n"
                                        "STR_OK=\"  OK  \"\n"
-                                       "STR_CANCEL=" + longValue + "\n"
-                                       "STR_YES=" + splitValue + "\n");
+                                       "STR_CANCEL=" +
+                                           longValue +
+                                           "\n"
+                                           "STR_YES=" +
+                                           splitValue + "\n");
     LocaleEnv env(nullptr, nullptr, "en_US.UTF-8");
     CUISTR table;
     table.LoadLanguageFileFrom(dir);
@@ -142,9 +150,9 @@ TEST_F(LanguageFallback, ValueRules)
 TEST(CharSetNames, ComparedExactlyInOrder)
 {
     const std::vector<std::pair<const char *, int>> cases = {
-        {"ANSI_CHARSET", 0},   {"HANGUL_CHARSET", 129}, {"HANGEUL_CHARSET", 129}, {"CHINESEBIG5_CHARSET", 136},
-        {"THAI_CHARSET", 222}, {"OEM_CHARSET", 255},    {"ansi_charset", 1},      {"UNKNOWN", 1},
-        {"", 1},
+        {"ANSI_CHARSET", 0},          {"HANGUL_CHARSET", 129}, {"HANGEUL_CHARSET", 129},
+        {"CHINESEBIG5_CHARSET", 136}, {"THAI_CHARSET", 222},   {"OEM_CHARSET", 255},
+        {"ansi_charset", 1},          {"UNKNOWN", 1},          {"", 1},
     };
     for (const auto &[name, number] : cases) {
         SCOPED_TRACE(name);

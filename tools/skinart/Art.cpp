@@ -21,7 +21,7 @@ bool isKey(QRgb px)
 
 // Marks the four corners as colour key, in whole 8x8 blocks so that the key
 // decodes exactly from a JPEG. The bottom notch takes the partial last block row.
-void cutCorners(QImage& img)
+void cutCorners(QImage &img)
 {
     const int w = img.width();
     const int h = img.height();
@@ -39,7 +39,7 @@ void cutCorners(QImage& img)
 }
 
 // Paints the one-pixel outline along the edge of the non-key area.
-void traceOutline(QImage& img, const QColor& colour)
+void traceOutline(QImage &img, const QColor &colour)
 {
     const int w = img.width();
     const int h = img.height();
@@ -59,7 +59,7 @@ void traceOutline(QImage& img, const QColor& colour)
     }
 }
 
-void paintHeader(QPainter& p, int w, int headerHeight)
+void paintHeader(QPainter &p, int w, int headerHeight)
 {
     // header rows, then a separator on which the tabs stand, then one body row
     // before the pages begin
@@ -139,23 +139,20 @@ struct Face {
 Face faceFor(State s)
 {
     switch (s) {
-    case State::Down:
-        return {palette::downTop, palette::downBottom, palette::downBorder, palette::inkDark};
+    case State::Down: return {palette::downTop, palette::downBottom, palette::downBorder, palette::inkDark};
     case State::Disabled:
-        return {palette::disabledFace, palette::disabledFace, palette::disabledBorder,
-                palette::inkDisabled};
-    case State::Normal:
-        break;
+        return {palette::disabledFace, palette::disabledFace, palette::disabledBorder, palette::inkDisabled};
+    case State::Normal: break;
     }
     return {palette::faceTop, palette::faceBottom, palette::faceBorder, palette::ink};
 }
 
 // Greys a glyph layer for the disabled state, whatever colours it used.
-void fade(QImage& layer)
+void fade(QImage &layer)
 {
     const QColor target = palette::inkDisabled;
     for (int y = 0; y < layer.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
+        auto *row = reinterpret_cast<QRgb *>(layer.scanLine(y));
         for (int x = 0; x < layer.width(); ++x) {
             const int a = qAlpha(row[x]);
             if (a == 0)
@@ -175,10 +172,9 @@ qreal strokeFor(qreal glyphBox)
     return qBound(1.3, glyphBox / 11.0, 2.6);
 }
 
-void drawGlyphLayer(QPainter& p, Glyph glyph, const QRectF& box, const QColor& ink, State state)
+void drawGlyphLayer(QPainter &p, Glyph glyph, const QRectF &box, const QColor &ink, State state)
 {
-    const QSize size = p.device()->width() > 0 ? QSize(p.device()->width(), p.device()->height())
-                                               : QSize();
+    const QSize size = p.device()->width() > 0 ? QSize(p.device()->width(), p.device()->height()) : QSize();
     QImage layer(size, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
@@ -191,8 +187,7 @@ void drawGlyphLayer(QPainter& p, Glyph glyph, const QRectF& box, const QColor& i
 }
 
 // A rounded push button on a surround of one colour.
-QImage pushButton(int w, int h, Glyph glyph, State state, const QColor& surround, qreal radius,
-                  qreal glyphShare)
+QImage pushButton(int w, int h, Glyph glyph, State state, const QColor &surround, qreal radius, qreal glyphShare)
 {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(surround);
@@ -248,8 +243,9 @@ QImage tabButton(int w, int h, Glyph glyph, State state)
         g.setColorAt(1, palette::faceBottom);
     }
     p.fillPath(tab, g);
-    p.setPen(QPen(selected ? palette::outline
-                           : state == State::Disabled ? palette::disabledBorder : palette::faceBorder,
+    p.setPen(QPen(selected                   ? palette::outline
+                  : state == State::Disabled ? palette::disabledBorder
+                                             : palette::faceBorder,
                   1));
     p.drawPath(tab);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -271,8 +267,9 @@ QImage mediaButton(int w, int h, Glyph glyph, State state)
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = state == State::Down ? palette::inkDark
-                : state == State::Disabled ? palette::disabledFace : palette::accent;
+    QColor fill = state == State::Down       ? palette::inkDark
+                  : state == State::Disabled ? palette::disabledFace
+                                             : palette::accent;
     QRectF disc(0.5, 0.5, w - 1, h - 1);
     QRadialGradient g(disc.center() - QPointF(0, h * 0.25), w * 0.8);
     g.setColorAt(0, fill.lighter(state == State::Down ? 115 : 130));
@@ -282,8 +279,7 @@ QImage mediaButton(int w, int h, Glyph glyph, State state)
     p.drawEllipse(disc);
     const qreal side = w * 0.56;
     QRectF box((w - side) / 2.0 + (glyph == Glyph::Play ? 1.0 : 0.0), (h - side) / 2.0, side, side);
-    drawGlyph(p, glyph, box, state == State::Disabled ? palette::inkDisabled : QColor(Qt::white),
-              strokeFor(side));
+    drawGlyph(p, glyph, box, state == State::Disabled ? palette::inkDisabled : QColor(Qt::white), strokeFor(side));
     return img;
 }
 
@@ -437,7 +433,7 @@ QImage bar(int w, int h, bool full)
     return img;
 }
 
-QImage onBody(QSize size, const std::function<void(QPainter&)>& draw)
+QImage onBody(QSize size, const std::function<void(QPainter &)> &draw)
 {
     QImage img(size, QImage::Format_RGB32);
     img.fill(palette::body);
@@ -447,7 +443,7 @@ QImage onBody(QSize size, const std::function<void(QPainter&)>& draw)
     return img;
 }
 
-QImage transparent(QSize size, const std::function<void(QPainter&)>& draw)
+QImage transparent(QSize size, const std::function<void(QPainter &)> &draw)
 {
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -459,7 +455,7 @@ QImage transparent(QSize size, const std::function<void(QPainter&)>& draw)
 
 QImage listIcon(QSize size, Glyph glyph, bool greyed)
 {
-    QImage img = transparent(size, [&](QPainter& p) { drawListIcon(p, size.width(), glyph, greyed); });
+    QImage img = transparent(size, [&](QPainter &p) { drawListIcon(p, size.width(), glyph, greyed); });
     if (greyed)
         fade(img);
     return img;
@@ -467,7 +463,7 @@ QImage listIcon(QSize size, Glyph glyph, bool greyed)
 
 } // namespace
 
-QImage render(const Picture& pic)
+QImage render(const Picture &pic)
 {
     const QSize size(pic.width, pic.height);
     const int w = pic.width;
@@ -490,31 +486,28 @@ QImage render(const Picture& pic)
     case Art::Toggle: return toggle(w, h, pic.param == 1);
     case Art::BarFull: return bar(w, h, true);
     case Art::BarEmpty: return bar(w, h, false);
-    case Art::SandGlass:
-        return onBody(size, [&](QPainter& p) { drawSandGlass(p, size, pic.param); });
-    case Art::TrayIcon:
-        return transparent(size, [&](QPainter& p) { drawTrayIcon(p, w, pic.param); });
+    case Art::SandGlass: return onBody(size, [&](QPainter &p) { drawSandGlass(p, size, pic.param); });
+    case Art::TrayIcon: return transparent(size, [&](QPainter &p) { drawTrayIcon(p, w, pic.param); });
     case Art::ListIcon: return listIcon(size, pic.glyph, pic.param == 1);
     case Art::DeviceIcon:
-        return transparent(size, [&](QPainter& p) { drawDeviceIcon(p, size, pic.glyph, pic.param == 1); });
-    case Art::ConnectLine:
-        return transparent(size, [&](QPainter& p) { drawConnectLine(p, size, pic.param); });
-    case Art::GoBadge: return transparent(size, [&](QPainter& p) { drawGoBadge(p, size); });
-    case Art::AppIcon: return transparent(size, [&](QPainter& p) { drawAppIcon(p, size); });
-    case Art::Logo: return transparent(size, [&](QPainter& p) { drawLogo(p, size); });
-    case Art::MessageIcon: return transparent(size, [&](QPainter& p) { drawMessageIcon(p, size); });
+        return transparent(size, [&](QPainter &p) { drawDeviceIcon(p, size, pic.glyph, pic.param == 1); });
+    case Art::ConnectLine: return transparent(size, [&](QPainter &p) { drawConnectLine(p, size, pic.param); });
+    case Art::GoBadge: return transparent(size, [&](QPainter &p) { drawGoBadge(p, size); });
+    case Art::AppIcon: return transparent(size, [&](QPainter &p) { drawAppIcon(p, size); });
+    case Art::Logo: return transparent(size, [&](QPainter &p) { drawLogo(p, size); });
+    case Art::MessageIcon: return transparent(size, [&](QPainter &p) { drawMessageIcon(p, size); });
     }
     return {};
 }
 
-QList<QImage> extraIconImages(const Picture& pic)
+QList<QImage> extraIconImages(const Picture &pic)
 {
     QList<QImage> extra;
     if (pic.art == Art::TrayIcon && pic.width != 16) {
-        extra << transparent(QSize(16, 16), [&](QPainter& p) { drawTrayIcon(p, 16, pic.param); });
+        extra << transparent(QSize(16, 16), [&](QPainter &p) { drawTrayIcon(p, 16, pic.param); });
     }
     if (pic.art == Art::AppIcon && pic.width != 16) {
-        extra << transparent(QSize(16, 16), [&](QPainter& p) { drawAppIcon(p, QSize(16, 16)); });
+        extra << transparent(QSize(16, 16), [&](QPainter &p) { drawAppIcon(p, QSize(16, 16)); });
     }
     return extra;
 }

@@ -58,8 +58,10 @@ constexpr Picture kPictures[] = {
     {"ImgBtnLinkInfoStatistic_Disabled", Kind::Jpeg, 24, 26, Art::TabButton, Glyph::BarChart, State::Disabled, 0},
     {"ImgLinkInfoSignalBar", Kind::Jpeg, 186, 10, Art::BarFull, Glyph::None, State::Normal, 0},
     {"ImgLinkInfoSignalBar_BG", Kind::Jpeg, 186, 10, Art::BarEmpty, Glyph::None, State::Normal, 0},
-    {"ImgBtnLinkInfoStatisticResetCounter_Normal", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::ResetCounter, State::Normal, 0},
-    {"ImgBtnLinkInfoStatisticResetCounter_Down", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::ResetCounter, State::Down, 0},
+    {"ImgBtnLinkInfoStatisticResetCounter_Normal", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::ResetCounter,
+     State::Normal, 0},
+    {"ImgBtnLinkInfoStatisticResetCounter_Down", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::ResetCounter, State::Down,
+     0},
     // ProfileForm
     {"ImgProfileFormBG", Kind::Jpeg, 400, 218, Art::Background, Glyph::None, State::Normal, 46},
     {"ImgBtnProfileFormClose_Normal", Kind::Jpeg, 15, 15, Art::TitleButton, Glyph::Close, State::Normal, 0},
@@ -144,15 +146,21 @@ constexpr Picture kPictures[] = {
     {"ImgBtnAdvancedTest_Disabled", Kind::Jpeg, 24, 26, Art::TabButton, Glyph::Flask, State::Disabled, 0},
     {"ImgBtnBrowser_Normal", Kind::Jpeg, 29, 22, Art::BodyButton, Glyph::Folder, State::Normal, 0},
     {"ImgBtnBrowser_Down", Kind::Jpeg, 29, 22, Art::BodyButton, Glyph::Folder, State::Down, 0},
-    {"ImgAdvancedCertManagerBtnInstallCert_Normal", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::InstallCert, State::Normal, 0},
-    {"ImgAdvancedCertManagerBtnInstallCert_Down", Kind::Jpeg, 32, 29, Art::BodyButton, Glyph::InstallCert, State::Down, 0},
-    {"ImgAdvancedCertManagerBtnInstallCert_Disabled", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::InstallCert, State::Disabled, 0},
+    {"ImgAdvancedCertManagerBtnInstallCert_Normal", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::InstallCert,
+     State::Normal, 0},
+    {"ImgAdvancedCertManagerBtnInstallCert_Down", Kind::Jpeg, 32, 29, Art::BodyButton, Glyph::InstallCert, State::Down,
+     0},
+    {"ImgAdvancedCertManagerBtnInstallCert_Disabled", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::InstallCert,
+     State::Disabled, 0},
     {"ImgAdvancedCertManagerBtnMoveUp_Normal", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::ArrowUp, State::Normal, 0},
     {"ImgAdvancedCertManagerBtnMoveUp_Down", Kind::Jpeg, 32, 27, Art::BodyButton, Glyph::ArrowUp, State::Down, 0},
-    {"ImgAdvancedCertManagerBtnMoveUp_Disabled", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::ArrowUp, State::Disabled, 0},
-    {"ImgAdvancedCertManagerBtnMoveDown_Normal", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::ArrowDown, State::Normal, 0},
+    {"ImgAdvancedCertManagerBtnMoveUp_Disabled", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::ArrowUp, State::Disabled,
+     0},
+    {"ImgAdvancedCertManagerBtnMoveDown_Normal", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::ArrowDown, State::Normal,
+     0},
     {"ImgAdvancedCertManagerBtnMoveDown_Down", Kind::Jpeg, 32, 27, Art::BodyButton, Glyph::ArrowDown, State::Down, 0},
-    {"ImgAdvancedCertManagerBtnMoveDown_Disabled", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::ArrowDown, State::Disabled, 0},
+    {"ImgAdvancedCertManagerBtnMoveDown_Disabled", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::ArrowDown,
+     State::Disabled, 0},
     {"ImgAdvancedCertManagerBtnDelete_Normal", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::Trash, State::Normal, 0},
     {"ImgAdvancedCertManagerBtnDelete_Down", Kind::Jpeg, 32, 30, Art::BodyButton, Glyph::Trash, State::Down, 0},
     {"ImgAdvancedCertManagerBtnDelete_Disabled", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::Trash, State::Disabled, 0},
@@ -214,7 +222,8 @@ constexpr Picture kPictures[] = {
     {"ImgBtnWiFiDirectSettingFromClose_Down", Kind::Jpeg, 15, 15, Art::TitleButton, Glyph::Close, State::Down, 0},
     {"ImgBtnWiFiDirectSettingNext_Normal", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::ArrowRight, State::Normal, 0},
     {"ImgBtnWiFiDirectSettingNext_Down", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::ArrowRight, State::Down, 0},
-    {"ImgBtnWiFiDirectSettingNext_Disabled", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::ArrowRight, State::Disabled, 0},
+    {"ImgBtnWiFiDirectSettingNext_Disabled", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::ArrowRight, State::Disabled,
+     0},
     {"ImgBtnWiFiDirectSettingBack_Normal", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::ArrowLeft, State::Normal, 0},
     {"ImgBtnWiFiDirectSettingBack_Down", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::ArrowLeft, State::Down, 0},
     {"ImgBtnWiFiDirectSettingBack_Disabled", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::ArrowLeft, State::Disabled, 0},
@@ -233,10 +242,12 @@ constexpr Picture kPictures[] = {
     {"ImgBtnWiFiDirectProfileDelete_Disabled", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::Trash, State::Disabled, 0},
     {"ImgBtnWiFiDirectProfileDetail_Normal", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::Magnifier, State::Normal, 0},
     {"ImgBtnWiFiDirectProfileDetail_Down", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::Magnifier, State::Down, 0},
-    {"ImgBtnWiFiDirectProfileDetail_Disabled", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::Magnifier, State::Disabled, 0},
+    {"ImgBtnWiFiDirectProfileDetail_Disabled", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::Magnifier, State::Disabled,
+     0},
     {"ImgBtnWiFiDirectProfileActivate_Normal", Kind::Jpeg, 40, 40, Art::BodyButton, Glyph::Connect, State::Normal, 0},
     {"ImgBtnWiFiDirectProfileActivate_Down", Kind::Jpeg, 40, 40, Art::BodyButton, Glyph::Connect, State::Down, 0},
-    {"ImgBtnWiFiDirectProfileActivate_Disabled", Kind::Jpeg, 40, 40, Art::BodyButton, Glyph::Connect, State::Disabled, 0},
+    {"ImgBtnWiFiDirectProfileActivate_Disabled", Kind::Jpeg, 40, 40, Art::BodyButton, Glyph::Connect, State::Disabled,
+     0},
     // WiFiDirectMediaSharingForm
     {"ImgWiFiDirectMediaSharingForm", Kind::Jpeg, 400, 218, Art::Background, Glyph::None, State::Normal, 46},
     {"ImgBtnSharingMedia_Normal", Kind::Jpeg, 48, 26, Art::ToolButton, Glyph::ShareMedia, State::Normal, 0},
@@ -302,7 +313,8 @@ constexpr Picture kPictures[] = {
     {"ImgBtnHotSpotAddProfile_Disabled", Kind::Jpeg, 24, 26, Art::TabButton, Glyph::AddProfile, State::Disabled, 0},
     {"ImgBtnHotSpotAddCredential_Normal", Kind::Jpeg, 24, 26, Art::TabButton, Glyph::AddCredential, State::Normal, 0},
     {"ImgBtnHotSpotAddCredential_Down", Kind::Jpeg, 24, 26, Art::TabButton, Glyph::AddCredential, State::Down, 0},
-    {"ImgBtnHotSpotAddCredential_Disabled", Kind::Jpeg, 24, 26, Art::TabButton, Glyph::AddCredential, State::Disabled, 0},
+    {"ImgBtnHotSpotAddCredential_Disabled", Kind::Jpeg, 24, 26, Art::TabButton, Glyph::AddCredential, State::Disabled,
+     0},
     // reached by no skin key
     {"ImgQuenor", Kind::Ico, 32, 32, Art::AppIcon, Glyph::None, State::Normal, 0},
     {"ImgMainFormLinkQualityDisabled", Kind::Jpeg, 30, 26, Art::SignalBars, Glyph::None, State::Normal, 1},
@@ -350,7 +362,7 @@ std::span<const Picture> catalogue()
     return kPictures;
 }
 
-const char* extension(Kind kind)
+const char *extension(Kind kind)
 {
     switch (kind) {
     case Kind::Jpeg: return ".jpg";
@@ -361,7 +373,7 @@ const char* extension(Kind kind)
     return "";
 }
 
-const char* kindName(Kind kind)
+const char *kindName(Kind kind)
 {
     switch (kind) {
     case Kind::Jpeg: return "JPEG";

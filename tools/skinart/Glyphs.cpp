@@ -12,8 +12,7 @@ namespace {
 
 class GlyphPainter {
 public:
-    GlyphPainter(QPainter& painter, const QRectF& box, const QColor& ink, qreal stroke)
-        : p(painter), ink(ink)
+    GlyphPainter(QPainter &painter, const QRectF &box, const QColor &ink, qreal stroke) : p(painter), ink(ink)
     {
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
@@ -26,7 +25,7 @@ public:
     }
     ~GlyphPainter() { p.restore(); }
 
-    void pen(qreal w, const QColor* colour = nullptr)
+    void pen(qreal w, const QColor *colour = nullptr)
     {
         QPen pn(colour ? *colour : ink, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pn);
@@ -41,9 +40,9 @@ public:
             path.lineTo(*it);
         p.strokePath(path, p.pen());
     }
-    void fill(const QPainterPath& path, const QColor& c) { p.fillPath(path, c); }
-    void fillInk(const QPainterPath& path) { p.fillPath(path, ink); }
-    void stroke(const QPainterPath& path) { p.strokePath(path, p.pen()); }
+    void fill(const QPainterPath &path, const QColor &c) { p.fillPath(path, c); }
+    void fillInk(const QPainterPath &path) { p.fillPath(path, ink); }
+    void stroke(const QPainterPath &path) { p.strokePath(path, p.pen()); }
 
     // Arc around c with radius r from start to start + span degrees (counter-clockwise
     // positive, 0 = three o'clock), with an arrow head at its end.
@@ -81,7 +80,7 @@ public:
         h.closeSubpath();
         fillInk(h);
     }
-    void text(const QRectF& r, const QString& s, qreal px, bool bold = true, const QColor* c = nullptr)
+    void text(const QRectF &r, const QString &s, qreal px, bool bold = true, const QColor *c = nullptr)
     {
         QPainterPath path;
         QFont f = artFont(px, bold);
@@ -90,10 +89,7 @@ public:
         path.translate(r.center() - b.center());
         fill(path, c ? *c : ink);
     }
-    void tray(qreal y)
-    {
-        polyline({{4, y}, {4, 20}, {20, 20}, {20, y}});
-    }
+    void tray(qreal y) { polyline({{4, y}, {4, 20}, {20, 20}, {20, y}}); }
     void plusBadge(qreal cx, qreal cy, qreal r)
     {
         QPainterPath disc;
@@ -112,7 +108,7 @@ public:
         fill(path, QColor(255, 255, 255, 150));
         stroke(path);
     }
-    void monitor(qreal x1, qreal y1, qreal x2, qreal y2, const QColor& screen)
+    void monitor(qreal x1, qreal y1, qreal x2, qreal y2, const QColor &screen)
     {
         QPainterPath frame;
         frame.addRoundedRect(QRectF(x1, y1, x2 - x1, y2 - y1), 1.5, 1.5);
@@ -224,7 +220,7 @@ public:
         dot(QPointF(r.center().x(), r.bottom() - 1.6), 0.7);
     }
 
-    QPainter& p;
+    QPainter &p;
     QColor ink;
     qreal scale = 1;
     qreal width = 1.5;
@@ -253,22 +249,19 @@ QFont artFont(qreal pixelSize, bool bold)
     return f;
 }
 
-void drawGlyph(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& ink, qreal stroke)
+void drawGlyph(QPainter &painter, Glyph glyph, const QRectF &box, const QColor &ink, qreal stroke)
 {
     GlyphPainter g(painter, box, ink, stroke);
     const QColor light = palette::accentLight;
     switch (glyph) {
-    case Glyph::None:
-        break;
+    case Glyph::None: break;
     case Glyph::Close:
     case Glyph::Cross:
         g.pen(g.width * 1.2);
         g.line(6, 6, 18, 18);
         g.line(18, 6, 6, 18);
         break;
-    case Glyph::Help:
-        g.text(QRectF(0, 0, 24, 24), QStringLiteral("?"), 20);
-        break;
+    case Glyph::Help: g.text(QRectF(0, 0, 24, 24), QStringLiteral("?"), 20); break;
     case Glyph::Plus:
         g.pen(g.width * 1.2);
         g.line(12, 5, 12, 19);
@@ -394,9 +387,7 @@ void drawGlyph(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& 
         g.line(12, 10.8, 12, 17);
         break;
     }
-    case Glyph::Gear:
-        g.gear({12, 12}, 9.6, 6.4, 2.6, 8);
-        break;
+    case Glyph::Gear: g.gear({12, 12}, 9.6, 6.4, 2.6, 8); break;
     case Glyph::Pulse:
         g.pen(g.width * 1.05);
         g.polyline({{2.5, 13}, {7.5, 13}, {9.8, 6}, {13.2, 19}, {15.5, 10.5}, {17.2, 13}, {21.5, 13}});
@@ -514,9 +505,7 @@ void drawGlyph(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& 
         g.polyline({{8.5, 12}, {11, 14.8}, {15.8, 9}});
         break;
     }
-    case Glyph::Certificate:
-        g.certificate(3.5, 4, 1.15);
-        break;
+    case Glyph::Certificate: g.certificate(3.5, 4, 1.15); break;
     case Glyph::InstallCert:
         g.certificate(2, 3, 1.0);
         g.plusBadge(18, 18, 4.5);
@@ -593,18 +582,14 @@ void drawGlyph(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& 
         g.line(3.5, 16.5, 10, 16.5);
         g.plusBadge(17.5, 16.5, 5);
         break;
-    case Glyph::Connect:
-        g.link({12, 12}, -45);
-        break;
+    case Glyph::Connect: g.link({12, 12}, -45); break;
     case Glyph::Wps:
         g.pen(g.width * 1.05);
         g.arcArrow({12, 12}, 8, 110, -150, 5);
         g.arcArrow({12, 12}, 8, 290, -150, 5);
         g.padlock(QRectF(9.2, 11.2, 5.6, 4.6), 1.7);
         break;
-    case Glyph::Key:
-        g.key(6.5, 12, 1.05);
-        break;
+    case Glyph::Key: g.key(6.5, 12, 1.05); break;
     case Glyph::Padlock:
         g.pen(g.width * 1.2);
         g.padlock(QRectF(5.5, 11, 13, 9.5), 3.8);
@@ -658,20 +643,16 @@ void drawGlyph(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& 
         badge.addRoundedRect(QRectF(1.5, 1.5, 21, 21), 4, 4);
         g.fill(badge, badgeColour(glyph));
         QColor white(Qt::white);
-        const char* letter = glyph == Glyph::LetterA ? "a"
-                           : glyph == Glyph::LetterB ? "b"
-                           : glyph == Glyph::LetterG ? "g"
-                           : glyph == Glyph::LetterN ? "n" : "ac";
-        g.text(QRectF(1.5, 1.5, 21, 21), QString::fromLatin1(letter),
-               glyph == Glyph::LetterAC ? 14 : 18, true, &white);
+        const char *letter = glyph == Glyph::LetterA   ? "a"
+                             : glyph == Glyph::LetterB ? "b"
+                             : glyph == Glyph::LetterG ? "g"
+                             : glyph == Glyph::LetterN ? "n"
+                                                       : "ac";
+        g.text(QRectF(1.5, 1.5, 21, 21), QString::fromLatin1(letter), glyph == Glyph::LetterAC ? 14 : 18, true, &white);
         break;
     }
-    case Glyph::DisplayLinked:
-        g.monitor(2.5, 3.5, 21.5, 16, palette::accent);
-        break;
-    case Glyph::DisplayIdle:
-        g.monitor(2.5, 3.5, 21.5, 16, palette::glass);
-        break;
+    case Glyph::DisplayLinked: g.monitor(2.5, 3.5, 21.5, 16, palette::accent); break;
+    case Glyph::DisplayIdle: g.monitor(2.5, 3.5, 21.5, 16, palette::glass); break;
     case Glyph::DevUnknown:
     case Glyph::DevNotebook:
     case Glyph::DevDesktop:

@@ -13,7 +13,7 @@ namespace {
 
 enum TrayState { NoExist = 0, Lost, Weak, Normal, Good, WepError };
 
-void badgeCross(QPainter& p, QPointF c, qreal r)
+void badgeCross(QPainter &p, QPointF c, qreal r)
 {
     p.setPen(QPen(Qt::white, qMax(1.0, r * 0.35)));
     p.setBrush(palette::bad);
@@ -24,15 +24,14 @@ void badgeCross(QPainter& p, QPointF c, qreal r)
     p.drawLine(c + QPointF(d, -d), c + QPointF(-d, d));
 }
 
-void badgeWarning(QPainter& p, QRectF r)
+void badgeWarning(QPainter &p, QRectF r)
 {
     QPainterPath tri;
     tri.moveTo(r.center().x(), r.top());
     tri.lineTo(r.right(), r.bottom());
     tri.lineTo(r.left(), r.bottom());
     tri.closeSubpath();
-    p.setPen(QPen(QColor(120, 70, 0), qMax(1.0, r.width() / 10), Qt::SolidLine, Qt::RoundCap,
-                  Qt::RoundJoin));
+    p.setPen(QPen(QColor(120, 70, 0), qMax(1.0, r.width() / 10), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(palette::gold);
     p.drawPath(tri);
     p.setPen(QPen(QColor(60, 40, 0), qMax(1.2, r.width() / 7), Qt::SolidLine, Qt::FlatCap));
@@ -41,7 +40,7 @@ void badgeWarning(QPainter& p, QRectF r)
     p.drawPoint(QPointF(cx, r.top() + r.height() * 0.85));
 }
 
-void monitorShape(QPainter& p, QRectF screen, const QColor& glass, qreal line)
+void monitorShape(QPainter &p, QRectF screen, const QColor &glass, qreal line)
 {
     p.setPen(QPen(palette::inkDark, line));
     p.setBrush(QColor(236, 241, 246));
@@ -60,7 +59,7 @@ void monitorShape(QPainter& p, QRectF screen, const QColor& glass, qreal line)
 // Four rising bars tell the link states apart; an absent adapter gets a red
 // cross and a WEP error a warning sign. The 16x16 image is drawn on whole
 // pixels so that it stays sharp in the tray.
-void drawTrayIcon(QPainter& p, int size, int state)
+void drawTrayIcon(QPainter &p, int size, int state)
 {
     const bool small = size <= 16;
     p.setRenderHint(QPainter::Antialiasing, !small);
@@ -73,10 +72,22 @@ void drawTrayIcon(QPainter& p, int size, int state)
     int filled = 0;
     QColor fill = palette::fair;
     switch (state) {
-    case Weak: filled = 1; fill = palette::weak; break;
-    case Normal: filled = 3; fill = palette::fair; break;
-    case Good: filled = 4; fill = palette::good; break;
-    case WepError: filled = 4; fill = palette::emptyDark; break;
+    case Weak:
+        filled = 1;
+        fill = palette::weak;
+        break;
+    case Normal:
+        filled = 3;
+        fill = palette::fair;
+        break;
+    case Good:
+        filled = 4;
+        fill = palette::good;
+        break;
+    case WepError:
+        filled = 4;
+        fill = palette::emptyDark;
+        break;
     default: break;
     }
     for (int i = 0; i < 4; ++i) {
@@ -99,21 +110,24 @@ void drawTrayIcon(QPainter& p, int size, int state)
         badgeWarning(p, small ? QRectF(7, 0.5, 9, 8) : QRectF(14, 1, 17, 15));
 }
 
-void drawListIcon(QPainter& p, int size, Glyph glyph, bool greyed)
+void drawListIcon(QPainter &p, int size, Glyph glyph, bool greyed)
 {
     Q_UNUSED(greyed);
     QColor ink = palette::ink;
     qreal stroke = size / 11.0;
     switch (glyph) {
     case Glyph::Check: ink = palette::good; break;
-    case Glyph::Cross: ink = palette::bad; stroke = size / 10.0; break;
+    case Glyph::Cross:
+        ink = palette::bad;
+        stroke = size / 10.0;
+        break;
     case Glyph::Key: ink = QColor(176, 120, 20); break;
     default: break;
     }
     drawGlyph(p, glyph, QRectF(0, 0, size, size), ink, stroke);
 }
 
-void drawDeviceIcon(QPainter& p, QSize size, Glyph glyph, bool owner)
+void drawDeviceIcon(QPainter &p, QSize size, Glyph glyph, bool owner)
 {
     const qreal s = qMin(size.width(), size.height());
     p.save();
@@ -258,15 +272,14 @@ void drawDeviceIcon(QPainter& p, QSize size, Glyph glyph, bool owner)
         p.drawEllipse(QPointF(37, 21.5), 1.6, 1.6);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     p.restore();
 }
 
 // Dashed links of the topology view, running from this computer at the bottom
 // left towards a peer.
-void drawConnectLine(QPainter& p, QSize size, int direction)
+void drawConnectLine(QPainter &p, QSize size, int direction)
 {
     p.setRenderHint(QPainter::Antialiasing);
     QPen pen(palette::accent, 2.6, Qt::CustomDashLine, Qt::RoundCap);
@@ -282,7 +295,7 @@ void drawConnectLine(QPainter& p, QSize size, int direction)
     }
 }
 
-void drawGoBadge(QPainter& p, QSize size)
+void drawGoBadge(QPainter &p, QSize size)
 {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal r = qMin(size.width(), size.height()) / 2.0 - 1;
@@ -299,7 +312,7 @@ void drawGoBadge(QPainter& p, QSize size)
     p.fillPath(t, QColor(90, 56, 0));
 }
 
-void drawAppIcon(QPainter& p, QSize size)
+void drawAppIcon(QPainter &p, QSize size)
 {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = qMin(size.width(), size.height());
@@ -322,7 +335,7 @@ void drawAppIcon(QPainter& p, QSize size)
     p.drawEllipse(base, s * 0.07, s * 0.07);
 }
 
-void drawLogo(QPainter& p, QSize size)
+void drawLogo(QPainter &p, QSize size)
 {
     p.setRenderHint(QPainter::Antialiasing);
     const int h = size.height();
@@ -342,7 +355,7 @@ void drawLogo(QPainter& p, QSize size)
     p.fillPath(t, palette::ink);
 }
 
-void drawMessageIcon(QPainter& p, QSize size)
+void drawMessageIcon(QPainter &p, QSize size)
 {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal r = qMin(size.width(), size.height()) / 2.0 - 1;
@@ -356,12 +369,11 @@ void drawMessageIcon(QPainter& p, QSize size)
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawEllipse(QPointF(c.x(), c.y() - r * 0.48), r * 0.14, r * 0.14);
-    p.drawRoundedRect(QRectF(c.x() - r * 0.11, c.y() - r * 0.22, r * 0.22, r * 0.78), r * 0.06,
-                      r * 0.06);
+    p.drawRoundedRect(QRectF(c.x() - r * 0.11, c.y() - r * 0.22, r * 0.22, r * 0.78), r * 0.06, r * 0.06);
 }
 
 // Ten frames of sand running from the upper bulb into the lower one.
-void drawSandGlass(QPainter& p, QSize size, int frame)
+void drawSandGlass(QPainter &p, QSize size, int frame)
 {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = qMin(size.width(), size.height());

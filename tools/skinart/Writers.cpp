@@ -24,26 +24,26 @@ struct JpegError {
 
 void onJpegError(j_common_ptr info)
 {
-    auto* err = reinterpret_cast<JpegError*>(info->err);
+    auto *err = reinterpret_cast<JpegError *>(info->err);
     (*info->err->format_message)(info, err->message);
     std::longjmp(err->jump, 1);
 }
 
-bool fail(QString* error, const QString& text)
+bool fail(QString *error, const QString &text)
 {
     if (error)
         *error = text;
     return false;
 }
 
-void putLe16(QByteArray& out, quint16 v)
+void putLe16(QByteArray &out, quint16 v)
 {
     char b[2];
     qToLittleEndian(v, b);
     out.append(b, 2);
 }
 
-void putLe32(QByteArray& out, quint32 v)
+void putLe32(QByteArray &out, quint32 v)
 {
     char b[4];
     qToLittleEndian(v, b);
@@ -52,7 +52,7 @@ void putLe32(QByteArray& out, quint32 v)
 
 // One icon image: a BITMAPINFOHEADER with the doubled height of icon bitmaps,
 // BGRA rows bottom-up, then the 1-bit AND mask (1 = transparent).
-QByteArray iconBitmap(const QImage& src)
+QByteArray iconBitmap(const QImage &src)
 {
     const QImage img = src.convertToFormat(QImage::Format_ARGB32);
     const int w = img.width();
@@ -71,7 +71,7 @@ QByteArray iconBitmap(const QImage& src)
     putLe32(out, 0);
     putLe32(out, 0);
     for (int y = h - 1; y >= 0; --y) {
-        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        const auto *row = reinterpret_cast<const QRgb *>(img.constScanLine(y));
         for (int x = 0; x < w; ++x) {
             out.append(char(qBlue(row[x])));
             out.append(char(qGreen(row[x])));
@@ -81,7 +81,7 @@ QByteArray iconBitmap(const QImage& src)
     }
     for (int y = h - 1; y >= 0; --y) {
         QByteArray mask(maskStride, '\0');
-        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        const auto *row = reinterpret_cast<const QRgb *>(img.constScanLine(y));
         for (int x = 0; x < w; ++x)
             if (qAlpha(row[x]) == 0)
                 mask[x / 8] = char(uchar(mask[x / 8]) | (0x80 >> (x % 8)));
@@ -92,10 +92,10 @@ QByteArray iconBitmap(const QImage& src)
 
 } // namespace
 
-bool writeJpeg(const QImage& image, const QString& path, QString* error)
+bool writeJpeg(const QImage &image, const QString &path, QString *error)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!file)
         return fail(error, QStringLiteral("cannot create %1").arg(path));
     jpeg_compress_struct info;
@@ -132,17 +132,16 @@ bool writeJpeg(const QImage& image, const QString& path, QString* error)
     return true;
 }
 
-bool writePng(const QImage& image, const QString& path, QString* error)
+bool writePng(const QImage &image, const QString &path, QString *error)
 {
     QImageWriter writer(path, "png");
     writer.setCompression(9);
-    if (!writer.write(image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                    : QImage::Format_RGB32)))
+    if (!writer.write(image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32)))
         return fail(error, QStringLiteral("%1: %2").arg(path, writer.errorString()));
     return true;
 }
 
-bool writeBmp(const QImage& image, const QString& path, QString* error)
+bool writeBmp(const QImage &image, const QString &path, QString *error)
 {
     QImageWriter writer(path, "bmp");
     if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
@@ -150,7 +149,7 @@ bool writeBmp(const QImage& image, const QString& path, QString* error)
     return true;
 }
 
-bool writeIco(const QList<QImage>& images, const QString& path, QString* error)
+bool writeIco(const QList<QImage> &images, const QString &path, QString *error)
 {
     QByteArray dir;
     putLe16(dir, 0);
@@ -158,7 +157,7 @@ bool writeIco(const QList<QImage>& images, const QString& path, QString* error)
     putLe16(dir, quint16(images.size()));
     QByteArray data;
     const quint32 first = quint32(6 + 16 * images.size());
-    for (const QImage& img : images) {
+    for (const QImage &img : images) {
         if (img.width() > 256 || img.height() > 256)
             return fail(error, QStringLiteral("%1: icon image too large").arg(path));
         const QByteArray bits = iconBitmap(img);
@@ -173,13 +172,13 @@ bool writeIco(const QList<QImage>& images, const QString& path, QString* error)
         data.append(bits);
     }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(dir) != dir.size()
-        || file.write(data) != data.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(dir) != dir.size() ||
+        file.write(data) != data.size())
         return fail(error, QStringLiteral("cannot write %1").arg(path));
     return true;
 }
 
-bool verify(const QString& path, const char* kind, const QImage& drawn, QString* error)
+bool verify(const QString &path, const char *kind, const QImage &drawn, QString *error)
 {
     QImageReader reader(path);
     QImage back = reader.read();

@@ -24,12 +24,12 @@ using namespace skinart;
 
 namespace {
 
-QString fileName(const Picture& p)
+QString fileName(const Picture &p)
 {
     return QString::fromLatin1(p.name) + QString::fromLatin1(extension(p.kind));
 }
 
-bool writePicture(const Picture& p, const QImage& img, const QString& path, QString* error)
+bool writePicture(const Picture &p, const QImage &img, const QString &path, QString *error)
 {
     switch (p.kind) {
     case Kind::Jpeg: return writeJpeg(img, path, error);
@@ -40,7 +40,7 @@ bool writePicture(const Picture& p, const QImage& img, const QString& path, QStr
     return false;
 }
 
-bool writeText(const QString& path, const QString& text)
+bool writeText(const QString &path, const QString &text)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
@@ -57,7 +57,7 @@ QString qrcText()
          "     the manifest as :/skin/pictures.txt. -->\n";
     s << "<RCC>\n  <qresource prefix=\"/skin\">\n";
     s << "    <file alias=\"pictures.txt\">pictures.txt</file>\n";
-    for (const Picture& p : catalogue())
+    for (const Picture &p : catalogue())
         s << "    <file alias=\"" << p.name << "\">" << fileName(p) << "</file>\n";
     s << "  </qresource>\n</RCC>\n";
     return out;
@@ -71,7 +71,7 @@ QString manifestText()
     s << "# The file is <name> plus .jpg, .png, .bmp or .ico by kind; in the program it is\n";
     s << "# :/skin/<name>. Names beginning with Img are the resource form's pictures;\n";
     s << "# names beginning with Image are the image lists the list windows keep (<list>_<index>).\n";
-    for (const Picture& p : catalogue())
+    for (const Picture &p : catalogue())
         s << p.name << ' ' << kindName(p.kind) << ' ' << p.width << ' ' << p.height << '\n';
     return out;
 }
@@ -80,7 +80,7 @@ QString manifestText()
 
 using Pictures = std::map<QString, QImage>;
 
-void put(QPainter& p, const Pictures& pics, const char* name, int x, int y)
+void put(QPainter &p, const Pictures &pics, const char *name, int x, int y)
 {
     auto it = pics.find(QString::fromLatin1(name));
     if (it != pics.end())
@@ -88,7 +88,7 @@ void put(QPainter& p, const Pictures& pics, const char* name, int x, int y)
 }
 
 // Shows a window the way the program does: key pixels cut away.
-QImage keyed(const QImage& bg)
+QImage keyed(const QImage &bg)
 {
     QImage out = bg.convertToFormat(QImage::Format_ARGB32);
     const QRgb key = palette::key.rgb() & 0xFFFFFF;
@@ -99,21 +99,21 @@ QImage keyed(const QImage& bg)
     return out;
 }
 
-void caption(QPainter& p, const QString& text, int width = 353)
+void caption(QPainter &p, const QString &text, int width = 353)
 {
     p.setFont(artFont(12, true));
     p.setPen(palette::inkDark);
     p.drawText(QRect(16, 8, width, 17), Qt::AlignCenter, text);
 }
 
-void label(QPainter& p, int x, int y, const QString& text, bool bold = false)
+void label(QPainter &p, int x, int y, const QString &text, bool bold = false)
 {
     p.setFont(artFont(11, bold));
     p.setPen(QColor(30, 40, 50));
     p.drawText(QPoint(x, y + 11), text);
 }
 
-QImage mockLinkInfo(const Pictures& pics, bool throughput)
+QImage mockLinkInfo(const Pictures &pics, bool throughput)
 {
     QImage win = keyed(pics.at("ImgLinkInfoFormBG"));
     QPainter p(&win);
@@ -132,7 +132,7 @@ QImage mockLinkInfo(const Pictures& pics, bool throughput)
         label(p, 318, 46 + 18, QStringLiteral("78 %"));
         label(p, 318, 46 + 35, QStringLiteral("-61 dBm"));
     } else {
-        const char* rows[][2] = {{"Status:", "Connected to HomeNet"},
+        const char *rows[][2] = {{"Status:", "Connected to HomeNet"},
                                  {"Extra Info:", "Link is Up  [TxPower:100%]"},
                                  {"Authentication:", "WPA2-PSK"},
                                  {"Encryption:", "AES"},
@@ -149,7 +149,7 @@ QImage mockLinkInfo(const Pictures& pics, bool throughput)
     return win;
 }
 
-QImage mockMain(const Pictures& pics)
+QImage mockMain(const Pictures &pics)
 {
     QImage win = keyed(pics.at("ImgMainFormBG"));
     QPainter p(&win);
@@ -157,7 +157,7 @@ QImage mockMain(const Pictures& pics)
     put(p, pics, "ImgBtnMainFormHelp_Normal", 350, 8);
     put(p, pics, "ImgMainFormPartition", 365, 8);
     put(p, pics, "ImgBtnMainFormClose_Normal", 375, 8);
-    const char* rows[][2] = {{"SSID:", "HomeNet"},
+    const char *rows[][2] = {{"SSID:", "HomeNet"},
                              {"Tx Rate:", "144 Mbps"},
                              {"Channel:", "6"},
                              {"IP Address:", "192.168.1.23"},
@@ -173,31 +173,29 @@ QImage mockMain(const Pictures& pics)
     put(p, pics, "ImgMainFormLinkQualityDisconnected", 260, 80);
     put(p, pics, "ImgMainFormRadioOff", 300, 80);
     put(p, pics, "ImgMainFormKeyDisabled", 340, 80);
-    const char* buttons[] = {"ImgBtnLinkInfo_Normal", "ImgBtnProfile_Normal", "ImgBtnSiteSurvey_Down",
-                             "ImgBtnAdvanced_Normal", "ImgBtnWiFiDirect_Normal", "ImgBtnWiFiDisplay_Normal",
-                             "ImgBtnExtendedAP_Disabled", "ImgBtnHotSpot_Normal", "ImgBtnAbout_Normal"};
+    const char *buttons[] = {"ImgBtnLinkInfo_Normal",     "ImgBtnProfile_Normal",    "ImgBtnSiteSurvey_Down",
+                             "ImgBtnAdvanced_Normal",     "ImgBtnWiFiDirect_Normal", "ImgBtnWiFiDisplay_Normal",
+                             "ImgBtnExtendedAP_Disabled", "ImgBtnHotSpot_Normal",    "ImgBtnAbout_Normal"};
     for (int i = 0; i < 9; ++i)
         put(p, pics, buttons[i], 20 + i * 30, 126);
     return win;
 }
 
-QImage mockProfile(const Pictures& pics)
+QImage mockProfile(const Pictures &pics)
 {
     QImage win = keyed(pics.at("ImgProfileFormBG"));
     QPainter p(&win);
     caption(p, QStringLiteral("Profile List"));
     put(p, pics, "ImgBtnProfileFormClose_Normal", 375, 8);
-    const char* buttons[] = {"ImgBtnProfileAdd_Normal", "ImgBtnProfileDelete_Normal",
-                             "ImgBtnProfileEdit_Down", "ImgBtnProfileImport_Normal",
-                             "ImgBtnProfileExport_Disabled", "ImgBtnProfileWPS_Normal"};
+    const char *buttons[] = {"ImgBtnProfileAdd_Normal",    "ImgBtnProfileDelete_Normal",   "ImgBtnProfileEdit_Down",
+                             "ImgBtnProfileImport_Normal", "ImgBtnProfileExport_Disabled", "ImgBtnProfileWPS_Normal"};
     for (int i = 0; i < 6; ++i)
         put(p, pics, buttons[i], 8 + i * 26, 19);
     p.fillRect(QRect(8, 52, 330, 110), Qt::white);
     p.setPen(palette::faceBorder);
     p.drawRect(QRect(8, 52, 330, 110));
-    const char* icons[] = {"ImageProfileList_0", "ImageProfileList_1", "ImageProfileList_2",
-                           "ImageProfileList_3", "ImageProfileList_4", "ImageProfileList_5",
-                           "ImageProfileList_6"};
+    const char *icons[] = {"ImageProfileList_0", "ImageProfileList_1", "ImageProfileList_2", "ImageProfileList_3",
+                           "ImageProfileList_4", "ImageProfileList_5", "ImageProfileList_6"};
     for (int i = 0; i < 5; ++i) {
         put(p, pics, icons[i == 0 ? 0 : 2], 12, 56 + i * 20);
         put(p, pics, icons[i % 2 ? 5 : 6], 40, 56 + i * 20);
@@ -207,7 +205,7 @@ QImage mockProfile(const Pictures& pics)
     return win;
 }
 
-QImage mockDirect(const Pictures& pics)
+QImage mockDirect(const Pictures &pics)
 {
     QImage win = keyed(pics.at("ImgWiFiDirectFormBG"));
     QPainter p(&win);
@@ -229,7 +227,7 @@ QImage mockDirect(const Pictures& pics)
     return win;
 }
 
-QImage mockProgress(const Pictures& pics, int frame)
+QImage mockProgress(const Pictures &pics, int frame)
 {
     QImage win = keyed(pics.at("ImgProgressMsgBox"));
     QPainter p(&win);
@@ -243,7 +241,7 @@ QImage mockProgress(const Pictures& pics, int frame)
     return win;
 }
 
-QImage contactSheet(const Pictures& pics)
+QImage contactSheet(const Pictures &pics)
 {
     const int width = 1700;
     QImage sheet(width, 3000, QImage::Format_ARGB32);
@@ -252,7 +250,7 @@ QImage contactSheet(const Pictures& pics)
     int x = 20;
     int y = 20;
     int rowH = 0;
-    auto place = [&](const QImage& img, const QString& name, int scale) {
+    auto place = [&](const QImage &img, const QString &name, int scale) {
         const int w = img.width() * scale;
         const int h = img.height() * scale;
         const int cellW = qMax(w, 90);
@@ -285,7 +283,7 @@ QImage contactSheet(const Pictures& pics)
     place(mockDirect(pics), QStringLiteral("Wi-Fi Direct"), 1);
     place(mockProgress(pics, 3), QStringLiteral("progress"), 1);
     newRow();
-    for (const Picture& pic : catalogue()) {
+    for (const Picture &pic : catalogue()) {
         if (pic.width >= 280)
             continue;
         const int scale = pic.width <= 60 && pic.height <= 60 ? 2 : 1;
@@ -295,11 +293,11 @@ QImage contactSheet(const Pictures& pics)
     // the tray icons at their real sizes, on a light and a dark panel
     for (QColor panel : {QColor(235, 235, 235), QColor(40, 44, 52)}) {
         p.fillRect(QRect(x, y, 6 * 40 + 10, 60), panel);
-        const char* trays[] = {"ImgTrayIconNoExist", "ImgTrayIconLost", "ImgTrayIconWeak",
-                               "ImgTrayIconNormal", "ImgTrayIconGood", "ImgTrayIconWepError"};
+        const char *trays[] = {"ImgTrayIconNoExist", "ImgTrayIconLost", "ImgTrayIconWeak",
+                               "ImgTrayIconNormal",  "ImgTrayIconGood", "ImgTrayIconWepError"};
         for (int i = 0; i < 6; ++i) {
-            const Picture* pic = nullptr;
-            for (const Picture& c : catalogue())
+            const Picture *pic = nullptr;
+            for (const Picture &c : catalogue())
                 if (QByteArray(c.name) == trays[i])
                     pic = &c;
             p.drawImage(x + 8 + i * 40, y + 4, pics.at(QString::fromLatin1(trays[i])));
@@ -317,7 +315,7 @@ QImage contactSheet(const Pictures& pics)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QString outDir = QStringLiteral(SKINART_DEFAULT_OUT);
@@ -339,7 +337,7 @@ int main(int argc, char** argv)
     }
     Pictures pics;
     int failures = 0;
-    for (const Picture& pic : catalogue()) {
+    for (const Picture &pic : catalogue()) {
         const QImage img = render(pic);
         const QString path = QDir(outDir).filePath(fileName(pic));
         QString error;
@@ -354,14 +352,13 @@ int main(int argc, char** argv)
         }
         pics.emplace(QString::fromLatin1(pic.name), img);
     }
-    if (!writeText(QDir(outDir).filePath(QStringLiteral("skin.qrc")), qrcText())
-        || !writeText(QDir(outDir).filePath(QStringLiteral("pictures.txt")), manifestText())) {
+    if (!writeText(QDir(outDir).filePath(QStringLiteral("skin.qrc")), qrcText()) ||
+        !writeText(QDir(outDir).filePath(QStringLiteral("pictures.txt")), manifestText())) {
         std::fprintf(stderr, "skinart: cannot write skin.qrc or pictures.txt in %s\n", qPrintable(outDir));
         ++failures;
     }
     if (!sheetPath.isEmpty() && !contactSheet(pics).save(sheetPath))
         std::fprintf(stderr, "skinart: cannot write %s\n", qPrintable(sheetPath));
-    std::printf("skinart: %zu pictures written to %s, %d failed\n", catalogue().size(),
-                qPrintable(outDir), failures);
+    std::printf("skinart: %zu pictures written to %s, %d failed\n", catalogue().size(), qPrintable(outDir), failures);
     return failures == 0 ? 0 : 1;
 }

@@ -129,4 +129,4 @@ bool ReadResource(const String &path, std::vector<uint8_t> &out);
 // Tray.
 bool SystemTrayAvailable();
 
-}  // namespace vclqt
+} // namespace vclqt

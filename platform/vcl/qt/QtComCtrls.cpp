@@ -21,14 +21,17 @@ public:
     bool Pushing = false;
 };
 
-TListItem *ItemOf(QTreeWidgetItem *qi) {
+TListItem *ItemOf(QTreeWidgetItem *qi)
+{
     return qi ? static_cast<TListItem *>(qi->data(0, kItemRole).value<void *>()) : nullptr;
 }
 
-QIcon IconFor(TImageList *list, int index, TImageList *state = nullptr, int stateIndex = -1) {
+QIcon IconFor(TImageList *list, int index, TImageList *state = nullptr, int stateIndex = -1)
+{
     const TPixelBuffer *a = state ? state->Image(stateIndex) : nullptr;
     const TPixelBuffer *b = list ? list->Image(index) : nullptr;
-    if (!a && !b) return QIcon();
+    if (!a && !b)
+        return QIcon();
     if (a && b) {
         QImage img(a->Width + b->Width, std::max(a->Height, b->Height), QImage::Format_ARGB32);
         img.fill(Qt::transparent);
@@ -41,10 +44,12 @@ QIcon IconFor(TImageList *list, int index, TImageList *state = nullptr, int stat
     return QIcon(QPixmap::fromImage(ToQImage(a ? *a : *b)));
 }
 
-void FillItem(TListView *view, QTreeWidgetItem *qi, TListItem *item) {
+void FillItem(TListView *view, QTreeWidgetItem *qi, TListItem *item)
+{
     qi->setData(0, kItemRole, QVariant::fromValue(static_cast<void *>(item)));
     qi->setText(0, Q(item->GetCaption()));
-    qi->setIcon(0, IconFor(view->GetSmallImages(), item->GetImageIndex(), view->GetStateImages(), item->GetStateIndex()));
+    qi->setIcon(0,
+                IconFor(view->GetSmallImages(), item->GetImageIndex(), view->GetStateImages(), item->GetStateIndex()));
     TStrings *subs = item->GetSubItems();
     int columns = std::max(view->GetColumns()->GetCount(), subs->GetCount() + 1);
     for (int c = 1; c < columns; ++c) {
@@ -52,15 +57,18 @@ void FillItem(TListView *view, QTreeWidgetItem *qi, TListItem *item) {
         qi->setText(c, s < subs->GetCount() ? Q(subs->Get(s)) : QString());
         qi->setIcon(c, s < subs->GetCount() ? IconFor(view->GetSmallImages(), item->GetSubItemImages(s)) : QIcon());
     }
-    if (view->GetCheckboxes()) qi->setCheckState(0, item->GetChecked() ? Qt::Checked : Qt::Unchecked);
-    else qi->setData(0, Qt::CheckStateRole, QVariant());
+    if (view->GetCheckboxes())
+        qi->setCheckState(0, item->GetChecked() ? Qt::Checked : Qt::Unchecked);
+    else
+        qi->setData(0, Qt::CheckStateRole, QVariant());
     if (view->OnCustomDrawItem && view->EventsLive()) {
         TCanvas *canvas = view->GetCanvas();
         canvas->GetFont()->Assign(view->EffectiveFont());
         canvas->GetBrush()->SetColor(view->EffectiveColor());
         bool def = true;
         TCustomDrawState st;
-        if (item->GetSelected()) st << cdsSelected;
+        if (item->GetSelected())
+            st << cdsSelected;
         Guard([&] { view->OnCustomDrawItem(view, item, st, def); });
         for (int c = 0; c < columns; ++c) {
             qi->setForeground(c, ToQColor(canvas->GetFont()->GetColor()));
@@ -70,14 +78,17 @@ void FillItem(TListView *view, QTreeWidgetItem *qi, TListItem *item) {
     }
 }
 
-QTreeWidgetItem *Find(QTreeWidget *w, TListItem *item) {
+QTreeWidgetItem *Find(QTreeWidget *w, TListItem *item)
+{
     for (int i = 0; i < w->topLevelItemCount(); ++i)
-        if (ItemOf(w->topLevelItem(i)) == item) return w->topLevelItem(i);
+        if (ItemOf(w->topLevelItem(i)) == item)
+            return w->topLevelItem(i);
     return nullptr;
 }
-}  // namespace
+} // namespace
 
-QWidget *NewListView(TListView *view) {
+QWidget *NewListView(TListView *view)
+{
     auto *w = new ListWidget(view);
     w->GenericClick = true;
     w->setRootIsDecorated(false);
@@ -86,56 +97,72 @@ QWidget *NewListView(TListView *view) {
     w->setColumnCount(1);
     QObject::connect(w, &QTreeWidget::itemSelectionChanged, [w] {
         TListView *v = w->View();
-        if (!v || w->Pushing) return;
+        if (!v || w->Pushing)
+            return;
         std::vector<TListItem *> sel;
         for (QTreeWidgetItem *qi : w->selectedItems())
-            if (TListItem *i = ItemOf(qi)) sel.push_back(i);
+            if (TListItem *i = ItemOf(qi))
+                sel.push_back(i);
         Guard([&] { v->UserSelectionChanged(sel); });
     });
     QObject::connect(w, &QTreeWidget::itemChanged, [w](QTreeWidgetItem *qi, int column) {
         TListView *v = w->View();
-        if (!v || w->Pushing || column != 0 || !v->GetCheckboxes()) return;
-        if (TListItem *i = ItemOf(qi)) Guard([&] { v->UserChecked(i, qi->checkState(0) == Qt::Checked); });
+        if (!v || w->Pushing || column != 0 || !v->GetCheckboxes())
+            return;
+        if (TListItem *i = ItemOf(qi))
+            Guard([&] { v->UserChecked(i, qi->checkState(0) == Qt::Checked); });
     });
     QObject::connect(w, &QTreeWidget::currentItemChanged, [w](QTreeWidgetItem *qi, QTreeWidgetItem *) {
         TListView *v = w->View();
-        if (v && !w->Pushing) v->UserFocused(ItemOf(qi));
+        if (v && !w->Pushing)
+            v->UserFocused(ItemOf(qi));
     });
     QObject::connect(w->header(), &QHeaderView::sectionClicked, [w](int section) {
-        if (TListView *v = w->View()) Guard([&] { v->UserColumnClicked(section); });
+        if (TListView *v = w->View())
+            Guard([&] { v->UserColumnClicked(section); });
     });
     return w;
 }
 
-void ListViewPushOptions(TListView *view) {
+void ListViewPushOptions(TListView *view)
+{
     auto *w = dynamic_cast<ListWidget *>(view->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     w->setHeaderHidden(!view->GetShowColumnHeaders());
-    w->setSelectionMode(view->GetMultiSelect() ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    w->setSelectionMode(view->GetMultiSelect() ? QAbstractItemView::ExtendedSelection
+                                               : QAbstractItemView::SingleSelection);
     w->setSelectionBehavior(QAbstractItemView::SelectRows);
     w->setAllColumnsShowFocus(view->GetRowSelect());
     w->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
-void ListViewPushColumns(TListView *view) {
+void ListViewPushColumns(TListView *view)
+{
     auto *w = dynamic_cast<ListWidget *>(view->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     TListColumns *cols = view->GetColumns();
     w->setColumnCount(std::max(1, cols->GetCount()));
     QStringList labels;
-    for (int i = 0; i < cols->GetCount(); ++i) labels << Q(cols->GetItems(i)->GetCaption());
+    for (int i = 0; i < cols->GetCount(); ++i)
+        labels << Q(cols->GetItems(i)->GetCaption());
     w->setHeaderLabels(labels);
     for (int i = 0; i < cols->GetCount(); ++i) {
         TListColumn *c = cols->GetItems(i);
         w->setColumnWidth(i, c->GetWidth());
-        Qt::Alignment a = c->GetAlignment() == taCenter ? Qt::AlignHCenter : c->GetAlignment() == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
+        Qt::Alignment a = c->GetAlignment() == taCenter         ? Qt::AlignHCenter
+                          : c->GetAlignment() == taRightJustify ? Qt::AlignRight
+                                                                : Qt::AlignLeft;
         w->headerItem()->setTextAlignment(i, a | Qt::AlignVCenter);
     }
 }
 
-void ListViewPushAll(TListView *view) {
+void ListViewPushAll(TListView *view)
+{
     auto *w = dynamic_cast<ListWidget *>(view->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     w->Pushing = true;
     {
         QSignalBlocker block(w);
@@ -146,16 +173,19 @@ void ListViewPushAll(TListView *view) {
             TListItem *item = items->GetItem(i);
             auto *qi = new QTreeWidgetItem(w);
             FillItem(view, qi, item);
-            if (item->GetSelected()) qi->setSelected(true);
+            if (item->GetSelected())
+                qi->setSelected(true);
         }
     }
     w->Pushing = false;
     w->viewport()->update();
 }
 
-void ListViewPushItem(TListView *view, TListItem *item) {
+void ListViewPushItem(TListView *view, TListItem *item)
+{
     auto *w = dynamic_cast<ListWidget *>(view->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     QTreeWidgetItem *qi = Find(w, item);
     if (!qi) {
         ListViewPushAll(view);
@@ -169,46 +199,59 @@ void ListViewPushItem(TListView *view, TListItem *item) {
     w->Pushing = false;
 }
 
-void ListViewPushSelection(TListView *view, TListItem *item) {
+void ListViewPushSelection(TListView *view, TListItem *item)
+{
     auto *w = dynamic_cast<ListWidget *>(view->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     QTreeWidgetItem *qi = Find(w, item);
-    if (!qi) return;
+    if (!qi)
+        return;
     w->Pushing = true;
     {
         QSignalBlocker block(w);
         qi->setSelected(item->GetSelected());
-        if (item->GetSelected()) w->setCurrentItem(qi, 0, QItemSelectionModel::NoUpdate);
+        if (item->GetSelected())
+            w->setCurrentItem(qi, 0, QItemSelectionModel::NoUpdate);
     }
     w->Pushing = false;
     w->viewport()->update();
 }
 
-void ListViewPushOrder(TListView *view) { ListViewPushAll(view); }
-
-void ListViewMakeVisible(TListView *view, TListItem *item) {
-    auto *w = dynamic_cast<ListWidget *>(view->Widget());
-    if (QTreeWidgetItem *qi = w ? Find(w, item) : nullptr) w->scrollToItem(qi);
+void ListViewPushOrder(TListView *view)
+{
+    ListViewPushAll(view);
 }
 
-TListItem *ListViewItemAt(const TListView *view, int x, int y) {
+void ListViewMakeVisible(TListView *view, TListItem *item)
+{
+    auto *w = dynamic_cast<ListWidget *>(view->Widget());
+    if (QTreeWidgetItem *qi = w ? Find(w, item) : nullptr)
+        w->scrollToItem(qi);
+}
+
+TListItem *ListViewItemAt(const TListView *view, int x, int y)
+{
     auto *w = dynamic_cast<ListWidget *>(view->Widget());
     return w ? ItemOf(w->itemAt(w->viewport()->mapFrom(w, QPoint(x, y)))) : nullptr;
 }
 
-TListItem *ListViewTopItem(const TListView *view) {
+TListItem *ListViewTopItem(const TListView *view)
+{
     auto *w = dynamic_cast<ListWidget *>(view->Widget());
     return w ? ItemOf(w->itemAt(QPoint(1, 1))) : nullptr;
 }
 
 // ---- track bar ----
 
-QWidget *NewTrackBar(TTrackBar *bar) {
+QWidget *NewTrackBar(TTrackBar *bar)
+{
     auto *w = new Vcl<QSlider>(bar, Qt::Horizontal);
     w->GenericClick = false;
     QObject::connect(w, &QSlider::valueChanged, [w](int v) {
         auto *b = dynamic_cast<TTrackBar *>(w->Control);
-        if (!b) return;
+        if (!b)
+            return;
         Guard([&] { b->UserMoved(v); });
         if (b->GetPositionToolTip() != ptNone && w->isSliderDown())
             QToolTip::showText(w->mapToGlobal(QPoint(w->width() / 2, 0)), QString::number(v), w);
@@ -216,9 +259,11 @@ QWidget *NewTrackBar(TTrackBar *bar) {
     return w;
 }
 
-void PushTrackBar(TTrackBar *bar) {
+void PushTrackBar(TTrackBar *bar)
+{
     auto *w = static_cast<QSlider *>(bar->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     QSignalBlocker block(w);
     w->setOrientation(bar->GetOrientation() == trVertical ? Qt::Vertical : Qt::Horizontal);
     w->setRange(bar->GetMin(), bar->GetMax());
@@ -226,23 +271,26 @@ void PushTrackBar(TTrackBar *bar) {
     w->setPageStep(bar->GetPageSize());
     w->setSingleStep(bar->GetLineSize());
     w->setTickInterval(bar->GetFrequency());
-    w->setTickPosition(bar->GetTickStyle() == tsNone ? QSlider::NoTicks
-                       : bar->GetTickMarks() == tmBoth ? QSlider::TicksBothSides
+    w->setTickPosition(bar->GetTickStyle() == tsNone      ? QSlider::NoTicks
+                       : bar->GetTickMarks() == tmBoth    ? QSlider::TicksBothSides
                        : bar->GetTickMarks() == tmTopLeft ? QSlider::TicksAbove
                                                           : QSlider::TicksBelow);
 }
 
-QWidget *NewProgressBar(TProgressBar *bar) {
+QWidget *NewProgressBar(TProgressBar *bar)
+{
     auto *w = new Vcl<QProgressBar>(bar);
     w->setTextVisible(false);
     return w;
 }
 
-void PushProgressBar(TProgressBar *bar) {
+void PushProgressBar(TProgressBar *bar)
+{
     auto *w = static_cast<QProgressBar *>(bar->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     w->setRange(bar->GetMin(), bar->GetMax());
     w->setValue(bar->GetPosition());
 }
 
-}  // namespace vclqt
+} // namespace vclqt

@@ -15,7 +15,8 @@ namespace vclqt {
 
 // Exceptions thrown by handlers stop here and are shown by the application.
 template <class F>
-void Guard(F &&f) {
+void Guard(F &&f)
+{
     try {
         f();
     } catch (...) {
@@ -23,9 +24,16 @@ void Guard(F &&f) {
     }
 }
 
-inline QString Q(const String &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-inline String S(const QString &s) { return s.toUtf8().toStdString(); }
-inline QColor ToQColor(TColor c) {
+inline QString Q(const String &s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+inline String S(const QString &s)
+{
+    return s.toUtf8().toStdString();
+}
+inline QColor ToQColor(TColor c)
+{
     TColor rgb = ColorToRGB(c);
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
@@ -52,30 +60,38 @@ template <class Base>
 class Vcl : public Base, public Face {
 public:
     template <class... A>
-    explicit Vcl(TControl *control, A &&...args) : Base(std::forward<A>(args)...), Face(control) {
+    explicit Vcl(TControl *control, A &&...args) : Base(std::forward<A>(args)...), Face(control)
+    {
         this->setMouseTracking(true);
     }
 
 protected:
-    void mousePressEvent(QMouseEvent *e) override {
+    void mousePressEvent(QMouseEvent *e) override
+    {
         Base::mousePressEvent(e);
         e->accept();
-        if (!Control) return;
+        if (!Control)
+            return;
         Pressed = e->button() == Qt::LeftButton;
         TControl *c = Control;
         Guard([&] { c->MouseDown(Button(e), ShiftOf(e->modifiers(), e->buttons()), X(e), Y(e)); });
     }
-    void mouseReleaseEvent(QMouseEvent *e) override {
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
         Base::mouseReleaseEvent(e);
         e->accept();
-        if (!Control) return;
+        if (!Control)
+            return;
         TControl *c = Control;
-        bool click = Pressed && GenericClick && e->button() == Qt::LeftButton && this->rect().contains(e->position().toPoint());
+        bool click =
+            Pressed && GenericClick && e->button() == Qt::LeftButton && this->rect().contains(e->position().toPoint());
         Pressed = false;
         Guard([&] {
-            if (click) c->Click();
+            if (click)
+                c->Click();
         });
-        if (!Control) return;
+        if (!Control)
+            return;
         Guard([&] { c->MouseUp(Button(e), ShiftOf(e->modifiers(), e->buttons()), X(e), Y(e)); });
         if (Control && e->button() == Qt::RightButton && c->GetPopupMenu() && c->GetPopupMenu()->GetAutoPopup()) {
             TPoint p = c->ClientToScreen(TPoint{X(e), Y(e)});
@@ -85,48 +101,63 @@ protected:
             });
         }
     }
-    void mouseDoubleClickEvent(QMouseEvent *e) override {
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
         Base::mouseDoubleClickEvent(e);
         e->accept();
-        if (!Control) return;
+        if (!Control)
+            return;
         TControl *c = Control;
         Pressed = e->button() == Qt::LeftButton;
-        if (e->button() == Qt::LeftButton) Guard([&] { c->DblClick(); });
-        if (!Control) return;
+        if (e->button() == Qt::LeftButton)
+            Guard([&] { c->DblClick(); });
+        if (!Control)
+            return;
         Guard([&] {
             TShiftState s = ShiftOf(e->modifiers(), e->buttons());
             s << ssDouble;
             c->MouseDown(Button(e), s, X(e), Y(e));
         });
     }
-    void mouseMoveEvent(QMouseEvent *e) override {
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
         Base::mouseMoveEvent(e);
         e->accept();
-        if (!Control) return;
+        if (!Control)
+            return;
         TControl *c = Control;
         Guard([&] { c->MouseMove(ShiftOf(e->modifiers(), e->buttons()), X(e), Y(e)); });
     }
-    void enterEvent(QEnterEvent *e) override {
+    void enterEvent(QEnterEvent *e) override
+    {
         Base::enterEvent(e);
-        if (!Control) return;
+        if (!Control)
+            return;
         TControl *c = Control;
         Guard([&] { c->Perform(CM_MOUSEENTER); });
     }
-    void leaveEvent(QEvent *e) override {
+    void leaveEvent(QEvent *e) override
+    {
         Base::leaveEvent(e);
-        if (!Control) return;
+        if (!Control)
+            return;
         TControl *c = Control;
         Guard([&] { c->Perform(CM_MOUSELEAVE); });
     }
-    void focusInEvent(QFocusEvent *e) override {
+    void focusInEvent(QFocusEvent *e) override
+    {
         Base::focusInEvent(e);
-        if (auto *w = dynamic_cast<TWinControl *>(Control)) Guard([&] { w->DoEnter(); });
+        if (auto *w = dynamic_cast<TWinControl *>(Control))
+            Guard([&] { w->DoEnter(); });
     }
-    void focusOutEvent(QFocusEvent *e) override {
+    void focusOutEvent(QFocusEvent *e) override
+    {
         Base::focusOutEvent(e);
-        if (auto *w = dynamic_cast<TWinControl *>(Control)) Guard([&] { w->DoExit(); });
+        if (auto *w = dynamic_cast<TWinControl *>(Control))
+            Guard([&] { w->DoExit(); });
     }
-    void keyPressEvent(QKeyEvent *e) override {
+    void keyPressEvent(QKeyEvent *e) override
+    {
         auto *w = dynamic_cast<TWinControl *>(Control);
         if (!w) {
             Base::keyPressEvent(e);
@@ -146,7 +177,8 @@ protected:
         }
         Base::keyPressEvent(e);
     }
-    void keyReleaseEvent(QKeyEvent *e) override {
+    void keyReleaseEvent(QKeyEvent *e) override
+    {
         auto *w = dynamic_cast<TWinControl *>(Control);
         if (w) {
             WORD key = VirtualKeyOf(e->key());
@@ -162,33 +194,45 @@ protected:
     }
 
 private:
-    static TMouseButton Button(QMouseEvent *e) {
+    static TMouseButton Button(QMouseEvent *e)
+    {
         return e->button() == Qt::RightButton ? mbRight : e->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
     }
     static int X(QMouseEvent *e) { return static_cast<int>(e->position().x()); }
     static int Y(QMouseEvent *e) { return static_cast<int>(e->position().y()); }
     // KeyDown then KeyPress, the form first when it previews keys; false drops the key.
-    static bool FilterKey(TWinControl *w, QKeyEvent *e, QString &text) {
+    static bool FilterKey(TWinControl *w, QKeyEvent *e, QString &text)
+    {
         TCustomForm *form = GetParentForm(w);
         bool preview = form && form != w && form->GetKeyPreview();
         WORD key = VirtualKeyOf(e->key());
         TShiftState shift = ShiftOf(e->modifiers(), Qt::NoButton);
         if (key) {
-            if (preview && !form->KeyDown(key, shift)) return false;
-            if (!w->KeyDown(key, shift)) return false;
+            if (preview && !form->KeyDown(key, shift))
+                return false;
+            if (!w->KeyDown(key, shift))
+                return false;
         }
         char ch = 0;
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) ch = '\r';
-        else if (e->key() == Qt::Key_Escape) ch = 27;
-        else if (e->key() == Qt::Key_Backspace) ch = 8;
-        else if (text.size() == 1 && text[0].unicode() < 128 && text[0].unicode() >= 32) ch = static_cast<char>(text[0].unicode());
-        if (!ch) return true;
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            ch = '\r';
+        else if (e->key() == Qt::Key_Escape)
+            ch = 27;
+        else if (e->key() == Qt::Key_Backspace)
+            ch = 8;
+        else if (text.size() == 1 && text[0].unicode() < 128 && text[0].unicode() >= 32)
+            ch = static_cast<char>(text[0].unicode());
+        if (!ch)
+            return true;
         char k = ch;
-        if (preview && !form->KeyPress(k)) return false;
-        if (!w->KeyPress(k)) return false;
-        if (k != ch && static_cast<unsigned char>(k) >= 32) text = QString(QChar(static_cast<unsigned char>(k)));
+        if (preview && !form->KeyPress(k))
+            return false;
+        if (!w->KeyPress(k))
+            return false;
+        if (k != ch && static_cast<unsigned char>(k) >= 32)
+            text = QString(QChar(static_cast<unsigned char>(k)));
         return true;
     }
 };
 
-}  // namespace vclqt
+} // namespace vclqt

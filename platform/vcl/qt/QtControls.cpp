@@ -7,7 +7,8 @@
 
 namespace vclqt {
 
-QFont ToQFont(const TFont *font) {
+QFont ToQFont(const TFont *font)
+{
     QFont f(Q(font->GetName()));
     f.setPixelSize(std::max(1, -font->GetHeight()));
     f.setBold(font->GetStyle().Contains(fsBold));
@@ -17,21 +18,32 @@ QFont ToQFont(const TFont *font) {
     return f;
 }
 
-TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons)
+{
     TShiftState s;
-    if (mods & Qt::ShiftModifier) s << ssShift;
-    if (mods & Qt::AltModifier) s << ssAlt;
-    if (mods & Qt::ControlModifier) s << ssCtrl;
-    if (buttons & Qt::LeftButton) s << ssLeft;
-    if (buttons & Qt::RightButton) s << ssRight;
-    if (buttons & Qt::MiddleButton) s << ssMiddle;
+    if (mods & Qt::ShiftModifier)
+        s << ssShift;
+    if (mods & Qt::AltModifier)
+        s << ssAlt;
+    if (mods & Qt::ControlModifier)
+        s << ssCtrl;
+    if (buttons & Qt::LeftButton)
+        s << ssLeft;
+    if (buttons & Qt::RightButton)
+        s << ssRight;
+    if (buttons & Qt::MiddleButton)
+        s << ssMiddle;
     return s;
 }
 
-WORD VirtualKeyOf(int k) {
-    if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<WORD>('A' + (k - Qt::Key_A));
-    if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<WORD>('0' + (k - Qt::Key_0));
-    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<WORD>(0x70 + (k - Qt::Key_F1));
+WORD VirtualKeyOf(int k)
+{
+    if (k >= Qt::Key_A && k <= Qt::Key_Z)
+        return static_cast<WORD>('A' + (k - Qt::Key_A));
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return static_cast<WORD>('0' + (k - Qt::Key_0));
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        return static_cast<WORD>(0x70 + (k - Qt::Key_F1));
     switch (k) {
     case Qt::Key_Backspace: return VK_BACK;
     case Qt::Key_Tab: return VK_TAB;
@@ -56,22 +68,32 @@ WORD VirtualKeyOf(int k) {
     }
 }
 
-Face *FaceOf(QWidget *w) { return w ? dynamic_cast<Face *>(w) : nullptr; }
+Face *FaceOf(QWidget *w)
+{
+    return w ? dynamic_cast<Face *>(w) : nullptr;
+}
 
-static QWidget *W(const TControl *c) { return c->Widget(); }
+static QWidget *W(const TControl *c)
+{
+    return c->Widget();
+}
 
-void SetWidgetParent(TControl *control, TWinControl *parent) {
+void SetWidgetParent(TControl *control, TWinControl *parent)
+{
     QWidget *w = W(control);
-    if (!w) return;
+    if (!w)
+        return;
     QWidget *p = parent ? parent->ClientWidget() : nullptr;
     w->setParent(p);
     PushBounds(control);
     PushVisible(control);
 }
 
-void PushBounds(TControl *control) {
+void PushBounds(TControl *control)
+{
     QWidget *w = W(control);
-    if (!w) return;
+    if (!w)
+        return;
     if (w->isWindow()) {
         w->setGeometry(control->GetLeft(), control->GetTop(), control->GetClientWidth(), control->GetClientHeight());
         return;
@@ -79,21 +101,27 @@ void PushBounds(TControl *control) {
     w->setGeometry(control->GetLeft(), control->GetTop(), control->GetWidth(), control->GetHeight());
 }
 
-void PushVisible(TControl *control) {
+void PushVisible(TControl *control)
+{
     QWidget *w = W(control);
-    if (!w) return;
+    if (!w)
+        return;
     // A control without a parent stays hidden: it would otherwise become a window.
     bool show = control->GetVisible() && (w->parentWidget() || dynamic_cast<TCustomForm *>(control));
     w->setVisible(show);
 }
 
-void PushEnabled(TControl *control) {
-    if (QWidget *w = W(control)) w->setEnabled(control->GetEnabled());
+void PushEnabled(TControl *control)
+{
+    if (QWidget *w = W(control))
+        w->setEnabled(control->GetEnabled());
 }
 
-void PushFont(TControl *control) {
+void PushFont(TControl *control)
+{
     QWidget *w = W(control);
-    if (!w) return;
+    if (!w)
+        return;
     TFont *f = control->EffectiveFont();
     w->setFont(ToQFont(f));
     QPalette pal = w->palette();
@@ -104,9 +132,11 @@ void PushFont(TControl *control) {
     w->setPalette(pal);
 }
 
-void PushColor(TControl *control, bool transparent) {
+void PushColor(TControl *control, bool transparent)
+{
     QWidget *w = W(control);
-    if (!w) return;
+    if (!w)
+        return;
     QPalette pal = w->palette();
     QColor c = ToQColor(control->EffectiveColor());
     pal.setColor(QPalette::Window, c);
@@ -117,16 +147,20 @@ void PushColor(TControl *control, bool transparent) {
     bool fill = !transparent && (dynamic_cast<TCustomForm *>(control) || dynamic_cast<TPanel *>(control) ||
                                  dynamic_cast<TFrame *>(control) || dynamic_cast<TLabel *>(control) ||
                                  dynamic_cast<TGroupBox *>(control));
-    if (auto *panel = dynamic_cast<TPanel *>(control); panel && panel->GetParentBackground() && control->GetParentColor())
+    if (auto *panel = dynamic_cast<TPanel *>(control);
+        panel && panel->GetParentBackground() && control->GetParentColor())
         fill = false;
     w->setAutoFillBackground(fill);
 }
 
-void PushHint(TControl *control) {
-    if (QWidget *w = W(control)) w->setToolTip(control->EffectiveShowHint() ? Q(control->GetHint()) : QString());
+void PushHint(TControl *control)
+{
+    if (QWidget *w = W(control))
+        w->setToolTip(control->EffectiveShowHint() ? Q(control->GetHint()) : QString());
 }
 
-static Qt::CursorShape ShapeOf(TCursor c) {
+static Qt::CursorShape ShapeOf(TCursor c)
+{
     switch (c) {
     case crHandPoint: return Qt::PointingHandCursor;
     case crIBeam: return Qt::IBeamCursor;
@@ -146,84 +180,114 @@ static Qt::CursorShape ShapeOf(TCursor c) {
     }
 }
 
-void PushCursor(TControl *control) {
+void PushCursor(TControl *control)
+{
     QWidget *w = W(control);
-    if (!w) return;
-    if (control->GetCursor() == crDefault) w->unsetCursor();
-    else w->setCursor(ShapeOf(control->GetCursor()));
+    if (!w)
+        return;
+    if (control->GetCursor() == crDefault)
+        w->unsetCursor();
+    else
+        w->setCursor(ShapeOf(control->GetCursor()));
 }
 
-void SetOverrideCursor(TCursor cursor) {
+void SetOverrideCursor(TCursor cursor)
+{
     EnsureApplication();
-    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    if (cursor != crDefault) QApplication::setOverrideCursor(ShapeOf(cursor));
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    if (cursor != crDefault)
+        QApplication::setOverrideCursor(ShapeOf(cursor));
 }
 
-void PushName(TControl *control) {
-    if (QWidget *w = W(control)) w->setObjectName(Q(control->GetName()));
+void PushName(TControl *control)
+{
+    if (QWidget *w = W(control))
+        w->setObjectName(Q(control->GetName()));
 }
 
-void DestroyWidget(QWidget *widget) {
-    if (!widget) return;
-    if (Face *f = FaceOf(widget)) f->Control = nullptr;
+void DestroyWidget(QWidget *widget)
+{
+    if (!widget)
+        return;
+    if (Face *f = FaceOf(widget))
+        f->Control = nullptr;
     widget->hide();
     // Later: the widget may be in the middle of delivering the event that freed it.
     widget->setParent(nullptr);
     widget->deleteLater();
 }
 
-void RaiseWidget(TControl *control) {
-    if (QWidget *w = W(control)) w->raise();
+void RaiseWidget(TControl *control)
+{
+    if (QWidget *w = W(control))
+        w->raise();
 }
 
-void LowerWidget(TControl *control) {
-    if (QWidget *w = W(control)) w->lower();
+void LowerWidget(TControl *control)
+{
+    if (QWidget *w = W(control))
+        w->lower();
 }
 
-void RepaintWidget(TControl *control, bool now) {
+void RepaintWidget(TControl *control, bool now)
+{
     QWidget *w = W(control);
-    if (!w) return;
-    if (now && w->isVisible()) w->repaint();
-    else w->update();
+    if (!w)
+        return;
+    if (now && w->isVisible())
+        w->repaint();
+    else
+        w->update();
 }
 
-TPoint MapToGlobal(const TControl *control, const TPoint &p) {
+TPoint MapToGlobal(const TControl *control, const TPoint &p)
+{
     QWidget *w = W(control);
-    if (!w) return p;
+    if (!w)
+        return p;
     QPoint g = w->mapToGlobal(QPoint(p.X, p.Y));
     return TPoint{g.x(), g.y()};
 }
 
-TPoint MapFromGlobal(const TControl *control, const TPoint &p) {
+TPoint MapFromGlobal(const TControl *control, const TPoint &p)
+{
     QWidget *w = W(control);
-    if (!w) return p;
+    if (!w)
+        return p;
     QPoint l = w->mapFromGlobal(QPoint(p.X, p.Y));
     return TPoint{l.x(), l.y()};
 }
 
-void FocusWidget(TWinControl *control) {
-    if (QWidget *w = W(control)) w->setFocus(Qt::OtherFocusReason);
+void FocusWidget(TWinControl *control)
+{
+    if (QWidget *w = W(control))
+        w->setFocus(Qt::OtherFocusReason);
 }
 
-bool WidgetHasFocus(const TWinControl *control) {
+bool WidgetHasFocus(const TWinControl *control)
+{
     QWidget *w = W(control);
     return w && w->hasFocus();
 }
 
-bool WidgetShowing(const TControl *control) {
+bool WidgetShowing(const TControl *control)
+{
     QWidget *w = W(control);
     return w && w->isVisible();
 }
 
-TPoint CursorPos() {
+TPoint CursorPos()
+{
     EnsureApplication();
     QPoint p = QCursor::pos();
     return TPoint{p.x(), p.y()};
 }
 
-void SetCursorPos(const TPoint &p) {
+void SetCursorPos(const TPoint &p)
+{
     EnsureApplication();
     QCursor::setPos(p.X, p.Y);
 }
 
-}  // namespace vclqt
+} // namespace vclqt

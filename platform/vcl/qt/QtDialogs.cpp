@@ -5,7 +5,8 @@
 
 namespace vclqt {
 
-bool ExecFileDialog(TOpenDialog *dialog) {
+bool ExecFileDialog(TOpenDialog *dialog)
+{
     QFileDialog fd(nullptr, Q(dialog->GetTitle()), Q(dialog->GetInitialDir()));
     QStringList filters;
     for (auto &f : dialog->FilterPairs()) {
@@ -15,23 +16,30 @@ bool ExecFileDialog(TOpenDialog *dialog) {
     if (!filters.isEmpty()) {
         fd.setNameFilters(filters);
         int idx = dialog->GetFilterIndex() - 1;
-        if (idx >= 0 && idx < filters.size()) fd.selectNameFilter(filters[idx]);
+        if (idx >= 0 && idx < filters.size())
+            fd.selectNameFilter(filters[idx]);
     }
     bool save = dialog->IsSaveDialog();
     fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     TOpenOptions o = dialog->GetOptions();
-    if (!save) fd.setFileMode(o.Contains(ofAllowMultiSelect) ? QFileDialog::ExistingFiles
-                              : o.Contains(ofFileMustExist) ? QFileDialog::ExistingFile
-                                                            : QFileDialog::AnyFile);
-    if (save && !o.Contains(ofOverwritePrompt)) fd.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!save)
+        fd.setFileMode(o.Contains(ofAllowMultiSelect) ? QFileDialog::ExistingFiles
+                       : o.Contains(ofFileMustExist)  ? QFileDialog::ExistingFile
+                                                      : QFileDialog::AnyFile);
+    if (save && !o.Contains(ofOverwritePrompt))
+        fd.setOption(QFileDialog::DontConfirmOverwrite);
     String name = ExtractFileName(dialog->GetFileName());
-    if (!name.empty() && name.find('*') == String::npos) fd.selectFile(Q(name));
-    if (!dialog->GetDefaultExt().empty()) fd.setDefaultSuffix(Q(dialog->GetDefaultExt()));
-    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
+    if (!name.empty() && name.find('*') == String::npos)
+        fd.selectFile(Q(name));
+    if (!dialog->GetDefaultExt().empty())
+        fd.setDefaultSuffix(Q(dialog->GetDefaultExt()));
+    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty())
+        return false;
     dialog->SetFileName(S(fd.selectedFiles().first()));
     int idx = static_cast<int>(filters.indexOf(fd.selectedNameFilter()));
-    if (idx >= 0) dialog->SetFilterIndex(idx + 1);
+    if (idx >= 0)
+        dialog->SetFilterIndex(idx + 1);
     return true;
 }
 
-}  // namespace vclqt
+} // namespace vclqt

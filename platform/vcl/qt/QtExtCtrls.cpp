@@ -13,11 +13,14 @@ public:
     explicit ImageWidget(TImage *image) : Vcl<QWidget>(image, nullptr) {}
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         auto *image = dynamic_cast<TImage *>(Control);
-        if (!image) return;
+        if (!image)
+            return;
         TGraphic *g = image->GetPicture()->GetGraphic();
-        if (!g || g->GetEmpty()) return;
+        if (!g || g->GetEmpty())
+            return;
         TRect r = image->DestRect();
         QPainter p(this);
         QImage img = ToQImage(g->Pixels());
@@ -29,7 +32,8 @@ protected:
             for (int y = 0; y < img.height(); ++y) {
                 auto *line = reinterpret_cast<uint32_t *>(img.scanLine(y));
                 for (int x = 0; x < img.width(); ++x)
-                    if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
+                    if ((line[x] & 0xFFFFFF) == key)
+                        line[x] = 0;
             }
         }
         p.drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), img);
@@ -41,9 +45,11 @@ public:
     explicit PaintBoxWidget(TPaintBox *box) : Vcl<QWidget>(box, nullptr) {}
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         auto *box = dynamic_cast<TPaintBox *>(Control);
-        if (!box) return;
+        if (!box)
+            return;
         QPainter p(this);
         Guard([&] { box->PaintWith(&p); });
     }
@@ -54,30 +60,42 @@ public:
     explicit PanelWidget(TPanel *panel) : Vcl<QFrame>(panel, nullptr) {}
 
 protected:
-    void paintEvent(QPaintEvent *e) override {
+    void paintEvent(QPaintEvent *e) override
+    {
         QFrame::paintEvent(e);
         auto *panel = dynamic_cast<TPanel *>(Control);
-        if (!panel || panel->GetCaption().empty()) return;
+        if (!panel || panel->GetCaption().empty())
+            return;
         QPainter p(this);
-        Qt::Alignment a = panel->GetAlignment() == taCenter       ? Qt::AlignHCenter
+        Qt::Alignment a = panel->GetAlignment() == taCenter         ? Qt::AlignHCenter
                           : panel->GetAlignment() == taRightJustify ? Qt::AlignRight
-                                                                  : Qt::AlignLeft;
-        p.drawText(rect().adjusted(2, 2, -2, -2), static_cast<int>(a | Qt::AlignVCenter), Q(StripAccelChars(panel->GetCaption())));
+                                                                    : Qt::AlignLeft;
+        p.drawText(rect().adjusted(2, 2, -2, -2), static_cast<int>(a | Qt::AlignVCenter),
+                   Q(StripAccelChars(panel->GetCaption())));
     }
 };
-}  // namespace
+} // namespace
 
-QWidget *NewImage(TImage *image) { return new ImageWidget(image); }
-QWidget *NewPaintBox(TPaintBox *box) { return new PaintBoxWidget(box); }
+QWidget *NewImage(TImage *image)
+{
+    return new ImageWidget(image);
+}
+QWidget *NewPaintBox(TPaintBox *box)
+{
+    return new PaintBoxWidget(box);
+}
 
-QWidget *NewPanel(TPanel *panel) {
+QWidget *NewPanel(TPanel *panel)
+{
     auto *w = new PanelWidget(panel);
     return w;
 }
 
-void PushPanel(TPanel *panel) {
+void PushPanel(TPanel *panel)
+{
     auto *w = static_cast<QFrame *>(panel->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     if (panel->GetBevelOuter() == bvNone && panel->GetBevelInner() == bvNone && panel->GetBorderStyle() == bsNone) {
         w->setFrameStyle(QFrame::NoFrame);
     } else {
@@ -88,29 +106,44 @@ void PushPanel(TPanel *panel) {
     w->update();
 }
 
-QWidget *NewBevel(TBevel *bevel) {
+QWidget *NewBevel(TBevel *bevel)
+{
     auto *w = new Vcl<QFrame>(bevel, nullptr);
     w->setFrameStyle(QFrame::Box | QFrame::Sunken);
     return w;
 }
 
-QTimer *NewTimer(TTimer *timer) {
+QTimer *NewTimer(TTimer *timer)
+{
     auto *t = new QTimer;
     QObject::connect(t, &QTimer::timeout, [timer] { Guard([&] { timer->Tick(); }); });
     return t;
 }
 
-void StartTimer(QTimer *timer, unsigned interval) { timer->start(static_cast<int>(std::min(interval, 0x7FFFFFFFu))); }
-void StopTimer(QTimer *timer) { timer->stop(); }
-bool TimerActive(const QTimer *timer) { return timer->isActive(); }
-void DeleteTimer(QTimer *timer) {
-    if (!timer) return;
+void StartTimer(QTimer *timer, unsigned interval)
+{
+    timer->start(static_cast<int>(std::min(interval, 0x7FFFFFFFu)));
+}
+void StopTimer(QTimer *timer)
+{
+    timer->stop();
+}
+bool TimerActive(const QTimer *timer)
+{
+    return timer->isActive();
+}
+void DeleteTimer(QTimer *timer)
+{
+    if (!timer)
+        return;
     timer->stop();
     timer->disconnect();
     timer->deleteLater();
 }
-void PushTimerName(QTimer *timer, const String &name) {
-    if (timer) timer->setObjectName(Q(name));
+void PushTimerName(QTimer *timer, const String &name)
+{
+    if (timer)
+        timer->setObjectName(Q(name));
 }
 
-}  // namespace vclqt
+} // namespace vclqt

@@ -22,9 +22,10 @@ char gArg0[] = "QnUI";
 char *gArgv[] = {gArg0, nullptr};
 QEventLoop *gMainLoop = nullptr;
 bool gQuitRequested = false;
-}  // namespace
+} // namespace
 
-void EnsureApplication() {
+void EnsureApplication()
+{
     if (!QCoreApplication::instance()) {
         new QApplication(gArgc, gArgv);
         QApplication::setQuitOnLastWindowClosed(false);
@@ -36,100 +37,131 @@ void EnsureApplication() {
     }
 }
 
-void InstallWaker() {
+void InstallWaker()
+{
     MarkMainThread();
     SetMessageWaker([] {
         QCoreApplication *app = QCoreApplication::instance();
-        if (app) QMetaObject::invokeMethod(app, [] { DispatchPostedMessages(); }, Qt::QueuedConnection);
+        if (app)
+            QMetaObject::invokeMethod(
+                app, [] { DispatchPostedMessages(); }, Qt::QueuedConnection);
     });
     // Anything posted before the waker existed.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { DispatchPostedMessages(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { DispatchPostedMessages(); }, Qt::QueuedConnection);
 }
 
-void ExecLoop() {
+void ExecLoop()
+{
     EnsureApplication();
     QEventLoop loop;
     gMainLoop = &loop;
     gQuitRequested = false;
-    if (!Application->GetTerminated()) loop.exec();
+    if (!Application->GetTerminated())
+        loop.exec();
     gMainLoop = nullptr;
 }
 
-void QuitLoop() {
+void QuitLoop()
+{
     gQuitRequested = true;
-    if (gMainLoop) gMainLoop->exit(0);
+    if (gMainLoop)
+        gMainLoop->exit(0);
     PostWake();
 }
 
-void PostWake() {
-    if (QCoreApplication *app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+void PostWake()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] {}, Qt::QueuedConnection);
 }
 
-void ProcessEvents() {
+void ProcessEvents()
+{
     EnsureApplication();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     DispatchPostedMessages();
 }
 
-void WaitAndProcessEvents() {
+void WaitAndProcessEvents()
+{
     EnsureApplication();
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-bool IsHeadless() {
+bool IsHeadless()
+{
     EnsureApplication();
     return QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal";
 }
 
-void ShowErrorBox(const String &text, const String &caption) {
+void ShowErrorBox(const String &text, const String &caption)
+{
     auto *box = new QMessageBox(QMessageBox::Critical, Q(caption), Q(text), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
 }
 
-int ModalMessageBox(const String &text, const String &caption, TMsgDlgType type, TMsgDlgButtons buttons) {
-    QMessageBox::Icon icon = type == mtWarning ? QMessageBox::Warning
-                             : type == mtError ? QMessageBox::Critical
-                             : type == mtInformation ? QMessageBox::Information
+int ModalMessageBox(const String &text, const String &caption, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    QMessageBox::Icon icon = type == mtWarning        ? QMessageBox::Warning
+                             : type == mtError        ? QMessageBox::Critical
+                             : type == mtInformation  ? QMessageBox::Information
                              : type == mtConfirmation ? QMessageBox::Question
                                                       : QMessageBox::NoIcon;
     QMessageBox box(icon, Q(caption), Q(text));
     box.setTextFormat(Qt::PlainText);
-    struct B { TMsgDlgBtn b; const char *text; int mr; };
-    static const B table[] = {{mbYes, "&Yes", mrYes}, {mbNo, "&No", mrNo}, {mbOK, "OK", mrOk},
-                              {mbCancel, "Cancel", mrCancel}, {mbAbort, "&Abort", mrAbort},
-                              {mbRetry, "&Retry", mrRetry}, {mbIgnore, "&Ignore", mrIgnore},
-                              {mbAll, "&All", mrAll}, {mbClose, "&Close", mrClose}};
+    struct B {
+        TMsgDlgBtn b;
+        const char *text;
+        int mr;
+    };
+    static const B table[] = {
+        {mbYes, "&Yes", mrYes},          {mbNo, "&No", mrNo},          {mbOK, "OK", mrOk},
+        {mbCancel, "Cancel", mrCancel},  {mbAbort, "&Abort", mrAbort}, {mbRetry, "&Retry", mrRetry},
+        {mbIgnore, "&Ignore", mrIgnore}, {mbAll, "&All", mrAll},       {mbClose, "&Close", mrClose}};
     std::vector<std::pair<QAbstractButton *, int>> map;
     for (const B &b : table)
-        if (buttons.Contains(b.b)) map.emplace_back(box.addButton(QString::fromUtf8(b.text), QMessageBox::AcceptRole), b.mr);
-    if (map.empty()) map.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mrOk);
+        if (buttons.Contains(b.b))
+            map.emplace_back(box.addButton(QString::fromUtf8(b.text), QMessageBox::AcceptRole), b.mr);
+    if (map.empty())
+        map.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mrOk);
     box.exec();
     for (auto &m : map)
-        if (box.clickedButton() == m.first) return m.second;
+        if (box.clickedButton() == m.first)
+            return m.second;
     return buttons.Contains(mbCancel) ? mrCancel : mrNone;
 }
 
-TRect ScreenRect() {
+TRect ScreenRect()
+{
     EnsureApplication();
     QScreen *s = QGuiApplication::primaryScreen();
-    if (!s) return Rect(0, 0, 1024, 768);
+    if (!s)
+        return Rect(0, 0, 1024, 768);
     QRect r = s->geometry();
     return Bounds(r.x(), r.y(), r.width(), r.height());
 }
 
-TRect WorkAreaRect() {
+TRect WorkAreaRect()
+{
     EnsureApplication();
     QScreen *s = QGuiApplication::primaryScreen();
-    if (!s) return Rect(0, 0, 1024, 768);
+    if (!s)
+        return Rect(0, 0, 1024, 768);
     QRect r = s->availableGeometry();
     return Bounds(r.x(), r.y(), r.width(), r.height());
 }
 
-bool ApplicationActive() { return QApplication::activeWindow() != nullptr; }
+bool ApplicationActive()
+{
+    return QApplication::activeWindow() != nullptr;
+}
 
-TCustomForm *ActiveForm() {
+TCustomForm *ActiveForm()
+{
     QWidget *w = QApplication::activeWindow();
     Face *f = FaceOf(w);
     return f ? dynamic_cast<TCustomForm *>(f->Control) : nullptr;
@@ -144,43 +176,54 @@ public:
     TCustomForm *Form() const { return static_cast<TCustomForm *>(Control); }
 
 protected:
-    void closeEvent(QCloseEvent *e) override {
+    void closeEvent(QCloseEvent *e) override
+    {
         e->ignore();
-        if (!Control) return;
+        if (!Control)
+            return;
         TCustomForm *f = Form();
         Guard([&] { f->UserClose(); });
     }
-    void changeEvent(QEvent *e) override {
+    void changeEvent(QEvent *e) override
+    {
         QWidget::changeEvent(e);
-        if (!Control) return;
+        if (!Control)
+            return;
         TCustomForm *f = Form();
-        if (e->type() == QEvent::ActivationChange) Guard([&] { f->ActiveChanged(isActiveWindow()); });
+        if (e->type() == QEvent::ActivationChange)
+            Guard([&] { f->ActiveChanged(isActiveWindow()); });
         if (e->type() == QEvent::WindowStateChange) {
             Qt::WindowStates s = windowState();
-            f->UserWindowStateChanged(s & Qt::WindowMinimized ? wsMinimized
+            f->UserWindowStateChanged(s & Qt::WindowMinimized   ? wsMinimized
                                       : s & Qt::WindowMaximized ? wsMaximized
                                                                 : wsNormal);
         }
     }
-    void paintEvent(QPaintEvent *e) override {
+    void paintEvent(QPaintEvent *e) override
+    {
         QWidget::paintEvent(e);
-        if (!Control || !Form()->OnPaint) return;
+        if (!Control || !Form()->OnPaint)
+            return;
         QPainter p(this);
         TCustomForm *f = Form();
         Guard([&] { f->PaintWith(&p); });
     }
-    void moveEvent(QMoveEvent *e) override {
+    void moveEvent(QMoveEvent *e) override
+    {
         QWidget::moveEvent(e);
         Sync();
     }
-    void resizeEvent(QResizeEvent *e) override {
+    void resizeEvent(QResizeEvent *e) override
+    {
         QWidget::resizeEvent(e);
         Sync();
     }
 
 private:
-    void Sync() {
-        if (!Control) return;
+    void Sync()
+    {
+        if (!Control)
+            return;
         TCustomForm *f = Form();
         QRect g = geometry();
         Guard([&] { f->UserBoundsChanged(g.x(), g.y(), g.width(), g.height()); });
@@ -191,55 +234,77 @@ class FrameWidget : public Vcl<QWidget> {
 public:
     explicit FrameWidget(TFrame *frame) : Vcl<QWidget>(frame, nullptr) {}
 };
-}  // namespace
+} // namespace
 
-QWidget *NewFormWidget(TCustomForm *form) {
+QWidget *NewFormWidget(TCustomForm *form)
+{
     auto *w = new FormWidget(form);
     w->setAttribute(Qt::WA_QuitOnClose, false);
     return w;
 }
 
-QWidget *NewFrameWidget(TFrame *frame) { return new FrameWidget(frame); }
+QWidget *NewFrameWidget(TFrame *frame)
+{
+    return new FrameWidget(frame);
+}
 
-void PushFormFlags(TCustomForm *form) {
+void PushFormFlags(TCustomForm *form)
+{
     QWidget *w = form->Widget();
-    if (!w) return;
+    if (!w)
+        return;
     LONG style = form->StyleBits();
     Qt::WindowFlags flags = Qt::Window;
-    if (!(style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME))) flags |= Qt::FramelessWindowHint;
+    if (!(style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME)))
+        flags |= Qt::FramelessWindowHint;
     else {
         flags |= Qt::WindowTitleHint | Qt::CustomizeWindowHint;
-        if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
-        if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+        if (style & WS_SYSMENU)
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (style & WS_MINIMIZEBOX)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (style & WS_MAXIMIZEBOX)
+            flags |= Qt::WindowMaximizeButtonHint;
     }
-    if (form->GetBorderStyle() == bsToolWindow || form->GetBorderStyle() == bsSizeToolWin) flags |= Qt::Tool;
-    if (form->GetFormStyle() == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
-    if (w->windowFlags() == flags) return;
+    if (form->GetBorderStyle() == bsToolWindow || form->GetBorderStyle() == bsSizeToolWin)
+        flags |= Qt::Tool;
+    if (form->GetFormStyle() == fsStayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    if (w->windowFlags() == flags)
+        return;
     bool visible = w->isVisible();
     w->setWindowFlags(flags);
     PushBounds(form);
-    if (visible) w->show();
+    if (visible)
+        w->show();
 }
 
-void PushFormTitle(TCustomForm *form) {
-    if (QWidget *w = form->Widget()) w->setWindowTitle(Q(form->GetCaption()));
+void PushFormTitle(TCustomForm *form)
+{
+    if (QWidget *w = form->Widget())
+        w->setWindowTitle(Q(form->GetCaption()));
 }
 
-void ShowFormWidget(TCustomForm *form, bool show) {
-    if (QWidget *w = form->Widget()) w->setVisible(show);
+void ShowFormWidget(TCustomForm *form, bool show)
+{
+    if (QWidget *w = form->Widget())
+        w->setVisible(show);
 }
 
-void ActivateForm(TCustomForm *form) {
+void ActivateForm(TCustomForm *form)
+{
     QWidget *w = form->Widget();
-    if (!w || !w->isVisible()) return;
+    if (!w || !w->isVisible())
+        return;
     w->raise();
     w->activateWindow();
 }
 
-void PushWindowState(TCustomForm *form) {
+void PushWindowState(TCustomForm *form)
+{
     QWidget *w = form->Widget();
-    if (!w) return;
+    if (!w)
+        return;
     switch (form->GetWindowState()) {
     case wsMinimized: w->setWindowState((w->windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized); break;
     case wsMaximized: w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized); break;
@@ -247,37 +312,47 @@ void PushWindowState(TCustomForm *form) {
     }
 }
 
-void ApplyMask(TCustomForm *form, const std::vector<RECT> *rects) {
+void ApplyMask(TCustomForm *form, const std::vector<RECT> *rects)
+{
     QWidget *w = form->Widget();
-    if (!w) return;
+    if (!w)
+        return;
     if (!rects) {
         w->clearMask();
         return;
     }
     QRegion r;
-    for (const RECT &rc : *rects) r += QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    for (const RECT &rc : *rects)
+        r += QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     w->setMask(r);
 }
 
-void DeferAfterConstruction(TCustomForm *form, std::shared_ptr<bool> alive) {
+void DeferAfterConstruction(TCustomForm *form, std::shared_ptr<bool> alive)
+{
     QTimer::singleShot(0, QCoreApplication::instance(), [form, alive] {
-        if (*alive && !form->Constructed()) Guard([&] { form->AfterConstruction(); });
+        if (*alive && !form->Constructed())
+            Guard([&] { form->AfterConstruction(); });
     });
 }
 
-void DeferRelease(TCustomForm *form, std::shared_ptr<bool> alive) {
+void DeferRelease(TCustomForm *form, std::shared_ptr<bool> alive)
+{
     QTimer::singleShot(0, QCoreApplication::instance(), [form, alive] {
-        if (*alive) Guard([&] { form->Free(); });
+        if (*alive)
+            Guard([&] { form->Free(); });
     });
 }
 
-void SetWidgetEnabledOnly(TCustomForm *form, bool enabled) {
-    if (QWidget *w = form->Widget()) w->setEnabled(enabled);
+void SetWidgetEnabledOnly(TCustomForm *form, bool enabled)
+{
+    if (QWidget *w = form->Widget())
+        w->setEnabled(enabled);
 }
 
-bool WidgetEnabled(const TCustomForm *form) {
+bool WidgetEnabled(const TCustomForm *form)
+{
     QWidget *w = form->Widget();
     return w && w->isEnabled();
 }
 
-}  // namespace vclqt
+} // namespace vclqt

@@ -11,8 +11,10 @@
 
 namespace vclqt {
 
-QImage ToQImage(const TPixelBuffer &pixels) {
-    if (pixels.Empty()) return QImage();
+QImage ToQImage(const TPixelBuffer &pixels)
+{
+    if (pixels.Empty())
+        return QImage();
     QImage img(pixels.Width, pixels.Height, QImage::Format_ARGB32);
     for (int y = 0; y < pixels.Height; ++y)
         std::copy(pixels.Data.begin() + static_cast<size_t>(y) * pixels.Width,
@@ -21,9 +23,11 @@ QImage ToQImage(const TPixelBuffer &pixels) {
     return img;
 }
 
-TPixelBuffer FromQImage(const QImage &image) {
+TPixelBuffer FromQImage(const QImage &image)
+{
     TPixelBuffer p;
-    if (image.isNull()) return p;
+    if (image.isNull())
+        return p;
     QImage img = image.convertToFormat(QImage::Format_ARGB32);
     p.Width = img.width();
     p.Height = img.height();
@@ -35,7 +39,8 @@ TPixelBuffer FromQImage(const QImage &image) {
     return p;
 }
 
-bool DecodeWithQt(const uint8_t *data, size_t size, const char *format, TPixelBuffer &out) {
+bool DecodeWithQt(const uint8_t *data, size_t size, const char *format, TPixelBuffer &out)
+{
     EnsureApplication();
     QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     QBuffer buffer(&bytes);
@@ -43,29 +48,34 @@ bool DecodeWithQt(const uint8_t *data, size_t size, const char *format, TPixelBu
     QImageReader reader(&buffer, format);
     reader.setAutoTransform(false);
     QSize sz = reader.size();
-    if (!sz.isValid() || int64_t(sz.width()) * sz.height() > 64LL * 1024 * 1024) return false;
+    if (!sz.isValid() || int64_t(sz.width()) * sz.height() > 64LL * 1024 * 1024)
+        return false;
     QImage img = reader.read();
-    if (img.isNull()) return false;
+    if (img.isNull())
+        return false;
     out = FromQImage(img);
     return true;
 }
 
-bool EncodeWithQt(const TPixelBuffer &pixels, const String &fileName, const char *format) {
+bool EncodeWithQt(const TPixelBuffer &pixels, const String &fileName, const char *format)
+{
     EnsureApplication();
     QImageWriter writer(Q(fileName), format);
     return writer.write(ToQImage(pixels));
 }
 
-bool ReadResource(const String &path, std::vector<uint8_t> &out) {
+bool ReadResource(const String &path, std::vector<uint8_t> &out)
+{
     EnsureApplication();
     QFile f(Q(path));
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
     QByteArray b = f.readAll();
     out.assign(b.begin(), b.end());
     return true;
 }
 
-}  // namespace vclqt
+} // namespace vclqt
 
 using vclqt::Q;
 using vclqt::ToQColor;
@@ -73,12 +83,14 @@ using vclqt::ToQColor;
 // Runs f with a painter on the canvas's target: the bitmap's pixels or the control
 // being painted.
 template <class F>
-void TCanvas::Paint(F &&f) {
+void TCanvas::Paint(F &&f)
+{
     if (FPainter) {
         f(*FPainter);
         return;
     }
-    if (!FBitmap || FBitmap->GetEmpty()) return;
+    if (!FBitmap || FBitmap->GetEmpty())
+        return;
     QImage img = vclqt::ToQImage(FBitmap->Pixels());
     {
         QPainter p(&img);
@@ -88,25 +100,32 @@ void TCanvas::Paint(F &&f) {
     FBitmap->PixelsChanged();
 }
 
-static QPen PenOf(const TPen *pen) {
-    if (pen->GetStyle() == psClear) return QPen(Qt::NoPen);
+static QPen PenOf(const TPen *pen)
+{
+    if (pen->GetStyle() == psClear)
+        return QPen(Qt::NoPen);
     QPen p(ToQColor(pen->GetColor()));
     p.setWidth(pen->GetWidth());
-    static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen};
+    static const Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
+                                          Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen};
     p.setStyle(styles[pen->GetStyle()]);
     return p;
 }
 
-static QBrush BrushOf(const TBrush *brush) {
-    if (brush->GetStyle() == bsClear) return QBrush(Qt::NoBrush);
+static QBrush BrushOf(const TBrush *brush)
+{
+    if (brush->GetStyle() == bsClear)
+        return QBrush(Qt::NoBrush);
     return QBrush(ToQColor(brush->GetColor()));
 }
 
-void TCanvas::FillRect(const TRect &r) {
+void TCanvas::FillRect(const TRect &r)
+{
     Paint([&](QPainter &p) { p.fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), BrushOf(FBrush.get())); });
 }
 
-void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
+{
     Paint([&](QPainter &p) {
         p.setPen(PenOf(FPen.get()));
         p.setBrush(BrushOf(FBrush.get()));
@@ -114,7 +133,8 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     });
 }
 
-void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
+{
     Paint([&](QPainter &p) {
         p.setPen(PenOf(FPen.get()));
         p.setBrush(BrushOf(FBrush.get()));
@@ -122,7 +142,8 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     });
 }
 
-void TCanvas::LineTo(int x, int y) {
+void TCanvas::LineTo(int x, int y)
+{
     TPoint from = FPenPos;
     Paint([&](QPainter &p) {
         p.setPen(PenOf(FPen.get()));
@@ -131,7 +152,8 @@ void TCanvas::LineTo(int x, int y) {
     FPenPos = TPoint{x, y};
 }
 
-void TCanvas::TextOut(int x, int y, const String &text) {
+void TCanvas::TextOut(int x, int y, const String &text)
+{
     Paint([&](QPainter &p) {
         QFont f = vclqt::ToQFont(FFont.get());
         QFontMetrics fm(f);
@@ -144,10 +166,12 @@ void TCanvas::TextOut(int x, int y, const String &text) {
     FPenPos = TPoint{x + TextWidth(text), y};
 }
 
-void TCanvas::TextRect(const TRect &r, int x, int y, const String &text) {
+void TCanvas::TextRect(const TRect &r, int x, int y, const String &text)
+{
     Paint([&](QPainter &p) {
         QRect clip(r.Left, r.Top, r.Width(), r.Height());
-        if (FBrush->GetStyle() != bsClear) p.fillRect(clip, BrushOf(FBrush.get()));
+        if (FBrush->GetStyle() != bsClear)
+            p.fillRect(clip, BrushOf(FBrush.get()));
         p.setClipRect(clip);
         QFont f = vclqt::ToQFont(FFont.get());
         p.setFont(f);
@@ -156,24 +180,30 @@ void TCanvas::TextRect(const TRect &r, int x, int y, const String &text) {
     });
 }
 
-int TCanvas::TextWidth(const String &text) const {
+int TCanvas::TextWidth(const String &text) const
+{
     vclqt::EnsureApplication();
     return QFontMetrics(vclqt::ToQFont(FFont.get())).horizontalAdvance(Q(text));
 }
 
-int TCanvas::TextHeight(const String &) const {
+int TCanvas::TextHeight(const String &) const
+{
     vclqt::EnsureApplication();
     return QFontMetrics(vclqt::ToQFont(FFont.get())).height();
 }
 
-void TCanvas::Draw(int x, int y, TGraphic *graphic) {
-    if (!graphic || graphic->GetEmpty()) return;
+void TCanvas::Draw(int x, int y, TGraphic *graphic)
+{
+    if (!graphic || graphic->GetEmpty())
+        return;
     QImage img = vclqt::ToQImage(graphic->Pixels());
     Paint([&](QPainter &p) { p.drawImage(x, y, img); });
 }
 
-void TCanvas::StretchDraw(const TRect &r, TGraphic *graphic) {
-    if (!graphic || graphic->GetEmpty()) return;
+void TCanvas::StretchDraw(const TRect &r, TGraphic *graphic)
+{
+    if (!graphic || graphic->GetEmpty())
+        return;
     QImage img = vclqt::ToQImage(graphic->Pixels());
     Paint([&](QPainter &p) { p.drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), img); });
 }

@@ -7,10 +7,12 @@
 
 namespace vclqt {
 
-static void Build(QMenu *menu, TMenuItem *parent, TImageList *images, std::map<QAction *, TMenuItem *> &map) {
+static void Build(QMenu *menu, TMenuItem *parent, TImageList *images, std::map<QAction *, TMenuItem *> &map)
+{
     for (int i = 0; i < parent->GetCount(); ++i) {
         TMenuItem *item = parent->GetItems(i);
-        if (!item->GetVisible()) continue;
+        if (!item->GetVisible())
+            continue;
         if (item->IsLine()) {
             menu->addSeparator();
             continue;
@@ -40,7 +42,8 @@ static void Build(QMenu *menu, TMenuItem *parent, TImageList *images, std::map<Q
     }
 }
 
-TMenuItem *ExecPopupMenu(TPopupMenu *menu, int x, int y) {
+TMenuItem *ExecPopupMenu(TPopupMenu *menu, int x, int y)
+{
     QMenu qmenu;
     std::map<QAction *, TMenuItem *> map;
     Build(&qmenu, menu->GetItems(), menu->GetImages(), map);
@@ -49,4 +52,4 @@ TMenuItem *ExecPopupMenu(TPopupMenu *menu, int x, int y) {
     return it == map.end() ? nullptr : it->second;
 }
 
-}  // namespace vclqt
+} // namespace vclqt

@@ -18,26 +18,32 @@ namespace vclqt {
 
 // ---- label ----
 
-QWidget *NewLabel(TLabel *label) {
+QWidget *NewLabel(TLabel *label)
+{
     auto *w = new Vcl<QLabel>(label);
     w->setTextFormat(Qt::PlainText);
     return w;
 }
 
-void PushLabel(TLabel *label) {
+void PushLabel(TLabel *label)
+{
     auto *w = static_cast<QLabel *>(label->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     w->setTextFormat(Qt::PlainText);
     w->setText(Q(label->DisplayText()));
     w->setWordWrap(label->GetWordWrap());
-    Qt::Alignment a = label->GetAlignment() == taCenter       ? Qt::AlignHCenter
+    Qt::Alignment a = label->GetAlignment() == taCenter         ? Qt::AlignHCenter
                       : label->GetAlignment() == taRightJustify ? Qt::AlignRight
-                                                              : Qt::AlignLeft;
-    a |= label->GetLayout() == tlCenter ? Qt::AlignVCenter : label->GetLayout() == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
+                                                                : Qt::AlignLeft;
+    a |= label->GetLayout() == tlCenter   ? Qt::AlignVCenter
+         : label->GetLayout() == tlBottom ? Qt::AlignBottom
+                                          : Qt::AlignTop;
     w->setAlignment(a);
 }
 
-TPoint LabelTextSize(const TLabel *label) {
+TPoint LabelTextSize(const TLabel *label)
+{
     QFontMetrics fm(ToQFont(label->EffectiveFont()));
     QString text = Q(label->DisplayText());
     if (label->GetWordWrap()) {
@@ -50,74 +56,94 @@ TPoint LabelTextSize(const TLabel *label) {
 
 // ---- button ----
 
-QWidget *NewButton(TButton *button) {
+QWidget *NewButton(TButton *button)
+{
     auto *w = new Vcl<QPushButton>(button);
     w->GenericClick = false;
     QObject::connect(w, &QPushButton::clicked, [w] {
-        if (auto *b = dynamic_cast<TButton *>(w->Control)) Guard([&] { b->Click(); });
+        if (auto *b = dynamic_cast<TButton *>(w->Control))
+            Guard([&] { b->Click(); });
     });
     return w;
 }
 
-void PushButton(TButton *button) {
+void PushButton(TButton *button)
+{
     auto *w = static_cast<QPushButton *>(button->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     w->setText(Q(button->GetCaption()));
     w->setDefault(button->GetDefault());
 }
 
 // ---- edit ----
 
-QWidget *NewEdit(TEdit *edit) {
+QWidget *NewEdit(TEdit *edit)
+{
     auto *w = new Vcl<QLineEdit>(edit);
     QObject::connect(w, &QLineEdit::textEdited, [w](const QString &text) {
-        if (auto *e = dynamic_cast<TEdit *>(w->Control)) Guard([&] { e->UserEdited(S(text)); });
+        if (auto *e = dynamic_cast<TEdit *>(w->Control))
+            Guard([&] { e->UserEdited(S(text)); });
     });
     return w;
 }
 
-void PushEdit(TEdit *edit) {
+void PushEdit(TEdit *edit)
+{
     auto *w = static_cast<QLineEdit *>(edit->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     QSignalBlocker block(w);
     w->setMaxLength(edit->GetMaxLength() > 0 ? edit->GetMaxLength() : 32767);
     w->setEchoMode(edit->GetPasswordChar() ? QLineEdit::Password : QLineEdit::Normal);
     w->setReadOnly(edit->GetReadOnly());
     QString text = Q(edit->GetText());
-    if (w->text() != text) w->setText(text);
+    if (w->text() != text)
+        w->setText(text);
 }
 
-int EditSelStart(const TEdit *edit) {
+int EditSelStart(const TEdit *edit)
+{
     auto *w = static_cast<QLineEdit *>(edit->Widget());
-    if (!w) return 0;
+    if (!w)
+        return 0;
     return w->hasSelectedText() ? w->selectionStart() : w->cursorPosition();
 }
 
-int EditSelLength(const TEdit *edit) {
+int EditSelLength(const TEdit *edit)
+{
     auto *w = static_cast<QLineEdit *>(edit->Widget());
     return w ? static_cast<int>(w->selectedText().size()) : 0;
 }
 
-void EditSetSel(TEdit *edit, int start, int length) {
+void EditSetSel(TEdit *edit, int start, int length)
+{
     auto *w = static_cast<QLineEdit *>(edit->Widget());
-    if (!w) return;
-    if (length > 0) w->setSelection(start, length);
-    else w->setCursorPosition(start);
+    if (!w)
+        return;
+    if (length > 0)
+        w->setSelection(start, length);
+    else
+        w->setCursorPosition(start);
 }
 
 // ---- memo ----
 
-QWidget *NewMemo(TMemo *memo) {
+QWidget *NewMemo(TMemo *memo)
+{
     auto *w = new Vcl<QPlainTextEdit>(memo);
     QObject::connect(w, &QPlainTextEdit::textChanged, [w] {
-        if (auto *m = dynamic_cast<TMemo *>(w->Control)) Guard([&] { m->UserEdited(S(w->toPlainText())); });
+        if (auto *m = dynamic_cast<TMemo *>(w->Control))
+            Guard([&] { m->UserEdited(S(w->toPlainText())); });
     });
     return w;
 }
 
-void PushMemo(TMemo *memo) {
+void PushMemo(TMemo *memo)
+{
     auto *w = static_cast<QPlainTextEdit *>(memo->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     QSignalBlocker block(w);
     w->setReadOnly(memo->GetReadOnly());
     w->setLineWrapMode(memo->GetWordWrap() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
@@ -125,46 +151,55 @@ void PushMemo(TMemo *memo) {
     w->setVerticalScrollBarPolicy(s == ssVertical || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     w->setHorizontalScrollBarPolicy(s == ssHorizontal || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     QString text = Q(memo->GetText());
-    if (w->toPlainText() != text) w->setPlainText(text);
+    if (w->toPlainText() != text)
+        w->setPlainText(text);
 }
 
 // ---- check box and radio button ----
 
-QWidget *NewCheckBox(TCheckBox *box) {
+QWidget *NewCheckBox(TCheckBox *box)
+{
     auto *w = new Vcl<QCheckBox>(box);
     w->GenericClick = false;
     QObject::connect(w, &QCheckBox::clicked, [w] {
-        if (auto *b = dynamic_cast<TCheckBox *>(w->Control)) Guard([&] { b->UserToggled(); });
+        if (auto *b = dynamic_cast<TCheckBox *>(w->Control))
+            Guard([&] { b->UserToggled(); });
     });
     return w;
 }
 
-void PushCheckBox(TCheckBox *box) {
+void PushCheckBox(TCheckBox *box)
+{
     auto *w = static_cast<QCheckBox *>(box->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     QSignalBlocker block(w);
     w->setText(Q(box->GetCaption()));
     w->setTristate(box->GetAllowGrayed());
-    w->setCheckState(box->GetState() == cbChecked   ? Qt::Checked
+    w->setCheckState(box->GetState() == cbChecked  ? Qt::Checked
                      : box->GetState() == cbGrayed ? Qt::PartiallyChecked
                                                    : Qt::Unchecked);
     w->setLayoutDirection(box->GetAlignment() == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
-QWidget *NewRadioButton(TRadioButton *button) {
+QWidget *NewRadioButton(TRadioButton *button)
+{
     auto *w = new Vcl<QRadioButton>(button);
     w->GenericClick = false;
     // Exclusivity is the class layer's (same parent), not Qt's.
     w->setAutoExclusive(false);
     QObject::connect(w, &QRadioButton::clicked, [w] {
-        if (auto *b = dynamic_cast<TRadioButton *>(w->Control)) Guard([&] { b->UserClicked(); });
+        if (auto *b = dynamic_cast<TRadioButton *>(w->Control))
+            Guard([&] { b->UserClicked(); });
     });
     return w;
 }
 
-void PushRadioButton(TRadioButton *button) {
+void PushRadioButton(TRadioButton *button)
+{
     auto *w = static_cast<QRadioButton *>(button->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     QSignalBlocker block(w);
     w->setText(Q(button->GetCaption()));
     w->setChecked(button->GetChecked());
@@ -180,103 +215,131 @@ public:
     bool Dropped = false;
 
 protected:
-    void showPopup() override {
-        if (auto *c = dynamic_cast<TComboBox *>(Control); c && c->OnDropDown) Guard([&] { c->OnDropDown(c); });
+    void showPopup() override
+    {
+        if (auto *c = dynamic_cast<TComboBox *>(Control); c && c->OnDropDown)
+            Guard([&] { c->OnDropDown(c); });
         Dropped = true;
         QComboBox::showPopup();
     }
-    void hidePopup() override {
+    void hidePopup() override
+    {
         QComboBox::hidePopup();
         Dropped = false;
-        if (auto *c = dynamic_cast<TComboBox *>(Control); c && c->OnCloseUp) Guard([&] { c->OnCloseUp(c); });
+        if (auto *c = dynamic_cast<TComboBox *>(Control); c && c->OnCloseUp)
+            Guard([&] { c->OnCloseUp(c); });
     }
 };
-}  // namespace
+} // namespace
 
-QWidget *NewComboBox(TComboBox *combo) {
+QWidget *NewComboBox(TComboBox *combo)
+{
     auto *w = new ComboWidget(combo);
     w->GenericClick = false;
     w->setInsertPolicy(QComboBox::NoInsert);
     QObject::connect(w, QOverload<int>::of(&QComboBox::activated), [w](int index) {
-        if (auto *c = dynamic_cast<TComboBox *>(w->Control)) Guard([&] { c->UserSelected(index); });
+        if (auto *c = dynamic_cast<TComboBox *>(w->Control))
+            Guard([&] { c->UserSelected(index); });
     });
     PushComboOptions(combo);
     return w;
 }
 
-void PushComboOptions(TComboBox *combo) {
+void PushComboOptions(TComboBox *combo)
+{
     auto *w = static_cast<QComboBox *>(combo->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     QSignalBlocker block(w);
     bool editable = combo->GetStyle() == csDropDown || combo->GetStyle() == csSimple;
     if (w->isEditable() != editable) {
         w->setEditable(editable);
         if (editable && w->lineEdit()) {
             QObject::connect(w->lineEdit(), &QLineEdit::textEdited, [w](const QString &text) {
-                if (auto *c = dynamic_cast<TComboBox *>(FaceOf(w)->Control)) Guard([&] { c->UserEdited(S(text)); });
+                if (auto *c = dynamic_cast<TComboBox *>(FaceOf(w)->Control))
+                    Guard([&] { c->UserEdited(S(text)); });
             });
         }
     }
-    if (editable && w->lineEdit()) w->lineEdit()->setMaxLength(combo->GetMaxLength() > 0 ? combo->GetMaxLength() : 32767);
+    if (editable && w->lineEdit())
+        w->lineEdit()->setMaxLength(combo->GetMaxLength() > 0 ? combo->GetMaxLength() : 32767);
     w->setMaxVisibleItems(combo->GetDropDownCount());
 }
 
-void PushComboItems(TComboBox *combo) {
+void PushComboItems(TComboBox *combo)
+{
     auto *w = static_cast<QComboBox *>(combo->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     {
         QSignalBlocker block(w);
         w->clear();
         TStrings *items = combo->GetItems();
-        for (int i = 0; i < items->GetCount(); ++i) w->addItem(Q(items->Get(i)));
+        for (int i = 0; i < items->GetCount(); ++i)
+            w->addItem(Q(items->Get(i)));
     }
     PushComboIndex(combo);
 }
 
-void PushComboIndex(TComboBox *combo) {
+void PushComboIndex(TComboBox *combo)
+{
     auto *w = static_cast<QComboBox *>(combo->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     QSignalBlocker block(w);
     w->setCurrentIndex(combo->GetItemIndex());
-    if (w->isEditable()) w->setEditText(Q(combo->GetText()));
+    if (w->isEditable())
+        w->setEditText(Q(combo->GetText()));
 }
 
-bool ComboDroppedDown(const TComboBox *combo) {
+bool ComboDroppedDown(const TComboBox *combo)
+{
     auto *w = dynamic_cast<ComboWidget *>(combo->Widget());
     return w && w->Dropped;
 }
 
 // ---- group box ----
 
-QWidget *NewGroupBox(TGroupBox *box) { return new Vcl<QGroupBox>(box); }
+QWidget *NewGroupBox(TGroupBox *box)
+{
+    return new Vcl<QGroupBox>(box);
+}
 
-void PushGroupBox(TGroupBox *box) {
-    if (auto *w = static_cast<QGroupBox *>(box->Widget())) w->setTitle(Q(StripAccelChars(box->GetCaption())));
+void PushGroupBox(TGroupBox *box)
+{
+    if (auto *w = static_cast<QGroupBox *>(box->Widget()))
+        w->setTitle(Q(StripAccelChars(box->GetCaption())));
 }
 
 // ---- list box ----
 
-QWidget *NewListBox(TListBox *list) {
+QWidget *NewListBox(TListBox *list)
+{
     auto *w = new Vcl<QListWidget>(list);
     w->GenericClick = false;
     QObject::connect(w, &QListWidget::currentRowChanged, [w](int row) {
-        if (auto *l = dynamic_cast<TListBox *>(w->Control)) Guard([&] { l->UserSelected(row); });
+        if (auto *l = dynamic_cast<TListBox *>(w->Control))
+            Guard([&] { l->UserSelected(row); });
     });
     return w;
 }
 
-void PushListBox(TListBox *list) {
+void PushListBox(TListBox *list)
+{
     auto *w = static_cast<QListWidget *>(list->Widget());
-    if (!w) return;
+    if (!w)
+        return;
     QSignalBlocker block(w);
     TStrings *items = list->GetItems();
     bool same = w->count() == items->GetCount();
-    for (int i = 0; same && i < items->GetCount(); ++i) same = w->item(i)->text() == Q(items->Get(i));
+    for (int i = 0; same && i < items->GetCount(); ++i)
+        same = w->item(i)->text() == Q(items->Get(i));
     if (!same) {
         w->clear();
-        for (int i = 0; i < items->GetCount(); ++i) w->addItem(Q(items->Get(i)));
+        for (int i = 0; i < items->GetCount(); ++i)
+            w->addItem(Q(items->Get(i)));
     }
     w->setCurrentRow(list->GetItemIndex());
 }
 
-}  // namespace vclqt
+} // namespace vclqt

@@ -5,14 +5,17 @@
 #include <QSystemTrayIcon>
 
 namespace vclqt {
-bool SystemTrayAvailable() {
+bool SystemTrayAvailable()
+{
     EnsureApplication();
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
-}  // namespace vclqt
+} // namespace vclqt
 
-void TTrayIcon::CreateTray() {
-    if (!vclqt::SystemTrayAvailable()) return;
+void TTrayIcon::CreateTray()
+{
+    if (!vclqt::SystemTrayAvailable())
+        return;
     FTray = new QSystemTrayIcon;
     HWND h = FHandle;
     QObject::connect(FTray, &QSystemTrayIcon::activated, [h](QSystemTrayIcon::ActivationReason reason) {
@@ -35,38 +38,52 @@ void TTrayIcon::CreateTray() {
     });
     QObject::connect(FTray, &QSystemTrayIcon::messageClicked, [this] {
         vclqt::Guard([&] {
-            if (OnBalloonClick) OnBalloonClick(this);
+            if (OnBalloonClick)
+                OnBalloonClick(this);
         });
     });
 }
 
-void TTrayIcon::DestroyTray() {
-    if (!FTray) return;
+void TTrayIcon::DestroyTray()
+{
+    if (!FTray)
+        return;
     FTray->hide();
     FTray->disconnect();
     FTray->deleteLater();
     FTray = nullptr;
 }
 
-bool TTrayIcon::ShownInSystemTray() const { return FTray && FTray->isVisible(); }
-
-void TTrayIcon::PushIcon() {
-    if (FTray) FTray->setIcon(QIcon(QPixmap::fromImage(vclqt::ToQImage(FIcon->Pixels()))));
+bool TTrayIcon::ShownInSystemTray() const
+{
+    return FTray && FTray->isVisible();
 }
 
-void TTrayIcon::PushHint() {
-    if (FTray) FTray->setToolTip(vclqt::Q(FHint));
+void TTrayIcon::PushIcon()
+{
+    if (FTray)
+        FTray->setIcon(QIcon(QPixmap::fromImage(vclqt::ToQImage(FIcon->Pixels()))));
 }
 
-void TTrayIcon::PushVisible() {
-    if (!FTray) return;
+void TTrayIcon::PushHint()
+{
+    if (FTray)
+        FTray->setToolTip(vclqt::Q(FHint));
+}
+
+void TTrayIcon::PushVisible()
+{
+    if (!FTray)
+        return;
     PushIcon();
     PushHint();
     FTray->setVisible(FVisible);
 }
 
-void TTrayIcon::PushBalloon() {
-    if (!FTray || !FVisible) return;
+void TTrayIcon::PushBalloon()
+{
+    if (!FTray || !FVisible)
+        return;
     QSystemTrayIcon::MessageIcon icon = FBalloonFlags == bfInfo      ? QSystemTrayIcon::Information
                                         : FBalloonFlags == bfWarning ? QSystemTrayIcon::Warning
                                         : FBalloonFlags == bfError   ? QSystemTrayIcon::Critical

@@ -2,9 +2,9 @@
 #include "VclTestSupport.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -21,7 +21,8 @@ public:
     TRadioButton *rBtnA, *rBtnB;
     TListView *lvList;
 
-    TFormSettings(TComponent *owner, Recorder &r) : TForm(owner), log(r) {
+    TFormSettings(TComponent *owner, Recorder &r) : TForm(owner), log(r)
+    {
         chkAuto = new TCheckBox(this);
         chkAuto->Name = "chkAuto";
         chkAuto->Parent = this;
@@ -55,7 +56,8 @@ public:
         lvList->OnSelectItem = [this](TObject *, TListItem *item, bool selected) {
             log("lvListSelectItem " + std::string(item->Caption) + (selected ? " on" : " off"));
         };
-        for (const char *c : {"one", "two"}) lvList->Items->Add()->Caption = c;
+        for (const char *c : {"one", "two"})
+            lvList->Items->Add()->Caption = c;
         lvList->ItemIndex = 0;
         OnCreate = [this](TObject *) {
             log("FormCreate");
@@ -67,27 +69,27 @@ public:
 
 using ControlsTest = VclTest;
 
-TEST_F(ControlsTest, EventsFireOnceFromCodeAndFromTheUserAndNeverWhileBuilding) {
+TEST_F(ControlsTest, EventsFireOnceFromCodeAndFromTheUserAndNeverWhileBuilding)
+{
     Recorder log;
     auto *f = NewForm<TFormSettings>(Application, log);
     f->Show();
     EXPECT_EQ(log.Joined(), "FormCreate, chkAutoClick, FormShow");
 
     log.calls.clear();
-    f->chkAuto->Checked = true;     // unchanged: nothing
-    f->chkAuto->Checked = false;    // from code: OnClick
-    static_cast<QCheckBox *>(f->chkAuto->Widget())->click();  // the user: OnClick
-    f->cboMode->ItemIndex = 1;      // from code: nothing
-    static_cast<QComboBox *>(f->cboMode->Widget())->activated(0);  // the user
-    f->editName->Text = "Office";   // from code: OnChange
-    f->editName->Text = "Office";   // unchanged: nothing
+    f->chkAuto->Checked = true;                                   // unchanged: nothing
+    f->chkAuto->Checked = false;                                  // from code: OnClick
+    static_cast<QCheckBox *>(f->chkAuto->Widget())->click();      // the user: OnClick
+    f->cboMode->ItemIndex = 1;                                    // from code: nothing
+    static_cast<QComboBox *>(f->cboMode->Widget())->activated(0); // the user
+    f->editName->Text = "Office";                                 // from code: OnChange
+    f->editName->Text = "Office";                                 // unchanged: nothing
     static_cast<QLineEdit *>(f->editName->Widget())->textEdited("Home");
-    f->rBtnB->Checked = true;       // checks B, unchecks A without an event
-    static_cast<QRadioButton *>(f->rBtnB->Widget())->click();  // already checked: nothing
+    f->rBtnB->Checked = true;                                 // checks B, unchecks A without an event
+    static_cast<QRadioButton *>(f->rBtnB->Widget())->click(); // already checked: nothing
     f->lvList->ItemIndex = 1;
-    EXPECT_EQ(log.Joined(),
-              "chkAutoClick, chkAutoClick, cboModeClick, cboModeChange, editNameChange, editNameChange, "
-              "rBtnBClick, lvListSelectItem one off, lvListSelectItem two on");
+    EXPECT_EQ(log.Joined(), "chkAutoClick, chkAutoClick, cboModeClick, cboModeChange, editNameChange, editNameChange, "
+                            "rBtnBClick, lvListSelectItem one off, lvListSelectItem two on");
     EXPECT_TRUE(f->chkAuto->Checked);
     EXPECT_EQ(f->cboMode->ItemIndex, 0);
     EXPECT_EQ(std::string(f->cboMode->Text), "Auto");
@@ -97,13 +99,16 @@ TEST_F(ControlsTest, EventsFireOnceFromCodeAndFromTheUserAndNeverWhileBuilding) 
     EXPECT_FALSE(static_cast<QRadioButton *>(f->rBtnA->Widget())->isChecked());
 }
 
-TEST_F(ControlsTest, EditKeyPressCanReplaceOrDropTheKey) {
+TEST_F(ControlsTest, EditKeyPressCanReplaceOrDropTheKey)
+{
     auto *f = NewForm<TForm>(Application);
     auto *edit = new TEdit(f);
     edit->Parent = f;
     edit->OnKeyPress = [](TObject *, char &key) {
-        if (key == 'x') key = 0;
-        else if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 32);
+        if (key == 'x')
+            key = 0;
+        else if (key >= 'a' && key <= 'z')
+            key = static_cast<char>(key - 32);
     };
     f->Show();
     for (char c : std::string("axb")) {
@@ -113,10 +118,17 @@ TEST_F(ControlsTest, EditKeyPressCanReplaceOrDropTheKey) {
     EXPECT_EQ(std::string(edit->Text), "AB");
 }
 
-TEST_F(ControlsTest, LabelsShowPlainTextWithAccelRules) {
-    struct Case { const char *caption; const char *shown; };
-    const Case cases[] = {{"&Save", "Save"}, {"Tom && Jerry", "Tom & Jerry"}, {"<b>bold</b>", "<b>bold</b>"},
-                          {"50%&&&more&", "50%&more"}, {"plain", "plain"}};
+TEST_F(ControlsTest, LabelsShowPlainTextWithAccelRules)
+{
+    struct Case {
+        const char *caption;
+        const char *shown;
+    };
+    const Case cases[] = {{"&Save", "Save"},
+                          {"Tom && Jerry", "Tom & Jerry"},
+                          {"<b>bold</b>", "<b>bold</b>"},
+                          {"50%&&&more&", "50%&more"},
+                          {"plain", "plain"}};
     auto *f = NewForm<TForm>(Application);
     auto *lbl = new TLabel(f);
     lbl->Parent = f;
@@ -132,10 +144,11 @@ TEST_F(ControlsTest, LabelsShowPlainTextWithAccelRules) {
     lbl->Caption = "A&B";
     EXPECT_EQ(static_cast<QLabel *>(lbl->Widget())->text().toStdString(), "A&B");
     lbl->Caption = "";
-    EXPECT_EQ(lbl->Width, 0);  // AutoSize
+    EXPECT_EQ(lbl->Width, 0); // AutoSize
 }
 
-TEST_F(ControlsTest, TimerTicksWhileItsFormIsHidden) {
+TEST_F(ControlsTest, TimerTicksWhileItsFormIsHidden)
+{
     auto *f = NewForm<TForm>(Application);
     auto *timer = new TTimer(f);
     timer->Interval = 10;
@@ -147,7 +160,8 @@ TEST_F(ControlsTest, TimerTicksWhileItsFormIsHidden) {
     EXPECT_FALSE(timer->Running());
 }
 
-TEST_F(ControlsTest, TrayIconKeepsItsStateWithoutATray) {
+TEST_F(ControlsTest, TrayIconKeepsItsStateWithoutATray)
+{
     auto *f = NewForm<TForm>(Application);
     auto *tray = new TTrayIcon(f);
     TBitmap bmp;
@@ -169,7 +183,8 @@ TEST_F(ControlsTest, TrayIconKeepsItsStateWithoutATray) {
     Recorder log;
     tray->OnDblClick = [&](TObject *) { log("TrayDblClick"); };
     auto *menu = new TPopupMenu(f);
-    menu->Items->Add(NewItem("Exit", [&](TObject *) { log("OnTrayExit"); }, f));
+    menu->Items->Add(NewItem(
+        "Exit", [&](TObject *) { log("OnTrayExit"); }, f));
     tray->PopupMenu = menu;
     struct PickFirst : TestDialogs {
         TMenuItem *PopupMenu(TPopupMenu &m, int, int) override { return m.Items->Items[0]; }
@@ -182,7 +197,8 @@ TEST_F(ControlsTest, TrayIconKeepsItsStateWithoutATray) {
     SetDialogHook(&dialogs);
 }
 
-TEST_F(ControlsTest, OpenDialogAnswersThroughTheHook) {
+TEST_F(ControlsTest, OpenDialogAnswersThroughTheHook)
+{
     auto *f = NewForm<TForm>(Application);
     auto *dlg = new TSaveDialog(f);
     dlg->DefaultExt = "prof";
@@ -197,4 +213,4 @@ TEST_F(ControlsTest, OpenDialogAnswersThroughTheHook) {
     dialogs.file = nullptr;
     EXPECT_FALSE(dlg->Execute());
 }
-}  // namespace
+} // namespace

@@ -19,12 +19,13 @@ TFormLast *FormLast = nullptr;
 class TFormFirst : public TForm {
 public:
     TCheckBox *chkAuto;
-    explicit TFormFirst(TComponent *owner) : TForm(owner) {
+    explicit TFormFirst(TComponent *owner) : TForm(owner)
+    {
         chkAuto = new TCheckBox(this);
         chkAuto->Name = "chkAuto";
         chkAuto->OnClick = [](TObject *) { (*gLog)("chkAutoClick"); };
         chkAuto->Parent = this;
-        chkAuto->Checked = true;  // building: no event
+        chkAuto->Checked = true; // building: no event
         OnCreate = [this](TObject *) {
             (*gLog)(std::string("First.FormCreate global=") + (FormFirst == this ? "set" : "unset"));
         };
@@ -34,7 +35,8 @@ public:
 
 class TFormFailing : public TForm {
 public:
-    explicit TFormFailing(TComponent *owner) : TForm(owner) {
+    explicit TFormFailing(TComponent *owner) : TForm(owner)
+    {
         OnCreate = [this](TObject *) {
             (*gLog)(std::string("Failing.FormCreate global=") + (FormFailing == this ? "set" : "unset"));
             throw Exception("Skin picture is damaged");
@@ -45,7 +47,8 @@ public:
 
 class TFormLast : public TForm {
 public:
-    explicit TFormLast(TComponent *owner) : TForm(owner) {
+    explicit TFormLast(TComponent *owner) : TForm(owner)
+    {
         OnCreate = [](TObject *) { (*gLog)("Last.FormCreate"); };
         OnDestroy = [](TObject *) { (*gLog)("Last.FormDestroy"); };
     }
@@ -53,7 +56,8 @@ public:
 
 using FormsTest = VclTest;
 
-TEST_F(FormsTest, CreateFormSetsGlobalsFirstFormIsMainAndDestroysInReverse) {
+TEST_F(FormsTest, CreateFormSetsGlobalsFirstFormIsMainAndDestroysInReverse)
+{
     Recorder log;
     gLog = &log;
     Application->CreateForm(FormFirst);
@@ -65,14 +69,14 @@ TEST_F(FormsTest, CreateFormSetsGlobalsFirstFormIsMainAndDestroysInReverse) {
     EXPECT_EQ(dialogs.errors[0], "Skin picture is damaged.");
     EXPECT_TRUE(FormFirst->chkAuto->Checked);
     Application->DestroyForms();
-    EXPECT_EQ(log.Joined(),
-              "First.FormCreate global=set, Failing.FormCreate global=set, Last.FormCreate, "
-              "Last.FormDestroy, Failing.FormDestroy, First.FormDestroy");
+    EXPECT_EQ(log.Joined(), "First.FormCreate global=set, Failing.FormCreate global=set, Last.FormCreate, "
+                            "Last.FormDestroy, Failing.FormDestroy, First.FormDestroy");
     EXPECT_EQ(Application->MainForm, nullptr);
     gLog = nullptr;
 }
 
-TEST_F(FormsTest, ComponentNameIsTheQtObjectName) {
+TEST_F(FormsTest, ComponentNameIsTheQtObjectName)
+{
     Recorder log;
     gLog = &log;
     Application->CreateForm(FormFirst);
@@ -84,7 +88,8 @@ TEST_F(FormsTest, ComponentNameIsTheQtObjectName) {
     gLog = nullptr;
 }
 
-TEST_F(FormsTest, ShowModalReturnsResultKeepsTimersAndRestoresOtherWindows) {
+TEST_F(FormsTest, ShowModalReturnsResultKeepsTimersAndRestoresOtherWindows)
+{
     auto *other = NewForm<TForm>(Application);
     other->Show();
     auto *dialog = NewForm<TForm>(Application);
@@ -98,8 +103,10 @@ TEST_F(FormsTest, ShowModalReturnsResultKeepsTimersAndRestoresOtherWindows) {
     timer->OnTimer = [&](TObject *) {
         ++ticks;
         otherDisabledMeanwhile = !other->Widget()->isEnabled();
-        if (ticks == 2) throw Exception("tick failed");  // shown; the loop goes on
-        if (ticks == 3) ok->Click();
+        if (ticks == 2)
+            throw Exception("tick failed"); // shown; the loop goes on
+        if (ticks == 3)
+            ok->Click();
     };
     EXPECT_EQ(dialog->ShowModal(), mrOk);
     EXPECT_EQ(ticks, 3);
@@ -118,7 +125,8 @@ TEST_F(FormsTest, ShowModalReturnsResultKeepsTimersAndRestoresOtherWindows) {
 
 // Prompts are opened from timer ticks and posted messages; the prompt's own
 // timers, started just before, must tick inside its loop.
-TEST_F(FormsTest, ShowModalFromATimerTickKeepsTheDialogsTimersTicking) {
+TEST_F(FormsTest, ShowModalFromATimerTickKeepsTheDialogsTimersTicking)
+{
     auto *owner = NewForm<TForm>(Application);
     auto *outer = new TTimer(owner);
     outer->Interval = 5;
@@ -128,7 +136,8 @@ TEST_F(FormsTest, ShowModalFromATimerTickKeepsTheDialogsTimersTicking) {
     inner->Interval = 10;
     int innerTicks = 0;
     inner->OnTimer = [&](TObject *) {
-        if (++innerTicks == 2) dialog->ModalResult = mrOk;
+        if (++innerTicks == 2)
+            dialog->ModalResult = mrOk;
     };
     int result = -1;
     outer->OnTimer = [&](TObject *) {
@@ -151,28 +160,32 @@ public:
     using TForm::TForm;
     std::vector<WPARAM> received;
     bool offMainThread = false;
-    void Dispatch(TMessage &Message) override {
+    void Dispatch(TMessage &Message) override
+    {
         switch (Message.Msg) {
         case WM_USER + 7:
-            if (!IsMainThread()) offMainThread = true;
+            if (!IsMainThread())
+                offMainThread = true;
             received.push_back(Message.WParam);
             Message.Result = 1;
             break;
-        default:
-            TForm::Dispatch(Message);
+        default: TForm::Dispatch(Message);
         }
     }
 };
 
-TEST_F(FormsTest, MessagesPostedFromAnotherThreadArriveInOrderOnTheMainThread) {
+TEST_F(FormsTest, MessagesPostedFromAnotherThreadArriveInOrderOnTheMainThread)
+{
     auto *form = NewForm<TFormListener>(Application);
     HWND h = form->Handle;
     std::thread poster([h] {
-        for (WPARAM i = 0; i < 200; ++i) PostMessageA(h, WM_USER + 7, i, 0);
+        for (WPARAM i = 0; i < 200; ++i)
+            PostMessageA(h, WM_USER + 7, i, 0);
     });
     poster.join();
     ASSERT_TRUE(WaitFor([&] { return form->received.size() == 200; }));
-    for (WPARAM i = 0; i < 200; ++i) ASSERT_EQ(form->received[i], i);
+    for (WPARAM i = 0; i < 200; ++i)
+        ASSERT_EQ(form->received[i], i);
     EXPECT_FALSE(form->offMainThread);
     EXPECT_EQ(form->Perform(WM_USER + 7, 5), 1);
     // The caption is the title FindWindowA matches.
@@ -180,10 +193,12 @@ TEST_F(FormsTest, MessagesPostedFromAnotherThreadArriveInOrderOnTheMainThread) {
     EXPECT_EQ(FindWindowA(nullptr, "Quenor WLAN Utility test window"), h);
 }
 
-TEST_F(FormsTest, FrameBuiltInFormFiresNothingUntilCreated) {
+TEST_F(FormsTest, FrameBuiltInFormFiresNothingUntilCreated)
+{
     struct TFramePage : TFrame {
         TTrackBar *trackBar;
-        explicit TFramePage(TComponent *owner, Recorder &log) : TFrame(owner) {
+        explicit TFramePage(TComponent *owner, Recorder &log) : TFrame(owner)
+        {
             trackBar = new TTrackBar(this);
             trackBar->Parent = this;
             trackBar->Max = 100;
@@ -193,7 +208,8 @@ TEST_F(FormsTest, FrameBuiltInFormFiresNothingUntilCreated) {
     };
     struct TFormPaged : TForm {
         TFramePage *page;
-        TFormPaged(TComponent *owner, Recorder &log) : TForm(owner) {
+        TFormPaged(TComponent *owner, Recorder &log) : TForm(owner)
+        {
             page = new TFramePage(this, log);
             page->Parent = this;
             page->Align = alClient;
@@ -205,4 +221,4 @@ TEST_F(FormsTest, FrameBuiltInFormFiresNothingUntilCreated) {
     EXPECT_EQ(log.Joined(), "trackBarChange");
     EXPECT_EQ(form->page->Width, form->ClientWidth);
 }
-}  // namespace
+} // namespace

@@ -4,7 +4,8 @@
 namespace {
 using IniFileTest = VclTest;
 
-TEST_F(IniFileTest, WritesAndReadsBackWithTheClassLibraryConversions) {
+TEST_F(IniFileTest, WritesAndReadsBackWithTheClassLibraryConversions)
+{
     TIniFile ini(dir + "/QnSkin.ini");
     ini.WriteString("MainForm", "BtnAboutPos", "40,7");
     ini.WriteInteger("Settings", "DebugMode", 3);
@@ -14,7 +15,7 @@ TEST_F(IniFileTest, WritesAndReadsBackWithTheClassLibraryConversions) {
     EXPECT_EQ(ini.ReadString("MainForm", "Missing", "0,0"), "0,0");
     EXPECT_EQ(ini.ReadInteger("Settings", "DebugMode", 0), 3);
     EXPECT_EQ(ini.ReadInteger("Settings", "Hex", 0), 31);
-    EXPECT_EQ(ini.ReadInteger("MainForm", "BtnAboutPos", -1), -1);  // not a number
+    EXPECT_EQ(ini.ReadInteger("MainForm", "BtnAboutPos", -1), -1); // not a number
     EXPECT_TRUE(ini.ReadBool("Settings", "Flag", false));
     EXPECT_TRUE(ini.SectionExists("MAINFORM"));
     EXPECT_FALSE(ini.SectionExists("Other"));
@@ -27,4 +28,4 @@ TEST_F(IniFileTest, WritesAndReadsBackWithTheClassLibraryConversions) {
     ini.DeleteKey("Settings", "Hex");
     EXPECT_FALSE(ini.ValueExists("Settings", "Hex"));
 }
-}  // namespace
+} // namespace

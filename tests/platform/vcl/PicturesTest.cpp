@@ -9,23 +9,31 @@
 namespace {
 using PicturesTest = VclTest;
 
-QImage Gradient() {
+QImage Gradient()
+{
     QImage img(37, 23, QImage::Format_RGB32);
     for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x * y) % 256));
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x * y) % 256));
     return img;
 }
 
-TEST_F(PicturesTest, JpegAndPngWrittenByQtDecodeToTheSamePixels) {
+TEST_F(PicturesTest, JpegAndPngWrittenByQtDecodeToTheSamePixels)
+{
     QImage src = Gradient();
-    struct Case { const char *name; const char *format; int quality; int tolerance; };
-    const Case cases[] = {{"a.png", "PNG", -1, 0}, {"a.jpg", "JPG", 95, 0}, {"b.JPEG", "JPG", 95, 0},
-                          {"a.bmp", "BMP", -1, 0}};
+    struct Case {
+        const char *name;
+        const char *format;
+        int quality;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"a.png", "PNG", -1, 0}, {"a.jpg", "JPG", 95, 0}, {"b.JPEG", "JPG", 95, 0}, {"a.bmp", "BMP", -1, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = dir + "/" + c.name;
         ASSERT_TRUE(src.save(QString::fromStdString(path), c.format, c.quality));
-        QImage expected(QString::fromStdString(path), c.format);  // Qt's own decoding
+        QImage expected(QString::fromStdString(path), c.format); // Qt's own decoding
         TPicture pic;
         pic.LoadFromFile(path);
         ASSERT_EQ(pic.Width, expected.width());
@@ -43,7 +51,8 @@ TEST_F(PicturesTest, JpegAndPngWrittenByQtDecodeToTheSamePixels) {
     }
 }
 
-TEST_F(PicturesTest, UnknownExtensionAndDamagedFilesRaiseThePictureError) {
+TEST_F(PicturesTest, UnknownExtensionAndDamagedFilesRaiseThePictureError)
+{
     std::string good = dir + "/good.png";
     ASSERT_TRUE(Gradient().save(QString::fromStdString(good), "PNG"));
     std::ifstream in(good, std::ios::binary);
@@ -52,7 +61,10 @@ TEST_F(PicturesTest, UnknownExtensionAndDamagedFilesRaiseThePictureError) {
         std::ofstream(dir + "/" + name, std::ios::binary) << data;
         return dir + "/" + name;
     };
-    struct Case { std::string path; std::string message; };
+    struct Case {
+        std::string path;
+        std::string message;
+    };
     const Case cases[] = {
         {write("skin.xyz", bytes), "Unknown picture file extension (.xyz)"},
         {write("cut.png", bytes.substr(0, bytes.size() / 2)), "Invalid graphic format"},
@@ -71,7 +83,7 @@ TEST_F(PicturesTest, UnknownExtensionAndDamagedFilesRaiseThePictureError) {
         } catch (const EInvalidGraphic &e) {
             EXPECT_EQ(e.Message(), c.message);
         }
-        EXPECT_EQ(pic.Width, 37);  // the old picture stays
+        EXPECT_EQ(pic.Width, 37); // the old picture stays
     }
     // A folder named like a picture cannot be opened.
     std::string folder = dir + "/folder.png";
@@ -80,7 +92,8 @@ TEST_F(PicturesTest, UnknownExtensionAndDamagedFilesRaiseThePictureError) {
     EXPECT_THROW(pic.LoadFromFile(folder), EFOpenError);
 }
 
-TEST_F(PicturesTest, EmbeddedDataAndAssignKeepThePixels) {
+TEST_F(PicturesTest, EmbeddedDataAndAssignKeepThePixels)
+{
     QImage src = Gradient();
     std::string path = dir + "/e.png";
     ASSERT_TRUE(src.save(QString::fromStdString(path), "PNG"));
@@ -94,4 +107,4 @@ TEST_F(PicturesTest, EmbeddedDataAndAssignKeepThePixels) {
     EXPECT_TRUE(a.GetIcon()->Empty);
     EXPECT_EQ(a.Width, 37);
 }
-}  // namespace
+} // namespace

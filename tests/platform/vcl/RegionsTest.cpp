@@ -9,13 +9,15 @@ namespace {
 using RegionsTest = VclTest;
 
 // Rows of runs of pixels that differ from the key, as the skinned windows compute them.
-std::vector<RECT> Runs(const std::vector<std::string> &rows) {
+std::vector<RECT> Runs(const std::vector<std::string> &rows)
+{
     std::vector<RECT> out;
     for (int y = 0; y < static_cast<int>(rows.size()); ++y) {
         int start = -1, w = static_cast<int>(rows[y].size());
         for (int x = 0; x <= w; ++x) {
             bool on = x < w && rows[y][x] == '#';
-            if (on && start < 0) start = x;
+            if (on && start < 0)
+                start = x;
             if (!on && start >= 0) {
                 out.push_back(RECT{start, y, x, y + 1});
                 start = -1;
@@ -25,7 +27,8 @@ std::vector<RECT> Runs(const std::vector<std::string> &rows) {
     return out;
 }
 
-HRGN FromBatches(const std::vector<RECT> &rects, size_t batch) {
+HRGN FromBatches(const std::vector<RECT> &rects, size_t batch)
+{
     std::vector<char> block(sizeof(RGNDATAHEADER) + batch * sizeof(RECT));
     auto *data = reinterpret_cast<RGNDATA *>(block.data());
     HRGN result = nullptr;
@@ -37,7 +40,8 @@ HRGN FromBatches(const std::vector<RECT> &rects, size_t batch) {
         data->rdh.nCount = static_cast<DWORD>(n);
         std::memcpy(data->Buffer, &rects[i], n * sizeof(RECT));
         HRGN part = ExtCreateRegion(nullptr, static_cast<DWORD>(block.size()), data);
-        if (!part) return nullptr;
+        if (!part)
+            return nullptr;
         if (!result) {
             result = part;
         } else {
@@ -48,15 +52,17 @@ HRGN FromBatches(const std::vector<RECT> &rects, size_t batch) {
     return result;
 }
 
-TEST_F(RegionsTest, BatchedXorOfRunsEqualsThePixelSet) {
+TEST_F(RegionsTest, BatchedXorOfRunsEqualsThePixelSet)
+{
     std::vector<std::string> rows;
     for (int y = 0; y < 60; ++y) {
         std::string row;
-        for (int x = 0; x < 80; ++x) row += ((x * 3 + y * 5) % 7 < 3 || x == 79) ? '#' : '.';
+        for (int x = 0; x < 80; ++x)
+            row += ((x * 3 + y * 5) % 7 < 3 || x == 79) ? '#' : '.';
         rows.push_back(row);
     }
     std::vector<RECT> rects = Runs(rows);
-    ASSERT_GT(rects.size(), 1000u);  // more than one batch
+    ASSERT_GT(rects.size(), 1000u); // more than one batch
     HRGN rgn = FromBatches(rects, 1000);
     ASSERT_NE(rgn, nullptr);
     for (int y = -1; y <= 60; ++y)
@@ -69,18 +75,21 @@ TEST_F(RegionsTest, BatchedXorOfRunsEqualsThePixelSet) {
     ASSERT_TRUE(SetWindowRgn(form->Handle, rgn, TRUE));
     std::vector<RECT> shape = GetWindowRgnRects(form->Handle);
     long area = 0, want = 0;
-    for (const RECT &r : shape) area += long(r.right - r.left) * (r.bottom - r.top);
-    for (const RECT &r : rects) want += r.right - r.left;
+    for (const RECT &r : shape)
+        area += long(r.right - r.left) * (r.bottom - r.top);
+    for (const RECT &r : rects)
+        want += r.right - r.left;
     EXPECT_EQ(area, want);
-    EXPECT_FALSE(DeleteObject(rgn));  // the window owns it now
+    EXPECT_FALSE(DeleteObject(rgn)); // the window owns it now
 }
 
-TEST_F(RegionsTest, MalformedBlocksGiveNoRegion) {
+TEST_F(RegionsTest, MalformedBlocksGiveNoRegion)
+{
     std::vector<char> block(sizeof(RGNDATAHEADER) + 2 * sizeof(RECT), 0);
     auto *data = reinterpret_cast<RGNDATA *>(block.data());
     data->rdh.dwSize = sizeof(RGNDATAHEADER);
     data->rdh.iType = RDH_RECTANGLES;
-    data->rdh.nCount = 3;  // more than the block holds
+    data->rdh.nCount = 3; // more than the block holds
     EXPECT_EQ(ExtCreateRegion(nullptr, static_cast<DWORD>(block.size()), data), nullptr);
     data->rdh.nCount = 0;
     data->rdh.iType = 2;
@@ -96,10 +105,12 @@ TEST_F(RegionsTest, MalformedBlocksGiveNoRegion) {
     EXPECT_EQ(CombineRgn(empty, a, b, RGN_DIFF), COMPLEXREGION);
     EXPECT_FALSE(PtInRegion(empty, 7, 7));
     EXPECT_TRUE(PtInRegion(empty, 2, 7));
-    for (HRGN r : {empty, a, b}) EXPECT_TRUE(DeleteObject(r));
+    for (HRGN r : {empty, a, b})
+        EXPECT_TRUE(DeleteObject(r));
 }
 
-TEST_F(RegionsTest, RemovingTheCaptionStyleMakesTheWindowFrameless) {
+TEST_F(RegionsTest, RemovingTheCaptionStyleMakesTheWindowFrameless)
+{
     auto *form = NewForm<TForm>(Application);
     LONG style = GetWindowLongA(form->Handle, GWL_STYLE);
     EXPECT_TRUE(style & WS_CAPTION);
@@ -107,4 +118,4 @@ TEST_F(RegionsTest, RemovingTheCaptionStyleMakesTheWindowFrameless) {
     EXPECT_FALSE(GetWindowLongA(form->Handle, GWL_STYLE) & WS_CAPTION);
     EXPECT_TRUE(form->Widget()->windowFlags() & Qt::FramelessWindowHint);
 }
-}  // namespace
+} // namespace

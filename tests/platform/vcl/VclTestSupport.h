@@ -15,9 +15,11 @@
 struct Recorder {
     std::vector<std::string> calls;
     void operator()(const std::string &s) { calls.push_back(s); }
-    std::string Joined() const {
+    std::string Joined() const
+    {
         std::string r;
-        for (const auto &c : calls) r += (r.empty() ? "" : ", ") + c;
+        for (const auto &c : calls)
+            r += (r.empty() ? "" : ", ") + c;
         return r;
     }
 };
@@ -29,7 +31,8 @@ struct TestDialogs : TDialogHook {
     std::function<int(const String &)> message;
     void ErrorBox(const String &text, const String &) override { errors.push_back(text); }
     bool FileDialog(TOpenDialog &d) override { return file ? file(d) : false; }
-    int MessageBox(const String &text, const String &, TMsgDlgType, TMsgDlgButtons) override {
+    int MessageBox(const String &text, const String &, TMsgDlgType, TMsgDlgButtons) override
+    {
         return message ? message(text) : mrOk;
     }
 };
@@ -40,7 +43,7 @@ protected:
     void TearDown() override;
     // Serves events until `done` or the time-out; true when done.
     static bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    testsupport::TestFolder folder {"qnvcl-test", ""};
+    testsupport::TestFolder folder{"qnvcl-test", ""};
     const std::string dir = folder.Path().string();
     TestDialogs dialogs;
 };

@@ -90,7 +90,7 @@ TEST_F(Win32Broker, AnotherProcessPostsIntoThisProcesssQueue)
         ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return woken; }));
     }
     DispatchPostedMessages();
-    EXPECT_EQ(target.got, std::vector<std::string> {"1040 0 0 main"});
+    EXPECT_EQ(target.got, std::vector<std::string>{"1040 0 0 main"});
     SetMessageWaker(nullptr);
     DestroyWindowHandle(h);
 
@@ -117,11 +117,8 @@ TEST(Win32BrokerPeer, OnlyTheSameUserIsAllowed)
         uid_t peer, self;
         bool allowed;
     } cases[] = {
-        {1000, 1000, true},
-        {1001, 1000, false},
-        {0, 1000, false}, // not even the administrator
-        {1000, 0, false},
-        {0, 0, true},
+        {1000, 1000, true}, {1001, 1000, false}, {0, 1000, false}, // not even the administrator
+        {1000, 0, false},   {0, 0, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.peer) + " -> " + std::to_string(c.self));

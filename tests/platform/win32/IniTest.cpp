@@ -87,9 +87,8 @@ struct IntCase {
 };
 
 const IntCase kIntCases[] = {
-    {"Int1", 12},      {"Int2", -5},      {"Int3", 0},        {"Int4", 0},  {"Int5", 7},
-    {"Int6", INT_MAX}, {"Int7", 0},       {"Int8", 3},        {"Int9", 15}, {"Int10", INT_MIN},
-    {"Missing", 60},   {"DEBUGMODE", 60}, // wrong section: missing
+    {"Int1", 12}, {"Int2", -5}, {"Int3", 0},        {"Int4", 0},     {"Int5", 7},       {"Int6", INT_MAX}, {"Int7", 0},
+    {"Int8", 3},  {"Int9", 15}, {"Int10", INT_MIN}, {"Missing", 60}, {"DEBUGMODE", 60}, // wrong section: missing
 };
 
 class Win32IniRead : public ::testing::TestWithParam<const char *> {
@@ -210,7 +209,8 @@ TEST(Win32IniWrite, KeepsEveryOtherLine)
         {"new key goes after the section's last line", "main", "Gamma", "3",
          "; top\r\n[Main]\r\nAlpha=1\r\n; note\r\nbeta=new\r\nGamma=3\r\n\r\n[Next]\r\nX=y\r\n"},
         {"new section at the end", "Added", "K", "v v",
-         "; top\r\n[Main]\r\nAlpha=1\r\n; note\r\nbeta=new\r\nGamma=3\r\n\r\n[Next]\r\nX=y\r\n\r\n[Added]\r\nK=v v\r\n"},
+         "; top\r\n[Main]\r\nAlpha=1\r\n; note\r\nbeta=new\r\nGamma=3\r\n\r\n[Next]\r\nX=y\r\n\r\n[Added]\r\nK=v "
+         "v\r\n"},
         {"null value deletes the key", "Main", "alpha", nullptr,
          "; top\r\n[Main]\r\n; note\r\nbeta=new\r\nGamma=3\r\n\r\n[Next]\r\nX=y\r\n\r\n[Added]\r\nK=v v\r\n"},
         {"null key deletes the section", "next", nullptr, nullptr,

@@ -170,7 +170,7 @@ TEST_F(Win32Registry, HandlesEnumerationAndDeletion)
         EXPECT_EQ(len, std::strlen(name));
         keys.push_back(name);
     }
-    EXPECT_EQ(keys, (std::vector<std::string> {"alpha", "Mid", "Zeta"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"alpha", "Mid", "Zeta"}));
     DWORD tiny = 3;
     EXPECT_EQ(RegEnumKeyExA(reader, 0, name, &tiny, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
 
@@ -184,7 +184,7 @@ TEST_F(Win32Registry, HandlesEnumerationAndDeletion)
         EXPECT_EQ(size, 4u);
         values.push_back(name);
     }
-    EXPECT_EQ(values, (std::vector<std::string> {"First", "Second"}));
+    EXPECT_EQ(values, (std::vector<std::string>{"First", "Second"}));
 
     EXPECT_EQ(RegDeleteKeyA(writer, "Mid"), ERROR_ACCESS_DENIED); // it has a sub-key
     EXPECT_EQ(RegDeleteKeyA(writer, "Mid\\Deep"), ERROR_SUCCESS);
@@ -205,8 +205,9 @@ TEST_F(Win32Registry, TwoProcessesKeepEachOthersWrites)
     HKEY k = Create("Test");
     for (int i = 0; i < kCount; ++i) {
         DWORD v = static_cast<DWORD>(i);
-        ASSERT_EQ(RegSetValueExA(k, ("parent" + std::to_string(i)).c_str(), 0, REG_DWORD, reinterpret_cast<BYTE *>(&v), 4),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegSetValueExA(k, ("parent" + std::to_string(i)).c_str(), 0, REG_DWORD, reinterpret_cast<BYTE *>(&v), 4),
+            ERROR_SUCCESS);
     }
     ASSERT_EQ(child.Wait(std::chrono::seconds(60)), 0);
     for (const char *prefix : {"parent", "child"}) {

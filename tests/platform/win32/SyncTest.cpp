@@ -48,13 +48,13 @@ TEST_F(Win32Sync, WaitTimesOutOrWakesOnAnotherThreadsSignal)
 
     // The stop pattern of the event threads: a flag, then the signal.
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    std::atomic<bool> stop {false};
-    std::atomic<int> wakes {0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> wakes{0};
     struct Ctx {
         HANDLE ev, done;
         std::atomic<bool> *stop;
         std::atomic<int> *wakes;
-    } ctx {ev, done, &stop, &wakes};
+    } ctx{ev, done, &stop, &wakes};
     DWORD tid = 0;
     HANDLE thread = CreateThread(
         nullptr, 0,

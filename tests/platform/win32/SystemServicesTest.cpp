@@ -80,7 +80,8 @@ protected:
     }
     void TearDown() override { QnSetSystemProvider(nullptr); }
 
-    template <typename F> static bool WaitFor(F done, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    template <typename F>
+    static bool WaitFor(F done, std::chrono::milliseconds timeout = std::chrono::seconds(5))
     {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!done()) {
@@ -95,7 +96,7 @@ protected:
     {
         SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
         SC_HANDLE svc = OpenServiceA(scm, name, SERVICE_QUERY_STATUS);
-        SERVICE_STATUS st {};
+        SERVICE_STATUS st{};
         BOOL ok = QueryServiceStatus(svc, &st);
         CloseServiceHandle(svc);
         CloseServiceHandle(scm);
@@ -129,7 +130,7 @@ TEST_F(Win32System, ServiceStartAndStopPassThroughPendingAndPersist)
     SC_HANDLE svc = OpenServiceA(scm, "qnmediaserver", SERVICE_ALL_ACCESS);
     ASSERT_NE(svc, nullptr);
 
-    SERVICE_STATUS st {};
+    SERVICE_STATUS st{};
     ASSERT_TRUE(QueryServiceStatus(svc, &st));
     EXPECT_EQ(st.dwCurrentState, SERVICE_STOPPED);
 
@@ -186,7 +187,7 @@ TEST_F(Win32System, ServiceFailuresTheWorldCanCause)
 
     SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE);
     ASSERT_NE(scm, nullptr);
-    SERVICE_STATUS st {};
+    SERVICE_STATUS st{};
 
     EXPECT_EQ(OpenServiceA(scm, "NotInstalled", SERVICE_QUERY_STATUS), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_DOES_NOT_EXIST);
@@ -302,9 +303,9 @@ TEST_F(Win32System, AdapterAddressesFillTheCallersBuffer)
     // One byte short is still too small; the buffer is not written past its end.
     std::vector<BYTE> small(size - 1 + 16, 0xEE);
     ULONG smallSize = size - 1;
-    EXPECT_EQ(GetAdaptersAddresses(AF_UNSPEC, 0, nullptr, reinterpret_cast<PIP_ADAPTER_ADDRESSES>(small.data()),
-                                   &smallSize),
-              ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(
+        GetAdaptersAddresses(AF_UNSPEC, 0, nullptr, reinterpret_cast<PIP_ADAPTER_ADDRESSES>(small.data()), &smallSize),
+        ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(smallSize, size);
 
     std::vector<BYTE> buf(size + 16, 0xEE);
@@ -374,7 +375,7 @@ TEST_F(Win32System, NetworkConnectionsCarryTheAdapterGuid)
     EXPECT_EQ(StringFromGUID2A(cs[1].adapterId, text, 38), 0);
     EXPECT_TRUE(QnIsConnectedToInternet());
 
-    GUID g {};
+    GUID g{};
     EXPECT_TRUE(GUIDFromStringA("{1b2c3d4e-0000-4000-8000-00000000000a}", &g));
     EXPECT_FALSE(GUIDFromStringA("1B2C3D4E-0000-4000-8000-00000000000A", &g));
 }
@@ -416,18 +417,18 @@ protected:
     }
     HDEVNOTIFY Register(int i, const GUID &cls)
     {
-        DEV_BROADCAST_DEVICEINTERFACE_A f {};
+        DEV_BROADCAST_DEVICEINTERFACE_A f{};
         f.dbcc_size = 32;
         f.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
         f.dbcc_classguid = cls;
         return RegisterDeviceNotificationA(m_hwnd[i], &f, DEVICE_NOTIFY_WINDOW_HANDLE);
     }
     Recorder m_rec[3];
-    HWND m_hwnd[3] {};
+    HWND m_hwnd[3]{};
 };
 
-const GUID kLanClass {0xAD498944, 0x762F, 0x11D0, {0x8D, 0xCB, 0x00, 0xC0, 0x4F, 0xC3, 0x35, 0x8C}};
-const GUID kOtherClass {0x12345678, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}};
+const GUID kLanClass{0xAD498944, 0x762F, 0x11D0, {0x8D, 0xCB, 0x00, 0xC0, 0x4F, 0xC3, 0x35, 0x8C}};
+const GUID kOtherClass{0x12345678, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}};
 
 TEST_F(Win32Notify, DeviceChangesReachRegisteredWindowsOfTheClassOnly)
 {
@@ -460,7 +461,7 @@ TEST_F(Win32Notify, DeviceChangesReachRegisteredWindowsOfTheClassOnly)
     EXPECT_EQ(m_rec[0].got.size(), 1u);
 
     // Not a window of this process, not a device-interface filter.
-    DEV_BROADCAST_DEVICEINTERFACE_A f {};
+    DEV_BROADCAST_DEVICEINTERFACE_A f{};
     f.dbcc_size = 32;
     f.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     EXPECT_EQ(RegisterDeviceNotificationA(reinterpret_cast<HANDLE>(0x1234), &f, 0), nullptr);

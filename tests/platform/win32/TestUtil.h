@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
@@ -128,10 +128,13 @@ public:
                 m_buf.erase(0, nl + 1);
                 return line;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return "";
-            struct pollfd p {m_out, POLLIN, 0};
+            struct pollfd p {
+                m_out, POLLIN, 0
+            };
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
                 continue;
             char buf[512];
@@ -156,7 +159,9 @@ public:
             return -1;
         int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
         if (pidfd >= 0) {
-            struct pollfd p {pidfd, POLLIN, 0};
+            struct pollfd p {
+                pidfd, POLLIN, 0
+            };
             int rc = ::poll(&p, 1, static_cast<int>(timeout.count()));
             ::close(pidfd);
             if (rc != 1)

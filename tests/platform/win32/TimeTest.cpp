@@ -21,14 +21,13 @@ TEST(Win32Time, FileTimeAndSystemTimeConvert)
     } cases[] = {
         {0ULL, {1601, 1, 1, 1, 0, 0, 0, 0}},
         {116444736000000000ULL, {1970, 1, 4, 1, 0, 0, 0, 0}},
-        {116444736000000000ULL + 951782400ULL * 10000000ULL + 1230000ULL,
-         {2000, 2, 2, 29, 0, 0, 0, 123}}, // a leap day
+        {116444736000000000ULL + 951782400ULL * 10000000ULL + 1230000ULL, {2000, 2, 2, 29, 0, 0, 0, 123}}, // a leap day
         {0x7FFFFFFFFFFFFFFFULL / 10000ULL * 10000ULL, {30828, 9, 4, 14, 2, 48, 5, 477}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.st.wYear);
-        FILETIME ft {static_cast<DWORD>(c.ticks), static_cast<DWORD>(c.ticks >> 32)};
-        SYSTEMTIME st {};
+        FILETIME ft{static_cast<DWORD>(c.ticks), static_cast<DWORD>(c.ticks >> 32)};
+        SYSTEMTIME st{};
         ASSERT_TRUE(FileTimeToSystemTime(&ft, &st));
         EXPECT_EQ(st.wYear, c.st.wYear);
         EXPECT_EQ(st.wMonth, c.st.wMonth);
@@ -39,30 +38,30 @@ TEST(Win32Time, FileTimeAndSystemTimeConvert)
         EXPECT_EQ(st.wSecond, c.st.wSecond);
         EXPECT_EQ(st.wMilliseconds, c.st.wMilliseconds);
         if (c.st.wYear <= 30827) {
-            FILETIME back {};
+            FILETIME back{};
             ASSERT_TRUE(SystemTimeToFileTime(&st, &back));
             EXPECT_EQ(U64(back), c.ticks / 10000 * 10000);
         }
     }
-    FILETIME bad {0, 0x80000000u};
-    SYSTEMTIME st {};
+    FILETIME bad{0, 0x80000000u};
+    SYSTEMTIME st{};
     EXPECT_FALSE(FileTimeToSystemTime(&bad, &st));
-    SYSTEMTIME feb30 {2001, 2, 0, 29, 0, 0, 0, 0};
-    FILETIME out {};
+    SYSTEMTIME feb30{2001, 2, 0, 29, 0, 0, 0, 0};
+    FILETIME out{};
     EXPECT_FALSE(SystemTimeToFileTime(&feb30, &out));
 }
 
 TEST(Win32Time, ClocksAgree)
 {
-    FILETIME ft {};
+    FILETIME ft{};
     GetSystemTimeAsFileTime(&ft);
     std::time_t now = std::time(nullptr);
     long long secs = static_cast<long long>(U64(ft) / 10000000ULL) - 11644473600LL;
     EXPECT_LE(std::llabs(secs - static_cast<long long>(now)), 2);
 
-    SYSTEMTIME sys {};
+    SYSTEMTIME sys{};
     GetSystemTime(&sys);
-    FILETIME fromSys {};
+    FILETIME fromSys{};
     ASSERT_TRUE(SystemTimeToFileTime(&sys, &fromSys));
     EXPECT_LE(std::llabs(static_cast<long long>(U64(fromSys) - U64(ft))), 20000000LL);
 
