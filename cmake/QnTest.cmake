@@ -9,6 +9,7 @@ function(qn_add_test name)
   target_compile_definitions(${name} PRIVATE
     QN_BIN_DIR="${QN_BIN_DIR}" QN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QN_TEST_BIN_DIR})
+  qn_expect_file(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -4,10 +4,12 @@
 #include "sdk/HS20.h"
 #include "sdk/QnCertMgr.h"
 #include "sdk/QnWLAPI.h"
+#include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +95,33 @@ TEST(SdkEntryPointLists, NamesAreUniqueAndBelongToTheirLibrary)
                                         : lib == "QnCertMgr.dll" ? "QnCertMgr_"
                                                                  : "HS20_";
         EXPECT_EQ(name.substr(0, prefix.size()), prefix) << "in the list of " << lib;
+    }
+}
+
+// A stand-in exports its list and the loader's QnAbsentExports: nothing of
+// the C++ runtime, which another library of the process might bind to.
+TEST(SdkEntryPointLists, StandInsExportOnlyTheirList)
+{
+    for (const char *library : {"QnWLAPI.dll", "QnCertMgr.dll", "HS20.dll"}) {
+        SCOPED_TRACE(library);
+        std::set<std::string> listed = {"QnAbsentExports"};
+        for (const ListedName &n : AllListedNames())
+            if (std::string_view(n.library) == library)
+                listed.insert(n.name);
+        std::string out;
+        testsupport::RunOptions options;
+        options.output = &out;
+        ASSERT_EQ(testsupport::RunProgram(
+                      {QN_NM, "-D", "--defined-only", "--format=just-symbols", std::string(QN_BIN_DIR "/") + library},
+                      options),
+                  0)
+            << out;
+        std::set<std::string> exported;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                exported.insert(line);
+        EXPECT_EQ(exported, listed);
     }
 }
 
