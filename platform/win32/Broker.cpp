@@ -3,23 +3,21 @@
 #include "Internal.h"
 #include "Paths.h"
 #include "Random.h"
+#include "SocketServer.h"
 #include "Window.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
+#include <memory>
 #include <mutex>
-#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -53,7 +51,7 @@ struct Reply {
 struct Listener {
     std::mutex m;
     std::string path; // the socket being served, empty when none
-    std::atomic<unsigned> generation{0};
+    std::unique_ptr<qnw32::SocketServer> server;
     bool exitHookSet = false;
 };
 
@@ -101,119 +99,101 @@ void SetTimeouts(int fd)
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
-void Answer(int fd, const char *data, size_t size)
+} // namespace
+
+namespace qnw32 {
+
+SocketServer::Verdict BrokerAnswer(std::string_view request, SocketServer::Exchange &out)
 {
     Reply rep{kMagic, 0, 0, 0, 0};
     std::string text;
     Request req{};
-    if (size < sizeof req)
-        return;
-    std::memcpy(&req, data, sizeof req);
-    size_t textLen = req.textLen == kNullTitle ? 0 : req.textLen;
-    if (req.magic != kMagic || textLen != size - sizeof req)
-        return;
-    std::string title(data + sizeof req, textLen);
+    if (request.size() < sizeof req)
+        return SocketServer::Verdict::Drop;
+    std::memcpy(&req, request.data(), sizeof req);
+    const size_t textLen = req.textLen == kNullTitle ? 0 : req.textLen;
+    if (req.magic != kMagic || textLen != request.size() - sizeof req)
+        return SocketServer::Verdict::Drop;
+    const std::string title(request.substr(sizeof req));
     switch (req.op) {
     case OpFind:
-        rep.hwnd = qnw32::LocalFindWindow(req.textLen == kNullTitle ? nullptr : title.c_str());
+        rep.hwnd = LocalFindWindow(req.textLen == kNullTitle ? nullptr : title.c_str());
         rep.status = rep.hwnd != 0;
         break;
     case OpPost:
         // Answered before it is queued: the message may make this process
         // quit before a later answer could leave. A window destroyed in
         // between drops it, as it drops any message still queued for it.
-        rep.status = qnw32::LocalIsWindow(req.hwnd);
+        rep.status = LocalIsWindow(req.hwnd);
+        if (rep.status)
+            out.after = [req] {
+                LocalPost(req.hwnd, req.msg, static_cast<WPARAM>(req.wParam), static_cast<LPARAM>(req.lParam));
+            };
         break;
-    case OpIsWindow: rep.status = qnw32::LocalIsWindow(req.hwnd); break;
+    case OpIsWindow: rep.status = LocalIsWindow(req.hwnd); break;
     case OpGetText:
-        rep.status = qnw32::LocalGetText(req.hwnd, text);
+        rep.status = LocalGetText(req.hwnd, text);
         if (text.size() > kMaxText)
-            text.resize(qnw32::Utf8SafeLength(text.data(), kMaxText));
+            text.resize(Utf8SafeLength(text.data(), kMaxText));
         rep.textLen = static_cast<uint32_t>(text.size());
         break;
-    default: return;
+    default: return SocketServer::Verdict::Drop;
     }
-    std::string out(reinterpret_cast<const char *>(&rep), sizeof rep);
-    out += text;
-    ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
-    if (req.op == OpPost && rep.status)
-        qnw32::LocalPost(req.hwnd, req.msg, static_cast<WPARAM>(req.wParam), static_cast<LPARAM>(req.lParam));
+    out.reply.assign(reinterpret_cast<const char *>(&rep), sizeof rep);
+    out.reply += text;
+    return SocketServer::Verdict::Reply;
 }
 
-void Serve(int listenFd, unsigned generation, std::string path)
+bool BrokerReadReply(std::string_view received, uint64_t &hwnd, bool &status, std::string *text)
 {
-    std::vector<char> buf(sizeof(Request) + kMaxText);
-    while (L().generation.load() == generation) {
-        struct pollfd p {
-            listenFd, POLLIN, 0
-        };
-        int rc = ::poll(&p, 1, 500);
-        if (rc <= 0)
-            continue;
-        qnw32::Fd conn(::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC));
-        if (!conn.Valid())
-            continue;
-        uid_t peer = 0;
-        if (!PeerUid(conn.Get(), peer) || !BrokerPeerAllowed(peer, ::geteuid()))
-            continue; // another user: closed without an answer
-        SetTimeouts(conn.Get());
-        ssize_t n = ::recv(conn.Get(), buf.data(), buf.size(), 0);
-        if (n > 0)
-            Answer(conn.Get(), buf.data(), static_cast<size_t>(n));
-    }
-    ::close(listenFd);
-    std::lock_guard<std::mutex> lock(L().m);
-    if (L().path != path)
-        ::unlink(path.c_str());
+    Reply rep{};
+    if (received.size() < sizeof rep)
+        return false;
+    std::memcpy(&rep, received.data(), sizeof rep);
+    if (rep.magic != kMagic || rep.textLen != received.size() - sizeof rep || rep.textLen > kMaxText)
+        return false;
+    hwnd = rep.hwnd;
+    status = rep.status != 0;
+    if (text)
+        text->assign(received.substr(sizeof rep));
+    return true;
 }
+
+} // namespace qnw32
+
+namespace {
 
 // One request, one reply. False when the peer is gone or not of this user;
 // a socket nobody listens on any more is removed.
-bool Call(const std::string &endpoint, const Request &req, const std::string &title, Reply &rep, std::string *text)
+bool Call(const std::string &endpoint, const Request &req, const std::string &title, uint64_t &hwnd, bool &status,
+          std::string *text)
 {
     sockaddr_un addr;
     if (!MakeAddress(endpoint, addr))
         return false;
-    qnw32::Fd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    qnw32::Fd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     if (!fd.Valid())
         return false;
+    // A connect to a busy broker waits for room in its queue, as long as
+    // the send time-out allows.
+    SetTimeouts(fd.Get());
     if (::connect(fd.Get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        if (errno == ECONNREFUSED) {
+        if (errno == ECONNREFUSED)
             ::unlink(endpoint.c_str());
-            return false;
-        }
-        if (errno != EINPROGRESS && errno != EAGAIN)
-            return false;
-        struct pollfd p {
-            fd.Get(), POLLOUT, 0
-        };
-        if (::poll(&p, 1, kTimeoutMs) != 1)
-            return false;
-        int err = 0;
-        socklen_t len = sizeof err;
-        if (::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
-            return false;
+        return false;
     }
     uid_t peer = 0;
     if (!PeerUid(fd.Get(), peer) || !BrokerPeerAllowed(peer, ::geteuid()))
         return false;
-    int flags = ::fcntl(fd.Get(), F_GETFL);
-    ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
-    SetTimeouts(fd.Get());
     std::string out(reinterpret_cast<const char *>(&req), sizeof req);
     out += title;
     if (::send(fd.Get(), out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size()))
         return false;
     std::vector<char> buf(sizeof(Reply) + kMaxText);
     ssize_t n = ::recv(fd.Get(), buf.data(), buf.size(), 0);
-    if (n < static_cast<ssize_t>(sizeof rep))
+    if (n <= 0)
         return false;
-    std::memcpy(&rep, buf.data(), sizeof rep);
-    if (rep.magic != kMagic || rep.textLen != static_cast<size_t>(n) - sizeof rep)
-        return false;
-    if (text)
-        text->assign(buf.data() + sizeof rep, rep.textLen);
-    return true;
+    return qnw32::BrokerReadReply(std::string_view(buf.data(), static_cast<size_t>(n)), hwnd, status, text);
 }
 
 Request MakeRequest(Op op, uint64_t hwnd)
@@ -285,7 +265,7 @@ bool BrokerEnsureListening()
     if (::bind(fd.Get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
         return false;
     ::chmod(path.c_str(), 0600);
-    if (::listen(fd.Get(), 16) != 0) {
+    if (::listen(fd.Get(), 64) != 0) {
         ::unlink(path.c_str());
         return false;
     }
@@ -297,8 +277,15 @@ bool BrokerEnsureListening()
         std::atexit(RemoveSocketAtExit);
         L().exitHookSet = true;
     }
-    unsigned generation = ++L().generation;
-    std::thread(Serve, fd.Release(), generation, path).detach();
+    // The old server's thread answers nothing that needs this lock.
+    L().server.reset();
+    qnw32::SocketServer::Limits limits;
+    limits.maxRequest = sizeof(Request) + kMaxText;
+    limits.deadlineMs = kTimeoutMs;
+    L().server = std::make_unique<qnw32::SocketServer>(
+        fd.Release(), limits, [](std::string_view received, bool, qnw32::SocketServer::Exchange &out) {
+            return qnw32::BrokerAnswer(received, out);
+        });
     return true;
 }
 
@@ -312,10 +299,11 @@ bool BrokerFind(const char *title, RemoteWindow &out)
         return false;
     req.textLen = title ? static_cast<uint32_t>(t.size()) : kNullTitle;
     for (const std::string &endpoint : Endpoints()) {
-        Reply rep{};
-        if (Call(endpoint, req, t, rep, nullptr) && rep.status && rep.hwnd) {
+        uint64_t hwnd = 0;
+        bool found = false;
+        if (Call(endpoint, req, t, hwnd, found, nullptr) && found && hwnd) {
             out.endpoint = endpoint;
-            out.id = rep.hwnd;
+            out.id = hwnd;
             return true;
         }
     }
@@ -328,20 +316,23 @@ bool BrokerPost(const RemoteWindow &w, UINT msg, WPARAM wParam, LPARAM lParam)
     req.msg = msg;
     req.wParam = wParam;
     req.lParam = lParam;
-    Reply rep{};
-    return Call(w.endpoint, req, {}, rep, nullptr) && rep.status;
+    uint64_t hwnd = 0;
+    bool done = false;
+    return Call(w.endpoint, req, {}, hwnd, done, nullptr) && done;
 }
 
 bool BrokerIsWindow(const RemoteWindow &w)
 {
-    Reply rep{};
-    return Call(w.endpoint, MakeRequest(OpIsWindow, w.id), {}, rep, nullptr) && rep.status;
+    uint64_t hwnd = 0;
+    bool alive = false;
+    return Call(w.endpoint, MakeRequest(OpIsWindow, w.id), {}, hwnd, alive, nullptr) && alive;
 }
 
 bool BrokerGetText(const RemoteWindow &w, std::string &text)
 {
-    Reply rep{};
-    return Call(w.endpoint, MakeRequest(OpGetText, w.id), {}, rep, &text) && rep.status;
+    uint64_t hwnd = 0;
+    bool known = false;
+    return Call(w.endpoint, MakeRequest(OpGetText, w.id), {}, hwnd, known, &text) && known;
 }
 
 } // namespace qnw32

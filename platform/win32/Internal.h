@@ -68,6 +68,8 @@ std::string ModuleFilePath(HMODULE module);
 
 } // namespace qnw32
 
+#include "SocketServer.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -89,5 +91,10 @@ bool BrokerFind(const char *title, RemoteWindow &out);
 bool BrokerPost(const RemoteWindow &w, UINT msg, WPARAM wParam, LPARAM lParam);
 bool BrokerIsWindow(const RemoteWindow &w);
 bool BrokerGetText(const RemoteWindow &w, std::string &text);
+
+// The broker's protocol: the answer to one request record (the reply, and
+// the post that follows it), and the reading of one reply record.
+SocketServer::Verdict BrokerAnswer(std::string_view request, SocketServer::Exchange &out);
+bool BrokerReadReply(std::string_view received, uint64_t &hwnd, bool &status, std::string *text);
 
 } // namespace qnw32

@@ -1,4 +1,4 @@
-// The control socket of the world and the commands qnsimctl sends over it.
+// The commands qnsimctl sends over the control socket (served in ControlServer.cpp).
 #include "sim/world/ControlProtocol.h"
 #include "sim/world/Profiles.h"
 #include "sim/world/Radio.h"
@@ -39,62 +39,6 @@ std::vector<std::string> SplitTabs(const std::string &line)
     return out;
 }
 
-int BindSocket(const std::string &path)
-{
-    sockaddr_un addr{};
-    if (path.empty() || path.size() >= sizeof addr.sun_path)
-        return -1;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    ::unlink(path.c_str());
-    const mode_t old = ::umask(0177);
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-    ::umask(old);
-    if (!ok || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-void Serve(World &world, int fd)
-{
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
-        ::close(fd);
-        return;
-    }
-    timeval tv{2, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    std::string line;
-    char buf[4096];
-    while (line.find('\n') == std::string::npos && line.size() < kControlMaxLine) {
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            break;
-        line.append(buf, static_cast<size_t>(n));
-    }
-    const size_t nl = line.find('\n');
-    std::string reply;
-    if (nl == std::string::npos)
-        reply = "error: the request has no end of line";
-    else
-        reply = world.Command(line.substr(0, nl));
-    reply += '\n';
-    size_t sent = 0;
-    while (sent < reply.size()) {
-        const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        sent += static_cast<size_t>(n);
-    }
-    ::close(fd);
-}
-
 bool ParseLong(const std::string &text, long long &v)
 {
     return ParseInt(text, v);
@@ -114,54 +58,6 @@ const char *PhaseName(Phase p)
 }
 
 } // namespace
-
-void World::StartControlServer()
-{
-    m_control = std::thread([this] {
-        int listenFd = -1;
-        std::string bound;
-        for (;;) {
-            std::string wanted;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                wanted = m_controlPath;
-            }
-            if (wanted != bound) {
-                if (listenFd >= 0) {
-                    ::close(listenFd);
-                    ::unlink(bound.c_str());
-                }
-                listenFd = BindSocket(wanted);
-                bound = listenFd >= 0 ? wanted : std::string();
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    if (listenFd < 0 && m_controlPath == wanted)
-                        m_controlPath.clear(); // nothing to retry until the next reload
-                    m_controlBound = bound;
-                }
-                m_controlCv.notify_all();
-            }
-            if (listenFd < 0) {
-                ::usleep(50 * 1000);
-                continue;
-            }
-            pollfd p{listenFd, POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
-                const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd >= 0)
-                    Serve(*this, fd);
-            }
-        }
-    });
-    m_control.detach();
-}
-
-void World::WaitForControlSocket()
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_controlCv.wait_for(lock, std::chrono::seconds(2),
-                         [this] { return m_controlPath.empty() || m_controlBound == m_controlPath; });
-}
 
 std::string World::Command(const std::string &line)
 {

@@ -157,8 +157,7 @@ void World::Start()
 {
     m_worker = std::thread([this] { WorkerLoop(); });
     m_worker.detach();
-    StartControlServer();
-    WaitForControlSocket();
+    ServeControlSocket();
     QnSetSystemProvider(this);
 }
 
@@ -207,7 +206,7 @@ void World::Load()
 void World::Reload()
 {
     Load();
-    WaitForControlSocket();
+    ServeControlSocket();
     QnSystemProviderChanged();
 }
 

@@ -46,6 +46,7 @@
 // Scan: SiteSurveyScan starts it; after ScanMs the APs in range on channels
 // the wireless mode allows make the scan list, and each waiting completion
 // call-back is called once.
+#include "platform/win32/SocketServer.h"
 #include "platform/win32/SystemProvider.h"
 #include "platform/win32/Types.h"
 #include "sdk/QnWLAPI.h"
@@ -244,7 +245,9 @@ private:
     void Start();
     void Load();
     void WorkerLoop();
-    void StartControlServer();
+    // Listens on the control socket where m_controlPath says, moving it when
+    // a reload changed the place.
+    void ServeControlSocket();
 
     void StepAssociate(unsigned attempt);
     void StepAuthenticate(unsigned attempt);
@@ -269,11 +272,10 @@ private:
     ULONGLONG m_taskSeq = 0;
     unsigned m_epoch = 0;
     std::thread m_worker;
-    std::thread m_control;
-    std::string m_controlPath;  // where the control socket is to listen (under m_mutex)
-    std::string m_controlBound; // where it listens (under m_mutex)
-    std::condition_variable m_controlCv;
-    void WaitForControlSocket();
+    std::string m_controlPath; // where the control socket is to listen (under m_mutex)
+    std::mutex m_controlMutex; // the two below
+    std::string m_controlBound;
+    std::unique_ptr<qnw32::SocketServer> m_controlServer;
 };
 
 // The answer of a stand-in's QnAbsentExports: the names of its own list

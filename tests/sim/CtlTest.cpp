@@ -4,7 +4,9 @@
 #include "platform/win32/Notify.h"
 #include "sim/world/ControlProtocol.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace simtest;
@@ -44,6 +46,19 @@ protected:
     }
 
     bool Disconnected() { return Status().status == QnStatus_Disconnected; }
+
+    // A raw connection to this world's control socket.
+    static int ConnectToWorld()
+    {
+        const std::string path = sim::ControlSocketPath(sim::ControlDir(), ::getpid());
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0) << path;
+        return fd;
+    }
 
     size_t Count(UINT msg, WPARAM wp)
     {
@@ -200,6 +215,64 @@ TEST_F(Qnsimctl, TheControlSocketIsTheUsersOwn)
     EXPECT_NE(Run({"status"}).find("adapter=present"), std::string::npos);
     ::unsetenv("QNSIM_SCENARIO");
     EXPECT_NE(Run({"--pid", std::to_string(::getpid()), "status"}).find("ok"), std::string::npos);
+}
+
+TEST_F(Qnsimctl, ClientsThatSayNothingOrTooLittleDelayNobody)
+{
+    // qnsimctl waits 5 s for its answer; a world that served one client at a
+    // time, waiting 2 s on each, would leave it unanswered.
+    UseScenario(kWorld);
+    const struct {
+        const char *name;
+        int clients;
+        const char *sends;
+    } cases[] = {
+        {"three silent clients", 3, ""},
+        {"more silent clients than may be connected", 40, ""},
+        {"clients that never end their line", 3, "status"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> clients;
+        for (int i = 0; i < c.clients; ++i) {
+            clients.push_back(ConnectToWorld());
+            ::send(clients.back(), c.sends, std::strlen(c.sends), MSG_NOSIGNAL);
+        }
+        EXPECT_NE(Run({"status"}).find("ok adapter=present"), std::string::npos);
+        for (int fd : clients)
+            ::close(fd);
+    }
+}
+
+TEST_F(Qnsimctl, ARequestWithoutItsEndOfLineIsRefused)
+{
+    UseScenario(kWorld);
+    const struct {
+        const char *name;
+        std::string request;
+        bool closeAfter; // end the sending side after the request
+        const char *answer;
+    } cases[] = {
+        {"a line ended by the client's close", "status", true, "error: the request has no end of line\n"},
+        {"a line longer than the limit", std::string(sim::kControlMaxLine, 'x'), false,
+         "error: the request is longer than 65535 bytes\n"},
+        {"only the first line is taken", "scenario\nplug\n", false, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = ConnectToWorld();
+        ASSERT_EQ(::send(fd, c.request.data(), c.request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.request.size()));
+        if (c.closeAfter)
+            ::shutdown(fd, SHUT_WR);
+        timeval tv{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::string answer;
+        char buf[256];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+            answer.append(buf, static_cast<size_t>(n));
+        ::close(fd);
+        EXPECT_EQ(answer, c.answer ? std::string(c.answer) : "ok " + (m_dir / "QnSim.ini").string() + "\n");
+    }
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "platform/win32/Window.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <dirent.h>
 #include <mutex>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <vector>
 
 using w32test::Child;
@@ -24,6 +27,18 @@ std::vector<std::string> Sockets()
         ::closedir(d);
     }
     return out;
+}
+
+// A client of a broker socket that connects and then does as it is told.
+int ConnectTo(const std::string &path)
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0) << path;
+    return fd;
 }
 
 class Win32Broker : public w32test::UserFolders {};
@@ -96,6 +111,41 @@ TEST_F(Win32Broker, AnotherProcessPostsIntoThisProcesssQueue)
 
     Child late({QNW32_HELPER, "post", "Quenor WLAN Utility", "1040", "0", "0"});
     EXPECT_EQ(late.Wait(), 1);
+}
+
+TEST_F(Win32Broker, ClientsThatSayNothingOrTooMuchDelayNobody)
+{
+    // The client waits 2 s for an answer; a broker that served its clients
+    // one at a time, waiting on each, would leave it unanswered.
+    const struct {
+        const char *name;
+        int clients;
+        size_t bytes; // each sends a record this long, or nothing
+    } cases[] = {
+        {"three silent clients", 3, 0},
+        {"more silent clients than may be connected", 40, 0},
+        {"a record too short to be a request", 3, 8},
+        {"a record longer than any request", 2, 80 * 1024},
+    };
+    Child window({QNW32_HELPER, "window", "Stalled"});
+    ASSERT_EQ(window.ReadLine(), "ready");
+    ASSERT_EQ(Sockets().size(), 1u);
+    const std::string path = QnRuntimeDir("qnwin32/broker") + "/" + Sockets()[0];
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> clients;
+        for (int i = 0; i < c.clients; ++i) {
+            clients.push_back(ConnectTo(path));
+            if (c.bytes)
+                ::send(clients.back(), std::string(c.bytes, 'x').data(), c.bytes, MSG_NOSIGNAL);
+        }
+        HWND h = FindWindowA(nullptr, "Stalled");
+        ASSERT_NE(h, nullptr);
+        EXPECT_TRUE(PostMessageA(h, WM_USER, 1, 2));
+        EXPECT_EQ(window.ReadLine(), "1024 1 2");
+        for (int fd : clients)
+            ::close(fd);
+    }
 }
 
 TEST_F(Win32Broker, SocketsOfDeadProcessesAreCleanedUp)

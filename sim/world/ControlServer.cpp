@@ -1,0 +1,82 @@
+// The world's control socket: where it listens, and how a request is framed.
+#include "sim/world/ControlProtocol.h"
+#include "sim/world/World.h"
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+int BindSocket(const std::string &path)
+{
+    sockaddr_un addr{};
+    if (path.empty() || path.size() >= sizeof addr.sun_path)
+        return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ::unlink(path.c_str());
+    const mode_t old = ::umask(0177);
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    ::umask(old);
+    if (!ok || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 64) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+bool ControlReply(World &world, std::string_view received, bool ended, std::string &reply)
+{
+    const size_t nl = received.find('\n');
+    if (nl == std::string_view::npos) {
+        if (!ended)
+            return false;
+        reply = received.size() >= kControlMaxLine
+                    ? "error: the request is longer than " + std::to_string(kControlMaxLine - 1) + " bytes"
+                    : "error: the request has no end of line";
+    } else {
+        reply = world.Command(std::string(received.substr(0, nl)));
+    }
+    reply += '\n';
+    return true;
+}
+
+void World::ServeControlSocket()
+{
+    std::string wanted;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        wanted = m_controlPath;
+    }
+    std::lock_guard<std::mutex> lock(m_controlMutex);
+    if (wanted == m_controlBound && m_controlServer)
+        return;
+    // Stopped with no world lock held: a request being answered may need it.
+    m_controlServer.reset();
+    if (!m_controlBound.empty())
+        ::unlink(m_controlBound.c_str());
+    m_controlBound.clear();
+    const int fd = BindSocket(wanted);
+    if (fd < 0)
+        return; // nothing to retry until the next reload
+    qnw32::SocketServer::Limits limits;
+    limits.maxRequest = kControlMaxLine;
+    m_controlServer = std::make_unique<qnw32::SocketServer>(
+        fd, limits, [this](std::string_view received, bool ended, qnw32::SocketServer::Exchange &out) {
+            return ControlReply(*this, received, ended, out.reply) ? qnw32::SocketServer::Verdict::Reply
+                                                                   : qnw32::SocketServer::Verdict::More;
+        });
+    m_controlBound = wanted;
+}
+
+} // namespace sim
