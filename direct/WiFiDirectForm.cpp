@@ -6,9 +6,10 @@
 #include "direct/WiFiDirectMediaSharingForm.h"
 #include "direct/WiFiDirectProfileForm.h"
 #include "direct/WiFiDirectSettingForm.h"
-#include "shell/MainForm.h"
+#include "ui/MainWindow.h"
 #include "ui/ProgressMsgForm.h"
 #include "ui/ResourceForm.h"
+#include "ui/ShellNotify.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,10 +17,6 @@
 TFormWiFiDirect *FormWiFiDirect = nullptr;
 
 namespace {
-
-constexpr int kTrayTypeWiFiDirect = 1;
-constexpr int kTrayLost = 1;
-constexpr int kTrayNormal = 3;
 
 TImage *NewSwitchImage(TFormWiFiDirect *owner, const char *name)
 {
@@ -187,9 +184,9 @@ void TFormWiFiDirect::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFi
         QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, TRUE);
         m_bEnableWiFiDirect = 1;
         ShowSwitchState();
-        if (FormMain) {
-            FormMain->StartZeroConfigService(0);
-            FormMain->ModifyTrayIcon(kTrayTypeWiFiDirect, kTrayNormal);
+        if (IMainWindow *main = MainWindow()) {
+            main->StartZeroConfigService(0);
+            main->ModifyTrayIcon(IMainWindow::TRAY_TYPE_WIFIDIRECT, IMainWindow::TRAY_NORMAL);
         }
         return;
     }
@@ -217,8 +214,8 @@ void TFormWiFiDirect::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFi
         if (FormWiFiDirectMediaSharing && FormWiFiDirectMediaSharing->Visible)
             FormWiFiDirectMediaSharing->Close();
     }
-    if (FormMain)
-        FormMain->ModifyTrayIcon(kTrayTypeWiFiDirect, kTrayLost);
+    if (IMainWindow *main = MainWindow())
+        main->ModifyTrayIcon(IMainWindow::TRAY_TYPE_WIFIDIRECT, IMainWindow::TRAY_LOST);
 }
 
 void TFormWiFiDirect::Dispatch(TMessage &Message)
@@ -253,8 +250,8 @@ void TFormWiFiDirect::GetWiFiDirectWpseStatus()
         break;
     case WIFIDIRECTEVENT_SWITCH_OPMODE_CONCURRENT:
     case WIFIDIRECTEVENT_SWITCH_OPMODE_STA:
-        if (FormMain)
-            FormMain->ActionForSigma(event);
+        if (IMainWindow *main = MainWindow())
+            main->ActionForSigma(event);
         break;
     default: break;
     }
@@ -308,14 +305,14 @@ void TFormWiFiDirect::GenerateSeudoWiFiDirectProfile()
     profile.enumAuthenMode = Ndis802_11AuthModeOpen;
     profile.enumEncryStatus = Ndis802_11WEPDisabled;
     // The queue copies the record before this returns.
-    if (FormMain)
-        FormMain->InsertAction(ACTION_PROFILE, reinterpret_cast<uintptr_t>(&profile));
+    if (IMainWindow *main = MainWindow())
+        main->InsertAction(ACTION_PROFILE, reinterpret_cast<uintptr_t>(&profile));
 }
 
 void TFormWiFiDirect::ConnectWiFiDirectCredential()
 {
-    if (FormMain)
-        FormMain->InsertAction(ACTION_WIFIDIRECT_CREDENTIAL, reinterpret_cast<uintptr_t>(&m_WiFiDirectStatus.WpsDone));
+    if (IMainWindow *main = MainWindow())
+        main->InsertAction(ACTION_WIFIDIRECT_CREDENTIAL, reinterpret_cast<uintptr_t>(&m_WiFiDirectStatus.WpsDone));
 }
 
 void TFormWiFiDirect::PopMsgAndInitSetting(const std::string &strMessage)
@@ -323,6 +320,6 @@ void TFormWiFiDirect::PopMsgAndInitSetting(const std::string &strMessage)
     NOTIFYICONDATAA data{};
     qn::CopyToField(data.szInfo, sizeof data.szInfo, strMessage);
     qn::CopyToField(data.szInfoTitle, sizeof data.szInfoTitle, UIStr(STR_TRAY_WIFIDIRECT_MSG_TITLE));
-    if (FormMain)
-        FormMain->PopUpMsgTrayIcon(&data);
+    if (IMainWindow *main = MainWindow())
+        main->PopUpMsgTrayIcon(&data);
 }

@@ -1,13 +1,13 @@
 #pragma once
 // The Wi-Fi Direct window: switching Wi-Fi Direct on and off, the driver's
 // Wi-Fi Direct events and the device topology.
+#include "core/ActionData.h"
 #include "direct/WiFiDirectTopology.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/Window.h"
 #include "sdk/QnWLAPI.h"
-#include "station/ActionData.h"
 #include "ui/BaseForm.h"
 #include "ui/QnImage.h"
 

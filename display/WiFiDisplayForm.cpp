@@ -2,7 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
-#include "shell/MainForm.h"
+#include "ui/MainWindow.h"
 #include "ui/ResourceForm.h"
 
 TFormWiFiDisplay *FormWiFiDisplay = nullptr;
@@ -97,8 +97,8 @@ void TFormWiFiDisplay::DoWDPSigmaEvent()
 {
     DebugLog(3, "[QnUI] Wi-Fi Display event %u\n", m_WDPStatus.WDPStatus);
     // Hand the event to the library again for the next one.
-    if (FormMain)
-        FormMain->SetWDPEventHandleToDriver();
+    if (IMainWindow *main = MainWindow())
+        main->SetWDPEventHandleToDriver();
 }
 
 void TFormWiFiDisplay::Dispatch(TMessage &Message)

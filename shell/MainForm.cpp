@@ -71,6 +71,7 @@ TFormMain::TFormMain(TComponent *AOwner) : TFormBase(AOwner)
     ClientWidth = 400;
     ClientHeight = 162;
     Position = poDesktopCenter;
+    SetMainWindow(this);
     StartMainThreadQueue();
     BuildComponents();
 
@@ -130,7 +131,54 @@ TFormMain::~TFormMain()
     if (FormWiFiDirect)
         FormWiFiDirect->m_bAppClosing = 1;
     StopMainThreadQueue();
+    if (MainWindow() == this)
+        SetMainWindow(nullptr);
     ForgetInstance(FormMain, this);
+}
+
+HWND TFormMain::WindowHandle()
+{
+    return Handle;
+}
+
+WLANPROFILE *TFormMain::WorkingProfile()
+{
+    return m_pProfData;
+}
+
+void TFormMain::SetReConnect(BOOL reconnect)
+{
+    m_bReConnect = reconnect;
+}
+
+void TFormMain::SetRotateProfile(BOOL rotate)
+{
+    m_bRotateProfile = rotate;
+}
+
+void TFormMain::StopRetryTimer()
+{
+    TimerRetryOn->Enabled = false;
+}
+
+std::string TFormMain::WirelessMode()
+{
+    return m_strWirelessMode;
+}
+
+int TFormMain::PhyMode()
+{
+    return m_enumPhyMode;
+}
+
+int TFormMain::InvalidIdPwdReason()
+{
+    return m_nInvalidIdPwdReason;
+}
+
+void TFormMain::SetEnableWiFiDirectAfterInit(BOOL enable)
+{
+    m_bEnableWiFiDirectAfterInit = enable;
 }
 
 void TFormMain::BuildComponents()

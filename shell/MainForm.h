@@ -2,14 +2,15 @@
 // The main window: link status, feature buttons, and the adapter manager
 // behind them (tray icon, message dispatch, action queue, library call-back,
 // device changes, timers).
+#include "core/ActionData.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "sdk/QnWLAPI.h"
-#include "shell/ShellNotify.h"
-#include "station/ActionData.h"
 #include "ui/BaseForm.h"
+#include "ui/MainWindow.h"
 #include "ui/QnImage.h"
+#include "ui/ShellNotify.h"
 
 #include <cstdint>
 #include <deque>
@@ -21,14 +22,13 @@
 constexpr ULONG actionTypeRescan = ACTION_RESCAN;
 constexpr ULONG actionTypeProfile = ACTION_PROFILE;
 
-class TFormMain : public TFormBase {
+class TFormMain : public TFormBase, public IMainWindow {
 public:
     // User messages the main window receives.
     static constexpr UINT MSG_SCAN_FAIL = 1025;
     static constexpr UINT MSG_LIBRARY_1026 = 1026;
     static constexpr UINT MSG_LIBRARY_1027 = 1027;
     static constexpr UINT MSG_INTERFACE_ARRIVAL = 1032;
-    static constexpr UINT MSG_UI_ENABLE = 1035;
     static constexpr UINT MSG_CONNECT_REQUEST = 1036;
     static constexpr UINT MSG_CONNECT_COMPLETE = 1037;
     static constexpr UINT MSG_TRAY_EXIT = 1038;
@@ -39,16 +39,7 @@ public:
     static constexpr UINT MSG_TRAY_ICON = 1124;
     static constexpr UINT MSG_ICV_ERROR = 32769;
     static constexpr UINT MSG_MEDIA_CONNECT = 32771;
-
-    // Tray icon states and tooltip types.
-    static constexpr int TRAY_NOEXIST = 0;
-    static constexpr int TRAY_LOST = 1;
-    static constexpr int TRAY_WEAK = 2;
-    static constexpr int TRAY_NORMAL = 3;
-    static constexpr int TRAY_GOOD = 4;
-    static constexpr int TRAY_WEPERROR = 5;
-    static constexpr int TRAY_TYPE_STATION = 0;
-    static constexpr int TRAY_TYPE_WIFIDIRECT = 1;
+    // MSG_UI_ENABLE and the tray icon's states and types: IMainWindow.
     static constexpr UINT TRAY_ICON_ID = 4;
 
     explicit TFormMain(TComponent *AOwner);
@@ -146,6 +137,17 @@ public:
     int m_nDriverMajorVersion = -1;
     int m_nChannelMode = 0, m_enumPhyMode = 0;
 
+    // What the other windows ask of the main window besides the above.
+    HWND WindowHandle() override;
+    WLANPROFILE *WorkingProfile() override;
+    void SetReConnect(BOOL reconnect) override;
+    void SetRotateProfile(BOOL rotate) override;
+    void StopRetryTimer() override;
+    std::string WirelessMode() override;
+    int PhyMode() override;
+    int InvalidIdPwdReason() override;
+    void SetEnableWiFiDirectAfterInit(BOOL enable) override;
+
     // Life of the window.
     void FormCreate(TObject *Sender);
     void FormShow(TObject *Sender);
@@ -157,13 +159,13 @@ public:
     void CheckAndInitWiFiDirect();
     void CheckAndInitWiFiDisplay();
     void CreateWDPEvent(BOOL isCreate);
-    int SetWDPEventHandleToDriver();
+    int SetWDPEventHandleToDriver() override;
     void InitCard_SetOidFromReg(BOOL bSetAdvance, BOOL bConnect);
 
     // Connection action queue.
-    BOOL InsertAction(ULONG nType, std::uintptr_t ulData);
-    BOOL InsertRescanAction();
-    void CopyProfileData(WLANPROFILE *target, const WLANPROFILE *source);
+    BOOL InsertAction(ULONG nType, std::uintptr_t ulData) override;
+    BOOL InsertRescanAction() override;
+    void CopyProfileData(WLANPROFILE *target, const WLANPROFILE *source) override;
     void ActionExec();
     void ConnectPreviousProfileSetting();
     void OnConnectRequest();
@@ -183,15 +185,15 @@ public:
     void WndProc(TMessage &Message) override;
     void OnDeviceChange(int unused);
     void TimerSessionIDTimer(TObject *Sender);
-    void TimerCheckWPACapTimer(TObject *Sender);
+    void TimerCheckWPACapTimer(TObject *Sender) override;
 
     // Radio, configuration service and timers.
     void CheckRadioStatus();
     void ActionTurnOnOffRadio(BOOL on);
     void ImgRadioOffClick(TObject *Sender);
     void ImgRadioOnClick(TObject *Sender);
-    void StartZeroConfigService(BOOL bWindowsManaged);
-    BOOL StopZeroConfigService(BOOL bDemandStart);
+    void StartZeroConfigService(BOOL bWindowsManaged) override;
+    BOOL StopZeroConfigService(BOOL bDemandStart) override;
     void StopMainTimers();
     void UpdateSignalIcon();
     void OnScanFail();
@@ -210,8 +212,8 @@ public:
 
     // Tray icon and balloons.
     BOOL SetTrayIcon();
-    int ModifyTrayIcon(int nType, int nIcon);
-    BOOL PopUpMsgTrayIcon(NOTIFYICONDATAA *data);
+    int ModifyTrayIcon(int nType, int nIcon) override;
+    BOOL PopUpMsgTrayIcon(NOTIFYICONDATAA *data) override;
     BOOL DeleteTrayIcon();
     HICON GetTrayIconHandle(int state);
     std::string GetTrayTipText(int state);
@@ -231,18 +233,18 @@ public:
 
     // Operation-mode switches.
     void OnTraySwitchApMode(TObject *Sender);
-    void OnTraySwitchAPClientMode(TObject *Sender);
+    void OnTraySwitchAPClientMode(TObject *Sender) override;
     void OnTraySwitchSTAMode(TObject *Sender);
     void OnTraySwitchWiFiDirectConcurrentMode(TObject *Sender);
     void OnTraySwitchZeroConfig(TObject *Sender);
     void OnTraySwitchQnconfig(TObject *Sender);
     void RelaunchSelf();
-    void ActionForSigma(int eventCode);
+    void ActionForSigma(int eventCode) override;
 
     // Wi-Fi Direct and Wi-Fi Display event threads.
     BOOL CreateMyDACL(SECURITY_ATTRIBUTES *attributes);
-    DWORD CreateEventAndStartThread(int type);
-    void InitWiFidirect(BOOL bEnable);
+    DWORD CreateEventAndStartThread(int type) override;
+    void InitWiFidirect(BOOL bEnable) override;
     void TimerShoworHideWiFiDirectLabelTimer(TObject *Sender);
     void TimerWiFiDirectWakeUpControlTimer(TObject *Sender);
     void TimerCheckCardTimer(TObject *Sender);
@@ -254,10 +256,10 @@ public:
     void BtnSiteSurveyClick(TObject *Sender);
     void BtnWiFiDirectClick(TObject *Sender);
     void BtnLinkInfoClick(TObject *Sender);
-    void BtnAdvancedClick(TObject *Sender);
-    void BtnExtendedAPClick(TObject *Sender);
+    void BtnAdvancedClick(TObject *Sender) override;
+    void BtnExtendedAPClick(TObject *Sender) override;
     void BtnAboutClick(TObject *Sender);
-    void BtnWiFiDisplayClick(TObject *Sender);
+    void BtnWiFiDisplayClick(TObject *Sender) override;
     void BtnHotSpotClick(TObject *Sender);
     void SysBtnCloseClick(TObject *Sender);
     void SysBtnHelpClick(TObject *Sender);

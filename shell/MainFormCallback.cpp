@@ -24,8 +24,7 @@
 
 namespace {
 
-constexpr int kReasonTimeout = 0;
-constexpr int kReasonIdentityRejected = 1;
+// No identity failure pending (the others: IMainWindow::INVALID_ID_*).
 constexpr int kReasonNone = 3;
 constexpr int kIdentityRetries = 3;
 
@@ -211,10 +210,10 @@ void qsCallBackFunc(DWORD code, void *data, char *out)
     switch (event) {
     case QS_CBS_FAST_SAVE_PAC: SavePac(data); break;
     case QS_CBS_AU_STATUS_CLIENT_IDENTITY_REJECTED:
-        HandOver([](TFormMain &main) { AnswerAuthenticationFailure(main, kReasonIdentityRejected); });
+        HandOver([](TFormMain &main) { AnswerAuthenticationFailure(main, TFormMain::INVALID_ID_REJECTED); });
         break;
     case QS_CBS_AU_STATUS_AUTH_TIMEOUT:
-        HandOver([](TFormMain &main) { AnswerAuthenticationFailure(main, kReasonTimeout); });
+        HandOver([](TFormMain &main) { AnswerAuthenticationFailure(main, TFormMain::INVALID_ID_TIMEOUT); });
         break;
     case QS_CBS_CHANGE_PASSWORD_REQUEST:
         PostToMain(TFormMain::MSG_CHANGE_PASSWORD_REQUEST);
@@ -330,7 +329,7 @@ int TFormMain::ShowInvalidIdPwd()
 void TFormMain::OnIdentityFailure()
 {
     DebugLog(3, "[QnUI] --> TFormMain::OnIdentityFailure\n");
-    if (m_nInvalidIdPwdReason == kReasonIdentityRejected || m_nIdentityRetryCount >= kIdentityRetries) {
+    if (m_nInvalidIdPwdReason == INVALID_ID_REJECTED || m_nIdentityRetryCount >= kIdentityRetries) {
         m_nIdentityRetryCount = 0;
         ShowInvalidIdPwd();
     } else {

@@ -2,9 +2,9 @@
 
 #include "core/QnwlLib.h"
 #include "core/Text.h"
-#include "shell/MainForm.h"
 #include "station/CredentialText.h"
 #include "ui/BaseForm.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
 
@@ -15,11 +15,11 @@ TFormInvalidIdPwd *FormInvalidIdPwd = nullptr;
 namespace {
 
 constexpr LONG kEapTls = 1;
-constexpr int kReasonIdentityRejected = 1;
 
 int InvalidIdPwdReason()
 {
-    return FormMain ? FormMain->m_nInvalidIdPwdReason : 0;
+    IMainWindow *main = MainWindow();
+    return main ? main->InvalidIdPwdReason() : IMainWindow::INVALID_ID_TIMEOUT;
 }
 
 } // namespace
@@ -87,7 +87,7 @@ void TFormInvalidIdPwd::FormShow(TObject *Sender)
 
     const int reason = InvalidIdPwdReason();
     const LONG method = m_pProfile->enumAuthenProtocol;
-    if (reason == kReasonIdentityRejected) {
+    if (reason == IMainWindow::INVALID_ID_REJECTED) {
         m_strMessage = UIStr(STR_INVALID_IDPW);
     } else {
         static constexpr TUIStrId kTimeouts[] = {STR_PEAP_TIMEOUT,     STR_TLS_TIMEOUT, STR_TTLS_TIMEOUT,
@@ -97,7 +97,7 @@ void TFormInvalidIdPwd::FormShow(TObject *Sender)
     }
     lblMessage->Caption = m_strMessage;
 
-    const bool askIdentity = reason == kReasonIdentityRejected;
+    const bool askIdentity = reason == IMainWindow::INVALID_ID_REJECTED;
     const bool askPassword = askIdentity && method != kEapTls;
     lblTunnelIDText->Visible = askIdentity;
     editTunnelID->Visible = askIdentity;
@@ -110,7 +110,7 @@ void TFormInvalidIdPwd::BtnOKClick(TObject *Sender)
     m_strIdentity = editTunnelID->Text;
     m_strPassword = editTunnelPassword->Text;
     const int reason = InvalidIdPwdReason();
-    if (reason == kReasonIdentityRejected) {
+    if (reason == IMainWindow::INVALID_ID_REJECTED) {
         if (m_strIdentity.empty()) {
             ShowMessageBox(UIStr(STR_INPUT_IDENTITY), 0);
             return;
@@ -125,8 +125,8 @@ void TFormInvalidIdPwd::BtnOKClick(TObject *Sender)
         std::memcpy(m_pProfile->chID, identity.data(), sizeof m_pProfile->chID);
         std::memcpy(m_pProfile->chPassword, password.data(), sizeof m_pProfile->chPassword);
     }
-    if (FormMain)
-        FormMain->m_bReConnect = 1;
+    if (IMainWindow *main = MainWindow())
+        main->SetReConnect(1);
     if (QNWLAPI.bProfAdvPage == 0)
         QnCall(QNWLAPI.QNWL_ReadPSMode, &m_pProfile->enumPSMode);
     QnCall(QNWLAPI.QNWL_SetWLANProfile, m_pProfile);

@@ -4,7 +4,7 @@
 #include "core/QnwlLib.h"
 #include "core/Records.h"
 #include "core/Text.h"
-#include "shell/MainForm.h"
+#include "ui/MainWindow.h"
 #include "ui/ResourceForm.h"
 
 #include <algorithm>
@@ -188,6 +188,6 @@ void TFormProfile::SetOidFromReg(BOOL bSetAdvance)
     if (QNWLAPI.nWinOS < QNWL_WINOS_VISTA && !(m_pActivateProfile->ssoInfo.Flags & PROF_SSO_USE_SSO))
         QnCall(QNWLAPI.QNWL_ResetSSOFeature);
     DebugLog(3, "[QnUI] Insert action at PageProfileDlg SetOidFromReg \n");
-    if (FormMain)
-        FormMain->InsertAction(m_ActivateAction.nType, m_ActivateAction.ulData);
+    if (IMainWindow *main = MainWindow())
+        main->InsertAction(m_ActivateAction.nType, m_ActivateAction.ulData);
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The profile list: the stored profiles, the active one, and the activation
 // that hands a stored profile to the main window's queue.
+#include "core/ActionData.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "sdk/QnWLAPI.h"
-#include "station/ActionData.h"
 #include "ui/BaseForm.h"
 #include "ui/QnImage.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 // The site survey: the networks the adapter has seen, its rescan and the
 // scan list that the other windows read.
+#include "core/ActionData.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "sdk/QnWLAPI.h"
-#include "station/ActionData.h"
 #include "ui/BaseForm.h"
 #include "ui/QnImage.h"
 

@@ -10,9 +10,9 @@
 #include "platform/win32/Registry.h"
 #include "platform/win32/Services.h"
 #include "shell/MainForm.h"
-#include "shell/ShellNotify.h"
 #include "station/ProfileForm.h"
 #include "ui/ResourceForm.h"
+#include "ui/ShellNotify.h"
 
 #include <cstring>
 #include <functional>

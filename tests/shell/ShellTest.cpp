@@ -26,7 +26,6 @@
 #include "shell/LinkInfoForm.h"
 #include "shell/MainForm.h"
 #include "shell/SelectCardDialog.h"
-#include "shell/ShellNotify.h"
 #include "shell/WinMain.h"
 #include "station/HiddenSsidForm.h"
 #include "station/InvalidIdPwdForm.h"
@@ -36,9 +35,11 @@
 #include "station/SelEnrolleeForm.h"
 #include "station/SiteSurveyForm.h"
 #include "station/WPS20WiFiTestBedForm.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBoxDialog.h"
 #include "ui/ProgressMsgForm.h"
 #include "ui/ResourceForm.h"
+#include "ui/ShellNotify.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,8 @@ TEST_F(ShellWindows, WindowsAreCreatedInTheFixedOrderWithTheirInstancesSet)
     // The hidden form is the application's main form and is never shown.
     EXPECT_EQ(Application->MainForm, FormHide);
     EXPECT_FALSE(FormHide->Visible);
+    // The other windows reach the main window through its interface.
+    EXPECT_EQ(MainWindow(), static_cast<IMainWindow *>(FormMain));
 }
 
 TEST_F(ShellWindows, TrayIconRefusesStatesThatWouldHideALink)

@@ -1,4 +1,4 @@
-#include "shell/ShellNotify.h"
+#include "ui/ShellNotify.h"
 
 #include "core/Text.h"
 #include "platform/vcl/Controls.h"
