@@ -38,6 +38,10 @@ private:
 // (mode 0700); creates it with that mode when create is set and it is missing.
 bool EnsurePrivateDir(const std::string &path, bool create);
 
+// Makes QnConfigDir() check and make the folder again at its next call
+// (after the folder was found gone).
+void ForgetConfigDir();
+
 // Reads a whole regular file of at most maxSize bytes. errno is kept on failure
 // (EFBIG when the file is larger).
 bool ReadWholeFile(const std::string &path, std::string &out, size_t maxSize);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <glob.h>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,6 +159,16 @@ std::string QnRuntimeDir(std::string_view sub)
     return out;
 }
 
+namespace {
+
+// The configuration folder is checked and made once per base folder; the
+// base is looked up on every call, since it follows the environment.
+std::mutex g_configMutex;
+std::string g_configBase;
+std::string g_configDir;
+
+} // namespace
+
 std::string QnConfigDir()
 {
     std::string base;
@@ -169,6 +180,11 @@ std::string QnConfigDir()
         if (home.empty())
             return {};
         base = home + "/.config";
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_configMutex);
+        if (!g_configDir.empty() && g_configBase == base)
+            return g_configDir;
     }
     if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
@@ -184,5 +200,15 @@ std::string QnConfigDir()
         return {};
     if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
         return {};
+    std::lock_guard<std::mutex> lock(g_configMutex);
+    g_configBase = base;
+    g_configDir = dir;
     return dir;
+}
+
+void qnw32::ForgetConfigDir()
+{
+    std::lock_guard<std::mutex> lock(g_configMutex);
+    g_configBase.clear();
+    g_configDir.clear();
 }

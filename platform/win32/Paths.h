@@ -42,6 +42,6 @@ bool QnFileExists(const char *path);
 std::string QnRuntimeDir(std::string_view sub = {});
 
 // The user's configuration folder for this program: $XDG_CONFIG_HOME (when
-// absolute) or ~/.config, then "QnUI"; created 0700 when missing. Empty
-// when it cannot be made.
+// absolute) or ~/.config, then "QnUI"; created 0700 when missing, checked
+// once per base folder. Empty when it cannot be made.
 std::string QnConfigDir();

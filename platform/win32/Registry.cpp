@@ -4,6 +4,7 @@
 #include "Paths.h"
 #include "Random.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -288,39 +290,77 @@ void Parse(std::string_view data, Store &store)
 }
 
 // ---- the store file, shared with other processes ----
+//
+// Beside the store lies "registry.lock": writers lock it, and it holds a
+// change counter that every process maps into memory. A writer bumps the
+// counter once its new file is in place, so a reader learns that another
+// process changed the store from one word of memory, and reads the file
+// again only then. Readers take no lock: a file is replaced by a rename, so
+// a reader sees a whole old or a whole new store.
 
-struct Stamp {
-    bool present = false;
-    std::string header;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    struct timespec mtime {};
-    bool operator==(const Stamp &o) const
+class SharedCounter {
+public:
+    ~SharedCounter() { Close(); }
+
+    bool Open(const std::string &dir)
     {
-        return present == o.present && header == o.header && dev == o.dev && ino == o.ino && size == o.size &&
-               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+        Close();
+        m_fd.Reset(::open((dir + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!m_fd.Valid())
+            return false;
+        struct stat st {};
+        // Growing the file never changes a counter that another process has
+        // already put there.
+        if (::fstat(m_fd.Get(), &st) == 0 && st.st_size < static_cast<off_t>(sizeof(uint64_t)))
+            (void)!::ftruncate(m_fd.Get(), sizeof(uint64_t));
+        void *p = ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd.Get(), 0);
+        m_word = p == MAP_FAILED ? nullptr : static_cast<uint64_t *>(p);
+        return true;
     }
-};
+    void Close()
+    {
+        if (m_word)
+            ::munmap(m_word, sizeof(uint64_t));
+        m_word = nullptr;
+        m_fd.Reset();
+    }
+    bool Valid() const { return m_fd.Valid(); }
 
-Stamp StampOf(const std::string &path)
-{
-    Stamp s;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        s.present = true;
-        s.dev = st.st_dev;
-        s.ino = st.st_ino;
-        s.size = st.st_size;
-        s.mtime = st.st_mtim;
-        qnw32::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        char buf[64];
-        ssize_t n = fd.Valid() ? ::pread(fd.Get(), buf, sizeof buf, 0) : -1;
-        if (n > 0)
-            s.header.assign(buf, static_cast<size_t>(n));
+    // False when the counter cannot be read; the store is then read afresh.
+    bool Load(uint64_t &value) const
+    {
+        if (m_word) {
+            value = std::atomic_ref<uint64_t>(*m_word).load(std::memory_order_acquire);
+            return true;
+        }
+        return m_fd.Valid() && ::pread(m_fd.Get(), &value, sizeof value, 0) == static_cast<ssize_t>(sizeof value);
     }
-    return s;
-}
+    // Under the exclusive lock. Returns the new value.
+    uint64_t Bump()
+    {
+        uint64_t value = 0;
+        Load(value);
+        ++value;
+        if (m_word)
+            std::atomic_ref<uint64_t>(*m_word).store(value, std::memory_order_release);
+        else
+            (void)!::pwrite(m_fd.Get(), &value, sizeof value, 0);
+        return value;
+    }
+
+    bool Lock()
+    {
+        while (::flock(m_fd.Get(), LOCK_EX) != 0)
+            if (errno != EINTR)
+                return false;
+        return true;
+    }
+    void Unlock() { ::flock(m_fd.Get(), LOCK_UN); }
+
+private:
+    qnw32::Fd m_fd;
+    uint64_t *m_word = nullptr;
+};
 
 struct KeyHandle {
     int root;
@@ -329,13 +369,21 @@ struct KeyHandle {
 };
 
 struct State {
-    std::mutex mutex; // guards everything here
+    // One writer, or one open batch, at a time in this process. Taken
+    // before `mutex`; the thread holding it may take it again.
+    std::recursive_mutex writer;
+    std::mutex mutex; // guards everything below
     Store store;
-    std::string loadedPath;
-    Stamp loadedStamp;
+    std::string dir; // the folder of the store in memory
+    SharedCounter counter;
     bool loaded = false;
+    uint64_t loadedCount = 0;
     std::map<uintptr_t, KeyHandle> handles;
     uintptr_t next = 0x2000;
+    // The open batch, changed only by the thread that holds `writer`.
+    int batchDepth = 0;
+    bool batchLocked = false;
+    bool batchDirty = false;
 };
 
 // Never destroyed: threads of the simulated libraries may still write at exit.
@@ -345,43 +393,83 @@ State &R()
     return *s;
 }
 
-class FileLock {
-public:
-    FileLock(const std::string &dir, int op)
-    {
-        m_fd.Reset(::open((dir + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (m_fd.Valid())
-            while (::flock(m_fd.Get(), op) != 0 && errno == EINTR) {
-            }
-    }
-    bool Ok() const { return m_fd.Valid(); }
-
-private:
-    qnw32::Fd m_fd;
-};
-
-// Brings the cache up to date with the file. Returns the store's folder, or
-// empty when there is none (the store then reads as empty).
-std::string Refresh(bool force)
+// Brings the store in memory up to date: the file is read again only when
+// another process has changed it. False when there is no store folder (the
+// store then reads as empty). With `sameFolder` (the lock is held, or a
+// batch is open) the folder is not looked up again. Caller holds the mutex.
+bool Sync(bool sameFolder = false)
 {
-    std::string dir = QnConfigDir();
-    if (dir.empty()) {
+    std::string dir = sameFolder || R().batchDepth > 0 ? R().dir : QnConfigDir();
+    if (dir != R().dir || !R().counter.Valid()) {
         R().store.Clear();
         R().loaded = false;
-        return {};
+        R().dir = dir;
+        R().counter.Close();
+        if (dir.empty() || !R().counter.Open(dir))
+            return false;
     }
-    std::string path = dir + "/registry";
-    Stamp now = StampOf(path);
-    if (!force && R().loaded && R().loadedPath == path && R().loadedStamp == now)
-        return dir;
+    uint64_t now = 0;
+    const bool known = R().counter.Load(now);
+    if (R().loaded && known && now == R().loadedCount)
+        return true;
     std::string data;
-    if (!qnw32::ReadWholeFile(path, data, kMaxStoreSize))
+    if (!qnw32::ReadWholeFile(dir + "/registry", data, kMaxStoreSize))
         data.clear();
     Parse(data, R().store);
-    R().loadedPath = path;
-    R().loadedStamp = now;
+    R().loaded = known;
+    R().loadedCount = now;
+    return true;
+}
+
+void SyncFolder(const std::string &dir)
+{
+    qnw32::Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Valid())
+        ::fsync(fd.Get());
+}
+
+// Writes the store in memory as the new file, under the exclusive lock.
+// Caller holds the mutex.
+LONG Commit()
+{
+    if (!qnw32::WriteFileAtomic(R().dir + "/registry", Serialize(R().store), 0600, true)) {
+        const int err = errno;
+        R().loaded = false; // re-read what is on disk next time
+        if (err == ENOENT)  // the folder went away: make it again next time
+            qnw32::ForgetConfigDir();
+        return static_cast<LONG>(qnw32::ErrnoToWin32(err));
+    }
+    SyncFolder(R().dir); // the rename itself must survive a crash
+    R().loadedCount = R().counter.Bump();
     R().loaded = true;
-    return dir;
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+// Runs a change on the newest store and writes the store when the change
+// changed something. Inside a batch of this thread the write waits for the
+// batch's end. `change` sets its argument when it changed the store.
+template <class Change>
+LONG Modify(Change change)
+{
+    std::lock_guard<std::recursive_mutex> writer(R().writer);
+    std::lock_guard<std::mutex> lock(R().mutex);
+    if (R().batchDepth > 0) {
+        if (!R().batchLocked)
+            return static_cast<LONG>(ERROR_ACCESS_DENIED);
+        bool changed = false;
+        const LONG rc = change(changed);
+        R().batchDirty = R().batchDirty || changed;
+        return rc;
+    }
+    if (!Sync() || !R().counter.Lock())
+        return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    Sync(true); // another process may have written before the lock was ours
+    bool changed = false;
+    LONG rc = change(changed);
+    if (rc == static_cast<LONG>(ERROR_SUCCESS) && changed)
+        rc = Commit();
+    R().counter.Unlock();
+    return rc;
 }
 
 // ---- handles ----
@@ -448,44 +536,6 @@ HKEY NewHandle(int root, std::vector<std::string> path, REGSAM access)
     return reinterpret_cast<HKEY>(id);
 }
 
-// Runs a change under the file lock on the newest content and writes it.
-template <class Change>
-LONG Modify(Change change)
-{
-    std::string dir = QnConfigDir();
-    if (dir.empty())
-        return static_cast<LONG>(ERROR_ACCESS_DENIED);
-    FileLock lock(dir, LOCK_EX);
-    if (!lock.Ok())
-        return static_cast<LONG>(ERROR_ACCESS_DENIED);
-    Refresh(true);
-    LONG rc = change();
-    if (rc != static_cast<LONG>(ERROR_SUCCESS))
-        return rc;
-    std::string path = dir + "/registry";
-    if (!qnw32::WriteFileAtomic(path, Serialize(R().store), 0600, true)) {
-        R().loaded = false; // re-read what is on disk next time
-        return static_cast<LONG>(qnw32::ErrnoToWin32(errno));
-    }
-    R().loadedPath = path;
-    R().loadedStamp = StampOf(path);
-    return static_cast<LONG>(ERROR_SUCCESS);
-}
-
-void RefreshShared()
-{
-    std::string dir = QnConfigDir();
-    if (dir.empty()) {
-        Refresh(false);
-        return;
-    }
-    std::string path = dir + "/registry";
-    if (R().loaded && R().loadedPath == path && R().loadedStamp == StampOf(path))
-        return;
-    FileLock lock(dir, LOCK_SH);
-    Refresh(false);
-}
-
 LONG Err(DWORD e)
 {
     return static_cast<LONG>(e);
@@ -500,7 +550,7 @@ LONG ReadableKey(HKEY key, REGSAM access, Key *&out)
         return ERROR_INVALID_HANDLE;
     if (!(h.access & access))
         return ERROR_ACCESS_DENIED;
-    RefreshShared();
+    Sync();
     out = Walk(h.root, h.path);
     return out ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
@@ -541,7 +591,7 @@ LONG RegOpenKeyExA(HKEY key, const char *subKey, DWORD, REGSAM desired, PHKEY re
     if (!ResolveHandle(key, h))
         return Err(ERROR_INVALID_HANDLE);
     Split(subKey, h.path);
-    RefreshShared();
+    Sync();
     if (!Walk(h.root, h.path))
         return Err(ERROR_FILE_NOT_FOUND);
     *result = NewHandle(h.root, std::move(h.path), desired);
@@ -554,34 +604,42 @@ LONG RegCreateKeyExA(HKEY key, const char *subKey, DWORD, char *, DWORD, REGSAM 
     if (!result)
         return Err(ERROR_INVALID_PARAMETER);
     *result = nullptr;
-    std::lock_guard<std::mutex> lock(R().mutex);
-    KeyHandle h;
-    if (!ResolveHandle(key, h))
-        return Err(ERROR_INVALID_HANDLE);
-    std::vector<std::string> parts = h.path;
-    Split(subKey, parts);
-    RefreshShared();
-    if (!Walk(h.root, h.path))
-        return Err(ERROR_KEY_DELETED);
-    if (Walk(h.root, parts)) {
-        if (disposition)
-            *disposition = REG_OPENED_EXISTING_KEY;
-    } else {
+    // The key that exists is opened without taking the writer's lock.
+    {
+        std::lock_guard<std::mutex> lock(R().mutex);
+        KeyHandle h;
+        if (!ResolveHandle(key, h))
+            return Err(ERROR_INVALID_HANDLE);
+        std::vector<std::string> parts = h.path;
+        Split(subKey, parts);
+        Sync();
+        if (!Walk(h.root, h.path))
+            return Err(ERROR_KEY_DELETED);
+        if (Walk(h.root, parts)) {
+            if (disposition)
+                *disposition = REG_OPENED_EXISTING_KEY;
+            *result = NewHandle(h.root, std::move(parts), desired);
+            return Err(ERROR_SUCCESS);
+        }
         if (!(h.access & KEY_CREATE_SUB_KEY))
             return Err(ERROR_ACCESS_DENIED);
-        LONG rc = Modify([&] {
-            if (!Walk(h.root, h.path))
-                return Err(ERROR_KEY_DELETED);
-            MakePath(R().store, h.root, parts);
-            return Err(ERROR_SUCCESS);
-        });
-        if (rc != Err(ERROR_SUCCESS))
-            return rc;
-        if (disposition)
-            *disposition = REG_CREATED_NEW_KEY;
     }
-    *result = NewHandle(h.root, std::move(parts), desired);
-    return Err(ERROR_SUCCESS);
+    return Modify([&](bool &changed) {
+        KeyHandle h;
+        if (!ResolveHandle(key, h))
+            return Err(ERROR_INVALID_HANDLE);
+        if (!Walk(h.root, h.path))
+            return Err(ERROR_KEY_DELETED);
+        std::vector<std::string> parts = h.path;
+        Split(subKey, parts);
+        changed = !Walk(h.root, parts);
+        if (changed)
+            MakePath(R().store, h.root, parts);
+        if (disposition)
+            *disposition = changed ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        *result = NewHandle(h.root, std::move(parts), desired);
+        return Err(ERROR_SUCCESS);
+    });
 }
 
 LONG RegCloseKey(HKEY key)
@@ -624,21 +682,23 @@ LONG RegSetValueExA(HKEY key, const char *valueName, DWORD, DWORD type, const BY
     } else {
         nv.data.assign(bytes ? bytes : "", dataSize);
     }
-    std::lock_guard<std::mutex> lock(R().mutex);
-    KeyHandle h;
-    if (!ResolveHandle(key, h))
-        return Err(ERROR_INVALID_HANDLE);
-    if (!(h.access & KEY_SET_VALUE))
-        return Err(ERROR_ACCESS_DENIED);
-    return Modify([&] {
+    return Modify([&](bool &changed) {
+        KeyHandle h;
+        if (!ResolveHandle(key, h))
+            return Err(ERROR_INVALID_HANDLE);
+        if (!(h.access & KEY_SET_VALUE))
+            return Err(ERROR_ACCESS_DENIED);
         Key *k = Walk(h.root, h.path);
         if (!k)
             return Err(ERROR_KEY_DELETED);
-        if (Value *old = k->FindValue(nv.name)) {
+        Value *old = k->FindValue(nv.name);
+        if (!old) {
+            k->values.push_back(std::move(nv));
+            changed = true;
+        } else if (old->type != nv.type || old->data != nv.data) {
             old->type = nv.type;
             old->data = std::move(nv.data);
-        } else {
-            k->values.push_back(std::move(nv));
+            changed = true;
         }
         return Err(ERROR_SUCCESS);
     });
@@ -646,20 +706,20 @@ LONG RegSetValueExA(HKEY key, const char *valueName, DWORD, DWORD type, const BY
 
 LONG RegDeleteValueA(HKEY key, const char *valueName)
 {
-    std::lock_guard<std::mutex> lock(R().mutex);
-    KeyHandle h;
-    if (!ResolveHandle(key, h))
-        return Err(ERROR_INVALID_HANDLE);
-    if (!(h.access & KEY_SET_VALUE))
-        return Err(ERROR_ACCESS_DENIED);
     std::string name = valueName ? valueName : "";
-    return Modify([&] {
+    return Modify([&](bool &changed) {
+        KeyHandle h;
+        if (!ResolveHandle(key, h))
+            return Err(ERROR_INVALID_HANDLE);
+        if (!(h.access & KEY_SET_VALUE))
+            return Err(ERROR_ACCESS_DENIED);
         Key *k = Walk(h.root, h.path);
         if (!k)
             return Err(ERROR_KEY_DELETED);
         for (auto it = k->values.begin(); it != k->values.end(); ++it) {
             if (qnw32::EqualsFolded(it->name, name)) {
                 k->values.erase(it);
+                changed = true;
                 return Err(ERROR_SUCCESS);
             }
         }
@@ -669,15 +729,14 @@ LONG RegDeleteValueA(HKEY key, const char *valueName)
 
 LONG RegDeleteKeyA(HKEY key, const char *subKey)
 {
-    std::lock_guard<std::mutex> lock(R().mutex);
-    KeyHandle h;
-    if (!ResolveHandle(key, h))
-        return Err(ERROR_INVALID_HANDLE);
-    std::vector<std::string> parts = h.path;
-    Split(subKey, parts);
-    if (parts.empty())
-        return Err(ERROR_ACCESS_DENIED); // a root cannot go
-    return Modify([&] {
+    return Modify([&](bool &changed) {
+        KeyHandle h;
+        if (!ResolveHandle(key, h))
+            return Err(ERROR_INVALID_HANDLE);
+        std::vector<std::string> parts = h.path;
+        Split(subKey, parts);
+        if (parts.empty())
+            return Err(ERROR_ACCESS_DENIED); // a root cannot go
         std::vector<std::string> parentPath(parts.begin(), parts.end() - 1);
         Key *parent = Walk(h.root, parentPath);
         Key *k = parent ? parent->FindSub(parts.back()) : nullptr;
@@ -686,6 +745,7 @@ LONG RegDeleteKeyA(HKEY key, const char *subKey)
         if (!k->subkeys.empty())
             return Err(ERROR_ACCESS_DENIED);
         parent->subkeys.erase(qnw32::Fold(parts.back()));
+        changed = true;
         return Err(ERROR_SUCCESS);
     });
 }
@@ -734,4 +794,33 @@ LONG RegEnumValueA(HKEY key, DWORD index, char *valueName, LPDWORD valueNameSize
     std::memcpy(valueName, v.name.c_str(), v.name.size() + 1);
     *valueNameSize = static_cast<DWORD>(v.name.size());
     return PutData(v, type, data, dataSize);
+}
+
+QnRegBatch::QnRegBatch()
+{
+    R().writer.lock();
+    std::lock_guard<std::mutex> lock(R().mutex);
+    if (R().batchDepth > 0) {
+        ++R().batchDepth;
+        return;
+    }
+    R().batchDirty = false;
+    R().batchLocked = Sync() && R().counter.Lock();
+    R().batchDepth = 1;
+    if (R().batchLocked)
+        Sync(true); // another process may have written before the lock was ours
+}
+
+QnRegBatch::~QnRegBatch()
+{
+    {
+        std::lock_guard<std::mutex> lock(R().mutex);
+        if (--R().batchDepth == 0 && R().batchLocked) {
+            if (R().batchDirty)
+                Commit();
+            R().counter.Unlock();
+            R().batchLocked = false;
+        }
+    }
+    R().writer.unlock();
 }

@@ -4,11 +4,15 @@
 //
 // The store is the file "registry" in the user's configuration folder
 // (QnConfigDir(): $XDG_CONFIG_HOME/QnUI or ~/.config/QnUI, mode 0700), mode
-// 0600. Every change is written at once, atomically and under a file lock,
-// so two processes never lose each other's writes; a change made by another
-// process is seen by the next call. HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER and
-// HKEY_CLASSES_ROOT are separate trees of that file. Key and value names are
-// compared without regard to ASCII letter case.
+// 0600, kept parsed in memory. Every change is written at once, atomically,
+// durably and under a file lock, so two processes never lose each other's
+// writes; a call that changes nothing (a value set to what it holds, a key
+// created that exists) and a read write nothing. A change made by another
+// process through these calls is seen by the next call: writers bump a
+// change counter that every process maps, and the file is read again only
+// when it moved. HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER and HKEY_CLASSES_ROOT
+// are separate trees of that file. Key and value names are compared without
+// regard to ASCII letter case.
 #include "Errors.h"
 #include "Types.h"
 
@@ -73,3 +77,16 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, char *name, LPDWORD nameSize, LPDWORD 
                    LPDWORD classSize, FILETIME *lastWriteTime);
 LONG RegEnumValueA(HKEY key, DWORD index, char *valueName, LPDWORD valueNameSize, LPDWORD reserved, LPDWORD type,
                    LPBYTE data, LPDWORD dataSize);
+
+// While a batch lives, the changes this thread makes are kept in memory and
+// written together, once, when the outermost batch ends; no other process
+// changes the store in between, and other threads of this process wait to
+// write until it ends. Meant for a burst of changes made together (seeding
+// many records), not to be held while waiting for anything.
+class QnRegBatch {
+public:
+    QnRegBatch();
+    ~QnRegBatch();
+    QnRegBatch(const QnRegBatch &) = delete;
+    QnRegBatch &operator=(const QnRegBatch &) = delete;
+};

@@ -304,6 +304,7 @@ void SeedProfiles(const Scenario &sc)
     DWORD seeded = 0;
     if (sc.profiles.empty() || (Store::GetDword("ProfilesSeeded", seeded) && seeded) || !StoredProfiles().empty())
         return;
+    QnRegBatch batch; // one write for the whole list
     LONG id = 1;
     std::string active;
     for (const ProfileSpec &conf : sc.profiles) {

@@ -7,13 +7,22 @@
 //                                     ends on WM_CLOSE
 //   post TITLE MSG WPARAM LPARAM      post by title; exit 0 on success
 //   reg-write COUNT PREFIX            set COUNT values PREFIXn under HKCU\Test
+//   reg-shell                         one answer line per command line on
+//                                     stdin, on texts under HKCU\Test:
+//                                     "set NAME TEXT", "get NAME", "del NAME",
+//                                     "begin" and "end" (a batch), "die"
+//                                     (killed at once, nothing flushed)
 #include "platform/win32/Win32.h"
 
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <memory>
 #include <mutex>
+#include <signal.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -60,6 +69,44 @@ int RunWindow(const char *title)
     return 0;
 }
 
+std::string RegShellCommand(const std::string &line, std::unique_ptr<QnRegBatch> &batch)
+{
+    std::istringstream in(line);
+    std::string cmd, name, text;
+    in >> cmd >> name;
+    std::getline(in >> std::ws, text);
+    if (cmd == "begin") {
+        batch = std::make_unique<QnRegBatch>();
+        return "ok";
+    }
+    if (cmd == "end") {
+        batch.reset();
+        return "ok";
+    }
+    if (cmd == "die")
+        ::raise(SIGKILL);
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Test", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return "fail";
+    LONG rc = ERROR_INVALID_PARAMETER;
+    std::string answer;
+    if (cmd == "set") {
+        rc = RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
+                            static_cast<DWORD>(text.size() + 1));
+    } else if (cmd == "del") {
+        rc = RegDeleteValueA(key, name.c_str());
+    } else if (cmd == "get") {
+        char buf[256] = {};
+        DWORD size = sizeof buf;
+        rc = RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE *>(buf), &size);
+        answer = rc == ERROR_SUCCESS ? buf : "<none>";
+        rc = ERROR_SUCCESS;
+    }
+    RegCloseKey(key);
+    return rc != ERROR_SUCCESS ? "fail" : answer.empty() ? "ok" : answer;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -99,6 +146,15 @@ int main(int argc, char **argv)
                 return 1;
         }
         RegCloseKey(key);
+        return 0;
+    }
+    if (mode == "reg-shell" && argc == 2) {
+        std::unique_ptr<QnRegBatch> batch;
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            std::printf("%s\n", RegShellCommand(line, batch).c_str());
+            std::fflush(stdout);
+        }
         return 0;
     }
     return 2;

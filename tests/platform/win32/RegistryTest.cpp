@@ -3,7 +3,9 @@
 #include "platform/win32/Registry.h"
 
 #include <filesystem>
+#include <signal.h>
 #include <sys/stat.h>
+#include <thread>
 
 using w32test::Child;
 using w32test::UserFolders;
@@ -17,6 +19,12 @@ protected:
         HKEY k = nullptr;
         EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, sam, nullptr, &k, nullptr), ERROR_SUCCESS);
         return k;
+    }
+    void SetSz(HKEY k, const char *name, const std::string &text)
+    {
+        ASSERT_EQ(RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
+                                 static_cast<DWORD>(text.size() + 1)),
+                  ERROR_SUCCESS);
     }
     std::string Sz(HKEY k, const char *name)
     {
@@ -220,6 +228,138 @@ TEST_F(Win32Registry, TwoProcessesKeepEachOthersWrites)
             EXPECT_EQ(v, static_cast<DWORD>(i));
         }
     }
+    RegCloseKey(k);
+}
+
+// Which file holds the store: every write puts a new file in place.
+ino_t StoreInode(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(Win32Registry, AnotherProcessesChangesAreSeenByTheNextCall)
+{
+    HKEY k = Create("Test");
+    SetSz(k, "Kept", "mine");
+    SetSz(k, "Changed", "before");
+    SetSz(k, "Gone", "soon");
+    EXPECT_EQ(Sz(k, "Changed"), "before"); // the store is now in memory here
+
+    Child other({QNW32_HELPER, "reg-shell"});
+    ASSERT_TRUE(other.Started());
+    EXPECT_EQ(other.Ask("get Kept"), "mine");
+    EXPECT_EQ(other.Ask("set Changed after"), "ok");
+    EXPECT_EQ(other.Ask("set Added new"), "ok");
+    EXPECT_EQ(other.Ask("del Gone"), "ok");
+
+    EXPECT_EQ(Sz(k, "Kept"), "mine");
+    EXPECT_EQ(Sz(k, "Changed"), "after");
+    EXPECT_EQ(Sz(k, "Added"), "new");
+    EXPECT_EQ(Sz(k, "Gone"), "<none>");
+
+    // And the other way round, on a store the other process holds in memory.
+    SetSz(k, "Changed", "again");
+    EXPECT_EQ(other.Ask("get Changed"), "again");
+    RegCloseKey(k);
+}
+
+TEST_F(Win32Registry, AChangeIsInTheFileWhenTheCallReturns)
+{
+    Child writer({QNW32_HELPER, "reg-shell"});
+    ASSERT_TRUE(writer.Started());
+    ASSERT_EQ(writer.Ask("set Durable written"), "ok");
+    writer.WriteLine("die"); // no exit handler, nothing left to flush
+    EXPECT_EQ(writer.Wait(std::chrono::seconds(30)), 128 + SIGKILL);
+
+    // Read through a fresh load of a copy of the file, not through anything
+    // the writer could have left behind.
+    std::filesystem::create_directories(m_tmp / "copy/QnUI");
+    std::filesystem::copy_file(m_tmp / "config/QnUI/registry", m_tmp / "copy/QnUI/registry");
+    ::setenv("XDG_CONFIG_HOME", (m_tmp / "copy").c_str(), 1);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Test", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_EQ(Sz(k, "Durable"), "written");
+    RegCloseKey(k);
+}
+
+TEST_F(Win32Registry, ReadsAndChangesThatChangeNothingLeaveTheFileAlone)
+{
+    const std::string file = m_tmp / "config/QnUI/registry";
+    HKEY k = Create("Software\\Still");
+    SetSz(k, "Name", "value");
+    DWORD n = 5;
+    ASSERT_EQ(RegSetValueExA(k, "Number", 0, REG_DWORD, reinterpret_cast<BYTE *>(&n), 4), ERROR_SUCCESS);
+    const ino_t written = StoreInode(file);
+    ASSERT_NE(written, 0u);
+
+    EXPECT_EQ(Sz(k, "Name"), "value");
+    SetSz(k, "Name", "value");
+    ASSERT_EQ(RegSetValueExA(k, "Number", 0, REG_DWORD, reinterpret_cast<BYTE *>(&n), 4), ERROR_SUCCESS);
+    DWORD disposition = 0;
+    HKEY again = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "software\\STILL", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &again,
+                              &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+    RegCloseKey(again);
+    EXPECT_EQ(RegDeleteValueA(k, "Missing"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(StoreInode(file), written);
+
+    // A new type with the same bytes is a change.
+    ASSERT_EQ(RegSetValueExA(k, "Number", 0, REG_BINARY, reinterpret_cast<BYTE *>(&n), 4), ERROR_SUCCESS);
+    EXPECT_NE(StoreInode(file), written);
+    RegCloseKey(k);
+}
+
+TEST_F(Win32Registry, ABatchIsWrittenOnceAtItsEndAndLosesNoOtherWrite)
+{
+    const std::string file = m_tmp / "config/QnUI/registry";
+    HKEY k = Create("Test");
+    SetSz(k, "Before", "1");
+    const ino_t before = StoreInode(file);
+
+    Child batcher({QNW32_HELPER, "reg-shell"});
+    ASSERT_TRUE(batcher.Started());
+    ASSERT_EQ(batcher.Ask("begin"), "ok");
+    for (const char *name : {"One", "Two", "Three"})
+        ASSERT_EQ(batcher.Ask(std::string("set ") + name + " batched"), "ok");
+    EXPECT_EQ(batcher.Ask("get Two"), "batched"); // the batch's own process sees its changes
+    EXPECT_EQ(StoreInode(file), before);          // nobody else does yet
+    EXPECT_EQ(Sz(k, "One"), "<none>");
+
+    // A write from here waits for the batch and then keeps both.
+    std::thread parallel([&] { SetSz(k, "During", "2"); });
+    ASSERT_EQ(batcher.Ask("end"), "ok");
+    parallel.join();
+    for (const char *name : {"One", "Two", "Three"})
+        EXPECT_EQ(Sz(k, name), "batched") << name;
+    EXPECT_EQ(Sz(k, "During"), "2");
+    EXPECT_EQ(Sz(k, "Before"), "1");
+    EXPECT_EQ(batcher.Ask("get During"), "2");
+    RegCloseKey(k);
+}
+
+TEST_F(Win32Registry, BatchesNestAndWriteAtTheOutermostEnd)
+{
+    const std::string file = m_tmp / "config/QnUI/registry";
+    HKEY k = Create("Test");
+    const ino_t before = StoreInode(file);
+    {
+        QnRegBatch outer;
+        {
+            QnRegBatch inner;
+            SetSz(k, "Inner", "x");
+        }
+        SetSz(k, "Outer", "y");
+        EXPECT_EQ(Sz(k, "Inner"), "x");
+        EXPECT_EQ(StoreInode(file), before);
+    }
+    EXPECT_NE(StoreInode(file), before);
+    Child reader({QNW32_HELPER, "reg-shell"});
+    ASSERT_TRUE(reader.Started());
+    EXPECT_EQ(reader.Ask("get Inner"), "x");
+    EXPECT_EQ(reader.Ask("get Outer"), "y");
     RegCloseKey(k);
 }
 

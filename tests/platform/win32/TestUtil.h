@@ -145,6 +145,16 @@ public:
         }
     }
 
+    // Sends one line to the child's standard input.
+    bool WriteLine(const std::string &line)
+    {
+        std::string data = line + "\n";
+        return m_in >= 0 && ::write(m_in, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+    }
+
+    // Sends a line and returns the child's answer line.
+    std::string Ask(const std::string &line) { return WriteLine(line) ? ReadLine() : ""; }
+
     void CloseInput()
     {
         if (m_in >= 0)
