@@ -145,8 +145,7 @@ void PushColor(TControl *control, bool transparent)
         pal.setColor(QPalette::Base, c);
     w->setPalette(pal);
     bool fill = !transparent && (dynamic_cast<TCustomForm *>(control) || dynamic_cast<TPanel *>(control) ||
-                                 dynamic_cast<TFrame *>(control) || dynamic_cast<TLabel *>(control) ||
-                                 dynamic_cast<TGroupBox *>(control));
+                                 dynamic_cast<TFrame *>(control) || dynamic_cast<TLabel *>(control));
     if (auto *panel = dynamic_cast<TPanel *>(control);
         panel && panel->GetParentBackground() && control->GetParentColor())
         fill = false;

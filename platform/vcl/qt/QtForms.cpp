@@ -22,6 +22,24 @@ char gArg0[] = "QnUI";
 char *gArgv[] = {gArg0, nullptr};
 QEventLoop *gMainLoop = nullptr;
 bool gQuitRequested = false;
+
+// The windows' sizes were laid out for the class library's narrow faces; free
+// faces with the same advance widths keep those sizes. Where none of them is
+// installed, the desktop's own choice stands.
+struct FaceSubstitute {
+    const char *face;
+    const char *substitute;
+};
+constexpr FaceSubstitute kFaceSubstitutes[] = {
+    {"Tahoma", "Liberation Sans"},         {"MS Sans Serif", "Liberation Sans"}, {"MS Shell Dlg", "Liberation Sans"},
+    {"MS Shell Dlg 2", "Liberation Sans"}, {"Arial", "Liberation Sans"},
+};
+
+void InstallFaceSubstitutes()
+{
+    for (const FaceSubstitute &f : kFaceSubstitutes)
+        QFont::insertSubstitution(QString::fromLatin1(f.face), QString::fromLatin1(f.substitute));
+}
 } // namespace
 
 void EnsureApplication()
@@ -29,6 +47,7 @@ void EnsureApplication()
     if (!QCoreApplication::instance()) {
         new QApplication(gArgc, gArgv);
         QApplication::setQuitOnLastWindowClosed(false);
+        InstallFaceSubstitutes();
     }
     static bool waker = false;
     if (!waker) {

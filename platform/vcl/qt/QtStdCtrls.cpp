@@ -5,10 +5,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -300,15 +300,58 @@ bool ComboDroppedDown(const TComboBox *combo)
 
 // ---- group box ----
 
+namespace {
+// Drawn as the class library draws it: an etched frame inside the box's own
+// rectangle, its top line through the middle of the caption's first line, the
+// caption over that line from x = 8, and nothing filled, so the parent shows
+// through.
+class GroupBoxWidget : public Vcl<QWidget> {
+public:
+    explicit GroupBoxWidget(TGroupBox *box) : Vcl<QWidget>(box) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!Control)
+            return;
+        QPainter p(this);
+        const QFontMetrics fm(font());
+        const QColor shadow = ToQColor(clBtnShadow), light = ToQColor(clBtnHighlight);
+        const int top = fm.height() / 2 - 1;
+        const QRect outer(0, top, width(), height() - top);
+        // A shadow rectangle and a light one a pixel to the right and below it: the groove.
+        auto frame = [&](QRect r, const QColor &topLeft, const QColor &bottomRight) {
+            p.setPen(topLeft);
+            p.drawLine(r.left(), r.top(), r.right(), r.top());
+            p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+            p.setPen(bottomRight);
+            p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+            p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        };
+        const QString caption = Q(StripAccelChars(Control->GetCaption()));
+        const QRect text(8, 0, caption.isEmpty() ? 0 : fm.horizontalAdvance(caption), fm.height());
+        if (!caption.isEmpty())
+            p.setClipRegion(QRegion(rect()) - QRegion(text));
+        frame(outer.adjusted(1, 1, 0, 0), light, light);
+        frame(outer.adjusted(0, 0, -1, -1), shadow, shadow);
+        if (caption.isEmpty())
+            return;
+        p.setClipping(false);
+        p.setPen(isEnabled() ? palette().color(QPalette::WindowText) : ToQColor(clGrayText));
+        p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
+    }
+};
+} // namespace
+
 QWidget *NewGroupBox(TGroupBox *box)
 {
-    return new Vcl<QGroupBox>(box);
+    return new GroupBoxWidget(box);
 }
 
 void PushGroupBox(TGroupBox *box)
 {
-    if (auto *w = static_cast<QGroupBox *>(box->Widget()))
-        w->setTitle(Q(StripAccelChars(box->GetCaption())));
+    if (QWidget *w = box->Widget())
+        w->update();
 }
 
 // ---- list box ----

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +147,41 @@ TEST_F(ControlsTest, LabelsShowPlainTextWithAccelRules)
     EXPECT_EQ(static_cast<QLabel *>(lbl->Widget())->text().toStdString(), "A&B");
     lbl->Caption = "";
     EXPECT_EQ(lbl->Width, 0); // AutoSize
+}
+
+// As the class library draws it: nothing filled, an etched frame inside the
+// box's rectangle (also a low one), its top line through the caption's middle
+// and left out under the caption.
+TEST_F(ControlsTest, GroupBoxDrawsItsFrameInsideItsRectangleOverTheParent)
+{
+    auto *f = NewForm<TForm>(Application);
+    f->Color = static_cast<TColor>(0xF9F3E8);
+    f->SetBounds(0, 0, 220, 80);
+    auto *box = new TGroupBox(f);
+    box->Parent = f;
+    box->SetBounds(10, 10, 150, 25);
+    box->Caption = "....";
+    f->Show();
+    const QImage shot = f->Widget()->grab().toImage();
+    const int line = 10 + QFontMetrics(box->Widget()->font()).height() / 2 - 1;
+    const QColor parent(232, 243, 249), shadow(160, 160, 160), light(255, 255, 255);
+    struct Case {
+        const char *name;
+        int x, y;
+        QColor colour;
+    };
+    const Case cases[] = {{"InsideShowsTheParent", 80, (line + 35) / 2, parent},
+                          {"TopLineBesideTheCaption", 120, line, shadow},
+                          {"TopLineLeftOutUnderTheCaption", 9, line, parent},
+                          {"LeftLine", 10, 30, shadow},
+                          {"BottomLineInsideTheBox", 80, 33, shadow},
+                          {"LightLineBelowIt", 80, 34, light},
+                          {"RightLineInsideTheBox", 158, 30, shadow},
+                          {"OutsideTheBox", 80, 36, parent}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shot.pixelColor(c.x, c.y).name().toStdString(), c.colour.name().toStdString());
+    }
 }
 
 TEST_F(ControlsTest, TimerTicksWhileItsFormIsHidden)

@@ -1,0 +1,189 @@
+// qntour: starts the program as QnUI starts, then saves a picture of every
+// window it created, and of every page of the paged ones, into a folder, and
+// lists the texts that do not fit their controls. Run by `scripts/run --tour`
+// under a display of its own.
+//
+// Usage: qntour FOLDER
+// Windows that come up modally on the way (message boxes) are pictured and
+// answered. Exit code 0 when every window was pictured.
+#include "platform/vcl/Vcl.h"
+#include "shell/MainForm.h"
+#include "shell/WinMain.h"
+#include "tools/tour/TextFit.h"
+#include "tools/tour/WindowWalk.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+fs::path g_folder;
+int g_pictures = 0;
+int g_failures = 0;
+std::set<std::string> g_modalsSeen;
+
+bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        Application->ProcessMessages();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+void Settle(std::chrono::milliseconds time)
+{
+    WaitFor([] { return false; }, time);
+}
+
+// What a person sees of the window: pixels outside its outline are see-through.
+bool Save(TCustomForm *form, const std::string &name)
+{
+    QWidget *widget = form->Widget();
+    if (!widget || form->Width <= 0 || form->Height <= 0) {
+        std::fprintf(stderr, "tour: %s has no picture\n", name.c_str());
+        ++g_failures;
+        return false;
+    }
+    QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    if (form->HasRegion()) {
+        QImage shaped(shot.size(), QImage::Format_ARGB32);
+        shaped.fill(Qt::transparent);
+        QPainter painter(&shaped);
+        for (const RECT &r : form->RegionRects())
+            painter.drawImage(QPoint(r.left, r.top), shot, QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+        painter.end();
+        shot = shaped;
+    }
+    const fs::path file = g_folder / (name + ".png");
+    if (!shot.save(QString::fromStdString(file.string()))) {
+        std::fprintf(stderr, "tour: cannot write %s\n", file.c_str());
+        ++g_failures;
+        return false;
+    }
+    ++g_pictures;
+    std::printf("tour: %s\n", file.c_str());
+    return true;
+}
+
+void ReportCutTexts(TCustomForm *form)
+{
+    for (const qntour::CutText &cut : qntour::CutTexts(form))
+        std::printf("tour: cut text: %s\n", qntour::Describe(cut).c_str());
+}
+
+// A window that came up modally is pictured once and answered, so the tour goes on.
+void AnswerModals()
+{
+    for (TCustomForm *form : qntour::CreatedForms()) {
+        if (!form->IsModal() || !form->Visible || form->ModalResult != mrNone)
+            continue;
+        const std::string name = "modal-" + form->Name();
+        if (g_modalsSeen.insert(name).second) {
+            Settle(200ms);
+            Save(form, name);
+            ReportCutTexts(form);
+        }
+        form->ModalResult = mrOk;
+    }
+}
+
+bool HasVisibleControl(TCustomForm *form)
+{
+    for (int i = 0; i < form->ControlCount; ++i)
+        if (form->Controls[i]->Visible)
+            return true;
+    return false;
+}
+
+std::string Numbered(int index, const std::string &name)
+{
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%02d-", index);
+    return prefix + name;
+}
+
+void Tour()
+{
+    // The start-up connection and the first status ticks fill the main window.
+    if (!WaitFor([] { return FormMain && FormMain->Visible; }, 30s))
+        std::fprintf(stderr, "tour: the main window did not come up; going on\n");
+    WaitFor([] { return FormMain && !std::string(FormMain->lblSSID->Caption).empty(); }, 15s);
+    Settle(2s);
+
+    int index = 0;
+    for (TCustomForm *form : qntour::CreatedForms()) {
+        ++index;
+        // Forms with nothing to show (the hidden application form, the resource
+        // form that only holds pictures) are no windows anyone sees.
+        if (!HasVisibleControl(form))
+            continue;
+        const bool wasVisible = form->Visible;
+        if (!wasVisible)
+            form->Show();
+        Settle(300ms);
+        const std::vector<TFrame *> pages = qntour::PagesOf(form);
+        if (pages.empty()) {
+            Save(form, Numbered(index, form->Name()));
+        } else {
+            for (TFrame *page : pages) {
+                qntour::BringPageToFront(page);
+                Settle(100ms);
+                Save(form, Numbered(index, form->Name() + "-" + page->Name()));
+            }
+        }
+        ReportCutTexts(form);
+        if (!wasVisible)
+            form->Hide();
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qntour FOLDER\n");
+        return 2;
+    }
+    g_folder = argv[1];
+    std::error_code ec;
+    fs::create_directories(g_folder, ec);
+
+    TTimer answerer(nullptr);
+    answerer.Interval = 50;
+    answerer.OnTimer = [](TObject *) { AnswerModals(); };
+    answerer.Enabled = true;
+
+    TTimer tour(nullptr);
+    tour.Interval = 100;
+    tour.OnTimer = [&tour](TObject *) {
+        tour.Enabled = false;
+        Tour();
+        Application->Terminate();
+    };
+    tour.Enabled = true;
+
+    char commandLine[] = "";
+    WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
+    answerer.Enabled = false;
+    Application->DestroyForms();
+    std::printf("tour: %d pictures in %s\n", g_pictures, g_folder.c_str());
+    return g_failures == 0 && g_pictures > 0 ? 0 : 1;
+}
