@@ -2,6 +2,7 @@
 // QnWLAPI.dll.
 #include "sim/wlapi/Call.h"
 
+#include "sim/world/Certificates.h"
 #include "sim/world/Radio.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 
 using namespace sim;
 using namespace simwl;
@@ -97,39 +99,47 @@ bool ConnectWith(World &world, World::State &s, const WLANPROFILE &p)
     return true;
 }
 
-// Certificates: a blob per certificate, kept for the life of the process.
-const std::string &CertBlob(const CertSpec &c)
+// The folder of a store: the user's or the machine's "MY", or "ROOT"
+// (trusted roots are the machine's and seen by every user). Other stores
+// are empty.
+std::string StoreFolder(const World::State &s, const std::string &store, bool machine)
 {
-    static std::mutex mutex;
-    static std::map<std::string, std::string> blobs;
-    std::lock_guard<std::mutex> lock(mutex);
-    std::string &b = blobs[c.name];
-    if (b.empty())
-        b = "QNCERT:" + c.name.substr(0, 140);
-    return b;
+    if (EqualNames(store, "ROOT"))
+        return s.sc.certStores.root;
+    if (EqualNames(store, "MY"))
+        return machine ? s.sc.certStores.machineMy : s.sc.certStores.userMy;
+    return {};
 }
 
-int EnumCerts(World::State &s, const char *store, bool machine, CERT_INFO *certs, ULONG *count)
+// The identifying blob of a certificate is its SHA-1 thumbprint. The bytes
+// the caller receives stay valid for the life of the process, beyond
+// QNWL_FreeCertArray.
+const std::string &InternedBlob(const std::string &thumbprint)
+{
+    static std::mutex mutex;
+    static std::set<std::string> blobs;
+    std::lock_guard<std::mutex> lock(mutex);
+    return *blobs.insert(thumbprint).first;
+}
+
+int EnumCerts(World::State &s, const char *store, bool machine, CERT_INFO *out, ULONG *count)
 {
     if (!count)
         return QNWL_ERROR_FAILURE;
     const std::string storeName = store ? FieldText(store, 64) : std::string("MY");
-    std::vector<const CertSpec *> found;
-    for (const CertSpec &c : s.sc.certs)
-        if (c.machine == machine && c.store == storeName)
-            found.push_back(&c);
-    if (!certs || *count < found.size()) {
+    const std::vector<certs::Certificate> found = certs::ReadFolder(StoreFolder(s, storeName, machine));
+    if (!out || *count < found.size()) {
         *count = static_cast<ULONG>(found.size());
-        return found.empty() && certs ? QNWL_ERROR_SUCCESS : QNWL_ERROR_BUFFER_TOO_SMALL;
+        return found.empty() && out ? QNWL_ERROR_SUCCESS : QNWL_ERROR_BUFFER_TOO_SMALL;
     }
     for (size_t i = 0; i < found.size(); ++i) {
-        CERT_INFO &ci = certs[i];
+        CERT_INFO &ci = out[i];
         std::memset(&ci, 0, sizeof ci);
-        PutText(ci.IssuedTo, sizeof ci.IssuedTo, found[i]->issuedTo);
-        PutText(ci.IssuedBy, sizeof ci.IssuedBy, found[i]->issuedBy);
-        PutText(ci.ExpirationDate, sizeof ci.ExpirationDate, found[i]->expires);
-        PutText(ci.FriendlyName, sizeof ci.FriendlyName, found[i]->friendlyName);
-        const std::string &blob = CertBlob(*found[i]);
+        PutText(ci.IssuedTo, sizeof ci.IssuedTo, found[i].issuedTo);
+        PutText(ci.IssuedBy, sizeof ci.IssuedBy, found[i].issuedBy);
+        PutText(ci.ExpirationDate, sizeof ci.ExpirationDate, found[i].expiration);
+        PutText(ci.FriendlyName, sizeof ci.FriendlyName, found[i].friendlyName);
+        const std::string &blob = InternedBlob(certs::ThumbprintBytes(found[i]));
         ci.BlobLength = static_cast<ULONG>(blob.size());
         ci.pBlob = reinterpret_cast<const UCHAR *>(blob.data());
     }
@@ -526,9 +536,16 @@ BOOL QNWL_IsExportablePrivateKey(const QT_BLOB_KEY *pUserCert)
         return FALSE;
     const std::string blob(reinterpret_cast<const char *>(pUserCert->BlobData),
                            std::min<ULONG>(pUserCert->BlobLength, QT_BLOB_KEY_MAX));
-    for (const CertSpec &c : s->sc.certs)
-        if (CertBlob(c) == blob)
-            return c.exportable ? TRUE : FALSE;
+    // A certificate of the user's or the machine's own store: the private
+    // key is there, and exportable unless the scenario says otherwise.
+    for (const std::string &folder : {s->sc.certStores.userMy, s->sc.certStores.machineMy})
+        for (const certs::Certificate &c : certs::ReadFolder(folder))
+            if (certs::ThumbprintBytes(c) == blob) {
+                const auto &no = s->sc.certStores.notExportable;
+                return std::none_of(no.begin(), no.end(), [&](const std::string &n) { return EqualNames(n, c.name); })
+                           ? TRUE
+                           : FALSE;
+            }
     return FALSE;
 }
 

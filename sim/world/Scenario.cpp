@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -459,26 +460,20 @@ void ApplyProfileKey(ProfileSpec &p, const Entry &e)
     }
 }
 
-void ApplyCertKey(CertSpec &c, const Entry &e)
+void ApplyCertStoresKey(CertStores &c, const Entry &e)
 {
     const Reader r{e};
     const std::string k = Lower(e.key);
-    if (k == "issuedto")
-        c.issuedTo = r.Text(255);
-    else if (k == "issuedby")
-        c.issuedBy = r.Text(255);
-    else if (k == "expires")
-        c.expires = r.Text(255);
-    else if (k == "friendlyname")
-        c.friendlyName = r.Text(255);
-    else if (k == "store")
-        c.store = r.Text(63);
-    else if (k == "machine")
-        c.machine = r.Bool();
-    else if (k == "exportable")
-        c.exportable = r.Bool();
+    if (k == "usermy")
+        c.userMy = r.Text(1023);
+    else if (k == "machinemy")
+        c.machineMy = r.Text(1023);
+    else if (k == "root")
+        c.root = r.Text(1023);
+    else if (k == "notexportable")
+        c.notExportable = Split(e.value, ',');
     else
-        Fail(e.line, "unknown key \"" + e.key + "\" of a certificate");
+        Fail(e.line, "unknown key \"" + e.key + "\" of [Certificates]");
 }
 
 std::vector<Section> ReadSections(const std::string &text)
@@ -619,15 +614,9 @@ Scenario Interpret(const std::vector<Section> &sections)
             if (p.ssid.empty())
                 Fail(sec.line, "profile " + p.name + " has no SSID");
             sc.profiles.push_back(std::move(p));
-        } else if (auto cert = Suffix(sec.name, "Cert")) {
-            CertSpec c;
-            c.name = *cert;
-            c.issuedTo = c.name;
+        } else if (IEquals(sec.name, "Certificates")) {
             for (const Entry &e : sec.entries)
-                ApplyCertKey(c, e);
-            if (c.friendlyName.empty())
-                c.friendlyName = c.issuedTo;
-            sc.certs.push_back(std::move(c));
+                ApplyCertStoresKey(sc.certStores, e);
         } else {
             Fail(sec.line, "unknown section [" + sec.name + "]");
         }
@@ -706,7 +695,13 @@ std::optional<Scenario> LoadScenario(const std::string &path, std::string &error
         }
     }
     try {
-        return Interpret(ReadSections(text));
+        Scenario sc = Interpret(ReadSections(text));
+        // Store folders are relative to the scenario's own folder.
+        const std::filesystem::path base = std::filesystem::absolute(path).parent_path();
+        for (std::string *folder : {&sc.certStores.userMy, &sc.certStores.machineMy, &sc.certStores.root})
+            if (!folder->empty() && std::filesystem::path(*folder).is_relative())
+                *folder = (base / *folder).lexically_normal().string();
+        return sc;
     } catch (const Fault &f) {
         error = path + ":" + std::to_string(f.line) + ": " + f.what;
         return std::nullopt;

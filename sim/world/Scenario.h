@@ -3,7 +3,7 @@
 // made of, read from an INI file. Sections and keys are matched without
 // regard to letter case; "; ..." and "# ..." lines are comments; values are
 // trimmed and one pair of enclosing quotes is removed. A key may repeat
-// where said (EapUser, Cert). Every value is checked: a damaged file is
+// where said (EapUser). Every value is checked: a damaged file is
 // refused whole with the file name and line of the first fault.
 //
 //   [World]      WinOS, WinType (version and edition codes, default 51),
@@ -39,9 +39,13 @@
 //   [Profile.<name>]  a stored profile seeded into an empty profile store:
 //                SSID, Security (one of the names above), Cipher, Key,
 //                KeyIndex, Mode, Method, Identity, Password, Active (1)
-//   [Cert.<name>]     a certificate of the store: IssuedTo, IssuedBy,
-//                Expires, FriendlyName, Store (MY), Machine (0),
-//                Exportable (1)
+//   [Certificates]  the certificate stores, folders of certificate files
+//                (Certificates.h), relative to the scenario's folder unless
+//                absolute: UserMY (the user's "MY"), MachineMY (the
+//                machine's "MY"), ROOT (trusted roots); NotExportable (a
+//                comma list of certificate names, the file names without
+//                extension, whose private key cannot be exported). A store
+//                not named is empty.
 #include "platform/win32/Types.h"
 
 #include <array>
@@ -135,15 +139,11 @@ struct ProfileSpec {
     bool active = true;
 };
 
-struct CertSpec {
-    std::string name;
-    std::string issuedTo;
-    std::string issuedBy;
-    std::string expires = "2030-01-01";
-    std::string friendlyName;
-    std::string store = "MY";
-    bool machine = false;
-    bool exportable = true;
+struct CertStores {
+    std::string userMy; // folders, absolute once the scenario is loaded
+    std::string machineMy;
+    std::string root;
+    std::vector<std::string> notExportable;
 };
 
 struct Timing {
@@ -173,7 +173,7 @@ struct Scenario {
     std::vector<std::pair<std::string, int>> notReady;
     std::vector<AccessPointSpec> aps;
     std::vector<ProfileSpec> profiles;
-    std::vector<CertSpec> certs;
+    CertStores certStores;
 };
 
 // Reads the file. A missing file gives the default machine (one adapter, no
