@@ -235,17 +235,17 @@ int QnCertMgr_IsLegal(const char *pszCertPath)
 {
     J::Write("QnCertMgr_IsLegal", J::Text(pszCertPath, QNCERT_PATH_SIZE));
     Cert c;
-    return ReadCertFile(pszCertPath, c) ? 1 : 0;
+    return J::Result(__func__, ReadCertFile(pszCertPath, c) ? 1 : 0);
 }
 
 int QnCertMgr_GetCert(WAPI_CERT_TABLE *pTable)
 {
     J::Write("QnCertMgr_GetCert", J::Out(pTable));
     if (!pTable)
-        return 0;
+        return J::Result(__func__, 0);
     std::lock_guard<std::mutex> lock(g_mutex);
     Fill(*pTable, Load());
-    return 1;
+    return J::Result(__func__, 1);
 }
 
 int QnCertMgr_ClearCert(WAPI_CERT_TABLE *pTable)
@@ -254,7 +254,7 @@ int QnCertMgr_ClearCert(WAPI_CERT_TABLE *pTable)
     // The library keeps nothing per table beyond the store itself.
     if (pTable)
         pTable->Count = 0;
-    return 1;
+    return J::Result(__func__, 1);
 }
 
 int QnCertMgr_WriteUserASCert(WAPI_CERT_TABLE *pTable, const char *pszUserCertPath, const char *pszASCertPath)
@@ -265,23 +265,23 @@ int QnCertMgr_WriteUserASCert(WAPI_CERT_TABLE *pTable, const char *pszUserCertPa
     std::vector<Entry> entries = Load();
     Entry e;
     if (!ReadCertFile(pszUserCertPath, e.user))
-        return kUserUnreadable;
+        return J::Result(__func__, kUserUnreadable);
     Cert as;
     if (!ReadCertFile(pszASCertPath, as))
-        return kAsUnreadable;
+        return J::Result(__func__, kAsUnreadable);
     if (as.issuer != as.subject)
-        return kAsNotSelfIssued;
+        return J::Result(__func__, kAsNotSelfIssued);
     if (e.user.issuer != as.subject)
-        return kNotIssuedByAs;
+        return J::Result(__func__, kNotIssuedByAs);
     for (const Entry &x : entries)
         if (Same(x.user, e.user))
-            return kExists;
+            return J::Result(__func__, kExists);
     if (entries.size() >= WAPI_CERT_MAX_USER)
-        return kNoRoom;
+        return J::Result(__func__, kNoRoom);
     e.as.push_back(as);
     entries.push_back(e);
     Save(entries);
-    return Refresh(pTable, entries, kInstalled);
+    return J::Result(__func__, Refresh(pTable, entries, kInstalled));
 }
 
 int QnCertMgr_WriteExtraASCertByIndex(WAPI_CERT_TABLE *pTable, const char *pszASCertPath, ULONG ulUserIndex)
@@ -292,20 +292,20 @@ int QnCertMgr_WriteExtraASCertByIndex(WAPI_CERT_TABLE *pTable, const char *pszAS
     std::vector<Entry> entries = Load();
     Cert as;
     if (ulUserIndex >= entries.size() || !ReadCertFile(pszASCertPath, as))
-        return kAsUnreadable;
+        return J::Result(__func__, kAsUnreadable);
     if (as.issuer != as.subject)
-        return kExtraAsNotSelfIssued;
+        return J::Result(__func__, kExtraAsNotSelfIssued);
     Entry &e = entries[ulUserIndex];
     if (e.user.issuer != as.subject)
-        return kNotIssuedByAs;
+        return J::Result(__func__, kNotIssuedByAs);
     for (const Cert &c : e.as)
         if (Same(c, as))
-            return kExists;
+            return J::Result(__func__, kExists);
     if (e.as.size() >= WAPI_CERT_MAX_AS)
-        return kNoRoom;
+        return J::Result(__func__, kNoRoom);
     e.as.push_back(as);
     Save(entries);
-    return Refresh(pTable, entries, kInstalled);
+    return J::Result(__func__, Refresh(pTable, entries, kInstalled));
 }
 
 int QnCertMgr_DeleteUserASCertByIndex(WAPI_CERT_TABLE *pTable, ULONG ulUserIndex)
@@ -314,10 +314,10 @@ int QnCertMgr_DeleteUserASCertByIndex(WAPI_CERT_TABLE *pTable, ULONG ulUserIndex
     std::lock_guard<std::mutex> lock(g_mutex);
     std::vector<Entry> entries = Load();
     if (ulUserIndex >= entries.size())
-        return 0;
+        return J::Result(__func__, 0);
     entries.erase(entries.begin() + ulUserIndex);
     Save(entries);
-    return Refresh(pTable, entries, 1);
+    return J::Result(__func__, Refresh(pTable, entries, 1));
 }
 
 int QnCertMgr_DeleteExtraASCertByIndex(WAPI_CERT_TABLE *pTable, ULONG ulUserIndex, ULONG ulASIndex)
@@ -328,10 +328,10 @@ int QnCertMgr_DeleteExtraASCertByIndex(WAPI_CERT_TABLE *pTable, ULONG ulUserInde
     std::vector<Entry> entries = Load();
     // The first AS certificate stays: it is the user certificate's own.
     if (ulUserIndex >= entries.size() || ulASIndex == 0 || ulASIndex >= entries[ulUserIndex].as.size())
-        return 0;
+        return J::Result(__func__, 0);
     entries[ulUserIndex].as.erase(entries[ulUserIndex].as.begin() + ulASIndex);
     Save(entries);
-    return Refresh(pTable, entries, 1);
+    return J::Result(__func__, Refresh(pTable, entries, 1));
 }
 
 int QnCertMgr_MoveCert(WAPI_CERT_TABLE *pTable, ULONG ulUserIndex, BOOL bUp)
@@ -340,10 +340,10 @@ int QnCertMgr_MoveCert(WAPI_CERT_TABLE *pTable, ULONG ulUserIndex, BOOL bUp)
     std::lock_guard<std::mutex> lock(g_mutex);
     std::vector<Entry> entries = Load();
     if (ulUserIndex >= entries.size() || (bUp && ulUserIndex == 0) || (!bUp && ulUserIndex + 1 >= entries.size()))
-        return 0;
+        return J::Result(__func__, 0);
     std::swap(entries[ulUserIndex], entries[bUp ? ulUserIndex - 1 : ulUserIndex + 1]);
     Save(entries);
-    return Refresh(pTable, entries, 1);
+    return J::Result(__func__, Refresh(pTable, entries, 1));
 }
 
 int QnCertMgr_GetIdentity(ULONG ulKind, ULONG ulKey1, ULONG ulKey2, WAPI_IDENTITY_BUFFER *pIdentity)
@@ -351,30 +351,30 @@ int QnCertMgr_GetIdentity(ULONG ulKind, ULONG ulKey1, ULONG ulKey2, WAPI_IDENTIT
     J::Write("QnCertMgr_GetIdentity",
              J::Args({std::to_string(ulKind), std::to_string(ulKey1), std::to_string(ulKey2), J::Out(pIdentity)}));
     if (!pIdentity)
-        return 0;
+        return J::Result(__func__, 0);
     std::lock_guard<std::mutex> lock(g_mutex);
     const std::vector<Entry> entries = Load();
     if (ulKey1 >= entries.size() || entries[ulKey1].as.empty() ||
         (ulKind == QNCERT_IDENTITY_USER && ulKey2 != kUserKeyMark))
-        return 0;
+        return J::Result(__func__, 0);
     const std::string &id =
         ulKind == QNCERT_IDENTITY_USER ? entries[ulKey1].user.subjectDer : entries[ulKey1].as.front().subjectDer;
     pIdentity->Length = static_cast<USHORT>(std::min<size_t>(id.size(), sizeof pIdentity->Identity));
     std::memcpy(pIdentity->Identity, id.data(), pIdentity->Length);
-    return 1;
+    return J::Result(__func__, 1);
 }
 
 int QnCertMgr_GetCertIndex(const WAPI_CERT_TABLE *pTable, const WAPI_IDENTITY_BUFFER *pIdentity)
 {
     J::Write("QnCertMgr_GetCertIndex", J::Args({pTable ? "table" : "null", pIdentity ? "identity" : "null"}));
     if (!pIdentity)
-        return -1;
+        return J::Result(__func__, -1);
     std::lock_guard<std::mutex> lock(g_mutex);
     const std::vector<Entry> entries = Load();
     const std::string id(reinterpret_cast<const char *>(pIdentity->Identity),
                          std::min<size_t>(pIdentity->Length, sizeof pIdentity->Identity));
     for (size_t i = 0; i < entries.size(); ++i)
         if (entries[i].user.subjectDer == id)
-            return static_cast<int>(i);
-    return -1;
+            return J::Result(__func__, static_cast<int>(i));
+    return J::Result(__func__, -1);
 }

@@ -4,6 +4,7 @@
 #include "platform/win32/Sync.h"
 #include "sim/world/ControlProtocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -19,10 +20,18 @@
 namespace {
 
 const char kUsage[] = "usage: qnsimctl [--pid PID] COMMAND [ARGUMENTS]\n"
-                      "  status                      the world's adapter, radio and link\n"
+                      "       qnsimctl --help\n"
+                      "  status                      the world's adapter, radio and link (fails when the\n"
+                      "                              scenario was refused, with its file, line and key)\n"
+                      "  link                        the link: state, profile, access point, signal, rate\n"
+                      "  adapter list                the adapters, one a line\n"
                       "  plug [N] | unplug [N]       insert or remove adapter N (1)\n"
+                      "  ap list                     the access points, one a line\n"
                       "  ap add NAME KEY=VALUE...    an access point, keys as in the scenario\n"
+                      "  ap set NAME KEY=VALUE...    change keys of an access point in place (Key, Security,\n"
+                      "                              Cipher, Hidden, EapUser=... replacing its users, ...)\n"
                       "  ap remove NAME | ap move NAME CHANNEL | ap signal NAME DBM\n"
+                      "  ap miss NAME CHANCE         the chance (0 to 1) that a scan misses the access point\n"
                       "  radio on|off                the hardware radio switch\n"
                       "  wps NAME | wps adapter      press an access point's or the adapter's WPS button\n"
                       "  callback CODE [TEXT]        raise a call-back code of the library\n"
@@ -31,7 +40,10 @@ const char kUsage[] = "usage: qnsimctl [--pid PID] COMMAND [ARGUMENTS]\n"
                       "  session ID                  the session attached to the console\n"
                       "  post TITLE MSG [WPARAM LPARAM]  post to the top-level window titled TITLE\n"
                       "  event NAME                  signal the user's named event NAME, as the driver does\n"
-                      "The world is the one of QNSIM_SCENARIO, else of --pid, else the only one running.\n";
+                      "The world is the one of QNSIM_SCENARIO, else of --pid, else the only one running.\n"
+                      "Exit codes: 0 done (the answer on standard output, a list one item a line);\n"
+                      "1 the world refused the command or cannot be reached (the reason on standard\n"
+                      "error); 2 the command line is wrong.\n";
 
 int Usage()
 {
@@ -181,11 +193,16 @@ int main(int argc, char **argv)
             return Usage();
         at += 2;
     }
+    if (at < argc && (std::strcmp(argv[at], "--help") == 0 || std::strcmp(argv[at], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (at >= argc)
         return Usage();
     const std::string cmd = argv[at];
-    static const char *const kCommands[] = {"status",  "plug", "unplug",  "ap",     "radio",   "callback",
-                                            "message", "wps",  "suspend", "resume", "session", "scenario"};
+    static const char *const kCommands[] = {"status",  "link",   "adapter",  "plug",    "unplug",
+                                            "ap",      "radio",  "callback", "message", "wps",
+                                            "suspend", "resume", "session",  "scenario"};
     if (cmd == "post")
         return Post(argc - at - 1, argv + at + 1);
     if (cmd == "event")
@@ -245,7 +262,10 @@ int main(int argc, char **argv)
         return 1;
     }
     if (answer.rfind("ok", 0) == 0) {
-        std::puts(answer.c_str());
+        // A list answers its items separated by tabs: one a line.
+        std::string shown = answer;
+        std::replace(shown.begin(), shown.end(), '\t', '\n');
+        std::puts(shown.c_str());
         return 0;
     }
     std::fprintf(stderr, "qnsimctl: %s\n", answer.c_str());

@@ -135,7 +135,7 @@ int HS20_Init(HS20_ADAPTER_ID AdapterId)
     }
     std::lock_guard<std::mutex> lock(g_mutex);
     g_initialised = known;
-    return known ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
+    return J::Result(__func__, known ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 
 int HS20_Deinit(void)
@@ -144,31 +144,31 @@ int HS20_Deinit(void)
     std::lock_guard<std::mutex> lock(g_mutex);
     const bool was = g_initialised;
     g_initialised = false;
-    return was ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
+    return J::Result(__func__, was ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 
 int HS20_Add_Credential(HS20_CREDENTIAL Credential)
 {
     J::Write("HS20_Add_Credential", Summary(Credential));
-    return Add(kCredentials, Credential);
+    return J::Result(__func__, Add(kCredentials, Credential));
 }
 
 int HS20_Add_Profile(HS20_PROFILE Profile)
 {
     J::Write("HS20_Add_Profile", Summary(Profile));
-    return Add(kProfiles, Profile);
+    return J::Result(__func__, Add(kProfiles, Profile));
 }
 
 int HS20_Del_Credential(ULONG ulIndex)
 {
     J::Write("HS20_Del_Credential", std::to_string(ulIndex));
-    return Delete<HS20_CREDENTIAL>(kCredentials, ulIndex);
+    return J::Result(__func__, Delete<HS20_CREDENTIAL>(kCredentials, ulIndex));
 }
 
 int HS20_Del_Profile(ULONG ulIndex)
 {
     J::Write("HS20_Del_Profile", std::to_string(ulIndex));
-    return Delete<HS20_PROFILE>(kProfiles, ulIndex);
+    return J::Result(__func__, Delete<HS20_PROFILE>(kProfiles, ulIndex));
 }
 
 int HS20_Reset_Default(void)
@@ -176,11 +176,11 @@ int HS20_Reset_Default(void)
     J::Write("HS20_Reset_Default", "");
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_initialised)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     SaveTable(kCredentials, std::vector<HS20_CREDENTIAL>{});
     SaveTable(kProfiles, std::vector<HS20_PROFILE>{});
     sim::Store::Delete("HS20.DomainName");
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int HS20_Set_Domain_Name(const char *pszDomainName)
@@ -188,9 +188,9 @@ int HS20_Set_Domain_Name(const char *pszDomainName)
     J::Write("HS20_Set_Domain_Name", J::Text(pszDomainName, 256));
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_initialised || !pszDomainName)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     sim::Store::SetString("HS20.DomainName", Field(pszDomainName, 256));
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int HS20_Set_Weight(HS20_WEIGHT_TABLE Table)
@@ -198,9 +198,9 @@ int HS20_Set_Weight(HS20_WEIGHT_TABLE Table)
     J::Write("HS20_Set_Weight", "table");
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_initialised)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     sim::Store::SetBlob("HS20.Weights", &Table, sizeof Table);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int HS20_Set_Prefer(ULONG ulPrefer)
@@ -208,33 +208,33 @@ int HS20_Set_Prefer(ULONG ulPrefer)
     J::Write("HS20_Set_Prefer", J::Code(ulPrefer));
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_initialised)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     sim::Store::SetDword("HS20.Prefer", ulPrefer & 0xFFFFFF);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int HS20_Modify_Credential(HS20_CREDENTIAL Credential, ULONG ulIndex)
 {
     J::Write("HS20_Modify_Credential", Summary(Credential) + ", " + std::to_string(ulIndex));
-    return Modify(kCredentials, Credential, ulIndex);
+    return J::Result(__func__, Modify(kCredentials, Credential, ulIndex));
 }
 
 int HS20_Modify_Profile(HS20_PROFILE Profile, ULONG ulIndex)
 {
     J::Write("HS20_Modify_Profile", Summary(Profile) + ", " + std::to_string(ulIndex));
-    return Modify(kProfiles, Profile, ulIndex);
+    return J::Result(__func__, Modify(kProfiles, Profile, ulIndex));
 }
 
 int HS20_Get_Credential(HS20_CREDENTIAL *pCredential, ULONG ulIndex)
 {
     J::Write("HS20_Get_Credential", J::Out(pCredential) + ", " + std::to_string(ulIndex));
-    return Get(kCredentials, pCredential, ulIndex);
+    return J::Result(__func__, Get(kCredentials, pCredential, ulIndex));
 }
 
 int HS20_Get_Profile(HS20_PROFILE *pProfile, ULONG ulIndex)
 {
     J::Write("HS20_Get_Profile", J::Out(pProfile) + ", " + std::to_string(ulIndex));
-    return Get(kProfiles, pProfile, ulIndex);
+    return J::Result(__func__, Get(kProfiles, pProfile, ulIndex));
 }
 
 int HS20_Get_Connected_Parameters(HS20_CONNECTED_PARAMETERS *pParameters)
@@ -242,15 +242,15 @@ int HS20_Get_Connected_Parameters(HS20_CONNECTED_PARAMETERS *pParameters)
     J::Write("HS20_Get_Connected_Parameters", J::Out(pParameters));
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_initialised || !pParameters)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     // No Hotspot 2.0 network of the simulated world has been joined.
     std::memset(pParameters, 0, sizeof *pParameters);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int HS20_Del_Connected_Parameters(void)
 {
     J::Write("HS20_Del_Connected_Parameters", "");
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_initialised ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
+    return J::Result(__func__, g_initialised ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }

@@ -1,6 +1,8 @@
 // Start-up, adapters and the system questions of QnWLAPI.dll.
 #include "sim/wlapi/Call.h"
 
+#include <cstdio>
+
 #include "platform/win32/Registry.h"
 #include "platform/win32/Services.h"
 
@@ -91,9 +93,14 @@ bool RecordMachineEntry(HKEY root, const std::string &path, const char *value, c
 int QNWL_Initial(const char *pszName, HWND hMessageWnd)
 {
     QNSIM_ENTER(QNWL_Initial, J::Args({J::Text(pszName, 64), Handle(hMessageWnd)}));
+    if (!s->error.empty()) {
+        // A refused scenario is no world to run in: say why, loudly.
+        std::fprintf(stderr, "qnsim: QNWL_Initial fails: the scenario was refused: %s\n", s->error.c_str());
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    }
     s->initialised = true;
     s->msgWnd = hMessageWnd;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_DeInitial(void)
@@ -104,30 +111,30 @@ int QNWL_DeInitial(void)
     s->callback = nullptr;
     s->appWnd = nullptr;
     s->scanWaiters.clear();
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 BOOL QNWL_IsWow64(void)
 {
     QNSIM_ENTER_PLAIN(QNWL_IsWow64, "");
-    return s->sc.wow64 ? TRUE : FALSE;
+    return J::Result(__func__, s->sc.wow64 ? TRUE : FALSE);
 }
 
 int QNWL_GetAvailableAdapters(ADAPTER_LIST *pList, ULONG ulCapacity)
 {
     QNSIM_ENTER(QNWL_GetAvailableAdapters, J::Args({J::Out(pList), Num(ulCapacity)}));
     if (!pList)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     std::vector<const AdapterState *> present;
     for (const AdapterState &a : s->adapters)
         if (a.present && a.enabled)
             present.push_back(&a);
     pList->ulCount = static_cast<ULONG>(present.size());
     if (present.size() > ulCapacity)
-        return QNWL_ERROR_BUFFER_TOO_SMALL;
+        return J::Result(__func__, QNWL_ERROR_BUFFER_TOO_SMALL);
     for (size_t i = 0; i < present.size(); ++i)
         FillAdapterInfo(*present[i], pList->Adapter[i]);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_AdapterSelect(ADAPTER_INFO *pAdapter, PFN_QNWL_CALLBACK pfnCallback, HWND hAppWnd)
@@ -137,22 +144,22 @@ int QNWL_AdapterSelect(ADAPTER_INFO *pAdapter, PFN_QNWL_CALLBACK pfnCallback, HW
     const int index = FindAdapter(*s, pAdapter);
     if (index < 0 || !s->adapters[static_cast<size_t>(index)].present ||
         !s->adapters[static_cast<size_t>(index)].enabled)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     if (s->selected != index) {
         world.Disconnect(*s, true);
         s->selected = index;
     }
     s->callback = pfnCallback;
     s->appWnd = hAppWnd;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 BOOL QNWL_IsDeviceExist(ADAPTER_INFO *pAdapter)
 {
     QNSIM_ENTER_PLAIN(QNWL_IsDeviceExist, AdapterArg(pAdapter));
     const int index = FindAdapter(*s, pAdapter);
-    return index >= 0 && s->adapters[static_cast<size_t>(index)].present &&
-           s->adapters[static_cast<size_t>(index)].enabled;
+    return J::Result(__func__, index >= 0 && s->adapters[static_cast<size_t>(index)].present &&
+                                   s->adapters[static_cast<size_t>(index)].enabled);
 }
 
 int QNWL_Release(void)
@@ -160,7 +167,7 @@ int QNWL_Release(void)
     QNSIM_ENTER(QNWL_Release, "");
     world.Disconnect(*s, true);
     s->selected = -1;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_DevEnable(ADAPTER_INFO *pAdapter, BOOL bEnable)
@@ -168,14 +175,14 @@ int QNWL_DevEnable(ADAPTER_INFO *pAdapter, BOOL bEnable)
     QNSIM_ENTER(QNWL_DevEnable, J::Args({AdapterArg(pAdapter), Num(bEnable)}));
     const int index = FindAdapter(*s, pAdapter);
     if (index < 0 || !s->adapters[static_cast<size_t>(index)].present)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     AdapterState &a = s->adapters[static_cast<size_t>(index)];
     if (a.enabled != (bEnable != 0)) {
         if (!bEnable && (s->selected == index || s->selected < 0))
             world.Disconnect(*s, true);
         a.enabled = bEnable != 0;
     }
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_GetVMPortStatusByPort(ADAPTER_INFO *pAdapter, ULONG ulPort)
@@ -183,9 +190,9 @@ int QNWL_GetVMPortStatusByPort(ADAPTER_INFO *pAdapter, ULONG ulPort)
     QNSIM_ENTER(QNWL_GetVMPortStatusByPort, J::Args({J::Out(pAdapter), Num(ulPort)}));
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pAdapter || !a || ulPort != 0)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     FillAdapterInfo(*a, *pAdapter);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_GetCurrentDeviceModel(LONG *plModel)
@@ -193,9 +200,9 @@ int QNWL_GetCurrentDeviceModel(LONG *plModel)
     QNSIM_ENTER(QNWL_GetCurrentDeviceModel, J::Out(plModel));
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!plModel || !a)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *plModel = a->conf.deviceModel;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_GetUSBversion(ULONG *pulVersion)
@@ -203,9 +210,9 @@ int QNWL_GetUSBversion(ULONG *pulVersion)
     QNSIM_ENTER(QNWL_GetUSBversion, J::Out(pulVersion));
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pulVersion || !a || a->conf.usb == 0)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pulVersion = static_cast<ULONG>(a->conf.usb);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadDriverDesc(char *pszDesc)
@@ -213,9 +220,9 @@ int QNWL_ReadDriverDesc(char *pszDesc)
     QNSIM_ENTER(QNWL_ReadDriverDesc, J::Out(pszDesc));
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pszDesc || !a)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     PutText(pszDesc, 128, a->conf.description);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadDriverName(char *pszName)
@@ -223,9 +230,9 @@ int QNWL_ReadDriverName(char *pszName)
     QNSIM_ENTER(QNWL_ReadDriverName, J::Out(pszName));
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pszName || !a)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     PutText(pszName, 260, a->conf.driverName);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadNetCfgInstanceID(char *pszId)
@@ -233,9 +240,9 @@ int QNWL_ReadNetCfgInstanceID(char *pszId)
     QNSIM_ENTER(QNWL_ReadNetCfgInstanceID, J::Out(pszId));
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pszId || !a)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     PutText(pszId, 256, a->conf.guid);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_QueryCurrAddress(UCHAR *pMac)
@@ -243,9 +250,9 @@ int QNWL_QueryCurrAddress(UCHAR *pMac)
     QNSIM_ENTER(QNWL_QueryCurrAddress, J::Out(pMac));
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pMac || !a)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     std::memcpy(pMac, a->conf.mac.data(), 6);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_QueryMacAddrs(UCHAR *pMac)
@@ -253,9 +260,9 @@ int QNWL_QueryMacAddrs(UCHAR *pMac)
     QNSIM_ENTER(QNWL_QueryMacAddrs, J::Out(pMac));
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pMac || !a)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     std::memcpy(pMac, a->conf.mac.data(), 6);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_QueryMacAddrsForWin8P2P(UCHAR *pMac)
@@ -263,10 +270,10 @@ int QNWL_QueryMacAddrsForWin8P2P(UCHAR *pMac)
     QNSIM_ENTER(QNWL_QueryMacAddrsForWin8P2P, J::Out(pMac));
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pMac || !a)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     std::memcpy(pMac, a->conf.mac.data(), 6);
     pMac[0] |= 0x02; // the Wi-Fi Direct device address is locally administered
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_CreateShortCut(const char *pszExePath, const char *pszFolderName, const char *pszIconName)
@@ -274,22 +281,23 @@ int QNWL_CreateShortCut(const char *pszExePath, const char *pszFolderName, const
     QNSIM_ENTER(QNWL_CreateShortCut,
                 J::Args({J::Text(pszExePath, 1024), J::Text(pszFolderName, 256), J::Text(pszIconName, 256)}));
     if (!pszExePath || !pszFolderName || !*pszFolderName)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     const std::string folder = FieldText(pszFolderName, 128);
     if (folder.find('\\') != std::string::npos)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     const std::string icon = pszIconName ? FieldText(pszIconName, 128) : std::string();
-    return RecordMachineEntry(HKEY_CURRENT_USER, std::string(Store::kKey) + "\\Shortcuts\\" + folder,
-                              icon.empty() ? "Target" : icon.c_str(), FieldText(pszExePath, 1024))
-               ? QNWL_ERROR_SUCCESS
-               : QNWL_ERROR_FAILURE;
+    return J::Result(__func__,
+                     RecordMachineEntry(HKEY_CURRENT_USER, std::string(Store::kKey) + "\\Shortcuts\\" + folder,
+                                        icon.empty() ? "Target" : icon.c_str(), FieldText(pszExePath, 1024))
+                         ? QNWL_ERROR_SUCCESS
+                         : QNWL_ERROR_FAILURE);
 }
 
 int QNWL_SetFirewall(const char *pszExePath, const WCHAR *pwszCaption)
 {
     QNSIM_ENTER(QNWL_SetFirewall, J::Args({J::Text(pszExePath, 1024), pwszCaption ? "caption" : "null"}));
     if (!pszExePath || !*pszExePath)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     std::string caption;
     for (size_t i = 0; pwszCaption && i < 256 && pwszCaption[i]; ++i)
         caption += pwszCaption[i] < 0x80 ? static_cast<char>(pwszCaption[i]) : '?';
@@ -297,35 +305,36 @@ int QNWL_SetFirewall(const char *pszExePath, const WCHAR *pwszCaption)
     for (char &c : exe)
         if (c == '\\')
             c = '/';
-    return RecordMachineEntry(HKEY_LOCAL_MACHINE,
-                              "SYSTEM\\CurrentControlSet\\Services\\SharedAccess\\AuthorizedApplications", exe.c_str(),
-                              caption)
-               ? QNWL_ERROR_SUCCESS
-               : QNWL_ERROR_FAILURE;
+    return J::Result(__func__,
+                     RecordMachineEntry(HKEY_LOCAL_MACHINE,
+                                        "SYSTEM\\CurrentControlSet\\Services\\SharedAccess\\AuthorizedApplications",
+                                        exe.c_str(), caption)
+                         ? QNWL_ERROR_SUCCESS
+                         : QNWL_ERROR_FAILURE);
 }
 
 BOOL QNWL_DetectUserAdmin(void)
 {
     QNSIM_ENTER_PLAIN(QNWL_DetectUserAdmin, "");
-    return s->sc.admin;
+    return J::Result(__func__, s->sc.admin);
 }
 
 BOOL QNWL_DetectMoreThanOneUser(void)
 {
     QNSIM_ENTER_PLAIN(QNWL_DetectMoreThanOneUser, "");
-    return s->sc.moreThanOneUser;
+    return J::Result(__func__, s->sc.moreThanOneUser);
 }
 
 int QNWL_IsAllowStandardUserSetProfile(void)
 {
     QNSIM_ENTER(QNWL_IsAllowStandardUserSetProfile, "");
-    return s->sc.standardUserSetProfile ? 1 : 0;
+    return J::Result(__func__, s->sc.standardUserSetProfile ? 1 : 0);
 }
 
 BOOL QNWL_IsAllowStandardUserSetAdvance(void)
 {
     QNSIM_ENTER_PLAIN(QNWL_IsAllowStandardUserSetAdvance, "");
-    return s->sc.standardUserSetAdvance;
+    return J::Result(__func__, s->sc.standardUserSetAdvance);
 }
 
 int QNWL_RunOnceInitConfigTool(ULONG *pulConfigTool)
@@ -333,11 +342,11 @@ int QNWL_RunOnceInitConfigTool(ULONG *pulConfigTool)
     QNSIM_ENTER(QNWL_RunOnceInitConfigTool, J::Out(pulConfigTool));
     DWORD done = 0;
     if (Store::GetDword("ConfigToolInitialised", done) && done)
-        return QNWL_ERROR_SUCCESS;
+        return J::Result(__func__, QNWL_ERROR_SUCCESS);
     Store::SetDword("ConfigToolInitialised", 1);
     if (pulConfigTool)
         *pulConfigTool = s->sc.configTool;
-    return QNWL_ERROR_FAILURE; // the first run: the caller applies the choice
+    return J::Result(__func__, QNWL_ERROR_FAILURE); // the first run: the caller applies the choice
 }
 
 int QNWL_RunOnceInitConfigTxBurst(void)
@@ -352,7 +361,7 @@ int QNWL_RunOnceInitConfigTxBurst(void)
         }
         Store::SetDword("TxBurstInitialised", 1);
     }
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_IsZeroConfig(void)
@@ -367,7 +376,9 @@ int QNWL_IsZeroConfig(void)
         winOS = s->sc.winOS;
     }
     // The service manager is asked with the world's lock released.
-    return winOS < QNWL_WINOS_VISTA && !guid.empty() && WindowsOwnsAdapter(guid) ? QNWL_ZERO_CONFIG_OWNS_ADAPTER : 0;
+    return J::Result(__func__, winOS < QNWL_WINOS_VISTA && !guid.empty() && WindowsOwnsAdapter(guid)
+                                   ? QNWL_ZERO_CONFIG_OWNS_ADAPTER
+                                   : 0);
 }
 
 BOOL QNWL_CheckMSConfigService(void)
@@ -379,14 +390,14 @@ BOOL QNWL_CheckMSConfigService(void)
     }
     // From the Vista family on the adapter is configured through the
     // system's WLAN service, which has to run.
-    return winOS < QNWL_WINOS_VISTA ? TRUE : (ServiceRunning("Wlansvc") ? TRUE : FALSE);
+    return J::Result(__func__, winOS < QNWL_WINOS_VISTA ? TRUE : (ServiceRunning("Wlansvc") ? TRUE : FALSE));
 }
 
 BOOL QNWL_IsWpaCapable(void)
 {
     QNSIM_ENTER_PLAIN(QNWL_IsWpaCapable, "");
     const AdapterState *a = world.CurrentAdapter(*s);
-    return s->selected >= 0 && a && a->conf.wpa;
+    return J::Result(__func__, s->selected >= 0 && a && a->conf.wpa);
 }
 
 int QNWL_StopAuth(void)
@@ -395,7 +406,7 @@ int QNWL_StopAuth(void)
     const sim::Phase p = s->link.phase;
     if (p == sim::Phase::Authenticating || p == sim::Phase::AwaitPassword)
         world.Disconnect(*s, false);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WriteRegValue(const char *pszValueName, ULONG ulType, const void *pData, ULONG ulSize)
@@ -409,18 +420,18 @@ int QNWL_WriteRegValue(const char *pszValueName, ULONG ulType, const void *pData
         shown = pData ? std::to_string(ulSize) + " bytes" : "null";
     QNSIM_ENTER(QNWL_WriteRegValue, J::Args({J::Text(pszValueName, 256), Num(ulType), shown, Num(ulSize)}));
     if (!pszValueName || !*pszValueName || strnlen(pszValueName, 256) >= 256 || ulSize > 65536 || (ulSize && !pData))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     if (ulType == REG_SZ) {
         const std::string text = ulSize ? FieldText(static_cast<const char *>(pData), ulSize) : std::string();
         Store::SetString(pszValueName, text);
     } else if (ulType == REG_DWORD) {
         if (ulSize != 4)
-            return QNWL_ERROR_FAILURE;
+            return J::Result(__func__, QNWL_ERROR_FAILURE);
         Store::SetRaw(pszValueName, REG_DWORD, pData, 4);
     } else {
         Store::SetRaw(pszValueName, ulType, pData, ulSize);
     }
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_BackupStationSetting(void)
@@ -433,5 +444,5 @@ int QNWL_BackupStationSetting(void)
     DWORD radio = 1;
     Store::GetDword("Radio", radio);
     Store::SetDword("BackupRadio", radio);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }

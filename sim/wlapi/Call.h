@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the entry points of QnWLAPI.dll: every call is journalled, then
 // runs under the world's lock; the scenario's [NotReady] counts answer -33.
+// Each entry point journals its result as it returns (J::Result).
 #include "sdk/QnWLAPIExports.h"
 #include "sim/world/Journal.h"
 #include "sim/world/Profiles.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace J = sim::Journal;
 
@@ -34,6 +36,31 @@ inline void PutText(char *buffer, size_t size, const std::string &text)
     buffer[n] = '\0';
 }
 
+// The library keeps lists of names as one text value, one name a line.
+inline std::vector<std::string> SplitLines(const std::string &text)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t at = text.find('\n', start);
+        const std::string item = text.substr(start, at == std::string::npos ? std::string::npos : at - start);
+        if (!item.empty())
+            out.push_back(item);
+        if (at == std::string::npos)
+            break;
+        start = at + 1;
+    }
+    return out;
+}
+
+inline std::string JoinLines(const std::vector<std::string> &items)
+{
+    std::string out;
+    for (const std::string &i : items)
+        out += i + "\n";
+    return out;
+}
+
 } // namespace simwl
 
 // Journals the call and takes the lock (world, s); an int entry point answers
@@ -44,7 +71,7 @@ inline void PutText(char *buffer, size_t size, const std::string &text)
     auto s = world.Lock();                                                                                             \
     (void)s;                                                                                                           \
     if (world.ConsumeNotReady(*s, #name))                                                                              \
-    return QNWL_ERROR_NOT_READY
+    return J::Result(#name, QNWL_ERROR_NOT_READY)
 
 #define QNSIM_ENTER_PLAIN(name, args)                                                                                  \
     sim::World &world = sim::World::Instance();                                                                        \

@@ -41,41 +41,17 @@ bool EqualNames(const std::string &a, const std::string &b)
            });
 }
 
-std::vector<std::string> SplitList(const std::string &text)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t at = text.find('\n', start);
-        const std::string item = text.substr(start, at == std::string::npos ? std::string::npos : at - start);
-        if (!item.empty())
-            out.push_back(item);
-        if (at == std::string::npos)
-            break;
-        start = at + 1;
-    }
-    return out;
-}
-
-std::string JoinList(const std::vector<std::string> &items)
-{
-    std::string out;
-    for (const std::string &i : items)
-        out += i + "\n";
-    return out;
-}
-
 // The system's own wireless profiles and those the library made for it.
 std::vector<std::string> WindowsProfiles(World::State &s, const char *value)
 {
     DWORD seeded = 0;
     if (!Store::GetDword("WindowsProfilesSeeded", seeded) || !seeded) {
-        Store::SetString("WindowsProfiles", JoinList(s.sc.windowsProfiles));
+        Store::SetString("WindowsProfiles", JoinLines(s.sc.windowsProfiles));
         Store::SetDword("WindowsProfilesSeeded", 1);
     }
     std::string text;
     Store::GetString(value, text);
-    return SplitList(text);
+    return SplitLines(text);
 }
 
 void RememberQuenorWindowsProfile(World::State &s, const WLANPROFILE &p)
@@ -86,7 +62,7 @@ void RememberQuenorWindowsProfile(World::State &s, const WLANPROFILE &p)
     std::vector<std::string> ours = WindowsProfiles(s, "QuenorWindowsProfiles");
     if (std::find(ours.begin(), ours.end(), name) == ours.end()) {
         ours.push_back(name);
-        Store::SetString("QuenorWindowsProfiles", JoinList(ours));
+        Store::SetString("QuenorWindowsProfiles", JoinLines(ours));
     }
 }
 
@@ -161,20 +137,20 @@ int QNWL_ReadProfileList(WLANPROFILE *pProfiles, ULONG *pulCount)
 {
     QNSIM_ENTER(QNWL_ReadProfileList, J::Args({J::Out(pProfiles), pulCount ? Num(*pulCount) : "null"}));
     if (!pulCount)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     const std::vector<WLANPROFILE> all = StoredProfiles();
     const ULONG n = static_cast<ULONG>(all.size());
     if (!pProfiles) {
         *pulCount = n;
-        return static_cast<int>(n);
+        return J::Result(__func__, static_cast<int>(n));
     }
     if (*pulCount < n) {
         *pulCount = n;
-        return QNWL_ERROR_BUFFER_TOO_SMALL;
+        return J::Result(__func__, QNWL_ERROR_BUFFER_TOO_SMALL);
     }
     std::copy(all.begin(), all.end(), pProfiles);
     *pulCount = n;
-    return static_cast<int>(n);
+    return J::Result(__func__, static_cast<int>(n));
 }
 
 int QNWL_ReadProfileData(WLANPROFILE *pProfile, const char *pszName)
@@ -183,9 +159,9 @@ int QNWL_ReadProfileData(WLANPROFILE *pProfile, const char *pszName)
     const std::string name = NameFrom(pszName);
     WLANPROFILE p{};
     if (!pProfile || name.empty() || !ReadStoredProfile(name, p))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pProfile = p;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WriteProfile(const char *pszName, const WLANPROFILE *pProfile)
@@ -193,7 +169,7 @@ int QNWL_WriteProfile(const char *pszName, const WLANPROFILE *pProfile)
     QNSIM_ENTER(QNWL_WriteProfile, J::Args({NameArg(pszName), J::Profile(pProfile)}));
     const std::string key = NameFrom(pszName);
     if (!pProfile || key.empty())
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     WLANPROFILE p = *pProfile;
     // The key is the name the profile was stored under; a different name in
     // the record renames it.
@@ -207,19 +183,19 @@ int QNWL_WriteProfile(const char *pszName, const WLANPROFILE *pProfile)
     WLANPROFILE old{}, clash{};
     const bool hadKey = ReadStoredProfile(key, old);
     if (rename && ReadStoredProfile(name, clash))
-        return QNWL_ERROR_FAILURE; // another profile has that name
+        return J::Result(__func__, QNWL_ERROR_FAILURE); // another profile has that name
     if (hadKey && old.nProfileID > 0)
         p.nProfileID = old.nProfileID;
     else if (p.nProfileID <= 0)
         p.nProfileID = NextProfileId();
     if (!WriteStoredProfile(name, p))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     if (rename && hadKey) {
         DeleteStoredProfile(key);
         if (EqualNames(ActiveProfileName(), key))
             SetActiveProfileName(name);
     }
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_DeleteProfile(const char *pszName, BOOL bConnected)
@@ -227,13 +203,13 @@ int QNWL_DeleteProfile(const char *pszName, BOOL bConnected)
     QNSIM_ENTER(QNWL_DeleteProfile, J::Args({NameArg(pszName), Num(bConnected)}));
     const std::string name = NameFrom(pszName);
     if (name.empty() || !DeleteStoredProfile(name))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     const std::string linked = FieldText(s->link.profile.strProfileName, sizeof s->link.profile.strProfileName);
     if (bConnected || (s->link.wanted && linked == name))
         world.Disconnect(*s, true);
     if (EqualNames(ActiveProfileName(), name))
         SetActiveProfileName("");
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ExportProfile(const char *pszName, const char *pszPath)
@@ -242,32 +218,32 @@ int QNWL_ExportProfile(const char *pszName, const char *pszPath)
     const std::string name = NameFrom(pszName);
     WLANPROFILE p{};
     if (name.empty() || !pszPath || !*pszPath || strnlen(pszPath, 4096) >= 4096 || !ReadStoredProfile(name, p))
-        return QNWL_ERROR_FAILURE;
-    return ExportProfiles({p}, pszPath) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    return J::Result(__func__, ExportProfiles({p}, pszPath) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 
 int QNWL_ImportProfile(const char *pszPath)
 {
     QNSIM_ENTER(QNWL_ImportProfile, J::Text(pszPath, 1024));
     if (!pszPath || !*pszPath || strnlen(pszPath, 4096) >= 4096)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     ImportError error = ImportError::None;
     std::vector<WLANPROFILE> found = ImportProfiles(pszPath, error);
     // A file that cannot be read, is damaged or was sealed for another user
     // holds no profile this user can take.
     if (found.empty())
-        return QNWL_ERROR_PROFILE_NOT_FOUND;
+        return J::Result(__func__, QNWL_ERROR_PROFILE_NOT_FOUND);
     if (found.size() > 1)
-        return QNWL_ERROR_PROFILE_MORE_THAN_ONE;
+        return J::Result(__func__, QNWL_ERROR_PROFILE_MORE_THAN_ONE);
     WLANPROFILE p = found.front();
     const std::string name = FieldText(p.strProfileName, sizeof p.strProfileName);
     if (!ValidProfileName(name))
-        return QNWL_ERROR_PROFILE_NOT_FOUND;
+        return J::Result(__func__, QNWL_ERROR_PROFILE_NOT_FOUND);
     WLANPROFILE existing{};
     if (ReadStoredProfile(name, existing))
-        return QNWL_ERROR_PROFILE_EXIST;
+        return J::Result(__func__, QNWL_ERROR_PROFILE_EXIST);
     p.nProfileID = NextProfileId();
-    return WriteStoredProfile(name, p) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
+    return J::Result(__func__, WriteStoredProfile(name, p) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 
 int QNWL_CheckDuplicatedProfileName(const char *pszName)
@@ -275,27 +251,27 @@ int QNWL_CheckDuplicatedProfileName(const char *pszName)
     QNSIM_ENTER(QNWL_CheckDuplicatedProfileName, NameArg(pszName));
     const std::string name = NameFrom(pszName);
     if (name.empty())
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     WLANPROFILE p{};
-    return ReadStoredProfile(name, p) ? QNWL_ERROR_PROFILE_EXIST : QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, ReadStoredProfile(name, p) ? QNWL_ERROR_PROFILE_EXIST : QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_GetNextProfileID(char *pszId)
 {
     QNSIM_ENTER(QNWL_GetNextProfileID, J::Out(pszId));
     if (!pszId)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     PutText(pszId, 128, std::to_string(NextProfileId()));
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadActiveProfileName(char *pszName)
 {
     QNSIM_ENTER(QNWL_ReadActiveProfileName, J::Out(pszName));
     if (!pszName)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     PutText(pszName, 128, ActiveProfileName());
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_CopyProfileToCurrentSetting(const char *pszName)
@@ -304,11 +280,11 @@ int QNWL_CopyProfileToCurrentSetting(const char *pszName)
     const std::string name = NameFrom(pszName);
     WLANPROFILE p{};
     if (name.empty() || !ReadStoredProfile(name, p))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     SetActiveProfileName(name);
     if (s->link.phase == Phase::Idle || s->link.phase == Phase::Failed)
         s->link.profile = p;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 // ---------------------------------------------------------------------------
@@ -318,12 +294,12 @@ int QNWL_SetWLANProfile(const WLANPROFILE *pProfile)
 {
     QNSIM_ENTER(QNWL_SetWLANProfile, J::Profile(pProfile));
     if (!pProfile || !ConnectWith(world, *s, *pProfile))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     const std::string name = FieldText(pProfile->strProfileName, sizeof pProfile->strProfileName);
     WLANPROFILE stored{};
     if (ValidProfileName(name) && ReadStoredProfile(name, stored))
         SetActiveProfileName(name);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_SetSSID(NDIS_802_11_SSID Ssid)
@@ -331,47 +307,47 @@ int QNWL_SetSSID(NDIS_802_11_SSID Ssid)
     const std::string ssid(reinterpret_cast<const char *>(Ssid.Ssid), std::min<ULONG>(Ssid.SsidLength, 32));
     QNSIM_ENTER(QNWL_SetSSID, J::Text(ssid.c_str(), 32));
     if (Ssid.SsidLength > 32)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     WLANPROFILE p = s->link.profile;
     p.SSID = Ssid;
     p.bBssid = FALSE;
-    return ConnectWith(world, *s, p) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
+    return J::Result(__func__, ConnectWith(world, *s, p) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 
 int QNWL_SetBSSID(const UCHAR *pBssid)
 {
     QNSIM_ENTER(QNWL_SetBSSID, J::Mac(pBssid));
     if (!pBssid)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     WLANPROFILE p = s->link.profile;
     std::memcpy(p.BSSID, pBssid, 6);
     p.bBssid = TRUE;
-    return ConnectWith(world, *s, p) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
+    return J::Result(__func__, ConnectWith(world, *s, p) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 
 int QNWL_SetWEPKey(const WLANPROFILE *pProfile)
 {
     QNSIM_ENTER(QNWL_SetWEPKey, J::Profile(pProfile));
     if (!pProfile || !world.AdapterUsable(*s))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     world.ApplyWepKeys(*s, *pProfile);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_SetAuthMode(ULONG ulAuthMode)
 {
     QNSIM_ENTER(QNWL_SetAuthMode, Num(ulAuthMode));
     if (ulAuthMode > static_cast<ULONG>(Ndis802_11AuthModeCCKM) || !world.AdapterUsable(*s))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     s->link.profile.enumAuthenMode = static_cast<LONG>(ulAuthMode);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_Disconnect(void)
 {
     QNSIM_ENTER(QNWL_Disconnect, "");
     world.Disconnect(*s, true);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ResetToDefaultConnecctionSetting(void)
@@ -382,16 +358,16 @@ int QNWL_ResetToDefaultConnecctionSetting(void)
     s->link.profile.enumNetworkType = Ndis802_11Infrastructure;
     s->link.profile.enumEncryStatus = Ndis802_11WEPDisabled;
     s->link.profile.wepDefaultKey = 1;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadPSMode(LONG *plPSMode)
 {
     QNSIM_ENTER(QNWL_ReadPSMode, J::Out(plPSMode));
     if (!plPSMode)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *plPSMode = s->link.profile.enumPSMode;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WriteIDnPasswd(const char *pszIdentity, const char *pszPassword)
@@ -399,9 +375,9 @@ int QNWL_WriteIDnPasswd(const char *pszIdentity, const char *pszPassword)
     const std::string password = pszPassword ? FieldText(pszPassword, 128) : std::string();
     QNSIM_ENTER(QNWL_WriteIDnPasswd, J::Args({J::Text(pszIdentity, 128), J::Secret(password)}));
     if (!pszPassword)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     world.SubmitPassword(*s, pszIdentity ? FieldText(pszIdentity, 128) : std::string(), password);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 // ---------------------------------------------------------------------------
@@ -413,7 +389,7 @@ int QNWL_ReadPACList(PAC_ENTRY *pEntries, ULONG *pulCount, const char *pszProfil
                 J::Args({J::Out(pEntries), pulCount ? Num(*pulCount) : "null", NameArg(pszProfileName)}));
     const std::string name = NameFrom(pszProfileName);
     if (!pulCount || name.empty())
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     std::vector<PAC_ENTRY> list;
     DWORD n = 0;
     if (Store::GetDword(PacValue("PACCount", name).c_str(), n) && n > 0 && n <= kMaxPacEntries) {
@@ -423,8 +399,9 @@ int QNWL_ReadPACList(PAC_ENTRY *pEntries, ULONG *pulCount, const char *pszProfil
     }
     if (!pEntries || *pulCount < list.size()) {
         *pulCount = static_cast<ULONG>(list.size());
-        return pEntries || list.empty() ? (list.empty() ? QNWL_ERROR_SUCCESS : QNWL_ERROR_BUFFER_TOO_SMALL)
-                                        : QNWL_ERROR_BUFFER_TOO_SMALL;
+        return J::Result(__func__, pEntries || list.empty()
+                                       ? (list.empty() ? QNWL_ERROR_SUCCESS : QNWL_ERROR_BUFFER_TOO_SMALL)
+                                       : QNWL_ERROR_BUFFER_TOO_SMALL);
     }
     for (PAC_ENTRY &e : list) {
         e.PacName[sizeof e.PacName - 1] = '\0';
@@ -432,7 +409,7 @@ int QNWL_ReadPACList(PAC_ENTRY *pEntries, ULONG *pulCount, const char *pszProfil
     }
     std::copy(list.begin(), list.end(), pEntries);
     *pulCount = static_cast<ULONG>(list.size());
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WritePACList(const PAC_LIST *pList, const char *pszProfileName)
@@ -441,18 +418,18 @@ int QNWL_WritePACList(const PAC_LIST *pList, const char *pszProfileName)
                 J::Args({pList ? Num(pList->nPACCount) + " entries" : "null", NameArg(pszProfileName)}));
     const std::string name = NameFrom(pszProfileName);
     if (!pList || name.empty() || pList->nPACCount > kMaxPacEntries || (pList->nPACCount && !pList->pPACList))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     Store::SetDword(PacValue("PACCount", name).c_str(), pList->nPACCount);
     if (pList->nPACCount)
         Store::SetBlob(PacValue("PACList", name).c_str(), pList->pPACList, pList->nPACCount * sizeof(PAC_ENTRY));
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_FastPacLoad(char *pszPacFile, ULONG ulSize, const char *pszIdentity, ULONG ulOption)
 {
     QNSIM_ENTER(QNWL_FastPacLoad, J::Args({J::Out(pszPacFile), Num(ulSize), J::Text(pszIdentity, 128), Num(ulOption)}));
     if (!pszPacFile || ulSize == 0)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     // The PAC provisioned for the identity, or the last one when none is named.
     const std::string identity = pszIdentity ? FieldText(pszIdentity, 128) : std::string();
     std::string aid;
@@ -461,19 +438,19 @@ int QNWL_FastPacLoad(char *pszPacFile, ULONG ulSize, const char *pszIdentity, UL
     FAST_PAC_DATA pac{};
     const bool kept = !aid.empty() && Store::GetBlob(PacValue("PACData", aid).c_str(), &pac, sizeof pac);
     PutText(pszPacFile, ulSize, kept ? aid + ".pac" : std::string());
-    return kept ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
+    return J::Result(__func__, kept ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 
 int QNWL_FastPacSave(const FAST_PAC_DATA *pPac, const char *pszPacFile, const char *pszPacAID)
 {
     QNSIM_ENTER(QNWL_FastPacSave, J::Args({pPac ? "pac" : "null", J::Text(pszPacFile, 256), J::Text(pszPacAID, 128)}));
     if (!pPac || !pszPacAID)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     const std::string aid = FieldText(pszPacAID, 128);
     if (aid.empty() || aid.find('\\') != std::string::npos)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     Store::SetBlob(PacValue("PACData", aid).c_str(), pPac, sizeof *pPac);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_StartEapHostPeerInvokeConfigUI(const char *pszProfileName, ULONG *pulBlobLength, UCHAR *pBlob)
@@ -481,7 +458,7 @@ int QNWL_StartEapHostPeerInvokeConfigUI(const char *pszProfileName, ULONG *pulBl
     QNSIM_ENTER(QNWL_StartEapHostPeerInvokeConfigUI,
                 J::Args({NameArg(pszProfileName), J::Out(pulBlobLength), J::Out(pBlob)}));
     if (!world.AdapterUsable(*s))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     // The configuration blob comes back only to a caller that gave room.
     WLANPROFILE p{};
     const std::string name = NameFrom(pszProfileName);
@@ -496,7 +473,7 @@ int QNWL_StartEapHostPeerInvokeConfigUI(const char *pszProfileName, ULONG *pulBl
     // then enables the window and asks for the prepared connection.
     world.EmitMessage(*s, QNWL_MSG_UI_ENABLE, 1, 0);
     world.EmitMessage(*s, QNWL_MSG_CONNECT_REQUEST);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 // ---------------------------------------------------------------------------
@@ -505,35 +482,35 @@ int QNWL_StartEapHostPeerInvokeConfigUI(const char *pszProfileName, ULONG *pulBl
 int QNWL_EnumCert(const char *pszStore, CERT_INFO *pCerts, ULONG *pulCount)
 {
     QNSIM_ENTER(QNWL_EnumCert, J::Args({J::Text(pszStore, 64), J::Out(pCerts), pulCount ? Num(*pulCount) : "null"}));
-    return EnumCerts(*s, pszStore, false, pCerts, pulCount);
+    return J::Result(__func__, EnumCerts(*s, pszStore, false, pCerts, pulCount));
 }
 
 int QNWL_EnumMachineCert(const char *pszStore, CERT_INFO *pCerts, ULONG *pulCount)
 {
     QNSIM_ENTER(QNWL_EnumMachineCert,
                 J::Args({J::Text(pszStore, 64), J::Out(pCerts), pulCount ? Num(*pulCount) : "null"}));
-    return EnumCerts(*s, pszStore, true, pCerts, pulCount);
+    return J::Result(__func__, EnumCerts(*s, pszStore, true, pCerts, pulCount));
 }
 
 int QNWL_FreeCertArray(CERT_INFO *pCerts, ULONG *pulCount)
 {
     QNSIM_ENTER(QNWL_FreeCertArray, J::Args({pCerts ? "certs" : "null", pulCount ? Num(*pulCount) : "null"}));
     if (!pCerts || !pulCount)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     const ULONG n = std::min<ULONG>(*pulCount, 1024);
     for (ULONG i = 0; i < n; ++i) {
         pCerts[i].pBlob = nullptr;
         pCerts[i].BlobLength = 0;
     }
     *pulCount = 0;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 BOOL QNWL_IsExportablePrivateKey(const QT_BLOB_KEY *pUserCert)
 {
     QNSIM_ENTER_PLAIN(QNWL_IsExportablePrivateKey, pUserCert ? "cert" : "null");
     if (!pUserCert)
-        return FALSE;
+        return J::Result(__func__, FALSE);
     const std::string blob(reinterpret_cast<const char *>(pUserCert->BlobData),
                            std::min<ULONG>(pUserCert->BlobLength, QT_BLOB_KEY_MAX));
     // A certificate of the user's or the machine's own store: the private
@@ -542,11 +519,12 @@ BOOL QNWL_IsExportablePrivateKey(const QT_BLOB_KEY *pUserCert)
         for (const certs::Certificate &c : certs::ReadFolder(folder))
             if (certs::ThumbprintBytes(c) == blob) {
                 const auto &no = s->sc.certStores.notExportable;
-                return std::none_of(no.begin(), no.end(), [&](const std::string &n) { return EqualNames(n, c.name); })
-                           ? TRUE
-                           : FALSE;
+                return J::Result(__func__, std::none_of(no.begin(), no.end(),
+                                                        [&](const std::string &n) { return EqualNames(n, c.name); })
+                                               ? TRUE
+                                               : FALSE);
             }
-    return FALSE;
+    return J::Result(__func__, FALSE);
 }
 
 // ---------------------------------------------------------------------------
@@ -556,7 +534,7 @@ int QNWL_ReadSSOStatus(SSO_SETTING *pSetting)
 {
     QNSIM_ENTER(QNWL_ReadSSOStatus, J::Out(pSetting));
     if (!pSetting)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     SSO_SETTING st{};
     if (!Store::GetBlob("SSO", &st, sizeof st))
         PutText(st.chStatus, sizeof st.chStatus, "0");
@@ -566,7 +544,7 @@ int QNWL_ReadSSOStatus(SSO_SETTING *pSetting)
     st.chLogonDll[sizeof st.chLogonDll - 1] = '\0';
     st.chProfileName[sizeof st.chProfileName - 1] = '\0';
     *pSetting = st;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WriteSSOSetting(SSO_SETTING Setting)
@@ -574,21 +552,21 @@ int QNWL_WriteSSOSetting(SSO_SETTING Setting)
     QNSIM_ENTER(QNWL_WriteSSOSetting,
                 J::Args({Num(Setting.bUseSSO), J::Text(Setting.chStatus, sizeof Setting.chStatus)}));
     Store::SetBlob("SSO", &Setting, sizeof Setting);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WriteSSOEnablePersConn(BOOL bEnable)
 {
     QNSIM_ENTER(QNWL_WriteSSOEnablePersConn, Num(bEnable));
     Store::SetDword("SSOPersistentConnection", bEnable ? 1 : 0);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WriteSSOSavePassword(ULONG ulCredentialSource)
 {
     QNSIM_ENTER(QNWL_WriteSSOSavePassword, Num(ulCredentialSource));
     Store::SetDword("SSOCredentialSource", ulCredentialSource);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WriteSSOProfileAndFunc(const char *pszProfileName, ULONG ulFunction)
@@ -596,14 +574,14 @@ int QNWL_WriteSSOProfileAndFunc(const char *pszProfileName, ULONG ulFunction)
     QNSIM_ENTER(QNWL_WriteSSOProfileAndFunc, J::Args({NameArg(pszProfileName), Num(ulFunction)}));
     Store::SetString("SSOProfile", pszProfileName ? FieldText(pszProfileName, 128) : std::string());
     Store::SetDword("SSOFunction", ulFunction);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WriteSSOReleaseSUP(void)
 {
     QNSIM_ENTER(QNWL_WriteSSOReleaseSUP, "");
     Store::SetDword("SSOReleaseSupplicant", 1);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ResetSSOFeature(void)
@@ -612,7 +590,7 @@ int QNWL_ResetSSOFeature(void)
     for (const char *v :
          {"SSO", "SSOPersistentConnection", "SSOCredentialSource", "SSOProfile", "SSOFunction", "SSOReleaseSupplicant"})
         Store::Delete(v);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 // ---------------------------------------------------------------------------
@@ -632,7 +610,7 @@ int QNWL_ConnectWPSProfileWithWifiDirectWpse(UCHAR bIsPersistent, const WIFIDIRE
     }
     QNSIM_ENTER(QNWL_ConnectWPSProfileWithWifiDirectWpse, J::Args({Num(bIsPersistent), shown}));
     if (!pContent || pContent->Ssid.SsidLength > 32 || pContent->KeyLength > sizeof pContent->Key)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     WLANPROFILE p{};
     p.enumNetworkType = Ndis802_11Infrastructure;
     p.SSID = pContent->Ssid;
@@ -640,7 +618,7 @@ int QNWL_ConnectWPSProfileWithWifiDirectWpse(UCHAR bIsPersistent, const WIFIDIRE
     p.enumEncryStatus = Ndis802_11Encryption3Enabled;
     std::memcpy(p.chPskKey, pContent->Key, pContent->KeyLength);
     p.nPskKeyLen = static_cast<LONG>(pContent->KeyLength);
-    return ConnectWith(world, *s, p) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
+    return J::Result(__func__, ConnectWith(world, *s, p) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 
 // ---------------------------------------------------------------------------
@@ -653,7 +631,7 @@ int QNWL_WlanConnect(const char *pszProfileName, ULONG ulNetworkType, NDIS_802_1
     QNSIM_ENTER(QNWL_WlanConnect, J::Args({NameArg(pszProfileName), Num(ulNetworkType), J::Text(ssid.c_str(), 32),
                                            Num(ulConnectMode), Num(ulAuthType), Num(ulEncryptType)}));
     if (Ssid.SsidLength > 32)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     WLANPROFILE p = s->link.profile;
     const std::string name = NameFrom(pszProfileName);
     if (!name.empty())
@@ -662,23 +640,23 @@ int QNWL_WlanConnect(const char *pszProfileName, ULONG ulNetworkType, NDIS_802_1
     p.enumNetworkType = static_cast<LONG>(ulNetworkType);
     p.enumAuthenMode = static_cast<LONG>(ulAuthType);
     p.enumEncryStatus = static_cast<LONG>(ulEncryptType);
-    return ConnectWith(world, *s, p) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
+    return J::Result(__func__, ConnectWith(world, *s, p) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 
 int QNWL_WlanDisconnect(void)
 {
     QNSIM_ENTER(QNWL_WlanDisconnect, "");
     world.Disconnect(*s, true);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WlanDisconnectEx(ULONG ulInterface)
 {
     QNSIM_ENTER(QNWL_WlanDisconnectEx, Num(ulInterface));
     if (ulInterface != 0)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     world.Disconnect(*s, true);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WlanDeleteAllWindowsProfiles(void)
@@ -687,49 +665,49 @@ int QNWL_WlanDeleteAllWindowsProfiles(void)
     WindowsProfiles(*s, "WindowsProfiles");
     Store::SetString("WindowsProfiles", "");
     Store::SetString("QuenorWindowsProfiles", "");
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WlanDeleteAllQuenorWindowsProfiles(void)
 {
     QNSIM_ENTER(QNWL_WlanDeleteAllQuenorWindowsProfiles, "");
     Store::SetString("QuenorWindowsProfiles", "");
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WlanNumOfAvailableWindowsProfile(void)
 {
     QNSIM_ENTER(QNWL_WlanNumOfAvailableWindowsProfile, "");
-    return static_cast<int>(WindowsProfiles(*s, "WindowsProfiles").size() +
-                            WindowsProfiles(*s, "QuenorWindowsProfiles").size());
+    return J::Result(__func__, static_cast<int>(WindowsProfiles(*s, "WindowsProfiles").size() +
+                                                WindowsProfiles(*s, "QuenorWindowsProfiles").size()));
 }
 
 BOOL QNWL_WlanIsWindowsProfileExist(const char *pszName)
 {
     QNSIM_ENTER_PLAIN(QNWL_WlanIsWindowsProfileExist, J::Text(pszName, 64));
     if (!pszName)
-        return FALSE;
+        return J::Result(__func__, FALSE);
     const std::string name = FieldText(pszName, 64);
     for (const char *list : {"WindowsProfiles", "QuenorWindowsProfiles"}) {
         const std::vector<std::string> items = WindowsProfiles(*s, list);
         if (std::find(items.begin(), items.end(), name) != items.end())
-            return TRUE;
+            return J::Result(__func__, TRUE);
     }
-    return FALSE;
+    return J::Result(__func__, FALSE);
 }
 
 int QNWL_WlanIsAdhocSupportWPA2AES(void)
 {
     QNSIM_ENTER(QNWL_WlanIsAdhocSupportWPA2AES, "");
     const AdapterState *a = world.CurrentAdapter(*s);
-    return a && a->conf.adhocWpa2Aes ? 1 : 0;
+    return J::Result(__func__, a && a->conf.adhocWpa2Aes ? 1 : 0);
 }
 
 int QNWL_WlanIsCCXDiagnosticProfile(const char *pszName)
 {
     QNSIM_ENTER(QNWL_WlanIsCCXDiagnosticProfile, J::Text(pszName, 128));
     // The simulated machine has no CCX diagnostic channel.
-    return 0;
+    return J::Result(__func__, 0);
 }
 
 int QNWL_WlanConvertNdis2Dot11AuthType(ULONG ulNdis, ULONG *pulDot11)
@@ -741,9 +719,9 @@ int QNWL_WlanConvertNdis2Dot11AuthType(ULONG ulNdis, ULONG *pulDot11)
                                                 {6, 6}, {7, 7}, {10, 0x80000001}, {11, 0x80000002}, {13, 0x80000003}};
     const auto it = kMap.find(ulNdis);
     if (!pulDot11 || it == kMap.end())
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pulDot11 = it->second;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WlanConvertNdis2Dot11EncryptType(ULONG ulNdis, ULONG *pulDot11)
@@ -753,9 +731,9 @@ int QNWL_WlanConvertNdis2Dot11EncryptType(ULONG ulNdis, ULONG *pulDot11)
     static const std::map<ULONG, ULONG> kMap = {{0, 0x101}, {1, 0}, {4, 2}, {6, 4}, {9, 0x80000001}, {10, 2}, {11, 4}};
     const auto it = kMap.find(ulNdis);
     if (!pulDot11 || it == kMap.end())
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pulDot11 = it->second;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WlanConvertNdis2Dot11NetworkType(ULONG ulNdis, ULONG *pulDot11)
@@ -763,7 +741,7 @@ int QNWL_WlanConvertNdis2Dot11NetworkType(ULONG ulNdis, ULONG *pulDot11)
     J::Write("QNWL_WlanConvertNdis2Dot11NetworkType", J::Args({Num(ulNdis), J::Out(pulDot11)}));
     // DOT11_BSS_TYPE: infrastructure 1, independent 2, any 3.
     if (!pulDot11 || (ulNdis != 0 && ulNdis != 1 && ulNdis != 7))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pulDot11 = ulNdis == 0 ? 2 : (ulNdis == 1 ? 1 : 3);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }

@@ -22,16 +22,16 @@ int QNWL_WriteWPSFlag(BOOL bRunning)
 {
     QNSIM_ENTER(QNWL_WriteWPSFlag, Num(bRunning));
     Store::SetDword("WPSFlag", bRunning ? 1 : 0);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadWPSFlag(ULONG *pulRunning)
 {
     QNSIM_ENTER(QNWL_ReadWPSFlag, J::Out(pulRunning));
     if (!pulRunning)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pulRunning = StoredFlag("WPSFlag") ? 1 : 0;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WriteWPSProfile(WPS_MODE Mode, WPS_PROFILE Profile)
@@ -40,17 +40,17 @@ int QNWL_WriteWPSProfile(WPS_MODE Mode, WPS_PROFILE Profile)
                 J::Args({J::Code(Mode.WpsMode), J::Secret(std::string(Mode.PIN, strnlen(Mode.PIN, sizeof Mode.PIN))),
                          Num(Mode.ConfigMode), Num(Profile.ProfileCnt) + " credentials"}));
     if (Profile.ProfileCnt > WPS_PROFILE_MAX_CREDENTIALS || Mode.SsidLength > 32)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     Store::SetBlob("WPSMode", &Mode, sizeof Mode);
     Store::SetBlob("WPSProfile", &Profile, sizeof Profile);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadWPSProfile(WPS_MODE *pMode, WPS_PROFILE *pProfile)
 {
     QNSIM_ENTER(QNWL_ReadWPSProfile, J::Args({J::Out(pMode), J::Out(pProfile)}));
     if (!pMode || !pProfile)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     WPS_MODE mode{};
     WPS_PROFILE profile{};
     Store::GetBlob("WPSMode", &mode, sizeof mode);
@@ -59,7 +59,7 @@ int QNWL_ReadWPSProfile(WPS_MODE *pMode, WPS_PROFILE *pProfile)
     profile.ProfileCnt = std::min<ULONG>(profile.ProfileCnt, WPS_PROFILE_MAX_CREDENTIALS);
     *pMode = mode;
     *pProfile = profile;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_IsSupportWiFiDirect(void)
@@ -67,8 +67,8 @@ int QNWL_IsSupportWiFiDirect(void)
     QNSIM_ENTER(QNWL_IsSupportWiFiDirect, "");
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!a || !a->conf.wifiDirect)
-        return 0;
-    return s->sc.winOS >= QNWL_WINOS_WIN8 ? QNWL_WIFIDIRECT_WIN8 : 1;
+        return J::Result(__func__, 0);
+    return J::Result(__func__, s->sc.winOS >= QNWL_WINOS_WIN8 ? QNWL_WIFIDIRECT_WIN8 : 1);
 }
 
 int QNWL_InitWifiDirect(HANDLE hEvent)
@@ -76,8 +76,8 @@ int QNWL_InitWifiDirect(HANDLE hEvent)
     QNSIM_ENTER(QNWL_InitWifiDirect, Handle(hEvent));
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!hEvent || !a || !a->conf.wifiDirect)
-        return QNWL_ERROR_FAILURE;
-    return QNWL_ERROR_SUCCESS;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_DisableWifiDirect(void)
@@ -87,49 +87,49 @@ int QNWL_DisableWifiDirect(void)
     Store::GetBlob("WiFiDirectControl", &c, sizeof c);
     c.Flags = static_cast<UCHAR>(QnSetBits(c.Flags, WIFIDIRECT_CONTROL_Enable, 0));
     Store::SetBlob("WiFiDirectControl", &c, sizeof c);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadWifiDirectControl(WIFIDIRECT_CONTROL *pControl)
 {
     QNSIM_ENTER(QNWL_ReadWifiDirectControl, J::Out(pControl));
     if (!pControl || !world.AdapterUsable(*s))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     WIFIDIRECT_CONTROL c{};
     Store::GetBlob("WiFiDirectControl", &c, sizeof c);
     c.VendorSsidLength = std::min<ULONG>(c.VendorSsidLength, 32);
     *pControl = c;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadWifiDirectFlag(BOOL *pbOn)
 {
     QNSIM_ENTER(QNWL_ReadWifiDirectFlag, J::Out(pbOn));
     if (!pbOn)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pbOn = StoredFlag("WiFiDirectFlag") ? TRUE : FALSE;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WriteWifiDirectFlag(BOOL bOn)
 {
     QNSIM_ENTER(QNWL_WriteWifiDirectFlag, Num(bOn));
     Store::SetDword("WiFiDirectFlag", bOn ? 1 : 0);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_StopWifiDirectGO(void)
 {
     QNSIM_ENTER(QNWL_StopWifiDirectGO, "");
     Store::SetDword("WiFiDirectGO", 0);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 BOOL QNWL_IsSupportWiFiDisplay(void)
 {
     QNSIM_ENTER_PLAIN(QNWL_IsSupportWiFiDisplay, "");
     const AdapterState *a = world.CurrentAdapter(*s);
-    return a && a->conf.wifiDisplay && a->conf.wifiDirect;
+    return J::Result(__func__, a && a->conf.wifiDisplay && a->conf.wifiDirect);
 }
 
 int QNWL_InitWifiDisplay(HANDLE hEvent)
@@ -137,15 +137,15 @@ int QNWL_InitWifiDisplay(HANDLE hEvent)
     QNSIM_ENTER(QNWL_InitWifiDisplay, Handle(hEvent));
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!hEvent || !a || !a->conf.wifiDisplay)
-        return QNWL_ERROR_FAILURE;
-    return QNWL_ERROR_SUCCESS;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadWDPConfig(WDP_CONFIG *pConfig)
 {
     QNSIM_ENTER(QNWL_ReadWDPConfig, J::Out(pConfig));
     if (!pConfig)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     WDP_CONFIG c{};
     if (!Store::GetBlob("WDPConfig", &c, sizeof c)) {
         c.ConfigMode = CONFIG_MODE_WDP_ENABLED;
@@ -153,7 +153,7 @@ int QNWL_ReadWDPConfig(WDP_CONFIG *pConfig)
         c.ControlPort = WDP_RTSP_PORT;
     }
     *pConfig = c;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WriteAndSetWDPConfig(const WDP_CONFIG *pConfig, ULONG ulApply)
@@ -162,30 +162,30 @@ int QNWL_WriteAndSetWDPConfig(const WDP_CONFIG *pConfig, ULONG ulApply)
                                                               Num(pConfig->ControlPort), Num(ulApply)})
                                                    : "null");
     if (!pConfig)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     Store::SetBlob("WDPConfig", pConfig, sizeof *pConfig);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadWDPUIConfig(LONG *plShowWarning)
 {
     QNSIM_ENTER(QNWL_ReadWDPUIConfig, J::Out(plShowWarning));
     if (!plShowWarning)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     DWORD v = 0;
     if (!Store::GetDword("WDPShowWarning", v))
-        return -5; // not stored yet
+        return J::Result(__func__, -5); // not stored yet
     *plShowWarning = static_cast<LONG>(v);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WriteWDPUIConfig(const LONG *plShowWarning)
 {
     QNSIM_ENTER(QNWL_WriteWDPUIConfig, plShowWarning ? Num(*plShowWarning) : "null");
     if (!plShowWarning)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     Store::SetDword("WDPShowWarning", static_cast<DWORD>(*plShowWarning));
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_StartWifiDirectGO(void)
@@ -194,53 +194,53 @@ int QNWL_StartWifiDirectGO(void)
     const AdapterState *a = world.CurrentAdapter(*s);
     // A group owner beside the station link needs the concurrent mode.
     if (!a || !a->conf.wifiDirect || s->driverOpMode != OP_MODE_STA_WIFI_DIRECT || !s->hwRadio)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     Store::SetDword("WiFiDirectGO", 1);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_QueryWifiDirectStatus(WIFIDIRECT_STATUS *pStatus)
 {
     QNSIM_ENTER(QNWL_QueryWifiDirectStatus, J::Out(pStatus));
     if (!pStatus || !world.AdapterUsable(*s))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     // No peer of the simulated world has raised an event.
     std::memset(pStatus, 0, sizeof *pStatus);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_QueryP2PPersistState(BOOL *pbOn)
 {
     QNSIM_ENTER(QNWL_QueryP2PPersistState, J::Out(pbOn));
     if (!pbOn)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pbOn = StoredFlag("P2PPersist") ? TRUE : FALSE;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_SetAndWriteP2PPersist(BOOL bOn)
 {
     QNSIM_ENTER(QNWL_SetAndWriteP2PPersist, Num(bOn));
     Store::SetDword("P2PPersist", bOn ? 1 : 0);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadActiveWifiDirectWpseProfileName(char *pszName)
 {
     QNSIM_ENTER(QNWL_ReadActiveWifiDirectWpseProfileName, J::Out(pszName));
     if (!pszName)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     std::string name;
     Store::GetString("ActiveWpseProfile", name);
     PutText(pszName, 128, name);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WriteActiveWifiDirectWpseProfileName(const char *pszName)
 {
     QNSIM_ENTER(QNWL_WriteActiveWifiDirectWpseProfileName, J::Text(pszName, 128));
     if (!pszName)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     Store::SetString("ActiveWpseProfile", FieldText(pszName, 128));
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }

@@ -11,33 +11,33 @@ using namespace simwl;
 int QNWL_SiteSurveyScan(PFN_QNWL_SCAN_FINISHED pfnFinished)
 {
     QNSIM_ENTER(QNWL_SiteSurveyScan, pfnFinished ? "callback" : "null");
-    return world.StartScan(*s, pfnFinished) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
+    return J::Result(__func__, world.StartScan(*s, pfnFinished) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 
 int QNWL_SiteSurveyQuery(NDIS_802_11_BSSID_LIST_EX *pList, ULONG *pulSize)
 {
     QNSIM_ENTER(QNWL_SiteSurveyQuery, J::Args({J::Out(pList), pulSize ? Num(*pulSize) : "null"}));
     if (!pulSize || !world.AdapterUsable(*s))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     std::vector<BYTE> list = s->scanList;
     if (list.size() < NDIS_802_11_BSSID_LIST_HEADER_SIZE)
         list.assign(NDIS_802_11_BSSID_LIST_HEADER_SIZE, 0);
     const ULONG needed = static_cast<ULONG>(list.size());
     if (!pList || *pulSize < needed) {
         *pulSize = needed;
-        return QNWL_ERROR_BUFFER_TOO_SMALL;
+        return J::Result(__func__, QNWL_ERROR_BUFFER_TOO_SMALL);
     }
     std::memcpy(pList, list.data(), needed);
     *pulSize = needed;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ParseInfoElement(const NDIS_WLAN_BSSID_EX *pBssid, IE_INFO *pInfo)
 {
     QNSIM_ENTER(QNWL_ParseInfoElement, J::Args({pBssid ? J::Mac(pBssid->MacAddress) : "null", J::Out(pInfo)}));
     if (!pBssid || !pInfo)
-        return QNWL_ERROR_FAILURE;
-    return ParseEntryElements(pBssid, *pInfo) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    return J::Result(__func__, ParseEntryElements(pBssid, *pInfo) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 
 BOOL QNWL_CheckBssidRepositTime(void)
@@ -45,35 +45,35 @@ BOOL QNWL_CheckBssidRepositTime(void)
     QNSIM_ENTER_PLAIN(QNWL_CheckBssidRepositTime, "");
     const bool stale = s->repositoryStale;
     s->repositoryStale = false;
-    return stale ? TRUE : FALSE;
+    return J::Result(__func__, stale ? TRUE : FALSE);
 }
 
 int QNWL_FlushBSSIDList(LONG lOldPhyMode, LONG lNewPhyMode)
 {
     QNSIM_ENTER(QNWL_FlushBSSIDList, J::Args({Num(lOldPhyMode), Num(lNewPhyMode)}));
     if (!world.AdapterUsable(*s))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     s->scanList.clear();
     s->repositoryStale = true;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_FrequencyToChannel(ULONG ulFrequencyKHz)
 {
     J::Write("QNWL_FrequencyToChannel", Num(ulFrequencyKHz));
-    return KHzToChannel(ulFrequencyKHz);
+    return J::Result(__func__, KHzToChannel(ulFrequencyKHz));
 }
 
 LONG QNWL_ChannelToFrequency(LONG lChannel)
 {
     J::Write("QNWL_ChannelToFrequency", Num(lChannel));
-    return static_cast<LONG>(ChannelToKHz(static_cast<int>(lChannel)));
+    return J::Result(__func__, static_cast<LONG>(ChannelToKHz(static_cast<int>(lChannel))));
 }
 
 int QNWL_RssiToPercent(LONG lRssi)
 {
     J::Write("QNWL_RssiToPercent", Num(lRssi));
-    return RssiToPercent(lRssi);
+    return J::Result(__func__, RssiToPercent(lRssi));
 }
 
 int QNWL_GetAvailableChannels(ULONG ulChannelSet, LONG lPhyMode, LONG lAdhocMode, UCHAR *pChannels, ULONG *pulCount,
@@ -82,20 +82,20 @@ int QNWL_GetAvailableChannels(ULONG ulChannelSet, LONG lPhyMode, LONG lAdhocMode
     QNSIM_ENTER(QNWL_GetAvailableChannels, J::Args({Num(ulChannelSet), Num(lPhyMode), Num(lAdhocMode),
                                                     J::Out(pChannels), J::Out(pulCount), Num(ulOption)}));
     if (!pChannels || !pulCount || !world.AdapterUsable(*s))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     const std::vector<int> channels = world.AvailableChannels(*s, lPhyMode);
     const size_t n = std::min<size_t>(channels.size(), 64);
     for (size_t i = 0; i < n; ++i)
         pChannels[i] = static_cast<UCHAR>(channels[i]);
     *pulCount = static_cast<ULONG>(n);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ConvertPhyModeToAdHocMode(LONG lPhyMode, LONG *plAdhocMode)
 {
     J::Write("QNWL_ConvertPhyModeToAdHocMode", J::Args({Num(lPhyMode), J::Out(plAdhocMode)}));
     if (!plAdhocMode)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     // Ad-hoc modes: 0 b/g mixed, 1 b only, 2 g only, 3 a only, 4 with n.
     switch (lPhyMode) {
     case 1: *plAdhocMode = 1; break;
@@ -110,14 +110,14 @@ int QNWL_ConvertPhyModeToAdHocMode(LONG lPhyMode, LONG *plAdhocMode)
     case 9: *plAdhocMode = 4; break;
     default: *plAdhocMode = 0; break;
     }
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_QueryWirelessMode(LONG *plPhyMode)
 {
     QNSIM_ENTER(QNWL_QueryWirelessMode, J::Out(plPhyMode));
     if (!plPhyMode || !world.AdapterUsable(*s))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *plPhyMode = world.WirelessMode(*s);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }

@@ -25,26 +25,12 @@ std::vector<std::string> WpseNames()
 {
     std::string text;
     Store::GetString("WpseProfiles", text);
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t at = text.find('\n', start);
-        const std::string item = text.substr(start, at == std::string::npos ? std::string::npos : at - start);
-        if (!item.empty())
-            out.push_back(item);
-        if (at == std::string::npos)
-            break;
-        start = at + 1;
-    }
-    return out;
+    return SplitLines(text);
 }
 
 void SetWpseNames(const std::vector<std::string> &names)
 {
-    std::string text;
-    for (const std::string &n : names)
-        text += n + "\n";
-    Store::SetString("WpseProfiles", text);
+    Store::SetString("WpseProfiles", JoinLines(names));
 }
 
 // The media server's service name, as QnMediaServer.ini beside the
@@ -79,7 +65,7 @@ int QNWL_ReadWiFiDirectDeviceName(char *pszName)
 {
     QNSIM_ENTER(QNWL_ReadWiFiDirectDeviceName, J::Out(pszName));
     if (!pszName)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     std::string name;
     if (!Store::GetString("WiFiDirectDeviceName", name)) {
         const AdapterState *a = world.CurrentAdapter(*s);
@@ -88,23 +74,23 @@ int QNWL_ReadWiFiDirectDeviceName(char *pszName)
         name = text;
     }
     PutText(pszName, 64, name);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WriteWiFiDirectDeviceName(const char *pszName)
 {
     QNSIM_ENTER(QNWL_WriteWiFiDirectDeviceName, J::Text(pszName, 64));
     if (!pszName || !*pszName || strnlen(pszName, 64) >= 33)
-        return QNWL_ERROR_FAILURE; // a device name has at most 32 bytes
+        return J::Result(__func__, QNWL_ERROR_FAILURE); // a device name has at most 32 bytes
     Store::SetString("WiFiDirectDeviceName", FieldText(pszName, 64));
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadWiFiDirectGOssid(GO_SSID *pSsid)
 {
     QNSIM_ENTER(QNWL_ReadWiFiDirectGOssid, J::Out(pSsid));
     if (!pSsid)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     std::string ssid;
     if (!Store::GetString("WiFiDirectGOSsid", ssid) || ssid.size() < 9) {
         // "DIRECT-" and two random characters, made once.
@@ -117,14 +103,14 @@ int QNWL_ReadWiFiDirectGOssid(GO_SSID *pSsid)
     std::memset(pSsid, 0, sizeof *pSsid);
     pSsid->SsidLength = static_cast<ULONG>(std::min<size_t>(ssid.size(), 32));
     std::memcpy(pSsid->Ssid, ssid.data(), pSsid->SsidLength);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadWiFiDirectDefaultWPAPSK(DEFAULT_WPA_PSK *pPsk)
 {
     QNSIM_ENTER(QNWL_ReadWiFiDirectDefaultWPAPSK, J::Out(pPsk));
     if (!pPsk)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     std::string key;
     if (!Store::GetString("WiFiDirectDefaultPSK", key) || key.size() < 8 || key.size() > 63) {
         key.clear();
@@ -135,19 +121,19 @@ int QNWL_ReadWiFiDirectDefaultWPAPSK(DEFAULT_WPA_PSK *pPsk)
     std::memset(pPsk, 0, sizeof *pPsk);
     std::memcpy(pPsk->Key, key.data(), key.size());
     pPsk->KeyLength = static_cast<ULONG>(key.size());
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_GetWifiDirectIP(WIFIDIRECT_IP_INFO *pInfo)
 {
     QNSIM_ENTER(QNWL_GetWifiDirectIP, J::Out(pInfo));
     if (!pInfo)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     WIFIDIRECT_IP_INFO info{};
     if (!Store::GetBlob("WiFiDirectIP", info.IpAddress, sizeof info.IpAddress))
-        return QNWL_ERROR_WIFIDIRECT_NO_IP;
+        return J::Result(__func__, QNWL_ERROR_WIFIDIRECT_NO_IP);
     *pInfo = info;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_SetWifiDirectIP(const UCHAR *pIpAddress)
@@ -157,16 +143,16 @@ int QNWL_SetWifiDirectIP(const UCHAR *pIpAddress)
                                                 std::to_string(pIpAddress[2]) + "." + std::to_string(pIpAddress[3])
                                           : "null");
     if (!pIpAddress)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     Store::SetBlob("WiFiDirectIP", pIpAddress, 4);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadWifiDirectWpseProfileList(WIFIDIRECT_WPSE_PROFILE *pProfiles, ULONG *pulCount)
 {
     QNSIM_ENTER(QNWL_ReadWifiDirectWpseProfileList, J::Args({J::Out(pProfiles), pulCount ? Num(*pulCount) : "null"}));
     if (!pulCount)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     std::vector<WIFIDIRECT_WPSE_PROFILE> list;
     for (const std::string &name : WpseNames()) {
         WIFIDIRECT_WPSE_PROFILE p{};
@@ -175,11 +161,11 @@ int QNWL_ReadWifiDirectWpseProfileList(WIFIDIRECT_WPSE_PROFILE *pProfiles, ULONG
     }
     if (!pProfiles || *pulCount < list.size()) {
         *pulCount = static_cast<ULONG>(list.size());
-        return pProfiles || !list.empty() ? QNWL_ERROR_BUFFER_TOO_SMALL : QNWL_ERROR_SUCCESS;
+        return J::Result(__func__, pProfiles || !list.empty() ? QNWL_ERROR_BUFFER_TOO_SMALL : QNWL_ERROR_SUCCESS);
     }
     std::copy(list.begin(), list.end(), pProfiles);
     *pulCount = static_cast<ULONG>(list.size());
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ReadWifiDirectWpseProfile(WIFIDIRECT_WPSE_PROFILE *pProfile, const char *pszName)
@@ -187,12 +173,12 @@ int QNWL_ReadWifiDirectWpseProfile(WIFIDIRECT_WPSE_PROFILE *pProfile, const char
     QNSIM_ENTER(QNWL_ReadWifiDirectWpseProfile, J::Args({J::Out(pProfile), J::Text(pszName, 128)}));
     const std::string name = pszName ? FieldText(pszName, 128) : std::string();
     if (!pProfile || !ValidProfileName(name))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     WIFIDIRECT_WPSE_PROFILE p{};
     if (!Store::GetBlob(WpseKey(name).c_str(), &p, sizeof p))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pProfile = p;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WriteWifiDirectWpseProfile(const char *pszName, const WIFIDIRECT_WPSE_PROFILE *pProfile)
@@ -204,16 +190,16 @@ int QNWL_WriteWifiDirectWpseProfile(const char *pszName, const WIFIDIRECT_WPSE_P
                                   : "null"}));
     const std::string name = pszName ? FieldText(pszName, 128) : std::string();
     if (!pProfile || !ValidProfileName(name))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     std::vector<std::string> names = WpseNames();
     if (std::find(names.begin(), names.end(), name) == names.end()) {
         if (names.size() >= kMaxWpseProfiles)
-            return QNWL_ERROR_FAILURE;
+            return J::Result(__func__, QNWL_ERROR_FAILURE);
         names.push_back(name);
         SetWpseNames(names);
     }
     Store::SetBlob(WpseKey(name).c_str(), pProfile, sizeof *pProfile);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_DeleteWifiDirectWpseProfile(const char *pszName)
@@ -223,11 +209,11 @@ int QNWL_DeleteWifiDirectWpseProfile(const char *pszName)
     std::vector<std::string> names = WpseNames();
     const auto it = std::find(names.begin(), names.end(), name);
     if (it == names.end())
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     names.erase(it);
     SetWpseNames(names);
     Store::Delete(WpseKey(name).c_str());
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_HostedNetworkSetup(SOFTAP_CONFIG Config)
@@ -239,14 +225,14 @@ int QNWL_HostedNetworkSetup(SOFTAP_CONFIG Config)
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!a || !a->conf.apMode || s->sc.winOS < QNWL_WINOS_HOSTED || Config.SsidLength == 0 || Config.SsidLength > 32 ||
         Config.KeyLength < 8 || Config.KeyLength > 64)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     DWORD allowed = 0;
     Store::GetDword("HostedNetworkAllowed", allowed);
     if (!allowed)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     Store::SetBlob("HostedNetworkConfig", &Config, sizeof Config);
     Store::SetDword("HostedNetworkRunning", 1);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_HostedNetworkStopUsingAndSetup(SOFTAP_CONFIG Config)
@@ -255,7 +241,7 @@ int QNWL_HostedNetworkStopUsingAndSetup(SOFTAP_CONFIG Config)
         QNSIM_ENTER(QNWL_HostedNetworkStopUsingAndSetup, "");
         Store::SetDword("HostedNetworkRunning", 0);
     }
-    return QNWL_HostedNetworkSetup(Config);
+    return J::Result(__func__, QNWL_HostedNetworkSetup(Config));
 }
 
 int QNWL_HostedNetworkQueryStatus(HOSTED_NETWORK_STATUS *pStatus)
@@ -263,7 +249,7 @@ int QNWL_HostedNetworkQueryStatus(HOSTED_NETWORK_STATUS *pStatus)
     QNSIM_ENTER(QNWL_HostedNetworkQueryStatus, J::Out(pStatus));
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!pStatus || !a)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     DWORD running = 0;
     Store::GetDword("HostedNetworkRunning", running);
     std::memset(pStatus, 0, sizeof *pStatus);
@@ -272,25 +258,25 @@ int QNWL_HostedNetworkQueryStatus(HOSTED_NETWORK_STATUS *pStatus)
         std::memcpy(pStatus->Bssid, a->conf.mac.data(), 6);
         pStatus->Bssid[0] |= 0x02; // the virtual adapter's own address
     }
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_SetMediaServerFriendlyName(const char *pszName)
 {
     QNSIM_ENTER(QNWL_SetMediaServerFriendlyName, J::Text(pszName, 64));
     if (!pszName)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     Store::SetString("MediaServerFriendlyName", FieldText(pszName, 64));
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_StartAndSetMediaFolder(const char *pszFolder)
 {
     QNSIM_ENTER(QNWL_StartAndSetMediaFolder, J::Text(pszFolder, 256));
     if (!pszFolder || !*pszFolder)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     Store::SetString("MediaServerFolder", FieldText(pszFolder, 256));
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_StartMediaServer(void)
@@ -299,13 +285,13 @@ int QNWL_StartMediaServer(void)
         QNSIM_ENTER(QNWL_StartMediaServer, "");
     }
     // The service manager is asked with the world's lock released.
-    return WithMediaService(SERVICE_START,
-                            [](SC_HANDLE svc) {
-                                return StartServiceA(svc, 0, nullptr) ||
-                                       GetLastError() == ERROR_SERVICE_ALREADY_RUNNING;
-                            })
-               ? QNWL_ERROR_SUCCESS
-               : QNWL_ERROR_FAILURE;
+    return J::Result(__func__, WithMediaService(SERVICE_START,
+                                                [](SC_HANDLE svc) {
+                                                    return StartServiceA(svc, 0, nullptr) ||
+                                                           GetLastError() == ERROR_SERVICE_ALREADY_RUNNING;
+                                                })
+                                   ? QNWL_ERROR_SUCCESS
+                                   : QNWL_ERROR_FAILURE);
 }
 
 int QNWL_StopMediaServer(void)
@@ -313,14 +299,14 @@ int QNWL_StopMediaServer(void)
     {
         QNSIM_ENTER(QNWL_StopMediaServer, "");
     }
-    return WithMediaService(SERVICE_STOP,
-                            [](SC_HANDLE svc) {
-                                SERVICE_STATUS st{};
-                                return ControlService(svc, SERVICE_CONTROL_STOP, &st) ||
-                                       GetLastError() == ERROR_SERVICE_NOT_ACTIVE;
-                            })
-               ? QNWL_ERROR_SUCCESS
-               : QNWL_ERROR_FAILURE;
+    return J::Result(__func__, WithMediaService(SERVICE_STOP,
+                                                [](SC_HANDLE svc) {
+                                                    SERVICE_STATUS st{};
+                                                    return ControlService(svc, SERVICE_CONTROL_STOP, &st) ||
+                                                           GetLastError() == ERROR_SERVICE_NOT_ACTIVE;
+                                                })
+                                   ? QNWL_ERROR_SUCCESS
+                                   : QNWL_ERROR_FAILURE);
 }
 
 int QNWL_SetMediaServerStartupType(BOOL bAutomatic)
@@ -328,13 +314,14 @@ int QNWL_SetMediaServerStartupType(BOOL bAutomatic)
     {
         QNSIM_ENTER(QNWL_SetMediaServerStartupType, Num(bAutomatic));
     }
-    return WithMediaService(SERVICE_CHANGE_CONFIG,
-                            [bAutomatic](SC_HANDLE svc) {
-                                return ChangeServiceConfigA(svc, SERVICE_NO_CHANGE,
-                                                            bAutomatic ? SERVICE_AUTO_START : SERVICE_DEMAND_START,
-                                                            SERVICE_NO_CHANGE, nullptr, nullptr, nullptr, nullptr,
-                                                            nullptr, nullptr, nullptr) != FALSE;
-                            })
-               ? QNWL_ERROR_SUCCESS
-               : QNWL_ERROR_FAILURE;
+    return J::Result(__func__, WithMediaService(SERVICE_CHANGE_CONFIG,
+                                                [bAutomatic](SC_HANDLE svc) {
+                                                    return ChangeServiceConfigA(
+                                                               svc, SERVICE_NO_CHANGE,
+                                                               bAutomatic ? SERVICE_AUTO_START : SERVICE_DEMAND_START,
+                                                               SERVICE_NO_CHANGE, nullptr, nullptr, nullptr, nullptr,
+                                                               nullptr, nullptr, nullptr) != FALSE;
+                                                })
+                                   ? QNWL_ERROR_SUCCESS
+                                   : QNWL_ERROR_FAILURE);
 }

@@ -6,11 +6,11 @@
 int QNWL_GetWinOS(void)
 {
     sim::Journal::Write("QNWL_GetWinOS", "");
-    return sim::World::Instance().WinOS();
+    return sim::Journal::Result(__func__, sim::World::Instance().WinOS());
 }
 
 int QNWL_GetWinType(void)
 {
     sim::Journal::Write("QNWL_GetWinType", "");
-    return sim::World::Instance().WinType();
+    return sim::Journal::Result(__func__, sim::World::Instance().WinType());
 }

@@ -30,129 +30,129 @@ int StoreFlag(const char *name, T value)
 int QNWL_SetWPSMode(WPS_MODE Mode)
 {
     QNSIM_ENTER(QNWL_SetWPSMode, ModeArg(Mode));
-    return world.StartWps(*s, Mode) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE;
+    return J::Result(__func__, world.StartWps(*s, Mode) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 
 int QNWL_QueryWPSStatus(ULONG *pulStatus)
 {
     QNSIM_ENTER(QNWL_QueryWPSStatus, J::Out(pulStatus));
     if (!pulStatus || !world.AdapterUsable(*s))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pulStatus = (s->wps.status & WPS_STATUS_CODE_MASK) | (s->wps.pin ? WPS_STATUS_PIN_RUN : 0);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_QueryWPSProfile(WPS_PROFILE *pProfile)
 {
     QNSIM_ENTER(QNWL_QueryWPSProfile, J::Out(pProfile));
     if (!pProfile || s->wps.status != STATUS_WPS_EAP_CONFIGURED)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pProfile = s->wps.result;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_QueryWPSAPChannel(UCHAR *pChannel)
 {
     QNSIM_ENTER(QNWL_QueryWPSAPChannel, J::Out(pChannel));
     if (!pChannel || s->wps.channel == 0)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pChannel = static_cast<UCHAR>(s->wps.channel);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_WPSDisconnect(void)
 {
     QNSIM_ENTER(QNWL_WPSDisconnect, "");
     world.StopWps(*s);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_SetWPSProfile(WPS_PROFILE Profile)
 {
     QNSIM_ENTER(QNWL_SetWPSProfile, Num(Profile.ProfileCnt) + " credentials");
     if (Profile.ProfileCnt > WPS_PROFILE_MAX_CREDENTIALS)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     // The credentials a registrar run hands out.
     Store::SetBlob("WPSRegistrarProfile", &Profile, sizeof Profile);
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_SetWPSAutoSelect(BOOL bAuto)
 {
     QNSIM_ENTER(QNWL_SetWPSAutoSelect, Num(bAuto));
-    return StoreFlag("WPSAutoSelect", bAuto ? 1 : 0);
+    return J::Result(__func__, StoreFlag("WPSAutoSelect", bAuto ? 1 : 0));
 }
 
 int QNWL_SetPreferWPSAPPhyType(LONG lPhyType)
 {
     QNSIM_ENTER(QNWL_SetPreferWPSAPPhyType, Num(lPhyType));
     if (lPhyType < 0 || lPhyType > 2)
-        return QNWL_ERROR_FAILURE;
-    return StoreFlag("WPSPreferPhyType", lPhyType);
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    return J::Result(__func__, StoreFlag("WPSPreferPhyType", lPhyType));
 }
 
 int QNWL_SetWPSAssociateIE(BOOL bEnable)
 {
     QNSIM_ENTER(QNWL_SetWPSAssociateIE, Num(bEnable));
-    return StoreFlag("WPSAssociateIE", bEnable ? 1 : 0);
+    return J::Result(__func__, StoreFlag("WPSAssociateIE", bEnable ? 1 : 0));
 }
 
 int QNWL_SetWPSProbeReqIE(BOOL bEnable)
 {
     QNSIM_ENTER(QNWL_SetWPSProbeReqIE, Num(bEnable));
-    return StoreFlag("WPSProbeReqIE", bEnable ? 1 : 0);
+    return J::Result(__func__, StoreFlag("WPSProbeReqIE", bEnable ? 1 : 0));
 }
 
 int QNWL_GetVenExtAttribute(WPS_VENDOR_EXTENSION *pExtension)
 {
     QNSIM_ENTER(QNWL_GetVenExtAttribute, J::Out(pExtension));
     if (!pExtension)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     // The AP of the current (or last) run.
     for (const ApState &ap : s->aps) {
         if (ap.conf.name != s->wps.apName)
             continue;
         std::memset(pExtension, 0, sizeof *pExtension);
         pExtension->bVersion2 = ap.conf.wpsVersion2 ? 1 : 0;
-        return QNWL_ERROR_SUCCESS;
+        return J::Result(__func__, QNWL_ERROR_SUCCESS);
     }
-    return QNWL_ERROR_FAILURE;
+    return J::Result(__func__, QNWL_ERROR_FAILURE);
 }
 
 int QNWL_QueryWPSVersion(ULONG *pulVersion)
 {
     QNSIM_ENTER(QNWL_QueryWPSVersion, J::Out(pulVersion));
     if (!pulVersion)
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     DWORD v = WPS_VERSION_2;
     Store::GetDword("WPSVersion", v);
     *pulVersion = v;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_SetWPSVersion(ULONG ulVersion)
 {
     QNSIM_ENTER(QNWL_SetWPSVersion, J::Code(ulVersion));
     if (ulVersion != WPS_VERSION_1 && ulVersion != WPS_VERSION_2)
-        return QNWL_ERROR_FAILURE;
-    return StoreFlag("WPSVersion", ulVersion);
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    return J::Result(__func__, StoreFlag("WPSVersion", ulVersion));
 }
 
 int QNWL_GetWPSHwPBCMode(ULONG *pulMode)
 {
     QNSIM_ENTER(QNWL_GetWPSHwPBCMode, J::Out(pulMode));
     if (!pulMode || !world.AdapterUsable(*s))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pulMode = 1; // one press is one event
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_QueryWPSHwPbc(ULONG *pulPressed)
 {
     QNSIM_ENTER(QNWL_QueryWPSHwPbc, J::Out(pulPressed));
     if (!pulPressed || !world.AdapterUsable(*s))
-        return QNWL_ERROR_FAILURE;
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pulPressed = s->hwPbcPressed ? 1 : 0;
     s->hwPbcPressed = false;
-    return QNWL_ERROR_SUCCESS;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }

@@ -1,23 +1,15 @@
 // The commands qnsimctl sends over the control socket (served in ControlServer.cpp).
-#include "sim/world/ControlProtocol.h"
+#include "sim/world/Journal.h"
 #include "sim/world/Profiles.h"
 #include "sim/world/Radio.h"
 #include "sim/world/World.h"
 
 #include "platform/win32/Notify.h"
 #include "platform/win32/Time.h"
-#include "platform/win32/Window.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <poll.h>
+#include <cstdlib>
 #include <sstream>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace sim {
 
@@ -57,9 +49,60 @@ const char *PhaseName(Phase p)
     return "?";
 }
 
+template <class T, class Name>
+std::string JoinNames(const std::vector<T> &items, Name name)
+{
+    std::string out;
+    for (const T &i : items)
+        out += (out.empty() ? "" : "+") + std::string(name(i));
+    return out;
+}
+
+std::string Quoted(const std::string &text)
+{
+    return Journal::Text(text.c_str(), text.size());
+}
+
+// One row of "ap list".
+std::string ApRow(const ApState &ap, bool linked)
+{
+    const AccessPointConf &c = ap.conf;
+    std::ostringstream o;
+    o << c.name << " ssid=" << Quoted(c.ssid) << " bssid=" << MacText(c.bssid.data()) << " channel=" << c.channel
+      << " signal=" << c.signal << " security=" << JoinNames(c.auth, AuthName)
+      << " cipher=" << JoinNames(c.ciphers, CipherName) << " standard=" << c.standard << " width=" << c.width
+      << " mode=" << (c.adhoc ? "adhoc" : "infrastructure") << " hidden=" << (c.hidden ? 1 : 0)
+      << " scanmiss=" << c.scanMiss << " wps=" << (c.wps ? 1 : 0) << " users=" << c.users.size();
+    if (linked)
+        o << " linked";
+    return o.str();
+}
+
+// The key=value words of a command from index `from` on.
+bool Pairs(const std::vector<std::string> &a, size_t from, std::vector<std::pair<std::string, std::string>> &pairs,
+           std::string &error)
+{
+    for (size_t i = from; i < a.size(); ++i) {
+        const size_t eq = a[i].find('=');
+        if (eq == std::string::npos) {
+            error = "error: expected KEY=VALUE, got " + a[i];
+            return false;
+        }
+        pairs.emplace_back(a[i].substr(0, eq), a[i].substr(eq + 1));
+    }
+    return true;
+}
+
 } // namespace
 
 std::string World::Command(const std::string &line)
+{
+    const std::string answer = RunCommand(line);
+    Journal::WriteCommand(line, answer);
+    return answer;
+}
+
+std::string World::RunCommand(const std::string &line)
 {
     const std::vector<std::string> a = SplitTabs(line);
     if (a.empty())
@@ -72,6 +115,8 @@ std::string World::Command(const std::string &line)
         return "ok " + s.path;
 
     if (cmd == "status") {
+        if (!s.error.empty())
+            return "error: the scenario was refused: " + s.error;
         const AdapterState *ad = CurrentAdapter(s);
         std::ostringstream o;
         o << "ok adapter=" << (ad ? "present" : "absent") << " hwradio=" << (s.hwRadio ? "on" : "off")
@@ -81,6 +126,44 @@ std::string World::Command(const std::string &line)
               << int(s.link.ip[3]);
         o << " session=" << s.session << (s.suspended ? " suspended" : "");
         return o.str();
+    }
+
+    if (cmd == "link") {
+        if (a.size() != 1)
+            return "error: usage: link";
+        const Link &l = s.link;
+        std::ostringstream o;
+        o << "ok state=" << PhaseName(l.phase) << " linkstate=" << l.linkState
+          << " profile=" << Quoted(FieldText(l.profile.strProfileName, sizeof l.profile.strProfileName))
+          << " ap=" << l.apName;
+        for (const ApState &ap : s.aps) {
+            if (ap.conf.name != l.apName || l.apName.empty())
+                continue;
+            WLAN_STATUS st{};
+            FillStatus(s, st);
+            o << " ssid=" << Quoted(ap.conf.ssid) << " bssid=" << MacText(l.bssid.data())
+              << " channel=" << ap.conf.channel << " signal=" << ap.conf.signal;
+            if (l.phase == Phase::Connected)
+                o << " rate=" << st.txRate;
+        }
+        if (l.addressed)
+            o << " ip=" << int(l.ip[0]) << '.' << int(l.ip[1]) << '.' << int(l.ip[2]) << '.' << int(l.ip[3]);
+        return o.str();
+    }
+
+    if (cmd == "adapter") {
+        if (a.size() != 2 || a[1] != "list")
+            return "error: usage: adapter list";
+        std::string out = "ok";
+        for (size_t i = 0; i < s.adapters.size(); ++i) {
+            const AdapterState &ad = s.adapters[i];
+            std::ostringstream o;
+            o << (i + 1) << " description=" << Quoted(ad.conf.description) << " mac=" << MacText(ad.conf.mac.data())
+              << " guid=" << ad.conf.guid << " present=" << (ad.present ? 1 : 0) << " enabled=" << (ad.enabled ? 1 : 0)
+              << " selected=" << (s.selected == static_cast<int>(i) ? 1 : 0);
+            out += "\t" + o.str();
+        }
+        return out;
     }
 
     if (cmd == "plug" || cmd == "unplug") {
@@ -100,9 +183,15 @@ std::string World::Command(const std::string &line)
     }
 
     if (cmd == "ap") {
+        if (a.size() == 2 && a[1] == "list") {
+            std::string out = "ok";
+            for (const ApState &ap : s.aps)
+                out += "\t" + ApRow(ap, !s.link.apName.empty() && ap.conf.name == s.link.apName);
+            return out;
+        }
         if (a.size() < 3)
-            return "error: usage: ap add NAME KEY=VALUE... | ap remove NAME | ap move NAME CHANNEL | ap signal NAME "
-                   "DBM";
+            return "error: usage: ap list | ap add NAME KEY=VALUE... | ap set NAME KEY=VALUE... | ap remove NAME | "
+                   "ap move NAME CHANNEL | ap signal NAME DBM | ap miss NAME CHANCE";
         const std::string &sub = a[1];
         const std::string &name = a[2];
         auto it = std::find_if(s.aps.begin(), s.aps.end(), [&](const ApState &ap) { return ap.conf.name == name; });
@@ -110,14 +199,10 @@ std::string World::Command(const std::string &line)
             if (it != s.aps.end())
                 return "error: an access point named " + name + " exists";
             std::vector<std::pair<std::string, std::string>> pairs;
-            for (size_t i = 3; i < a.size(); ++i) {
-                const size_t eq = a[i].find('=');
-                if (eq == std::string::npos)
-                    return "error: expected KEY=VALUE, got " + a[i];
-                pairs.emplace_back(a[i].substr(0, eq), a[i].substr(eq + 1));
-            }
             std::string error;
-            std::optional<AccessPointSpec> conf = ParseAccessPoint(name, pairs, error);
+            if (!Pairs(a, 3, pairs, error))
+                return error;
+            std::optional<AccessPointConf> conf = ParseAccessPoint(name, pairs, error);
             if (!conf)
                 return "error: " + error;
             for (const ApState &ap : s.aps)
@@ -134,12 +219,47 @@ std::string World::Command(const std::string &line)
             CheckLink(s);
             return "ok";
         }
+        if (sub == "set") {
+            std::vector<std::pair<std::string, std::string>> pairs;
+            std::string error;
+            if (a.size() < 4 || !Pairs(a, 3, pairs, error))
+                return error.empty() ? "error: usage: ap set NAME KEY=VALUE..." : error;
+            AccessPointConf changed = it->conf;
+            if (!ChangeAccessPoint(changed, pairs, error))
+                return "error: " + error;
+            for (const ApState &ap : s.aps)
+                if (&ap != &*it && ap.conf.bssid == changed.bssid)
+                    return "error: the BSSID " + MacText(changed.bssid.data()) + " is taken by " + ap.conf.name;
+            const bool reconfigured = changed.auth != it->conf.auth || changed.ciphers != it->conf.ciphers ||
+                                      changed.key != it->conf.key || changed.keyIndex != it->conf.keyIndex ||
+                                      changed.users.size() != it->conf.users.size() || changed.ssid != it->conf.ssid ||
+                                      changed.bssid != it->conf.bssid;
+            it->conf = std::move(changed);
+            // A reconfigured AP sends its stations away; they come back
+            // with what they have.
+            if (reconfigured && s.link.apName == name)
+                DropLink(s, 1, true);
+            CheckLink(s);
+            return "ok";
+        }
+        if (a.size() != 4)
+            return "error: usage: ap " + sub + " NAME VALUE";
+        if (sub == "miss") {
+            char *end = nullptr;
+            const double chance = std::strtod(a[3].c_str(), &end);
+            if (a[3].empty() || !end || *end != '\0' || !(chance >= 0 && chance <= 1))
+                return "error: a chance is from 0 to 1";
+            it->conf.scanMiss = chance;
+            return "ok";
+        }
         long long v = 0;
-        if (a.size() != 4 || !ParseLong(a[3], v))
+        if (!ParseLong(a[3], v))
             return "error: usage: ap " + sub + " NAME NUMBER";
         if (sub == "move") {
-            if (ChannelToKHz(static_cast<int>(v)) == 0 || v > 165)
+            if (v < 1 || v > 165)
                 return "error: no such channel " + a[3];
+            if (const std::string fault = ChannelFault(static_cast<int>(v), it->conf.standard); !fault.empty())
+                return "error: " + fault;
             it->conf.channel = static_cast<int>(v);
         } else if (sub == "signal") {
             if (v < -120 || v > 0)

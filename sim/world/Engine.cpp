@@ -1,5 +1,6 @@
 // The connection engine, the scan and the link status of the world (the
 // state sequences are described in World.h).
+#include "sim/world/Certificates.h"
 #include "sim/world/Profiles.h"
 #include "sim/world/Radio.h"
 #include "sim/world/World.h"
@@ -15,7 +16,7 @@ namespace sim {
 
 namespace {
 
-constexpr int kOutOfRange = -90; // dBm: below this an AP cannot be heard
+constexpr DWORD kRoamCheckMs = 250; // how often a connected link looks for a better AP
 
 enum class Kind { Open, Wep, Psk, Eap, Wapi };
 
@@ -24,16 +25,6 @@ struct Fit {
     bool keyRight = false;
     Kind kind = Kind::Open;
 };
-
-bool Offers(const AccessPointSpec &ap, ApAuth a)
-{
-    return std::find(ap.auth.begin(), ap.auth.end(), a) != ap.auth.end();
-}
-
-bool HasCipher(const AccessPointSpec &ap, Cipher c)
-{
-    return std::find(ap.ciphers.begin(), ap.ciphers.end(), c) != ap.ciphers.end();
-}
 
 // A WEP key text as its bytes: 10 or 26 hexadecimal digits, else the
 // characters themselves.
@@ -50,7 +41,7 @@ std::string WepBytes(const std::string &text)
     return text;
 }
 
-bool PskMatches(const AccessPointSpec &ap, const WLANPROFILE &p)
+bool PskMatches(const AccessPointConf &ap, const WLANPROFILE &p)
 {
     size_t len = strnlen(p.chPskKey, sizeof p.chPskKey);
     if (p.nPskKeyLen > 0 && static_cast<size_t>(p.nPskKeyLen) < len)
@@ -74,7 +65,7 @@ bool PskMatches(const AccessPointSpec &ap, const WLANPROFILE &p)
     return false;
 }
 
-bool WepMatches(const AccessPointSpec &ap, const WLANPROFILE &p)
+bool WepMatches(const AccessPointConf &ap, const WLANPROFILE &p)
 {
     const char *keys[] = {p.WEPKey1, p.WEPKey2, p.WEPKey3, p.WEPKey4};
     if (p.wepDefaultKey < 1 || p.wepDefaultKey > 4 || p.wepDefaultKey != ap.keyIndex)
@@ -83,24 +74,24 @@ bool WepMatches(const AccessPointSpec &ap, const WLANPROFILE &p)
     return !key.empty() && WepBytes(key) == WepBytes(ap.key);
 }
 
-Fit Match(const AccessPointSpec &ap, const WLANPROFILE &p)
+Fit Match(const AccessPointConf &ap, const WLANPROFILE &p)
 {
     Fit f;
     const LONG auth = p.enumAuthenMode;
     const LONG encry = p.enumEncryStatus;
     const bool tkip = encry == Ndis802_11Encryption2Enabled || encry == Ndis802_11EncryptionTKIPMFP;
     const bool aes = encry == Ndis802_11Encryption3Enabled || encry == Ndis802_11EncryptionAESMFP;
-    const bool cipherWpa = (tkip && HasCipher(ap, Cipher::Tkip)) || (aes && HasCipher(ap, Cipher::Aes));
+    const bool cipherWpa = (tkip && ap.HasCipher(Cipher::Tkip)) || (aes && ap.HasCipher(Cipher::Aes));
     switch (auth) {
     case Ndis802_11AuthModeOpen:
         if (encry == Ndis802_11WEPDisabled) {
-            f.offered = Offers(ap, ApAuth::Open);
+            f.offered = ap.Offers(ApAuth::Open);
             f.keyRight = true;
         } else if (encry == Ndis802_11WEPEnabled && p.b8021X) {
-            f.offered = Offers(ap, ApAuth::Dot1xWep);
+            f.offered = ap.Offers(ApAuth::Dot1xWep);
             f.kind = Kind::Eap;
         } else if (encry == Ndis802_11WEPEnabled) {
-            f.offered = Offers(ap, ApAuth::WepOpen);
+            f.offered = ap.Offers(ApAuth::WepOpen);
             f.kind = Kind::Wep;
             f.keyRight = WepMatches(ap, p);
         }
@@ -109,35 +100,35 @@ Fit Match(const AccessPointSpec &ap, const WLANPROFILE &p)
     case Ndis802_11AuthModeAutoSwitch:
         f.offered =
             encry == Ndis802_11WEPEnabled &&
-            (Offers(ap, ApAuth::WepShared) || (auth == Ndis802_11AuthModeAutoSwitch && Offers(ap, ApAuth::WepOpen)));
+            (ap.Offers(ApAuth::WepShared) || (auth == Ndis802_11AuthModeAutoSwitch && ap.Offers(ApAuth::WepOpen)));
         f.kind = Kind::Wep;
         f.keyRight = WepMatches(ap, p);
         break;
     case Ndis802_11AuthModeWPAPSK:
     case Ndis802_11AuthModeWPA2PSK:
     case Ndis802_11AuthModeWPANone:
-        f.offered = cipherWpa && Offers(ap, auth == Ndis802_11AuthModeWPAPSK    ? ApAuth::WpaPsk
-                                            : auth == Ndis802_11AuthModeWPA2PSK ? ApAuth::Wpa2Psk
-                                                                                : ApAuth::WpaNone);
+        f.offered = cipherWpa && ap.Offers(auth == Ndis802_11AuthModeWPAPSK    ? ApAuth::WpaPsk
+                                           : auth == Ndis802_11AuthModeWPA2PSK ? ApAuth::Wpa2Psk
+                                                                               : ApAuth::WpaNone);
         f.kind = Kind::Psk;
         f.keyRight = PskMatches(ap, p);
         break;
     case Ndis802_11AuthModeWPA:
     case Ndis802_11AuthModeWPA2:
-        f.offered = cipherWpa && Offers(ap, auth == Ndis802_11AuthModeWPA ? ApAuth::Wpa : ApAuth::Wpa2);
+        f.offered = cipherWpa && ap.Offers(auth == Ndis802_11AuthModeWPA ? ApAuth::Wpa : ApAuth::Wpa2);
         f.kind = Kind::Eap;
         break;
     case Ndis802_11AuthModeCCKM:
-        f.offered = cipherWpa && ap.cckm && (Offers(ap, ApAuth::Wpa) || Offers(ap, ApAuth::Wpa2));
+        f.offered = cipherWpa && ap.cckm && (ap.Offers(ApAuth::Wpa) || ap.Offers(ApAuth::Wpa2));
         f.kind = Kind::Eap;
         break;
     case Ndis802_11AuthModeWAPIPSK:
-        f.offered = encry == Ndis802_11EncryptionSMS4Enabled && Offers(ap, ApAuth::WapiPsk);
+        f.offered = encry == Ndis802_11EncryptionSMS4Enabled && ap.Offers(ApAuth::WapiPsk);
         f.kind = Kind::Wapi;
         f.keyRight = FieldText(p.chPskKey, sizeof p.chPskKey) == ap.key;
         break;
     case Ndis802_11AuthModeWAPICert:
-        f.offered = encry == Ndis802_11EncryptionSMS4Enabled && Offers(ap, ApAuth::WapiCert);
+        f.offered = encry == Ndis802_11EncryptionSMS4Enabled && ap.Offers(ApAuth::WapiCert);
         f.kind = Kind::Wapi;
         f.keyRight = p.UserCertIdentity.Length > 0;
         break;
@@ -146,7 +137,47 @@ Fit Match(const AccessPointSpec &ap, const WLANPROFILE &p)
     return f;
 }
 
-bool SsidMatches(const AccessPointSpec &ap, const WLANPROFILE &p)
+// Whether the profile accepts the AP's authentication server: when it checks
+// the server's certificate, the name must be the server's (rule 0: exactly;
+// otherwise the server's name may also end in ".<name>") and the issuer the
+// server's (none named by the AP: any), a certificate of the trusted roots
+// known by its thumbprint.
+bool ServerTrusted(const AccessPointConf &ap, const WLANPROFILE &p, const std::string &rootFolder)
+{
+    if (!p.bServerCert)
+        return true;
+    const std::string wanted = FieldText(p.chServerName, sizeof p.chServerName);
+    if (!wanted.empty()) {
+        const std::string &name = ap.eapServerName;
+        const bool exact =
+            name.size() == wanted.size() && std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            });
+        const bool suffix = p.nServerNameRule != 0 && name.size() > wanted.size() + 1 &&
+                            name.compare(name.size() - wanted.size(), wanted.size(), wanted) == 0 &&
+                            name[name.size() - wanted.size() - 1] == '.';
+        if (!exact && !suffix)
+            return false;
+    }
+    const ULONG n = std::min<ULONG>(p.CA_cert.BlobLength, sizeof p.CA_cert.BlobData);
+    if (n > 0 && !ap.eapServerCA.empty()) {
+        const std::string blob(reinterpret_cast<const char *>(p.CA_cert.BlobData), n);
+        for (const certs::Certificate &c : certs::ReadFolder(rootFolder))
+            if (c.name == ap.eapServerCA)
+                return certs::ThumbprintBytes(c) == blob;
+        return false;
+    }
+    return true;
+}
+
+// HT rates need AES or no encryption.
+bool HtCipher(const WLANPROFILE &p)
+{
+    const LONG e = p.enumEncryStatus;
+    return e == Ndis802_11WEPDisabled || e == Ndis802_11Encryption3Enabled || e == Ndis802_11EncryptionAESMFP;
+}
+
+bool SsidMatches(const AccessPointConf &ap, const WLANPROFILE &p)
 {
     const size_t n = std::min<size_t>(p.SSID.SsidLength, 32);
     return n > 0 && ap.ssid.size() == n && std::memcmp(ap.ssid.data(), p.SSID.Ssid, n) == 0;
@@ -251,12 +282,20 @@ void World::FinishScan(unsigned generation)
         const std::vector<int> channels = AvailableChannels(s, WirelessMode(s));
         std::vector<BYTE> list(NDIS_802_11_BSSID_LIST_HEADER_SIZE, 0);
         ULONG count = 0;
+        const int jitter = s.sc.signalJitter;
         for (const ApState &ap : s.aps) {
             if (count >= QNWL_SCAN_MAX_ENTRIES)
                 break;
-            if (ap.conf.signal < -95 || std::find(channels.begin(), channels.end(), ap.conf.channel) == channels.end())
+            if (ap.conf.signal < kHearableDbm ||
+                std::find(channels.begin(), channels.end(), ap.conf.channel) == channels.end())
                 continue;
-            AppendScanEntry(list, ap.conf);
+            // Every AP draws both numbers, so one AP's settings never change
+            // what the others draw.
+            const int delta = std::uniform_int_distribution<int>(-jitter, jitter)(s.random);
+            const bool missed = std::uniform_real_distribution<double>(0.0, 1.0)(s.random) < ap.conf.scanMiss;
+            if (missed)
+                continue;
+            AppendScanEntry(list, ap.conf, std::clamp(ap.conf.signal + delta, -120, 0));
             ++count;
         }
         std::memcpy(list.data(), &count, 4);
@@ -274,6 +313,17 @@ void World::Connect(State &s, const WLANPROFILE &profile)
 {
     if (s.link.phase != Phase::Idle && s.link.phase != Phase::Failed)
         DropLink(s, 1, false);
+    // A profile brings its credentials; only a password that is asked for
+    // each time (mode 3) stays with the network it was typed for.
+    const bool sameNetwork =
+        s.link.profile.SSID.SsidLength == profile.SSID.SsidLength &&
+        std::memcmp(s.link.profile.SSID.Ssid, profile.SSID.Ssid, std::min<ULONG>(profile.SSID.SsidLength, 32)) == 0;
+    if (!sameNetwork || profile.nPasswordMode != QN_PASSWORD_ASK) {
+        s.link.credentialsGiven = false;
+        s.link.givenIdentity.clear();
+        s.link.givenPassword.clear();
+    }
+    s.link.rejected = false;
     s.link.profile = profile;
     s.link.profile.SSID.SsidLength = std::min<ULONG>(s.link.profile.SSID.SsidLength, 32);
     s.link.wanted = true;
@@ -309,7 +359,7 @@ void World::StepAssociate(unsigned attempt)
     const std::vector<int> channels = AvailableChannels(s, WirelessMode(s));
     const ApState *found = nullptr;
     for (const ApState &ap : s.aps) {
-        if (ap.conf.signal < kOutOfRange ||
+        if (ap.conf.signal < kHearableDbm ||
             std::find(channels.begin(), channels.end(), ap.conf.channel) == channels.end())
             continue;
         if (ap.conf.adhoc != (p.enumNetworkType == Ndis802_11IBSS))
@@ -412,21 +462,53 @@ void World::StepAuthenticate(unsigned attempt)
         EmitCallback(s, QS_CBS_AU_STATUS_AUTH_TIMEOUT);
         return;
     }
-    const std::string identity = FieldText(p.chID, sizeof p.chID);
-    const std::string password = FieldText(p.chPassword, sizeof p.chPassword);
+    if (!ServerTrusted(ap->conf, p, s.sc.certStores.root)) {
+        // The supplicant will not talk to a server it cannot verify.
+        l.phase = Phase::Failed;
+        l.linkState = 4;
+        EmitCallback(s, QS_CBS_AU_STATUS_LINK_DOWN);
+        return;
+    }
+    std::string identity = FieldText(p.chID, sizeof p.chID);
+    std::string password = FieldText(p.chPassword, sizeof p.chPassword);
+    if (p.nPasswordMode == QN_PASSWORD_WINDOWS_LOGON) {
+        identity = s.sc.logonIdentity;
+        password = s.sc.logonPassword;
+    } else if (p.nPasswordMode == QN_PASSWORD_ASK) {
+        password.clear(); // only what the user typed for this link counts
+    }
+    if (l.credentialsGiven) {
+        if (!l.givenIdentity.empty())
+            identity = l.givenIdentity;
+        password = l.givenPassword;
+    }
     const EapUser *user = nullptr;
     for (const EapUser &u : ap->conf.users)
         if (u.identity == identity && u.method == p.enumAuthenProtocol)
             user = &u;
     bool accepted = user != nullptr;
-    if (user && user->method == QN_EAP_TLS)
+    if (user && user->inner >= 0 && user->inner != p.enumTunnel)
+        accepted = false;
+    else if (user && user->method == QN_EAP_TLS)
         accepted = p.bClientCert && (p.user_cert.BlobLength > 0 || p.bClientCertInSmartCard);
     else if (user)
-        accepted = user->password == password;
+        accepted = !password.empty() && user->password == password;
     if (!accepted) {
         l.phase = Phase::Failed;
         l.linkState = 4;
+        l.rejected = true;
         EmitCallback(s, QS_CBS_AU_STATUS_CLIENT_IDENTITY_REJECTED);
+        return;
+    }
+    l.rejected = false;
+    const LONG auth = p.enumAuthenMode;
+    if (user->method == QN_EAP_MD5 &&
+        (auth == Ndis802_11AuthModeWPA || auth == Ndis802_11AuthModeWPA2 || auth == Ndis802_11AuthModeCCKM)) {
+        // MD5 proves the password but yields no keys for the handshake.
+        EmitCallback(s, QS_CBS_AU_STATUS_AUTHENTICATED);
+        l.phase = Phase::Failed;
+        l.linkState = 8;
+        EmitCallback(s, QS_CBS_AU_STATUS_LINK_DOWN);
         return;
     }
     if (user->mustChange) {
@@ -515,9 +597,19 @@ void World::SubmitPassword(State &s, const std::string &identity, const std::str
         StepConnected(s);
         return;
     }
-    if (!identity.empty())
-        SetFieldText(l.profile.chID, sizeof l.profile.chID, identity);
-    SetFieldText(l.profile.chPassword, sizeof l.profile.chPassword, password);
+    l.credentialsGiven = true;
+    l.givenIdentity = identity;
+    l.givenPassword = password;
+    if (l.phase == Phase::Failed && l.rejected && !l.apName.empty()) {
+        // The supplicant tries again with what the user typed.
+        l.rejected = false;
+        ++l.attempt;
+        l.phase = Phase::Authenticating;
+        l.linkState = 1;
+        EmitCallback(s, QS_CBS_AU_STATUS_AUTHENTICATING);
+        const unsigned attempt = l.attempt;
+        Schedule(s.sc.timing.authMs, [this, attempt] { StepAuthenticate(attempt); });
+    }
 }
 
 void World::ApplyWepKeys(State &s, const WLANPROFILE &keys)
@@ -563,12 +655,77 @@ void World::StepConnected(State &s)
     if (secured && !l.icvError)
         EmitCallback(s, QS_CBS_PORT_SECURED);
     EmitCallback(s, QS_CBS_AU_STATUS_MEDIA_CONNECT);
+    const unsigned attempt = l.attempt;
+    l.roamTo.clear();
+    Schedule(kRoamCheckMs, [this, attempt] { RoamCheck(attempt); });
     if (l.icvError) {
         EmitCallback(s, QS_CBS_ICV_ERROR);
         return;
     }
-    const unsigned attempt = l.attempt;
     Schedule(s.sc.timing.dhcpMs, [this, attempt] { StepDhcp(attempt); });
+}
+
+void World::RoamCheck(unsigned attempt)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    State &s = m_state;
+    Link &l = s.link;
+    if (l.attempt != attempt || l.phase != Phase::Connected)
+        return;
+    Schedule(kRoamCheckMs, [this, attempt] { RoamCheck(attempt); });
+    const ApState *current = nullptr;
+    for (const ApState &a : s.aps)
+        if (a.conf.name == l.apName)
+            current = &a;
+    if (!current || current->conf.adhoc)
+        return;
+    const std::vector<int> channels = AvailableChannels(s, WirelessMode(s));
+    const ApState *best = nullptr;
+    for (const ApState &a : s.aps) {
+        const AccessPointConf &c = a.conf;
+        if (&a == current || c.adhoc || c.ssid != current->conf.ssid || c.auth != current->conf.auth ||
+            c.ciphers != current->conf.ciphers || c.key != current->conf.key || c.signal < kHearableDbm ||
+            c.signal < current->conf.signal + s.sc.roamMargin ||
+            std::find(channels.begin(), channels.end(), c.channel) == channels.end())
+            continue;
+        if (!Match(c, l.profile).offered)
+            continue;
+        if (!best || c.signal > best->conf.signal)
+            best = &a;
+    }
+    if (!best) {
+        l.roamTo.clear();
+        return;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (l.roamTo != best->conf.name) {
+        l.roamTo = best->conf.name;
+        l.roamSince = now;
+    }
+    if (now - l.roamSince >= s.sc.timing.roamMs)
+        Roam(s, *best);
+}
+
+void World::Roam(State &s, const ApState &to)
+{
+    // A reassociation within the network: the link moves, the address stays.
+    Link &l = s.link;
+    l.apName = to.conf.name;
+    l.bssid = to.conf.bssid;
+    l.roamTo.clear();
+    EmitCallback(s, QS_CBS_AU_STATUS_LINK_UP);
+    const bool eap = l.profile.b8021X || l.profile.enumAuthenMode == Ndis802_11AuthModeWPA ||
+                     l.profile.enumAuthenMode == Ndis802_11AuthModeWPA2 ||
+                     l.profile.enumAuthenMode == Ndis802_11AuthModeCCKM;
+    if (eap) {
+        EmitCallback(s, QS_CBS_AU_STATUS_AUTHENTICATING);
+        EmitCallback(s, QS_CBS_AU_STATUS_AUTHENTICATED);
+    }
+    const bool secured =
+        !(l.profile.enumAuthenMode == Ndis802_11AuthModeOpen && l.profile.enumEncryStatus == Ndis802_11WEPDisabled);
+    if (secured && !l.icvError)
+        EmitCallback(s, QS_CBS_PORT_SECURED);
+    EmitCallback(s, QS_CBS_AU_STATUS_MEDIA_CONNECT);
 }
 
 void World::StepDhcp(unsigned attempt)
@@ -614,6 +771,9 @@ void World::DropLink(State &s, ULONG linkState, bool retry)
     l.mask = {};
     l.wapiRunning = false;
     l.icvError = false;
+    l.apName.clear();
+    l.bssid = {};
+    l.roamTo.clear();
     if (retry && l.wanted) {
         const unsigned attempt = l.attempt;
         Schedule(s.sc.timing.retryMs, [this, attempt] {
@@ -653,7 +813,7 @@ void World::CheckLink(State &s)
         if (a.conf.name == l.apName)
             ap = &a;
     const std::vector<int> channels = AvailableChannels(s, WirelessMode(s));
-    const bool lost = !ap || ap->conf.signal < kOutOfRange || ap->conf.bssid != l.bssid ||
+    const bool lost = !ap || ap->conf.signal < kHearableDbm || ap->conf.bssid != l.bssid ||
                       std::find(channels.begin(), channels.end(), ap->conf.channel) == channels.end();
     if (lost)
         DropLink(s, 1, true);
@@ -683,7 +843,7 @@ void World::FillStatus(State &s, WLAN_STATUS &st)
             ap = &a;
     if (!ap)
         return;
-    const AccessPointSpec &conf = ap->conf;
+    const AccessPointConf &conf = ap->conf;
     st.ssid.SsidLength = static_cast<ULONG>(std::min<size_t>(conf.ssid.size(), 32));
     std::memcpy(st.ssid.Ssid, conf.ssid.data(), st.ssid.SsidLength);
     std::memcpy(st.apBssid, conf.bssid.data(), 6);
@@ -700,32 +860,42 @@ void World::FillStatus(State &s, WLAN_STATUS &st)
     st.authMode = static_cast<ULONG>(l.profile.enumAuthenMode);
     st.encryptStatus = static_cast<ULONG>(l.profile.enumEncryStatus);
     st.linkQuality = static_cast<ULONG>(RssiToPercent(conf.signal));
+    const RateAbility ability{adapter && adapter->conf.n, adapter && adapter->conf.ac,
+                              adapter ? adapter->conf.antennas : 1, HtCipher(l.profile)};
+    const bool ht = HighThroughput(conf, ability);
+    st.centralChannel =
+        conf.width == 40 && ht ? (conf.channel <= 7 ? conf.channel + 2 : conf.channel - 2) : conf.channel;
+    const double rate = LinkRate(conf, ability, conf.signal);
+    st.txRate = rate;
+    st.rxRate = rate;
+    st.HTSetting = static_cast<USHORT>(QnSetBits(0, WLAN_STATUS_HT_MODE, ht ? 2 : (conf.standard == "b" ? 0 : 1)));
+    // Traffic flows once the station has an address; with a wrong WEP key
+    // frames go out and come in, but none can be read.
     const ULONGLONG now = GetTickCount64();
-    const ULONGLONG since = now - std::max(l.connectedAt, l.counterBase);
+    const ULONGLONG base = std::max(l.connectedAt, l.counterBase);
+    const bool flowing = l.addressed || l.icvError;
+    const ULONGLONG since = flowing && now > base ? now - base : 0;
     const ULONGLONG txBytes = since * s.sc.timing.trafficKBps; // KB/s = bytes per ms
     const ULONGLONG rxBytes = txBytes * 3;
     const ULONGLONG txFrames = txBytes / 1000, rxFrames = rxBytes / 1000;
     st.TxByteCount = static_cast<ULONG>(txBytes);
-    st.RxByteCount = static_cast<ULONG>(rxBytes);
-    const bool ht = adapter && adapter->conf.n && (conf.standard == "n" || conf.standard == "ac");
-    st.centralChannel =
-        conf.width == 40 && ht ? (conf.channel <= 7 ? conf.channel + 2 : conf.channel - 2) : conf.channel;
-    const double rate =
-        LinkRate(conf, adapter && adapter->conf.n, adapter && adapter->conf.ac, adapter ? adapter->conf.antennas : 1);
-    st.txRate = rate;
-    st.rxRate = rate;
-    st.HTSetting = static_cast<USHORT>(QnSetBits(0, WLAN_STATUS_HT_MODE, ht ? 2 : (conf.standard == "b" ? 0 : 1)));
     st.statistics.TransmittedFragmentCount = txFrames;
     st.statistics.RetryCount = txFrames / 50;
     st.statistics.MultipleRetryCount = txFrames / 200;
     st.statistics.FailedCount = txFrames / 1000;
-    st.statistics.FrameDuplicateCount = rxFrames / 500;
     st.statistics.ReceivedFragmentCount = rxFrames;
     st.statistics.FCSErrorCount = rxFrames / 200;
-    st.statistics.DecryptSuccessCount = rxFrames;
-    st.rxOkCount64 = rxFrames;
-    st.rxOkCount = static_cast<ULONG>(rxFrames);
-    st.rxNoBufferCount = static_cast<ULONG>(rxFrames / 2000);
+    if (l.icvError) {
+        st.statistics.WEPICVErrorCount = rxFrames;
+        st.statistics.WEPUndecryptableCount = rxFrames;
+    } else {
+        st.RxByteCount = static_cast<ULONG>(rxBytes);
+        st.statistics.FrameDuplicateCount = rxFrames / 500;
+        st.statistics.DecryptSuccessCount = rxFrames;
+        st.rxOkCount64 = rxFrames;
+        st.rxOkCount = static_cast<ULONG>(rxFrames);
+        st.rxNoBufferCount = static_cast<ULONG>(rxFrames / 2000);
+    }
     if (l.addressed) {
         std::memcpy(st.localIP, l.ip.data(), 4);
         std::memcpy(st.localMask, l.mask.data(), 4);

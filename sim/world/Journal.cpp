@@ -9,13 +9,19 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
+#include <time.h>
 #include <unistd.h>
 
 namespace sim::Journal {
 
 namespace {
 
+// The open journal: its path and descriptor, kept until QNSIM_JOURNAL names
+// another file.
 std::mutex g_mutex;
+std::string g_path;
+int g_fd = -1;
 
 void AppendEscaped(std::string &line, std::string_view text)
 {
@@ -29,34 +35,158 @@ void AppendEscaped(std::string &line, std::string_view text)
     }
 }
 
-} // namespace
+std::string Stamp()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld.%03ld ", static_cast<long long>(ts.tv_sec), ts.tv_nsec / 1000000);
+    return buf;
+}
 
-void Write(std::string_view entryPoint, std::string_view arguments)
+// Writes one line (the body, without its end) with its time stamp.
+void Append(std::string_view body)
 {
     const char *path = std::getenv("QNSIM_JOURNAL");
     if (!path || !*path)
         return;
-    std::string line;
-    line.reserve(entryPoint.size() + arguments.size() + 3);
-    AppendEscaped(line, entryPoint);
-    line += '(';
-    AppendEscaped(line, arguments);
-    line += ")\n";
+    std::string line = Stamp();
+    line.reserve(line.size() + body.size() + 1);
+    line += body;
+    line += '\n';
 
     std::lock_guard<std::mutex> lock(g_mutex);
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    if (g_fd < 0 || g_path != path) {
+        if (g_fd >= 0)
+            ::close(g_fd);
+        g_path = path;
+        g_fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+    if (g_fd < 0) {
+        g_path.clear(); // tried again with the next line
         return;
+    }
     const char *p = line.data();
     size_t left = line.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = ::write(g_fd, p, left);
         if (n <= 0)
             break;
         p += n;
         left -= static_cast<size_t>(n);
     }
-    ::close(fd);
+}
+
+const char *CallbackName(DWORD code)
+{
+    switch (code & 0xFF) {
+    case QS_CBS_FAST_SAVE_PAC: return "FAST_SAVE_PAC";
+    case QS_CBS_CHANGE_PASSWORD_SUCCESS: return "CHANGE_PASSWORD_SUCCESS";
+    case QS_CBS_AU_STATUS_LINK_DOWN: return "LINK_DOWN";
+    case QS_CBS_AU_STATUS_START: return "START";
+    case QS_CBS_AU_STATUS_LINK_UP: return "LINK_UP";
+    case QS_CBS_AU_STATUS_AUTHENTICATING: return "AUTHENTICATING";
+    case QS_CBS_AU_STATUS_AUTHENTICATED: return "AUTHENTICATED";
+    case QS_CBS_AU_STATUS_FAST_PROVISIONING_SUCCESS: return "FAST_PROVISIONING_SUCCESS";
+    case QS_CBS_AU_STATUS_CLIENT_IDENTITY_REJECTED: return "CLIENT_IDENTITY_REJECTED";
+    case QS_CBS_AU_STATUS_AUTH_TIMEOUT: return "AUTH_TIMEOUT";
+    case QS_CBS_CHANGE_PASSWORD_REQUEST: return "CHANGE_PASSWORD_REQUEST";
+    case QS_CBS_FAST_PAC_AID_INFO: return "FAST_PAC_AID_INFO";
+    case QS_CBS_FAST_INVALID_PAC_OPAQUE: return "FAST_INVALID_PAC_OPAQUE";
+    case QS_CBS_FAST_LOAD_PAC: return "FAST_LOAD_PAC";
+    case QS_CCX_DIAG_PROFILE: return "CCX_DIAG_PROFILE";
+    case QS_CCX_AIRONET_MSG_STR: return "CCX_AIRONET_MSG_STR";
+    case QS_CBS_AU_STATUS_MEDIA_CONNECT: return "MEDIA_CONNECT";
+    case QS_CBS_AU_STATUS_MEDIA_DISCONNECT: return "MEDIA_DISCONNECT";
+    case QS_CBS_ICV_ERROR: return "ICV_ERROR";
+    case QS_CBS_PORT_SECURED: return "PORT_SECURED";
+    default: return code >= 201 && code <= 224 ? "WPS_EAP" : "OTHER";
+    }
+}
+
+const char *MessageName(UINT msg)
+{
+    switch (msg) {
+    case QNWL_MSG_SCAN_FAIL: return "MSG_SCAN_FAIL";
+    case QNWL_MSG_INTERFACE_ARRIVAL: return "MSG_INTERFACE_ARRIVAL";
+    case QNWL_MSG_UI_ENABLE: return "MSG_UI_ENABLE";
+    case QNWL_MSG_CONNECT_REQUEST: return "MSG_CONNECT_REQUEST";
+    case QNWL_MSG_CONNECT_COMPLETE: return "MSG_CONNECT_COMPLETE";
+    default: return "MSG";
+    }
+}
+
+} // namespace
+
+void Write(std::string_view entryPoint, std::string_view arguments)
+{
+    if (!std::getenv("QNSIM_JOURNAL"))
+        return;
+    std::string line;
+    line.reserve(entryPoint.size() + arguments.size() + 2);
+    AppendEscaped(line, entryPoint);
+    line += '(';
+    AppendEscaped(line, arguments);
+    line += ')';
+    Append(line);
+}
+
+void WriteResult(std::string_view entryPoint, long long value)
+{
+    if (!std::getenv("QNSIM_JOURNAL"))
+        return;
+    std::string line;
+    AppendEscaped(line, entryPoint);
+    line += " -> " + std::to_string(value);
+    Append(line);
+}
+
+void WriteCallback(DWORD code, std::string_view profile, std::string_view ssid)
+{
+    if (!std::getenv("QNSIM_JOURNAL"))
+        return;
+    const std::string name(profile), network(ssid);
+    Append("callback " + Code(code) + " " + CallbackName(code) + " profile=" + Text(name.c_str(), name.size()) +
+           " ssid=" + Text(network.c_str(), network.size()));
+}
+
+void WriteMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!std::getenv("QNSIM_JOURNAL"))
+        return;
+    Append("message " + std::to_string(msg) + " " + MessageName(msg) + " " +
+           std::to_string(static_cast<unsigned long long>(wParam)) + " " +
+           std::to_string(static_cast<long long>(lParam)));
+}
+
+void WriteCommand(std::string_view command, std::string_view answer)
+{
+    if (!std::getenv("QNSIM_JOURNAL"))
+        return;
+    std::string line = "qnsimctl ";
+    for (char c : command)
+        line += c == '\t' ? ' ' : c;
+    const size_t blank = answer.find(' ');
+    line += " -> ";
+    line += answer.substr(0, blank == std::string_view::npos ? answer.size() : blank);
+    std::string escaped;
+    AppendEscaped(escaped, line);
+    Append(escaped);
+}
+
+std::string_view Body(std::string_view line)
+{
+    size_t i = 0;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9')
+        ++i;
+    if (i == 0 || i >= line.size() || line[i] != '.')
+        return line;
+    size_t j = i + 1;
+    while (j < line.size() && line[j] >= '0' && line[j] <= '9')
+        ++j;
+    if (j != i + 4 || j >= line.size() || line[j] != ' ')
+        return line;
+    return line.substr(j + 1);
 }
 
 std::string Secret(std::string_view secret)

@@ -1,10 +1,17 @@
 #pragma once
 // The call journal: when QNSIM_JOURNAL names a file, every entry-point call
-// appends one line to it, so tests can check what the program asked of the
-// adapter.
+// appends one line to it, and so does what came of it, so a test can follow
+// the adapter's story from the journal alone.
 //
-// Format, one call per line:
-//     Name(arg, arg, ...)
+// Each line starts with a time stamp, the system's monotonic clock in
+// seconds with three decimals (milliseconds), and a blank:
+//     1234.567 QNWL_SetWLANProfile({name="Home", ...})   a call
+//     1234.567 QNWL_SetWLANProfile -> 1                   its return value
+//     1234.690 callback 0x00000004 LINK_DOWN profile="Home" ssid="QuenorHome"
+//                                                         a call-back raised
+//     1234.691 message 1037 MSG_CONNECT_COMPLETE 0 0      a window message
+//     1234.700 qnsimctl ap signal Home -80 -> ok          a control command
+// In the call's arguments:
 //   - numbers in decimal; codes (private-request numbers, call-back and
 //     message numbers, flags words) as 0x%08X;
 //   - texts in double quotes, with \" \\ \n \r and \xNN for other control
@@ -15,9 +22,10 @@
 //   - buffers the library fills (out arguments) as out, or null;
 //   - secrets (keys, passwords, PINs, pass phrases) as eight asterisks when
 //     not empty and nothing when empty.
-// The file is opened with O_APPEND for each line (created 0600, never
-// through a link) and the line is written with one write, so lines of
-// concurrent calls never mix and a reader sees whole lines.
+// The file is opened once with O_APPEND (created 0600, never through a
+// link) and kept open while QNSIM_JOURNAL names it; each line is written
+// with one write, so lines of concurrent calls never mix and a reader sees
+// whole lines.
 #include "platform/win32/Types.h"
 
 #include <initializer_list>
@@ -32,6 +40,26 @@ namespace sim::Journal {
 // as "\n". Does nothing when QNSIM_JOURNAL is unset or the file cannot be
 // opened.
 void Write(std::string_view entryPoint, std::string_view arguments);
+
+// Appends "entryPoint -> value" and gives the value back.
+void WriteResult(std::string_view entryPoint, long long value);
+template <class T>
+T Result(const char *entryPoint, T value)
+{
+    WriteResult(entryPoint, static_cast<long long>(value));
+    return value;
+}
+
+// A call-back raised with its code, the code's name and the profile the
+// link runs (its name and SSID; empty when none).
+void WriteCallback(DWORD code, std::string_view profile, std::string_view ssid);
+// A window message posted to the library's window.
+void WriteMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+// A qnsimctl command (tab-separated words) and the first word of its answer.
+void WriteCommand(std::string_view command, std::string_view answer);
+
+// A journal line without its time stamp.
+std::string_view Body(std::string_view line);
 
 // How a secret appears in the journal: eight asterisks, nothing when empty.
 std::string Secret(std::string_view secret);

@@ -243,7 +243,7 @@ void SetActiveProfileName(std::string_view name)
     Store::SetString("CurProfile", name.substr(0, 127));
 }
 
-WLANPROFILE ProfileFromSpec(const ProfileSpec &conf, LONG id)
+WLANPROFILE ProfileFromConf(const ProfileConf &conf, LONG id)
 {
     WLANPROFILE p{};
     p.SSID.SsidLength = static_cast<ULONG>(std::min<size_t>(conf.ssid.size(), 32));
@@ -307,8 +307,8 @@ void SeedProfiles(const Scenario &sc)
     QnRegBatch batch; // one write for the whole list
     LONG id = 1;
     std::string active;
-    for (const ProfileSpec &conf : sc.profiles) {
-        WriteStoredProfile(conf.name, ProfileFromSpec(conf, id++));
+    for (const ProfileConf &conf : sc.profiles) {
+        WriteStoredProfile(conf.name, ProfileFromConf(conf, id++));
         if (conf.active && active.empty())
             active = conf.name;
     }

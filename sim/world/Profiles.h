@@ -48,7 +48,7 @@ void SetActiveProfileName(std::string_view name);
 // Fills an empty store with the scenario's profiles, once per store.
 void SeedProfiles(const Scenario &sc);
 // The record a scenario profile stands for.
-WLANPROFILE ProfileFromSpec(const ProfileSpec &conf, LONG id);
+WLANPROFILE ProfileFromConf(const ProfileConf &conf, LONG id);
 
 enum class ImportError { None, Unreadable, Damaged, Sealed };
 bool ExportProfiles(const std::vector<WLANPROFILE> &profiles, const std::string &path);

@@ -1,8 +1,10 @@
 #include "sim/world/Radio.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace sim {
 
@@ -49,7 +51,7 @@ BYTE CipherSuiteType(Cipher c)
 }
 
 // The body of an RSN element (after its version for WPA's vendor form).
-std::vector<BYTE> SecurityBody(const BYTE *oui, const AccessPointSpec &ap, const std::vector<BYTE> &akms)
+std::vector<BYTE> SecurityBody(const BYTE *oui, const AccessPointConf &ap, const std::vector<BYTE> &akms)
 {
     std::vector<BYTE> v;
     Put16(v, 1); // version
@@ -73,11 +75,6 @@ std::vector<BYTE> SecurityBody(const BYTE *oui, const AccessPointSpec &ap, const
     return v;
 }
 
-bool Offers(const AccessPointSpec &ap, ApAuth a)
-{
-    return std::find(ap.auth.begin(), ap.auth.end(), a) != ap.auth.end();
-}
-
 void WpsAttribute(std::vector<BYTE> &v, unsigned type, const std::vector<BYTE> &data)
 {
     PutBe16(v, type);
@@ -85,7 +82,7 @@ void WpsAttribute(std::vector<BYTE> &v, unsigned type, const std::vector<BYTE> &
     v.insert(v.end(), data.begin(), data.end());
 }
 
-std::vector<BYTE> Elements(const AccessPointSpec &ap)
+std::vector<BYTE> Elements(const AccessPointConf &ap)
 {
     std::vector<BYTE> ies(12, 0); // timestamp, beacon interval, capabilities
     ies[8] = 100;
@@ -105,15 +102,15 @@ std::vector<BYTE> Elements(const AccessPointSpec &ap)
     Element(ies, 3, {static_cast<BYTE>(ap.channel)});
 
     std::vector<BYTE> rsnAkm, wpaAkm;
-    if (Offers(ap, ApAuth::Wpa2))
+    if (ap.Offers(ApAuth::Wpa2))
         rsnAkm.push_back(1);
-    if (Offers(ap, ApAuth::Wpa2Psk))
+    if (ap.Offers(ApAuth::Wpa2Psk))
         rsnAkm.push_back(2);
-    if (Offers(ap, ApAuth::Wpa))
+    if (ap.Offers(ApAuth::Wpa))
         wpaAkm.push_back(1);
-    if (Offers(ap, ApAuth::WpaPsk))
+    if (ap.Offers(ApAuth::WpaPsk))
         wpaAkm.push_back(2);
-    if (Offers(ap, ApAuth::WpaNone))
+    if (ap.Offers(ApAuth::WpaNone))
         wpaAkm.push_back(0);
     if (ap.cckm) {
         if (!rsnAkm.empty())
@@ -130,13 +127,13 @@ std::vector<BYTE> Elements(const AccessPointSpec &ap)
         body.insert(body.end(), rest.begin(), rest.end());
         Element(ies, 221, body);
     }
-    if (Offers(ap, ApAuth::WapiPsk) || Offers(ap, ApAuth::WapiCert)) {
+    if (ap.Offers(ApAuth::WapiPsk) || ap.Offers(ApAuth::WapiCert)) {
         std::vector<BYTE> body;
         Put16(body, 1);
         std::vector<BYTE> akms;
-        if (Offers(ap, ApAuth::WapiCert))
+        if (ap.Offers(ApAuth::WapiCert))
             akms.push_back(1);
-        if (Offers(ap, ApAuth::WapiPsk))
+        if (ap.Offers(ApAuth::WapiPsk))
             akms.push_back(2);
         Put16(body, static_cast<unsigned>(akms.size()));
         for (BYTE a : akms)
@@ -294,7 +291,7 @@ int RssiToPercent(LONG rssi)
     return static_cast<int>(2 * (rssi + 100));
 }
 
-void AppendScanEntry(std::vector<BYTE> &list, const AccessPointSpec &ap)
+void AppendScanEntry(std::vector<BYTE> &list, const AccessPointConf &ap, LONG rssi)
 {
     const std::vector<BYTE> ies = Elements(ap);
     size_t length = NDIS_WLAN_BSSID_EX_FIXED_SIZE + ies.size();
@@ -309,7 +306,7 @@ void AppendScanEntry(std::vector<BYTE> &list, const AccessPointSpec &ap)
         std::memcpy(e.Ssid.Ssid, ap.ssid.data(), e.Ssid.SsidLength);
     }
     e.Privacy = (ap.auth.size() == 1 && ap.auth[0] == ApAuth::Open) ? 0 : 1;
-    e.Rssi = ap.signal;
+    e.Rssi = rssi;
     e.NetworkTypeInUse = ap.channel > 14 ? 2 : (ap.standard == "b" ? 1 : 3);
     e.Configuration.Length = sizeof(NDIS_802_11_CONFIGURATION);
     e.Configuration.BeaconPeriod = 100;
@@ -375,16 +372,42 @@ bool ParseEntryElements(const NDIS_WLAN_BSSID_EX *entry, IE_INFO &info)
     return true;
 }
 
-double LinkRate(const AccessPointSpec &ap, bool adapterN, bool adapterAC, int antennas)
+bool HighThroughput(const AccessPointConf &ap, const RateAbility &ability)
 {
-    const int streams = std::clamp(antennas, 1, 2);
-    if (adapterAC && ap.standard == "ac")
-        return ap.width == 40 ? 200.0 * streams : 86.7 * streams;
-    if (adapterN && (ap.standard == "n" || ap.standard == "ac"))
-        return ap.width == 40 ? 150.0 * streams : 72.2 * streams;
+    return ability.n && ability.htCipher && (ap.standard == "n" || ap.standard == "ac");
+}
+
+double LinkRate(const AccessPointConf &ap, const RateAbility &ability, int signalDbm)
+{
+    struct Step {
+        int dbm;     // sensitivity at 20 MHz
+        double mbps; // one stream, 20 MHz, long guard interval
+    };
+    static constexpr Step kDsss[] = {{-89, 1}, {-86, 2}, {-85, 5.5}, {-82, 11}};
+    static constexpr Step kOfdm[] = {{-82, 6},  {-81, 9},  {-79, 12}, {-77, 18},
+                                     {-74, 24}, {-70, 36}, {-66, 48}, {-65, 54}};
+    // MCS 0 to 9 (8 and 9 only with VHT).
+    static constexpr Step kMcs[] = {{-82, 6.5}, {-79, 13},   {-77, 19.5}, {-74, 26}, {-70, 39},
+                                    {-66, 52},  {-65, 58.5}, {-64, 65},   {-59, 78}, {-57, 86.7}};
+    const auto best = [signalDbm](const Step *steps, size_t n, int penalty) {
+        double rate = steps[0].mbps;
+        for (size_t i = 0; i < n; ++i)
+            if (signalDbm >= steps[i].dbm + penalty)
+                rate = steps[i].mbps;
+        return rate;
+    };
+    if (HighThroughput(ap, ability)) {
+        const bool vht = ability.ac && ap.standard == "ac";
+        const bool wide = ap.width == 40;
+        // 40 MHz needs 3 dB more and carries 108/52 as much; the short guard
+        // interval adds a ninth.
+        const double perStream = best(kMcs, vht ? 10 : 8, wide ? 3 : 0) * (wide ? 108.0 / 52.0 : 1.0) * 10.0 / 9.0;
+        const int streams = std::clamp(ability.antennas, 1, 2);
+        return std::round(perStream * streams * 10.0) / 10.0;
+    }
     if (ap.standard == "b")
-        return 11.0;
-    return 54.0;
+        return best(kDsss, std::size(kDsss), 0);
+    return best(kOfdm, std::size(kOfdm), 0);
 }
 
 } // namespace sim

@@ -17,15 +17,31 @@ int KHzToChannel(ULONG kHz);
 // dBm to percent: -50 and above 100, -100 and below 0, linear between.
 int RssiToPercent(LONG rssi);
 
-// Appends one NDIS_WLAN_BSSID_EX for the AP (its Length a multiple of 4).
-void AppendScanEntry(std::vector<BYTE> &list, const AccessPointSpec &ap);
+// Appends one NDIS_WLAN_BSSID_EX for the AP as heard at rssi dBm (its
+// Length a multiple of 4).
+void AppendScanEntry(std::vector<BYTE> &list, const AccessPointConf &ap, LONG rssi);
 
 // Parses the elements of one scan entry, bounded by its Length and
 // IELength (a bad length ends the walk). False when the entry itself is
 // malformed.
 bool ParseEntryElements(const NDIS_WLAN_BSSID_EX *entry, IE_INFO &info);
 
-// The AP's rate in Mbit/s for the adapter's abilities.
-double LinkRate(const AccessPointSpec &ap, bool adapterN, bool adapterAC, int antennas);
+// What a link can use of an AP.
+struct RateAbility {
+    bool n = true;
+    bool ac = false;
+    int antennas = 2;
+    // HT and VHT rates need AES or no encryption; WEP and TKIP links fall
+    // back to the legacy rates.
+    bool htCipher = true;
+};
+
+// Whether the link runs HT (or VHT) rates with the AP.
+bool HighThroughput(const AccessPointConf &ap, const RateAbility &ability);
+
+// The transmit rate in Mbit/s at a signal: the best rate of the AP's
+// standard and width whose sensitivity the signal meets (the lowest rate
+// when none does).
+double LinkRate(const AccessPointConf &ap, const RateAbility &ability, int signalDbm);
 
 } // namespace sim

@@ -1,5 +1,8 @@
 #include "sim/world/Scenario.h"
 
+#include "sdk/HS20.h"
+#include "sdk/QnCertMgr.h"
+#include "sdk/QnWLAPI.h"
 #include "sdk/WlanCodes.h"
 
 #include <algorithm>
@@ -7,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -134,6 +138,30 @@ bool ParseCipherName(std::string_view v, Cipher &out)
     return LookupName(kNames, v, out);
 }
 
+bool ParseInnerName(std::string_view v, LONG &out)
+{
+    static const std::pair<const char *, LONG> kNames[] = {
+        {"gtc", QN_EAP_TYPE_GTC}, {"mschapv2", QN_EAP_TYPE_MSCHAPV2}, {"tls", QN_EAP_TYPE_TLS}};
+    return LookupName(kNames, v, out);
+}
+
+// The entry points a scenario may leave out: those of the stand-ins' lists.
+bool KnownEntryPoint(std::string_view name)
+{
+    static const char *const kNames[] = {
+#define QNWL_FN(ret, fn, params) #fn,
+#include "sdk/QnWLAPIFunctions.inc"
+#undef QNWL_FN
+#define QNCERT_FN(ret, fn, params) #fn,
+#include "sdk/QnCertMgrFunctions.inc"
+#undef QNCERT_FN
+#define HS20_FN(ret, fn, params) #fn,
+#include "sdk/HS20Functions.inc"
+#undef HS20_FN
+    };
+    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char *n) { return name == n; });
+}
+
 bool ParseMethodName(std::string_view v, LONG &out)
 {
     static const std::pair<const char *, LONG> kNames[] = {
@@ -182,7 +210,7 @@ bool ValidChannel(int ch)
     return (ch >= 1 && ch <= 14) || (ch >= 36 && ch <= 165 && ch % 4 == 0) || (ch >= 149 && ch <= 165 && ch % 4 == 1);
 }
 
-void ApplyApKey(AccessPointSpec &ap, const Entry &e)
+void ApplyApKey(AccessPointConf &ap, const Entry &e)
 {
     const Reader r{e};
     const std::string k = Lower(e.key);
@@ -190,12 +218,21 @@ void ApplyApKey(AccessPointSpec &ap, const Entry &e)
         ap.ssid = r.Text(32);
     } else if (k == "bssid") {
         ap.bssid = r.Mac();
+        if (ap.bssid[0] & 0x01)
+            Fail(e.line, "BSSID: " + e.value + " is a multicast address");
     } else if (k == "channel") {
         ap.channel = static_cast<int>(r.Int(1, 165));
         if (!ValidChannel(ap.channel))
             Fail(e.line, "Channel: " + e.value + " is no 2.4 or 5 GHz channel");
     } else if (k == "signal") {
         ap.signal = static_cast<int>(r.Int(-120, 0));
+    } else if (k == "scanmiss") {
+        char *end = nullptr;
+        errno = 0;
+        const double v = std::strtod(e.value.c_str(), &end);
+        if (e.value.empty() || errno != 0 || !end || *end != '\0' || !(v >= 0 && v <= 1))
+            Fail(e.line, "ScanMiss: expected a chance from 0 to 1, got \"" + e.value + "\"");
+        ap.scanMiss = v;
     } else if (k == "hidden") {
         ap.hidden = r.Bool();
     } else if (k == "mode") {
@@ -259,11 +296,18 @@ void ApplyApKey(AccessPointSpec &ap, const Entry &e)
         ap.uuid = r.Text(36);
     } else if (k == "eapserver") {
         ap.eapServer = r.Bool();
+    } else if (k == "eapservername") {
+        ap.eapServerName = r.Text(127);
+    } else if (k == "eapserverca") {
+        ap.eapServerCA = r.Text(127);
     } else if (k == "eapuser") {
         const std::vector<std::string> parts = Split(e.value, ',');
         EapUser u;
-        if (parts.size() < 2 || parts.size() > 4 || !ParseMethodName(parts[0], u.method))
-            Fail(e.line, "EapUser: expected METHOD,identity,password[,change]");
+        const std::string method = parts.empty() ? std::string() : parts[0];
+        const size_t slash = method.find('/');
+        if (parts.size() < 2 || parts.size() > 4 || !ParseMethodName(method.substr(0, slash), u.method) ||
+            (slash != std::string::npos && !ParseInnerName(method.substr(slash + 1), u.inner)))
+            Fail(e.line, "EapUser: expected METHOD[/INNER],identity,password[,change]");
         u.identity = parts[1];
         if (parts.size() >= 3)
             u.password = parts[2];
@@ -298,9 +342,23 @@ void ApplyApKey(AccessPointSpec &ap, const Entry &e)
     }
 }
 
+// Whether a cipher can carry traffic of a security.
+bool Serves(Cipher c, ApAuth a)
+{
+    switch (a) {
+    case ApAuth::Open: return c == Cipher::None;
+    case ApAuth::WepOpen:
+    case ApAuth::WepShared:
+    case ApAuth::Dot1xWep: return c == Cipher::Wep;
+    case ApAuth::WapiPsk:
+    case ApAuth::WapiCert: return c == Cipher::Sms4;
+    default: return c == Cipher::Tkip || c == Cipher::Aes;
+    }
+}
+
 // What a finished AP still needs: a BSSID, a gateway, keys that fit its
 // security.
-void FinishAp(AccessPointSpec &ap, int line)
+void FinishAp(AccessPointConf &ap, int line)
 {
     if (ap.ssid.empty())
         Fail(line, "access point " + ap.name + " has no SSID");
@@ -321,6 +379,10 @@ void FinishAp(AccessPointSpec &ap, int line)
     }
     if (ap.hostName.empty())
         ap.hostName = ap.name.substr(0, 15);
+    if (ap.eapServerName.empty())
+        ap.eapServerName = "radius." + ap.name;
+    if (const std::string fault = ChannelFault(ap.channel, ap.standard); !fault.empty())
+        Fail(line, "Standard: access point " + ap.name + ": " + fault);
     const bool needsKey = std::any_of(ap.auth.begin(), ap.auth.end(), [](ApAuth a) {
         return a == ApAuth::WepOpen || a == ApAuth::WepShared || a == ApAuth::WpaPsk || a == ApAuth::Wpa2Psk ||
                a == ApAuth::WpaNone || a == ApAuth::WapiPsk;
@@ -353,9 +415,15 @@ void FinishAp(AccessPointSpec &ap, int line)
         else if (a == ApAuth::WapiPsk || a == ApAuth::WapiCert)
             ap.ciphers = {Cipher::Sms4};
     }
+    // Every security the AP offers needs a cipher that serves it.
+    for (ApAuth a : ap.auth) {
+        const bool served = std::any_of(ap.ciphers.begin(), ap.ciphers.end(), [a](Cipher c) { return Serves(c, a); });
+        if (!served)
+            Fail(line, "Cipher: access point " + ap.name + " offers a security none of its ciphers serves");
+    }
 }
 
-void ApplyAdapterKey(AdapterSpec &a, const Entry &e)
+void ApplyAdapterKey(AdapterConf &a, const Entry &e)
 {
     const Reader r{e};
     const std::string k = Lower(e.key);
@@ -423,7 +491,7 @@ void ApplyAdapterKey(AdapterSpec &a, const Entry &e)
     }
 }
 
-void ApplyProfileKey(ProfileSpec &p, const Entry &e)
+void ApplyProfileKey(ProfileConf &p, const Entry &e)
 {
     const Reader r{e};
     const std::string k = Lower(e.key);
@@ -495,6 +563,10 @@ std::vector<Section> ReadSections(const std::string &text)
             const std::string_view name = Trim(s.substr(1, s.size() - 2));
             if (name.empty())
                 Fail(line, "empty section name");
+            for (const Section &other : sections)
+                if (IEquals(other.name, name))
+                    Fail(line, "[" + std::string(name) + "]: the section is there already (line " +
+                                   std::to_string(other.line) + ")");
             sections.push_back(Section{std::string(name), line, {}});
             continue;
         }
@@ -506,6 +578,11 @@ std::vector<Section> ReadSections(const std::string &text)
             Fail(line, "a value without a key");
         if (sections.empty())
             Fail(line, "a key before the first [section]");
+        if (!IEquals(key, "EapUser"))
+            for (const Entry &other : sections.back().entries)
+                if (IEquals(other.key, key))
+                    Fail(line, std::string(key) + ": the key is there already in [" + sections.back().name +
+                                   "] (line " + std::to_string(other.line) + ")");
         sections.back().entries.push_back(Entry{std::string(key), Unquote(Trim(s.substr(eq + 1))), line});
     }
     return sections;
@@ -533,8 +610,21 @@ Scenario Interpret(const std::vector<Section> &sections)
                     sc.winOS = static_cast<int>(r.Int(0, 1000));
                 else if (k == "wintype")
                     sc.winType = static_cast<int>(r.Int(0, 1000));
-                else if (k == "omit")
+                else if (k == "omit") {
                     sc.omitted = Split(e.value, ',');
+                    for (const std::string &name : sc.omitted)
+                        if (!KnownEntryPoint(name))
+                            Fail(e.line, "Omit: no stand-in has an entry point named \"" + name + "\"");
+                } else if (k == "seed")
+                    sc.seed = static_cast<unsigned>(r.Int(0, 0xFFFFFFFFll));
+                else if (k == "signaljitter")
+                    sc.signalJitter = static_cast<int>(r.Int(0, 20));
+                else if (k == "roammargin")
+                    sc.roamMargin = static_cast<int>(r.Int(1, 60));
+                else if (k == "logonidentity")
+                    sc.logonIdentity = r.Text(127);
+                else if (k == "logonpassword")
+                    sc.logonPassword = r.Text(127);
                 else if (k == "admin")
                     sc.admin = r.Bool();
                 else if (k == "morethanoneuser")
@@ -573,11 +663,13 @@ Scenario Interpret(const std::vector<Section> &sections)
                     sc.timing.retryMs = std::max<DWORD>(v, 10);
                 else if (k == "traffickbps")
                     sc.timing.trafficKBps = v;
+                else if (k == "roamms")
+                    sc.timing.roamMs = v;
                 else
                     Fail(e.line, "unknown key \"" + e.key + "\" of [Timing]");
             }
         } else if (IEquals(sec.name, "Adapter") || Suffix(sec.name, "Adapter")) {
-            AdapterSpec a;
+            AdapterConf a;
             if (!sc.adapters.empty()) {
                 // Further adapters differ from the first in their identity.
                 const size_t n = sc.adapters.size();
@@ -586,7 +678,7 @@ Scenario Interpret(const std::vector<Section> &sections)
             }
             for (const Entry &e : sec.entries)
                 ApplyAdapterKey(a, e);
-            for (const AdapterSpec &other : sc.adapters)
+            for (const AdapterConf &other : sc.adapters)
                 if (IEquals(other.guid, a.guid))
                     Fail(sec.line, "two adapters with the GUID " + a.guid);
             sc.adapters.push_back(std::move(a));
@@ -595,17 +687,17 @@ Scenario Interpret(const std::vector<Section> &sections)
             for (const Entry &e : sec.entries)
                 sc.notReady.emplace_back(e.key, static_cast<int>(Reader{e}.Int(0, 1000000)));
         } else if (auto ap = Suffix(sec.name, "AP")) {
-            AccessPointSpec conf;
+            AccessPointConf conf;
             conf.name = *ap;
             for (const Entry &e : sec.entries)
                 ApplyApKey(conf, e);
             FinishAp(conf, sec.line);
-            for (const AccessPointSpec &other : sc.aps)
+            for (const AccessPointConf &other : sc.aps)
                 if (other.bssid == conf.bssid)
                     Fail(sec.line, "two access points with the BSSID " + MacText(conf.bssid.data()));
             sc.aps.push_back(std::move(conf));
         } else if (auto prof = Suffix(sec.name, "Profile")) {
-            ProfileSpec p;
+            ProfileConf p;
             p.name = *prof;
             if (p.name.size() > 127 || p.name.find('\\') != std::string::npos)
                 Fail(sec.line, "a profile name has at most 127 bytes and no '\\'");
@@ -627,6 +719,36 @@ Scenario Interpret(const std::vector<Section> &sections)
 }
 
 } // namespace
+
+const char *AuthName(ApAuth a)
+{
+    switch (a) {
+    case ApAuth::Open: return "Open";
+    case ApAuth::WepOpen: return "WEP";
+    case ApAuth::WepShared: return "WEPShared";
+    case ApAuth::Dot1xWep: return "8021X";
+    case ApAuth::WpaPsk: return "WPAPSK";
+    case ApAuth::Wpa2Psk: return "WPA2PSK";
+    case ApAuth::Wpa: return "WPA";
+    case ApAuth::Wpa2: return "WPA2";
+    case ApAuth::WpaNone: return "WPANone";
+    case ApAuth::WapiPsk: return "WAPIPSK";
+    case ApAuth::WapiCert: return "WAPICert";
+    }
+    return "?";
+}
+
+const char *CipherName(Cipher c)
+{
+    switch (c) {
+    case Cipher::None: return "None";
+    case Cipher::Wep: return "WEP";
+    case Cipher::Tkip: return "TKIP";
+    case Cipher::Aes: return "AES";
+    case Cipher::Sms4: return "SMS4";
+    }
+    return "?";
+}
 
 bool ParseInt(std::string_view text, long long &value)
 {
@@ -708,11 +830,52 @@ std::optional<Scenario> LoadScenario(const std::string &path, std::string &error
     }
 }
 
-std::optional<AccessPointSpec> ParseAccessPoint(const std::string &name,
+std::string ChannelFault(int channel, const std::string &standard)
+{
+    if (!ValidChannel(channel))
+        return "channel " + std::to_string(channel) + " is no 2.4 or 5 GHz channel";
+    const bool fiveGHz = channel > 14;
+    if (fiveGHz && (standard == "b" || standard == "g"))
+        return "802.11" + standard + " has no channel " + std::to_string(channel) + " (5 GHz)";
+    if (!fiveGHz && (standard == "a" || standard == "ac"))
+        return "802.11" + standard + " has no channel " + std::to_string(channel) + " (2.4 GHz)";
+    return {};
+}
+
+bool ChangeAccessPoint(AccessPointConf &ap, const std::vector<std::pair<std::string, std::string>> &pairs,
+                       std::string &error)
+{
+    AccessPointConf changed = ap;
+    try {
+        bool usersGiven = false;
+        int n = 0;
+        for (const auto &[k, v] : pairs) {
+            if (IEquals(k, "EapUser") && !usersGiven) {
+                changed.users.clear();
+                usersGiven = true;
+            }
+            if (IEquals(k, "Cipher") || IEquals(k, "Security")) {
+                // A new security brings its own ciphers unless they are given too.
+                if (IEquals(k, "Security") &&
+                    std::none_of(pairs.begin(), pairs.end(), [](const auto &p) { return IEquals(p.first, "Cipher"); }))
+                    changed.ciphers = {Cipher::None};
+            }
+            ApplyApKey(changed, Entry{k, Unquote(Trim(v)), ++n});
+        }
+        FinishAp(changed, 0);
+    } catch (const Fault &f) {
+        error = f.what;
+        return false;
+    }
+    ap = std::move(changed);
+    return true;
+}
+
+std::optional<AccessPointConf> ParseAccessPoint(const std::string &name,
                                                 const std::vector<std::pair<std::string, std::string>> &pairs,
                                                 std::string &error)
 {
-    AccessPointSpec ap;
+    AccessPointConf ap;
     ap.name = name;
     try {
         int n = 0;

@@ -3,17 +3,25 @@
 // made of, read from an INI file. Sections and keys are matched without
 // regard to letter case; "; ..." and "# ..." lines are comments; values are
 // trimmed and one pair of enclosing quotes is removed. A key may repeat
-// where said (EapUser). Every value is checked: a damaged file is
-// refused whole with the file name and line of the first fault.
+// only where said (EapUser); a section name may not. Every value is
+// checked: a damaged file is refused whole with the file name, line and
+// key of the first fault.
 //
 //   [World]      WinOS, WinType (version and edition codes, default 51),
-//                Omit (entry points left out), Admin (1), MoreThanOneUser (0),
+//                Omit (entry points left out, names of the stand-ins' lists),
+//                Seed (1: the random draws of scans), SignalJitter (2: dB a
+//                scan's signal may differ from the AP's), RoamMargin (8: dB
+//                by which another AP of the network must be stronger to be
+//                roamed to), LogonIdentity, LogonPassword (the user's logon
+//                credentials, for 802.1X password mode 2),
+//                Admin (1), MoreThanOneUser (0),
 //                StandardUserSetProfile (1), StandardUserSetAdvance (1),
 //                Wow64 (0), ConsoleSession (1), ConfigTool (1: the maker's
 //                configuration; 0: Windows'), WindowsProfiles (names of the
 //                system's own wireless profiles, comma-separated)
 //   [Timing]     ScanMs (300), AssociateMs (100), AuthMs (150), DhcpMs (150),
-//                EapTimeoutMs (1500), RetryMs (2000), TrafficKBps (40)
+//                EapTimeoutMs (1500), RetryMs (2000), TrafficKBps (40),
+//                RoamMs (3000: how long the other AP must stay stronger)
 //   [Adapter] and [Adapter.<n>]: one adapter each
 //                Description, HardwareID, GUID ({...}), MAC (aa:bb:..),
 //                Present (1), Bands (bg | abg), N (1), AC (0), WPA (1),
@@ -23,18 +31,26 @@
 //                AdhocWPA2AES (1), WiFiDirect (1), WiFiDisplay (1), APMode (1)
 //   [NotReady]   <entry point>=N: the first N calls answer -33
 //   [AP.<name>]  one access point (or ad-hoc network):
-//                SSID, BSSID, Channel, Signal (dBm, -40), Hidden (0),
+//                SSID, BSSID (not multicast), Channel, Signal (dBm, -40),
+//                ScanMiss (0: the chance, 0 to 1, that a scan misses it),
+//                Hidden (0),
 //                Mode (Infrastructure | AdHoc), Security (a '+' list of
 //                Open, WEP, WEPShared, 8021X, WPAPSK, WPA2PSK, WPA, WPA2,
 //                WPANone, WAPIPSK, WAPICert), Cipher ('+' list of None, WEP,
-//                TKIP, AES, SMS4), Key (pass phrase, WEP key or WAPI key),
+//                TKIP, AES, SMS4; each security needs a cipher that serves
+//                it), Key (pass phrase, WEP key or WAPI key),
 //                KeyIndex (1), CCKM (0), Standard (b, g, n, a, ac; n
-//                default), Width (20 | 40), WPS (0), WPSConfigured (1),
+//                default; b and g on 2.4 GHz, a and ac on 5 GHz),
+//                Width (20 | 40), WPS (0), WPSConfigured (1),
 //                WPSLocked (0), WPSPasswordId (0x0004), WPSPin (8 digits),
 //                WPSVersion2 (1), UUID, EapServer (1:
-//                answers; 0: never answers), EapUser (repeatable:
-//                "METHOD,identity,password[,change]"; METHOD PEAP TLS TTLS
-//                FAST MD5 LEAP), Subnet (192.168.1), Dhcp (1), Internet (1),
+//                answers; 0: never answers), EapServerName (the name in
+//                the server's certificate, "radius.<name>"), EapServerCA
+//                (the certificate that issued it, a [Cert] name; empty:
+//                any), EapUser (repeatable:
+//                "METHOD[/INNER],identity,password[,change]"; METHOD PEAP TLS
+//                TTLS FAST MD5 LEAP; INNER GTC MSCHAPV2 TLS, any when not
+//                given), Subnet (192.168.1), Dhcp (1), Internet (1),
 //                Name (the AP's host name), GatewayMAC
 //   [Profile.<name>]  a stored profile seeded into an empty profile store:
 //                SSID, Security (one of the names above), Cipher, Key,
@@ -48,6 +64,7 @@
 //                not named is empty.
 #include "platform/win32/Types.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -62,17 +79,19 @@ enum class Cipher { None, Wep, Tkip, Aes, Sms4 };
 
 struct EapUser {
     LONG method = 0; // QN_EAP_
+    LONG inner = -1; // QN_EAP_TYPE_ of the tunnel, -1 for any
     std::string identity;
     std::string password;
     bool mustChange = false;
 };
 
-struct AccessPointSpec {
+struct AccessPointConf {
     std::string name;
     std::string ssid;
     std::array<BYTE, 6> bssid{};
     int channel = 6;
     int signal = -40;
+    double scanMiss = 0;
     bool hidden = false;
     bool adhoc = false;
     std::vector<ApAuth> auth{ApAuth::Open};
@@ -90,15 +109,20 @@ struct AccessPointSpec {
     bool wpsVersion2 = true;
     std::string uuid;
     bool eapServer = true;
+    std::string eapServerName;
+    std::string eapServerCA;
     std::vector<EapUser> users;
     std::array<int, 3> subnet{192, 168, 1};
     bool dhcp = true;
     bool internet = true;
     std::string hostName;
     std::array<BYTE, 6> gatewayMac{};
+
+    bool Offers(ApAuth a) const { return std::find(auth.begin(), auth.end(), a) != auth.end(); }
+    bool HasCipher(Cipher c) const { return std::find(ciphers.begin(), ciphers.end(), c) != ciphers.end(); }
 };
 
-struct AdapterSpec {
+struct AdapterConf {
     std::string description = "Quenor Wireless LAN Adapter";
     std::string hardwareId = "PCI\\VEN_1814&DEV_3090";
     std::string guid = "{1B2C3D4E-0000-4000-8000-00000000000A}";
@@ -125,7 +149,7 @@ struct AdapterSpec {
     bool apMode = true;
 };
 
-struct ProfileSpec {
+struct ProfileConf {
     std::string name;
     std::string ssid;
     ApAuth auth = ApAuth::Open;
@@ -154,12 +178,18 @@ struct Timing {
     DWORD eapTimeoutMs = 1500;
     DWORD retryMs = 2000;
     DWORD trafficKBps = 40;
+    DWORD roamMs = 3000;
 };
 
 struct Scenario {
     int winOS = 51;
     int winType = 51;
     std::vector<std::string> omitted;
+    unsigned seed = 1;
+    int signalJitter = 2;
+    int roamMargin = 8;
+    std::string logonIdentity;
+    std::string logonPassword;
     bool admin = true;
     bool moreThanOneUser = false;
     bool standardUserSetProfile = true;
@@ -169,23 +199,40 @@ struct Scenario {
     ULONG configTool = 1;
     std::vector<std::string> windowsProfiles;
     Timing timing;
-    std::vector<AdapterSpec> adapters;
+    std::vector<AdapterConf> adapters;
     std::vector<std::pair<std::string, int>> notReady;
-    std::vector<AccessPointSpec> aps;
-    std::vector<ProfileSpec> profiles;
+    std::vector<AccessPointConf> aps;
+    std::vector<ProfileConf> profiles;
     CertStores certStores;
 };
 
 // Reads the file. A missing file gives the default machine (one adapter, no
-// access points). A damaged one sets error to "<path>:<line>: <what>" and
-// returns nothing.
+// access points). A damaged one sets error to "<path>:<line>: <key>: <what>"
+// and returns nothing.
 std::optional<Scenario> LoadScenario(const std::string &path, std::string &error);
 
 // One access point from "key=value" pairs (qnsimctl's add command); error
 // names the bad key.
-std::optional<AccessPointSpec> ParseAccessPoint(const std::string &name,
+std::optional<AccessPointConf> ParseAccessPoint(const std::string &name,
                                                 const std::vector<std::pair<std::string, std::string>> &pairs,
                                                 std::string &error);
+
+// Changes keys of an existing access point (qnsimctl's ap set): the keys
+// given replace the AP's values (EapUser entries replace its users); the
+// result is checked as a scenario's AP is. The AP is unchanged on error.
+bool ChangeAccessPoint(AccessPointConf &ap, const std::vector<std::pair<std::string, std::string>> &pairs,
+                       std::string &error);
+
+// Why an AP may not use a channel with its standard; empty when it may.
+std::string ChannelFault(int channel, const std::string &standard);
+
+// The weakest signal (dBm) at which an AP is heard: it is listed by a scan
+// and can be joined.
+constexpr int kHearableDbm = -90;
+
+// The scenario's words for a security and a cipher.
+const char *AuthName(ApAuth a);
+const char *CipherName(Cipher c);
 
 // Helpers shared with the control commands.
 bool ParseMac(std::string_view text, std::array<BYTE, 6> &mac);

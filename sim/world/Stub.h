@@ -10,7 +10,7 @@
     extern "C" __attribute__((weak, visibility("default"))) ret name params                                            \
     {                                                                                                                  \
         sim::Journal::Write(#name, "...");                                                                             \
-        return ret{};                                                                                                  \
+        return sim::Journal::Result(#name, ret{});                                                                     \
     }
 
 // The names of one library's list, for its QnAbsentExports.

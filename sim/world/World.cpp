@@ -6,6 +6,7 @@
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
 #include "sim/world/ControlProtocol.h"
+#include "sim/world/Journal.h"
 #include "sim/world/Profiles.h"
 
 #include <cstdio>
@@ -187,10 +188,11 @@ void World::Load()
     m_state.path = path;
     m_state.error = error;
     m_state.sc = std::move(*sc);
+    m_state.random.seed(m_state.sc.seed);
     m_controlPath = controlPath;
-    for (const AdapterSpec &a : m_state.sc.adapters)
+    for (const AdapterConf &a : m_state.sc.adapters)
         m_state.adapters.push_back(AdapterState{a, a.present, true});
-    for (const AccessPointSpec &ap : m_state.sc.aps)
+    for (const AccessPointConf &ap : m_state.sc.aps)
         m_state.aps.push_back(ApState{ap});
     for (const auto &[name, n] : m_state.sc.notReady)
         m_state.notReadyLeft[name] = n;
@@ -286,16 +288,22 @@ void World::WorkerLoop()
 
 void World::EmitCallback(State &s, DWORD code, std::vector<BYTE> data, std::function<void(const char *out)> after)
 {
-    (void)s;
-    Schedule(0, [this, code, data = std::move(data), after = std::move(after)]() mutable {
+    // The journal names the profile the link ran when the code was raised.
+    const WLANPROFILE &p = s.link.profile;
+    std::string profile = FieldText(p.strProfileName, sizeof p.strProfileName);
+    std::string ssid(reinterpret_cast<const char *>(p.SSID.Ssid), std::min<ULONG>(p.SSID.SsidLength, 32));
+    Schedule(0, [this, code, data = std::move(data), after = std::move(after), profile = std::move(profile),
+                 ssid = std::move(ssid)]() mutable {
         PFN_QNWL_CALLBACK cb = nullptr;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             cb = m_state.callback;
         }
         char out[QNWL_CALLBACK_OUT_SIZE] = {};
-        if (cb)
+        if (cb) {
+            Journal::WriteCallback(code, profile, ssid);
             cb(code, data.empty() ? nullptr : data.data(), out);
+        }
         out[sizeof out - 1] = '\0';
         if (after)
             after(out);
@@ -311,8 +319,10 @@ void World::EmitMessage(State &s, UINT msg, WPARAM wParam, LPARAM lParam)
             std::lock_guard<std::mutex> lock(m_mutex);
             wnd = m_state.msgWnd;
         }
-        if (wnd)
+        if (wnd) {
+            Journal::WriteMessage(msg, wParam, lParam);
             PostMessageA(wnd, msg, wParam, lParam);
+        }
     });
 }
 

@@ -39,13 +39,26 @@
 //   Addressed     after DhcpMs the AP's DHCP server gives .100 + n of its
 //                 subnet; message 1037 (connect complete) to the library's
 //                 window.
+//   Roaming       while connected, another AP of the same SSID and
+//                 security that is RoamMargin dB stronger for RoamMs takes
+//                 the link over: LINK_UP (802.1X: AUTHENTICATING,
+//                 AUTHENTICATED), PORT_SECURED, MEDIA_CONNECT; the address
+//                 stays.
 //   Lost          the AP vanished, moved away or fell below -90 dBm, the
 //                 radio went off, the adapter was unplugged or the machine
 //                 suspended: MEDIA_DISCONNECT, LINK_DOWN, status 2; the
 //                 wanted profile is tried again every RetryMs.
-// Scan: SiteSurveyScan starts it; after ScanMs the APs in range on channels
-// the wireless mode allows make the scan list, and each waiting completion
-// call-back is called once.
+// Scan: SiteSurveyScan starts it; after ScanMs the APs heard (-90 dBm and
+// up) on channels the wireless mode allows make the scan list, each with its
+// signal changed by up to SignalJitter dB and each left out with its
+// ScanMiss chance (draws seeded by the scenario's Seed), and each waiting
+// completion call-back is called once.
+// 802.1X: the AP's EapUser entries say who may join by which method and
+// inner method; MD5 yields no keys, so it joins only WEP networks; a profile
+// that checks the server certificate must name the AP's server and its
+// issuer; password mode 2 uses the logon credentials, mode 3 only what
+// QNWL_WriteIDnPasswd gave. QNWL_WriteIDnPasswd after a rejected identity
+// starts the authentication again.
 #include "platform/win32/SocketServer.h"
 #include "platform/win32/SystemProvider.h"
 #include "platform/win32/Types.h"
@@ -59,6 +72,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -86,10 +100,19 @@ struct Link {
     bool wapiRunning = false;
     ULONGLONG wapiStarted = 0;
     std::string changeUser; // identity whose password change is pending
+    // Credentials given with QNWL_WriteIDnPasswd for this link (password
+    // mode 3, and the retry after a rejected identity).
+    bool credentialsGiven = false;
+    std::string givenIdentity;
+    std::string givenPassword;
+    bool rejected = false; // the last authentication rejected the identity
+    // Roaming: the stronger AP of the same network and since when it is.
+    std::string roamTo;
+    ULONGLONG roamSince = 0;
 };
 
 struct ApState {
-    AccessPointSpec conf;
+    AccessPointConf conf;
     ULONGLONG pbcUntil = 0; // its push button was pressed; the walk time ends then
 };
 
@@ -109,7 +132,7 @@ struct WpsRun {
 };
 
 struct AdapterState {
-    AdapterSpec conf;
+    AdapterConf conf;
     bool present = true;
     bool enabled = true;
 };
@@ -142,6 +165,7 @@ public:
         bool scanning = false;
         std::vector<PFN_QNWL_SCAN_FINISHED> scanWaiters;
         std::vector<BYTE> scanList;  // the last completed scan, NDIS layout
+        std::mt19937 random;         // the scans' draws, seeded by the scenario
         bool repositoryStale = true; // the next QNWL_CheckBssidRepositTime says replace
         std::map<std::string, int> notReadyLeft;
         std::map<ULONG, std::vector<BYTE>> oids;
@@ -248,11 +272,14 @@ private:
     // Listens on the control socket where m_controlPath says, moving it when
     // a reload changed the place.
     void ServeControlSocket();
+    std::string RunCommand(const std::string &line);
 
     void StepAssociate(unsigned attempt);
     void StepAuthenticate(unsigned attempt);
     void StepConnected(State &s);
     void StepDhcp(unsigned attempt);
+    void RoamCheck(unsigned attempt);
+    void Roam(State &s, const ApState &to);
     void ProvisionPac(State &s, const std::string &aid, const std::string &identity);
     void DropLink(State &s, ULONG linkState, bool retry);
     void FinishScan(unsigned generation);

@@ -11,7 +11,6 @@ namespace sim {
 namespace {
 
 constexpr ULONGLONG kWalkTimeMs = 120000;
-constexpr int kOutOfRange = -90;
 
 // The protocol after the AP is found, in order; the PIN is checked when M4
 // arrives.
@@ -34,43 +33,33 @@ constexpr ULONG kSequence[] = {
 };
 constexpr size_t kSequenceLength = sizeof kSequence / sizeof kSequence[0];
 
-bool Offers(const AccessPointSpec &ap, ApAuth a)
-{
-    return std::find(ap.auth.begin(), ap.auth.end(), a) != ap.auth.end();
-}
-
-bool HasCipher(const AccessPointSpec &ap, Cipher c)
-{
-    return std::find(ap.ciphers.begin(), ap.ciphers.end(), c) != ap.ciphers.end();
-}
-
-WPS_CREDENTIAL Credential(const AccessPointSpec &ap)
+WPS_CREDENTIAL Credential(const AccessPointConf &ap)
 {
     WPS_CREDENTIAL c{};
     c.SsidLength = static_cast<ULONG>(std::min<size_t>(ap.ssid.size(), 32));
     std::memcpy(c.SSID, ap.ssid.data(), c.SsidLength);
     ULONG auth = 0;
-    if (Offers(ap, ApAuth::Open) || Offers(ap, ApAuth::WepOpen))
+    if (ap.Offers(ApAuth::Open) || ap.Offers(ApAuth::WepOpen))
         auth |= WPS_AUTHTYPE_OPEN;
-    if (Offers(ap, ApAuth::WepShared))
+    if (ap.Offers(ApAuth::WepShared))
         auth |= WPS_AUTHTYPE_SHARED;
-    if (Offers(ap, ApAuth::WpaPsk))
+    if (ap.Offers(ApAuth::WpaPsk))
         auth |= WPS_AUTHTYPE_WPAPSK;
-    if (Offers(ap, ApAuth::Wpa2Psk))
+    if (ap.Offers(ApAuth::Wpa2Psk))
         auth |= WPS_AUTHTYPE_WPA2PSK;
-    if (Offers(ap, ApAuth::Wpa))
+    if (ap.Offers(ApAuth::Wpa))
         auth |= WPS_AUTHTYPE_WPA;
-    if (Offers(ap, ApAuth::Wpa2))
+    if (ap.Offers(ApAuth::Wpa2))
         auth |= WPS_AUTHTYPE_WPA2;
     c.AuthType = auth;
     ULONG encr = 0;
-    if (HasCipher(ap, Cipher::None))
+    if (ap.HasCipher(Cipher::None))
         encr |= WPS_ENCRTYPE_NONE;
-    if (HasCipher(ap, Cipher::Wep))
+    if (ap.HasCipher(Cipher::Wep))
         encr |= WPS_ENCRTYPE_WEP;
-    if (HasCipher(ap, Cipher::Tkip))
+    if (ap.HasCipher(Cipher::Tkip))
         encr |= WPS_ENCRTYPE_TKIP;
-    if (HasCipher(ap, Cipher::Aes))
+    if (ap.HasCipher(Cipher::Aes))
         encr |= WPS_ENCRTYPE_AES;
     c.EncrType = encr;
     c.KeyIndex = static_cast<ULONG>(ap.keyIndex);
@@ -136,7 +125,7 @@ void World::WpsStep(unsigned run, size_t step)
         const ApState *found = nullptr;
         const bool anyBssid = std::all_of(w.bssid.begin(), w.bssid.end(), [](BYTE b) { return b == 0; });
         for (const ApState &ap : s.aps) {
-            if (!ap.conf.wps || ap.conf.wpsLocked || ap.conf.signal < kOutOfRange ||
+            if (!ap.conf.wps || ap.conf.wpsLocked || ap.conf.signal < kHearableDbm ||
                 std::find(channels.begin(), channels.end(), ap.conf.channel) == channels.end())
                 continue;
             if (!w.pin && ap.pbcUntil <= now)
@@ -163,7 +152,7 @@ void World::WpsStep(unsigned run, size_t step)
     for (const ApState &a : s.aps)
         if (a.conf.name == w.apName)
             ap = &a;
-    if (!ap || ap->conf.signal < kOutOfRange) {
+    if (!ap || ap->conf.signal < kHearableDbm) {
         // The AP went away: look for one again.
         w.status = STATUS_WPS_SCAN_AP;
         Schedule(s.sc.timing.scanMs, [this, run] { WpsStep(run, 0); });

@@ -2,6 +2,8 @@
 
 #include "platform/win32/Ini.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -193,9 +195,14 @@ std::vector<std::string> JournalCalls(const std::string &path)
     std::vector<std::string> calls;
     std::istringstream in(ReadFile(path));
     for (std::string line; std::getline(in, line);) {
-        const size_t paren = line.find('(');
-        if (paren != std::string::npos)
-            calls.push_back(line.substr(0, paren));
+        // "<time stamp> Name(arguments)"; outcome lines name no call.
+        const size_t blank = line.find(' ');
+        const std::string body = blank == std::string::npos ? line : line.substr(blank + 1);
+        const size_t paren = body.find('(');
+        if (paren != std::string::npos && paren > 0 &&
+            std::all_of(body.begin(), body.begin() + static_cast<long>(paren),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
+            calls.push_back(body.substr(0, paren));
     }
     return calls;
 }

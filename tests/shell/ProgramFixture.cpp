@@ -4,6 +4,7 @@
 #include "platform/vcl/Vcl.h"
 #include "shell/MainForm.h"
 #include "shell/WinMain.h"
+#include "sim/world/Journal.h"
 #include "sim/world/World.h"
 #include "tests/support/RunProgram.h"
 
@@ -70,7 +71,7 @@ std::vector<std::string> ProgramTest::Journal() const
     std::vector<std::string> lines;
     std::ifstream in(JournalPath());
     for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+        lines.emplace_back(sim::Journal::Body(line));
     return lines;
 }
 

@@ -106,6 +106,12 @@ TEST_F(Library_, ADamagedScenarioIsRefusedWithItsFileAndLineAndNoAdapterAnswers)
         {"a bad MAC", "[Adapter]\nMAC=00:11:22:33:44\n", 2, "MAC"},
         {"an unclosed section", "[World\n", 1, "closing"},
         {"a bad EAP user", "[AP.A]\nSSID=A\nSecurity=WPA2\nEapUser=KERBEROS,x,y\n", 4, "EapUser"},
+        {"a key given twice", "[AP.A]\nSSID=A\nChannel=1\nchannel=6\n", 4, "channel: the key is there already"},
+        {"a section given twice", "[AP.A]\nSSID=A\n[ap.a]\nSSID=B\n", 3, "there already"},
+        {"a security no cipher serves", "[AP.A]\nSSID=A\nSecurity=WPA2PSK\nCipher=WEP\nKey=12345678\n", 1, "Cipher"},
+        {"a standard that has no such channel", "[AP.A]\nSSID=A\nStandard=g\nChannel=36\n", 1, "Standard"},
+        {"a multicast BSSID", "[AP.A]\nSSID=A\nBSSID=01:00:5E:00:00:01\n", 3, "multicast"},
+        {"an entry point no stand-in has", "[World]\nOmit=QNWL_GetWinOS,QNWL_NoSuchName\n", 2, "QNWL_NoSuchName"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -125,7 +131,11 @@ TEST_F(Library_, ADamagedScenarioIsRefusedWithItsFileAndLineAndNoAdapterAnswers)
         EXPECT_EQ(m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT{{1, 1, 1, 1, 1}}), QNWL_ERROR_FAILURE);
         EXPECT_EQ(st.status, 0u);
         EXPECT_EQ(m_lib.QNWL_ReadRadioStatus(), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(m_lib.QNWL_Initial("Quenor", nullptr), QNWL_ERROR_FAILURE);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(where), std::string::npos);
     }
+    EXPECT_EQ(Ctl({"status"}), 1) << "qnsimctl reports the refused scenario";
 }
 
 TEST_F(Library_, NotReadyAnswersRunOutAfterTheirCount)

@@ -5,6 +5,7 @@
 #include "platform/win32/Module.h"
 #include "platform/win32/Window.h"
 #include "sdk/QnWLAPI.h"
+#include "sim/world/Journal.h"
 #include "sim/world/World.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestFolder.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -136,13 +138,28 @@ protected:
 
     fs::path Journal() const { return m_dir / "journal.log"; }
 
+    // The journal's lines without their time stamps.
     std::vector<std::string> JournalLines() const
     {
         std::vector<std::string> lines;
         std::ifstream in(Journal());
         for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
+            lines.emplace_back(sim::Journal::Body(line));
         return lines;
+    }
+
+    // Only the lines of calls: "Name(arguments)".
+    std::vector<std::string> JournalCalls() const
+    {
+        std::vector<std::string> calls;
+        for (const std::string &line : JournalLines()) {
+            const size_t paren = line.find('(');
+            if (paren != std::string::npos && paren > 0 &&
+                std::all_of(line.begin(), line.begin() + static_cast<long>(paren),
+                            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
+                calls.push_back(line);
+        }
+        return calls;
     }
 
     bool JournalHas(const std::string &line) const

@@ -57,7 +57,8 @@ TEST_F(SimWorld, GetWinOSAnswersTheScenarioAndIsJournalled)
 
     EXPECT_EQ(getWinOS(), 25);
     EXPECT_EQ(getWinType(), sim::World::kDefaultWinType);
-    EXPECT_EQ(JournalLines(), (std::vector<std::string>{"QNWL_GetWinOS()", "QNWL_GetWinType()"}));
+    EXPECT_EQ(JournalLines(), (std::vector<std::string>{"QNWL_GetWinOS()", "QNWL_GetWinOS -> 25", "QNWL_GetWinType()",
+                                                        "QNWL_GetWinType -> 51"}));
 }
 
 TEST_F(SimWorld, WithoutScenarioTheCodesAreTheDefaults)
@@ -74,7 +75,7 @@ TEST_F(SimWorld, WithoutScenarioTheCodesAreTheDefaults)
 
 TEST_F(SimWorld, OmitHidesExactlyTheNamedEntryPointsOfEachLibrary)
 {
-    UseScenario("[World]\nOmit = QNWL_GetWinType ,QnCertMgr_GetCert,, HS20_Init, QNWL_NoSuchName\n");
+    UseScenario("[World]\nOmit = QNWL_GetWinType ,QnCertMgr_GetCert,, HS20_Init\n");
     struct Row {
         const char *library;
         const char *name;
@@ -141,7 +142,7 @@ TEST_F(SimWorld, AnEntryPointNotSimulatedYetAnswersFailure)
     auto stopExtreg = lib.Get<PFN_QNWL_StopExtregWPS>("QNWL_StopExtregWPS");
     ASSERT_NE(stopExtreg, nullptr);
     EXPECT_EQ(stopExtreg(), QNWL_ERROR_FAILURE);
-    EXPECT_EQ(JournalLines(), (std::vector<std::string>{"QNWL_StopExtregWPS(...)"}));
+    EXPECT_EQ(JournalLines(), (std::vector<std::string>{"QNWL_StopExtregWPS(...)", "QNWL_StopExtregWPS -> 0"}));
 }
 
 TEST_F(SimWorld, JournalKeepsOneCallPerLineAndMasksSecrets)
@@ -151,6 +152,21 @@ TEST_F(SimWorld, JournalKeepsOneCallPerLineAndMasksSecrets)
     EXPECT_EQ(JournalLines(), (std::vector<std::string>{"QNWL_WriteIDnPasswd(\"user\\nname\", ********)",
                                                         "QNWL_WriteIDnPasswd(\"\", )"}));
     EXPECT_EQ(fs::status(Journal()).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+
+    // Each line starts with its time stamp in milliseconds, never going back.
+    std::ifstream in(Journal());
+    double last = 0;
+    for (std::string line; std::getline(in, line);) {
+        SCOPED_TRACE(line);
+        const size_t blank = line.find(' ');
+        ASSERT_NE(blank, std::string::npos);
+        const std::string stamp = line.substr(0, blank);
+        ASSERT_EQ(stamp.size() - stamp.find('.'), 4u) << "three decimals";
+        const double seconds = std::stod(stamp);
+        EXPECT_GE(seconds, last);
+        last = seconds;
+        EXPECT_EQ(sim::Journal::Body(line), line.substr(blank + 1));
+    }
 }
 
 } // namespace
