@@ -81,18 +81,61 @@ std::vector<UCHAR> AllowedChannels(QNWLLIB &lib)
 
 } // namespace
 
+int qn::QueryScanList(QNWLLIB &lib, std::unique_ptr<BYTE[]> &buffer, ULONG &size)
+{
+    if (!lib.QNWL_SiteSurveyQuery)
+        return 0;
+    for (int attempt = 0;; ++attempt) {
+        if (!buffer || size == 0) {
+            size = std::max<ULONG>(size, NDIS_802_11_BSSID_LIST_HEADER_SIZE);
+            buffer = std::make_unique<BYTE[]>(size);
+        }
+        std::memset(buffer.get(), 0, size);
+        ULONG asked = size;
+        const int result =
+            lib.QNWL_SiteSurveyQuery(reinterpret_cast<NDIS_802_11_BSSID_LIST_EX *>(buffer.get()), &asked);
+        // A list larger than the buffer: take the size the library needs, once,
+        // within the bound.
+        if (result != QNWL_ERROR_BUFFER_TOO_SMALL || attempt > 0 || asked <= size)
+            return result;
+        const ULONG grown = std::min(asked, qn::kMaxScanListSize);
+        if (grown <= size)
+            return result;
+        DebugLog(3, "[QnUI] the scan list needs %u bytes\n", static_cast<unsigned>(asked));
+        buffer = std::make_unique<BYTE[]>(grown);
+        size = grown;
+    }
+}
+
 void UpdateRepositBssidList(QNWLLIB &lib, BYTE *freshList)
 {
+    UpdateRepositBssidList(lib, freshList, lib.ulRepositBufSize);
+}
+
+void UpdateRepositBssidList(QNWLLIB &lib, BYTE *freshList, ULONG freshSize)
+{
+    if (freshSize > lib.ulRepositBufSize && freshSize <= qn::kMaxScanListSize) {
+        // The repository holds at least what one scan brings.
+        BYTE *grown = new BYTE[freshSize]();
+        if (lib.pRepositBssidList)
+            std::memcpy(grown, lib.pRepositBssidList, lib.ulRepositBufSize);
+        delete[] lib.pRepositBssidList;
+        lib.pRepositBssidList = grown;
+        lib.ulRepositBufSize = freshSize;
+    }
     const size_t bufSize = lib.ulRepositBufSize;
-    if (!freshList || !lib.pRepositBssidList || bufSize < NDIS_802_11_BSSID_LIST_HEADER_SIZE)
+    if (!freshList || !lib.pRepositBssidList || bufSize < NDIS_802_11_BSSID_LIST_HEADER_SIZE ||
+        freshSize < NDIS_802_11_BSSID_LIST_HEADER_SIZE)
         return;
+    freshSize = std::min<ULONG>(freshSize, static_cast<ULONG>(bufSize));
 
     std::vector<UCHAR> allowed = AllowedChannels(lib);
     FILETIME nowFt;
     GetSystemTimeAsFileTime(&nowFt);
     const ULONGLONG now = ToUnits(nowFt);
 
-    std::vector<BYTE> work(freshList, freshList + bufSize);
+    std::vector<BYTE> work(bufSize, 0);
+    std::memcpy(work.data(), freshList, freshSize);
 
     if (QnCall(lib.QNWL_CheckBssidRepositTime)) {
         std::memcpy(lib.pRepositBssidList, work.data(), bufSize);
@@ -103,7 +146,7 @@ void UpdateRepositBssidList(QNWLLIB &lib, BYTE *freshList)
     }
 
     std::vector<FILETIME> times;
-    qn::BssidListView fresh(freshList, bufSize);
+    qn::BssidListView fresh(freshList, freshSize);
     size_t used = NDIS_802_11_BSSID_LIST_HEADER_SIZE;
     for (ULONG i = 0; i < fresh.Count(); ++i) {
         times.push_back(nowFt);
@@ -153,7 +196,7 @@ void UpdateRepositBssidList(QNWLLIB &lib, BYTE *freshList)
 
     std::memcpy(lib.pRepositBssidList, work.data(), used);
     if (fresh.Count() > 0)
-        std::memcpy(freshList, work.data(), bufSize);
+        std::memcpy(freshList, work.data(), freshSize);
     for (size_t k = 0; k < times.size(); ++k)
         lib.ftBssidLastSeen[k] = times[k];
 }
@@ -161,4 +204,9 @@ void UpdateRepositBssidList(QNWLLIB &lib, BYTE *freshList)
 void QNWLLIB::UpdateRepositBssidList(BYTE *freshList)
 {
     ::UpdateRepositBssidList(*this, freshList);
+}
+
+void QNWLLIB::UpdateRepositBssidList(BYTE *freshList, ULONG freshSize)
+{
+    ::UpdateRepositBssidList(*this, freshList, freshSize);
 }

@@ -5,6 +5,7 @@
 #include "sdk/WlanTypes.h"
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 class QNWLLIB;
@@ -49,11 +50,28 @@ private:
 
 } // namespace qn
 
-// Merges the fresh scan list (the caller's buffer of lib.ulRepositBufSize
-// bytes) into lib's repository. Fresh entries come first in scan order, then
-// the older entries seen less than 15 s ago on a channel the current wireless
-// mode allows, while they fit; when the library says the repository is stale
-// the fresh list replaces it. When the fresh list has an entry, the caller's
-// buffer receives the merged list. Entries that fail the walk's checks are
-// left out. Main thread.
+namespace qn {
+
+// The largest scan list a reader asks the library for: a list that needs
+// more is read as far as this goes.
+inline constexpr ULONG kMaxScanListSize = 1024 * 1024;
+
+// Asks the library for its scan list into buffer (size bytes). When the
+// library answers that the buffer is too small (-10) with the size it needs,
+// the buffer grows to that size (at most kMaxScanListSize) and the library is
+// asked again; size is then the buffer's new size. Returns the library's last
+// answer (0 when the entry point is missing). The buffer is zeroed first.
+int QueryScanList(QNWLLIB &lib, std::unique_ptr<BYTE[]> &buffer, ULONG &size);
+
+} // namespace qn
+
+// Merges the fresh scan list (the caller's buffer of freshSize bytes, by
+// default lib.ulRepositBufSize) into lib's repository, which grows to the
+// fresh list's size when that is larger. Fresh entries come first in scan
+// order, then the older entries seen less than 15 s ago on a channel the
+// current wireless mode allows, while they fit; when the library says the
+// repository is stale the fresh list replaces it. When the fresh list has an
+// entry, the caller's buffer receives the merged list (as much as fits).
+// Entries that fail the walk's checks are left out. Main thread.
+void UpdateRepositBssidList(QNWLLIB &lib, BYTE *freshList, ULONG freshSize);
 void UpdateRepositBssidList(QNWLLIB &lib, BYTE *freshList);

@@ -26,7 +26,8 @@ public:
     UCHAR ucOidByteValue = 0;
     ADAPTER_INFO selectedAdapter{};
     WLANPROFILE defaultProfile{};
-    // Owned by the context, ulRepositBufSize bytes, never freed before exit.
+    // Owned by the context, ulRepositBufSize bytes; grows (main thread) when a
+    // scan brings a larger list, never freed before exit.
     BYTE *pRepositBssidList = nullptr;
     FILETIME ftBssidLastSeen[1024]{};
     ULONG ulRepositBufSize = 0;
@@ -134,6 +135,7 @@ public:
     void ReleaseHS20();
     // Merges a fresh scan list into the repository (BssidRepository.h).
     void UpdateRepositBssidList(BYTE *freshList);
+    void UpdateRepositBssidList(BYTE *freshList, ULONG freshSize);
 
     void ReadSettings();
     void ReadWiFiDirectSettings();

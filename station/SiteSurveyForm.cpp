@@ -128,10 +128,10 @@ void TFormSiteSurvey::FuncScanFinished()
 
 bool TFormSiteSurvey::QueryScanList()
 {
-    ULONG size = m_ulBssidListSize;
-    std::memset(m_pBssidList, 0, m_ulBssidListSize);
-    const int result =
-        QnCall(QNWLAPI.QNWL_SiteSurveyQuery, reinterpret_cast<NDIS_802_11_BSSID_LIST_EX *>(m_pBssidList), &size);
+    // A list larger than the buffer is asked for again with the size the
+    // library needs.
+    const int result = qn::QueryScanList(QNWLAPI, m_BssidBuffer, m_ulBssidListSize);
+    m_pBssidList = m_BssidBuffer.get();
     if (result != QNWL_ERROR_SUCCESS) {
         DebugLog(1, "[QnUI] QNWL_SiteSurveyQuery() fail, return value = %d\n", result);
         m_bRescan = 0;
@@ -152,9 +152,8 @@ bool TFormSiteSurvey::QueryScanList()
 
 void TFormSiteSurvey::MergeIntoRepository()
 {
-    // The merge writes a whole repository-sized list back into the buffer.
-    if (m_pBssidList && m_ulBssidListSize >= QNWLAPI.ulRepositBufSize)
-        QNWLAPI.UpdateRepositBssidList(m_pBssidList);
+    if (m_pBssidList)
+        QNWLAPI.UpdateRepositBssidList(m_pBssidList, m_ulBssidListSize);
 }
 
 void TFormSiteSurvey::ForceUpdateBssidList()
@@ -170,6 +169,11 @@ void TFormSiteSurvey::RefreshApList()
     m_bSurveyComplete = 0;
     m_bRescan = 0;
     if (QNWLAPI.pRepositBssidList && QNWLAPI.ulRepositBufSize > 0) {
+        if (QNWLAPI.ulRepositBufSize > m_ulBssidListSize) {
+            m_ulBssidListSize = QNWLAPI.ulRepositBufSize;
+            m_BssidBuffer = std::make_unique<BYTE[]>(m_ulBssidListSize);
+            m_pBssidList = m_BssidBuffer.get();
+        }
         std::memset(m_pBssidList, 0, m_ulBssidListSize);
         std::memcpy(m_pBssidList, QNWLAPI.pRepositBssidList, std::min(QNWLAPI.ulRepositBufSize, m_ulBssidListSize));
     }
