@@ -46,8 +46,8 @@
 //                WPSVersion2 (1), UUID, EapServer (1:
 //                answers; 0: never answers), EapServerName (the name in
 //                the server's certificate, "radius.<name>"), EapServerCA
-//                (the certificate that issued it, a [Cert] name; empty:
-//                any), EapUser (repeatable:
+//                (the certificate that issued it, the name of one of the
+//                trusted roots; empty: any), EapUser (repeatable:
 //                "METHOD[/INNER],identity,password[,change]"; METHOD PEAP TLS
 //                TTLS FAST MD5 LEAP; INNER GTC MSCHAPV2 TLS, any when not
 //                given), Subnet (192.168.1), Dhcp (1), Internet (1),

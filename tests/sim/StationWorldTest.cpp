@@ -5,6 +5,7 @@
 
 #include "core/BssidRepository.h"
 #include "core/QnwlLib.h"
+#include "sim/world/Certificates.h"
 #include "sim/world/Radio.h"
 
 #include <map>
@@ -197,10 +198,14 @@ TEST_F(StationWorld, TheRateFollowsTheSignalAndHighThroughputNeedsAesOrNoCipher)
         double rate;
     };
     const Row rows[] = {
-        {"n, two streams, strong", n, aes, -40, 144.4},       {"n, one stream, strong", n, oneStream, -40, 72.2},
-        {"n, 40 MHz, strong", n40, aes, -40, 300.0},           {"n, weak", n, aes, -80, 14.4},
-        {"n below every step", n, aes, -95, 14.4},             {"n with TKIP falls back to g", n, tkip, -40, 54.0},
-        {"g, fair", g, aes, -74, 24.0},                        {"b, strong", b, aes, -40, 11.0},
+        {"n, two streams, strong", n, aes, -40, 144.4},
+        {"n, one stream, strong", n, oneStream, -40, 72.2},
+        {"n, 40 MHz, strong", n40, aes, -40, 300.0},
+        {"n, weak", n, aes, -80, 14.4},
+        {"n below every step", n, aes, -95, 14.4},
+        {"n with TKIP falls back to g", n, tkip, -40, 54.0},
+        {"g, fair", g, aes, -74, 24.0},
+        {"b, strong", b, aes, -40, 11.0},
         {"b, weak", b, aes, -88, 1.0},
     };
     for (const Row &r : rows) {
@@ -254,17 +259,20 @@ Key=right-pass-1
 
 TEST_F(StationWorld, EapNeedsAMethodThatSuitsTheNetworkAndATrustedServer)
 {
-    UseScenario(std::string(kFastTiming) + R"(
+    const std::string roots = std::string(QN_SOURCE_DIR) + "/resources/Certificates/ROOT";
+    const std::optional<sim::certs::Certificate> ca = sim::certs::ReadFile(roots + "/QuenorTestCA.pem");
+    ASSERT_TRUE(ca);
+    const std::string thumbprint = sim::certs::ThumbprintBytes(*ca);
+    UseScenario(std::string(kFastTiming) + "[Certificates]\nROOT=" + roots + R"(
 [World]
 LogonIdentity=winuser
 LogonPassword=win-pw
-[Cert.CorpCA]
 [AP.Corp]
 SSID=Corp
 Security=WPA2
 Cipher=AES
 EapServerName=radius.corp.example
-EapServerCA=CorpCA
+EapServerCA=QuenorTestCA
 EapUser=PEAP/MSCHAPV2,alice,alice-pw
 EapUser=MD5,mallory,md5-pw
 EapUser=PEAP,winuser,win-pw
@@ -285,12 +293,12 @@ EapUser=PEAP,asker,ask-pw
     trusting.bServerCert = 1;
     trusting.nServerNameRule = 1;
     std::snprintf(trusting.chServerName, sizeof trusting.chServerName, "corp.example");
-    std::memcpy(trusting.CA_cert.BlobData, "QNCERT:CorpCA", 13);
-    trusting.CA_cert.BlobLength = 13;
+    std::memcpy(trusting.CA_cert.BlobData, thumbprint.data(), thumbprint.size());
+    trusting.CA_cert.BlobLength = static_cast<ULONG>(thumbprint.size());
     WLANPROFILE wrongServer = trusting;
     std::snprintf(wrongServer.chServerName, sizeof wrongServer.chServerName, "evil.example");
     WLANPROFILE wrongCa = trusting;
-    std::memcpy(wrongCa.CA_cert.BlobData, "QNCERT:Other!", 13);
+    wrongCa.CA_cert.BlobData[0] ^= 0xFF;
     WLANPROFILE logon = eap("ignored", "ignored", QN_EAP_PEAP, QN_EAP_TYPE_MSCHAPV2);
     logon.nPasswordMode = QN_PASSWORD_WINDOWS_LOGON;
 
