@@ -1,5 +1,6 @@
 #pragma once
 // The Wi-Fi Display window: device list, roles and sessions.
+#include "display/WiFiDisplayMessages.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
@@ -7,9 +8,6 @@
 #include "sdk/QnWLAPI.h"
 #include "ui/BaseForm.h"
 #include "ui/QnImage.h"
-
-// Posted by the Wi-Fi Display event thread when the driver signals an event.
-constexpr UINT MSG_WIFIDISPLAY_EVENET = WM_USER + 16; // 1040
 
 class TFormWiFiDisplay : public TFormBase {
 public:

@@ -65,6 +65,14 @@ struct QnArpEntry {
     bool dynamic = true; // false: a static entry
 };
 
+// One display mode of the primary display.
+struct QnDisplayMode {
+    DWORD width = 0;
+    DWORD height = 0;
+    DWORD bitsPerPixel = 32;
+    DWORD frequency = 60; // Hz
+};
+
 // Service states and start types, the service control manager's numbers.
 constexpr DWORD SERVICE_STOPPED = 1;
 constexpr DWORD SERVICE_START_PENDING = 2;
@@ -122,6 +130,14 @@ public:
 
     // The session attached to the physical console.
     virtual DWORD ActiveConsoleSessionId() { return 1; }
+
+    // The address a socket of this machine bound to "any local address"
+    // takes: the machine's own address on the loopback network, so several
+    // simulated machines share one host without their ports colliding.
+    virtual std::string LocalAddress() { return "127.0.0.1"; }
+
+    // The primary display's modes, the current one first.
+    virtual std::vector<QnDisplayMode> DisplayModes() { return {{1920, 1080, 32, 60}, {1280, 720, 32, 60}}; }
 };
 
 // The table used when there is no provider, for providers that add to it:

@@ -2,8 +2,10 @@
 // Everything that stands in for the Windows services the program uses.
 #include "Broker.h"
 #include "Debug.h"
+#include "Display.h"
 #include "Errors.h"
 #include "Ini.h"
+#include "Input.h"
 #include "IpHelper.h"
 #include "Module.h"
 #include "NetList.h"
@@ -13,6 +15,7 @@
 #include "Registry.h"
 #include "Services.h"
 #include "Shell.h"
+#include "Sockets.h"
 #include "Sync.h"
 #include "SystemProvider.h"
 #include "Time.h"

@@ -597,6 +597,49 @@ std::optional<std::string> Suffix(const std::string &section, std::string_view p
     return std::nullopt;
 }
 
+// "1920x1080@60" or "1920x1080@60/32".
+DisplayModeSpec ParseDisplayMode(const Entry &e, std::string_view text)
+{
+    DisplayModeSpec m;
+    unsigned w = 0, h = 0, hz = 0, bpp = 32;
+    char tail = 0;
+    const std::string t(Trim(text));
+    const int n = std::sscanf(t.c_str(), "%ux%u@%u/%u%c", &w, &h, &hz, &bpp, &tail);
+    if ((n != 3 && n != 4) || w == 0 || h == 0 || w > 16384 || h > 16384 || hz == 0 || hz > 1000 || bpp == 0 ||
+        bpp > 64)
+        Fail(e.line, "DisplayModes: \"" + t + "\" is no WIDTHxHEIGHT@HZ[/BPP]");
+    m.width = w;
+    m.height = h;
+    m.frequency = hz;
+    m.bitsPerPixel = bpp;
+    return m;
+}
+
+void ApplyWiFiDisplayKey(WiFiDisplaySpec &w, const Entry &e)
+{
+    const Reader r{e};
+    const std::string k = Lower(e.key);
+    if (k == "address") {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        char tail = 0;
+        if (std::sscanf(e.value.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a != 127 || b > 255 ||
+            c > 255 || d > 255)
+            Fail(e.line, "Address: a loopback address 127.x.y.z is needed");
+        w.address = e.value;
+    } else if (k == "displaymodes") {
+        w.displayModes.clear();
+        for (const std::string &mode : Split(e.value, ','))
+            w.displayModes.push_back(ParseDisplayMode(e, mode));
+    } else if (k == "keepalivems")
+        w.keepAliveMs = static_cast<DWORD>(r.Int(0, 600000));
+    else if (k == "answerkeepalive")
+        w.answerKeepAlive = r.Bool();
+    else if (k == "journalframes")
+        w.journalFrames = r.Bool();
+    else
+        Fail(e.line, "unknown key \"" + e.key + "\" of [WiFiDisplay]");
+}
+
 Scenario Interpret(const std::vector<Section> &sections)
 {
     Scenario sc;
@@ -683,6 +726,9 @@ Scenario Interpret(const std::vector<Section> &sections)
                     Fail(sec.line, "two adapters with the GUID " + a.guid);
             sc.adapters.push_back(std::move(a));
             sawAdapter = true;
+        } else if (IEquals(sec.name, "WiFiDisplay")) {
+            for (const Entry &e : sec.entries)
+                ApplyWiFiDisplayKey(sc.wifiDisplay, e);
         } else if (IEquals(sec.name, "NotReady")) {
             for (const Entry &e : sec.entries)
                 sc.notReady.emplace_back(e.key, static_cast<int>(Reader{e}.Int(0, 1000000)));

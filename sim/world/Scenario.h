@@ -62,6 +62,15 @@
 //                comma list of certificate names, the file names without
 //                extension, whose private key cannot be exported). A store
 //                not named is empty.
+//   [WiFiDisplay] this machine's side of Wi-Fi Display sessions:
+//                Address (127.0.0.1: its own address, where its sockets bind;
+//                127.0.0.0/8 only), DisplayModes (the primary display's
+//                modes, current first: "1920x1080@60, 1280x720@60", a mode
+//                may end in "/bpp", 32 by default), KeepAliveMs (0: the
+//                session's keep-alive time-out as the program sets it),
+//                AnswerKeepAlive (1; 0: the sink ignores keep-alive probes),
+//                JournalFrames (0: the player journals its first frames;
+//                1: every frame)
 #include "platform/win32/Types.h"
 
 #include <algorithm>
@@ -170,6 +179,21 @@ struct CertStores {
     std::vector<std::string> notExportable;
 };
 
+struct DisplayModeSpec {
+    DWORD width = 0;
+    DWORD height = 0;
+    DWORD bitsPerPixel = 32;
+    DWORD frequency = 60;
+};
+
+struct WiFiDisplaySpec {
+    std::string address = "127.0.0.1";
+    std::vector<DisplayModeSpec> displayModes{{1920, 1080, 32, 60}, {1280, 720, 32, 60}};
+    DWORD keepAliveMs = 0;
+    bool answerKeepAlive = true;
+    bool journalFrames = false;
+};
+
 struct Timing {
     DWORD scanMs = 300;
     DWORD associateMs = 100;
@@ -204,6 +228,7 @@ struct Scenario {
     std::vector<AccessPointConf> aps;
     std::vector<ProfileConf> profiles;
     CertStores certStores;
+    WiFiDisplaySpec wifiDisplay;
 };
 
 // Reads the file. A missing file gives the default machine (one adapter, no

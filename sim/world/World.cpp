@@ -451,6 +451,27 @@ DWORD World::ActiveConsoleSessionId()
     return m_state.session;
 }
 
+std::string World::LocalAddress()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state.sc.wifiDisplay.address;
+}
+
+std::vector<QnDisplayMode> World::DisplayModes()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<QnDisplayMode> out;
+    for (const DisplayModeSpec &m : m_state.sc.wifiDisplay.displayModes)
+        out.push_back(QnDisplayMode{m.width, m.height, m.bitsPerPixel, m.frequency});
+    return out;
+}
+
+WiFiDisplaySpec World::WiFiDisplay()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state.sc.wifiDisplay;
+}
+
 // ---------------------------------------------------------------------------
 
 const char *const *AbsentExports(std::span<const char *const> ownNames)

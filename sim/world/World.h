@@ -260,6 +260,11 @@ public:
     bool InternetReachable() override;
     std::vector<QnArpEntry> ArpTable() override;
     DWORD ActiveConsoleSessionId() override;
+    std::string LocalAddress() override;
+    std::vector<QnDisplayMode> DisplayModes() override;
+
+    // The scenario's Wi-Fi Display settings, a copy.
+    WiFiDisplaySpec WiFiDisplay();
 
     World(const World &) = delete;
     World &operator=(const World &) = delete;

@@ -1,0 +1,93 @@
+#pragma once
+// The sink side of a Wi-Fi Display session: this computer shows the picture
+// a source streams to it. Binds the player library beside the executable,
+// starts the player for the source's RTSP address, turns the player's
+// call-backs into messages for the Wi-Fi Display window, sends the user's
+// input back to the source, and answers the source's I2C requests.
+#include "platform/win32/Types.h"
+#include "platform/win32/Window.h"
+#include "sdk/WdpLibs.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class WDPSink {
+public:
+    WDPSink();
+    ~WDPSink();
+    WDPSink(const WDPSink &) = delete;
+    WDPSink &operator=(const WDPSink &) = delete;
+
+    // The window the call-back posts to, and the window's peer IP text
+    // (read by the back channel); both set once, before any session.
+    void SetPostWindow(HWND hWnd);
+    void SetPeerIP(const std::string *peerIP) { m_pPeerIP = peerIP; }
+
+    // -1 (not possible now, or still opening), 0 (already playing or
+    // paused), 1 (the player was started).
+    int ConnectRTSPServer(const char *ip, int port, int role);
+    void Stop();
+    void RTSPPlay();
+    void RTSPPause();
+    void RTSPIDRRequest();
+    void SnStandby();
+    void SnDoWork(int code);
+    void SinkSetDefault();
+    std::string GetPlayerStateText();
+
+    // The back channel to the source.
+    int SnUIBC();
+    void CloseUIBCSocket();
+    BOOL SendMouseMoveUIBC(int type, int x, int y, int iData1, int iData2);
+    void SendUIBCData(int type, int x, int y, int iData1, int iData2);
+    void GetSourceResolution(int &width, int &height) const;
+    void JudgeSourceResolution();
+
+    // The I2C responder on port 13050.
+    BOOL CreateReceiveI2CDataThread();
+    void TerminateI2CThread();
+
+    // Input category the source announced: non-zero generic, 0 HID.
+    int GenericCategory() const;
+    // The session id the source gave, empty when none.
+    std::string SessionID() const;
+    int UIBCPort() const;
+    BOOL I2CResponderRunning() const { return m_bI2CRunning.load(); }
+
+    BOOL m_bSupportPreferredDisplayMode = FALSE;
+
+private:
+    struct Player {
+#define QNWDP_FN(ret, name, params)
+#define WFD_FN(ret, name, params)
+#define STREAM_FN(ret, name, params) PFN_STREAM_##name name = nullptr;
+#include "sdk/WdpLibFunctions.inc"
+#undef QNWDP_FN
+#undef WFD_FN
+#undef STREAM_FN
+    };
+
+    BOOL LoadStreamLibrary(const char *name);
+    BOOL LoadFunction();
+    void UseUIBCType(int type);
+    static void UISinkCallBack(int code, int reserved1, int reserved2, void *data);
+    void ReceiveI2CDataThread();
+    int ReceiveI2CRequest(int client);
+
+    HMODULE m_hStream = nullptr;
+    Player m_Player;
+    BOOL m_bPlayerBound = FALSE;
+    const std::string *m_pPeerIP = nullptr;
+    int m_SUIBC = -1;
+    int m_iSourceWidth = 0;
+    int m_iSourceHeight = 0;
+    int m_iI2CPort = 0;
+
+    std::atomic<BOOL> m_bI2CRunning{FALSE};
+    std::atomic<BOOL> m_bI2CStop{FALSE};
+    std::mutex m_i2cMutex;
+    int m_SI2Cclient = -1;
+    std::thread m_i2cThread;
+};

@@ -1,0 +1,134 @@
+#include "display/WDPSocket.h"
+
+#include "platform/win32/Sockets.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace wdpnet {
+
+int Listen(USHORT port, int backlog)
+{
+    sockaddr_in a{};
+    if (!QnBindAddress(nullptr, a, port)) {
+        errno = EADDRNOTAVAIL;
+        return -1;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+int Accept(int listenFd, int timeoutMs)
+{
+    if (WaitReadable(listenFd, timeoutMs) != 1)
+        return -1;
+    return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+int BoundSocket()
+{
+    sockaddr_in own{};
+    if (!QnBindAddress(nullptr, own, 0))
+        return -1;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&own), sizeof own) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+bool ConnectBound(int fd, const char *ip, USHORT port, int timeoutMs)
+{
+    sockaddr_in peer{};
+    if (fd < 0 || !QnPeerAddress(ip, peer, port))
+        return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) == 0;
+    if (!ok && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int err = 0;
+        socklen_t len = sizeof err;
+        ok = ::poll(&p, 1, timeoutMs) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return ok;
+}
+
+int Connect(const char *ip, USHORT port, int timeoutMs)
+{
+    int fd = BoundSocket();
+    if (fd >= 0 && !ConnectBound(fd, ip, port, timeoutMs))
+        Close(fd);
+    return fd;
+}
+
+std::string PeerAddress(int fd)
+{
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    char text[INET_ADDRSTRLEN] = {};
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+        return {};
+    ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+    return text;
+}
+
+int WaitReadable(int fd, int timeoutMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, timeoutMs);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        return n == 0 ? 0 : 1;
+    }
+}
+
+long SendAll(int fd, std::span<const BYTE> bytes)
+{
+    size_t sent = 0;
+    while (fd >= 0 && sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
+        sent += static_cast<size_t>(n);
+    }
+    return fd >= 0 ? static_cast<long>(sent) : -1;
+}
+
+void Close(int &fd)
+{
+    if (fd >= 0) {
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+    fd = -1;
+}
+
+} // namespace wdpnet

@@ -1,0 +1,37 @@
+#pragma once
+// Messages of the Wi-Fi Display window. The event thread, the source and
+// sink engines and the input panel post them; the window handles them.
+#include "platform/win32/Window.h"
+
+constexpr UINT MSG_WIFIDISPLAY_EVENET = WM_USER + 16;                // 1040
+constexpr UINT MSG_SOURCE_RECEIVE_WPDCONNECT = WM_USER + 18;         // 1042
+constexpr UINT MSG_SOURCE_SET_SESSIONID_TO_DRIVER = WM_USER + 19;    // 1043
+constexpr UINT MSG_SINK_SET_SESSIONID_TO_DRIVER = WM_USER + 20;      // 1044
+constexpr UINT MSG_SOURCE_PLAY_STREAM = WM_USER + 21;                // 1045
+constexpr UINT MSG_SOURCE_PAUSE_STREAM = WM_USER + 22;               // 1046
+constexpr UINT MSG_SOURCE_STOP_STREAM = WM_USER + 23;                // 1047
+constexpr UINT MSG_SOURCE_IDR = WM_USER + 24;                        // 1048
+constexpr UINT MSG_SINK_ENABLE_UIBC = WM_USER + 25;                  // 1049
+constexpr UINT MSG_SINK_DISABLE_UIBC = WM_USER + 32;                 // 1056
+constexpr UINT MSG_GOIN_STANDBY = WM_USER + 48;                      // 1072
+constexpr UINT MSG_SINK_RECEIVE_M7_OK = WM_USER + 49;                // 1073
+constexpr UINT MSG_SINK_SEND_PAUSE = WM_USER + 50;                   // 1074
+constexpr UINT MSG_SINK_SEND_PLAY = WM_USER + 51;                    // 1075
+constexpr UINT MSG_SINK_SEND_TEARDOWN = WM_USER + 52;                // 1076
+constexpr UINT MSG_SOURCE_CREATE_UIBC_THREAD = WM_USER + 53;         // 1077
+constexpr UINT MSG_SOURCE_START_SERVER = WM_USER + 54;               // 1078
+constexpr UINT MSG_SOURCE_STOP_SERVER = WM_USER + 55;                // 1079
+constexpr UINT MSG_SOURCE_KEEPALIVE = WM_USER + 56;                  // 1080
+constexpr UINT MSG_WDP_P2P_DISCONNECT = WM_USER + 57;                // 1081
+constexpr UINT MSG_UIBC_GENERIC_MOUSE_MOVE = WM_USER + 64;           // 1088
+constexpr UINT MSG_UIBC_GENERIC_MOUSE_DOWN = WM_USER + 65;           // 1089
+constexpr UINT MSG_UIBC_GENERIC_MOUSE_UP = WM_USER + 66;             // 1090
+constexpr UINT MSG_UIBC_GENERIC_KEY_DOWN = WM_USER + 67;             // 1091
+constexpr UINT MSG_UIBC_GENERIC_KEY_UP = WM_USER + 68;               // 1092
+constexpr UINT MSG_UIBC_ZOOM_IN = WM_USER + 69;                      // 1093
+constexpr UINT MSG_UIBC_ZOOM_OUT = WM_USER + 70;                     // 1094
+constexpr UINT MSG_UIBC_HID_MOUSE_MOVE = WM_USER + 72;               // 1096
+constexpr UINT MSG_UIBC_HID_LEFT_BUTTON = WM_USER + 73;              // 1097
+constexpr UINT MSG_UIBC_HID_RIGHT_BUTTON = WM_USER + 80;             // 1104
+constexpr UINT MSG_UIBC_HID_KEY = WM_USER + 81;                      // 1105
+constexpr UINT MSG_SOURCE_STANDBY_SENT = WM_USER + 82;               // 1106

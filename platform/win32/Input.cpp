@@ -1,0 +1,233 @@
+#include "Input.h"
+
+#include "Debug.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+KeySym KeySymOf(BYTE vk)
+{
+    if (vk >= '0' && vk <= '9')
+        return XK_0 + (vk - '0');
+    if (vk >= 'A' && vk <= 'Z')
+        return XK_a + (vk - 'A');
+    switch (vk) {
+    case VK_BACK: return XK_BackSpace;
+    case VK_TAB: return XK_Tab;
+    case VK_RETURN: return XK_Return;
+    case VK_CAPITAL: return XK_Caps_Lock;
+    case VK_ESCAPE: return XK_Escape;
+    case VK_PRIOR: return XK_Page_Up;
+    case VK_NEXT: return XK_Page_Down;
+    case VK_END: return XK_End;
+    case VK_HOME: return XK_Home;
+    case VK_LEFT: return XK_Left;
+    case VK_UP: return XK_Up;
+    case VK_RIGHT: return XK_Right;
+    case VK_DOWN: return XK_Down;
+    case VK_DELETE: return XK_Delete;
+    case VK_LWIN: return XK_Super_L;
+    case VK_ADD: return XK_KP_Add;
+    case VK_SUBTRACT: return XK_KP_Subtract;
+    case VK_CONTROL:
+    case VK_LCONTROL: return XK_Control_L;
+    case VK_RCONTROL: return XK_Control_R;
+    case VK_SHIFT:
+    case VK_LSHIFT: return XK_Shift_L;
+    case VK_RSHIFT: return XK_Shift_R;
+    case VK_MENU:
+    case VK_LMENU: return XK_Alt_L;
+    case VK_RMENU: return XK_Alt_R;
+    case 186: return XK_semicolon;
+    case 187: return XK_equal;
+    case 188: return XK_comma;
+    case 189: return XK_minus;
+    case 190: return XK_period;
+    case 191: return XK_slash;
+    case 219: return XK_bracketleft;
+    case 220: return XK_backslash;
+    case 221: return XK_bracketright;
+    default: return NoSymbol;
+    }
+}
+
+// XTest on the X11 display; refuses under Wayland and without a display.
+class DesktopInjector : public IInputInjector {
+public:
+    bool Inject(const QnInputEvent &event) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Display *display = Open();
+        if (!display)
+            return false;
+        bool ok = true;
+        switch (event.kind) {
+        case QnInputEvent::Kind::CursorPos: XTestFakeMotionEvent(display, -1, event.x, event.y, CurrentTime); break;
+        case QnInputEvent::Kind::Mouse: ok = Mouse(display, event); break;
+        case QnInputEvent::Kind::Key: {
+            const KeySym sym = KeySymOf(event.vk);
+            const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
+            if (!code) {
+                OutputDebugStringA(("[win32] no key for virtual key " + std::to_string(event.vk) + "\n").c_str());
+                return false;
+            }
+            XTestFakeKeyEvent(display, code, (event.flags & KEYEVENTF_KEYUP) ? False : True, CurrentTime);
+            break;
+        }
+        }
+        XFlush(display);
+        return ok;
+    }
+
+private:
+    static bool Mouse(Display *display, const QnInputEvent &event)
+    {
+        if (event.flags & MOUSEEVENTF_MOVE)
+            XTestFakeRelativeMotionEvent(display, event.x, event.y, CurrentTime);
+        if (event.flags & MOUSEEVENTF_LEFTDOWN)
+            XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        if (event.flags & MOUSEEVENTF_LEFTUP)
+            XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        if (event.flags & MOUSEEVENTF_RIGHTDOWN)
+            XTestFakeButtonEvent(display, 3, True, CurrentTime);
+        if (event.flags & MOUSEEVENTF_RIGHTUP)
+            XTestFakeButtonEvent(display, 3, False, CurrentTime);
+        if (event.flags & MOUSEEVENTF_WHEEL) {
+            const int amount = static_cast<int>(event.data);
+            const unsigned button = amount > 0 ? 4 : 5;
+            int clicks = std::abs(amount) / static_cast<int>(WHEEL_DELTA);
+            if (clicks == 0 && amount != 0)
+                clicks = 1;
+            for (int i = 0; i < clicks; ++i) {
+                XTestFakeButtonEvent(display, button, True, CurrentTime);
+                XTestFakeButtonEvent(display, button, False, CurrentTime);
+            }
+        }
+        return true;
+    }
+
+    Display *Open()
+    {
+        if (m_display)
+            return m_display;
+        const char *wayland = std::getenv("WAYLAND_DISPLAY");
+        const char *session = std::getenv("XDG_SESSION_TYPE");
+        const char *x11 = std::getenv("DISPLAY");
+        const char *why = nullptr;
+        if ((wayland && *wayland) || (session && std::strcmp(session, "wayland") == 0))
+            why = "a Wayland session does not take injected input";
+        else if (!x11 || !*x11)
+            why = "no display";
+        else {
+            int event = 0, error = 0, major = 0, minor = 0;
+            m_display = XOpenDisplay(nullptr);
+            if (!m_display)
+                why = "the display cannot be opened";
+            else if (!XTestQueryExtension(m_display, &event, &error, &major, &minor)) {
+                XCloseDisplay(m_display);
+                m_display = nullptr;
+                why = "the display has no XTest extension";
+            }
+        }
+        if (why && !m_refusedLogged) {
+            m_refusedLogged = true;
+            OutputDebugStringA((std::string("[win32] input injection refused: ") + why + "\n").c_str());
+        }
+        return m_display;
+    }
+
+    std::mutex m_mutex;
+    Display *m_display = nullptr;
+    bool m_refusedLogged = false;
+};
+
+std::atomic<IInputInjector *> g_injector{nullptr};
+
+bool Inject(const QnInputEvent &event)
+{
+    if (IInputInjector *injector = g_injector.load())
+        return injector->Inject(event);
+    static DesktopInjector *desktop = new DesktopInjector; // lives to the end of the process
+    return desktop->Inject(event);
+}
+
+} // namespace
+
+BOOL SetCursorPos(int x, int y)
+{
+    return Inject(QnCursorEvent(x, y)) ? TRUE : FALSE;
+}
+
+void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD data, ULONG_PTR)
+{
+    Inject(QnMouseEvent(flags, static_cast<int>(dx), static_cast<int>(dy), data));
+}
+
+void keybd_event(BYTE virtualKey, BYTE, DWORD flags, ULONG_PTR)
+{
+    QnInputEvent e;
+    e.kind = QnInputEvent::Kind::Key;
+    e.vk = virtualKey;
+    e.flags = flags & KEYEVENTF_KEYUP;
+    Inject(e);
+}
+
+bool QnRecordingInjector::Inject(const QnInputEvent &event)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_events.push_back(event);
+    return true;
+}
+
+std::vector<QnInputEvent> QnRecordingInjector::Events() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_events;
+}
+
+void QnRecordingInjector::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_events.clear();
+}
+
+void QnSetInputInjector(IInputInjector *injector)
+{
+    g_injector.store(injector);
+}
+
+QnInputEvent QnCursorEvent(int x, int y)
+{
+    QnInputEvent e;
+    e.kind = QnInputEvent::Kind::CursorPos;
+    e.x = x;
+    e.y = y;
+    return e;
+}
+
+QnInputEvent QnMouseEvent(DWORD flags, int dx, int dy, DWORD data)
+{
+    QnInputEvent e;
+    e.kind = QnInputEvent::Kind::Mouse;
+    e.flags = flags;
+    e.x = dx;
+    e.y = dy;
+    e.data = data;
+    return e;
+}
+
+QnInputEvent QnKeyEvent(BYTE vk, bool down)
+{
+    QnInputEvent e;
+    e.kind = QnInputEvent::Kind::Key;
+    e.vk = vk;
+    e.flags = down ? 0 : KEYEVENTF_KEYUP;
+    return e;
+}

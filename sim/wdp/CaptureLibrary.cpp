@@ -1,0 +1,303 @@
+// WFDSource.dll: captures the screen (a stamped test pattern without a
+// display), encodes H.264 and sends MPEG-TS over RTP to the sink.
+#include "platform/win32/Sockets.h"
+#include "sdk/WdpLibs.h"
+#include "sim/wdp/Exports.h"
+#include "sim/wdp/Media.h"
+#include "sim/world/Journal.h"
+#include "sim/world/World.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+namespace J = sim::Journal;
+
+namespace {
+
+struct Capture {
+    std::mutex mutex;
+    bool initialised = false;
+    wdp::SenderConfig config;
+    int frameRatio = 30;
+    int encodeType = 0;
+    bool extend = false;
+    bool saveTs = false;
+    int localPort = 0;
+    int sinkPort = 0;
+    std::string sinkIP;
+    wdp::MediaSender sender;
+};
+
+Capture &C()
+{
+    static Capture *capture = new Capture; // stopped by the unload hook
+    return *capture;
+}
+
+std::string N(long long v)
+{
+    return std::to_string(v);
+}
+
+std::string TsFile()
+{
+    const char *data = std::getenv("XDG_DATA_HOME");
+    const char *home = std::getenv("HOME");
+    std::filesystem::path dir = data && *data ? data : (home ? std::filesystem::path(home) / ".local/share" : "");
+    if (dir.empty())
+        return {};
+    dir /= "QnUI";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return (dir / "WiFiDisplaySource.ts").string();
+}
+
+int Start(int streamType)
+{
+    Capture &c = C();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (streamType == WFD_STREAM_NONE || c.sinkPort <= 0 || c.sinkIP.empty()) {
+        J::Write("WFD_Capture", "no sink port to send to");
+        return -1;
+    }
+    wdp::SenderConfig cfg = c.config;
+    cfg.localAddress = QnAnyLocalAddress();
+    cfg.localPort = c.localPort;
+    cfg.sinkAddress = c.sinkIP;
+    cfg.sinkPort = c.sinkPort;
+    cfg.tsFile = c.saveTs ? TsFile() : std::string();
+    std::string error;
+    if (!c.sender.Start(cfg, error)) {
+        J::Write("WFD_Capture", J::Text(("not started: " + error).c_str()));
+        return -1;
+    }
+    J::Write("WFD_Capture",
+             J::Args({"started", N(cfg.width) + "x" + N(cfg.height) + "@" + N(cfg.fps), "profile " + N(cfg.profileIdc),
+                      "level " + N(cfg.levelIdc), cfg.localAddress + ":" + N(cfg.localPort),
+                      cfg.sinkAddress + ":" + N(cfg.sinkPort)}));
+    return 0;
+}
+
+template <typename F>
+int Set(const char *name, const std::string &args, F apply)
+{
+    J::Write(name, args);
+    std::lock_guard<std::mutex> lock(C().mutex);
+    apply(C());
+    return 0;
+}
+
+__attribute__((destructor)) void UnloadLibrary()
+{
+    C().sender.Stop();
+}
+
+} // namespace
+
+int WFD_LibraryInit(HWND hWnd)
+{
+    J::Write("WFD_LibraryInit", hWnd ? "window" : "null");
+    sim::World::Instance();
+    if (!wdp::EnsureGstreamer())
+        return -1;
+    std::lock_guard<std::mutex> lock(C().mutex);
+    C().initialised = true;
+    return 0;
+}
+
+int WFD_LibraryDestroy(void)
+{
+    J::Write("WFD_LibraryDestroy", "");
+    C().sender.Stop();
+    std::lock_guard<std::mutex> lock(C().mutex);
+    C().initialised = false;
+    return 0;
+}
+
+int WFD_StopCapture(void)
+{
+    J::Write("WFD_StopCapture", "");
+    C().sender.Stop();
+    return 0;
+}
+
+int WFD_StartMpegtsCapture(int iStreamType, int iReserved1, int iReserved2)
+{
+    J::Write("WFD_StartMpegtsCapture", J::Args({N(iStreamType), N(iReserved1), N(iReserved2)}));
+    return Start(iStreamType);
+}
+
+int WFD_SetFPS(int iFPS)
+{
+    return Set("WFD_SetFPS", N(iFPS), [&](Capture &c) { c.config.fps = iFPS > 0 && iFPS <= 60 ? iFPS : 30; });
+}
+
+int WFD_SetFrameRatio(int iRatio)
+{
+    return Set("WFD_SetFrameRatio", N(iRatio), [&](Capture &c) { c.frameRatio = iRatio; });
+}
+
+int WFD_SetEncodeType(int iType)
+{
+    return Set("WFD_SetEncodeType", N(iType), [&](Capture &c) { c.encodeType = iType; });
+}
+
+int WFD_SetCaptureResolution(int iWidth, int iHeight)
+{
+    if (iWidth < 16 || iHeight < 16 || iWidth > 4096 || iHeight > 4096) {
+        J::Write("WFD_SetCaptureResolution", J::Args({N(iWidth), N(iHeight), "refused"}));
+        return -1;
+    }
+    return Set("WFD_SetCaptureResolution", J::Args({N(iWidth), N(iHeight)}), [&](Capture &c) {
+        c.config.width = iWidth & ~1;
+        c.config.height = iHeight & ~1;
+    });
+}
+
+int WFD_SetVideoCodecParameter(int iProfileIdc, int iLevelIdc)
+{
+    return Set("WFD_SetVideoCodecParameter", J::Args({N(iProfileIdc), N(iLevelIdc)}), [&](Capture &c) {
+        c.config.profileIdc = iProfileIdc;
+        c.config.levelIdc = iLevelIdc;
+    });
+}
+
+int WFD_SetLPCMByteSwap(int iSwap)
+{
+    // The stream carries no audio; the choice is kept for the journal only.
+    J::Write("WFD_SetLPCMByteSwap", N(iSwap));
+    return 0;
+}
+
+int WFD_SetLPCMPrivateHDR(int iHeader)
+{
+    J::Write("WFD_SetLPCMPrivateHDR", N(iHeader));
+    return 0;
+}
+
+int WFD_SetCaptureExtend(BOOL bExtend)
+{
+    return Set("WFD_SetCaptureExtend", N(bExtend), [&](Capture &c) { c.extend = bExtend != 0; });
+}
+
+int WFD_SetCaptureCursor(BOOL bCursor)
+{
+    return Set("WFD_SetCaptureCursor", N(bCursor), [&](Capture &c) { c.config.cursor = bCursor != 0; });
+}
+
+int WFD_SetSaveTsFile(BOOL bSave)
+{
+    return Set("WFD_SetSaveTsFile", N(bSave), [&](Capture &c) { c.saveTs = bSave != 0; });
+}
+
+int WFD_SetCodecAsyncDepth(int iDepth)
+{
+    J::Write("WFD_SetCodecAsyncDepth", N(iDepth));
+    return 0;
+}
+
+int WFD_IDRRequest(void)
+{
+    J::Write("WFD_IDRRequest", "");
+    C().sender.RequestIdr();
+    return 0;
+}
+
+int WFD_SetIPInfo(int iLocalPort, int iSinkPort, const WCHAR *pszSinkIP)
+{
+    std::string ip;
+    for (int i = 0; pszSinkIP && i < 260 && pszSinkIP[i]; ++i)
+        ip += pszSinkIP[i] < 0x80 ? static_cast<char>(pszSinkIP[i]) : '?';
+    return Set("WFD_SetIPInfo", J::Args({N(iLocalPort), N(iSinkPort), J::Text(ip.c_str())}), [&](Capture &c) {
+        c.localPort = iLocalPort;
+        c.sinkPort = iSinkPort;
+        c.sinkIP = ip;
+    });
+}
+
+int WFD_SetBitRateRatio(float fRatio)
+{
+    return Set("WFD_SetBitRateRatio", std::to_string(fRatio), [&](Capture &c) {
+        c.config.bitrateRatio = fRatio > 0.05f && fRatio < 20.0f ? fRatio : 1.0;
+    });
+}
+
+int WFD_StartCapture(void)
+{
+    J::Write("WFD_StartCapture", "");
+    return Start(WFD_STREAM_PORT0);
+}
+
+int WFD_GetVideoFrameData(void *, int iSize)
+{
+    // Frames go straight to the network; none are handed out.
+    J::Write("WFD_GetVideoFrameData", N(iSize));
+    return -1;
+}
+
+int WFD_GetAudioFrameData(void *, int iSize)
+{
+    J::Write("WFD_GetAudioFrameData", N(iSize));
+    return -1;
+}
+
+int WFD_GetCaptureType(void)
+{
+    J::Write("WFD_GetCaptureType", "");
+    return wdp::HaveDisplay() ? 1 : 0;
+}
+
+int WFD_GetFPS(void)
+{
+    J::Write("WFD_GetFPS", "");
+    std::lock_guard<std::mutex> lock(C().mutex);
+    return C().config.fps;
+}
+
+int WFD_SetWFDDefaultVideoCodec(int iCodec)
+{
+    J::Write("WFD_SetWFDDefaultVideoCodec", N(iCodec));
+    return 0;
+}
+
+int WFD_SetWFDDefaultAudioCodec(int iCodec)
+{
+    J::Write("WFD_SetWFDDefaultAudioCodec", N(iCodec));
+    return 0;
+}
+
+BOOL WFD_IsHardwareEncode(void)
+{
+    J::Write("WFD_IsHardwareEncode", "");
+    return FALSE;
+}
+
+int WFD_GetCaptureResolution(int *piWidth, int *piHeight)
+{
+    J::Write("WFD_GetCaptureResolution", "");
+    std::lock_guard<std::mutex> lock(C().mutex);
+    if (piWidth)
+        *piWidth = C().config.width;
+    if (piHeight)
+        *piHeight = C().config.height;
+    return 0;
+}
+
+namespace {
+const char *const kOwnNames[] = {
+#define QNWDP_FN WDPSIM_SKIP
+#define WFD_FN WDPSIM_NAME
+#define STREAM_FN WDPSIM_SKIP
+#include "sdk/WdpLibFunctions.inc"
+#undef QNWDP_FN
+#undef WFD_FN
+#undef STREAM_FN
+};
+} // namespace
+
+const char *const *QnAbsentExports(void)
+{
+    return sim::AbsentExports(kOwnNames);
+}

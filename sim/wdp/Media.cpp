@@ -1,0 +1,307 @@
+#include "sim/wdp/Media.h"
+
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+
+namespace wdp {
+
+namespace {
+
+constexpr int kBlock = 16;
+constexpr int kPerRow = 24;
+constexpr uint8_t kMarker = 0xA5;
+constexpr uint64_t kClockMask = (uint64_t{1} << 40) - 1;
+
+const char *ProfileName(int idc)
+{
+    return idc == 100 ? "high" : "constrained-baseline";
+}
+
+GstPadProbeReturn StampProbe(GstPad *pad, GstPadProbeInfo *info, gpointer)
+{
+    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    GstVideoInfo vinfo;
+    if (buffer && caps && gst_video_info_from_caps(&vinfo, caps) &&
+        GST_VIDEO_INFO_FORMAT(&vinfo) == GST_VIDEO_FORMAT_I420) {
+        buffer = gst_buffer_make_writable(buffer);
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        GstVideoFrame vf;
+        if (gst_video_frame_map(&vf, &vinfo, buffer, GST_MAP_WRITE)) {
+            WriteStamp(static_cast<uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&vf, 0)), GST_VIDEO_FRAME_PLANE_STRIDE(&vf, 0),
+                       GST_VIDEO_INFO_WIDTH(&vinfo), GST_VIDEO_INFO_HEIGHT(&vinfo), MonotonicMicroseconds());
+            gst_video_frame_unmap(&vf);
+        }
+    }
+    if (caps)
+        gst_caps_unref(caps);
+    return GST_PAD_PROBE_OK;
+}
+
+struct Pipeline {
+    GstElement *pipeline = nullptr;
+    GstBus *bus = nullptr;
+
+    ~Pipeline() { Stop(); }
+    void Stop()
+    {
+        if (pipeline) {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+            pipeline = nullptr;
+        }
+    }
+    bool Launch(const std::string &description, std::string &error)
+    {
+        GError *err = nullptr;
+        pipeline = gst_parse_launch(description.c_str(), &err);
+        if (!pipeline || err) {
+            error = err ? err->message : "the pipeline cannot be built";
+            if (err)
+                g_error_free(err);
+            Stop();
+            return false;
+        }
+        return true;
+    }
+    bool Play(std::string &error)
+    {
+        if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            error = "the pipeline does not start";
+            Stop();
+            return false;
+        }
+        return true;
+    }
+    GstElement *Find(const char *name) const { return pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), name) : nullptr; }
+};
+
+} // namespace
+
+bool EnsureGstreamer()
+{
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = gst_init_check(nullptr, nullptr, nullptr); });
+    return ok;
+}
+
+bool HaveDisplay()
+{
+    const char *display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+uint64_t MonotonicMicroseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+void WriteStamp(uint8_t *luma, int stride, int width, int height, uint64_t microseconds)
+{
+    if (width < kBlock * kPerRow || height < 2 * kBlock)
+        return;
+    const uint64_t bits = (uint64_t{kMarker} << 40) | (microseconds & kClockMask);
+    for (int i = 0; i < 48; ++i) {
+        const uint8_t value = (bits >> (47 - i)) & 1 ? 235 : 16;
+        const int x0 = (i % kPerRow) * kBlock;
+        const int y0 = (i / kPerRow) * kBlock;
+        for (int y = 0; y < kBlock; ++y)
+            for (int x = 0; x < kBlock; ++x)
+                luma[(y0 + y) * stride + x0 + x] = value;
+    }
+}
+
+std::optional<uint64_t> ReadStamp(const uint8_t *luma, int stride, int width, int height)
+{
+    if (width < kBlock * kPerRow || height < 2 * kBlock)
+        return std::nullopt;
+    uint64_t bits = 0;
+    for (int i = 0; i < 48; ++i) {
+        const int x0 = (i % kPerRow) * kBlock + kBlock / 4;
+        const int y0 = (i / kPerRow) * kBlock + kBlock / 4;
+        unsigned sum = 0;
+        for (int y = 0; y < kBlock / 2; ++y)
+            for (int x = 0; x < kBlock / 2; ++x)
+                sum += luma[(y0 + y) * stride + x0 + x];
+        bits = (bits << 1) | (sum / (kBlock * kBlock / 4) > 125 ? 1u : 0u);
+    }
+    if ((bits >> 40) != kMarker)
+        return std::nullopt;
+    return bits & kClockMask;
+}
+
+// ---------------------------------------------------------------------------
+
+struct MediaSender::Impl {
+    mutable std::mutex mutex;
+    Pipeline p;
+};
+
+MediaSender::MediaSender() : m(std::make_unique<Impl>()) {}
+MediaSender::~MediaSender()
+{
+    Stop();
+}
+
+bool MediaSender::Start(const SenderConfig &c, std::string &error)
+{
+    Stop();
+    if (!EnsureGstreamer()) {
+        error = "GStreamer cannot start";
+        return false;
+    }
+    const int fps = c.fps > 0 ? c.fps : 30;
+    const std::string raw = "video/x-raw,format=I420,width=" + std::to_string(c.width) +
+                            ",height=" + std::to_string(c.height) + ",framerate=" + std::to_string(fps) + "/1";
+    const bool screen = HaveDisplay();
+    std::string d;
+    if (screen)
+        d = std::string("ximagesrc use-damage=false show-pointer=") + (c.cursor ? "true" : "false") +
+            " ! videoconvert ! videoscale ! videorate ! ";
+    else
+        d = "videotestsrc is-live=true pattern=ball ! ";
+    d += "capsfilter name=raw caps=" + raw + " ! queue max-size-buffers=2 leaky=downstream ! ";
+    const long kbps = std::max(200L, static_cast<long>(c.width * static_cast<long>(c.height) * fps / 10000 *
+                                                       (c.bitrateRatio > 0 ? c.bitrateRatio : 1.0)));
+    d += "x264enc name=enc tune=zerolatency speed-preset=ultrafast bitrate=" + std::to_string(kbps) +
+         " key-int-max=" + std::to_string(fps) + " ! video/x-h264,stream-format=byte-stream,profile=" +
+         ProfileName(c.profileIdc) + " ! h264parse config-interval=-1 ! mpegtsmux alignment=7 ! ";
+    if (!c.tsFile.empty())
+        d += "tee name=ts ! queue ! filesink location=\"" + c.tsFile + "\" ts. ! queue ! ";
+    d += "rtpmp2tpay pt=33 ! udpsink name=out host=" + c.sinkAddress + " port=" + std::to_string(c.sinkPort) +
+         " bind-address=" + c.localAddress + " bind-port=" + std::to_string(c.localPort) + " sync=false async=false";
+    std::lock_guard<std::mutex> lock(m->mutex);
+    if (!m->p.Launch(d, error))
+        return false;
+    if (!screen) {
+        if (GstElement *filter = m->p.Find("raw")) {
+            GstPad *pad = gst_element_get_static_pad(filter, "src");
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, StampProbe, nullptr, nullptr);
+            gst_object_unref(pad);
+            gst_object_unref(filter);
+        }
+    }
+    return m->p.Play(error);
+}
+
+void MediaSender::Stop()
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    m->p.Stop();
+}
+
+bool MediaSender::Running() const
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    return m->p.pipeline != nullptr;
+}
+
+void MediaSender::RequestIdr()
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    if (GstElement *enc = m->p.Find("enc")) {
+        GstPad *pad = gst_element_get_static_pad(enc, "sink");
+        gst_pad_send_event(pad, gst_video_event_new_downstream_force_key_unit(GST_CLOCK_TIME_NONE, GST_CLOCK_TIME_NONE,
+                                                                              GST_CLOCK_TIME_NONE, TRUE, 0));
+        gst_object_unref(pad);
+        gst_object_unref(enc);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+struct MediaReceiver::Impl {
+    mutable std::mutex mutex;
+    Pipeline p;
+    ReceiverConfig config;
+    uint64_t frames = 0;
+    guint busWatch = 0;
+};
+
+namespace {
+
+GstPadProbeReturn FrameProbe(GstPad *pad, GstPadProbeInfo *info, gpointer data)
+{
+    auto *impl = static_cast<MediaReceiver::Impl *>(data);
+    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (!buffer || !caps) {
+        if (caps)
+            gst_caps_unref(caps);
+        return GST_PAD_PROBE_OK;
+    }
+    GstVideoInfo vinfo;
+    FrameInfo frame;
+    if (gst_video_info_from_caps(&vinfo, caps)) {
+        frame.width = GST_VIDEO_INFO_WIDTH(&vinfo);
+        frame.height = GST_VIDEO_INFO_HEIGHT(&vinfo);
+        GstVideoFrame vf;
+        if (GST_VIDEO_INFO_FORMAT(&vinfo) == GST_VIDEO_FORMAT_I420 &&
+            gst_video_frame_map(&vf, &vinfo, buffer, GST_MAP_READ)) {
+            const auto stamp = ReadStamp(static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&vf, 0)),
+                                         GST_VIDEO_FRAME_PLANE_STRIDE(&vf, 0), frame.width, frame.height);
+            if (stamp)
+                frame.latencyUs = static_cast<int64_t>((MonotonicMicroseconds() - *stamp) & kClockMask);
+            gst_video_frame_unmap(&vf);
+        }
+    }
+    gst_caps_unref(caps);
+    frame.index = ++impl->frames;
+    if (impl->config.onFrame)
+        impl->config.onFrame(frame);
+    return GST_PAD_PROBE_OK;
+}
+
+} // namespace
+
+MediaReceiver::MediaReceiver() : m(std::make_unique<Impl>()) {}
+MediaReceiver::~MediaReceiver()
+{
+    Stop();
+}
+
+bool MediaReceiver::Start(const ReceiverConfig &c, std::string &error)
+{
+    Stop();
+    if (!EnsureGstreamer()) {
+        error = "GStreamer cannot start";
+        return false;
+    }
+    std::string d = "udpsrc name=in address=" + c.localAddress + " port=" + std::to_string(c.port) +
+                    " caps=\"application/x-rtp,media=video,clock-rate=90000,encoding-name=MP2T,payload=33\" ! "
+                    "rtpmp2tdepay ! tsdemux latency=0 ! h264parse ! avdec_h264 name=dec ! videoconvert ! ";
+    d += c.window ? "autovideosink sync=false" : "fakesink sync=false";
+    std::lock_guard<std::mutex> lock(m->mutex);
+    m->config = c;
+    m->frames = 0;
+    if (!m->p.Launch(d, error))
+        return false;
+    if (GstElement *dec = m->p.Find("dec")) {
+        GstPad *pad = gst_element_get_static_pad(dec, "src");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, FrameProbe, m.get(), nullptr);
+        gst_object_unref(pad);
+        gst_object_unref(dec);
+    }
+    return m->p.Play(error);
+}
+
+void MediaReceiver::Stop()
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    m->p.Stop();
+}
+
+bool MediaReceiver::Running() const
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    return m->p.pipeline != nullptr;
+}
+
+} // namespace wdp

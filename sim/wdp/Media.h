@@ -1,0 +1,87 @@
+#pragma once
+// The media plane, built from GStreamer elements: the source captures the
+// screen (a test pattern where there is no display), encodes H.264, muxes
+// MPEG-TS and sends it as RTP payload type 33; the sink receives, decodes
+// and shows it. The test pattern carries its capture time in its pixels, so
+// the sink can tell how long a frame took.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace wdp {
+
+// Starts GStreamer once; false when it cannot run.
+bool EnsureGstreamer();
+
+// A display where the screen is captured and the player shown.
+bool HaveDisplay();
+
+struct SenderConfig {
+    int width = 640;
+    int height = 480;
+    int fps = 30;
+    int profileIdc = 66; // 66 constrained baseline, 100 high
+    int levelIdc = 31;
+    double bitrateRatio = 1.0;
+    bool cursor = true;
+    std::string localAddress; // bind address and port of the RTP socket
+    int localPort = 0;
+    std::string sinkAddress;
+    int sinkPort = 0;
+    std::string tsFile; // also written here when not empty
+};
+
+class MediaSender {
+public:
+    MediaSender();
+    ~MediaSender();
+    bool Start(const SenderConfig &config, std::string &error);
+    void Stop();
+    bool Running() const;
+    void RequestIdr();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m;
+};
+
+struct FrameInfo {
+    uint64_t index = 0; // 1 for the first frame
+    int width = 0;
+    int height = 0;
+    std::optional<int64_t> latencyUs; // from a stamped test pattern
+};
+
+struct ReceiverConfig {
+    std::string localAddress;
+    int port = 0;
+    bool window = false; // show the picture; else decode only
+    std::function<void(const FrameInfo &)> onFrame; // on a streaming thread
+    std::function<void(const std::string &)> onError;
+};
+
+class MediaReceiver {
+public:
+    MediaReceiver();
+    ~MediaReceiver();
+    bool Start(const ReceiverConfig &config, std::string &error);
+    void Stop();
+    bool Running() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m;
+};
+
+// The stamp: 48 blocks of 16 x 16 luma pixels (two rows of 24) at the top
+// left, a marker byte and 40 bits of the monotonic clock in microseconds.
+// Pictures narrower than 384 or lower than 32 pixels carry none.
+void WriteStamp(uint8_t *luma, int stride, int width, int height, uint64_t microseconds);
+std::optional<uint64_t> ReadStamp(const uint8_t *luma, int stride, int width, int height);
+uint64_t MonotonicMicroseconds();
+
+} // namespace wdp

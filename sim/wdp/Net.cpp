@@ -1,0 +1,205 @@
+#include "sim/wdp/Net.h"
+
+#include "platform/win32/Sockets.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace wdp {
+
+int ListenTcp(const char *address, uint16_t port, int backlog)
+{
+    sockaddr_in a{};
+    if (!QnBindAddress(address, a, port)) {
+        errno = EADDRNOTAVAIL;
+        return -1;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+int ConnectTcp(const char *address, uint16_t port, int timeoutMs)
+{
+    sockaddr_in peer{}, own{};
+    if (!QnPeerAddress(address, peer, port) || !QnBindAddress(nullptr, own, 0))
+        return -1;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&own), sizeof own) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) != 0) {
+        if (errno != EINPROGRESS) {
+            ::close(fd);
+            return -1;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (::poll(&p, 1, timeoutMs) != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+namespace {
+
+std::string Dotted(const sockaddr_in &a)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+std::string PeerAddress(int fd)
+{
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    return ::getpeername(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0 ? Dotted(a) : std::string();
+}
+
+std::string LocalAddress(int fd)
+{
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    return ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0 ? Dotted(a) : std::string();
+}
+
+Waker::Waker()
+{
+    if (::pipe2(m_fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        m_fds[0] = m_fds[1] = -1;
+}
+
+Waker::~Waker()
+{
+    for (int fd : m_fds)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void Waker::Wake()
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(m_fds[1], &c, 1);
+}
+
+void Waker::Drain()
+{
+    char buf[64];
+    while (::read(m_fds[0], buf, sizeof buf) > 0) {
+    }
+}
+
+RtspConnection::~RtspConnection()
+{
+    Close();
+}
+
+void RtspConnection::Close()
+{
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    if (m_fd >= 0) {
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+RtspConnection::Read RtspConnection::Receive(RtspMessage &out, int timeoutMs, Waker *waker, int &status,
+                                             std::string &reason)
+{
+    for (;;) {
+        if (!m_buffer.empty()) {
+            RtspParseResult r = ParseRtspMessage(m_buffer);
+            if (r.state == RtspParseState::Complete) {
+                out = std::move(r.message);
+                m_buffer.erase(0, r.consumed);
+                return Read::Message;
+            }
+            if (r.state == RtspParseState::Bad) {
+                status = r.status;
+                reason = r.reason;
+                m_buffer.clear();
+                return Read::Bad;
+            }
+        }
+        if (m_fd < 0)
+            return Read::Closed;
+        pollfd p[2] = {{m_fd, POLLIN, 0}, {waker ? waker->Fd() : -1, POLLIN, 0}};
+        const int n = ::poll(p, waker ? 2 : 1, timeoutMs);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Read::Timeout;
+        if (waker && (p[1].revents & POLLIN)) {
+            waker->Drain();
+            return Read::Woken;
+        }
+        char buf[2048];
+        const ssize_t got = ::recv(m_fd, buf, sizeof buf, 0);
+        if (got <= 0)
+            return Read::Closed;
+        m_buffer.append(buf, static_cast<size_t>(got));
+    }
+}
+
+bool RtspConnection::SendAll(const std::string &bytes)
+{
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    size_t sent = 0;
+    while (m_fd >= 0 && sent < bytes.size()) {
+        const ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return sent == bytes.size();
+}
+
+int RtspConnection::SendRequest(std::string_view method, std::string_view uri,
+                                const std::vector<std::pair<std::string, std::string>> &headers, std::string_view body)
+{
+    int cseq = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        cseq = m_nextCSeq++;
+    }
+    return SendAll(FormatRequest(method, uri, cseq, headers, body)) ? cseq : -1;
+}
+
+bool RtspConnection::SendResponse(const RtspMessage &request, int status, std::string_view reason,
+                                  const std::vector<std::pair<std::string, std::string>> &headers,
+                                  std::string_view body)
+{
+    return SendAll(FormatResponse(status, reason, std::max(request.CSeq(), 0), headers, body));
+}
+
+} // namespace wdp

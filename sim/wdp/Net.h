@@ -1,0 +1,66 @@
+#pragma once
+// Sockets of the Wi-Fi Display stand-ins: every bind takes this machine's
+// own loopback address for "any address", every peer is in 127.0.0.0/8.
+#include "sim/wdp/Rtsp.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace wdp {
+
+// A listening TCP socket; -1 and errno on failure (EADDRINUSE for a clash).
+int ListenTcp(const char *address, uint16_t port, int backlog);
+// A TCP connection from this machine's address to a loopback peer; -1 on failure.
+int ConnectTcp(const char *address, uint16_t port, int timeoutMs);
+// The dotted address of a connected socket's peer (or of the socket itself).
+std::string PeerAddress(int fd);
+std::string LocalAddress(int fd);
+
+// A pipe that wakes a poll from another thread.
+class Waker {
+public:
+    Waker();
+    ~Waker();
+    Waker(const Waker &) = delete;
+    Waker &operator=(const Waker &) = delete;
+    int Fd() const { return m_fds[0]; }
+    void Wake();
+    void Drain();
+
+private:
+    int m_fds[2] = {-1, -1};
+};
+
+// One RTSP connection: whole messages in, formatted messages out.
+class RtspConnection {
+public:
+    explicit RtspConnection(int fd) : m_fd(fd) {}
+    ~RtspConnection();
+    RtspConnection(const RtspConnection &) = delete;
+    RtspConnection &operator=(const RtspConnection &) = delete;
+
+    enum class Read { Message, Timeout, Woken, Closed, Bad };
+    // Waits up to timeoutMs for a whole message (or a wake of waker).
+    // Bad: status and reason say what was wrong.
+    Read Receive(RtspMessage &out, int timeoutMs, Waker *waker, int &status, std::string &reason);
+
+    // Returns the CSeq used, -1 when the send failed.
+    int SendRequest(std::string_view method, std::string_view uri,
+                    const std::vector<std::pair<std::string, std::string>> &headers = {}, std::string_view body = {});
+    bool SendResponse(const RtspMessage &request, int status, std::string_view reason,
+                      const std::vector<std::pair<std::string, std::string>> &headers = {},
+                      std::string_view body = {});
+    void Close();
+    int Fd() const { return m_fd; }
+
+private:
+    bool SendAll(const std::string &bytes);
+    int m_fd;
+    std::string m_buffer;
+    std::mutex m_sendMutex;
+    int m_nextCSeq = 1;
+};
+
+} // namespace wdp

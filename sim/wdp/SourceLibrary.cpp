@@ -1,0 +1,697 @@
+// QnWDPAPI.dll: the source's RTSP server on TCP 7236 and the Wi-Fi Display
+// capability exchange with each sink that connects, reported through the
+// program's call-back.
+#include "sdk/WdpLibs.h"
+#include "sim/wdp/Exports.h"
+#include "sim/wdp/Negotiate.h"
+#include "sim/wdp/Net.h"
+#include "sim/world/Journal.h"
+#include "sim/world/World.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <random>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace J = sim::Journal;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+enum class Cmd { Setup, Trigger, KeepAlive, UibcSetting, Standby, FormatChange, UibcCategory, Stop };
+
+struct Command {
+    Cmd kind;
+    int arg = 0;
+    WDP_TIMING timing{};
+};
+
+// What the server was told through QNWDP_DoWork; copied into each session.
+struct Offer {
+    int rtpPort0 = WFD_SOURCE_RTP_PORT0;
+    int rtpPort1 = WFD_SOURCE_RTP_PORT1;
+    VIDEO_FORMATS formats{1, 1, {}, 1, 0, 0, 0};
+    int width = 0;
+    int height = 0;
+    int keepAliveSeconds = 60;
+    bool uibc = false;
+    int uibcPort = 0;
+    int generic = 1;
+    bool edid = true;
+    bool standby = false;
+};
+
+struct Session {
+    std::string clientIP;
+    std::unique_ptr<wdp::RtspConnection> conn;
+    wdp::Waker waker;
+    std::mutex mutex;
+    std::deque<Command> commands;
+    std::thread thread;
+    bool done = false; // under mutex
+    std::condition_variable doneCv;
+    int sessionNumber = 0;
+    bool uibcEnabled = false; // under mutex
+};
+
+struct Server {
+    std::mutex mutex;
+    PFN_QNWDP_CALLBACK callback = nullptr;
+    int listenFd = -1;
+    wdp::Waker acceptWaker;
+    std::thread acceptThread;
+    bool started = false;
+    std::vector<std::shared_ptr<Session>> sessions;
+    Offer offer;
+};
+
+Server &S()
+{
+    static Server *server = new Server; // outlives every thread: the unload hook stops them first
+    return *server;
+}
+
+void Raise(int code, const char *text = nullptr, void *data = nullptr)
+{
+    PFN_QNWDP_CALLBACK cb = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        cb = S().callback;
+    }
+    J::Write("QNWDP_Callback", J::Args({std::to_string(code), J::Text(text)}));
+    if (cb)
+        cb(code, text, nullptr, data);
+}
+
+std::string LocalAddressText(const Session &s)
+{
+    return s.conn ? wdp::LocalAddress(s.conn->Fd()) : std::string();
+}
+
+// One sink's session, on its own thread.
+class SessionRun {
+public:
+    SessionRun(std::shared_ptr<Session> s, Offer offer) : m_s(std::move(s)), m_offer(offer)
+    {
+        const sim::WiFiDisplaySpec spec = sim::World::Instance().WiFiDisplay();
+        m_keepAliveMs = spec.keepAliveMs ? spec.keepAliveMs : static_cast<DWORD>(m_offer.keepAliveSeconds) * 1000;
+    }
+
+    void Run()
+    {
+        Raise(QNWDP_CB_CLIENT_CONNECTED, m_s->clientIP.c_str());
+        m_url = "rtsp://" + LocalAddressText(*m_s) + "/wfd1.0";
+        while (!m_end) {
+            int timeout = 1000;
+            if (m_keepAliveDue) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*m_keepAliveDue - Clock::now());
+                timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(left.count(), 1000)));
+            }
+            wdp::RtspMessage msg;
+            int status = 0;
+            std::string reason;
+            switch (m_s->conn->Receive(msg, timeout, &m_s->waker, status, reason)) {
+            case wdp::RtspConnection::Read::Message:
+                if (msg.request)
+                    OnRequest(msg);
+                else
+                    OnResponse(msg);
+                break;
+            case wdp::RtspConnection::Read::Woken: RunCommands(); break;
+            case wdp::RtspConnection::Read::Timeout:
+                if (m_keepAliveDue && Clock::now() >= *m_keepAliveDue) {
+                    Log("keep-alive time-out: the sink stopped answering");
+                    Raise(QNWDP_CB_M9_RESPONSE);
+                    m_end = true;
+                }
+                break;
+            case wdp::RtspConnection::Read::Closed: m_end = true; break;
+            case wdp::RtspConnection::Read::Bad: {
+                wdp::RtspMessage none;
+                m_s->conn->SendResponse(none, status, reason);
+                Log("bad message from the sink: " + std::to_string(status) + " " + reason);
+                m_end = true;
+                break;
+            }
+            }
+            RunCommands();
+        }
+        m_s->conn->Close();
+        Raise(QNWDP_CB_CLIENT_CLOSED, m_s->clientIP.c_str());
+    }
+
+private:
+    enum class Pending { M1, M3, M4, M5, Trigger, KeepAlive, Other };
+    enum class State { Connected, Exchanging, Ready, SetUp, Playing, Paused };
+
+    void Log(const std::string &what) { J::Write("QNWDP_Session", J::Args({J::Text(m_s->clientIP.c_str()), J::Text(what.c_str())})); }
+
+    void Fail(const std::string &what)
+    {
+        Log(what);
+        m_end = true;
+    }
+
+    void Send(Pending kind, std::string_view method, std::string_view uri,
+              const std::vector<std::pair<std::string, std::string>> &headers = {}, std::string_view body = {})
+    {
+        const int cseq = m_s->conn->SendRequest(method, uri, headers, body);
+        if (cseq < 0)
+            return Fail("send failed");
+        m_pending[cseq] = kind;
+    }
+
+    void RunCommands()
+    {
+        for (;;) {
+            Command c;
+            {
+                std::lock_guard<std::mutex> lock(m_s->mutex);
+                if (m_s->commands.empty())
+                    return;
+                c = m_s->commands.front();
+                m_s->commands.pop_front();
+            }
+            Execute(c);
+        }
+    }
+
+    void Execute(const Command &c)
+    {
+        switch (c.kind) {
+        case Cmd::Stop: m_end = true; break;
+        case Cmd::Setup:
+            if (m_state != State::Connected)
+                return Log("session set-up asked twice");
+            m_state = State::Exchanging;
+            Send(Pending::M1, "OPTIONS", "*", {{"Require", "org.wfa.wfd1.0"}});
+            Raise(QNWDP_CB_M1_REQUEST);
+            break;
+        case Cmd::Trigger: {
+            static const char *const names[] = {"PAUSE", "PLAY", "TEARDOWN"};
+            if (c.arg < 0 || c.arg > 2)
+                return Log("unknown trigger " + std::to_string(c.arg));
+            Send(Pending::Trigger, "SET_PARAMETER", m_url, {},
+                 std::string("wfd_trigger_method: ") + names[c.arg] + "\r\n");
+            break;
+        }
+        case Cmd::KeepAlive:
+            Send(Pending::KeepAlive, "GET_PARAMETER", m_url, SessionHeader());
+            Raise(QNWDP_CB_KEEPALIVE_SENT);
+            if (!m_keepAliveDue)
+                m_keepAliveDue = Clock::now() + std::chrono::milliseconds(m_keepAliveMs);
+            break;
+        case Cmd::UibcSetting:
+            Send(Pending::Other, "SET_PARAMETER", m_url, SessionHeader(),
+                 std::string("wfd_uibc_setting: ") + (c.arg ? "enable" : "disable") + "\r\n");
+            break;
+        case Cmd::Standby: Send(Pending::Other, "SET_PARAMETER", m_url, SessionHeader(), "wfd_standby\r\n"); break;
+        case Cmd::UibcCategory: {
+            wdp::WfdUibcCapability cap;
+            cap.generic = true;
+            if (c.arg & 2)
+                cap.genericCaps.push_back("Keyboard");
+            if (c.arg & 4)
+                cap.genericCaps.push_back("Mouse");
+            cap.port = static_cast<uint16_t>(m_offer.uibcPort);
+            Send(Pending::Other, "SET_PARAMETER", m_url, SessionHeader(),
+                 "wfd_uibc_capability: " + wdp::FormatUibcCapability(cap) + "\r\n");
+            break;
+        }
+        case Cmd::FormatChange: {
+            const wdp::WfdVideoFormats f =
+                wdp::SingleFormat(c.timing.iNative, c.timing.iBit, m_chosen.profile ? m_chosen.profile : 1,
+                                  m_chosen.level ? m_chosen.level : 1);
+            m_chosen = f;
+            Send(Pending::M4, "SET_PARAMETER", m_url, SessionHeader(),
+                 "wfd_video_formats: " + wdp::FormatVideoFormats(f) + "\r\n");
+            Raise(QNWDP_CB_M4_REQUEST);
+            break;
+        }
+        }
+    }
+
+    std::vector<std::pair<std::string, std::string>> SessionHeader() const
+    {
+        if (m_state < State::SetUp)
+            return {};
+        return {{"Session", std::to_string(m_s->sessionNumber)}};
+    }
+
+    void OnResponse(const wdp::RtspMessage &m)
+    {
+        const auto it = m_pending.find(m.CSeq());
+        if (it == m_pending.end())
+            return Fail("a response to no request (CSeq " + std::to_string(m.CSeq()) + ")");
+        const Pending kind = it->second;
+        m_pending.erase(it);
+        if (m.status != 200) {
+            if (kind == Pending::Other || kind == Pending::Trigger)
+                return Log("the sink refused: " + std::to_string(m.status) + " " + m.reason);
+            return Fail("the sink answered " + std::to_string(m.status) + " " + m.reason);
+        }
+        switch (kind) {
+        case Pending::M1: Raise(QNWDP_CB_M1_RESPONSE); break;
+        case Pending::M3: OnCapabilities(m); break;
+        case Pending::M4: {
+            Raise(QNWDP_CB_M4_RESPONSE);
+            WFD_VIDEO_FORMAT_INFO info = wdp::ToFormatInfo(m_chosen);
+            Raise(QNWDP_CB_SET_VIDEO_FORMAT, nullptr, &info);
+            if (m_state == State::Exchanging) {
+                Send(Pending::M5, "SET_PARAMETER", m_url, {}, "wfd_trigger_method: SETUP\r\n");
+                Raise(QNWDP_CB_M5_REQUEST);
+            }
+            break;
+        }
+        case Pending::M5:
+            Raise(QNWDP_CB_M5_RESPONSE);
+            m_state = State::Ready;
+            break;
+        case Pending::KeepAlive:
+            m_keepAliveDue.reset();
+            Raise(QNWDP_CB_KEEPALIVE_RECEIVED);
+            break;
+        case Pending::Trigger:
+        case Pending::Other: break;
+        }
+    }
+
+    void OnCapabilities(const wdp::RtspMessage &m)
+    {
+        const auto params = wdp::ParseParameters(m.body);
+        const auto video = wdp::ParseVideoFormats(wdp::FindParameter(params, "wfd_video_formats").value_or(""));
+        const auto ports = wdp::ParseClientRtpPorts(wdp::FindParameter(params, "wfd_client_rtp_ports").value_or(""));
+        if (!video || !ports)
+            return Fail("the sink's capabilities lack its video formats or RTP ports");
+        m_ports = *ports;
+        WFD_VIDEO_FORMAT_INFO sinkInfo = wdp::ToFormatInfo(*video);
+        Raise(QNWDP_CB_SINK_VIDEO_FORMAT, nullptr, &sinkInfo);
+        int sinkType = m_ports.first ? 1 : 2;
+        Raise(QNWDP_CB_SINK_TYPE, nullptr, &sinkType);
+        const auto i2c = wdp::ParsePort(wdp::FindParameter(params, "wfd_I2C").value_or("none"));
+        int i2cPort = i2c ? *i2c : 0;
+        Raise(QNWDP_CB_M3_RESPONSE, nullptr, i2c ? &i2cPort : nullptr);
+
+        wdp::WfdVideoFormats ours;
+        ours.profile = m_offer.formats.ucProfile;
+        ours.level = m_offer.formats.ucLevel;
+        ours.cea = m_offer.formats.ulCEASup;
+        ours.vesa = m_offer.formats.ulVESASup;
+        ours.hh = m_offer.formats.ulHHSup;
+        m_chosen = wdp::ChooseVideoFormat(ours, *video);
+
+        std::string body = "wfd_video_formats: " + wdp::FormatVideoFormats(m_chosen) + "\r\n";
+        body += "wfd_client_rtp_ports: " + wdp::FormatClientRtpPorts(m_ports.first, m_ports.second) + "\r\n";
+        body += "wfd_presentation_URL: " + m_url + "/streamid=0 none\r\n";
+        const auto sinkUibc = wdp::ParseUibcCapability(wdp::FindParameter(params, "wfd_uibc_capability").value_or(""));
+        if (m_offer.uibc && sinkUibc) {
+            wdp::WfdUibcCapability cap;
+            cap.generic = sinkUibc->generic && m_offer.generic != 0;
+            cap.hid = sinkUibc->hid;
+            cap.genericCaps = cap.generic ? sinkUibc->genericCaps : std::vector<std::string>{};
+            cap.hidCaps = cap.hid ? sinkUibc->hidCaps : std::vector<std::string>{};
+            cap.port = static_cast<uint16_t>(m_offer.uibcPort);
+            if (cap.generic || cap.hid) {
+                body += "wfd_uibc_capability: " + wdp::FormatUibcCapability(cap) + "\r\n";
+                body += "wfd_uibc_setting: enable\r\n";
+                std::lock_guard<std::mutex> lock(m_s->mutex);
+                m_s->uibcEnabled = true;
+            }
+        }
+        Send(Pending::M4, "SET_PARAMETER", m_url, {}, body);
+        Raise(QNWDP_CB_M4_REQUEST);
+    }
+
+    void OnRequest(const wdp::RtspMessage &m)
+    {
+        if (m.method == "OPTIONS") {
+            Raise(QNWDP_CB_M2_REQUEST);
+            m_s->conn->SendResponse(m, 200, "OK",
+                                    {{"Public", "org.wfa.wfd1.0, SETUP, TEARDOWN, PLAY, PAUSE, GET_PARAMETER, SET_PARAMETER"}});
+            Raise(QNWDP_CB_M2_RESPONSE);
+            if (m_state == State::Exchanging && !m_askedCapabilities) {
+                m_askedCapabilities = true;
+                std::string names = "wfd_video_formats\r\nwfd_audio_codecs\r\nwfd_client_rtp_ports\r\n"
+                                    "wfd_uibc_capability\r\nwfd_I2C\r\nwfd_standby_resume_capability\r\n"
+                                    "wfd_content_protection\r\n";
+                if (m_offer.edid)
+                    names += "wfd_display_edid\r\n";
+                Send(Pending::M3, "GET_PARAMETER", m_url, {}, names);
+                Raise(QNWDP_CB_M3_REQUEST);
+            }
+            return;
+        }
+        if (m.method == "SETUP") {
+            if (m_state != State::Ready)
+                return OutOfOrder(m);
+            Raise(QNWDP_CB_M6_REQUEST);
+            m_state = State::SetUp;
+            const uint16_t clientPort = m_ports.first ? m_ports.first : m_ports.second;
+            const int serverPort = m_ports.first ? m_offer.rtpPort0 : m_offer.rtpPort1;
+            m_s->conn->SendResponse(
+                m, 200, "OK",
+                {{"Session", std::to_string(m_s->sessionNumber) + ";timeout=" + std::to_string(m_keepAliveMs / 1000)},
+                 {"Transport", "RTP/AVP/UDP;unicast;client_port=" + std::to_string(clientPort) +
+                                   ";server_port=" + std::to_string(serverPort)}});
+            Raise(QNWDP_CB_M6_RESPONSE);
+            return;
+        }
+        if (m.method == "PLAY") {
+            if (m_state != State::SetUp && m_state != State::Paused && m_state != State::Playing)
+                return OutOfOrder(m);
+            Raise(QNWDP_CB_M7_REQUEST);
+            m_state = State::Playing;
+            m_s->conn->SendResponse(m, 200, "OK", SessionHeader());
+            WDP_RTP_PORTS ports{m_ports.first, m_ports.second};
+            Raise(QNWDP_CB_M7_RESPONSE, nullptr, &ports);
+            return;
+        }
+        if (m.method == "PAUSE") {
+            if (m_state != State::Playing && m_state != State::Paused)
+                return OutOfOrder(m);
+            Raise(QNWDP_CB_M10_REQUEST);
+            m_state = State::Paused;
+            m_s->conn->SendResponse(m, 200, "OK", SessionHeader());
+            int standby = 0;
+            Raise(QNWDP_CB_M10_RESPONSE, nullptr, &standby);
+            return;
+        }
+        if (m.method == "TEARDOWN") {
+            Raise(QNWDP_CB_M9_REQUEST);
+            m_s->conn->SendResponse(m, 200, "OK", SessionHeader());
+            Raise(QNWDP_CB_M9_RESPONSE);
+            m_end = true;
+            return;
+        }
+        if (m.method == "SET_PARAMETER") {
+            const auto params = wdp::ParseParameters(m.body);
+            m_s->conn->SendResponse(m, 200, "OK", SessionHeader());
+            if (wdp::FindParameter(params, "wfd_standby")) {
+                m_state = State::Paused;
+                Raise(QNWDP_CB_STANDBY);
+            }
+            if (wdp::FindParameter(params, "wfd_idr_request"))
+                Raise(QNWDP_CB_IDR_REQUEST);
+            return;
+        }
+        if (m.method == "GET_PARAMETER") {
+            m_s->conn->SendResponse(m, 200, "OK", SessionHeader());
+            return;
+        }
+        m_s->conn->SendResponse(m, 501, "Not Implemented");
+        Fail("unknown method " + m.method);
+    }
+
+    void OutOfOrder(const wdp::RtspMessage &m)
+    {
+        m_s->conn->SendResponse(m, 455, "Method Not Valid in This State");
+        Fail(m.method + " out of order: 455 Method Not Valid in This State");
+    }
+
+    std::shared_ptr<Session> m_s;
+    Offer m_offer;
+    DWORD m_keepAliveMs = 60000;
+    State m_state = State::Connected;
+    bool m_end = false;
+    bool m_askedCapabilities = false;
+    std::string m_url;
+    std::map<int, Pending> m_pending;
+    std::optional<Clock::time_point> m_keepAliveDue;
+    std::pair<uint16_t, uint16_t> m_ports{0, 0};
+    wdp::WfdVideoFormats m_chosen;
+};
+
+int NewSessionNumber()
+{
+    static std::mt19937 gen{std::random_device{}()};
+    return static_cast<int>(std::uniform_int_distribution<int>(10000000, 99999999)(gen));
+}
+
+void AcceptLoop(int listenFd)
+{
+    for (;;) {
+        pollfd p[2] = {{listenFd, POLLIN, 0}, {S().acceptWaker.Fd(), POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0)
+            continue;
+        if (p[1].revents & POLLIN)
+            return;
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        auto session = std::make_shared<Session>();
+        session->clientIP = wdp::PeerAddress(fd).substr(0, 63);
+        session->conn = std::make_unique<wdp::RtspConnection>(fd);
+        session->sessionNumber = NewSessionNumber();
+        Offer offer;
+        {
+            std::lock_guard<std::mutex> lock(S().mutex);
+            offer = S().offer;
+            S().sessions.push_back(session);
+        }
+        session->thread = std::thread([session, offer] {
+            SessionRun(session, offer).Run();
+            std::lock_guard<std::mutex> lock(session->mutex);
+            session->done = true;
+            session->doneCv.notify_all();
+        });
+    }
+}
+
+std::shared_ptr<Session> FindSession(const char *ip)
+{
+    std::lock_guard<std::mutex> lock(S().mutex);
+    for (auto it = S().sessions.rbegin(); it != S().sessions.rend(); ++it) {
+        std::lock_guard<std::mutex> sl((*it)->mutex);
+        if (!(*it)->done && ip && (*it)->clientIP == ip)
+            return *it;
+    }
+    return nullptr;
+}
+
+bool Post(const char *ip, Command c)
+{
+    std::shared_ptr<Session> s = FindSession(ip);
+    if (!s)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        s->commands.push_back(c);
+    }
+    s->waker.Wake();
+    return true;
+}
+
+// Stops the accept thread and every session; false when a session did not
+// end within the time given.
+bool StopAll(std::chrono::milliseconds wait)
+{
+    std::vector<std::shared_ptr<Session>> sessions;
+    std::thread acceptThread;
+    int listenFd = -1;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        sessions.swap(S().sessions);
+        acceptThread = std::move(S().acceptThread);
+        listenFd = S().listenFd;
+        S().listenFd = -1;
+        S().started = false;
+    }
+    if (acceptThread.joinable()) {
+        S().acceptWaker.Wake();
+        acceptThread.join();
+        S().acceptWaker.Drain();
+    }
+    if (listenFd >= 0)
+        ::close(listenFd);
+    bool allEnded = true;
+    for (auto &s : sessions) {
+        {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            s->commands.push_back(Command{Cmd::Stop});
+        }
+        s->waker.Wake();
+        std::unique_lock<std::mutex> lock(s->mutex);
+        if (!s->doneCv.wait_for(lock, wait, [&] { return s->done; })) {
+            allEnded = false;
+            lock.unlock();
+            s->thread.detach();
+            continue;
+        }
+        lock.unlock();
+        s->thread.join();
+    }
+    return allEnded;
+}
+
+int ReadInt(const void *data, int fallback)
+{
+    int v = fallback;
+    if (data)
+        std::memcpy(&v, data, sizeof v);
+    return v;
+}
+
+__attribute__((destructor)) void UnloadLibrary()
+{
+    StopAll(std::chrono::seconds(5));
+}
+
+} // namespace
+
+int QNWDP_Init(PFN_QNWDP_CALLBACK pfnCallback, int iReserved)
+{
+    J::Write("QNWDP_Init", J::Args({pfnCallback ? "callback" : "null", std::to_string(iReserved)}));
+    sim::World::Instance();
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().callback = pfnCallback;
+    return QNWDP_OK;
+}
+
+int QNWDP_StartOrStopRTSPServer(int bStart, const char *pszIP, int iPort)
+{
+    J::Write("QNWDP_StartOrStopRTSPServer", J::Args({std::to_string(bStart), J::Text(pszIP), std::to_string(iPort)}));
+    if (!bStart) {
+        int result = StopAll(std::chrono::seconds(3)) ? QNWDP_OK : QNWDP_ERROR_RTSP_SERVER_STOP_TIMEOUT;
+        J::Write("QNWDP_StartOrStopRTSPServer.result", std::to_string(result));
+        return result;
+    }
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        if (S().started)
+            return QNWDP_ERROR_FAILURE;
+    }
+    if (iPort <= 0 || iPort > 65535)
+        return QNWDP_ERROR_FAILURE;
+    const int fd = wdp::ListenTcp(pszIP, static_cast<uint16_t>(iPort), 4);
+    if (fd < 0) {
+        const int result = errno == EADDRINUSE ? QNWDP_ERROR_RTSP_SERVER_START_FAIL_PORT : QNWDP_ERROR_FAILURE;
+        J::Write("QNWDP_StartOrStopRTSPServer.result", std::to_string(result));
+        return result;
+    }
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().listenFd = fd;
+    S().started = true;
+    S().acceptWaker.Drain();
+    S().acceptThread = std::thread(AcceptLoop, fd);
+    return QNWDP_OK;
+}
+
+int QNWDP_StartSessionSetup(const char *pszClientIP)
+{
+    J::Write("QNWDP_StartSessionSetup", J::Text(pszClientIP, 64));
+    return Post(pszClientIP, Command{Cmd::Setup}) ? QNWDP_OK : QNWDP_ERROR_FAILURE;
+}
+
+int QNWDP_TriggerMethod(const char *pszClientIP, int iMethod)
+{
+    J::Write("QNWDP_TriggerMethod", J::Args({J::Text(pszClientIP, 64), std::to_string(iMethod)}));
+    return Post(pszClientIP, Command{Cmd::Trigger, iMethod}) ? QNWDP_OK : QNWDP_ERROR_FAILURE;
+}
+
+int QNWDP_GetSessionID(const char *pszSinkIP)
+{
+    J::Write("QNWDP_GetSessionID", J::Text(pszSinkIP, 64));
+    std::shared_ptr<Session> s = FindSession(pszSinkIP);
+    return s ? s->sessionNumber : 0;
+}
+
+int QNWDP_DoWork(const char *pszClientIP, int iCode, void *pData)
+{
+    J::Write("QNWDP_DoWork", J::Args({J::Text(pszClientIP, 64), std::to_string(iCode), pData ? "data" : "null"}));
+    auto withOffer = [](auto fn) {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        fn(S().offer);
+        return QNWDP_OK;
+    };
+    switch (iCode) {
+    case WORK_SEND_STANDBY: return Post(pszClientIP, Command{Cmd::Standby}) ? QNWDP_OK : QNWDP_ERROR_FAILURE;
+    case WORK_SET_SUPPORT_UIBC: return withOffer([](Offer &o) { o.uibc = true; });
+    case WORK_SET_NOTSUPPORT_UIBC: return withOffer([](Offer &o) { o.uibc = false; });
+    case WORK_SET_UIBC_PORT: return withOffer([&](Offer &o) { o.uibcPort = ReadInt(pData, 0); });
+    case WORK_GO_STANDBY: return withOffer([](Offer &o) { o.standby = true; });
+    case WORK_SCREEN_SIZE_DONE:
+    case WORK_SETTINGS_DONE: return QNWDP_OK;
+    case WORK_KEEPALIVE: return Post(pszClientIP, Command{Cmd::KeepAlive}) ? QNWDP_OK : QNWDP_ERROR_FAILURE;
+    case WORK_UIBC_ENABLE:
+    case WORK_UIBC_DISABLE:
+        return Post(pszClientIP, Command{Cmd::UibcSetting, iCode == WORK_UIBC_ENABLE}) ? QNWDP_OK
+                                                                                       : QNWDP_ERROR_FAILURE;
+    case WORK_SET_RTP_PORT0: return withOffer([&](Offer &o) { o.rtpPort0 = ReadInt(pData, o.rtpPort0); });
+    case WORK_SET_RTP_PORT1: return withOffer([&](Offer &o) { o.rtpPort1 = ReadInt(pData, o.rtpPort1); });
+    case WORK_SET_VIDEO_FORMATS:
+        return withOffer([&](Offer &o) {
+            if (pData)
+                std::memcpy(&o.formats, pData, sizeof o.formats);
+        });
+    case WORK_SET_SCREEN_WIDTH: return withOffer([&](Offer &o) { o.width = ReadInt(pData, 0); });
+    case WORK_SET_SCREEN_HEIGHT: return withOffer([&](Offer &o) { o.height = ReadInt(pData, 0); });
+    case WORK_SET_KEEPALIVE_TIMEOUT:
+        return withOffer([&](Offer &o) { o.keepAliveSeconds = std::max(1, ReadInt(pData, 60)); });
+    case WORK_SET_SUPPORT_GENERIC: return withOffer([&](Offer &o) { o.generic = ReadInt(pData, 1); });
+    case WORK_SUPPORT_EDID: return withOffer([](Offer &o) { o.edid = true; });
+    case WORK_NOTSUPPORT_EDID: return withOffer([](Offer &o) { o.edid = false; });
+    case WORK_FORMAT_CHANGE: {
+        if (!pData)
+            return QNWDP_ERROR_FAILURE;
+        Command c{Cmd::FormatChange};
+        std::memcpy(&c.timing, pData, sizeof c.timing);
+        return Post(pszClientIP, c) ? QNWDP_OK : QNWDP_ERROR_FAILURE;
+    }
+    case WORK_SET_UIBC_CATEGORY:
+        return Post(pszClientIP, Command{Cmd::UibcCategory, ReadInt(pData, 0)}) ? QNWDP_OK : QNWDP_ERROR_FAILURE;
+    default: return QNWDP_ERROR_FAILURE;
+    }
+}
+
+int QNWDP_GetRTSPURLPrefix(const char *pszClientIP, char *pszPrefix)
+{
+    J::Write("QNWDP_GetRTSPURLPrefix", J::Text(pszClientIP, 64));
+    std::shared_ptr<Session> s = FindSession(pszClientIP);
+    if (!s || !pszPrefix)
+        return QNWDP_ERROR_FAILURE;
+    std::snprintf(pszPrefix, 256, "rtsp://%s/wfd1.0", LocalAddressText(*s).c_str());
+    return QNWDP_OK;
+}
+
+int QNWDP_UIBC(const char *pszClientIP)
+{
+    J::Write("QNWDP_UIBC", J::Text(pszClientIP, 64));
+    std::shared_ptr<Session> s = FindSession(pszClientIP);
+    if (!s)
+        return 0;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    return s->uibcEnabled ? 1 : 0;
+}
+
+int QNWDP_IsDoCouple(void)
+{
+    J::Write("QNWDP_IsDoCouple", "");
+    return 0;
+}
+
+namespace {
+const char *const kOwnNames[] = {
+#define QNWDP_FN WDPSIM_NAME
+#define WFD_FN WDPSIM_SKIP
+#define STREAM_FN WDPSIM_SKIP
+#include "sdk/WdpLibFunctions.inc"
+#undef QNWDP_FN
+#undef WFD_FN
+#undef STREAM_FN
+};
+} // namespace
+
+const char *const *QnAbsentExports(void)
+{
+    return sim::AbsentExports(kOwnNames);
+}

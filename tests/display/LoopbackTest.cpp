@@ -1,0 +1,179 @@
+// A source and a sink on one host, through the real stand-ins: RTSP on
+// 7236, the media plane, triggers from both ends, keep-alive.
+#include "display/WiFiDisplayMessages.h"
+#include "tests/display/EngineFixture.h"
+
+namespace wdptest {
+namespace {
+
+using LoopbackTest = EngineTest;
+
+TEST_F(LoopbackTest, SourceAndSinkReachPlayAndTheSinkDecodesTheNegotiatedSize)
+{
+    UseScenario();
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+
+    // The window's messages of a session, in their order.
+    const std::vector<UINT> expected{MSG_SOURCE_START_SERVER, MSG_SOURCE_RECEIVE_WPDCONNECT,
+                                     MSG_SOURCE_CREATE_UIBC_THREAD, MSG_SOURCE_SET_SESSIONID_TO_DRIVER,
+                                     MSG_SOURCE_PLAY_STREAM, MSG_SOURCE_KEEPALIVE};
+    std::vector<UINT> sourceSide;
+    for (UINT m : messages)
+        if (std::find(expected.begin(), expected.end(), m) != expected.end())
+            sourceSide.push_back(m);
+    sourceSide.resize(std::min(sourceSide.size(), expected.size()));
+    EXPECT_EQ(sourceSide, expected);
+
+    // Only 640x480 at 60 Hz is common to this screen and the sink.
+    EXPECT_EQ(source->CaptureWidth(), 640);
+    EXPECT_EQ(source->CaptureHeight(), 480);
+    EXPECT_EQ(source->CaptureFrameRate(), 60);
+    EXPECT_EQ(source->PrimarySinkIP(), address);
+    EXPECT_EQ(source->SinkRTPPorts().iPort0, SINK_RTP_PORT0);
+    EXPECT_EQ(source->SinkI2CPort(), 13050);
+    EXPECT_FALSE(sink->SessionID().empty());
+    EXPECT_EQ(std::to_string(source->GetSessionID(TRUE)), sink->SessionID());
+
+    ASSERT_TRUE(WaitJournal("StreamDll_Frame(3,"));
+    for (const std::string &line : Journal())
+        if (line.rfind("StreamDll_Frame(", 0) == 0)
+            EXPECT_NE(line.find("640x480"), std::string::npos) << line;
+    EXPECT_EQ(sink->GetPlayerStateText(), "Playing");
+}
+
+TEST_F(LoopbackTest, PauseAndPlayWorkFromBothEnds)
+{
+    UseScenario();
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+
+    // The source's trigger reaches the sink, whose player asks for the pause.
+    source->TriggerPause();
+    ASSERT_TRUE(WaitMessage(MSG_SINK_SEND_PAUSE));
+    ASSERT_TRUE(WaitMessage(MSG_SOURCE_PAUSE_STREAM));
+    ASSERT_TRUE(Pump([&] { return sink->GetPlayerStateText() == "Paused"; }));
+
+    source->TriggerPlay();
+    ASSERT_TRUE(WaitMessage(MSG_SINK_SEND_PLAY));
+    ASSERT_TRUE(WaitMessage(MSG_SOURCE_PLAY_STREAM, 2));
+
+    // The sink's own requests.
+    sink->RTSPPause();
+    ASSERT_TRUE(WaitMessage(MSG_SOURCE_PAUSE_STREAM, 2));
+    sink->RTSPPlay();
+    ASSERT_TRUE(WaitMessage(MSG_SOURCE_PLAY_STREAM, 3));
+    EXPECT_TRUE(Pump([&] { return sink->GetPlayerStateText() == "Playing"; }));
+}
+
+struct TeardownCase {
+    const char *name;
+    bool fromSource;
+};
+
+class TeardownTest : public EngineTest, public ::testing::WithParamInterface<TeardownCase> {};
+
+TEST_P(TeardownTest, EndsTheSessionOnBothSides)
+{
+    UseScenario();
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+    if (GetParam().fromSource)
+        source->TriggerTeardown();
+    else
+        sink->Stop();
+    ASSERT_TRUE(WaitMessage(MSG_SOURCE_STOP_STREAM));
+    ASSERT_TRUE(WaitMessage(MSG_SOURCE_STOP_SERVER));
+    EXPECT_FALSE(source->IsServerStarted());
+    EXPECT_TRUE(Pump([&] { return sink->GetPlayerStateText() != "Playing"; }));
+    // The server is gone: a new one starts on the same port.
+    EXPECT_TRUE(source->StartRTSPServer());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TeardownTest,
+                         ::testing::Values(TeardownCase{"FromSource", true}, TeardownCase{"FromSink", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LoopbackTest, KeepAliveTimeOutEndsTheSession)
+{
+    UseScenario("DisplayModes=640x360@30\nKeepAliveMs=300\nAnswerKeepAlive=0\n");
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+    source->SendKeepalive();
+    ASSERT_TRUE(WaitJournal("StreamDll_Session(\"keep-alive probe left unanswered\")"));
+    ASSERT_TRUE(WaitMessage(MSG_SOURCE_STOP_STREAM));
+    EXPECT_TRUE(WaitMessage(MSG_SOURCE_STOP_SERVER));
+    EXPECT_EQ(Count("QNWDP_Callback(49"), 0u);
+}
+
+TEST_F(LoopbackTest, AnsweredKeepAliveKeepsTheSession)
+{
+    UseScenario("DisplayModes=640x360@30\nKeepAliveMs=300\n");
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+    source->SendKeepalive();
+    ASSERT_TRUE(WaitJournal("QNWDP_Callback(49"));
+    EXPECT_EQ(MessageCount(MSG_SOURCE_STOP_STREAM), 0u);
+    EXPECT_TRUE(source->IsServerStarted());
+}
+
+TEST_F(LoopbackTest, PlayerCreatedWithThePrimarySinksOptionsAndPorts)
+{
+    UseScenario();
+    MakeEngines();
+    route = false;
+    ASSERT_EQ(sink->ConnectRTSPServer(address.c_str(), QNWDP_RTSP_PORT, 1), 1);
+    EXPECT_EQ(Count("Create(4, "), 1u);
+    EXPECT_EQ(Count("Set_RTPPort(55050, 0)"), 1u);
+    EXPECT_EQ(Count("SetPath(\"rtsp://" + address + ":7236\", 2, "), 1u);
+    EXPECT_EQ(Count("Set_SupportVideo(0x0001FFFF, 0x3FFFFFFF, 0x00000FFF)"), 1u);
+    EXPECT_EQ(Count("Set_Role(1)"), 1u);
+    EXPECT_EQ(Count("Set_UIBCData(2, \"Keyboard/USB, Mouse/USB\", 3, -1)"), 1u);
+    // No source listens: the player ends in an error, and a new connect may
+    // start it again.
+    ASSERT_TRUE(Pump([&] { return sink->GetPlayerStateText() == "Error"; }));
+    EXPECT_EQ(sink->ConnectRTSPServer(address.c_str(), QNWDP_RTSP_PORT, 1), 1);
+}
+
+TEST_F(LoopbackTest, SecondarySinkUsesPortOneAndTheInputSlave)
+{
+    UseScenario();
+    MakeEngines();
+    route = false;
+    ASSERT_EQ(sink->ConnectRTSPServer(address.c_str(), QNWDP_RTSP_PORT, 2), 1);
+    EXPECT_EQ(Count("Set_RTPPort(0, 55150)"), 1u);
+    EXPECT_EQ(Count("SetPath(\"rtsp://" + address + ":7236\", 3, {\":rtp-caching=300\", \":rtsp-caching=300\", "
+                    "\":input-slave=rtp://@:55150\"})"),
+              1u);
+}
+
+TEST_F(LoopbackTest, ConnectRefusedForTheSourceRoleAndWithoutPort)
+{
+    UseScenario();
+    MakeEngines();
+    EXPECT_EQ(sink->ConnectRTSPServer(address.c_str(), QNWDP_RTSP_PORT, 0), -1);
+    EXPECT_EQ(sink->ConnectRTSPServer(address.c_str(), 0, 1), -1);
+    EXPECT_EQ(Count("Create("), 0u);
+}
+
+TEST_F(LoopbackTest, TriggerWithoutConnectedSinkSendsNothing)
+{
+    UseScenario();
+    MakeEngines();
+    ASSERT_TRUE(source->StartRTSPServer());
+    source->TriggerPlay();
+    EXPECT_EQ(Count("QNWDP_TriggerMethod"), 0u);
+}
+
+TEST_F(LoopbackTest, StopOfAStoppedServerIsAFailure)
+{
+    UseScenario();
+    MakeEngines();
+    EXPECT_FALSE(source->StopRTSPServer());
+    ASSERT_TRUE(source->StartRTSPServer());
+    EXPECT_FALSE(source->StartRTSPServer());
+    EXPECT_TRUE(source->StopRTSPServer());
+}
+
+} // namespace
+} // namespace wdptest

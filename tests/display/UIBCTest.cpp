@@ -1,0 +1,270 @@
+// The input back channel: the sink's packets, the source's parser and the
+// events it injects, and who may connect.
+#include "display/UIBCPacket.h"
+#include "display/WDPSocket.h"
+#include "display/WiFiDisplayMessages.h"
+#include "tests/display/EngineFixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <cstring>
+#include <unistd.h>
+
+namespace wdptest {
+namespace {
+
+using Bytes = std::vector<BYTE>;
+using Events = std::vector<QnInputEvent>;
+
+Events Parse(const Bytes &bytes, int lastZoom = 0, uibc::Outcome expected = uibc::Outcome::Ok)
+{
+    QnRecordingInjector recorder;
+    QnSetInputInjector(&recorder);
+    std::atomic<int> zoom{lastZoom};
+    const uibc::Result r = uibc::HandleUIBCPackets(bytes, zoom);
+    QnSetInputInjector(nullptr);
+    EXPECT_EQ(r.outcome, expected);
+    return recorder.Events();
+}
+
+Bytes Packet(bool generic, int type, int x, int y, int d1, int d2)
+{
+    return uibc::BuildUIBCPacket(generic, type, x, y, d1, d2);
+}
+
+QnInputEvent Down(BYTE vk)
+{
+    return QnKeyEvent(vk, true);
+}
+
+QnInputEvent Up(BYTE vk)
+{
+    return QnKeyEvent(vk, false);
+}
+
+struct PacketCase {
+    const char *name;
+    Bytes packet;
+    Events events;
+    int lastZoom = 0;
+};
+
+class PacketTest : public ::testing::TestWithParam<PacketCase> {};
+
+TEST_P(PacketTest, InjectsTheEvents)
+{
+    EXPECT_EQ(Parse(GetParam().packet, GetParam().lastZoom), GetParam().events);
+}
+
+const BYTE A = 65;
+
+INSTANTIATE_TEST_SUITE_P(
+    Packets, PacketTest,
+    ::testing::Values(
+        PacketCase{"GenericMove", Packet(true, 2, 500, 200, 0, 0), {QnCursorEvent(500, 200)}},
+        PacketCase{"GenericLeftDown",
+                   Packet(true, 0, 10, 20, 0, 0),
+                   {QnMouseEvent(MOUSEEVENTF_LEFTDOWN, 10, 20)}},
+        PacketCase{"GenericLeftUp", Packet(true, 1, 10, 20, 0, 0), {QnMouseEvent(MOUSEEVENTF_LEFTUP, 10, 20)}},
+        PacketCase{"GenericKeyDownWithSecondKey", Packet(true, 3, 0, 0, A, 0x0142), {Down(A), Down(0x42)}},
+        PacketCase{"GenericKeyUp", Packet(true, 4, 0, 0, A, 0), {Up(A)}},
+        PacketCase{"ZoomInThreeSteps",
+                   Packet(true, 5, 7, 9, 3, 0),
+                   {QnCursorEvent(7, 9), Down(VK_LWIN), Down(VK_ADD), Up(VK_ADD), Up(VK_LWIN), Down(VK_LWIN),
+                    Down(VK_ADD), Up(VK_ADD), Up(VK_LWIN), Down(VK_LWIN), Down(VK_ADD), Up(VK_ADD), Up(VK_LWIN)}},
+        PacketCase{"ZoomBackToNothing",
+                   Packet(true, 5, 0, 0, 0, 0),
+                   {QnCursorEvent(0, 0), Down(VK_LWIN), Down(VK_SUBTRACT), Up(VK_SUBTRACT), Up(VK_LWIN),
+                    Down(VK_LWIN), Down(VK_ESCAPE), Up(VK_ESCAPE), Up(VK_LWIN)},
+                   1},
+        PacketCase{"VerticalScrollDown",
+                   Packet(true, 6, 0, 0, 0xFFFE, 0),
+                   {QnMouseEvent(MOUSEEVENTF_WHEEL, 0, 0, static_cast<DWORD>(-2))}},
+        PacketCase{"HorizontalScrollOne",
+                   Packet(true, 7, 0, 0, 1, 0),
+                   {Down(VK_CONTROL), Down(VK_LEFT), Up(VK_LEFT), Up(VK_CONTROL)}},
+        PacketCase{"HorizontalScrollMinusOne",
+                   Packet(true, 7, 0, 0, 0xFFFF, 0),
+                   {Down(VK_CONTROL), Down(VK_RIGHT), Up(VK_RIGHT), Up(VK_CONTROL)}},
+        PacketCase{"HorizontalScrollNothing", Packet(true, 7, 0, 0, 0, 0), {}},
+        PacketCase{"RotateFiftySevenDegrees",
+                   Packet(true, 8, 0, 0, 1, 0),
+                   {Down(VK_CONTROL), Down(VK_MENU), Down(VK_UP), Up(VK_UP), Up(VK_MENU), Up(VK_CONTROL)}},
+        PacketCase{"RotateHundredSeventyOneDegrees",
+                   Packet(true, 8, 0, 0, 3, 0),
+                   {Down(VK_CONTROL), Down(VK_MENU), Down(VK_DOWN), Up(VK_DOWN), Up(VK_MENU), Up(VK_CONTROL)}},
+        PacketCase{"HidKeyboardShiftA",
+                   Packet(false, 10, 1, A, 0, 0),
+                   {Up(VK_LCONTROL), Down(VK_LSHIFT), Up(VK_LMENU), Up(VK_RCONTROL), Up(VK_RSHIFT), Up(VK_RMENU),
+                    Down(A), Up(A)}},
+        PacketCase{"HidMouseMoveAndLeftClick",
+                   Packet(false, 11, 3, 0xFE, 0x80, 0),
+                   {QnMouseEvent(MOUSEEVENTF_MOVE, 30, -20),
+                    QnMouseEvent(MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP)}},
+        PacketCase{"HidMouseRightClick",
+                   Packet(false, 11, 0, 0, 0x20, 0),
+                   {QnMouseEvent(MOUSEEVENTF_MOVE), QnMouseEvent(MOUSEEVENTF_RIGHTDOWN),
+                    QnMouseEvent(MOUSEEVENTF_RIGHTUP)}},
+        PacketCase{"HidPathNotSupported", Bytes{0, 1, 0, 10, 2, 0, 0, 0, 3, 0}, {}},
+        PacketCase{"TimestampMovesTheBody",
+                   Bytes{0x10, 0, 0, 16, 0xAB, 0xCD, 2, 0, 6, 1, 0, 0, 5, 0, 6, 0},
+                   {QnCursorEvent(5, 6)}},
+        PacketCase{"TwoPacketsInOneReceive",
+                   [] {
+                       Bytes b = Packet(true, 2, 1, 2, 0, 0);
+                       const Bytes c = Packet(true, 2, 3, 4, 0, 0);
+                       b.insert(b.end(), c.begin(), c.end());
+                       return b;
+                   }(),
+                   {QnCursorEvent(1, 2), QnCursorEvent(3, 4)}},
+        PacketCase{"MorePointersThanThePacketHolds",
+                   Bytes{0, 0, 0, 14, 2, 0, 6, 9, 0, 1, 0xF4, 0, 0xC8, 0},
+                   {QnCursorEvent(500, 200)}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct BadCase {
+    const char *name;
+    Bytes packet;
+};
+
+class BadPacketTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadPacketTest, InjectsNothing)
+{
+    QnRecordingInjector recorder;
+    QnSetInputInjector(&recorder);
+    std::atomic<int> zoom{0};
+    const Bytes &p = GetParam().packet;
+    const uibc::Result r = uibc::HandleUIBCPackets(p, zoom);
+    const bool hopeless = uibc::IsHeaderHopeless(p);
+    QnSetInputInjector(nullptr);
+    EXPECT_TRUE(r.outcome == uibc::Outcome::Bad || hopeless) << "consumed " << r.consumed;
+    EXPECT_TRUE(recorder.Events().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, BadPacketTest,
+    ::testing::Values(BadCase{"Version1", Bytes{0x20, 0, 0, 14, 2, 0, 6, 1, 0, 1, 0xF4, 0, 0xC8, 0}},
+                      BadCase{"UnknownCategory", Bytes{0, 5, 0, 14, 2, 0, 6, 1, 0, 1, 0xF4, 0, 0xC8, 0}},
+                      BadCase{"GenericTypeNine", Bytes{0, 0, 0, 10, 9, 0, 2, 0, 1, 0}},
+                      BadCase{"HidPathSeven", Bytes{0, 1, 0, 12, 7, 1, 0, 0, 3, 0x80, 1, 1}},
+                      BadCase{"LengthZero", Bytes{0, 0, 0, 0, 2, 0, 6, 1, 0, 1, 0xF4, 0, 0xC8, 0}},
+                      BadCase{"LengthInsideTheHeader", Bytes{0, 0, 0, 3, 2, 0, 6, 1, 0, 1, 0xF4, 0, 0xC8, 0}},
+                      BadCase{"LengthBeyondTheBuffer", Bytes{0, 0, 0xFF, 0xFF, 2, 0, 6, 1, 0, 1, 0xF4, 0, 0xC8}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(UIBCPacketTest, TheSinksMoveIsTheFourteenBytesOfThePacketLayout)
+{
+    EXPECT_EQ(Packet(true, 2, 500, 200, 0, 0), (Bytes{0, 0, 0, 0x0E, 2, 0, 6, 1, 0, 1, 0xF4, 0, 0xC8, 0}));
+}
+
+TEST(UIBCPacketTest, HidKeyReportCarriesLeftShiftAndTheUsage)
+{
+    const Bytes p = Packet(false, 10, 1, 65, 0, 0);
+    ASSERT_EQ(p.size(), 18u);
+    EXPECT_EQ(p[1], 1);
+    EXPECT_EQ(p[3], 18);
+    EXPECT_EQ(p[9], 2); // left Shift
+    EXPECT_EQ(p[11], 4);
+}
+
+TEST(UIBCPacketTest, TypesTheSinkDoesNotSendBuildNothing)
+{
+    EXPECT_TRUE(Packet(true, 9, 0, 0, 0, 0).empty());
+    EXPECT_TRUE(Packet(true, 12, 0, 0, 0, 0).empty());
+}
+
+TEST(UIBCPacketTest, KeyCodesRoundTripThroughTheTable)
+{
+    for (int vk : {48, 57, 65, 90, 189, 187, 219, 221, 220, 186, 188, 190, 191, 20, 13, 9, 8, 46, 36, 33, 34, 35, 38,
+                   40, 37, 39}) {
+        SCOPED_TRACE(vk);
+        const int usage = uibc::ConvertKeyboardCodeToHIDCode(vk);
+        EXPECT_NE(usage, vk);
+        EXPECT_EQ(uibc::ConvertHIDCodeToKeyboardCode(usage), vk);
+    }
+    EXPECT_EQ(uibc::ConvertKeyboardCodeToHIDCode(0), 0);
+    EXPECT_EQ(uibc::ConvertHIDCodeToKeyboardCode(0), 0);
+    EXPECT_EQ(uibc::ConvertHIDCodeToKeyboardCode(200), 200);
+}
+
+// Over the sockets of a session.
+using BackChannelTest = EngineTest;
+
+TEST_F(BackChannelTest, TheSinksInputReachesTheDesktop)
+{
+    UseScenario();
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+    ASSERT_TRUE(WaitMessage(MSG_SINK_ENABLE_UIBC));
+    ASSERT_TRUE(Pump([&] { return source->UIBCServerRunning(); }));
+    ASSERT_NE(sink->SnUIBC(), 0);
+    EXPECT_EQ(sink->GenericCategory(), 1);
+    int w = 0, h = 0;
+    sink->GetSourceResolution(w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+
+    ASSERT_TRUE(sink->SendMouseMoveUIBC(2, 500, 200, 0, 0));
+    ASSERT_TRUE(Pump([&] { return injector.Events().size() >= 1; }));
+    EXPECT_EQ(injector.Events().front(), QnCursorEvent(500, 200));
+}
+
+TEST_F(BackChannelTest, APacketSplitOverTwoSendsAndABadOneBetweenGoodOnes)
+{
+    UseScenario();
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+    ASSERT_TRUE(Pump([&] { return source->UIBCServerRunning(); }));
+    const int fd = wdpnet::Connect(address.c_str(), WDPSource::kUIBCPort, 3000);
+    ASSERT_GE(fd, 0);
+    const Bytes move = Packet(true, 2, 1, 2, 0, 0);
+    wdpnet::SendAll(fd, std::span<const BYTE>(move).first(5));
+    Pump([] { return false; }, std::chrono::milliseconds(100));
+    wdpnet::SendAll(fd, std::span<const BYTE>(move).subspan(5));
+    ASSERT_TRUE(Pump([&] { return injector.Events().size() == 1; }));
+    // A packet of another version is dropped; the connection goes on.
+    wdpnet::SendAll(fd, Bytes{0x20, 0, 0, 14, 2, 0, 6, 1, 0, 9, 0, 0, 9, 0});
+    Pump([] { return false; }, std::chrono::milliseconds(200));
+    wdpnet::SendAll(fd, Packet(true, 2, 3, 4, 0, 0));
+    ASSERT_TRUE(Pump([&] { return injector.Events().size() == 2; }));
+    EXPECT_EQ(injector.Events(), (Events{QnCursorEvent(1, 2), QnCursorEvent(3, 4)}));
+    int copy = fd;
+    wdpnet::Close(copy);
+}
+
+TEST_F(BackChannelTest, OnlyTheSessionsSinkMayConnectAndTheServerStopsWithTheSession)
+{
+    UseScenario();
+    MakeEngines();
+    // Not offered by a session: no server.
+    EXPECT_FALSE(source->CreateReceiveUIBCDataThread());
+    ASSERT_TRUE(StartSession());
+    ASSERT_TRUE(Pump([&] { return source->UIBCServerRunning(); }));
+
+    // Another host on the loopback network is turned away.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in own{}, peer{};
+    own.sin_family = peer.sin_family = AF_INET;
+    const std::string stranger = UniqueLoopbackAddress();
+    ::inet_pton(AF_INET, stranger.c_str(), &own.sin_addr);
+    ::inet_pton(AF_INET, address.c_str(), &peer.sin_addr);
+    peer.sin_port = htons(WDPSource::kUIBCPort);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&own), sizeof own), 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer), 0) << std::strerror(errno);
+    const Bytes move = Packet(true, 2, 1, 2, 0, 0);
+    ::send(fd, move.data(), move.size(), MSG_NOSIGNAL);
+    char c;
+    EXPECT_LE(::recv(fd, &c, 1, 0), 0); // closed by the source
+    ::close(fd);
+    EXPECT_TRUE(injector.Events().empty());
+
+    sink->Stop();
+    ASSERT_TRUE(WaitMessage(MSG_SOURCE_STOP_SERVER));
+    EXPECT_TRUE(Pump([&] { return !source->UIBCServerRunning(); }));
+    EXPECT_LT(wdpnet::Connect(address.c_str(), WDPSource::kUIBCPort, 1000), 0);
+}
+
+} // namespace
+} // namespace wdptest
