@@ -43,9 +43,9 @@ BOOL IsHeaderHopeless(std::span<const BYTE> bytes);
 BOOL IsUIBCDataCorrect(std::span<const BYTE> bytes);
 
 enum class Outcome {
-    Ok,       // every whole packet handled; the rest is an unfinished packet
-    Bad,      // a packet that cannot be handled: nothing of it injected
-    TooMany,  // the packet limit of one call
+    Ok,      // every whole packet handled; the rest is an unfinished packet
+    Bad,     // a packet that cannot be handled: nothing of it injected
+    TooMany, // the packet limit of one call
 };
 
 struct Result {

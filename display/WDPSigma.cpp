@@ -48,8 +48,8 @@ void WDPSigma::DoWDPSigmaEvent(WDP_STATUS_RECORD status)
         DebugLog(3, "[QnUI][WDP][Sigma] Couple=%u\n", e.Couple);
         if (std::any_of(std::begin(e.PeerMac), std::end(e.PeerMac), [](UCHAR b) { return b != 0; })) {
             char mac[18];
-            std::snprintf(mac, sizeof mac, "%02X:%02X:%02X:%02X:%02X:%02X", e.PeerMac[0], e.PeerMac[1],
-                          e.PeerMac[2], e.PeerMac[3], e.PeerMac[4], e.PeerMac[5]);
+            std::snprintf(mac, sizeof mac, "%02X:%02X:%02X:%02X:%02X:%02X", e.PeerMac[0], e.PeerMac[1], e.PeerMac[2],
+                          e.PeerMac[3], e.PeerMac[4], e.PeerMac[5]);
             m_window.SetConnectedMac(mac);
         }
         if (m_chTDLS == 1) {

@@ -46,8 +46,7 @@ class WDPSigma {
 public:
     WDPSigma(IWDPSigmaWindow &window, WDPSource &source, WDPSink &sink)
         : m_window(window), m_Source(source), m_Sink(sink)
-    {
-    }
+    {}
 
     void DoWDPSigmaEvent(WDP_STATUS_RECORD status);
     void DoWDPSigmaSetParameterEvent(int setParameter, BYTE apReNesotiateParam);

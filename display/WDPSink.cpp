@@ -25,12 +25,12 @@ struct SinkShared {
     std::mutex mutex;
     HWND postWindow = nullptr;
     std::string sessionID;
-    int uibcPort = 0;                  // m_UIBCPort
-    int generic = 0;                   // m_bGeneric
-    WFD_VIDEO_LIST videoList{};        // g_stVideo_List
-    WFD_PREFERRED_DISPLAY_MODE pdm{};  // g_stPreferredDisplayModeData
-    unsigned char *watch = nullptr;    // m_fWatchVariableForSyncInterface
-    std::string lastIP;                // the address of the last connect
+    int uibcPort = 0;                 // m_UIBCPort
+    int generic = 0;                  // m_bGeneric
+    WFD_VIDEO_LIST videoList{};       // g_stVideo_List
+    WFD_PREFERRED_DISPLAY_MODE pdm{}; // g_stPreferredDisplayModeData
+    unsigned char *watch = nullptr;   // m_fWatchVariableForSyncInterface
+    std::string lastIP;               // the address of the last connect
 };
 
 SinkShared &Shared()

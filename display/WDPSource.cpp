@@ -107,7 +107,10 @@ void Bind(HMODULE module, Slots &slots, std::initializer_list<std::pair<const ch
 
 } // namespace
 
-#define SLOT(lib, name) {#name, reinterpret_cast<FARPROC *>(&lib.name)}
+#define SLOT(lib, name)                                                                                                \
+    {                                                                                                                  \
+#name, reinterpret_cast < FARPROC *>(&lib.name)                                                                \
+    }
 
 WDPSource::WDPSource()
 {
@@ -180,11 +183,10 @@ void WDPSource::Callback(int code, const char *text, void *, void *data)
     SourceShared &s = Shared();
     auto missing = [code] { DebugLog(1, "[QnUI][WDP] call-back %d without data\n", code); };
     switch (code) {
-    case QNWDP_CB_CLIENT_CONNECTED:
-        {
-            std::lock_guard<std::mutex> lock(s.mutex);
-            CopyText(s.connectingClientIP, text);
-        }
+    case QNWDP_CB_CLIENT_CONNECTED: {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        CopyText(s.connectingClientIP, text);
+    }
         Post(MSG_SOURCE_RECEIVE_WPDCONNECT);
         break;
     case QNWDP_CB_CLIENT_CLOSED: DebugLog(3, "[QnUI][WDP] client closed\n"); break;

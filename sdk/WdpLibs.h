@@ -66,16 +66,16 @@ constexpr int WORK_SET_NOTSUPPORT_UIBC = 4;
 constexpr int WORK_SCREEN_SIZE_DONE = 5;
 constexpr int WORK_GO_STANDBY = 7;
 constexpr int WORK_SETTINGS_DONE = 8;
-constexpr int WORK_SET_UIBC_PORT = 9;      // int
-constexpr int WORK_FORMAT_CHANGE = 10;     // WDP_TIMING
+constexpr int WORK_SET_UIBC_PORT = 9;  // int
+constexpr int WORK_FORMAT_CHANGE = 10; // WDP_TIMING
 constexpr int WORK_KEEPALIVE = 11;
 constexpr int WORK_UIBC_ENABLE = 12;
 constexpr int WORK_UIBC_DISABLE = 13;
-constexpr int WORK_SET_RTP_PORT0 = 16;     // int
-constexpr int WORK_SET_RTP_PORT1 = 17;     // int
-constexpr int WORK_SET_VIDEO_FORMATS = 20; // VIDEO_FORMATS
-constexpr int WORK_SET_SCREEN_WIDTH = 21;  // int
-constexpr int WORK_SET_SCREEN_HEIGHT = 22; // int
+constexpr int WORK_SET_RTP_PORT0 = 16;         // int
+constexpr int WORK_SET_RTP_PORT1 = 17;         // int
+constexpr int WORK_SET_VIDEO_FORMATS = 20;     // VIDEO_FORMATS
+constexpr int WORK_SET_SCREEN_WIDTH = 21;      // int
+constexpr int WORK_SET_SCREEN_HEIGHT = 22;     // int
 constexpr int WORK_SET_KEEPALIVE_TIMEOUT = 23; // int, seconds
 constexpr int WORK_SET_UIBC_CATEGORY = 24;     // int
 constexpr int WORK_SUPPORT_EDID = 25;
@@ -219,8 +219,8 @@ static_assert(offsetof(WFD_PREFERRED_DISPLAY_MODE, ulHeight) == 20);
 
 // ---------------------------------------------------------------------------
 
-#define QNWDP_FN(ret, name, params) using PFN_##name = ret(*) params;
-#define WFD_FN QNWDP_FN
+#define QNWDP_FN(ret, name, params)  using PFN_##name = ret(*) params;
+#define WFD_FN                       QNWDP_FN
 #define STREAM_FN(ret, name, params) using PFN_STREAM_##name = ret(*) params;
 #include "sdk/WdpLibFunctions.inc"
 #undef QNWDP_FN

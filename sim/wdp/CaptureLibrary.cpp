@@ -219,9 +219,8 @@ int WFD_SetIPInfo(int iLocalPort, int iSinkPort, const WCHAR *pszSinkIP)
 
 int WFD_SetBitRateRatio(float fRatio)
 {
-    return Set("WFD_SetBitRateRatio", std::to_string(fRatio), [&](Capture &c) {
-        c.config.bitrateRatio = fRatio > 0.05f && fRatio < 20.0f ? fRatio : 1.0;
-    });
+    return Set("WFD_SetBitRateRatio", std::to_string(fRatio),
+               [&](Capture &c) { c.config.bitrateRatio = fRatio > 0.05f && fRatio < 20.0f ? fRatio : 1.0; });
 }
 
 int WFD_StartCapture(void)
@@ -287,8 +286,8 @@ int WFD_GetCaptureResolution(int *piWidth, int *piHeight)
 
 namespace {
 const char *const kOwnNames[] = {
-#define QNWDP_FN WDPSIM_SKIP
-#define WFD_FN WDPSIM_NAME
+#define QNWDP_FN  WDPSIM_SKIP
+#define WFD_FN    WDPSIM_NAME
 #define STREAM_FN WDPSIM_SKIP
 #include "sdk/WdpLibFunctions.inc"
 #undef QNWDP_FN

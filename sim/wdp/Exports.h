@@ -4,8 +4,8 @@
 #include "sdk/WdpLibs.h"
 
 #define QNWDP_FN(ret, name, params) QN_EXPORT ret name params;
-#define WFD_FN QNWDP_FN
-#define STREAM_FN QNWDP_FN
+#define WFD_FN                      QNWDP_FN
+#define STREAM_FN                   QNWDP_FN
 #include "sdk/WdpLibFunctions.inc"
 #undef QNWDP_FN
 #undef WFD_FN

@@ -77,7 +77,10 @@ struct Pipeline {
         }
         return true;
     }
-    GstElement *Find(const char *name) const { return pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), name) : nullptr; }
+    GstElement *Find(const char *name) const
+    {
+        return pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), name) : nullptr;
+    }
 };
 
 } // namespace
@@ -144,7 +147,8 @@ struct MediaSender::Impl {
     Pipeline p;
 };
 
-MediaSender::MediaSender() : m(std::make_unique<Impl>()) {}
+MediaSender::MediaSender() : m(std::make_unique<Impl>())
+{}
 MediaSender::~MediaSender()
 {
     Stop();
@@ -171,8 +175,9 @@ bool MediaSender::Start(const SenderConfig &c, std::string &error)
     const long kbps = std::max(200L, static_cast<long>(c.width * static_cast<long>(c.height) * fps / 10000 *
                                                        (c.bitrateRatio > 0 ? c.bitrateRatio : 1.0)));
     d += "x264enc name=enc tune=zerolatency speed-preset=ultrafast bitrate=" + std::to_string(kbps) +
-         " key-int-max=" + std::to_string(fps) + " ! video/x-h264,stream-format=byte-stream,profile=" +
-         ProfileName(c.profileIdc) + " ! h264parse config-interval=-1 ! mpegtsmux alignment=7 ! ";
+         " key-int-max=" + std::to_string(fps) +
+         " ! video/x-h264,stream-format=byte-stream,profile=" + ProfileName(c.profileIdc) +
+         " ! h264parse config-interval=-1 ! mpegtsmux alignment=7 ! ";
     if (!c.tsFile.empty())
         d += "tee name=ts ! queue ! filesink location=\"" + c.tsFile + "\" ts. ! queue ! ";
     d += "rtpmp2tpay pt=33 ! udpsink name=out host=" + c.sinkAddress + " port=" + std::to_string(c.sinkPort) +
@@ -261,7 +266,8 @@ GstPadProbeReturn FrameProbe(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 
 } // namespace
 
-MediaReceiver::MediaReceiver() : m(std::make_unique<Impl>()) {}
+MediaReceiver::MediaReceiver() : m(std::make_unique<Impl>())
+{}
 MediaReceiver::~MediaReceiver()
 {
     Stop();

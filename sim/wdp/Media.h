@@ -58,7 +58,7 @@ struct FrameInfo {
 struct ReceiverConfig {
     std::string localAddress;
     int port = 0;
-    bool window = false; // show the picture; else decode only
+    bool window = false;                            // show the picture; else decode only
     std::function<void(const FrameInfo &)> onFrame; // on a streaming thread
     std::function<void(const std::string &)> onError;
 };

@@ -32,8 +32,7 @@ void Consider(Pick &best, const std::array<WdpResolution, N> &table, uint32_t ma
             continue;
         const long area = static_cast<long>(table[i].width) * table[i].height;
         const int rate = table[i].rate;
-        const bool better = area > best.area ||
-                            (area == best.area && std::abs(rate - 30) < std::abs(best.rate - 30)) ||
+        const bool better = area > best.area || (area == best.area && std::abs(rate - 30) < std::abs(best.rate - 30)) ||
                             (area == best.area && std::abs(rate - 30) == std::abs(best.rate - 30) && rate < best.rate);
         if (best.native < 0 || better)
             best = Pick{native, static_cast<int>(i), area, rate};

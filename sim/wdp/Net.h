@@ -50,8 +50,7 @@ public:
     int SendRequest(std::string_view method, std::string_view uri,
                     const std::vector<std::pair<std::string, std::string>> &headers = {}, std::string_view body = {});
     bool SendResponse(const RtspMessage &request, int status, std::string_view reason,
-                      const std::vector<std::pair<std::string, std::string>> &headers = {},
-                      std::string_view body = {});
+                      const std::vector<std::pair<std::string, std::string>> &headers = {}, std::string_view body = {});
     void Close();
     int Fd() const { return m_fd; }
 

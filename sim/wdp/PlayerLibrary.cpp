@@ -316,8 +316,8 @@ private:
         if (m.method == "SET_PARAMETER") {
             const auto params = wdp::ParseParameters(m.body);
             if (const auto trigger = wdp::FindParameter(params, "wfd_trigger_method")) {
-                const bool known = *trigger == "SETUP" || *trigger == "PLAY" || *trigger == "PAUSE" ||
-                                   *trigger == "TEARDOWN";
+                const bool known =
+                    *trigger == "SETUP" || *trigger == "PLAY" || *trigger == "PAUSE" || *trigger == "TEARDOWN";
                 if (!known || (*trigger != "SETUP" && m_session.empty())) {
                     m_conn->SendResponse(m, 455, "Method Not Valid in This State");
                     return Fail("trigger " + *trigger + " out of order");
@@ -325,8 +325,8 @@ private:
                 m_conn->SendResponse(m, 200, "OK");
                 if (*trigger == "SETUP")
                     Send(Pending::Setup, "SETUP",
-                         {{"Transport", "RTP/AVP/UDP;unicast;client_port=" + N(m_settings.port0 ? m_settings.port0
-                                                                                              : m_settings.port1)}});
+                         {{"Transport", "RTP/AVP/UDP;unicast;client_port=" +
+                                            N(m_settings.port0 ? m_settings.port0 : m_settings.port1)}});
                 else if (*trigger == "PLAY")
                     Raise(SINK_ACCEPT_TRIGGER_PLAY);
                 else if (*trigger == "PAUSE")
@@ -411,9 +411,8 @@ private:
         const bool all = m_journalFrames;
         rc.onFrame = [all](const wdp::FrameInfo &f) {
             if (all || f.index <= 5 || f.index % 30 == 0)
-                J::Write("StreamDll_Frame",
-                         J::Args({N(static_cast<long long>(f.index)), N(f.width) + "x" + N(f.height),
-                                  f.latencyUs ? N(*f.latencyUs) : "-"}));
+                J::Write("StreamDll_Frame", J::Args({N(static_cast<long long>(f.index)), N(f.width) + "x" + N(f.height),
+                                                     f.latencyUs ? N(*f.latencyUs) : "-"}));
         };
         std::string error;
         if (!m_receiver.Start(rc, error))
@@ -525,8 +524,8 @@ int Play(void)
         if (!P().settings.created)
             return -1;
         const int state = P().state.load();
-        if (P().thread.joinable() && (state == PLAYER_OPENING || state == PLAYER_BUFFERING ||
-                                      state == PLAYER_PLAYING || state == PLAYER_PAUSED)) {
+        if (P().thread.joinable() && (state == PLAYER_OPENING || state == PLAYER_BUFFERING || state == PLAYER_PLAYING ||
+                                      state == PLAYER_PAUSED)) {
             P().commands.push_back(Cmd::Play);
             P().waker.Wake();
             return 0;
@@ -584,8 +583,7 @@ int SetBindIP(const char *pszIP, int iCachingMs)
 
 int Set_UICallBack(PFN_STREAM_CALLBACK pfnCallback)
 {
-    return Set("Set_UICallBack", pfnCallback ? "callback" : "null",
-               [&](Settings &s) { s.callback = pfnCallback; });
+    return Set("Set_UICallBack", pfnCallback ? "callback" : "null", [&](Settings &s) { s.callback = pfnCallback; });
 }
 
 int Set_SupportPreferredDisplayMode(BOOL bSupport)
@@ -706,8 +704,8 @@ int Set_SupportStandby(int iSupport)
 
 namespace {
 const char *const kOwnNames[] = {
-#define QNWDP_FN WDPSIM_SKIP
-#define WFD_FN WDPSIM_SKIP
+#define QNWDP_FN  WDPSIM_SKIP
+#define WFD_FN    WDPSIM_SKIP
 #define STREAM_FN WDPSIM_NAME
 #include "sdk/WdpLibFunctions.inc"
 #undef QNWDP_FN

@@ -154,7 +154,10 @@ private:
     enum class Pending { M1, M3, M4, M5, Trigger, KeepAlive, Other };
     enum class State { Connected, Exchanging, Ready, SetUp, Playing, Paused };
 
-    void Log(const std::string &what) { J::Write("QNWDP_Session", J::Args({J::Text(m_s->clientIP.c_str()), J::Text(what.c_str())})); }
+    void Log(const std::string &what)
+    {
+        J::Write("QNWDP_Session", J::Args({J::Text(m_s->clientIP.c_str()), J::Text(what.c_str())}));
+    }
 
     void Fail(const std::string &what)
     {
@@ -336,8 +339,9 @@ private:
     {
         if (m.method == "OPTIONS") {
             Raise(QNWDP_CB_M2_REQUEST);
-            m_s->conn->SendResponse(m, 200, "OK",
-                                    {{"Public", "org.wfa.wfd1.0, SETUP, TEARDOWN, PLAY, PAUSE, GET_PARAMETER, SET_PARAMETER"}});
+            m_s->conn->SendResponse(
+                m, 200, "OK",
+                {{"Public", "org.wfa.wfd1.0, SETUP, TEARDOWN, PLAY, PAUSE, GET_PARAMETER, SET_PARAMETER"}});
             Raise(QNWDP_CB_M2_RESPONSE);
             if (m_state == State::Exchanging && !m_askedCapabilities) {
                 m_askedCapabilities = true;
@@ -624,8 +628,7 @@ int QNWDP_DoWork(const char *pszClientIP, int iCode, void *pData)
     case WORK_KEEPALIVE: return Post(pszClientIP, Command{Cmd::KeepAlive}) ? QNWDP_OK : QNWDP_ERROR_FAILURE;
     case WORK_UIBC_ENABLE:
     case WORK_UIBC_DISABLE:
-        return Post(pszClientIP, Command{Cmd::UibcSetting, iCode == WORK_UIBC_ENABLE}) ? QNWDP_OK
-                                                                                       : QNWDP_ERROR_FAILURE;
+        return Post(pszClientIP, Command{Cmd::UibcSetting, iCode == WORK_UIBC_ENABLE}) ? QNWDP_OK : QNWDP_ERROR_FAILURE;
     case WORK_SET_RTP_PORT0: return withOffer([&](Offer &o) { o.rtpPort0 = ReadInt(pData, o.rtpPort0); });
     case WORK_SET_RTP_PORT1: return withOffer([&](Offer &o) { o.rtpPort1 = ReadInt(pData, o.rtpPort1); });
     case WORK_SET_VIDEO_FORMATS:
@@ -681,8 +684,8 @@ int QNWDP_IsDoCouple(void)
 
 namespace {
 const char *const kOwnNames[] = {
-#define QNWDP_FN WDPSIM_NAME
-#define WFD_FN WDPSIM_SKIP
+#define QNWDP_FN  WDPSIM_NAME
+#define WFD_FN    WDPSIM_SKIP
 #define STREAM_FN WDPSIM_SKIP
 #include "sdk/WdpLibFunctions.inc"
 #undef QNWDP_FN

@@ -15,9 +15,9 @@ TEST_F(LoopbackTest, SourceAndSinkReachPlayAndTheSinkDecodesTheNegotiatedSize)
     ASSERT_TRUE(StartSession());
 
     // The window's messages of a session, in their order.
-    const std::vector<UINT> expected{MSG_SOURCE_START_SERVER, MSG_SOURCE_RECEIVE_WPDCONNECT,
+    const std::vector<UINT> expected{MSG_SOURCE_START_SERVER,       MSG_SOURCE_RECEIVE_WPDCONNECT,
                                      MSG_SOURCE_CREATE_UIBC_THREAD, MSG_SOURCE_SET_SESSIONID_TO_DRIVER,
-                                     MSG_SOURCE_PLAY_STREAM, MSG_SOURCE_KEEPALIVE};
+                                     MSG_SOURCE_PLAY_STREAM,        MSG_SOURCE_KEEPALIVE};
     std::vector<UINT> sourceSide;
     for (UINT m : messages)
         if (std::find(expected.begin(), expected.end(), m) != expected.end())
@@ -142,7 +142,8 @@ TEST_F(LoopbackTest, SecondarySinkUsesPortOneAndTheInputSlave)
     route = false;
     ASSERT_EQ(sink->ConnectRTSPServer(address.c_str(), QNWDP_RTSP_PORT, 2), 1);
     EXPECT_EQ(Count("Set_RTPPort(0, 55150)"), 1u);
-    EXPECT_EQ(Count("SetPath(\"rtsp://" + address + ":7236\", 3, {\":rtp-caching=300\", \":rtsp-caching=300\", "
+    EXPECT_EQ(Count("SetPath(\"rtsp://" + address +
+                    ":7236\", 3, {\":rtp-caching=300\", \":rtsp-caching=300\", "
                     "\":input-slave=rtp://@:55150\"})"),
               1u);
 }

@@ -39,8 +39,8 @@ TEST_P(RtspInputTest, EndsTheSessionWithItsStatus)
     ASSERT_TRUE(source->StartRTSPServer());
     const int fd = wdpnet::Connect(address.c_str(), QNWDP_RTSP_PORT, 3000);
     ASSERT_GE(fd, 0);
-    wdpnet::SendAll(fd, std::span<const BYTE>(reinterpret_cast<const BYTE *>(GetParam().bytes.data()),
-                                              GetParam().bytes.size()));
+    wdpnet::SendAll(
+        fd, std::span<const BYTE>(reinterpret_cast<const BYTE *>(GetParam().bytes.data()), GetParam().bytes.size()));
     const std::string answer = ReadAll(fd); // ends when the source closes
     int copy = fd;
     wdpnet::Close(copy);

@@ -89,18 +89,17 @@ TEST_F(SigmaTest, ConnectionEventWithAMacOverTDLS)
     sigma->DoWDPSigmaEvent(
         Record({{0, 1}, {68, 0x0a}, {69, 0x1b}, {70, 0x2c}, {71, 0x3d}, {72, 0x4e}, {73, 0x5f}, {74, 1}}));
     EXPECT_EQ(window.connectedMac, "0A:1B:2C:3D:4E:5F");
-    EXPECT_EQ(window.calls, (std::vector<std::string>{"ShowStatus WDPEVENT_START_WDP_CONNECTION",
-                                                      "SetConnectedMac 0A:1B:2C:3D:4E:5F",
-                                                      "SetStatusConnect 1 0A:1B:2C:3D:4E:5F", "StartWDPConnect"}));
+    EXPECT_EQ(window.calls,
+              (std::vector<std::string>{"ShowStatus WDPEVENT_START_WDP_CONNECTION", "SetConnectedMac 0A:1B:2C:3D:4E:5F",
+                                        "SetStatusConnect 1 0A:1B:2C:3D:4E:5F", "StartWDPConnect"}));
     EXPECT_EQ(sigma->m_chTDLS, 1);
 }
 
 TEST_F(SigmaTest, ConnectionEventOverWiFiDirectKeepsTheKnownMac)
 {
     sigma->DoWDPSigmaEvent(Record({{0, 1}, {74, 0}}));
-    EXPECT_EQ(window.calls,
-              (std::vector<std::string>{"ShowStatus WDPEVENT_START_WDP_CONNECTION", "QueryWDPTable",
-                                        "SetStatusConnect 0 ", "StartWDPConnect"}));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ShowStatus WDPEVENT_START_WDP_CONNECTION", "QueryWDPTable",
+                                                      "SetStatusConnect 0 ", "StartWDPConnect"}));
 }
 
 TEST_F(SigmaTest, ConnectionEventWithAnotherFlagOnlyStoresTheMac)
@@ -116,10 +115,10 @@ TEST_F(SigmaTest, ResetTakesTheRoleAndTurnsTestModeOn)
     sigma->DoWDPSigmaEvent(Record({{0, 3}, {4, 0x01}, {5, 0x00}}));
     EXPECT_TRUE(sigma->m_bIsWDPSigma);
     EXPECT_EQ(sigma->m_VideoList[0], 0);
-    EXPECT_EQ(window.calls, (std::vector<std::string>{"ShowStatus WDPEVENT_RESET_DEFAULT\nDevType=1",
-                                                      "BtnWDPTeardownClick", "WriteTestConfig 1 1",
-                                                      "SetWDPEventHandleToDriver", "ForgetPeerAddress",
-                                                      "StopSessionTimers"}));
+    EXPECT_EQ(window.calls,
+              (std::vector<std::string>{"ShowStatus WDPEVENT_RESET_DEFAULT\nDevType=1", "BtnWDPTeardownClick",
+                                        "WriteTestConfig 1 1", "SetWDPEventHandleToDriver", "ForgetPeerAddress",
+                                        "StopSessionTimers"}));
 }
 
 struct FrameCase {
@@ -127,7 +126,7 @@ struct FrameCase {
     int role;
     signed char rtsp;
     signed char setParameter;
-    BYTE testParameters; // byte 0
+    BYTE testParameters;              // byte 0
     std::vector<std::string> journal; // lines that must appear, in order
     std::vector<std::string> absent;  // prefixes that must not
 };

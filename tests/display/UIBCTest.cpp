@@ -6,9 +6,9 @@
 #include "tests/display/EngineFixture.h"
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <cstring>
 #include <unistd.h>
 
 namespace wdptest {
@@ -177,8 +177,8 @@ TEST(UIBCPacketTest, TypesTheSinkDoesNotSendBuildNothing)
 
 TEST(UIBCPacketTest, KeyCodesRoundTripThroughTheTable)
 {
-    for (int vk : {48, 57, 65, 90, 189, 187, 219, 221, 220, 186, 188, 190, 191, 20, 13, 9, 8, 46, 36, 33, 34, 35, 38,
-                   40, 37, 39}) {
+    for (int vk : {48, 57, 65, 90, 189, 187, 219, 221, 220, 186, 188, 190, 191,
+                   20, 13, 9,  8,  46,  36,  33,  34,  35,  38,  40,  37,  39}) {
         SCOPED_TRACE(vk);
         const int usage = uibc::ConvertKeyboardCodeToHIDCode(vk);
         EXPECT_NE(usage, vk);
