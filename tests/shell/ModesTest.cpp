@@ -201,6 +201,7 @@ struct RefusalCase {
     std::function<void()> prepare;
     TUIStrId message;
     bool dhcpServerStopped; // the refusal comes after the DHCP server was stopped
+    bool hardwareRadioOff = false;
 };
 void PrintTo(const RefusalCase &c, std::ostream *os)
 {
@@ -214,6 +215,10 @@ TEST_P(ApModeRefusal, ShowsWhyAndLeavesTheModeAlone)
     const RefusalCase &c = GetParam();
     Start(Scenario(51, c.world));
     c.prepare();
+    if (c.hardwareRadioOff) {
+        ASSERT_EQ(SimCtl({"radio", "off"}), 0);
+        ASSERT_TRUE(Pump([] { return FormMain->m_bRadio == 0; }));
+    }
     const size_t mark = Mark();
     FormMain->OnTraySwitchApMode(nullptr);
     EXPECT_EQ(messages, std::vector<std::string>{UIStr(c.message)});
@@ -229,6 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"MoreThanOneUser", "MoreThanOneUser=1\n", [] {}, STR_UI_LOCKED, false},
                       RefusalCase{"RadioOff", "", [] { QnCall(QNWLAPI.QNWL_SetAndWriteRadioState, FALSE); },
                                   STR_INVAILDRADIOOFF, false},
+                      RefusalCase{"HardwareRadioOff", "", [] {}, STR_INVAILDRADIOOFF, false, true},
                       RefusalCase{"WlanServiceStopped", "",
                                   [] {
                                       StopService("Wlansvc");

@@ -141,8 +141,10 @@ TEST_F(Qnsimctl, RadioCallBackMessagePowerAndSessionCommands)
     ASSERT_EQ(m_lib.QNWL_QueryHWAndSWRadioState(&hw, &sw), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(hw, 0u);
     EXPECT_EQ(sw, 1u);
+    EXPECT_EQ(m_lib.QNWL_ReadRadioStatus(), 0) << "either switch off turns the radio off";
     Run({"radio", "on"});
     ASSERT_TRUE(WaitForAddress());
+    EXPECT_EQ(m_lib.QNWL_ReadRadioStatus(), 1);
 
     Run({"callback", "0x110"});
     EXPECT_TRUE(WaitForCode(0x110));
