@@ -38,10 +38,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+constexpr const char *kNoOpenerText =
+    "The help file cannot be opened: this desktop has no program that opens files (xdg-open).";
+constexpr const char *kHelpNotOpenedText = "The help file cannot be opened.";
 
 void ShowBelow(TCustomForm *main, TCustomForm *form)
 {
@@ -627,7 +632,11 @@ void TFormMain::SysBtnHelpClick(TObject *)
     for (const std::string &path :
          {folder + name + "_" + SystemCountryAbbreviation() + ".chm", folder + name + "_USA.chm"}) {
         if (QnFileExists(path.c_str())) {
-            ShellExecuteA(Handle, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            const auto result = reinterpret_cast<std::uintptr_t>(
+                ShellExecuteA(Handle, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+            // The user pressed the button and waits for the help: a failure is told, not only logged.
+            if (result <= 32)
+                ShowMessageBox(result == SE_ERR_NOASSOC ? kNoOpenerText : kHelpNotOpenedText, 0);
             return;
         }
     }

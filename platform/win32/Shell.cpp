@@ -1,5 +1,6 @@
 #include "Shell.h"
 
+#include "Debug.h"
 #include "Internal.h"
 #include "Paths.h"
 
@@ -145,9 +146,13 @@ HINSTANCE ShellExecuteA(HWND, const char *operation, const char *file, const cha
     QnShellTarget t = QnCheckShellTarget(operation, file, parameters, QnExeDir());
     UINT result = t.error;
     if (result == 0) {
-        if (::access(kQnOpener, X_OK) != 0)
+        if (::access(kQnOpener, X_OK) != 0) {
+            // Said where someone looks: the caller may only have a failure code to show.
+            OutputDebugStringA((std::string("ShellExecuteA: no opener for ") + t.target + ": " + kQnOpener +
+                                " is missing (the xdg-utils package provides it)\n")
+                                   .c_str());
             result = SE_ERR_NOASSOC;
-        else
+        } else
             result = Spawn(kQnOpener, {"xdg-open", t.target}) ? 42 : 0;
     }
     return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(result));

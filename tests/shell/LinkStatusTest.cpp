@@ -12,6 +12,7 @@
 #include "display/WiFiDisplayWarning.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Vcl.h"
+#include "platform/win32/Paths.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/Services.h"
 #include "shell/AboutForm.h"
@@ -19,6 +20,7 @@
 #include "shell/MainForm.h"
 #include "station/ProfileForm.h"
 #include "station/SiteSurveyForm.h"
+#include "ui/MessageBoxDialog.h"
 #include "ui/ResourceForm.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -607,6 +610,27 @@ TEST_F(LinkStatus, BandTextGivesThePhyModeThe11nBoxAllows)
         EXPECT_EQ(FormMain->WirelessModeToPhyMode(UIStr(r.band)), r.phyMode);
     }
     EXPECT_EQ(FormMain->WirelessModeToPhyMode("something else"), 0);
+}
+
+// A help file that is there but cannot be opened (here it leads out of the
+// program's folder) is told in the message box, not only logged.
+TEST_F(LinkStatus, HelpButtonTellsWhenTheHelpFileCannotBeOpened)
+{
+    Start(Scenario("WinOS=51\nAdmin=1\n"));
+    std::ofstream(dir / "outside.chm") << "help";
+    const std::filesystem::path help = std::filesystem::path(QnExeDir()) / "Quenor WLAN Utility Help_USA.chm";
+    std::filesystem::remove(help);
+    std::filesystem::create_symlink(dir / "outside.chm", help);
+    std::vector<std::string> shown;
+    Watch(10ms, [&] {
+        if (FormMessageBox->Visible && FormMessageBox->ModalResult == mrNone) {
+            shown.push_back(FormMessageBox->m_strMessage);
+            FormMessageBox->ModalResult = mrOk;
+        }
+    });
+    FormMain->SysBtnHelpClick(FormMain->SysBtnHelp);
+    std::filesystem::remove(help);
+    EXPECT_EQ(shown, std::vector<std::string>{"The help file cannot be opened."});
 }
 
 } // namespace
