@@ -25,6 +25,20 @@ struct DragState {
 };
 DragState s_drag;
 
+// The caption line is the skinned window's title: the desktop shows it too.
+class TCaptionLine : public TLabel {
+public:
+    explicit TCaptionLine(TCustomForm *form) : TLabel(form), m_pForm(form) {}
+    void SetText(const String &v) override
+    {
+        TLabel::SetText(v);
+        m_pForm->DesktopTitleChanged();
+    }
+
+private:
+    TCustomForm *m_pForm;
+};
+
 bool Within(int a, int b, int distance)
 {
     const int d = a - b;
@@ -48,7 +62,7 @@ TFormBase::TFormBase(TComponent *AOwner) : TForm(AOwner)
     ImgBackground->OnMouseDown = Method(this, &TFormBase::ImgBackgroundMouseDown);
     ImgBackground->OnMouseMove = Method(this, &TFormBase::ImgBackgroundMouseMove);
 
-    lblCaptionText = new TLabel(this);
+    lblCaptionText = new TCaptionLine(this);
     lblCaptionText->Name = "lblCaptionText";
     lblCaptionText->Parent = this;
     lblCaptionText->AutoSize = false;
@@ -60,6 +74,13 @@ TFormBase::TFormBase(TComponent *AOwner) : TForm(AOwner)
     lblCaptionText->OnMouseMove = Method(this, &TFormBase::ImgBackgroundMouseMove);
 
     OnCreate = Method(this, &TFormBase::FormCreate);
+}
+
+String TFormBase::DesktopTitle() const
+{
+    if (GetCaption().empty() && lblCaptionText && !lblCaptionText->DisplayText().empty())
+        return lblCaptionText->DisplayText();
+    return TForm::DesktopTitle();
 }
 
 void TFormBase::FormCreate(TObject *Sender)

@@ -36,6 +36,9 @@ public:
     // The page in front; not owned.
     TFrameBase *m_pCurrentPage = nullptr;
 
+    // The desktop shows the caption line when the form has no caption.
+    String DesktopTitle() const override;
+
     // Removes the frame and cuts the outline from ImgBackground's picture.
     // A derived window puts its background in first, then calls this.
     void FormCreate(TObject *Sender);

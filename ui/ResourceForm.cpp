@@ -728,6 +728,9 @@ TImage *TFormResource::StoredImage(std::string_view name) const
 void TFormResource::FormCreate(TObject *Sender)
 {
     LoadSkin();
+    // The program's icon in task bars and window switchers is the skin's tray picture.
+    if (ImgTrayIconNormal && ImgTrayIconNormal->Picture->Graphic && !ImgTrayIconNormal->Picture->Graphic->Empty)
+        Application->Icon = ImgTrayIconNormal->Picture->GetIcon();
 }
 
 void TFormResource::LoadSkin()

@@ -124,12 +124,25 @@ void TCustomForm::SetText(const String &v)
     vclqt::PushFormTitle(this);
 }
 
+String TCustomForm::DesktopTitle() const
+{
+    const String caption = GetCaption();
+    return caption.empty() ? Application->GetTitle() : caption;
+}
+
+void TCustomForm::DesktopTitleChanged()
+{
+    vclqt::PushFormTitle(this);
+}
+
 void TCustomForm::SetVisible(bool v)
 {
     if (v == GetVisible())
         return;
     if (v) {
         ApplyPosition();
+        // Captions are often set by the window's own handlers after its creation.
+        DesktopTitleChanged();
         DoShow();
         TControl::SetVisible(true);
     } else {
@@ -468,8 +481,10 @@ TFrame::TFrame(TComponent *AOwner) : TWinControl(AOwner)
 
 // ---- TApplication ----
 
-TApplication::TApplication() : TComponent(nullptr)
-{}
+TApplication::TApplication() : TComponent(nullptr), FIcon(new TIcon)
+{
+    FIcon->OnChange = [this](TObject *) { vclqt::PushApplicationIcon(FIcon.get()); };
+}
 
 TApplication::~TApplication()
 {
@@ -549,6 +564,8 @@ void TApplication::SetTitle(const String &v)
     FTitle = v;
     if (FHandle)
         SetWindowTextA(FHandle, v.c_str());
+    for (TCustomForm *form : FormOrder())
+        form->DesktopTitleChanged();
 }
 
 HWND TApplication::GetHandle() const

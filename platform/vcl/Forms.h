@@ -45,6 +45,12 @@ public:
     void SetVisible(bool v) override;
     void SetEnabled(bool v) override;
     void SetColor(TColor v) override;
+    // The title the desktop shows for the window (task bar, window switcher):
+    // the caption, else the application's title. FindWindowA goes by the
+    // caption alone. A form with a title of its own elsewhere overrides it and
+    // calls DesktopTitleChanged when that changes.
+    virtual String DesktopTitle() const;
+    void DesktopTitleChanged();
     TBorderStyle GetBorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle v);
     TBorderIcons GetBorderIcons() const { return FBorderIcons; }
@@ -215,6 +221,10 @@ public:
 
     String GetTitle() const { return FTitle; }
     void SetTitle(const String &v);
+    // The program's icon: every window without one of its own shows it.
+    TIcon *GetIcon() const { return FIcon.get(); }
+    void SetIcon(TIcon *icon) { FIcon->Assign(icon); }
+    VCL_PROPERTY(TApplication, TIcon *, Icon);
     bool GetShowMainForm() const { return FShowMainForm; }
     void SetShowMainForm(bool v) { FShowMainForm = v; }
     bool GetMainFormOnTaskBar() const { return FMainFormOnTaskBar; }
@@ -251,6 +261,7 @@ public:
 
 private:
     String FTitle;
+    std::unique_ptr<TIcon> FIcon;
     bool FTerminated = false;
     bool FShowMainForm = true;
     bool FMainFormOnTaskBar = false;

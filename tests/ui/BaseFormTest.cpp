@@ -2,9 +2,12 @@
 #include "UiTestSupport.h"
 
 #include "core/Settings.h"
+#include "platform/win32/Window.h"
 #include "ui/BaseForm.h"
 #include "ui/BaseFrame.h"
 #include "ui/QnImage.h"
+
+#include <QWidget>
 
 #include <memory>
 
@@ -143,6 +146,34 @@ TEST_F(BaseFormTest, PageSwitchAsksTheCurrentPageFirst)
                                                "enter second 0"};
     EXPECT_EQ(log, expected);
     delete form;
+}
+
+// Task bars and window switchers tell the windows apart by the title the
+// desktop shows; a second instance finds the main window by the caption alone.
+TEST_F(BaseFormTest, DesktopShowsTheCaptionLineWhileFindWindowGoesByTheCaption)
+{
+    Application->Title = "Quenor WLAN Utility";
+    std::unique_ptr<TFormBase> form(NewForm<TFormBase>(nullptr));
+    struct Case {
+        const char *name;
+        const char *caption;
+        const char *line;
+        const char *shown;
+    };
+    const Case cases[] = {{"CaptionLineWithoutACaption", "", "Site Survey", "Site Survey"},
+                          {"CaptionLineChangedLater", "", "Profile List", "Profile List"},
+                          {"CaptionFirst", "Link Information", "Link", "Link Information"},
+                          {"NeitherGivesTheApplicationTitle", "", "", "Quenor WLAN Utility"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        form->Caption = c.caption;
+        form->lblCaptionText->Caption = c.line;
+        EXPECT_EQ(form->Widget()->windowTitle().toStdString(), c.shown);
+        if (*c.line && std::string(c.line) != c.caption)
+            EXPECT_EQ(FindWindowA(nullptr, c.line), nullptr);
+    }
+    form->Caption = "Link Information";
+    EXPECT_EQ(FindWindowA(nullptr, "Link Information"), form->Handle);
 }
 
 TEST_F(BaseFormTest, SetImagePosMovesOnlyWithBothCoordinates)

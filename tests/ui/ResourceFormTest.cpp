@@ -4,6 +4,8 @@
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
 
+#include <QWidget>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -152,6 +154,18 @@ TEST_F(ResourceFormTest, EveryStoredPictureHoldsItsBuiltInPicture)
     }
     EXPECT_EQ(checked, TFormResource::StoredImageCount());
     EXPECT_NE(dynamic_cast<TQnImage *>(res->ImgBtnBrowser_Normal), nullptr);
+}
+
+TEST_F(ResourceFormTest, TheSkinsTrayPictureIsTheProgramsIcon)
+{
+    TFormResource *res = NewResourceForm();
+    res->AfterConstruction();
+    const TIcon *tray = res->ImgTrayIconNormal->Picture->GetIcon();
+    ASSERT_FALSE(tray->GetEmpty());
+    EXPECT_EQ(Application->Icon->Width(), tray->Width());
+    EXPECT_EQ(Application->Icon->Pixels().Data, tray->Pixels().Data);
+    auto *window = NewForm<TForm>(res);
+    EXPECT_FALSE(window->Widget()->windowIcon().isNull()) << "a window without an icon of its own shows it";
 }
 
 TEST_F(ResourceFormTest, WithoutSkinFileEveryPositionIsZero)

@@ -52,6 +52,7 @@ QWidget *NewFormWidget(TCustomForm *form);
 QWidget *NewFrameWidget(TFrame *frame);
 void PushFormFlags(TCustomForm *form);
 void PushFormTitle(TCustomForm *form);
+void PushApplicationIcon(const TIcon *icon);
 void ShowFormWidget(TCustomForm *form, bool show);
 void ActivateForm(TCustomForm *form);
 void PushWindowState(TCustomForm *form);

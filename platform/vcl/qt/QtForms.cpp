@@ -6,8 +6,10 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegion>
@@ -301,7 +303,13 @@ void PushFormFlags(TCustomForm *form)
 void PushFormTitle(TCustomForm *form)
 {
     if (QWidget *w = form->Widget())
-        w->setWindowTitle(Q(form->GetCaption()));
+        w->setWindowTitle(Q(form->DesktopTitle()));
+}
+
+void PushApplicationIcon(const TIcon *icon)
+{
+    EnsureApplication();
+    QApplication::setWindowIcon(icon->GetEmpty() ? QIcon() : QIcon(QPixmap::fromImage(ToQImage(icon->Pixels()))));
 }
 
 void ShowFormWidget(TCustomForm *form, bool show)
