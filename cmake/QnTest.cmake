@@ -2,6 +2,11 @@
 # Test programs live in build/tests and run with Qt's offscreen platform. Cases
 # that touch per-user state set their own XDG_RUNTIME_DIR / XDG_CONFIG_HOME.
 set(QN_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests)
+# The offscreen desktop is as large as a common one, so that windows docked on
+# both sides of the main window fit on it as they do on a real screen.
+set(QN_TEST_SCREEN ${CMAKE_BINARY_DIR}/tests/offscreen-screen.json)
+file(WRITE ${QN_TEST_SCREEN}
+  "{ \"screens\": [ { \"name\": \"QnTestScreen\", \"x\": 0, \"y\": 0, \"width\": 1920, \"height\": 1080, \"logicalDpi\": 96 } ] }\n")
 function(qn_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -14,5 +19,5 @@ function(qn_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QN_BIN_DIR=${QN_BIN_DIR}")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${QN_TEST_SCREEN};QN_BIN_DIR=${QN_BIN_DIR}")
 endfunction()

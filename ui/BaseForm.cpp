@@ -7,6 +7,7 @@
 #include "ui/QnImage.h"
 #include "ui/Urect2rgn.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -179,6 +180,16 @@ TQnImage *TFormBase::NewTabButton(const char *name, int left)
     return NewImageButton(this, name, left, kTabTop, 24, 26, gsTabButton);
 }
 
+void TFormBase::PlaceOnShow()
+{
+    TCustomForm *main = MainForm();
+    if (!main || main == this || !IsDockedRect(main->BoundsRect, BoundsRect))
+        return;
+    const TRect fitted = FitDockedRect(main->BoundsRect, BoundsRect, Screen->WorkAreaRect);
+    if (!(fitted == TRect(BoundsRect)))
+        SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
+}
+
 void TFormBase::SetMainForm(TCustomForm *mainForm)
 {
     s_pMainForm = mainForm;
@@ -259,6 +270,46 @@ int SnapToMainForm(TCustomForm *form, int distance)
     if (moved)
         form->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
     return moved;
+}
+
+bool IsDockedRect(const TRect &main, const TRect &form)
+{
+    const bool besideRows = form.Bottom >= main.Top && form.Top <= main.Bottom;
+    const bool besideColumns = form.Right >= main.Left && form.Left <= main.Right;
+    return ((form.Right == main.Left || form.Left == main.Right) && besideRows) ||
+           ((form.Bottom == main.Top || form.Top == main.Bottom) && besideColumns);
+}
+
+namespace {
+
+// The start of a span of `size` moved into [low, high); a span larger than the
+// range starts at low.
+int Clamp(int start, int size, int low, int high)
+{
+    return std::max(low, std::min(start, high - size));
+}
+
+} // namespace
+
+TRect FitDockedRect(const TRect &main, const TRect &form, const TRect &area)
+{
+    const int width = form.Width(), height = form.Height();
+    int left = form.Left, top = form.Top;
+    auto fitsAcross = [&](int l) { return l >= area.Left && l + width <= area.Right; };
+    auto fitsDown = [&](int t) { return t >= area.Top && t + height <= area.Bottom; };
+    if (!fitsAcross(left)) {
+        if (form.Right == main.Left && fitsAcross(main.Right))
+            left = main.Right;
+        else if (form.Left == main.Right && fitsAcross(main.Left - width))
+            left = main.Left - width;
+    }
+    if (!fitsDown(top)) {
+        if (form.Top == main.Bottom && fitsDown(main.Top - height))
+            top = main.Top - height;
+        else if (form.Bottom == main.Top && fitsDown(main.Bottom))
+            top = main.Bottom;
+    }
+    return Bounds(Clamp(left, width, area.Left, area.Right), Clamp(top, height, area.Top, area.Bottom), width, height);
 }
 
 TLabel *NewLabel(TWinControl *owner, const char *name, int left, int top, int width, int height)

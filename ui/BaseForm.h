@@ -71,6 +71,10 @@ public:
     static void SetMainForm(TCustomForm *mainForm);
     static TCustomForm *MainForm();
 
+protected:
+    // A window docked to the main window opens inside the desktop's work area.
+    void PlaceOnShow() override;
+
 private:
     void PlacePageControl(TWinControl *page, int height);
 };
@@ -111,3 +115,12 @@ TColor TransparencyColorKey(const SettingsFile &settings);
 int SnapRectToMainRect(const TRect &main, TRect &form, int distance);
 // The same for a window and the registered main window.
 int SnapToMainForm(TCustomForm *form, int distance);
+
+// True when the window rectangle touches the main window's on a side: beside
+// it with the edges meeting, or above or below it.
+bool IsDockedRect(const TRect &main, const TRect &form);
+// Where a window docked to the main window goes so that the work area holds
+// it: on the main window's other side where its own side has no room, then
+// moved just as far as the work area needs. A window inside the work area
+// stays where it is.
+TRect FitDockedRect(const TRect &main, const TRect &form, const TRect &workArea);

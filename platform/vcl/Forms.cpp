@@ -141,6 +141,7 @@ void TCustomForm::SetVisible(bool v)
         return;
     if (v) {
         ApplyPosition();
+        PlaceOnShow();
         // Captions are often set by the window's own handlers after its creation.
         DesktopTitleChanged();
         DoShow();
@@ -286,6 +287,8 @@ void TCustomForm::SetActiveControl(TWinControl *c)
 
 void TCustomForm::Show()
 {
+    if (GetVisible())
+        PlaceOnShow();
     SetVisible(true);
     BringToFront();
 }

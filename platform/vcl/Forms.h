@@ -126,6 +126,10 @@ public:
     static TCustomForm *FromHandle(HWND hWnd);
 
 protected:
+    // Just before the form is shown, and when Show is called on a form that is
+    // shown already (it may have been moved): where a form that keeps itself in
+    // sight corrects its place.
+    virtual void PlaceOnShow() {}
     virtual void DoCreate();
     virtual void DoShow();
     virtual void DoHide();

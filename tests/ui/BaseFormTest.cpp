@@ -71,6 +71,65 @@ TEST(Docking, SnapsWithinTwentyPixels)
     }
 }
 
+TEST(Docking, DockedWindowsFitTheWorkArea)
+{
+    // A work area with a panel of 30 pixels at the bottom.
+    const TRect area = Rect(0, 0, 1024, 738);
+    struct Case {
+        const char *name;
+        TRect main, form, expected;
+    };
+    const Case cases[] = {
+        {"left of a main window near the left edge: on its right", Bounds(20, 100, 400, 160),
+         Bounds(-320, 100, 340, 218), Bounds(420, 100, 340, 218)},
+        {"right of a main window near the right edge: on its left", Bounds(600, 100, 400, 160),
+         Bounds(1000, 100, 340, 218), Bounds(260, 100, 340, 218)},
+        {"below a main window near the bottom: above it", Bounds(300, 600, 400, 100), Bounds(300, 700, 400, 218),
+         Bounds(300, 382, 400, 218)},
+        {"above a main window at the top: below it", Bounds(300, 10, 400, 160), Bounds(300, -208, 400, 218),
+         Bounds(300, 170, 400, 218)},
+        {"inside the work area: stays", Bounds(20, 100, 400, 160), Bounds(420, 100, 340, 218),
+         Bounds(420, 100, 340, 218)},
+        {"no room on either side: just inside", Bounds(0, 100, 1024, 160), Bounds(-340, 100, 340, 218),
+         Bounds(0, 100, 340, 218)},
+        {"beside and past the bottom: moved up", Bounds(420, 600, 400, 100), Bounds(80, 600, 340, 218),
+         Bounds(80, 520, 340, 218)},
+        {"below and past the right edge: moved left", Bounds(800, 100, 400, 160), Bounds(800, 260, 400, 218),
+         Bounds(624, 260, 400, 218)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(IsDockedRect(c.main, c.form));
+        EXPECT_EQ(FitDockedRect(c.main, c.form, area), c.expected);
+    }
+    EXPECT_FALSE(IsDockedRect(Bounds(20, 100, 400, 160), Bounds(421, 100, 340, 218))) << "a pixel away";
+}
+
+TEST_F(BaseFormTest, DockedWindowOpensInsideTheWorkArea)
+{
+    const TRect area = Screen->WorkAreaRect;
+    std::unique_ptr<TForm> main(NewForm<TForm>(nullptr));
+    main->SetBounds(area.Left + 20, area.Top + 100, 400, 160);
+    TFormBase::SetMainForm(main.get());
+    std::unique_ptr<TFormBase> form(NewForm<TFormBase>(nullptr));
+    std::unique_ptr<TFormBase> loose(NewForm<TFormBase>(nullptr));
+
+    // As a main-window button opens it: on the left, where there is no room.
+    form->SetBounds(main->Left - 340, main->Top, 340, 218);
+    form->Show();
+    EXPECT_EQ(form->BoundsRect(), Bounds(main->Left + 400, main->Top, 340, 218));
+    // Opened there again while shown.
+    form->Left = main->Left - 340;
+    form->Show();
+    EXPECT_EQ(form->Left(), main->Left + 400);
+    // A window not docked keeps the place it was given.
+    loose->SetBounds(area.Left - 500, area.Top + 500, 340, 218);
+    loose->Show();
+    EXPECT_EQ(loose->Left(), area.Left - 500);
+
+    TFormBase::SetMainForm(nullptr);
+}
+
 TEST_F(BaseFormTest, ColourKeyFromTheSettingsFile)
 {
     struct Case {
