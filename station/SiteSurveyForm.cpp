@@ -3,6 +3,8 @@
 #include "core/BssidRepository.h"
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
+#include "station/ProfileEditForm.h"
+#include "ui/MainWindow.h"
 #include "ui/ResourceForm.h"
 
 #include <algorithm>
@@ -261,4 +263,17 @@ void TFormSiteSurvey::ButtonShowHide()
     SetEnabledIfChanged(BtnSiteSurveyConnect, canConnect);
     SetEnabledIfChanged(BtnSiteSurveyAdd2Prof, canConnect && (QnCall(QNWLAPI.QNWL_DetectUserAdmin) != 0 ||
                                                               QnCall(QNWLAPI.QNWL_IsAllowStandardUserSetProfile) == 1));
+}
+
+void TFormSiteSurvey::SecurityConnection()
+{
+    if (!FormProfileEdit)
+        return;
+    FormProfileEdit->BuildProfileRecord(*m_pConnectProfile);
+    m_ConnectAction.nType = ACTION_PROFILE;
+    m_ConnectAction.ulData = reinterpret_cast<uintptr_t>(m_pConnectProfile);
+    if (IMainWindow *main = MainWindow()) {
+        main->SetReConnect(1);
+        main->InsertAction(ACTION_PROFILE, reinterpret_cast<uintptr_t>(m_pConnectProfile));
+    }
 }

@@ -58,6 +58,9 @@ public:
     void TimerReScanOnTimer(TObject *Sender);
     // Takes the repository into the survey's list and refills the rows.
     void RefreshApList();
+    // The profile editor's last page on the connect path: connects with what
+    // the editor holds.
+    void SecurityConnection();
 
 private:
     std::unique_ptr<BYTE[]> m_BssidBuffer;

@@ -3,6 +3,7 @@
 #include "Broker.h"
 #include "Debug.h"
 #include "Display.h"
+#include "Environment.h"
 #include "Errors.h"
 #include "Ini.h"
 #include "Input.h"

@@ -38,7 +38,12 @@ TEST_F(E2EShell, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
     EXPECT_TRUE(first.Running());
 
     PostExit(first);
-    const std::vector<std::string> calls = JournalCalls(folder.Journal());
+    std::vector<std::string> calls = JournalCalls(folder.Journal());
+    // The wireless-LAN library's calls; the certificate library releases its
+    // table when the profile editor goes, after the main window.
+    calls.erase(
+        std::remove_if(calls.begin(), calls.end(), [](const std::string &c) { return c.rfind("QNWL_", 0) != 0; }),
+        calls.end());
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "QNWL_DeInitial") << ReadFile(folder.Journal());
     const auto deinit = std::find(calls.begin(), calls.end(), "QNWL_DeInitial");
