@@ -7,8 +7,7 @@
 
 using namespace profedit;
 
-TFrameProfileEditAdvanced::TFrameProfileEditAdvanced(TFormProfileEdit *editor)
-    : TFrameBase(editor), m_pEditor(editor)
+TFrameProfileEditAdvanced::TFrameProfileEditAdvanced(TFormProfileEdit *editor) : TFrameBase(editor), m_pEditor(editor)
 {
     Name = "FrameProfileEditAdvanced";
 
@@ -27,8 +26,7 @@ TFrameProfileEditAdvanced::TFrameProfileEditAdvanced(TFormProfileEdit *editor)
     lblPreambleTxt = NewCaption(this, PanelAdHoc, "lblPreambleTxt", 16, 0, 110, STR_PREAMBLE);
     cboxPreamble = NewDropDownList(this, PanelAdHoc, "cboxPreamble", 134, 0, 120);
 
-    chBoxDiagnosticCapability =
-        NewCheckBox(this, this, "chBoxDiagnosticCapability", 16, 74, 260, STR_PROF_DIAGNOSTIC);
+    chBoxDiagnosticCapability = NewCheckBox(this, this, "chBoxDiagnosticCapability", 16, 74, 260, STR_PROF_DIAGNOSTIC);
 
     chboxRTS = NewCheckBox(this, this, "chboxRTS", 16, 98, 130, STR_RTS_THRESHOLD);
     chboxRTS->OnClick = Method(this, &TFrameProfileEditAdvanced::chboxRTSClick);
@@ -125,9 +123,8 @@ void TFrameProfileEditAdvanced::FillTxPowerList()
 {
     cboxTxPower->Clear();
     AddCodes(cboxTxPower, kTxPowers);
-    cboxTxPower->ItemIndex = m_pEditor->m_nTxPower >= 0 && m_pEditor->m_nTxPower < cboxTxPower->Items->Count
-                                 ? m_pEditor->m_nTxPower
-                                 : -1;
+    cboxTxPower->ItemIndex =
+        m_pEditor->m_nTxPower >= 0 && m_pEditor->m_nTxPower < cboxTxPower->Items->Count ? m_pEditor->m_nTxPower : -1;
 }
 
 void TFrameProfileEditAdvanced::FillPreambleList()

@@ -108,8 +108,7 @@ TFrameProfileEditClientCert::TFrameProfileEditClientCert(TFormProfileEdit *edito
     } rows[] = {
         {&lblIssuedtoText, &lblIssueto, "lblIssuedtoText", "lblIssueto", STR_ISSUED_TO},
         {&lblIssuedbyText, &lblIssuedby, "lblIssuedbyText", "lblIssuedby", STR_ISSUED_BY},
-        {&lblExpirationDateText, &lblExpirationDate, "lblExpirationDateText", "lblExpirationDate",
-         STR_EXPIRATION_DATE},
+        {&lblExpirationDateText, &lblExpirationDate, "lblExpirationDateText", "lblExpirationDate", STR_EXPIRATION_DATE},
         {&lblFriendlyNameText, &lblFriendlyName, "lblFriendlyNameText", "lblFriendlyName", STR_FRIENDLY_NAME},
     };
     int top = 60;

@@ -102,20 +102,21 @@ inline constexpr AuthCode kAuthCodes[] = {
 };
 
 inline constexpr CodeText kEncryCodes[] = {
-    {ENC_NONE, STR_NONE},       {ENC_WEP, STR_WEP},           {ENC_TKIP, STR_TKIP},
-    {ENC_AES, STR_AES},         {ENC_SMS4, STR_SMS4},         {ENC_TKIP_MFP, STR_TKIP_MFP},
-    {ENC_AES_MFP, STR_AES_MFP},
+    {ENC_NONE, STR_NONE}, {ENC_WEP, STR_WEP},           {ENC_TKIP, STR_TKIP},       {ENC_AES, STR_AES},
+    {ENC_SMS4, STR_SMS4}, {ENC_TKIP_MFP, STR_TKIP_MFP}, {ENC_AES_MFP, STR_AES_MFP},
 };
 
 inline constexpr LONG kEncryRecord[] = {
-    Ndis802_11WEPDisabled,         Ndis802_11WEPEnabled,        Ndis802_11Encryption2Enabled,
-    Ndis802_11Encryption3Enabled,  Ndis802_11EncryptionSMS4Enabled, Ndis802_11EncryptionTKIPMFP,
+    Ndis802_11WEPDisabled,           Ndis802_11WEPEnabled,
+    Ndis802_11Encryption2Enabled,    Ndis802_11Encryption3Enabled,
+    Ndis802_11EncryptionSMS4Enabled, Ndis802_11EncryptionTKIPMFP,
     Ndis802_11EncryptionAESMFP,
 };
 
 inline constexpr CodeText kEapMethods[] = {
-    {EAP_PEAP, STR_8021X_EAP_PEAP}, {EAP_TLS, STR_8021X_EAP_TLS_SMART_CARD}, {EAP_TTLS, STR_8021X_EAP_TTLS},
-    {EAP_FAST, STR_8021X_EAP_EAP_FAST}, {EAP_MD5, STR_8021X_EAP_MD5},       {EAP_LEAP, STR_8021X_EAP_LEAP},
+    {EAP_PEAP, STR_8021X_EAP_PEAP}, {EAP_TLS, STR_8021X_EAP_TLS_SMART_CARD},
+    {EAP_TTLS, STR_8021X_EAP_TTLS}, {EAP_FAST, STR_8021X_EAP_EAP_FAST},
+    {EAP_MD5, STR_8021X_EAP_MD5},   {EAP_LEAP, STR_8021X_EAP_LEAP},
 };
 
 inline constexpr CodeText kPeapInner[] = {
@@ -125,7 +126,7 @@ inline constexpr CodeText kPeapInner[] = {
 };
 
 inline constexpr CodeText kTtlsInner[] = {
-    {TTLS_CHAP, STR_CHAP}, {TTLS_MSCHAP, STR_MS_CHAP}, {TTLS_MSCHAPV2, STR_MS_CHAP_V2},
+    {TTLS_CHAP, STR_CHAP}, {TTLS_MSCHAP, STR_MS_CHAP},  {TTLS_MSCHAPV2, STR_MS_CHAP_V2},
     {TTLS_PAP, STR_PAP},   {TTLS_EAP_MD5, STR_EAP_MD5},
 };
 
@@ -139,8 +140,8 @@ inline constexpr CodeText kPasswordModes[] = {
 };
 
 inline constexpr CodeText kTxPowers[] = {
-    {0, STR_AUTO},        {1, STR_100PERCENT}, {2, STR_75PERCENT}, {3, STR_50PERCENT},
-    {4, STR_25PERCENT},   {5, STR_10PERCENT},  {6, STR_LOWEST},
+    {0, STR_AUTO},      {1, STR_100PERCENT}, {2, STR_75PERCENT}, {3, STR_50PERCENT},
+    {4, STR_25PERCENT}, {5, STR_10PERCENT},  {6, STR_LOWEST},
 };
 
 inline constexpr CodeText kPreambles[] = {{0, STR_AUTO}, {1, STR_LONGPREAMBLE}};
@@ -181,7 +182,7 @@ constexpr int AuthFromRecord(LONG record)
 constexpr LONG EncryToRecord(int editorEncry)
 {
     return editorEncry >= 0 && editorEncry < static_cast<int>(std::size(kEncryRecord)) ? kEncryRecord[editorEncry]
-                                                                                      : Ndis802_11WEPDisabled;
+                                                                                       : Ndis802_11WEPDisabled;
 }
 
 constexpr int EncryFromRecord(LONG record)

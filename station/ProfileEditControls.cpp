@@ -9,8 +9,7 @@ namespace profedit {
 namespace {
 
 template <class TControlKind>
-TControlKind *Place(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
-                    int height)
+TControlKind *Place(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width, int height)
 {
     auto *control = new TControlKind(owner);
     control->Name = name;
@@ -55,8 +54,7 @@ TEdit *NewPageEdit(TComponent *owner, TWinControl *parent, const char *name, int
     return Place<TEdit>(owner, parent, name, left, top, width, 21);
 }
 
-TPanel *NewPagePanel(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
-                     int height)
+TPanel *NewPagePanel(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width, int height)
 {
     auto *panel = Place<TPanel>(owner, parent, name, left, top, width, height);
     panel->BevelOuter = bvNone;

@@ -122,8 +122,9 @@ void TFrameProfileEditEAPFast::OnEnterPage(int)
     else
         AddCodes(cBoxProvisioningTunnel, kPeapInner, {INNER_MSCHAPV2, INNER_TLS});
     const int chosen = ed.FrameProfileEdit8021X->cBoxTunnelAuthen->ItemIndex;
-    cBoxProvisioningTunnel->ItemIndex =
-        chosen >= 0 && chosen < cBoxProvisioningTunnel->Items->Count ? chosen : (cBoxProvisioningTunnel->Items->Count ? 0 : -1);
+    cBoxProvisioningTunnel->ItemIndex = chosen >= 0 && chosen < cBoxProvisioningTunnel->Items->Count
+                                            ? chosen
+                                            : (cBoxProvisioningTunnel->Items->Count ? 0 : -1);
     const bool enhanced = QNWLAPI.bEAPFastEnhancement != 0;
     chBoxProvisionMode->Enabled = enhanced;
     lblProvisioningTunnel->Enabled = enhanced;
@@ -313,8 +314,9 @@ void TFrameProfileEditEAPFast::SaveEapFast()
     w.bProvision = ed.m_bProvisionSel;
     w.bPAC = ed.m_bUsePACSel;
     if (ed.m_nEAPMethodSel == EAP_FAST)
-        w.nProvisioningTunnel =
-            ed.m_nProvTunnelSel == 2 ? INNER_GTC : ed.m_nProvTunnelSel == 1 ? INNER_TLS : INNER_MSCHAPV2;
+        w.nProvisioningTunnel = ed.m_nProvTunnelSel == 2   ? INNER_GTC
+                                : ed.m_nProvTunnelSel == 1 ? INNER_TLS
+                                                           : INNER_MSCHAPV2;
     w.strPACFilePath = ed.m_strPACPathSel;
     w.nPACCount = m_nPacCount;
     w.PACList.assign(static_cast<size_t>(m_nPacCount), PAC_ENTRY{});

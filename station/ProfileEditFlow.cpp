@@ -111,8 +111,7 @@ bool TFormProfileEdit::Dot1xPersistentWanted() const
         return false;
     const BOOL flags[] = {QNWLAPI.bPersistPEAP,     QNWLAPI.bPersistTLS_SmartCard, QNWLAPI.bPersistTTLS,
                           QNWLAPI.bPersistEAP_FAST, QNWLAPI.bPersistMD5,           QNWLAPI.bPersistLEAP};
-    return m_nEAPMethodSel >= 0 && m_nEAPMethodSel < static_cast<int>(std::size(flags)) &&
-           flags[m_nEAPMethodSel] == 1;
+    return m_nEAPMethodSel >= 0 && m_nEAPMethodSel < static_cast<int>(std::size(flags)) && flags[m_nEAPMethodSel] == 1;
 }
 
 bool TFormProfileEdit::Go(TFrameBase *page)
@@ -193,7 +192,7 @@ void TFormProfileEdit::NextFromSecurity()
             Finish();
         return;
     }
-    TFrameBase *next = UsesEap(m_nAuthMode)          ? static_cast<TFrameBase *>(FrameProfileEdit8021X)
+    TFrameBase *next = UsesEap(m_nAuthMode)           ? static_cast<TFrameBase *>(FrameProfileEdit8021X)
                        : m_nAuthMode == AUTH_WAPICERT ? static_cast<TFrameBase *>(FrameProfileEditWAPICert)
                                                       : static_cast<TFrameBase *>(FrameProfileEditKey);
     if (Go(next))
@@ -235,9 +234,8 @@ void TFormProfileEdit::NextFrom8021X()
             HandOver();
         else if (QNWLAPI.bPersistentConnect != 1)
             Go(FrameProfileEditSSO);
-        else if (QNWLAPI.bPersistEAP_FAST == 1 &&
-                 ((QNWLAPI.nWinOS <= 44 && !win7Starter) ||
-                  (win7Starter && QNWLAPI.bSupportPersistentForWin7Starter == 1)))
+        else if (QNWLAPI.bPersistEAP_FAST == 1 && ((QNWLAPI.nWinOS <= 44 && !win7Starter) ||
+                                                   (win7Starter && QNWLAPI.bSupportPersistentForWin7Starter == 1)))
             Go(FrameProfileEditSSO);
         else
             Finish();
@@ -430,10 +428,10 @@ void TFormProfileEdit::BackFromSso()
                  m_nAuthMode == AUTH_WPAPSK || m_nAuthMode == AUTH_WPA2PSK || method == EAP_MD5)
             to = FrameProfileEditKey;
         else if (method == EAP_FAST)
-            to = Vista()                                                        ? FrameProfileEdit8021X
-                 : (m_nPEAPTunnelSel == INNER_TLS || m_nProvTunnelSel == 1) ? static_cast<TFrameBase *>(
-                                                                                  FrameProfileEditServerCert)
-                                                                            : FrameProfileEditEAPFast;
+            to = Vista() ? FrameProfileEdit8021X
+                 : (m_nPEAPTunnelSel == INNER_TLS || m_nProvTunnelSel == 1)
+                     ? static_cast<TFrameBase *>(FrameProfileEditServerCert)
+                     : FrameProfileEditEAPFast;
         else if (method == EAP_LEAP)
             to = FrameProfileEdit8021X;
     } else if (Vista()) {

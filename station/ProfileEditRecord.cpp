@@ -303,9 +303,9 @@ void TFormProfileEdit::BuildProfileRecord(WLANPROFILE &p) const
     if (ReadDecimal(m_strChannel, channel))
         p.lFreq = QnCall(QNWLAPI.QNWL_ChannelToFrequency, static_cast<LONG>(channel));
     p.bUseDiagnostic = m_bUseDiagnostic;
-    p.b8021X = (m_nAuthMode == AUTH_8021X && m_nEncryption == ENC_WEP) ||
-               (p.enumNetworkType == 1 &&
-                (m_nAuthMode == AUTH_WPA || m_nAuthMode == AUTH_WPA2 || m_nAuthMode == AUTH_CCKM));
+    p.b8021X =
+        (m_nAuthMode == AUTH_8021X && m_nEncryption == ENC_WEP) ||
+        (p.enumNetworkType == 1 && (m_nAuthMode == AUTH_WPA || m_nAuthMode == AUTH_WPA2 || m_nAuthMode == AUTH_CCKM));
 
     const _WPA_INFO &w = m_WpaInfo;
     p.enumAuthenProtocol = w.nEAPMethod;

@@ -96,15 +96,15 @@ void TFrameProfileEditSSO::UpdateSsoControls()
     panelWarnMsg->Visible = false;
     const bool on = chBoxEnableSSO->Checked;
     if (Vista()) {
-        for (TControl *c : std::initializer_list<TControl *>{chBoxAllowMachineAuth, lblAuthenticationType,
-                                                             rBtnPreLogon, rBtnPostLogon})
+        for (TControl *c : std::initializer_list<TControl *>{chBoxAllowMachineAuth, lblAuthenticationType, rBtnPreLogon,
+                                                             rBtnPostLogon})
             c->Enabled = on;
         return;
     }
     chBoxEnablePersistentConnection->Enabled = on;
     if (!on) {
-        for (TControl *c : std::initializer_list<TControl *>{rBtnUseIDPWDinWinlogon, rBtnUseIDPWDinProfile,
-                                                             rBtnPromptIDPWD})
+        for (TControl *c :
+             std::initializer_list<TControl *>{rBtnUseIDPWDinWinlogon, rBtnUseIDPWDinProfile, rBtnPromptIDPWD})
             c->Enabled = false;
     } else if (chBoxEnablePersistentConnection->Checked) {
         // A persistent connection needs the profile's own credentials.
@@ -113,8 +113,8 @@ void TFrameProfileEditSSO::UpdateSsoControls()
         rBtnUseIDPWDinProfile->Enabled = true;
         rBtnUseIDPWDinProfile->Checked = true;
     } else {
-        for (TControl *c : std::initializer_list<TControl *>{rBtnUseIDPWDinWinlogon, rBtnUseIDPWDinProfile,
-                                                             rBtnPromptIDPWD})
+        for (TControl *c :
+             std::initializer_list<TControl *>{rBtnUseIDPWDinWinlogon, rBtnUseIDPWDinProfile, rBtnPromptIDPWD})
             c->Enabled = true;
     }
 }

@@ -9,8 +9,7 @@
 
 using namespace profedit;
 
-TFrameProfileEditSecurity::TFrameProfileEditSecurity(TFormProfileEdit *editor)
-    : TFrameBase(editor), m_pEditor(editor)
+TFrameProfileEditSecurity::TFrameProfileEditSecurity(TFormProfileEdit *editor) : TFrameBase(editor), m_pEditor(editor)
 {
     Name = "FrameProfileEditSecurity";
 

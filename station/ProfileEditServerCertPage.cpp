@@ -13,13 +13,11 @@ TFrameProfileEditServerCert::TFrameProfileEditServerCert(TFormProfileEdit *edito
 {
     Name = "FrameProfileEditServerCert";
 
-    chBoxEnableServerCert =
-        NewCheckBox(this, this, "chBoxEnableServerCert", 16, 8, 300, STR_ENABLE_SERVER_CERT);
+    chBoxEnableServerCert = NewCheckBox(this, this, "chBoxEnableServerCert", 16, 8, 300, STR_ENABLE_SERVER_CERT);
     chBoxEnableServerCert->OnClick = Method(this, &TFrameProfileEditServerCert::chBoxEnableServerCertClick);
     cBoxServerCert = NewDropDownList(this, this, "cBoxServerCert", 16, 32, 368);
     cBoxServerCert->OnChange = Method(this, &TFrameProfileEditServerCert::cBoxServerCertChange);
-    chBoxIntermidiateCert =
-        NewCheckBox(this, this, "chBoxIntermidiateCert", 16, 60, 300, STR_INTERMIDIATE_CERT);
+    chBoxIntermidiateCert = NewCheckBox(this, this, "chBoxIntermidiateCert", 16, 60, 300, STR_INTERMIDIATE_CERT);
     lblServerNameTxt = NewCaption(this, this, "lblServerNameTxt", 16, 80, 200, STR_SERVER_NAME);
     rBtnServerName = NewRadioButton(this, this, "rBtnServerName", 32, 100, 330, STR_MATCH_SERVER_NAME);
     rBtnDomainName = NewRadioButton(this, this, "rBtnDomainName", 32, 120, 330, STR_MATCH_DOMAIN_NAME);

@@ -60,8 +60,7 @@ std::string profedit::WapiSerialText(const unsigned char *serial, unsigned long 
     return text;
 }
 
-TFrameProfileEditWAPICert::TFrameProfileEditWAPICert(TFormProfileEdit *editor)
-    : TFrameBase(editor), m_pEditor(editor)
+TFrameProfileEditWAPICert::TFrameProfileEditWAPICert(TFormProfileEdit *editor) : TFrameBase(editor), m_pEditor(editor)
 {
     Name = "FrameProfileEditWAPICert";
 

@@ -7,8 +7,7 @@
 
 using namespace profedit;
 
-TFrameProfileEditWireless::TFrameProfileEditWireless(TFormProfileEdit *editor)
-    : TFrameBase(editor), m_pEditor(editor)
+TFrameProfileEditWireless::TFrameProfileEditWireless(TFormProfileEdit *editor) : TFrameBase(editor), m_pEditor(editor)
 {
     Name = "FrameProfileEditWireless";
 
@@ -50,8 +49,7 @@ void TFrameProfileEditWireless::OnEnterPage(int)
                                                              lblChannelText, cboxChannel})
             c->Visible = false;
     } else {
-        const bool apClient = winOS >= QNWL_WINOS_HOSTED && winOS <= 50 &&
-                              QnCall(QNWLAPI.QNWL_QueryOPMode) == 2;
+        const bool apClient = winOS >= QNWL_WINOS_HOSTED && winOS <= 50 && QnCall(QNWLAPI.QNWL_QueryOPMode) == 2;
         rBtnAdHoc->Enabled = !apClient;
     }
     cboxSSID->Text = m_pEditor->m_strSSID;

@@ -9,17 +9,14 @@
 // certificate was not issued by the AS; 6 already installed; 7 no room.
 #include "platform/win32/Paths.h"
 #include "sdk/QnWLAPIExports.h"
+#include "sim/world/Certificates.h"
 #include "sim/world/Journal.h"
 #include "sim/world/World.h"
 
-#include <openssl/bio.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,47 +53,24 @@ struct Entry {
     std::vector<Cert> as;
 };
 
-std::string NameText(X509_NAME *name)
+bool FromCertificate(const std::optional<sim::certs::Certificate> &c, Cert &out)
 {
-    char buf[256] = {};
-    X509_NAME_oneline(name, buf, sizeof buf);
-    return buf;
-}
-
-std::string TimeText(const ASN1_TIME *t)
-{
-    BIO *bio = BIO_new(BIO_s_mem());
-    if (!bio)
-        return {};
-    ASN1_TIME_print(bio, t);
-    char buf[128] = {};
-    const int n = BIO_read(bio, buf, sizeof buf - 1);
-    BIO_free(bio);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    if (!c)
+        return false;
+    out.der = c->der;
+    out.serial = c->serial;
+    out.issuer = c->issuer;
+    out.subject = c->subject;
+    out.subjectDer = c->subjectDer;
+    out.validFrom = c->validFrom;
+    out.validTo = c->validTo;
+    out.version = c->version;
+    return true;
 }
 
 bool ParseDer(const std::string &der, Cert &out)
 {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(der.data());
-    X509 *x = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-    if (!x)
-        return false;
-    out.der = der;
-    const ASN1_INTEGER *serial = X509_get0_serialNumber(x);
-    out.serial.assign(reinterpret_cast<const char *>(ASN1_STRING_get0_data(serial)),
-                      static_cast<size_t>(std::min(ASN1_STRING_length(serial), 32)));
-    out.issuer = NameText(X509_get_issuer_name(x));
-    out.subject = NameText(X509_get_subject_name(x));
-    unsigned char *buf = nullptr;
-    const int n = i2d_X509_NAME(X509_get_subject_name(x), &buf);
-    if (n > 0)
-        out.subjectDer.assign(reinterpret_cast<char *>(buf), static_cast<size_t>(std::min(n, 256)));
-    OPENSSL_free(buf);
-    out.validFrom = TimeText(X509_get0_notBefore(x));
-    out.validTo = TimeText(X509_get0_notAfter(x));
-    out.version = X509_get_version(x) + 1;
-    X509_free(x);
-    return true;
+    return FromCertificate(sim::certs::Parse(der), out);
 }
 
 // A certificate file chosen by the user: DER, or the first PEM block.
@@ -107,29 +81,7 @@ bool ReadCertFile(const char *path, Cert &out)
     const std::string name(path, strnlen(path, QNCERT_PATH_SIZE));
     if (name.empty() || name.size() >= QNCERT_PATH_SIZE)
         return false;
-    std::ifstream in(QnNativePath(name), std::ios::binary);
-    if (!in)
-        return false;
-    std::string data;
-    char buf[4096];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        data.append(buf, static_cast<size_t>(in.gcount()));
-        if (data.size() > kMaxCertFile)
-            return false;
-    }
-    if (ParseDer(data, out))
-        return true;
-    BIO *bio = BIO_new_mem_buf(data.data(), static_cast<int>(data.size()));
-    X509 *x = bio ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : nullptr;
-    BIO_free(bio);
-    if (!x)
-        return false;
-    unsigned char *der = nullptr;
-    const int n = i2d_X509(x, &der);
-    X509_free(x);
-    const bool ok = n > 0 && ParseDer(std::string(reinterpret_cast<char *>(der), static_cast<size_t>(n)), out);
-    OPENSSL_free(der);
-    return ok;
+    return FromCertificate(sim::certs::ReadFile(QnNativePath(name)), out);
 }
 
 // The entries as the registry store keeps them: per entry the user
