@@ -27,6 +27,9 @@ class EditorTest : public shelltest::ProgramTest {
 protected:
     void SetUp() override;
 
+public:
+    // The driving helpers are open to the case tables.
+
     // Starts the program on the scenario, with the settings the tests rely on.
     void StartWorld(const std::string &scenario);
 
