@@ -202,6 +202,17 @@ void TFrameProfileEditClientCert::FillClientCertList()
     cBoxClientCert->ItemIndex = 0;
     ShowCert(m_Certs.front());
     SelectByLabels();
+    // The certificate the profile holds stays chosen when the list is filled
+    // again, as the server page keeps its root.
+    const QT_BLOB_KEY &held = m_pEditor->m_WpaInfo.UserCert;
+    if (held.BlobLength > 0)
+        for (size_t i = 0; i < m_Certs.size(); ++i)
+            if (SameBlob(m_Certs[i], held)) {
+                cBoxClientCert->ItemIndex = static_cast<int>(i);
+                ShowCert(m_Certs[i]);
+                m_SelectedCert = m_Certs[i];
+                break;
+            }
 }
 
 void TFrameProfileEditClientCert::SelectStoredCertificate(const QT_BLOB_KEY &blob)

@@ -22,9 +22,9 @@ std::string EditorScenario(int winOS, const std::string &rest)
 {
     const fs::path stores = CertificateStores();
     return shelltest::ScenarioText("WinOS=" + std::to_string(winOS) + "\n", "", "",
-                                   "[Certificates]\nUserMY=" + (stores / "UserMY").string() +
-                                       "\nMachineMY=" + (stores / "MachineMY").string() +
-                                       "\nROOT=" + (stores / "ROOT").string() + "\n"
+                                   "[Certificates]\nUserMY=" + (stores / "UserMY").string() + "\nMachineMY=" +
+                                       (stores / "MachineMY").string() + "\nROOT=" + (stores / "ROOT").string() +
+                                       "\n"
                                        "[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\n"
                                        "Security=WPA2PSK\nCipher=AES\nKey=quenor-home-2026\n"
                                        "[AP.Office]\nSSID=QuenorCorp\nBSSID=00:11:22:33:44:88\nChannel=11\n"

@@ -126,8 +126,7 @@ const Check kChecks[] = {
      STR_IDREQUIRED},
     {"PeapWithoutPassword", 51, Security(AUTH_WPA2, ENC_AES), Credentials(EAP_PEAP, INNER_MSCHAPV2, "alice", ""),
      STR_PWDREQUIRED},
-    {"PeapWithBoth", 51, Security(AUTH_WPA2, ENC_AES), Credentials(EAP_PEAP, INNER_MSCHAPV2, "alice", "pw"),
-     kTaken},
+    {"PeapWithBoth", 51, Security(AUTH_WPA2, ENC_AES), Credentials(EAP_PEAP, INNER_MSCHAPV2, "alice", "pw"), kTaken},
     {"TlsWithoutIdentity", 51, Security(AUTH_WPA2, ENC_AES), Credentials(EAP_TLS, -1, "", ""), STR_IDREQUIRED},
     {"LeapWithWindowsPassword", 51, Security(AUTH_WPA2, ENC_AES),
      [](EditorTest &t) {
@@ -136,6 +135,7 @@ const Check kChecks[] = {
          c.Choose("cBoxPasswordMode", PWD_WINDOWS);
      },
      kTaken},
+    {"WapiCertWithoutCertificates", 51, Security(AUTH_WAPICERT, ENC_SMS4), kNothing, STR_NO_USER_CERT},
     {"XpMd5WithoutPassword", 25, Security(AUTH_8021X, ENC_WEP), Credentials(EAP_MD5, -1, "student", ""),
      STR_CHECKRULE4},
 };
@@ -202,7 +202,7 @@ TEST(ProfileNameNumber, OnlyNamesOfThePrefixCount)
         const char *name;
         bool tooLarge;
     } rows[] = {
-        {"PROF4294967295", true}, {"prof4294967296x", true}, {"PROF4294967294", false},
+        {"PROF4294967295", true}, {"prof4294967296x", true},   {"PROF4294967294", false},
         {"PROF", false},          {"MyPROF4294967295", false}, {"PROF00004294967295", true},
     };
     for (const Row &r : rows) {
@@ -221,7 +221,7 @@ TEST(CertificateExpiry, TheLastValidDayStillCounts)
         const char *expiration;
         bool expired;
     } rows[] = {
-        {"2026/05/15", false}, {"2026/05/14", true}, {"2026/04/30", true}, {"2025/12/31", true},
+        {"2026/05/15", false}, {"2026/05/14", true},  {"2026/04/30", true}, {"2025/12/31", true},
         {"2026/06/01", false}, {"2027/01/01", false}, {"2026/5/16", false}, {"", true},
     };
     for (const Row &r : rows) {

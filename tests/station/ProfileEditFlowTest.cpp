@@ -83,8 +83,7 @@ TEST_P(EditorWalk, NextAndBackFollowTheSecurity)
         // One installed user certificate with its AS certificate.
         auto table = std::make_unique<WAPI_CERT_TABLE>();
         ASSERT_NE(QNWLAPI.QnCertMgr_WriteUserASCert, nullptr);
-        ASSERT_EQ(QNWLAPI.QnCertMgr_WriteUserASCert(table.get(),
-                                                    (CertificateStores() / "UserMY" / "Carol.pem").c_str(),
+        ASSERT_EQ(QNWLAPI.QnCertMgr_WriteUserASCert(table.get(), (CertificateStores() / "UserMY" / "Carol.pem").c_str(),
                                                     (CertificateStores() / "ROOT" / "QuenorTestCA.pem").c_str()),
                   0);
     }

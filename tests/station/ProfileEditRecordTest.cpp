@@ -4,11 +4,11 @@
 
 #include "core/QnwlLib.h"
 #include "platform/vcl/ComCtrls.h"
-#include "ui/ResourceForm.h"
 #include "station/ProfileEditCodes.h"
 #include "station/ProfileEditForm.h"
-#include "station/ProfileEditServerCertPage.h"
 #include "station/ProfileEditSSOPage.h"
+#include "station/ProfileEditServerCertPage.h"
+#include "ui/ResourceForm.h"
 
 #include <cstring>
 
