@@ -47,6 +47,7 @@ struct Settings {
 };
 
 struct Player {
+    std::thread warmUp; // loads GStreamer's plug-ins before the first session needs them
     std::mutex mutex;
     Settings settings;
     std::atomic<int> state{PLAYER_NOTHING_SPECIAL};
@@ -170,6 +171,8 @@ public:
             if (RunCommands())
                 endState = PLAYER_STOPPED;
         }
+        if (m_mediaStart.joinable())
+            m_mediaStart.join();
         m_receiver.Stop();
         m_conn->Close();
         SetState(endState);
@@ -384,11 +387,15 @@ private:
             m_session = wdp::SessionId(m.Header("Session")).substr(0, 200);
             if (m_session.empty())
                 return Fail("SETUP answered without a session");
-            StartMedia();
+            // The player starts while PLAY is asked for; the source sends
+            // nothing before it answered.
+            m_mediaStart = std::thread([this] { StartMedia(); });
             Send(Pending::Play, "PLAY", SessionHeader());
             break;
         }
         case Pending::Play:
+            if (m_mediaStart.joinable())
+                m_mediaStart.join();
             SetState(PLAYER_PLAYING);
             if (!m_reportedPlay) {
                 m_reportedPlay = true;
@@ -433,6 +440,7 @@ private:
     bool m_error = false;
     bool m_reportedPlay = false;
     wdp::MediaReceiver m_receiver;
+    std::thread m_mediaStart;
 };
 
 void Post(Cmd c)
@@ -471,6 +479,8 @@ __attribute__((destructor)) void UnloadLibrary()
 {
     Post(Cmd::Stop);
     JoinClient();
+    if (P().warmUp.joinable())
+        P().warmUp.join();
 }
 
 } // namespace
@@ -486,6 +496,8 @@ int Create(HWND, int, int, int, int, int, int iOptions, const char *const *ppszO
     J::Write("Create", J::Args({N(iOptions), "{" + text + "}"}));
     sim::World::Instance();
     std::lock_guard<std::mutex> lock(P().mutex);
+    if (!P().warmUp.joinable())
+        P().warmUp = std::thread([] { wdp::EnsureGstreamer(); });
     P().settings.created = true;
     P().settings.options = std::move(options);
     return 0;

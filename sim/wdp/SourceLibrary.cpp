@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <optional>
 #include <poll.h>
 #include <random>
@@ -452,6 +454,9 @@ void AcceptLoop(int listenFd)
         const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        // Requests and answers are small and go back and forth: no batching.
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto session = std::make_shared<Session>();
         session->clientIP = wdp::PeerAddress(fd).substr(0, 63);
         session->conn = std::make_unique<wdp::RtspConnection>(fd);

@@ -96,8 +96,9 @@ std::vector<std::string> EngineTest::Journal() const
 {
     std::vector<std::string> lines;
     std::ifstream in(folder.Path() / "journal.txt");
+    // Each line starts with its time stamp and a space.
     for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+        lines.push_back(line.substr(line.find(' ') + 1));
     return lines;
 }
 
