@@ -164,9 +164,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "bench_wfd: run %d never reached PLAY\n", run);
             return 1;
         }
-        connectMs.push_back(std::chrono::duration<double, std::milli>(*FirstMessage(MSG_SINK_RECEIVE_M7_OK, from) -
-                                                                      start)
-                                .count());
+        connectMs.push_back(
+            std::chrono::duration<double, std::milli>(*FirstMessage(MSG_SINK_RECEIVE_M7_OK, from) - start).count());
 
         if (run == 0) {
             // The back channel: one packet at a time, each awaited.

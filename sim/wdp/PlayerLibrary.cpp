@@ -47,7 +47,6 @@ struct Settings {
 };
 
 struct Player {
-    std::thread warmUp; // loads GStreamer's plug-ins before the first session needs them
     std::mutex mutex;
     Settings settings;
     std::atomic<int> state{PLAYER_NOTHING_SPECIAL};
@@ -479,8 +478,6 @@ __attribute__((destructor)) void UnloadLibrary()
 {
     Post(Cmd::Stop);
     JoinClient();
-    if (P().warmUp.joinable())
-        P().warmUp.join();
 }
 
 } // namespace
@@ -495,9 +492,10 @@ int Create(HWND, int, int, int, int, int, int iOptions, const char *const *ppszO
     }
     J::Write("Create", J::Args({N(iOptions), "{" + text + "}"}));
     sim::World::Instance();
+    // GStreamer's plug-ins load now, not while a session waits for them.
+    wdp::EnsureGstreamer();
     std::lock_guard<std::mutex> lock(P().mutex);
-    if (!P().warmUp.joinable())
-        P().warmUp = std::thread([] { wdp::EnsureGstreamer(); });
+
     P().settings.created = true;
     P().settings.options = std::move(options);
     return 0;
