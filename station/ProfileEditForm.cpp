@@ -85,7 +85,6 @@ std::string ExtRegWpsStatusText(int nStatus, int nWPSMode)
 TFormProfileEdit::TFormProfileEdit(TComponent *AOwner) : TFormBase(AOwner)
 {
     Name = "FormProfileEdit";
-    Caption = "Profile";
     m_ScanCopy.assign(QNWLAPI.QNWL_GetWinOS && QNWLAPI.nWinOS < QNWL_WINOS_XP ? 0x8000 : 0x10000, 0);
 
     FrameProfileEditWireless = PlacePage(new TFrameProfileEditWireless(this), kPageHeight);

@@ -28,7 +28,7 @@ TFrameProfileEditSSO::TFrameProfileEditSSO(TFormProfileEdit *editor) : TFrameBas
     chBoxEnableSSO = NewCheckBox(this, this, "chBoxEnableSSO", 16, 6, 360, STR_ENABLE_SSO);
     chBoxEnableSSO->OnClick = Method(this, &TFrameProfileEditSSO::chBoxEnableSSOClick);
 
-    panelSSOforXP = NewPagePanel(this, this, "panelSSOforXP", 0, 28, 400, 90);
+    panelSSOforXP = NewPagePanel(this, this, "panelSSOforXP", 0, 28, 400, PersistentOnly() ? 24 : 90);
     chBoxEnablePersistentConnection =
         NewCheckBox(this, panelSSOforXP, "chBoxEnablePersistentConnection", 16, 2, 360,
                     PersistentOnly() ? STR_PROF_SSO_ENABLE_PRE_LOGON : STR_SSO_ENABLE_PERSISTENT_CONNECTION);
@@ -49,16 +49,20 @@ TFrameProfileEditSSO::TFrameProfileEditSSO(TFormProfileEdit *editor) : TFrameBas
     rBtnPreLogon = NewRadioButton(this, panelSSOforVista, "rBtnPreLogon", 32, 45, 352, STR_PROF_SSO_PRE_LOGON);
     rBtnPostLogon = NewRadioButton(this, panelSSOforVista, "rBtnPostLogon", 32, 66, 352, STR_PROF_SSO_POST_LOGON);
 
-    lblRecommendMsg = NewTransparentLabel(this, this, "lblRecommendMsg", 16, 118, 276, 30,
+    // Below the persistent-connection box, which is all the panel shows then.
+    lblRecommendMsg = NewTransparentLabel(this, this, "lblRecommendMsg", 16, 56, 368, 30,
                                           PersistentOnly() ? UIStr(STR_SSO_RECOMMEND_MSG) : std::string());
     lblRecommendMsg->WordWrap = true;
     lblRecommendMsg->Visible = PersistentOnly();
-    panelWarnMsg = NewPagePanel(this, this, "panelWarnMsg", 16, 148, 276, 22);
-    lblWarnMsg = NewTransparentLabel(this, panelWarnMsg, "lblWarnMsg", 0, 0, 276, 22);
+    panelWarnMsg = NewPagePanel(this, this, "panelWarnMsg", 16, 92, 368, 44);
+    lblWarnMsg = NewTransparentLabel(this, panelWarnMsg, "lblWarnMsg", 0, 0, 368, 44);
     lblWarnMsg->WordWrap = true;
 
     rBtnUseIDPWDinProfile->Checked = true;
     rBtnPreLogon->Checked = true;
+    const bool xp = !Vista() || PersistentOnly();
+    panelSSOforXP->Visible = xp;
+    panelSSOforVista->Visible = !xp;
 }
 
 void TFrameProfileEditSSO::OnEnterPage(int)
@@ -66,6 +70,8 @@ void TFrameProfileEditSSO::OnEnterPage(int)
     const bool xp = !Vista() || PersistentOnly();
     panelSSOforXP->Visible = xp;
     panelSSOforVista->Visible = !xp;
+    // The persistent-connection page shows the panel's first box only.
+    panelSSOforXP->Height = PersistentOnly() ? 24 : 90;
     if (PersistentOnly())
         ShowPersistentOnly();
     else

@@ -233,4 +233,37 @@ TEST_F(EditorTest, RenamingTheActiveProfileResetsTheConnectionSettings)
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{UIStr(STR_DUPLIPROF)});
 }
 
+// An EAP-FAST profile of the WPA family opens the system's EAP
+// configuration after it is stored, on newer systems only.
+TEST_F(EditorTest, EapFastOpensTheSystemConfigurationOnNewerSystems)
+{
+    struct Case {
+        const char *name;
+        int winOS;
+        int auth;
+        bool shown;
+    } cases[] = {
+        {"WPA2 on a newer system", 41, AUTH_WPA2, true},
+        {"802.1X on a newer system", 41, AUTH_8021X, true},
+        {"WPA2 on an older system", 25, AUTH_WPA2, false},
+        {"WPA2-PSK on a newer system", 41, AUTH_WPA2PSK, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWorld(EditorScenario(c.winOS));
+        TFormProfileEdit &ed = Editor();
+        ed.ResetProfileFields();
+        ed.m_strProfileName = ed.m_strOrigProfileName = "Fast";
+        ed.m_strSSID = "QuenorCorp";
+        ed.m_nAuthMode = c.auth;
+        ed.m_nEncryption = c.auth == AUTH_8021X ? ENC_WEP : ENC_AES;
+        ed.m_WpaInfo.nEAPMethod = EAP_FAST;
+        const size_t mark = Mark();
+        ed.WriteBackProfileToRegistry();
+        EXPECT_FALSE(Calls("QNWL_WritePACList(", mark).empty());
+        EXPECT_EQ(!Calls("QNWL_StartEapHostPeerInvokeConfigUI(\"Fast\"", mark).empty(), c.shown);
+        Application->DestroyForms();
+    }
+}
+
 } // namespace

@@ -64,6 +64,12 @@ TEST_F(EditorWapi, TheManualChoiceIsFoundAgainAndAutomaticKeepsNone)
     EXPECT_EQ(Editor().m_UserCertIdentity.Length, 0);
     EXPECT_EQ(Editor().m_ASCertIdentity.Length, 0);
     EXPECT_EQ(certs->ItemIndex, -1);
+
+    // The certificate centre is the advanced window's certificate tab.
+    auto *advanced = dynamic_cast<TCustomForm *>(Application->FindComponent("FormAdvanced"));
+    ASSERT_NE(advanced, nullptr);
+    Control<TControl>("BtnWAPICertCenter")->Click();
+    EXPECT_TRUE(advanced->Visible);
     Editor().SysBtnCloseClick(nullptr);
 }
 
