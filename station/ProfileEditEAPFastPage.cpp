@@ -2,6 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
+#include "core/Text.h"
 #include "station/ProfileEdit8021XPage.h"
 #include "station/ProfileEditControls.h"
 #include "station/ProfileEditForm.h"
@@ -42,12 +43,6 @@ std::string ReplaceFormat(std::string text, const std::string &value)
         }
     }
     return text;
-}
-
-void PutField(char *field, size_t size, const std::string &text)
-{
-    std::memset(field, 0, size);
-    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
 }
 
 } // namespace
@@ -323,8 +318,8 @@ void TFrameProfileEditEAPFast::SaveEapFast()
     for (int i = 0; i < m_nPacCount; ++i) {
         PAC_ENTRY &e = w.PACList[static_cast<size_t>(i)];
         e.bUsed = static_cast<ULONG>(m_PacTable[i].nUsed);
-        PutField(e.PacName, sizeof e.PacName, m_PacTable[i].strName);
-        PutField(e.PacFilePath, sizeof e.PacFilePath, m_PacTable[i].strPath);
+        qn::CopyToField(e.PacName, m_PacTable[i].strName);
+        qn::CopyToField(e.PacFilePath, m_PacTable[i].strPath);
     }
 }
 

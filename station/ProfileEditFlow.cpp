@@ -487,11 +487,14 @@ bool TFormProfileEdit::CheckWirelessPage()
         Refuse(STR_INPUTPROFILENAME);
         return false;
     }
-    if (name.find_first_not_of(" \t") == std::string::npos) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; })) {
         Refuse(STR_PURESPACE_PROFILENAME);
         return false;
     }
-    if (name.size() > 32) {
+    // Characters, not bytes: a name is UTF-8.
+    const auto characters =
+        std::count_if(name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    if (characters > 32) {
         Refuse(STR_PROFILENAMELENGTH);
         return false;
     }

@@ -2,6 +2,7 @@
 // editing state and the pages, and writing the editing state back.
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
+#include "core/Text.h"
 #include "platform/win32/Window.h"
 #include "station/ProfileEdit8021XPage.h"
 #include "station/ProfileEditAdvancedPage.h"
@@ -28,20 +29,25 @@ namespace {
 // More PAC entries than this are not read.
 constexpr ULONG kMaxPacEntries = 256;
 
-// The text of a fixed field: up to its first zero, never past the field.
 template <size_t N>
 std::string Field(const char (&field)[N])
 {
-    return std::string(field, strnlen(field, N));
+    return std::string(qn::FieldText(field));
 }
 
-// Copies text into a field, cut to the field's size less one byte: the
-// field keeps its terminating zero.
+// Texts longer than their field are cut to the field's size less one byte,
+// on a character boundary: the field keeps its terminating zero.
 template <size_t N>
 void PutText(char (&field)[N], const std::string &text)
 {
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+    qn::CopyToField(field, text);
+}
+
+// How much of a text fits `room` bytes: all of it when it fits (whatever
+// its bytes), else a cut that splits no character.
+size_t CutLength(const std::string &text, size_t room)
+{
+    return text.size() <= room ? text.size() : qn::Utf8SafeLength(text.data(), room);
 }
 
 // A decimal integer at the start of the text (after blanks and a sign), as
@@ -278,7 +284,7 @@ void TFormProfileEdit::LoadProfileToPages()
 void TFormProfileEdit::BuildProfileRecord(WLANPROFILE &p) const
 {
     p = {};
-    const size_t ssidLength = std::min<size_t>(m_strSSID.size(), sizeof p.SSID.Ssid);
+    const size_t ssidLength = CutLength(m_strSSID, sizeof p.SSID.Ssid);
     p.SSID.SsidLength = static_cast<ULONG>(ssidLength);
     std::memcpy(p.SSID.Ssid, m_strSSID.data(), ssidLength);
     p.enumNetworkType = m_nNetworkType;
@@ -324,7 +330,7 @@ void TFormProfileEdit::BuildProfileRecord(WLANPROFILE &p) const
     PutText(p.chServerName, w.strServerName);
     PutText(p.chDomainName, w.strDomainName);
     // A 64-character key fills the field without a terminator.
-    const size_t pskLength = std::min(m_strPSK.size(), sizeof p.chPskKey);
+    const size_t pskLength = CutLength(m_strPSK, sizeof p.chPskKey);
     std::memcpy(p.chPskKey, m_strPSK.data(), pskLength);
     p.nIDModeIndex = w.nIDModeIndex;
     p.nPskKeyLen = static_cast<LONG>(pskLength);

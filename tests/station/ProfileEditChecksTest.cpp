@@ -86,12 +86,21 @@ std::function<void(EditorTest &)> Name(const std::string &name, const std::strin
 }
 
 const auto kNothing = [](EditorTest &) {};
+
+std::string Repeat(const std::string &text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
 const std::string k64Hex(64, 'a');
 
 const Check kChecks[] = {
     {"NameEmpty", 51, kNothing, Name(""), STR_INPUTPROFILENAME},
     {"NameBlanks", 51, kNothing, Name("   "), STR_PURESPACE_PROFILENAME},
     {"NameTooLong", 51, kNothing, Name(std::string(33, 'n')), STR_PROFILENAMELENGTH},
+    {"NameOf32AccentedCharacters", 51, kNothing, Name(Repeat("\xC3\xA9", 32)), kTaken},
     {"NameOfTheLargestNumber", 51, kNothing, Name("prof4294967295"), STR_PROFILENAME_INVALIDINT},
     {"NameBelowTheLargestNumber", 51, kNothing, Name("PROF4294967294"), kTaken},
     {"NameOfAStoredProfile", 51, kNothing, Name("Home"), STR_DUPLIPROF},
