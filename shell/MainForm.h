@@ -217,6 +217,10 @@ public:
     BOOL DeleteTrayIcon();
     HICON GetTrayIconHandle(int state);
     std::string GetTrayTipText(int state);
+    // On a desktop without a notification area, at start: says so once, keeps
+    // the main window in the task bar (minimised unless it was shown) and lets
+    // the desktop's own close request end the program.
+    void KeepReachableWithoutTray(bool mainShown);
 
     // Message dispatch.
     void Dispatch(TMessage &Message) override;

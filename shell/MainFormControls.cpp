@@ -20,6 +20,7 @@
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
 #include "platform/vcl/Gdi.h"
+#include "platform/vcl/TrayIcon.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/Sync.h"
@@ -617,8 +618,13 @@ void TFormMain::SysBtnCloseClick(TObject *Sender)
         FormHotSpot->SysBtnCloseClick(Sender);
     if (FormWFADispDevDetailInfo)
         FormWFADispDevDetailInfo->SysBtnCloseClick(Sender);
-    Hide();
-    ShowWindow(Application->Handle, SW_HIDE);
+    if (SystemTrayAvailable()) {
+        Hide();
+        ShowWindow(Application->Handle, SW_HIDE);
+    } else {
+        // No tray to go into: the window stays reachable in the task bar.
+        WindowState = wsMinimized;
+    }
     DebugLog(3, "[QnUI] m_bMinimizeToTray =  %d\n", m_bMinimizeToTray);
     Application->ShowMainForm = false;
 }

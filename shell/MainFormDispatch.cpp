@@ -89,6 +89,11 @@ void TFormMain::OnTrayIconMessage(TMessage &Message)
 void TFormMain::OnAppRestore(TObject *Sender)
 {
     if (m_bMinimizeToTray) {
+        // Back from the task bar as from the tray: shown anew, so the show handler lays it out.
+        if (WindowState == wsMinimized) {
+            Hide();
+            WindowState = wsNormal;
+        }
         ShowWindow(Application->Handle, SW_SHOW);
         if (QNWLAPI.bWiFiDirectStandAlone) {
             Application->ShowMainForm = false;

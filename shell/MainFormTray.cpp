@@ -9,9 +9,11 @@
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
 #include "platform/vcl/Gdi.h"
+#include "platform/vcl/TrayIcon.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/Time.h"
+#include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
 
 #include <algorithm>
@@ -348,4 +350,23 @@ void TFormMain::OnTrayExit(TObject *Sender)
     StopMainTimers();
     Application->Terminate();
     DebugLog(3, "[QnUI] <-- TFormMain::OnTrayExit\n");
+}
+
+void TFormMain::KeepReachableWithoutTray(bool mainShown)
+{
+    DebugLog(3, "[QnUI] No notification area: the main window stays in the task bar%s\n",
+             mainShown ? "" : ", minimised");
+    // The tray menu's Exit is out of reach; the task bar's close takes its place.
+    OnClose = [this](TObject *, TCloseAction &action) {
+        action = caNone;
+        OnTrayExit(this);
+    };
+    if (!mainShown) {
+        WindowState = wsMinimized;
+        Show();
+    }
+    ShowMessageBox(UIStr(STR_QUENOR_CONFIG_TITLE) +
+                       " cannot wait in the notification area: this desktop has none. Its window stays in the task "
+                       "bar instead; the close button minimises it, and closing it from the task bar ends the program.",
+                   0);
 }

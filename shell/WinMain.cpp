@@ -19,6 +19,7 @@
 #include "display/WiFiDisplayWarning.h"
 #include "hotspot/HotSpotForm.h"
 #include "platform/vcl/Gdi.h"
+#include "platform/vcl/TrayIcon.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/Sync.h"
 #include "platform/win32/Window.h"
@@ -200,7 +201,8 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
         QnCall(QNWLAPI.QNWL_CreateShortCut, exePath.c_str(), QNWLAPI.szShortCut_FolderName,
                QNWLAPI.szShortCut_IconName);
 
-        if (!IsSilentStart(lpCmdLine) && FormMain && FormMain->m_bDeviceExist == 1) {
+        const bool mainShown = !IsSilentStart(lpCmdLine) && FormMain && FormMain->m_bDeviceExist == 1;
+        if (mainShown) {
             if (QNWLAPI.bWiFiDirectStandAlone)
                 FormMain->BtnWiFiDirectClick(nullptr);
             else
@@ -212,6 +214,8 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
 
         ShowWindow(Application->Handle, SW_HIDE);
         Application->ShowMainForm = false;
+        if (FormMain && !SystemTrayAvailable())
+            FormMain->KeepReachableWithoutTray(mainShown);
         Application->Run();
     } catch (const std::exception &e) {
         Application->ShowException(e);

@@ -3,6 +3,25 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/qt/QtBridge.h"
 
+namespace {
+std::function<bool()> &TrayProbe()
+{
+    static auto *probe = new std::function<bool()>;
+    return *probe;
+}
+} // namespace
+
+bool SystemTrayAvailable()
+{
+    const std::function<bool()> &probe = TrayProbe();
+    return probe ? probe() : vclqt::SystemTrayAvailable();
+}
+
+void SetSystemTrayProbe(std::function<bool()> probe)
+{
+    TrayProbe() = std::move(probe);
+}
+
 TTrayIcon::TTrayIcon(TComponent *AOwner) : TComponent(AOwner), FIcon(new TIcon)
 {
     vclqt::EnsureApplication();

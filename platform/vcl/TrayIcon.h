@@ -5,7 +5,16 @@
 // shell reports them) and become the events below; posting that message simulates them.
 #include "platform/vcl/Menus.h"
 
+#include <functional>
+
 class QSystemTrayIcon;
+
+// Whether the desktop has a notification area that shows tray icons (a
+// StatusNotifierItem host or an XEmbed tray). The desktop is asked unless a
+// probe was set in its place, which is how tests answer it; a null probe asks
+// the desktop again.
+bool SystemTrayAvailable();
+void SetSystemTrayProbe(std::function<bool()> probe);
 
 enum TBalloonFlags { bfNone, bfInfo, bfWarning, bfError };
 

@@ -11,6 +11,10 @@ using namespace e2e;
 namespace {
 
 constexpr const char *kCreated = "[QnUI] <-- FormMain::FormCreate()";
+// The offscreen platform has no notification area: the program keeps its main
+// window in the task bar instead, minimised where it would be in the tray.
+constexpr const char *kNoTray = "[QnUI] No notification area: the main window stays in the task bar";
+const std::string kNoTrayMinimised = std::string(kNoTray) + ", minimised";
 
 class E2EShell : public ProgramTest {
 protected:
@@ -25,7 +29,7 @@ TEST_F(E2EShell, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
     Process first(folder, {"-s"}, LogFile("first.log"));
     ASSERT_TRUE(first.WaitForLog(kCreated, kStart)) << first.Log();
     ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart));
-    EXPECT_EQ(first.Log().find("[QnUI] TFormMain::FormShow"), std::string::npos);
+    ASSERT_TRUE(first.WaitForLog(kNoTrayMinimised, kStart)) << first.Log();
 
     // The second instance gets a journal of its own: it must not touch the library.
     const std::string secondJournal = (folder.Root() / "second-journal.txt").string();
@@ -33,8 +37,10 @@ TEST_F(E2EShell, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
     EXPECT_EQ(second.WaitExit(kExit), 0) << second.Log();
     EXPECT_TRUE(JournalCalls(secondJournal).empty()) << ReadFile(secondJournal);
     EXPECT_TRUE(first.WaitForLog(">>MSG_UI_SHOW<<", kExit)) << first.Log();
-    // The wake-up shows the main window of the running instance.
-    EXPECT_TRUE(first.WaitForLog("[QnUI] TFormMain::FormShow", kExit)) << first.Log();
+    // The wake-up shows the main window of the running instance anew.
+    EXPECT_TRUE(first.WaitForLog("::OnAppRestore", kExit)) << first.Log();
+    const std::string woken = first.Log();
+    EXPECT_NE(woken.find("[QnUI] TFormMain::FormShow", woken.find(">>MSG_UI_SHOW<<")), std::string::npos) << woken;
     EXPECT_TRUE(first.Running());
 
     PostExit(first);
@@ -89,13 +95,13 @@ TEST_P(E2ETray, TrayIconMouseMessagesReachTheMainWindow)
     if (GetParam().logged)
         EXPECT_NE(log.find(GetParam().logged), std::string::npos) << log;
     else
-        EXPECT_EQ(log.find("[QnUI] TFormMain::FormShow"), std::string::npos) << log;
+        EXPECT_EQ(log.find("::OnAppRestore"), std::string::npos) << log;
     EXPECT_EQ(log.find("[QnUI]TFormMain::ShowPopMenu") != std::string::npos, GetParam().mouseMessage == 517);
     PostExit(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(MouseMessages, E2ETray,
-                         ::testing::Values(TrayCase{"DoubleClickOpensTheMainWindow", 515, "[QnUI] TFormMain::FormShow"},
+                         ::testing::Values(TrayCase{"DoubleClickOpensTheMainWindow", 515, "::OnAppRestore"},
                                            TrayCase{"RightButtonUpOpensTheMenu", 517, "[QnUI]TFormMain::ShowPopMenu"},
                                            TrayCase{"SingleClickDoesNothing", 514, nullptr},
                                            TrayCase{"RightButtonDownDoesNothing", 516, nullptr}),
@@ -124,9 +130,11 @@ TEST_P(E2EStart, MainWindowIsShownUnlessTheCommandLineIsExactlySilent)
 {
     Process program(folder, GetParam().args, LogFile("program.log"));
     ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
-    // The show decision is made before the firewall entry.
-    ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart));
-    EXPECT_EQ(program.Log().find("[QnUI] TFormMain::FormShow") != std::string::npos, GetParam().shown) << program.Log();
+    ASSERT_TRUE(program.WaitForLog(kNoTray, kStart)) << program.Log();
+    const std::string log = program.Log();
+    EXPECT_NE(log.find("[QnUI] TFormMain::FormShow"), std::string::npos) << log;
+    // Not shown by the start: minimised in the task bar where it would wait in the tray.
+    EXPECT_EQ(log.find(kNoTrayMinimised) == std::string::npos, GetParam().shown) << log;
     PostExit(program);
 }
 
@@ -137,14 +145,15 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, E2EStart,
                                            StartCase{"OtherArgument", {"-x"}, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(E2EShell, WithoutAnAdapterNothingIsShownAndTheTrayRemains)
+TEST_F(E2EShell, WithoutAnAdapterTheMainWindowWaitsMinimisedAndTheTrayIconIsSet)
 {
     folder.WriteScenario("[World]\nWinOS=51\n[Adapter]\nDescription=Unplugged Adapter\nPresent=0\n");
     Process program(folder, {}, LogFile("program.log"));
     ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
     ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart));
+    ASSERT_TRUE(program.WaitForLog(kNoTray, kStart)) << program.Log();
     const std::string log = program.Log();
-    EXPECT_EQ(log.find("[QnUI] TFormMain::FormShow"), std::string::npos) << log;
+    EXPECT_NE(log.find(kNoTrayMinimised), std::string::npos) << log;
     EXPECT_NE(log.find("[QnUI] TFormMain::SetTrayIcon"), std::string::npos);
     EXPECT_TRUE(program.Running());
     PostExit(program);

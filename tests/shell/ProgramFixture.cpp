@@ -1,6 +1,7 @@
 #include "ProgramFixture.h"
 
 #include "core/QnwlLib.h"
+#include "platform/vcl/TrayIcon.h"
 #include "platform/vcl/Vcl.h"
 #include "shell/MainForm.h"
 #include "shell/WinMain.h"
@@ -43,6 +44,9 @@ void ProgramTest::SetUp()
     ::setenv("QNSIM_JOURNAL", JournalPath().c_str(), 1);
     if (recordBoxes)
         SetDialogHook(&dialogs);
+    // The desktop the program is written for has a notification area; the
+    // offscreen platform has none. Tests of a desktop without one say so.
+    SetSystemTrayProbe([] { return true; });
 }
 
 void ProgramTest::TearDown()
@@ -51,6 +55,7 @@ void ProgramTest::TearDown()
     m_watches.clear();
     Application->DestroyForms();
     SetDialogHook(nullptr);
+    SetSystemTrayProbe(nullptr);
     ::unsetenv("QNSIM_SCENARIO");
     sim::World::Instance().Reload();
     ::unsetenv("QNSIM_JOURNAL");

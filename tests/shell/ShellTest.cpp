@@ -48,6 +48,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 // The windows on a world of one adapter; the tray menu is recorded as it
 // pops up and nothing is chosen.
 class ShellWindows : public shelltest::ProgramTest {
@@ -187,6 +189,63 @@ TEST_F(ShellWindows, TrayMenuFollowsTheWindowsEditionAndConfiguration)
         FormMain->ShowPopMenu();
         EXPECT_EQ(dialogs.menuCaptions, r.items);
     }
+}
+
+// With a notification area the close button hides the main window into it;
+// without one the window is minimised instead and stays in the task bar. Either
+// way the tray's Launch brings it back.
+TEST_F(ShellWindows, CloseButtonHidesIntoTheTrayOrMinimisesWithoutOne)
+{
+    m_bMinimizeToTray = 1; // as the start sets it
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "tray" : "no tray");
+        SetSystemTrayProbe([tray] { return tray; });
+        FormMain->Show();
+        FormMain->SysBtnCloseClick(FormMain->SysBtnClose);
+        EXPECT_EQ(FormMain->Visible(), !tray);
+        EXPECT_EQ(FormMain->WindowState(), tray ? wsNormal : wsMinimized);
+        FormMain->OnTrayLaunch(nullptr);
+        EXPECT_TRUE(FormMain->Visible());
+        EXPECT_EQ(FormMain->WindowState(), wsNormal);
+    }
+    SetSystemTrayProbe(nullptr);
+}
+
+// A start on a desktop without a notification area says so once and leaves the
+// main window in the task bar; the desktop's close request ends the program as
+// the tray menu's Exit would.
+TEST_F(ShellWindows, StartWithoutTrayTellsOnceAndKeepsTheWindowInTheTaskBar)
+{
+    SetSystemTrayProbe([] { return false; });
+    std::vector<std::string> boxes;
+    Watch(10ms, [&] {
+        if (FormMessageBox->Visible && FormMessageBox->ModalResult == mrNone) {
+            boxes.push_back(FormMessageBox->m_strMessage);
+            FormMessageBox->ModalResult = mrOk;
+        }
+    });
+    struct Case {
+        const char *name;
+        bool shown; // by the start itself: not silent, adapter present
+        TWindowState state;
+    };
+    for (const Case &c : {Case{"SilentOrNoAdapter", false, wsMinimized}, Case{"Shown", true, wsNormal}}) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        FormMain->Hide();
+        FormMain->WindowState = wsNormal;
+        if (c.shown)
+            FormMain->Show();
+        FormMain->KeepReachableWithoutTray(c.shown);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(UIStr(STR_QUENOR_CONFIG_TITLE)), std::string::npos) << boxes[0];
+        EXPECT_TRUE(FormMain->Visible());
+        EXPECT_EQ(FormMain->WindowState(), c.state);
+    }
+    EXPECT_FALSE(Application->Terminated);
+    FormMain->UserClose();
+    EXPECT_TRUE(Application->Terminated);
+    SetSystemTrayProbe(nullptr);
 }
 
 TEST(ShellCommandLine, OnlyExactlyDashSInAnyCaseIsSilent)
