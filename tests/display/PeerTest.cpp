@@ -36,8 +36,8 @@ TEST_F(PeerTest, TheSimulatedSinkPlaysTheSourceAndEndsWithItsTeardown)
             source->TriggerTeardown();
         }
     };
-    const int code = testsupport::RunProgram({std::string(QN_BIN_DIR) + "/qnwfdsink", address, "--seconds", "20"},
-                                             options);
+    const int code =
+        testsupport::RunProgram({std::string(QN_BIN_DIR) + "/qnwfdsink", address, "--seconds", "20"}, options);
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("Playing"), std::string::npos) << output;
     EXPECT_EQ(source->PrimarySinkIP(), std::string()); // reset when the server stopped
