@@ -3,6 +3,7 @@
 #include "advanced/MFPTestForm.h"
 #include "advanced/nSettingForm.h"
 #include "core/DebugLog.h"
+#include "core/Helpers.h"
 #include "core/QnwlLib.h"
 #include "ui/ResourceForm.h"
 
@@ -15,10 +16,10 @@ TFormAdvanced::TFormAdvanced(TComponent *AOwner) : TFormBase(AOwner)
     ClientHeight = 380;
 
     FrameAdvancedWireless = PlacePage(new TFrameAdvancedWireless(this), 334);
-    FrameAdvancedCertManagement = NewPage("FrameAdvancedCertManagement", 334);
-    FrameAdvancedCCX = NewPage("FrameAdvancedCCX", 334);
-    FrameAdvancedWMM = NewPage("FrameAdvancedWMM", 334);
-    FrameAdvancedTest = NewPage("FrameAdvancedTest", 334);
+    FrameAdvancedCertManagement = PlacePage(new TFrameAdvancedCertManagement(this), 334);
+    FrameAdvancedCCX = PlacePage(new TFrameAdvancedCCX(this), 334);
+    FrameAdvancedWMM = PlacePage(new TFrameAdvancedWMM(this), 334);
+    FrameAdvancedTest = PlacePage(new TFrameAdvancedTest(this), 334);
 
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormAdvanced::SysBtnCloseClick);
@@ -70,6 +71,7 @@ void TFormAdvanced::InitSkinAndText()
         SetImagePictures(TabBtnTest, r.ImgBtnAdvancedTest_Normal, r.ImgBtnAdvancedTest_Down,
                          r.ImgBtnAdvancedTest_Disabled);
     }
+    FrameAdvancedCertManagement->InitSkin();
     lblCaptionText->Caption = UIStr(STR_BtnHintAdvanced);
     SysBtnClose->Hint = UIStr(STR_BtnHintClose);
     TabBtnWireless->Hint = UIStr(STR_BtnHintAdvanced);
@@ -101,7 +103,7 @@ void TFormAdvanced::FormShow(TObject *Sender)
             LayoutTabButton(false, tab, key);
         }
     };
-    offer(TabBtnCertCenter, QNWLAPI.bSupportWAPI == 1, TAB_CERT);
+    offer(TabBtnCertCenter, QNWLAPI.bSupportWAPI == 1 && IsAdapterTypeAtLeast4() != 0, TAB_CERT);
     offer(TabBtnCCX, QNWLAPI.bSupportCCX == 1, TAB_CCX);
     offer(TabBtnWMM, QNWLAPI.bSupportWMM == 1, TAB_WMM);
     offer(TabBtnTest, QNWLAPI.bShowTestDialog == 1, TAB_TEST);

@@ -1,5 +1,9 @@
 #pragma once
 // The advanced settings window and its tabs.
+#include "advanced/AdvancedCCXPage.h"
+#include "advanced/AdvancedCertManagementPage.h"
+#include "advanced/AdvancedTestPage.h"
+#include "advanced/AdvancedWMMPage.h"
 #include "advanced/AdvancedWirelessPage.h"
 #include "ui/BaseForm.h"
 #include "ui/BaseFrame.h"
@@ -26,10 +30,10 @@ public:
     TQnImage *TabBtnWMM = nullptr;
     TQnImage *TabBtnTest = nullptr;
     TFrameAdvancedWireless *FrameAdvancedWireless = nullptr;
-    TFrameBase *FrameAdvancedCertManagement = nullptr;
-    TFrameBase *FrameAdvancedCCX = nullptr;
-    TFrameBase *FrameAdvancedWMM = nullptr;
-    TFrameBase *FrameAdvancedTest = nullptr;
+    TFrameAdvancedCertManagement *FrameAdvancedCertManagement = nullptr;
+    TFrameAdvancedCCX *FrameAdvancedCCX = nullptr;
+    TFrameAdvancedWMM *FrameAdvancedWMM = nullptr;
+    TFrameAdvancedTest *FrameAdvancedTest = nullptr;
 
     TabSlot m_aTabSlot[kTabSlots];
     int m_nLastTabSlot = -1;

@@ -87,4 +87,48 @@ std::string Utf16ToUtf8(const WCHAR *s, int maxUnits)
     return out;
 }
 
+size_t Utf8ToUtf16(std::string_view text, WCHAR *buffer, size_t units)
+{
+    if (!buffer || units == 0)
+        return 0;
+    size_t n = 0;
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const size_t extra = b < 0x80             ? 0
+                             : (b & 0xE0) == 0xC0 ? 1
+                             : (b & 0xF0) == 0xE0 ? 2
+                             : (b & 0xF8) == 0xF0 ? 3
+                                                  : 4;
+        char32_t c = 0xFFFD;
+        size_t used = 1;
+        if (extra == 0) {
+            c = b;
+        } else if (extra < 4 && i + extra < text.size()) {
+            char32_t v = b & (0x3Fu >> extra);
+            bool ok = true;
+            for (size_t k = 1; ok && k <= extra; ++k) {
+                const auto t = static_cast<unsigned char>(text[i + k]);
+                ok = (t & 0xC0) == 0x80;
+                v = (v << 6) | (t & 0x3F);
+            }
+            if (ok && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF)) {
+                c = v;
+                used = extra + 1;
+            }
+        }
+        const size_t need = c >= 0x10000 ? 2 : 1;
+        if (n + need + 1 > units)
+            break;
+        if (need == 2) {
+            buffer[n++] = static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10));
+            buffer[n++] = static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            buffer[n++] = static_cast<WCHAR>(c);
+        }
+        i += used;
+    }
+    buffer[n] = 0;
+    return n;
+}
+
 } // namespace qn

@@ -31,5 +31,9 @@ size_t CopyToField(char (&field)[N], std::string_view text)
 
 // UTF-16 to UTF-8; maxUnits < 0 reads to the terminating zero.
 std::string Utf16ToUtf8(const WCHAR *s, int maxUnits);
+// UTF-8 to UTF-16 into a buffer of `units` code units, zero-terminated and
+// cut before a character that does not fit; a malformed byte becomes U+FFFD.
+// Returns the units written before the zero.
+size_t Utf8ToUtf16(std::string_view text, WCHAR *buffer, size_t units);
 
 } // namespace qn

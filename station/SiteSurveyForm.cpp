@@ -210,6 +210,11 @@ void TFormSiteSurvey::TimerSiteSurveyTimer(TObject *Sender)
             return;
         MergeIntoRepository();
         RefreshApList();
+        if (m_bConnectAfterScan == 1) {
+            m_bConnectAfterScan = 0;
+            if (IMainWindow *main = MainWindow())
+                main->InsertAction(m_AfterScanAction.nType, m_AfterScanAction.ulData);
+        }
     }
     ButtonShowHide();
 }

@@ -41,6 +41,11 @@ public:
     ACTION_DATA m_ConnectAction;
     // The working profile of that connection; lives as long as the window.
     WLANPROFILE *m_pConnectProfile = nullptr;
+    // Set by the advanced wireless page after a country-region switch: the
+    // next completed scan hands m_AfterScanAction (the page's pending
+    // connection) to the main window's queue.
+    BOOL m_bConnectAfterScan = 0;
+    ACTION_DATA m_AfterScanAction;
 
     void FormCreate(TObject *Sender);
     void FormShow(TObject *Sender);
