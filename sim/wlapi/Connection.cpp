@@ -703,13 +703,6 @@ int QNWL_WlanIsAdhocSupportWPA2AES(void)
     return J::Result(__func__, a && a->conf.adhocWpa2Aes ? 1 : 0);
 }
 
-int QNWL_WlanIsCCXDiagnosticProfile(const char *pszName)
-{
-    QNSIM_ENTER(QNWL_WlanIsCCXDiagnosticProfile, J::Text(pszName, 128));
-    // The simulated machine has no CCX diagnostic channel.
-    return J::Result(__func__, 0);
-}
-
 int QNWL_WlanConvertNdis2Dot11AuthType(ULONG ulNdis, ULONG *pulDot11)
 {
     J::Write("QNWL_WlanConvertNdis2Dot11AuthType", J::Args({Num(ulNdis), J::Out(pulDot11)}));

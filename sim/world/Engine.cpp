@@ -193,64 +193,6 @@ bool SoftwareRadioOn()
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Channels
-
-LONG World::WirelessMode(State &s)
-{
-    ADVANCE_CONFIG_DATA cfg{};
-    if (Store::GetBlob("AdvanceConfig", &cfg, sizeof cfg))
-        return static_cast<LONG>(cfg.WirelessMode);
-    const AdapterState *a = CurrentAdapter(s);
-    const bool bandA = a ? a->conf.bandA : false;
-    const bool n = a ? a->conf.n : true;
-    return bandA ? (n ? 5 : 3) : (n ? 9 : 0);
-}
-
-std::vector<int> World::AvailableChannels(State &s, LONG phyMode)
-{
-    // Plain arrays: the world's thread may scan while the process exits and
-    // static objects are being destroyed. kA rows are pairs of first and last
-    // channel, ended by 0.
-    static constexpr int kBg[][2] = {
-        {1, 11}, {1, 13}, {10, 11}, {10, 13}, {14, 14}, {1, 14}, {3, 9}, {5, 13},
-    };
-    static constexpr int kA[][7] = {
-        {36, 64, 149, 165, 0}, {36, 64, 100, 140, 0}, {36, 64, 0}, {52, 64, 149, 161, 0},
-        {149, 165, 0},         {149, 161, 0},         {36, 48, 0}, {36, 64, 100, 140, 149, 165, 0},
-    };
-    constexpr size_t kBgRows = std::size(kBg), kARows = std::size(kA);
-    ADVANCE_CONFIG_DATA cfg{};
-    ULONG bgRegion = 1, aRegion = 7;
-    if (Store::GetBlob("AdvanceConfig", &cfg, sizeof cfg)) {
-        bgRegion = cfg.CountryRegion;
-        aRegion = cfg.CountryRegionABand;
-    }
-    const AdapterState *a = CurrentAdapter(s);
-    const bool adapterA = a && a->conf.bandA;
-    const bool has24 = phyMode != 2 && phyMode != 8 && phyMode != 10;
-    const bool has5 =
-        adapterA && (phyMode == 2 || phyMode == 3 || phyMode == 5 || phyMode == 8 || phyMode == 10 || phyMode == 11);
-    std::vector<int> out;
-    if (has24) {
-        const int *r = kBg[bgRegion < kBgRows ? bgRegion : 1];
-        for (int ch = r[0]; ch <= r[1]; ++ch)
-            if (ch != 14 || phyMode == 1) // channel 14 is 802.11b only
-                out.push_back(ch);
-        if (r[0] == 14 && out.empty())
-            out.push_back(14);
-    }
-    if (has5) {
-        const int *r = kA[aRegion < kARows ? aRegion : 7];
-        for (size_t i = 0; r[i] != 0 && r[i + 1] != 0; i += 2)
-            for (int ch = r[i]; ch <= r[i + 1]; ch += 4)
-                out.push_back(ch);
-    }
-    if (out.size() > 64)
-        out.resize(64);
-    return out;
-}
-
-// ---------------------------------------------------------------------------
 // Scan
 
 bool World::StartScan(State &s, PFN_QNWL_SCAN_FINISHED done)
@@ -384,7 +326,9 @@ void World::StepAssociate(unsigned attempt)
         return;
     }
     const Fit fit = Match(found->conf, p);
-    if (!fit.offered) {
+    // An AP that shares no standard with the wireless mode refuses the
+    // association as one that does not offer the security does.
+    if (!fit.offered || LinkStandard(s, found->conf) == 0) {
         l.phase = Phase::Failed;
         l.linkState = 6;
         EmitCallback(s, QS_CBS_AU_STATUS_LINK_DOWN);
@@ -814,7 +758,8 @@ void World::CheckLink(State &s)
             ap = &a;
     const std::vector<int> channels = AvailableChannels(s, WirelessMode(s));
     const bool lost = !ap || ap->conf.signal < kHearableDbm || ap->conf.bssid != l.bssid ||
-                      std::find(channels.begin(), channels.end(), ap->conf.channel) == channels.end();
+                      std::find(channels.begin(), channels.end(), ap->conf.channel) == channels.end() ||
+                      LinkStandard(s, ap->conf) == 0;
     if (lost)
         DropLink(s, 1, true);
 }
@@ -860,15 +805,15 @@ void World::FillStatus(State &s, WLAN_STATUS &st)
     st.authMode = static_cast<ULONG>(l.profile.enumAuthenMode);
     st.encryptStatus = static_cast<ULONG>(l.profile.enumEncryStatus);
     st.linkQuality = static_cast<ULONG>(RssiToPercent(conf.signal));
-    const RateAbility ability{adapter && adapter->conf.n, adapter && adapter->conf.ac,
-                              adapter ? adapter->conf.antennas : 1, HtCipher(l.profile)};
+    const RateAbility ability = LinkAbility(s, conf, HtCipher(l.profile));
     const bool ht = HighThroughput(conf, ability);
     st.centralChannel =
-        conf.width == 40 && ht ? (conf.channel <= 7 ? conf.channel + 2 : conf.channel - 2) : conf.channel;
+        conf.width == 40 && ht && ability.wide ? (conf.channel <= 7 ? conf.channel + 2 : conf.channel - 2) : conf.channel;
     const double rate = LinkRate(conf, ability, conf.signal);
     st.txRate = rate;
     st.rxRate = rate;
-    st.HTSetting = static_cast<USHORT>(QnSetBits(0, WLAN_STATUS_HT_MODE, ht ? 2 : (conf.standard == "b" ? 0 : 1)));
+    st.HTSetting =
+        static_cast<USHORT>(QnSetBits(0, WLAN_STATUS_HT_MODE, ht ? 2 : (ability.standard == radio::STD_B ? 0 : 1)));
     // Traffic flows once the station has an address; with a wrong WEP key
     // frames go out and come in, but none can be read.
     const ULONGLONG now = GetTickCount64();

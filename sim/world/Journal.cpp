@@ -159,6 +159,15 @@ void WriteMessage(UINT msg, WPARAM wParam, LPARAM lParam)
            std::to_string(static_cast<long long>(lParam)));
 }
 
+void WriteRadio(std::string_view what)
+{
+    if (!std::getenv("QNSIM_JOURNAL"))
+        return;
+    std::string escaped;
+    AppendEscaped(escaped, "radio " + std::string(what));
+    Append(escaped);
+}
+
 void WriteCommand(std::string_view command, std::string_view answer)
 {
     if (!std::getenv("QNSIM_JOURNAL"))

@@ -11,6 +11,8 @@
 //                                                         a call-back raised
 //     1234.691 message 1037 MSG_CONNECT_COMPLETE 0 0      a window message
 //     1234.700 qnsimctl ap signal Home -80 -> ok          a control command
+//     1234.710 radio mfp inject deauth unprotected -> dropped
+//                                                         a radio setting's effect
 // In the call's arguments:
 //   - numbers in decimal; codes (private-request numbers, call-back and
 //     message numbers, flags words) as 0x%08X;
@@ -57,6 +59,9 @@ void WriteCallback(DWORD code, std::string_view profile, std::string_view ssid);
 void WriteMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 // A qnsimctl command (tab-separated words) and the first word of its answer.
 void WriteCommand(std::string_view command, std::string_view answer);
+// What the simulated driver did of its own accord with its radio settings:
+//     radio ba add originator 00:11:22:33:44:55 tid 3 window 32
+void WriteRadio(std::string_view what);
 
 // A journal line without its time stamp.
 std::string_view Body(std::string_view line);

@@ -1,5 +1,7 @@
 #include "sim/world/Radio.h"
 
+#include "sim/world/RadioSettings.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -374,7 +376,8 @@ bool ParseEntryElements(const NDIS_WLAN_BSSID_EX *entry, IE_INFO &info)
 
 bool HighThroughput(const AccessPointConf &ap, const RateAbility &ability)
 {
-    return ability.n && ability.htCipher && (ap.standard == "n" || ap.standard == "ac");
+    const bool modeHT = ability.standard == 0 || ability.standard == radio::STD_N || ability.standard == radio::STD_AC;
+    return ability.n && ability.htCipher && modeHT && (ap.standard == "n" || ap.standard == "ac");
 }
 
 double LinkRate(const AccessPointConf &ap, const RateAbility &ability, int signalDbm)
@@ -397,15 +400,28 @@ double LinkRate(const AccessPointConf &ap, const RateAbility &ability, int signa
         return rate;
     };
     if (HighThroughput(ap, ability)) {
-        const bool vht = ability.ac && ap.standard == "ac";
-        const bool wide = ap.width == 40;
+        const bool vht = ability.ac && ap.standard == "ac" && (ability.standard == 0 || ability.standard == radio::STD_AC);
+        const bool wide = ap.width == 40 && ability.wide;
         // 40 MHz needs 3 dB more and carries 108/52 as much; the short guard
         // interval adds a ninth.
-        const double perStream = best(kMcs, vht ? 10 : 8, wide ? 3 : 0) * (wide ? 108.0 / 52.0 : 1.0) * 10.0 / 9.0;
-        const int streams = std::clamp(ability.antennas, 1, 2);
-        return std::round(perStream * streams * 10.0) / 10.0;
+        const double widthFactor = wide ? 108.0 / 52.0 : 1.0;
+        const double giFactor = ability.shortGI ? 10.0 / 9.0 : 1.0;
+        int streams = std::clamp(ability.antennas, 1, 2);
+        double perStream = best(kMcs, vht ? 10 : 8, wide ? 3 : 0);
+        if (ability.fixedMcs == 32) {
+            // The duplicate 6 Mbit/s of a 40 MHz pair.
+            return wide ? (ability.shortGI ? 6.7 : 6.0) : kMcs[0].mbps;
+        }
+        if (ability.fixedMcs >= 0) {
+            perStream = kMcs[ability.fixedMcs % 8].mbps;
+            streams = ability.fixedMcs / 8 + 1;
+        }
+        return std::round(perStream * widthFactor * giFactor * streams * 10.0) / 10.0;
     }
-    if (ap.standard == "b")
+    const bool dsss = ability.standard == radio::STD_B || (ability.standard == 0 && ap.standard == "b");
+    if (ability.fixedLegacy > 0)
+        return ability.fixedLegacy;
+    if (dsss)
         return best(kDsss, std::size(kDsss), 0);
     return best(kOfdm, std::size(kOfdm), 0);
 }

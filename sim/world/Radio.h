@@ -34,14 +34,23 @@ struct RateAbility {
     // HT and VHT rates need AES or no encryption; WEP and TKIP links fall
     // back to the legacy rates.
     bool htCipher = true;
+    // The radio settings (RadioSettings.h): the standard the wireless mode
+    // runs with the AP (a radio::STD_ bit; 0 the AP's best), whether 40 MHz
+    // and the short guard interval may be used, a fixed MCS (-1 automatic)
+    // and a fixed legacy rate in Mbit/s (0 automatic).
+    unsigned standard = 0;
+    bool wide = true;
+    bool shortGI = true;
+    int fixedMcs = -1;
+    double fixedLegacy = 0;
 };
 
 // Whether the link runs HT (or VHT) rates with the AP.
 bool HighThroughput(const AccessPointConf &ap, const RateAbility &ability);
 
-// The transmit rate in Mbit/s at a signal: the best rate of the AP's
+// The transmit rate in Mbit/s at a signal: the best rate of the link's
 // standard and width whose sensitivity the signal meets (the lowest rate
-// when none does).
+// when none does), or the fixed MCS or legacy rate the settings ask for.
 double LinkRate(const AccessPointConf &ap, const RateAbility &ability, int signalDbm);
 
 } // namespace sim

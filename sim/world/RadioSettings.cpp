@@ -210,6 +210,30 @@ ULONG DefaultRegion5(LONG model)
     return Model28(model) && model >= 4 ? 16 : 7;
 }
 
+ULONG AdapterRegion24(const AdapterConf &adapter)
+{
+    return adapter.countryRegion >= 0 ? static_cast<ULONG>(adapter.countryRegion)
+                                      : DefaultRegion24(adapter.deviceModel);
+}
+
+ULONG AdapterRegion5(const AdapterConf &adapter)
+{
+    return adapter.countryRegionA >= 0 ? static_cast<ULONG>(adapter.countryRegionA)
+                                       : DefaultRegion5(adapter.deviceModel);
+}
+
+std::string AdapterRegionFault(const AdapterConf &adapter)
+{
+    const LONG model = adapter.deviceModel;
+    if (AdapterRegion24(adapter) >= RegionCount24(model))
+        return "CountryRegion: device model " + std::to_string(model) + " has 2.4 GHz regions 0 to " +
+               std::to_string(RegionCount24(model) - 1);
+    if (AdapterRegion5(adapter) >= RegionCount5(model))
+        return "CountryRegionA: device model " + std::to_string(model) + " has 5 GHz regions 0 to " +
+               std::to_string(RegionCount5(model) - 1);
+    return {};
+}
+
 std::vector<int> AvailableChannels(LONG model, ULONG region24, ULONG region5, LONG mode, bool adapter5)
 {
     const ModeRule *m = FindMode(mode);

@@ -91,6 +91,12 @@ double LegacyRateMbps(ULONG rate);
 // The MCS values an adapter of so many streams offers (33 is automatic).
 bool McsAllowed(int mcs, int streams);
 
+// The adapter's own regions: its scenario's, else the model's defaults.
+ULONG AdapterRegion24(const AdapterConf &adapter);
+ULONG AdapterRegion5(const AdapterConf &adapter);
+// Why a scenario's adapter cannot have its regions; empty when it can.
+std::string AdapterRegionFault(const AdapterConf &adapter);
+
 // Why the adapter refuses a record; empty when it takes it. maxRegion24 and
 // maxRegion5 cap the regions (0 = the whole list).
 std::string ConfigFault(const ADVANCE_CONFIG_DATA &cfg, const AdapterConf &adapter, LONG maxRegion24,

@@ -4,6 +4,7 @@
 #include "sdk/QnCertMgr.h"
 #include "sdk/QnWLAPI.h"
 #include "sdk/WlanCodes.h"
+#include "sim/world/RadioSettings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -486,6 +487,16 @@ void ApplyAdapterKey(AdapterConf &a, const Entry &e)
         a.wifiDisplay = r.Bool();
     } else if (k == "apmode") {
         a.apMode = r.Bool();
+    } else if (k == "countryregion") {
+        a.countryRegion = static_cast<LONG>(r.Int(0, 127));
+    } else if (k == "countryregiona") {
+        a.countryRegionA = static_cast<LONG>(r.Int(0, 127));
+    } else if (k == "regionsettable") {
+        a.regionSettable = r.Bool();
+    } else if (k == "maxregion") {
+        a.maxRegion = static_cast<LONG>(r.Int(0, 127));
+    } else if (k == "maxregiona") {
+        a.maxRegionA = static_cast<LONG>(r.Int(0, 127));
     } else {
         Fail(e.line, "unknown key \"" + e.key + "\" of an adapter");
     }
@@ -684,6 +695,8 @@ Scenario Interpret(const std::vector<Section> &sections)
                     sc.configTool = static_cast<ULONG>(r.Int(0, 1));
                 else if (k == "windowsprofiles")
                     sc.windowsProfiles = Split(e.value, ',');
+                else if (k == "diagnosticprofiles")
+                    sc.diagnosticProfiles = Split(e.value, ',');
                 else
                     Fail(e.line, "unknown key \"" + e.key + "\" of [World]");
             }
@@ -721,6 +734,8 @@ Scenario Interpret(const std::vector<Section> &sections)
             }
             for (const Entry &e : sec.entries)
                 ApplyAdapterKey(a, e);
+            if (const std::string fault = radio::AdapterRegionFault(a); !fault.empty())
+                Fail(sec.line, fault);
             for (const AdapterConf &other : sc.adapters)
                 if (IEquals(other.guid, a.guid))
                     Fail(sec.line, "two adapters with the GUID " + a.guid);

@@ -18,7 +18,9 @@
 //                StandardUserSetProfile (1), StandardUserSetAdvance (1),
 //                Wow64 (0), ConsoleSession (1), ConfigTool (1: the maker's
 //                configuration; 0: Windows'), WindowsProfiles (names of the
-//                system's own wireless profiles, comma-separated)
+//                system's own wireless profiles, comma-separated),
+//                DiagnosticProfiles (names of stored profiles the CCX
+//                diagnostic test may run with, comma-separated)
 //   [Timing]     ScanMs (300), AssociateMs (100), AuthMs (150), DhcpMs (150),
 //                EapTimeoutMs (1500), RetryMs (2000), TrafficKBps (40),
 //                RoamMs (3000: how long the other AP must stay stronger)
@@ -28,7 +30,13 @@
 //                ChipGeneration (4), Antennas (2), USB (0 = not USB, 1, 2),
 //                DeviceModel, Location, Manufacturer, DriverName,
 //                ConnectionName, HardwareRadio (1), BW40BG (1), BW40A (1),
-//                AdhocWPA2AES (1), WiFiDirect (1), WiFiDisplay (1), APMode (1)
+//                AdhocWPA2AES (1), WiFiDirect (1), WiFiDisplay (1), APMode (1),
+//                CountryRegion, CountryRegionA (the adapter's own 2.4 and 5
+//                GHz regions as its device model numbers them; default one
+//                with channels 1 to 13 and the widest 5 GHz one),
+//                RegionSettable (1: the user may change the regions),
+//                MaxRegion, MaxRegionA (0: the highest region the adapter
+//                offers, 0 for the whole list)
 //   [NotReady]   <entry point>=N: the first N calls answer -33
 //   [AP.<name>]  one access point (or ad-hoc network):
 //                SSID, BSSID (not multicast), Channel, Signal (dBm, -40),
@@ -156,6 +164,11 @@ struct AdapterConf {
     bool wifiDirect = true;
     bool wifiDisplay = true;
     bool apMode = true;
+    LONG countryRegion = -1; // -1: the device model's default
+    LONG countryRegionA = -1;
+    bool regionSettable = true;
+    LONG maxRegion = 0;
+    LONG maxRegionA = 0;
 };
 
 struct ProfileConf {
@@ -222,6 +235,7 @@ struct Scenario {
     DWORD consoleSession = 1;
     ULONG configTool = 1;
     std::vector<std::string> windowsProfiles;
+    std::vector<std::string> diagnosticProfiles;
     Timing timing;
     std::vector<AdapterConf> adapters;
     std::vector<std::pair<std::string, int>> notReady;

@@ -63,6 +63,8 @@
 #include "platform/win32/SystemProvider.h"
 #include "platform/win32/Types.h"
 #include "sdk/QnWLAPI.h"
+#include "sim/world/Radio.h"
+#include "sim/world/RadioSettings.h"
 #include "sim/world/Scenario.h"
 
 #include <array>
@@ -173,6 +175,7 @@ public:
         WpsRun wps;
         unsigned wpsRuns = 0;
         bool hwPbcPressed = false; // the adapter's own WPS button, until read
+        radio::RadioState radio;   // what the driver keeps of the radio settings (RadioModel.cpp)
     };
 
     // Holds the world's lock for its life.
@@ -246,10 +249,25 @@ public:
     bool StartWps(State &s, const WPS_MODE &mode);
     void StopWps(State &s);
 
-    // Channels the adapter may use in a wireless mode (the advanced
-    // settings' region).
+    // Radio settings (RadioSettings.h says what they decide). The advanced
+    // record in force: the stored one, else the adapter's defaults.
+    ADVANCE_CONFIG_DATA AdvanceConfig(State &s);
+    // Channels the adapter may use in a wireless mode (the regions in force).
     std::vector<int> AvailableChannels(State &s, LONG phyMode);
     LONG WirelessMode(State &s);
+    // The standard a link with the AP runs in the mode in force, 0 when the
+    // AP and the mode share none.
+    unsigned LinkStandard(State &s, const AccessPointConf &ap);
+    // What a link with the AP may use of it under the settings in force.
+    RateAbility LinkAbility(State &s, const AccessPointConf &ap, bool htCipher);
+    // The block-ack sessions of the running link (those of an earlier link
+    // are dropped first).
+    std::vector<radio::BaSession> &BaSessions(State &s);
+    // Ends the link without telling the AP (the MFP test's silent link
+    // down); the wanted profile is tried again.
+    void SilentLinkDown(State &s);
+    // The radio settings and the driver's test state, one "key value" a line.
+    std::string RadioReport(State &s);
 
     // Executes one qnsimctl command line; the answer starts with "ok" or
     // "error".

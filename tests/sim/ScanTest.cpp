@@ -201,11 +201,12 @@ TEST_F(Scan, ChannelsFollowTheWirelessModeAndFrequenciesConvertBothWays)
         std::vector<int> first;
         size_t count;
     };
-    // Region 1 (1-13) and 5 GHz region 7.
+    // Device model 0's defaults: 2.4 GHz region 2 (1-13) and 5 GHz region 7
+    // (36-64, 100-140, 149-173).
     const ChannelRow rows[] = {
         {9, {1, 2, 3}, 13},
-        {2, {36, 40, 44}, 24},
-        {5, {1, 2, 3}, 37},
+        {2, {36, 40, 44}, 26},
+        {5, {1, 2, 3}, 39},
     };
     for (const ChannelRow &row : rows) {
         SCOPED_TRACE(row.mode);
