@@ -4,9 +4,11 @@
 // their DER bytes; the table the program holds is rebuilt from them.
 //
 // Results of the writes: 0 installed; 1 the user certificate cannot be
-// read; 2 the AS certificate cannot be read; 3 an extra AS certificate is
-// not self-issued; 4 the AS certificate is not self-issued; 5 the user
-// certificate was not issued by the AS; 6 already installed; 7 no room.
+// read or is of the wrong kind (an authority's own); 2 the AS certificate
+// cannot be read; 3 an extra AS certificate is not self-issued; 4 the AS
+// certificate is not self-issued; 5 the user certificate was not issued (and
+// signed) by the AS, or an extra AS certificate is not its issuer's; 6
+// already installed; 7 no room. A refused write leaves the store as it was.
 #include "platform/win32/Paths.h"
 #include "sdk/QnWLAPIExports.h"
 #include "sim/world/Certificates.h"
@@ -15,8 +17,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <optional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,40 +39,20 @@ constexpr size_t kMaxCertFile = 64 * 1024;
 
 std::mutex g_mutex;
 
-struct Cert {
-    std::string der;
-    std::string serial; // bytes
-    std::string issuer; // one-line text
-    std::string subject;
-    std::string subjectDer; // the identity
-    std::string validFrom;
-    std::string validTo;
-    long version = 0;
-};
+using Cert = sim::certs::Certificate;
 
 struct Entry {
     Cert user;
     std::vector<Cert> as;
 };
 
-bool FromCertificate(const std::optional<sim::certs::Certificate> &c, Cert &out)
-{
-    if (!c)
-        return false;
-    out.der = c->der;
-    out.serial = c->serial;
-    out.issuer = c->issuer;
-    out.subject = c->subject;
-    out.subjectDer = c->subjectDer;
-    out.validFrom = c->validFrom;
-    out.validTo = c->validTo;
-    out.version = c->version;
-    return true;
-}
-
 bool ParseDer(const std::string &der, Cert &out)
 {
-    return FromCertificate(sim::certs::Parse(der), out);
+    std::optional<Cert> c = sim::certs::Parse(der);
+    if (!c)
+        return false;
+    out = std::move(*c);
+    return true;
 }
 
 // A certificate file chosen by the user: DER, or the first PEM block.
@@ -81,7 +63,17 @@ bool ReadCertFile(const char *path, Cert &out)
     const std::string name(path, strnlen(path, QNCERT_PATH_SIZE));
     if (name.empty() || name.size() >= QNCERT_PATH_SIZE)
         return false;
-    return FromCertificate(sim::certs::ReadFile(QnNativePath(name)), out);
+    std::optional<Cert> c = sim::certs::ReadFile(QnNativePath(name));
+    if (!c)
+        return false;
+    out = std::move(*c);
+    return true;
+}
+
+// An AS certificate is its own issuer, and signed by its own key.
+bool SelfIssued(const Cert &c)
+{
+    return sim::certs::IssuedBy(c, c);
 }
 
 // The entries as the registry store keeps them: per entry the user
@@ -216,14 +208,14 @@ int QnCertMgr_WriteUserASCert(WAPI_CERT_TABLE *pTable, const char *pszUserCertPa
     std::lock_guard<std::mutex> lock(g_mutex);
     std::vector<Entry> entries = Load();
     Entry e;
-    if (!ReadCertFile(pszUserCertPath, e.user))
+    if (!ReadCertFile(pszUserCertPath, e.user) || SelfIssued(e.user))
         return J::Result(__func__, kUserUnreadable);
     Cert as;
     if (!ReadCertFile(pszASCertPath, as))
         return J::Result(__func__, kAsUnreadable);
-    if (as.issuer != as.subject)
+    if (!SelfIssued(as))
         return J::Result(__func__, kAsNotSelfIssued);
-    if (e.user.issuer != as.subject)
+    if (!sim::certs::IssuedBy(e.user, as))
         return J::Result(__func__, kNotIssuedByAs);
     for (const Entry &x : entries)
         if (Same(x.user, e.user))
@@ -245,7 +237,7 @@ int QnCertMgr_WriteExtraASCertByIndex(WAPI_CERT_TABLE *pTable, const char *pszAS
     Cert as;
     if (ulUserIndex >= entries.size() || !ReadCertFile(pszASCertPath, as))
         return J::Result(__func__, kAsUnreadable);
-    if (as.issuer != as.subject)
+    if (!SelfIssued(as))
         return J::Result(__func__, kExtraAsNotSelfIssued);
     Entry &e = entries[ulUserIndex];
     if (e.user.issuer != as.subject)

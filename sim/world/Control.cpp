@@ -289,8 +289,16 @@ std::string World::RunCommand(const std::string &line)
     }
 
     if (cmd == "radio") {
+        if (a.size() == 2 && a[1] == "settings") {
+            // A list: its items separated by tabs.
+            std::string out = "ok";
+            std::istringstream lines(RadioReport(s));
+            for (std::string item; std::getline(lines, item);)
+                out += "\t" + item;
+            return out;
+        }
         if (a.size() != 2 || (a[1] != "on" && a[1] != "off"))
-            return "error: usage: radio on|off";
+            return "error: usage: radio on|off|settings";
         const bool on = a[1] == "on";
         if (s.hwRadio == on)
             return "ok unchanged";
