@@ -51,8 +51,7 @@ TFrameAdvancedCCX::TFrameAdvancedCCX(TComponent *AOwner) : TFrameBase(AOwner)
     editMeasureTime->Text = kDefaultMeasureTime;
     lblMeasureTimeTxt = NewCaptionLabel(this, this, "lblMeasureTimeTxt", 116, 71, 200, UIStr(STR_MEASURE_TIME_UNIT));
     chBoxRFRoaming = NewCheckBox(this, this, "chBoxRFRoaming", 26, 94, 280, UIStr(STR_RF_ROAM_ENABLE));
-    chBoxVoiceDrasticRoaming =
-        NewCheckBox(this, this, "chBoxVoiceDrasticRoaming", 26, 114, 280, UIStr(STR_VOICE_RATE));
+    chBoxVoiceDrasticRoaming = NewCheckBox(this, this, "chBoxVoiceDrasticRoaming", 26, 114, 280, UIStr(STR_VOICE_RATE));
     BtnApply = NewPushButton(this, this, "BtnApply", 310, 110, 80, UIStr(STR_APPLY));
 
     lblCACTxt = NewCaptionLabel(this, this, "lblCACTxt", 10, 146, 118, UIStr(STR_ENABLE_CAC));
@@ -69,8 +68,8 @@ TFrameAdvancedCCX::TFrameAdvancedCCX(TComponent *AOwner) : TFrameBase(AOwner)
     BtnDiagnostic = NewPushButton(this, grpBoxDiagnostic, "BtnDiagnostic", 286, 19, 84, UIStr(STR_DIAGNOSTIC));
     BtnCancel = NewPushButton(this, grpBoxDiagnostic, "BtnCancel", 286, 19, 84, UIStr(STR_CANCEL));
     BtnCancel->Visible = false;
-    lblProfileInformationText = NewCaptionLabel(this, grpBoxDiagnostic, "lblProfileInformationText", 10, 52, 360,
-                                                UIStr(STR_PROFILE_INFOR));
+    lblProfileInformationText =
+        NewCaptionLabel(this, grpBoxDiagnostic, "lblProfileInformationText", 10, 52, 360, UIStr(STR_PROFILE_INFOR));
     const auto row = [this](const char *caption, const char *value, TUIStrId text, int top, TLabel *&c, TLabel *&v,
                             TUIStrId initial) {
         c = NewCaptionLabel(this, grpBoxDiagnostic, caption, 20, top, 150, UIStr(text));
@@ -248,8 +247,8 @@ void TFrameAdvancedCCX::LoadCCXSetting()
         if (chBoxEnableRadioMeasurement->Checked) {
             chBoxNonServingChannelMeasurement->Checked = Bit(word, CCX2_DCRMEnable);
             const DWORD limit = QnGetBits(word, CCX2_TuLimit);
-            editMeasureTime->Text = limit < 1 || limit > 1023 ? std::string(kDefaultMeasureTime)
-                                                                : std::to_string(limit);
+            editMeasureTime->Text =
+                limit < 1 || limit > 1023 ? std::string(kDefaultMeasureTime) : std::to_string(limit);
         } else {
             chBoxNonServingChannelMeasurement->Checked = false;
             editMeasureTime->Text = kDefaultMeasureTime;

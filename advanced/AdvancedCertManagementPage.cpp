@@ -17,9 +17,12 @@ struct Refusal {
     TUIStrId text;
 };
 constexpr Refusal kPairRefusals[] = {
-    {1, STR_MSG_INSTALL_CERT_STA_ERR},          {2, STR_MSG_INSTALL_CERT_AS_ERR},
-    {4, STR_MSG_INSTALL_CERT_AS_ISSUER_SUBJECT}, {5, STR_MSG_INSTALL_CERT_STA_AS_NOT_MATCH},
-    {6, STR_MSG_INSTALL_CERT_EXIST},            {7, STR_MSG_INSTALL_CERT_MAX_SIZE},
+    {1, STR_MSG_INSTALL_CERT_STA_ERR},
+    {2, STR_MSG_INSTALL_CERT_AS_ERR},
+    {4, STR_MSG_INSTALL_CERT_AS_ISSUER_SUBJECT},
+    {5, STR_MSG_INSTALL_CERT_STA_AS_NOT_MATCH},
+    {6, STR_MSG_INSTALL_CERT_EXIST},
+    {7, STR_MSG_INSTALL_CERT_MAX_SIZE},
 };
 
 TQnImage *NewPageButton(TFrameBase *page, TWinControl *parent, const char *name, int left, int top, int width,
@@ -165,9 +168,8 @@ void TFrameAdvancedCertManagement::BtnInstallClick(TObject *Sender)
     DebugLog(3, "[QnUI] Install AS cert path = %s\n", as);
     if (!QNWLAPI.QnCertMgr_WriteUserASCert || !FormProfileEdit)
         return;
-    const int result =
-        QNWLAPI.QnCertMgr_WriteUserASCert(&FormProfileEdit->m_WAPICertTable, static_cast<const char *>(user),
-                                          static_cast<const char *>(as));
+    const int result = QNWLAPI.QnCertMgr_WriteUserASCert(
+        &FormProfileEdit->m_WAPICertTable, static_cast<const char *>(user), static_cast<const char *>(as));
     DebugLog(3, "[QnUI] Install cert result = %d\n", result);
     for (const Refusal &r : kPairRefusals) {
         if (r.result == result) {

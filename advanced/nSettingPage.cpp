@@ -144,10 +144,7 @@ void TFrame80211nSetting::OnEnterPage(int)
         (QnGetBits(stored, BA_CAP_AutoBA) != 0 ? rBtnAuto : rBtnManual)->Checked = true;
         cBoxMpduDensity->ItemIndex = static_cast<int>(QnGetBits(stored, BA_CAP_MpduDensity));
         const DWORD smps = QnGetBits(stored, BA_CAP_Smps);
-        (smps == kSmpsStatic    ? rBtnStaticSMPS
-         : smps == kSmpsDynamic ? rBtnDynamicSMPS
-                                : rBtnSMEnable)
-            ->Checked = true;
+        (smps == kSmpsStatic ? rBtnStaticSMPS : smps == kSmpsDynamic ? rBtnDynamicSMPS : rBtnSMEnable)->Checked = true;
     }
 
     if (QNWLAPI.QNWL_ReadAckPolicy) {
@@ -259,8 +256,7 @@ void TFrame80211nSetting::UpdateControls()
     for (TControl *c : {static_cast<TControl *>(rBtnAuto), static_cast<TControl *>(rBtnManual),
                         static_cast<TControl *>(cBoxMpduDensity), static_cast<TControl *>(lblMpduDensity)})
         c->Enabled = mpdu;
-    for (TButton *b :
-         {btnAddOrigi, btnDeleteOrigi, btnDeleteAllOrigi, btnAddRecip, btnDeleteRecip, btnDeleteAllRecip})
+    for (TButton *b : {btnAddOrigi, btnDeleteOrigi, btnDeleteAllOrigi, btnAddRecip, btnDeleteRecip, btnDeleteAllRecip})
         b->Enabled = mpdu && manual;
     const bool amsdu = chBoxAMSDU->Checked;
     rBtnMax3839->Enabled = amsdu;

@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -326,10 +326,10 @@ int QNWL_WriteAdvanceCfgData(ADVANCE_CONFIG_DATA Data)
 
 int QNWL_SetAdvanceSetting(const ADVANCE_CONFIG_DATA *pData)
 {
-    QNSIM_ENTER(QNWL_SetAdvanceSetting,
-                pData ? J::Args({Num(pData->WirelessMode), Num(pData->CountryRegion), Num(pData->CountryRegionABand),
-                                 J::Code(pData->TransmitSetting)})
-                      : "null");
+    QNSIM_ENTER(QNWL_SetAdvanceSetting, pData
+                                            ? J::Args({Num(pData->WirelessMode), Num(pData->CountryRegion),
+                                                       Num(pData->CountryRegionABand), J::Code(pData->TransmitSetting)})
+                                            : "null");
     if (!pData)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     return TakeRecord(world, *s, *pData, __func__);
@@ -503,7 +503,9 @@ int QNWL_SetACMCmd(ACM_CMD Command)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     }
     r.admittedStreams = Command.Command == 1 ? r.admittedStreams + 1 : Command.Command == 2 ? r.admittedStreams - 1 : 0;
-    J::WriteRadio(std::string(Command.Command == 1 ? "acm addts" : Command.Command == 2 ? "acm delts" : "acm reset") +
+    J::WriteRadio(std::string(Command.Command == 1   ? "acm addts"
+                              : Command.Command == 2 ? "acm delts"
+                                                     : "acm reset") +
                   " -> " + std::to_string(r.admittedStreams) + " streams");
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
@@ -579,8 +581,8 @@ namespace {
 
 int ChangeWmm(const char *entryPoint, const WMM_SETTING &from, bool wmm, bool apsd, bool categories)
 {
-    const ULONG *values[] = {&from.bWMMEnable, &from.bAPSDEnable, &from.bAPSD_AC_BE, &from.bAPSD_AC_BK,
-                             &from.bAPSD_AC_VI, &from.bAPSD_AC_VO};
+    const ULONG *values[] = {&from.bWMMEnable,  &from.bAPSDEnable, &from.bAPSD_AC_BE,
+                             &from.bAPSD_AC_BK, &from.bAPSD_AC_VI, &from.bAPSD_AC_VO};
     for (const ULONG *v : values)
         if (!Flag(*v))
             return J::Result(entryPoint, QNWL_ERROR_FAILURE);

@@ -630,16 +630,25 @@ int QNWL_WlanConnect(const char *pszProfileName, ULONG ulNetworkType, NDIS_802_1
     const std::string ssid(reinterpret_cast<const char *>(Ssid.Ssid), std::min<ULONG>(Ssid.SsidLength, 32));
     QNSIM_ENTER(QNWL_WlanConnect, J::Args({NameArg(pszProfileName), Num(ulNetworkType), J::Text(ssid.c_str(), 32),
                                            Num(ulConnectMode), Num(ulAuthType), Num(ulEncryptType)}));
-    if (Ssid.SsidLength > 32)
+    // The types come as the wireless service names them (what the three
+    // conversions above give); the link runs on their NDIS values.
+    static const std::map<ULONG, LONG> kAuth = {{1, 0}, {2, 1}, {3, 3},           {4, 4},           {5, 5},
+                                                {6, 6}, {7, 7}, {0x80000001, 10}, {0x80000002, 11}, {0x80000003, 13}};
+    static const std::map<ULONG, LONG> kCipher = {{0x101, 0}, {0, 1}, {2, 4}, {4, 6}, {0x80000001, 9}};
+    static const std::map<ULONG, LONG> kNetwork = {{1, 1}, {2, 0}, {3, 1}};
+    const auto auth = kAuth.find(ulAuthType);
+    const auto cipher = kCipher.find(ulEncryptType);
+    const auto network = kNetwork.find(ulNetworkType);
+    if (Ssid.SsidLength > 32 || auth == kAuth.end() || cipher == kCipher.end() || network == kNetwork.end())
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     WLANPROFILE p = s->link.profile;
     const std::string name = NameFrom(pszProfileName);
     if (!name.empty())
         ReadStoredProfile(name, p);
     p.SSID = Ssid;
-    p.enumNetworkType = static_cast<LONG>(ulNetworkType);
-    p.enumAuthenMode = static_cast<LONG>(ulAuthType);
-    p.enumEncryStatus = static_cast<LONG>(ulEncryptType);
+    p.enumNetworkType = network->second;
+    p.enumAuthenMode = auth->second;
+    p.enumEncryStatus = cipher->second;
     return J::Result(__func__, ConnectWith(world, *s, p) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 

@@ -807,8 +807,9 @@ void World::FillStatus(State &s, WLAN_STATUS &st)
     st.linkQuality = static_cast<ULONG>(RssiToPercent(conf.signal));
     const RateAbility ability = LinkAbility(s, conf, HtCipher(l.profile));
     const bool ht = HighThroughput(conf, ability);
-    st.centralChannel =
-        conf.width == 40 && ht && ability.wide ? (conf.channel <= 7 ? conf.channel + 2 : conf.channel - 2) : conf.channel;
+    st.centralChannel = conf.width == 40 && ht && ability.wide
+                            ? (conf.channel <= 7 ? conf.channel + 2 : conf.channel - 2)
+                            : conf.channel;
     const double rate = LinkRate(conf, ability, conf.signal);
     st.txRate = rate;
     st.rxRate = rate;

@@ -400,7 +400,8 @@ double LinkRate(const AccessPointConf &ap, const RateAbility &ability, int signa
         return rate;
     };
     if (HighThroughput(ap, ability)) {
-        const bool vht = ability.ac && ap.standard == "ac" && (ability.standard == 0 || ability.standard == radio::STD_AC);
+        const bool vht =
+            ability.ac && ap.standard == "ac" && (ability.standard == 0 || ability.standard == radio::STD_AC);
         const bool wide = ap.width == 40 && ability.wide;
         // 40 MHz needs 3 dB more and carries 108/52 as much; the short guard
         // interval adds a ninth.

@@ -75,8 +75,8 @@ std::vector<int> World::AvailableChannels(State &s, LONG phyMode)
     if (!a)
         return {};
     const ADVANCE_CONFIG_DATA cfg = AdvanceConfig(s);
-    std::vector<int> out = radio::AvailableChannels(a->conf.deviceModel, Region24(cfg, a->conf),
-                                                    Region5(cfg, a->conf), phyMode, a->conf.bandA);
+    std::vector<int> out = radio::AvailableChannels(a->conf.deviceModel, Region24(cfg, a->conf), Region5(cfg, a->conf),
+                                                    phyMode, a->conf.bandA);
     if (out.size() > 64)
         out.resize(64);
     return out;
@@ -160,8 +160,8 @@ std::string World::RadioReport(State &s)
     out << "ccx " << word << "\n";
     MFP_CTRL m{};
     Store::GetBlob("MFP", &m, sizeof m);
-    out << "mfp " << OnOff(m.bMFPEnable) << " required " << OnOff(m.bMFPRequired) << " sha256 "
-        << OnOff(m.bForceSHA256) << "\n";
+    out << "mfp " << OnOff(m.bMFPEnable) << " required " << OnOff(m.bMFPRequired) << " sha256 " << OnOff(m.bForceSHA256)
+        << "\n";
     if (!s.radio.mfpResult.empty())
         out << "mfp-test " << s.radio.mfpResult << "\n";
     for (const radio::BaSession &b : BaSessions(s))

@@ -260,8 +260,8 @@ bool LegacyRateAllowed(LONG mode, ULONG rate)
     if (!m || (m->standards & STD_N))
         return false;
     const bool dsss = rate == 1 || rate == 2 || rate == 55 || rate == 11;
-    const bool ofdm = rate == 6 || rate == 9 || rate == 12 || rate == 18 || rate == 24 || rate == 36 || rate == 48 ||
-                      rate == 54;
+    const bool ofdm =
+        rate == 6 || rate == 9 || rate == 12 || rate == 18 || rate == 24 || rate == 36 || rate == 48 || rate == 54;
     if (dsss)
         return (m->standards & STD_B) != 0;
     if (ofdm)
@@ -281,8 +281,7 @@ bool McsAllowed(int mcs, int streams)
     return mcs >= 0 && mcs < 8 * std::clamp(streams, 1, 3);
 }
 
-std::string ConfigFault(const ADVANCE_CONFIG_DATA &cfg, const AdapterConf &adapter, LONG maxRegion24,
-                        LONG maxRegion5)
+std::string ConfigFault(const ADVANCE_CONFIG_DATA &cfg, const AdapterConf &adapter, LONG maxRegion24, LONG maxRegion5)
 {
     const ModeRule *m = FindMode(static_cast<LONG>(cfg.WirelessMode));
     if (!m)

@@ -99,8 +99,7 @@ std::string AdapterRegionFault(const AdapterConf &adapter);
 
 // Why the adapter refuses a record; empty when it takes it. maxRegion24 and
 // maxRegion5 cap the regions (0 = the whole list).
-std::string ConfigFault(const ADVANCE_CONFIG_DATA &cfg, const AdapterConf &adapter, LONG maxRegion24,
-                        LONG maxRegion5);
+std::string ConfigFault(const ADVANCE_CONFIG_DATA &cfg, const AdapterConf &adapter, LONG maxRegion24, LONG maxRegion5);
 
 // The link options the record sets.
 struct LinkOptions {

@@ -1,0 +1,494 @@
+// The advanced window, its pages and the radio test dialogs on the simulated
+// adapter: the settings they write change what the world does.
+#include "AdvancedFixture.h"
+
+#include "advanced/ASManagementDialog.h"
+#include "advanced/AddBlockAckPage.h"
+#include "advanced/AdvancedForm.h"
+#include "advanced/DeleteBlockAckPage.h"
+#include "advanced/MFPTestForm.h"
+#include "advanced/nSettingForm.h"
+#include "advanced/nSettingPage.h"
+#include "core/QnwlLib.h"
+#include "shell/MainForm.h"
+#include "station/ProfileEditForm.h"
+#include "station/SiteSurveyForm.h"
+#include "ui/ResourceForm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Scenario(const std::string &adapter, const std::string &networks, const std::string &world = "")
+{
+    return shelltest::ScenarioText("WinOS=51\n" + world, "RetryMs=100\n", adapter, networks);
+}
+
+// An 802.11n home network on channel 6 with 40 MHz, and its profile.
+const std::string kHome = "[AP.Home]\nSSID=Home\nBSSID=00:11:22:33:44:55\nChannel=6\nSignal=-40\n"
+                          "Security=WPA2PSK\nCipher=AES\nKey=home-secret-1\nStandard=n\nWidth=40\n"
+                          "[Profile.Home]\nSSID=Home\nSecurity=WPA2PSK\nCipher=AES\nKey=home-secret-1\n";
+
+class AdvancedWindow : public advtest::AdvancedTest {
+protected:
+    TFrameAdvancedWireless *Wireless() const { return FormAdvanced->FrameAdvancedWireless; }
+
+    // The advanced window on its wireless page, as the hidden tab opens it.
+    void OpenWireless()
+    {
+        FormAdvanced->Show();
+        FormAdvanced->TabBtnWirelessClick(FormAdvanced->TabBtnWireless);
+        ASSERT_EQ(FormAdvanced->m_pCurrentPage, Wireless());
+    }
+
+    bool Connected(const char *ssid)
+    {
+        return Pump([&] {
+            const WLAN_STATUS st = WorldStatus();
+            return st.status == QnStatus_Connected && st.localIP[0] != 0 &&
+                   std::string(reinterpret_cast<const char *>(st.ssid.Ssid), st.ssid.SsidLength) == ssid;
+        });
+    }
+
+    // The SSIDs the site survey lists.
+    static std::vector<std::string> SurveySsids()
+    {
+        std::vector<std::string> out;
+        TListView *list = FormSiteSurvey->lvApList;
+        for (int i = 0; i < list->Items->Count; ++i) {
+            TListItem *item = list->Items->Item[i];
+            if (item->SubItems->Count > 0)
+                out.push_back(item->SubItems->Strings[0]);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(AdvancedWindow, TabsAreOfferedBySwitchAndAdapterAndPackedFromTheHiddenWirelessTab)
+{
+    Start(Scenario("", ""));
+    struct Case {
+        const char *name;
+        BOOL wapi, ccx, wmm, test;
+        ULONG generation;
+        std::vector<TQnImage *TFormAdvanced::*> shown; // left to right
+    };
+    const Case cases[] = {
+        {"nothing offered", 0, 0, 0, 0, 4, {}},
+        {"WAPI on an older adapter", 1, 1, 0, 0, 3, {&TFormAdvanced::TabBtnCCX}},
+        {"everything",
+         1,
+         1,
+         1,
+         1,
+         4,
+         {&TFormAdvanced::TabBtnCertCenter, &TFormAdvanced::TabBtnCCX, &TFormAdvanced::TabBtnWMM,
+          &TFormAdvanced::TabBtnTest}},
+        {"the test tab alone", 0, 0, 0, 1, 4, {&TFormAdvanced::TabBtnTest}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QNWLAPI.bSupportWAPI = c.wapi;
+        QNWLAPI.bSupportCCX = c.ccx;
+        QNWLAPI.bSupportWMM = c.wmm;
+        QNWLAPI.bShowTestDialog = c.test;
+        QNWLAPI.selectedAdapter.nChipGeneration = c.generation;
+        FormAdvanced->Hide();
+        FormAdvanced->Show();
+        EXPECT_FALSE(FormAdvanced->TabBtnWireless->Visible);
+        EXPECT_EQ(FormAdvanced->m_pCurrentPage, FormAdvanced->FrameAdvancedCertManagement);
+        const int width = FormAdvanced->TabBtnWireless->Width;
+        std::vector<TQnImage *> visible;
+        for (TQnImage *tab : {FormAdvanced->TabBtnCertCenter, FormAdvanced->TabBtnCCX, FormAdvanced->TabBtnWMM,
+                              FormAdvanced->TabBtnTest})
+            if (tab->Visible)
+                visible.push_back(tab);
+        ASSERT_EQ(visible.size(), c.shown.size());
+        for (size_t i = 0; i < c.shown.size(); ++i) {
+            EXPECT_EQ(visible[i], FormAdvanced->*c.shown[i]);
+            EXPECT_EQ((FormAdvanced->*c.shown[i])->Left, 8 + width * static_cast<int>(i + 1));
+        }
+    }
+    // Closing the window closes the test dialogs with it.
+    Form80211nSetting->Show();
+    FormAdvanced->SysBtnCloseClick(FormAdvanced->SysBtnClose);
+    EXPECT_FALSE(FormAdvanced->Visible);
+    EXPECT_FALSE(Form80211nSetting->Visible);
+}
+
+TEST_F(AdvancedWindow, ANarrowerRegionTakesItsChannelsOutOfTheSiteSurvey)
+{
+    Start(Scenario("Bands=bg\n", "[AP.Near]\nSSID=Near\nBSSID=00:11:22:33:44:01\nChannel=1\n"
+                                 "[AP.Edge]\nSSID=Edge\nBSSID=00:11:22:33:44:13\nChannel=13\n"));
+    ASSERT_TRUE(Pump([] { return SurveySsids() == std::vector<std::string>{"Edge", "Near"}; }));
+    QNWLAPI.bShowCountryRegion = 1;
+    OpenWireless();
+    TFrameAdvancedWireless *page = Wireless();
+    EXPECT_TRUE(page->cBox24GHz->Enabled);
+    ASSERT_EQ(page->cBox24GHz->Items->Count, 8);
+    EXPECT_EQ(std::string(page->cBox24GHz->Text), "2: ETSI, CH1-13") << "the adapter's own region";
+    EXPECT_FALSE(page->cBox5GHz->Visible) << "a 2.4 GHz adapter";
+
+    const size_t mark = Mark();
+    page->cBox24GHz->UserSelected(0); // FCC, channels 1 to 11
+    page->BtnApply->Click();
+    ASSERT_TRUE(WaitForLine("radio mode 802.11b/g/n regions 0 ", mark));
+    EXPECT_NE(Lines("radio mode", mark)[0].find("channels 1 2 3 4 5 6 7 8 9 10 11"), std::string::npos);
+    // The page's scan a second later lists only what the region allows.
+    EXPECT_TRUE(Pump([] { return SurveySsids() == std::vector<std::string>{"Near"}; }));
+}
+
+TEST_F(AdvancedWindow, TheWirelessModeDecidesWhetherA5GHzNetworkJoins)
+{
+    Start(Scenario("Bands=abg\n", "[AP.Five]\nSSID=Five\nBSSID=00:11:22:33:44:44\nChannel=44\nStandard=n\n"
+                                  "[Profile.Five]\nSSID=Five\nSecurity=Open\n"));
+    ASSERT_TRUE(Connected("Five"));
+    // The main window's mode is 2.4 GHz: applying it leaves the 5 GHz band.
+    FormMain->m_strWirelessMode = UIStr(STR_24GHZ);
+    OpenWireless();
+    size_t mark = Mark();
+    Wireless()->BtnApply->Click();
+    ASSERT_TRUE(WaitForLine("radio mode 802.11b/g/n regions ", mark));
+    EXPECT_NE(WorldStatus().status, QnStatus_Connected) << "the link's channel is gone";
+    EXPECT_TRUE(Pump([] { return !FormSiteSurvey->m_bRescan && SurveySsids().empty(); }))
+        << "the rescan after Apply finds nothing on 2.4 GHz";
+    EXPECT_NE(WorldStatus().status, QnStatus_Connected);
+
+    FormMain->m_strWirelessMode = UIStr(STR_24GHZ5GHZ);
+    FormAdvanced->TabBtnWirelessClick(FormAdvanced->TabBtnWireless);
+    mark = Mark();
+    Wireless()->BtnApply->Click();
+    ASSERT_TRUE(WaitForLine("radio mode 802.11a/b/g/n ", mark));
+    EXPECT_TRUE(Connected("Five"));
+}
+
+TEST_F(AdvancedWindow, HTOptionsChangeTheLinkRate)
+{
+    Start(Scenario("Bands=bg\nAntennas=2\n", kHome));
+    ASSERT_TRUE(Connected("Home"));
+    EXPECT_DOUBLE_EQ(WorldStatus().txRate, 300.0);
+    QNWLAPI.bHTSetting = 1;
+    OpenWireless();
+    TFrameAdvancedWireless *page = Wireless();
+    EXPECT_TRUE(page->panelHTSettings->Visible);
+    EXPECT_TRUE(page->rBtnBWAuto->Checked);
+    EXPECT_FALSE(page->cBoxTxRate->Visible) << "11n modes choose no legacy rate";
+    ASSERT_EQ(page->cBoxMCS->Items->Count, 18) << "a two-stream adapter offers Auto and MCS 0 to 16";
+
+    size_t mark = Mark();
+    page->rBtnBW20->UserClicked();
+    page->BtnApply->Click();
+    ASSERT_TRUE(WaitForLine("QNWL_WlanConnect(", mark)) << "a bandwidth change joins the network again";
+    EXPECT_TRUE(Pump([this] { return WorldStatus().status == QnStatus_Connected && WorldStatus().txRate == 144.4; }));
+
+    mark = Mark();
+    page->rBtnGILong->UserClicked();
+    page->BtnApply->Click();
+    EXPECT_TRUE(Pump([this] { return WorldStatus().txRate == 130.0; }));
+    EXPECT_TRUE(Lines("QNWL_WlanConnect(", mark).empty()) << "the guard interval alone needs no new join";
+    EXPECT_TRUE(Pump([] { return std::string(FormMain->lblTxRate->Caption) == "130.0 Mbps"; }))
+        << "the main window shows the new rate";
+
+    // A fixed MCS the adapter can send is the link's rate.
+    page->cBoxMCS->UserSelected(page->cBoxMCS->Items->IndexOf("7"));
+    page->BtnApply->Click();
+    EXPECT_TRUE(Pump([this] { return WorldStatus().txRate == 65.0; }));
+}
+
+TEST_F(AdvancedWindow, AnInvalidRoamingThresholdIsRefusedAndNothingIsWritten)
+{
+    Start(Scenario("", ""));
+    QNWLAPI.bFastRoaming = 1;
+    OpenWireless();
+    TFrameAdvancedWireless *page = Wireless();
+    page->chBoxFastRoaming->Checked = true;
+    for (const char *text : {"-95", "-30", "abc", ""}) {
+        SCOPED_TRACE(text);
+        const size_t mark = Mark();
+        boxes.clear();
+        page->editDbm->Text = text;
+        page->BtnApply->Click();
+        EXPECT_EQ(LastBox(), UIStr(STR_INVALID_DBM));
+        EXPECT_TRUE(Calls("QNWL_WriteAdvanceCfgData(", mark).empty());
+    }
+    const size_t mark = Mark();
+    page->editDbm->Text = "-60";
+    page->BtnApply->Click();
+    ASSERT_FALSE(Calls("QNWL_WriteAdvanceCfgData(", mark).empty());
+    CCX2_CONTROL word{};
+    QnCall(QNWLAPI.QNWL_ReadCCX2Cont, &word);
+    EXPECT_EQ(QnGetBits(word.word, CCX2_FastRoamEnable), 1u);
+    EXPECT_EQ(QnGetBits(word.word, CCX2_dBmToRoam), 60u);
+}
+
+TEST_F(AdvancedWindow, ABlockAckSessionAddedAndDeletedInTheDialogShowsInItsTable)
+{
+    QNWLAPI.bShowTestDialog = 1;
+    Start(Scenario("Bands=bg\n", kHome));
+    ASSERT_TRUE(Connected("Home"));
+    Form80211nSetting->Show();
+    TFrame80211nSetting *settings = Form80211nSetting->Frame80211nSetting;
+    ASSERT_EQ(Form80211nSetting->m_pCurrentPage, settings);
+    // The driver sets sessions up by itself: TID 0 both ways.
+    ASSERT_TRUE(Pump([&] { return settings->lvOriginatorList->Items->Count == 1; }));
+    EXPECT_TRUE(settings->rBtnAuto->Checked);
+    EXPECT_FALSE(settings->btnAddOrigi->Enabled) << "sessions are added by hand only in manual set-up";
+
+    settings->rBtnManual->UserClicked();
+    settings->btnApply->Click();
+    ASSERT_TRUE(Pump([&] { return settings->lvOriginatorList->Items->Count == 0; }));
+    ASSERT_TRUE(settings->btnAddOrigi->Enabled);
+
+    settings->btnAddOrigi->Click();
+    TFrameAddBlockAck *add = Form80211nSetting->FrameAddBlockAck;
+    ASSERT_EQ(Form80211nSetting->m_pCurrentPage, add);
+    add->btnOK->Click();
+    EXPECT_EQ(LastBox(), "Please choose BSSID");
+    ASSERT_EQ(add->lvAvailBssidList->Items->Count, 1);
+    EXPECT_EQ(std::string(add->lvAvailBssidList->Items->Item[0]->Caption), "00-11-22-33-44-55");
+    add->lvAvailBssidList->ItemIndex = 0;
+    add->cBoxTID->UserSelected(3);
+    add->editLimitBAWindowSize->Text = "300"; // sent as its low eight bits, 44
+    add->btnOK->Click();
+    EXPECT_EQ(Form80211nSetting->m_pCurrentPage, settings);
+    ASSERT_TRUE(Pump([&] { return settings->lvOriginatorList->Items->Count == 1; }));
+    TListItem *row = settings->lvOriginatorList->Items->Item[0];
+    EXPECT_EQ(std::string(row->Caption), "00-11-22-33-44-55");
+    std::vector<std::string> tids;
+    for (int i = 0; i < row->SubItems->Count; ++i)
+        tids.push_back(row->SubItems->Strings[i]);
+    EXPECT_EQ(tids, (std::vector<std::string>{"-", "-", "-", "44", "-", "-", "-", "-"}));
+    EXPECT_EQ(settings->lvRecipientList->Items->Count, 0);
+
+    settings->btnDeleteOrigi->Click();
+    TFrameDeleteBlockAck *del = Form80211nSetting->FrameDeleteBlockAck;
+    ASSERT_EQ(Form80211nSetting->m_pCurrentPage, del);
+    EXPECT_TRUE(del->cBoxTID->Enabled);
+    del->lvAvailBssidList->ItemIndex = 0;
+    del->cBoxTID->UserSelected(3);
+    const size_t mark = Mark();
+    del->BtnOK->Click();
+    EXPECT_FALSE(Calls("QNWL_OIDSetInfo(0xFF8C0027, 14 bytes:0000112233445503", mark).empty());
+    EXPECT_TRUE(Pump([&] { return settings->lvOriginatorList->Items->Count == 0; }));
+    EXPECT_FALSE(Lines("radio ba delete originator 00:11:22:33:44:55 tid 3 window 44", mark).empty());
+}
+
+TEST_F(AdvancedWindow, WapiCertificatesAreInstalledListedCheckedAndDeleted)
+{
+    QNWLAPI.bSupportWAPI = 1;
+    Start(Scenario("", ""));
+    FormAdvanced->Show();
+    TFrameAdvancedCertManagement *page = FormAdvanced->FrameAdvancedCertManagement;
+    ASSERT_EQ(FormAdvanced->m_pCurrentPage, page);
+    EXPECT_EQ(page->lvCertManagementList->Items->Count, 0);
+    EXPECT_FALSE(page->BtnDelete->Enabled);
+
+    // Refusals show their message and leave the store empty.
+    const std::string damaged = (dir / "damaged.cer").string();
+    std::ofstream(damaged) << "-----BEGIN CERTIFICATE-----\nnot base64 at all\n-----END CERTIFICATE-----\n";
+    struct Refusal {
+        const char *name;
+        std::string user, as;
+        TUIStrId message;
+    };
+    const Refusal refusals[] = {
+        {"a damaged user certificate", damaged, Certificate("ROOT/QuenorTestCA.pem"), STR_MSG_INSTALL_CERT_STA_ERR},
+        {"an authority as the user certificate", Certificate("ROOT/QuenorTestCA.pem"),
+         Certificate("ROOT/QuenorTestCA.pem"), STR_MSG_INSTALL_CERT_STA_ERR},
+        {"a server certificate as the AS", Certificate("UserMY/Carol.pem"), Certificate("Server/RadiusOffice.pem"),
+         STR_MSG_INSTALL_CERT_AS_ISSUER_SUBJECT},
+        {"a missing AS file", Certificate("UserMY/Carol.pem"), (dir / "none.cer").string(),
+         STR_MSG_INSTALL_CERT_AS_ERR},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.name);
+        files.files = {r.user, r.as};
+        page->BtnSTACertBrowseClick(page->BtnSTACertBrowse);
+        page->BtnASCertBrowseClick(page->BtnASCertBrowse);
+        page->BtnInstallClick(page->BtnInstall);
+        EXPECT_EQ(LastBox(), UIStr(r.message));
+        EXPECT_EQ(page->lvCertManagementList->Items->Count, 0);
+    }
+
+    files.files = {Certificate("UserMY/Carol.pem"), Certificate("ROOT/QuenorTestCA.pem")};
+    page->BtnSTACertBrowseClick(page->BtnSTACertBrowse);
+    page->BtnASCertBrowseClick(page->BtnASCertBrowse);
+    EXPECT_EQ(std::string(page->editSTACert->Text), Certificate("UserMY/Carol.pem"));
+    page->BtnInstallClick(page->BtnInstall);
+    ASSERT_EQ(page->lvCertManagementList->Items->Count, 1);
+    TListItem *row = page->lvCertManagementList->Items->Item[0];
+    EXPECT_EQ(std::string(row->SubItems->Strings[0]), "/CN=Quenor Test CA/O=Quenor Test/C=US");
+    EXPECT_EQ(std::string(row->SubItems->Strings[1]), "/CN=carol@quenor.example/O=Quenor Test/C=US");
+    EXPECT_EQ(std::string(row->SubItems->Strings[2]), "Dec 31 23:59:59 2044 GMT");
+    EXPECT_FALSE(std::string(row->Caption).empty());
+    // The same pair again is already installed.
+    files.files = {Certificate("UserMY/Carol.pem"), Certificate("ROOT/QuenorTestCA.pem")};
+    page->BtnSTACertBrowseClick(page->BtnSTACertBrowse);
+    page->BtnASCertBrowseClick(page->BtnASCertBrowse);
+    page->BtnInstallClick(page->BtnInstall);
+    EXPECT_EQ(LastBox(), UIStr(STR_MSG_INSTALL_CERT_EXIST));
+
+    page->lvCertManagementList->ItemIndex = 0;
+    EXPECT_EQ(page->m_nSelIndex, 0);
+    EXPECT_EQ(std::string(page->lblVersion->Caption), "V3");
+    EXPECT_EQ(std::string(page->lblType->Caption), "X509");
+    EXPECT_EQ(std::string(page->lblSubject->Caption), "/CN=carol@quenor.example/O=Quenor Test/C=US");
+    EXPECT_TRUE(page->BtnDelete->Enabled);
+    EXPECT_FALSE(page->BtnUp->Enabled) << "one row moves nowhere";
+
+    // The AS dialog lists the pair's AS certificate and refuses one that is
+    // not self-issued.
+    std::vector<int> asRows;
+    Watch(50ms, [&] {
+        if (!FormASManagement->Visible || !asRows.empty())
+            return;
+        asRows.push_back(FormASManagement->lvASCertList->Items->Count);
+        files.files = {Certificate("Server/RadiusOffice.pem")};
+        FormASManagement->BtnASCertBrowseClick(FormASManagement->BtnASCertBrowse);
+        FormASManagement->BtnInstallClick(FormASManagement->BtnInstall);
+        asRows.push_back(FormASManagement->lvASCertList->Items->Count);
+        FormASManagement->BtnOKClick(FormASManagement->BtnOK);
+    });
+    page->BtnInstallASClick(page->BtnInstallAS);
+    EXPECT_EQ(asRows, (std::vector<int>{1, 1}));
+    EXPECT_EQ(LastBox(), UIStr(STR_MSG_INSTALL_CERT_AS_ISSUER_SUBJECT2));
+
+    page->BtnDeleteClick(page->BtnDelete);
+    EXPECT_EQ(page->lvCertManagementList->Items->Count, 0);
+    EXPECT_EQ(page->m_nSelIndex, -1);
+    EXPECT_EQ(std::string(page->lblSubject->Caption), "");
+    EXPECT_EQ(FormProfileEdit->m_WAPICertTable.Count, 0u);
+}
+
+TEST_F(AdvancedWindow, CcxPageKeepsBitsItDoesNotOwnAndChecksTheMeasureTime)
+{
+    QNWLAPI.bSupportCCX = 1;
+    Start(Scenario("", "", "DiagnosticProfiles=Lab\n"));
+    // CCX off with radio measurement, RF roaming, voice roaming and fast
+    // roaming (threshold 75) left set in the word.
+    DWORD stored = 0;
+    for (QnBitField f : {CCX2_RMEnable, CCX2_RFRoamEnable, CCX2_VoiceRate, CCX2_FastRoamEnable})
+        stored = QnSetBits(stored, f, 1);
+    stored = QnSetBits(stored, CCX2_dBmToRoam, 75);
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteRegValue, "CCX2Control", ULONG{4}, static_cast<const void *>(&stored),
+                     ULONG{4}),
+              QNWL_ERROR_SUCCESS);
+    FormAdvanced->Show();
+    FormAdvanced->TabBtnCCXClick(FormAdvanced->TabBtnCCX);
+    TFrameAdvancedCCX *page = FormAdvanced->FrameAdvancedCCX;
+    EXPECT_FALSE(page->chBoxEnableCCX->Checked);
+    EXPECT_FALSE(page->chBoxEnableRadioMeasurement->Checked);
+    EXPECT_FALSE(page->chBoxVoiceDrasticRoaming->Checked);
+    EXPECT_EQ(std::string(page->editMeasureTime->Text), "250");
+    EXPECT_FALSE(page->BtnSet->Enabled);
+
+    page->BtnApplyClick(page->BtnApply);
+    CCX2_CONTROL word{};
+    QnCall(QNWLAPI.QNWL_ReadCCX2Cont, &word);
+    EXPECT_EQ(QnGetBits(word.word, CCX2_RMEnable), 0u);
+    EXPECT_EQ(QnGetBits(word.word, CCX2_RFRoamEnable), 0u);
+    EXPECT_EQ(QnGetBits(word.word, CCX2_VoiceRate), 1u) << "voice roaming is kept while CCX is off";
+    EXPECT_EQ(QnGetBits(word.word, CCX2_FastRoamEnable), 1u);
+    EXPECT_EQ(QnGetBits(word.word, CCX2_dBmToRoam), 75u);
+    EXPECT_EQ(QnGetBits(word.word, CCX2_TuLimit), 250u);
+
+    page->chBoxEnableCCX->UserToggled();
+    EXPECT_TRUE(page->chBoxEnableRadioMeasurement->Checked);
+    EXPECT_TRUE(page->chBoxNonServingChannelMeasurement->Checked);
+    EXPECT_TRUE(page->editMeasureTime->Enabled);
+    for (const char *text : {"0", "1024", ""}) {
+        SCOPED_TRACE(text);
+        const size_t mark = Mark();
+        page->editMeasureTime->Text = text;
+        page->BtnApplyClick(page->BtnApply);
+        EXPECT_EQ(LastBox(), UIStr(STR_INVALID_MEASURE_TIME));
+        EXPECT_TRUE(Calls("QNWL_WriteRegValue(", mark).empty());
+    }
+    page->editMeasureTime->Text = "1023";
+    page->BtnApplyClick(page->BtnApply);
+    QnCall(QNWLAPI.QNWL_ReadCCX2Cont, &word);
+    EXPECT_EQ(QnGetBits(word.word, CCX2_Enable), 1u);
+    EXPECT_EQ(QnGetBits(word.word, CCX2_TuLimit), 1023u);
+    EXPECT_EQ(QnGetBits(word.word, CCX2_VoiceRate), 0u) << "switching CCX on clears voice roaming";
+}
+
+TEST_F(AdvancedWindow, ClearingWmmClearsPowerSaveAndItsCategoriesInOrderAndJoinsAgain)
+{
+    QNWLAPI.bSupportWMM = 1;
+    Start(Scenario("Bands=bg\n", kHome));
+    ASSERT_TRUE(Connected("Home"));
+    WMM_SETTING on{};
+    on.bWMMEnable = 1;
+    on.bAPSDEnable = 1;
+    on.bAPSD_AC_BE = 1;
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_UpdateWMMEnable, on), QNWL_ERROR_SUCCESS);
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_SetAndWriteAPSDSetting, on), QNWL_ERROR_SUCCESS);
+    FormAdvanced->Show();
+    FormAdvanced->TabBtnWMMClick(FormAdvanced->TabBtnWMM);
+    TFrameAdvancedWMM *page = FormAdvanced->FrameAdvancedWMM;
+    ASSERT_TRUE(page->chBoxWMM->Checked);
+    ASSERT_TRUE(page->chBoxAC_BE->Checked);
+    EXPECT_FALSE(page->chBoxAC_VO->Checked);
+    // Entering wrote each box back and joined again; the link comes back.
+    ASSERT_TRUE(Connected("Home"));
+
+    const size_t mark = Mark();
+    page->chBoxWMM->UserToggled();
+    std::vector<std::string> sequence;
+    const std::vector<std::string> journal = Journal();
+    for (size_t i = mark; i < journal.size(); ++i) {
+        const std::string &line = journal[i];
+        const std::string name = line.substr(0, line.find('('));
+        if (name == "QNWL_SetAndWriteAPSDSetting" || name == "QNWL_EnableAPSD" || name == "QNWL_UpdateWMMEnable")
+            sequence.push_back(line);
+        else if (name == "QNWL_WlanConnect")
+            sequence.push_back("join");
+    }
+    // Clearing AC_BE writes the categories and joins again; the join after
+    // WMM goes off finds that one still under way and leaves it.
+    EXPECT_EQ(sequence, (std::vector<std::string>{"QNWL_SetAndWriteAPSDSetting(0, 0, 0, 0)", "join",
+                                                  "QNWL_EnableAPSD(0)", "QNWL_UpdateWMMEnable(0, 0)"}));
+    EXPECT_TRUE(FormSiteSurvey->TimerReScanOn->Enabled) << "a rescan is armed";
+    EXPECT_FALSE(page->chBoxPowerSaveEnable->Enabled);
+    EXPECT_FALSE(Lines("radio wmm off apsd off be 0", mark).empty());
+    EXPECT_TRUE(Connected("Home"));
+}
+
+TEST_F(AdvancedWindow, MfpInjectionSendsTheChosenFramesAndTheDriverRunsIt)
+{
+    Start(Scenario("Bands=bg\n", kHome));
+    ASSERT_TRUE(Connected("Home"));
+    MFP_CTRL enabled{};
+    enabled.bMFPEnable = 1;
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_SetMFPCtrl, enabled), QNWL_ERROR_SUCCESS);
+    FormMFPTest->Show();
+    EXPECT_TRUE(FormMFPTest->chBoxMFP_Enable->Checked);
+    EXPECT_FALSE(FormMFPTest->chBoxDeauth->Checked);
+    FormMFPTest->chBoxDeauth->UserToggled();
+    FormMFPTest->chBoxUnprotected->UserToggled();
+    const size_t mark = Mark();
+    FormMFPTest->BtnInject->Click();
+    // Bytes 0 to 11: MFP on as read, deauthentication, unprotected, inject.
+    EXPECT_FALSE(Calls("QNWL_SetMFPCtrl(100010000101)", mark).empty());
+    EXPECT_FALSE(Lines("radio mfp inject deauth unprotected -> discarded", mark).empty());
+    EXPECT_EQ(WorldStatus().status, QnStatus_Connected);
+    MFP_CTRL after{};
+    QnCall(QNWLAPI.QNWL_QueryMFPCtrl, &after);
+    EXPECT_EQ(after.bInject, 0) << "the trigger is cleared once run";
+
+    FormMFPTest->btnSilentLinkdown->Click();
+    EXPECT_FALSE(Lines("radio mfp silent link down -> link ended", mark).empty());
+    EXPECT_TRUE(Connected("Home")) << "the profile joins again";
+    FormMFPTest->SysBtnCloseClick(FormMFPTest->SysBtnClose);
+    EXPECT_FALSE(FormMFPTest->Visible);
+}
+
+} // namespace
