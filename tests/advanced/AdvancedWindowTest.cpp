@@ -79,7 +79,7 @@ TEST_F(AdvancedWindow, TabsAreOfferedBySwitchAndAdapterAndPackedFromTheHiddenWir
         const char *name;
         BOOL wapi, ccx, wmm, test;
         ULONG generation;
-        std::vector<TQnImage *TFormAdvanced::*> shown; // left to right
+        std::vector<TQnImage * TFormAdvanced::*> shown; // left to right
     };
     const Case cases[] = {
         {"nothing offered", 0, 0, 0, 0, 4, {}},
@@ -378,8 +378,7 @@ TEST_F(AdvancedWindow, CcxPageKeepsBitsItDoesNotOwnAndChecksTheMeasureTime)
     for (QnBitField f : {CCX2_RMEnable, CCX2_RFRoamEnable, CCX2_VoiceRate, CCX2_FastRoamEnable})
         stored = QnSetBits(stored, f, 1);
     stored = QnSetBits(stored, CCX2_dBmToRoam, 75);
-    ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteRegValue, "CCX2Control", ULONG{4}, static_cast<const void *>(&stored),
-                     ULONG{4}),
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteRegValue, "CCX2Control", ULONG{4}, static_cast<const void *>(&stored), ULONG{4}),
               QNWL_ERROR_SUCCESS);
     FormAdvanced->Show();
     FormAdvanced->TabBtnCCXClick(FormAdvanced->TabBtnCCX);

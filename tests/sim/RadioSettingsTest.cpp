@@ -116,7 +116,7 @@ TEST(RadioModes, TheModeDecidesWhichAccessPointsConnectAndWithWhichStandard)
 struct FaultCase {
     const char *name;
     ULONG mode, region24, region5, rate;
-    int mcs;       // -1: no HT settings
+    int mcs; // -1: no HT settings
     bool refused;
 };
 
@@ -277,8 +277,7 @@ TEST_F(RadioWorld, BlockAckSessionsAreKeptPerPeerDirectionAndTid)
 
     BA_PEER_LIST peers{};
     ULONG returned = 0;
-    ASSERT_EQ(m_lib.QNWL_OIDQueryInfo(QT_OID_802_11_BA_PEER_LIST, &peers, sizeof peers, &returned),
-              QNWL_ERROR_SUCCESS);
+    ASSERT_EQ(m_lib.QNWL_OIDQueryInfo(QT_OID_802_11_BA_PEER_LIST, &peers, sizeof peers, &returned), QNWL_ERROR_SUCCESS);
     ASSERT_EQ(peers.Count, 1u);
     EXPECT_EQ(std::memcmp(peers.Peer[0].PeerMac, kHome, 6), 0);
 
@@ -307,11 +306,36 @@ TEST_F(RadioWorld, BlockAckSessionsAreKeptPerPeerDirectionAndTid)
     };
     BA_ADD_REQUEST bad = add;
     const Refused refused[] = {
-        {"tid 8", [&] { BA_ADD_REQUEST r = bad; r.Tid = 8; return r; }()},
-        {"window 0", [&] { BA_ADD_REQUEST r = bad; r.BAWindowSize = 0; return r; }()},
-        {"window 65", [&] { BA_ADD_REQUEST r = bad; r.BAWindowSize = 65; return r; }()},
-        {"direction 2", [&] { BA_ADD_REQUEST r = bad; r.Direction = 2; return r; }()},
-        {"another peer", [&] { BA_ADD_REQUEST r = bad; r.PeerMac[5] = 0x66; return r; }()},
+        {"tid 8",
+         [&] {
+             BA_ADD_REQUEST r = bad;
+             r.Tid = 8;
+             return r;
+         }()},
+        {"window 0",
+         [&] {
+             BA_ADD_REQUEST r = bad;
+             r.BAWindowSize = 0;
+             return r;
+         }()},
+        {"window 65",
+         [&] {
+             BA_ADD_REQUEST r = bad;
+             r.BAWindowSize = 65;
+             return r;
+         }()},
+        {"direction 2",
+         [&] {
+             BA_ADD_REQUEST r = bad;
+             r.Direction = 2;
+             return r;
+         }()},
+        {"another peer",
+         [&] {
+             BA_ADD_REQUEST r = bad;
+             r.PeerMac[5] = 0x66;
+             return r;
+         }()},
     };
     for (const Refused &r : refused) {
         SCOPED_TRACE(r.name);
