@@ -123,7 +123,7 @@ TFormMain::~TFormMain()
 {
     StopMainTimers();
     DeleteTrayIcon();
-    m_pActionDataList.clear();
+    m_pActionDataList.Clear();
     delete m_pProfData;
     m_pProfData = nullptr;
     delete m_pRegProfData;

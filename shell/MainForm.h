@@ -2,7 +2,7 @@
 // The main window: link status, feature buttons, and the adapter manager
 // behind them (tray icon, message dispatch, action queue, library call-back,
 // device changes, timers).
-#include "core/ActionData.h"
+#include "core/ActionQueue.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -106,20 +106,8 @@ public:
     int m_nRadioClickOpMode = 0;
     HMODULE m_hKernel32 = nullptr;
     DWORD (*m_pfnGetActiveConsoleSessionId)() = nullptr;
-    // One request of the connection action queue. It owns a copy of what its
-    // requester pointed at, so the requester's record may change or die.
-    struct QueuedAction {
-        ACTION_DATA action; // ulData: the requester's address, for the log only
-        ULONGLONG id = 0;   // tells the running entry apart from later ones
-        // Queued while another entry ran: its profile becomes the working
-        // profile only when it runs.
-        bool loadWorkingProfile = false;
-        std::shared_ptr<const WLANPROFILE> profile; // type 1
-        NDIS_802_11_SSID ssid{};                    // type 2
-        UCHAR bssid[6] = {};                        // type 3
-        WIFIDIRECT_WPS_DONE wpsDone{};              // type 5
-    };
-    std::deque<QueuedAction> m_pActionDataList;
+    // The connection action queue.
+    ActionQueue m_pActionDataList;
     NOTIFYICONDATAA m_NotifyIconData{};
     int m_nSignalTicksUnchanged = 0;
     int m_nNowIcon = 0, m_nNowIconType = 0;
@@ -280,10 +268,6 @@ public:
     void ShoworHideSTAButton();
 
 private:
-    // The queue entry being carried out (0: none), and the next entry's id.
-    ULONGLONG m_ulRunningActionId = 0;
-    ULONGLONG m_ulNextActionId = 1;
-
     // QNWL_IsZeroConfig's answer, asked once per run; -1 until asked.
     int m_nZeroConfig = -1;
 

@@ -1,5 +1,5 @@
 // The main window's adapter manager: detection and selection, card
-// initialisation, the stored profile, and device changes.
+// initialisation and the stored profile.
 #include "shell/MainForm.h"
 
 #include "core/DebugLog.h"
@@ -10,21 +10,8 @@
 #include "core/Settings.h"
 #include "core/Text.h"
 #include "direct/WiFiDirectForm.h"
-#include "direct/WiFiDirectMediaSharingForm.h"
-#include "direct/WiFiDirectProfileForm.h"
-#include "direct/WiFiDirectSettingForm.h"
-#include "display/WiFiDisplayForm.h"
-#include "hotspot/HotSpotForm.h"
-#include "hotspot/HotSpotMainFrame.h"
-#include "platform/win32/Notify.h"
-#include "platform/win32/Sync.h"
-#include "shell/LinkInfoForm.h"
 #include "shell/SelectCardDialog.h"
-#include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
-#include "station/SiteSurveyForm.h"
-#include "ui/MessageBoxDialog.h"
-#include "ui/ProgressMsgForm.h"
 
 #include <cstring>
 #include <vector>
@@ -51,12 +38,6 @@ bool WiFiDirectEnabledInDriver(int *result = nullptr)
     if (result)
         *result = r;
     return QnGetBits(control.Flags, WIFIDIRECT_CONTROL_Enable) != 0;
-}
-
-void CloseIfVisible(TCustomForm *form)
-{
-    if (form && form->Visible)
-        form->Close();
 }
 
 } // namespace
@@ -430,169 +411,4 @@ void TFormMain::InitCard_SetOidFromReg(BOOL bSetAdvance, BOOL bConnect)
         InsertAction(actionTypeProfile, reinterpret_cast<std::uintptr_t>(m_pRegProfData));
     }
     DebugLog(3, "[QnUI] <-- TFormMain::InitCard_SetOidFromReg\n");
-}
-
-void TFormMain::WndProc(TMessage &Message)
-{
-    if (Message.Msg == WM_DEVICECHANGE) {
-        DebugLog(3, "[QnUI] WndProc: WM_DEVICECHANGE wParam = 0x%X\n", static_cast<unsigned>(Message.WParam));
-        if (Message.WParam == DBT_DEVICEARRIVAL || Message.WParam == DBT_DEVICEREMOVECOMPLETE)
-            OnDeviceChange(0);
-        else
-            DebugLog(3, "[QnUI] wParam: WM_DEVICECHANGE : DBT_DEVICEOtherMsg 0x%X\n",
-                     static_cast<unsigned>(Message.WParam));
-    } else if (Message.Msg == WM_POWERBROADCAST) {
-        OnPowerBroadcast(Message.WParam);
-    }
-    TFormBase::WndProc(Message);
-}
-
-void TFormMain::OnDeviceChange(int)
-{
-    DebugLog(3, "[QnUI] --> TFormMain::OnDeviceChange\n");
-    if (m_bSelectingAdapter == 1)
-        return;
-
-    const std::string desc(qn::FieldText(QNWLAPI.selectedAdapter.DevDesc));
-    DebugLog(3, "[QnUI] OnDeviceChange: DevDesc = %s, length = %d\n", desc.c_str(), static_cast<int>(desc.size()));
-    if (desc.empty())
-        DetectAdapter();
-
-    ULONG hw = 1, sw = 1;
-    QnCall(QNWLAPI.QNWL_QueryHWAndSWRadioState, &hw, &sw);
-    DebugLog(3, "[QnUI] OnDeviceChange: HW radio = %d, SW radio = %d\n", hw, sw);
-    m_bDeviceExist = QnCall(QNWLAPI.QNWL_IsDeviceExist, &QNWLAPI.selectedAdapter) ? 1 : 0;
-
-    if (m_bDeviceExist) {
-        if (m_bPreStatusDeviceExist == 1)
-            return;
-        m_bPreStatusDeviceExist = 1;
-    } else {
-        if (m_bPreStatusDeviceExist == 0)
-            return;
-        RemovalCleanUp();
-        DetectAdapter();
-        hw = sw = 1;
-        QnCall(QNWLAPI.QNWL_QueryHWAndSWRadioState, &hw, &sw);
-        DebugLog(3, "[QnUI] OnDeviceChange: HW radio = %d, SW radio = %d\n", hw, sw);
-        m_bDeviceExist = QnCall(QNWLAPI.QNWL_IsDeviceExist, &QNWLAPI.selectedAdapter) ? 1 : 0;
-    }
-
-    if (m_bDeviceExist)
-        ArrivalWork();
-    else
-        AbsenceWork();
-    DebugLog(3, "[QnUI] <-- TFormMain::OnDeviceChange\n");
-}
-
-void TFormMain::RemovalCleanUp()
-{
-    if (m_pProfData)
-        *m_pProfData = WLANPROFILE{};
-    QNWLAPI.bWiFiDirectSigmaTest = QNWLAPI.bWiFiDirectSigmaTestIni;
-    BOOL wifiDirect = 0;
-    QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);
-    if (wifiDirect || QNWLAPI.bWiFiDirectSigmaTest == 1) {
-        QnCall(QNWLAPI.QNWL_DisableDhcpServer);
-        if (QnCall(QNWLAPI.QNWL_IsEnableICS))
-            QnCall(QNWLAPI.QNWL_DisableICS);
-    }
-    if (FormWiFiDirect)
-        FormWiFiDirect->m_bEnableAutonomousGO = 0;
-
-    CloseIfVisible(FormWiFiDirectSetting);
-    CloseIfVisible(FormWiFiDirectProfile);
-    CloseIfVisible(FormWiFiDirectMediaSharing);
-    if (FormProgressMsg && FormProgressMsg->Visible) {
-        FormProgressMsg->Close();
-        FormProgressMsg->m_strMessage.clear();
-    }
-    if (FormWiFiDisplay && FormWiFiDisplay->Visible) {
-        if (FormWiFiDisplay->BtnWDPTeardown && FormWiFiDisplay->BtnWDPTeardown->Enabled) {
-            FormWiFiDisplay->BtnWDPTeardownClick(nullptr);
-            FormWiFiDisplay->ResetWDPUIStatus();
-        }
-        FormWiFiDisplay->Close();
-    }
-    CloseIfVisible(FormProfileEdit);
-    CloseIfVisible(FormMessageBox);
-
-    for (const char *title : {"QNCONFIGENG", "QNCONFIGCHN", "HTML Help"})
-        if (HWND h = FindWindowA(nullptr, title))
-            PostMessageA(h, WM_CLOSE, 0, 0);
-}
-
-void TFormMain::ArrivalWork()
-{
-    m_bPreStatusDeviceExist = 1;
-    if (FormSiteSurvey)
-        FormSiteSurvey->TimerReScanOn->Enabled = true;
-
-    ModifyTrayIcon(TRAY_TYPE_STATION, TRAY_LOST);
-
-    BOOL wifiDirect = 0;
-    QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);
-    if (FormWiFiDirect) {
-        if (wifiDirect) {
-            FormWiFiDirect->ImgWiFiDirectOff->Visible = false;
-            FormWiFiDirect->ImgWiFiDirectOn->Visible = true;
-            FormWiFiDirect->lblHintToEnable->Visible = false;
-            ModifyTrayIcon(TRAY_TYPE_WIFIDIRECT, TRAY_NORMAL);
-        } else {
-            FormWiFiDirect->ImgWiFiDirectOff->Visible = true;
-            FormWiFiDirect->ImgWiFiDirectOn->Visible = false;
-            FormWiFiDirect->lblHintToEnable->Visible = true;
-            ModifyTrayIcon(TRAY_TYPE_WIFIDIRECT, TRAY_LOST);
-            FormWiFiDirect->StartWiFiDirectProgress(FALSE, 0);
-            FormWiFiDirect->InitializeVariablesAndStatus(FALSE);
-            if (FormWiFiDirectSetting && FormWiFiDirectSetting->Visible &&
-                FormWiFiDirectSetting->m_enumActionTpye != ACTION_ENABLE)
-                FormWiFiDirectSetting->Close();
-            if (!FormWiFiDirect->m_bMainFormClosing) {
-                CloseIfVisible(FormWiFiDirectProfile);
-                CloseIfVisible(FormWiFiDirectMediaSharing);
-            }
-        }
-    }
-
-    InitCard(FALSE);
-    if (QNWLAPI.nWinOS >= 41)
-        CheckAndInitWiFiDirect();
-    else
-        InitWiFidirect(FALSE);
-
-    TimerReconnect->Enabled = true;
-    TimerSignalQuality->Enabled = true;
-    TimerCheckWPACap->Enabled = true;
-    TimerRadioStatus->Enabled = true;
-    if (FormLinkInfo)
-        FormLinkInfo->TimerLinkInfo->Enabled = true;
-    if (FormSiteSurvey)
-        FormSiteSurvey->TimerSiteSurvey->Enabled = true;
-    if (FormProfileEdit)
-        FormProfileEdit->TimerWPSHWPBC->Enabled = true;
-
-    GetChannelMode();
-    if (FormSiteSurvey)
-        FormSiteSurvey->BtnSiteSurveyRescanClick(this);
-}
-
-void TFormMain::AbsenceWork()
-{
-    if (FormHotSpot && FormHotSpot->FrameHotSpotMain && FormHotSpot->FrameHotSpotMain->m_bHS20Enabled)
-        FormHotSpot->FrameHotSpotMain->rBtnDisableHS20->Checked = true;
-    m_bPreStatusDeviceExist = 0;
-    TimerSignalQuality->Enabled = false;
-    TimerCheckWPACap->Enabled = false;
-    TimerRadioStatus->Enabled = false;
-    if (FormLinkInfo)
-        FormLinkInfo->TimerLinkInfo->Enabled = false;
-    if (FormSiteSurvey)
-        FormSiteSurvey->TimerSiteSurvey->Enabled = false;
-    if (FormProfileEdit)
-        FormProfileEdit->TimerWPSHWPBC->Enabled = false;
-    SysBtnCloseClick(this);
-    ModifyTrayIcon(TRAY_TYPE_STATION, TRAY_NOEXIST);
-    QnCall(QNWLAPI.QNWL_StopAuth);
-    QnCall(QNWLAPI.QNWL_Release);
 }

@@ -1,15 +1,15 @@
 // The library's status call-back and the main window's credential prompts.
 //
 // The call-back runs on the library's thread. It answers the two questions
-// that need an answer at once (the current password, the PAC file) from a
-// copy of the credentials kept under a lock, and hands everything that
-// touches a window, the working profile or the queue to the main thread, in
-// the order it was called.
+// that need an answer at once (the current password, the PAC file) from
+// CallbackAnswers, and hands everything that touches a window, the working
+// profile or the queue to the main thread, in the order it was called.
 #include "shell/MainForm.h"
 
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
 #include "core/Text.h"
+#include "shell/CallbackAnswers.h"
 #include "shell/MainThreadQueue.h"
 #include "station/CredentialText.h"
 #include "station/InvalidIdPwdForm.h"
@@ -18,41 +18,15 @@
 #include "station/ProfileForm.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
-#include <mutex>
 
 namespace {
 
 // No identity failure pending (the others: IMainWindow::INVALID_ID_*).
 constexpr int kReasonNone = 3;
 constexpr int kIdentityRetries = 3;
-
-// What the call-back answers with on the library's thread.
-struct CallbackAnswers {
-    std::mutex lock;
-    BOOL bBssid = 0;
-    char chID[128] = {};
-    char chPassword[128] = {};
-    // The identity of the rejected-identity dialog's profile, taken when the
-    // tunnel prompt holds an identity as well.
-    bool useDialogIdentity = false;
-    char dialogID[128] = {};
-};
-
-// Never destroyed: the library may call back while the process ends.
-CallbackAnswers &Answers()
-{
-    static auto *answers = new CallbackAnswers;
-    return *answers;
-}
-
-void Wipe(char *field, size_t size)
-{
-    volatile char *p = field;
-    for (size_t i = 0; i < size; ++i)
-        p[i] = 0;
-}
 
 struct CodeName {
     DWORD code;
@@ -136,56 +110,27 @@ void SavePac(const void *data)
     std::memcpy(&block, data, sizeof block);
     char file[sizeof szPacFile];
     char aid[sizeof szPacAID];
-    {
-        std::lock_guard<std::mutex> guard(Answers().lock);
-        std::memcpy(file, szPacFile, sizeof file);
-        std::memcpy(aid, szPacAID, sizeof aid);
-    }
+    CallbackAnswers::Instance().PacFileAndAuthority(file, aid);
     QnCall(QNWLAPI.QNWL_FastPacSave, &block, file, aid);
-    Wipe(reinterpret_cast<char *>(&block), sizeof block);
+    // The key material leaves no copy on the stack.
+    volatile char *p = reinterpret_cast<char *>(&block);
+    for (size_t i = 0; i < sizeof block; ++i)
+        p[i] = 0;
 }
 
 void KeepPacAuthority(const void *data)
 {
-    if (!data)
-        return;
-    const auto *text = static_cast<const char *>(data);
-    const size_t length = strnlen(text, QNWL_PAC_AID_SIZE);
-    std::lock_guard<std::mutex> guard(Answers().lock);
-    std::memset(szPacAID, 0, sizeof szPacAID);
-    std::memcpy(szPacAID, text, std::min(length, sizeof szPacAID - 1));
-}
-
-void AnswerCurrentPassword(char *out)
-{
-    if (!out)
-        return;
-    std::lock_guard<std::mutex> guard(Answers().lock);
-    const std::string_view password = qn::FieldText(Answers().chPassword);
-    std::memset(out, 0, QNWL_CALLBACK_OUT_SIZE);
-    std::memcpy(out, password.data(), std::min(password.size(), sizeof Answers().chPassword - 1));
+    if (data)
+        CallbackAnswers::Instance().KeepPacAuthority(static_cast<const char *>(data));
 }
 
 void AnswerPacFile(char *out)
 {
-    char identity[128] = {};
-    {
-        CallbackAnswers &a = Answers();
-        std::lock_guard<std::mutex> guard(a.lock);
-        if (a.bBssid == 1)
-            std::memcpy(identity, a.useDialogIdentity ? a.dialogID : a.chID, sizeof identity);
-    }
-    identity[sizeof identity - 1] = '\0';
+    std::array<char, 128> identity = CallbackAnswers::Instance().PacIdentity();
     char file[256] = {};
-    QnCall(QNWLAPI.QNWL_FastPacLoad, file, static_cast<ULONG>(sizeof file), identity, 1u);
+    QnCall(QNWLAPI.QNWL_FastPacLoad, file, static_cast<ULONG>(sizeof file), identity.data(), 1u);
     file[sizeof file - 1] = '\0';
-    std::lock_guard<std::mutex> guard(Answers().lock);
-    std::memset(szPacFile, 0, sizeof szPacFile);
-    std::memcpy(szPacFile, file, std::strlen(file));
-    if (out) {
-        std::memset(out, 0, QNWL_CALLBACK_OUT_SIZE);
-        std::memcpy(out, file, std::strlen(file));
-    }
+    CallbackAnswers::Instance().KeepPacFile(file, out);
 }
 
 // The rejected-identity dialog's identity becomes the working one when the
@@ -217,7 +162,7 @@ void qsCallBackFunc(DWORD code, void *data, char *out)
         break;
     case QS_CBS_CHANGE_PASSWORD_REQUEST:
         PostToMain(TFormMain::MSG_CHANGE_PASSWORD_REQUEST);
-        AnswerCurrentPassword(out);
+        CallbackAnswers::Instance().AnswerPassword(out);
         break;
     case QS_CBS_FAST_PAC_AID_INFO: KeepPacAuthority(data); break;
     case QS_CBS_FAST_LOAD_PAC:
@@ -257,23 +202,9 @@ void qsCallBackFunc(DWORD code, void *data, char *out)
 
 void TFormMain::ShareCallbackAnswers()
 {
-    CallbackAnswers &a = Answers();
-    std::lock_guard<std::mutex> guard(a.lock);
-    if (m_pProfData) {
-        a.bBssid = m_pProfData->bBssid;
-        std::memcpy(a.chID, m_pProfData->chID, sizeof a.chID);
-        std::memcpy(a.chPassword, m_pProfData->chPassword, sizeof a.chPassword);
-    } else {
-        a.bBssid = 0;
-        Wipe(a.chID, sizeof a.chID);
-        Wipe(a.chPassword, sizeof a.chPassword);
-    }
-    a.useDialogIdentity =
+    const bool dialogIdentity =
         FormInvalidIdPwd && FormInvalidIdPwd->m_pProfile && FormPeapIdPwd && !FormPeapIdPwd->m_strIdentity.empty();
-    if (a.useDialogIdentity)
-        std::memcpy(a.dialogID, FormInvalidIdPwd->m_pProfile->chID, sizeof a.dialogID);
-    else
-        Wipe(a.dialogID, sizeof a.dialogID);
+    CallbackAnswers::Instance().Share(m_pProfData, dialogIdentity ? FormInvalidIdPwd->m_pProfile->chID : nullptr);
 }
 
 int TFormMain::AskPeapIdPassword()

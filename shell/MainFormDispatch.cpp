@@ -5,10 +5,7 @@
 #include "core/Helpers.h"
 #include "core/QnwlLib.h"
 #include "direct/WiFiDirectForm.h"
-#include "display/WiFiDisplayForm.h"
 #include "platform/vcl/Gdi.h"
-#include "platform/win32/Notify.h"
-#include "platform/win32/Sync.h"
 #include "station/ProfileEditForm.h"
 #include "ui/ProgressMsgForm.h"
 
@@ -131,26 +128,4 @@ void TFormMain::OnEnableRequest(WPARAM wParam)
     }
     Enabled = true;
     Show();
-}
-
-void TFormMain::OnPowerBroadcast(WPARAM event)
-{
-    DebugLog(3, "[QnUI] wParam: WM_POWERBROADCAST Message.WParam = 0x%x\n", static_cast<unsigned>(event));
-    if (event == PBT_APMSUSPEND) {
-        QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &m_bWiFiDirectFlagAtSuspend);
-        if (QnCall(QNWLAPI.QNWL_IsWpaCapable)) {
-            if (FormWiFiDisplay)
-                FormWiFiDisplay->SetWDPConfigToDriver(FALSE);
-            if (FormWiFiDirect)
-                FormWiFiDirect->EnableOrDisableWiFiDirect(FALSE, FALSE, /*bPopDeviceNameSetting*/ FALSE,
-                                                          /*bWriteWiFiDirectFlag*/ TRUE);
-            if (QnCall(QNWLAPI.QNWL_QueryOPMode) == static_cast<int>(OP_MODE_STA_WIFI_DIRECT))
-                QnCall(QNWLAPI.QNWL_StopWifiDirectGO);
-            CreateEventAndStartThread(1);
-        }
-    } else if (event == PBT_APMRESUMEAUTOMATIC) {
-        WiFiDirectWakeUpControlTimer->Enabled = true;
-    } else {
-        DebugLog(3, "[QnUI] wParam: WM_POWERBROADCAST PBT_Others = 0x%x\n", static_cast<unsigned>(event));
-    }
 }

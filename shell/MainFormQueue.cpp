@@ -1,5 +1,6 @@
-// The main window's connection action queue: requests are merged, held while
-// a credential prompt shows, and carried out in order.
+// The main window's side of the connection action queue: what holds it, and
+// what each request carries out. The entries and their merge and hold rules
+// are core/ActionQueue's.
 #include "shell/MainForm.h"
 
 #include "core/DebugLog.h"
@@ -17,47 +18,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
-
-// Produced by nobody; merged like a profile request and never carried out.
-constexpr ULONG kActionTypeReserved = 4;
-
-bool IsProfileRequest(ULONG nType)
-{
-    return nType == ACTION_PROFILE || nType == kActionTypeReserved;
-}
-
-// The requester's data as the entry keeps it. False when a request that
-// needs data came without any.
-bool CopyRequestData(TFormMain::QueuedAction &entry)
-{
-    const std::uintptr_t ulData = entry.action.ulData;
-    switch (entry.action.nType) {
-    case ACTION_PROFILE:
-        if (!ulData)
-            return false;
-        entry.profile = std::make_shared<const WLANPROFILE>(*reinterpret_cast<const WLANPROFILE *>(ulData));
-        return true;
-    case ACTION_SSID:
-        if (!ulData)
-            return false;
-        std::memcpy(&entry.ssid, reinterpret_cast<const void *>(ulData), sizeof entry.ssid);
-        entry.ssid.SsidLength = static_cast<ULONG>(SsidLength(entry.ssid));
-        return true;
-    case ACTION_BSSID:
-        if (!ulData)
-            return false;
-        std::memcpy(entry.bssid, reinterpret_cast<const void *>(ulData), sizeof entry.bssid);
-        return true;
-    case ACTION_WIFIDIRECT_CREDENTIAL:
-        if (!ulData)
-            return false;
-        std::memcpy(&entry.wpsDone, reinterpret_cast<const void *>(ulData), sizeof entry.wpsDone);
-        return true;
-    default: return true;
-    }
-}
 
 bool IsEmptyText(const char *field, size_t size)
 {
@@ -104,7 +67,7 @@ void ApplyCCXOptions(bool exactlyOne)
 
 // A type-1 request. False when the run ends here (nothing to connect to, or
 // a prompt was cancelled).
-bool CarryOutProfile(TFormMain &main, const TFormMain::QueuedAction &entry)
+bool CarryOutProfile(TFormMain &main, const ActionQueue::Entry &entry)
 {
     if (QnCall(QNWLAPI.QNWL_ReadRadioStatus) == 0) {
         DebugLog(3, "[QnUI] ActionExec : software radio off, profile request dropped\n");
@@ -220,7 +183,7 @@ void FillWiFiDirectProfile(WIFIDIRECT_WPSE_PROFILE &R, const _DEVICE_ENTRY &peer
 }
 
 // A type-5 request: the connection with a Wi-Fi Direct WPS credential.
-void CarryOutWiFiDirectCredential(const TFormMain::QueuedAction &entry)
+void CarryOutWiFiDirectCredential(const ActionQueue::Entry &entry)
 {
     if (QnCall(QNWLAPI.QNWL_ReadRadioStatus) == 0) {
         DebugLog(3, "[QnUI] ActionExec : software radio off, Wi-Fi Direct request dropped\n");
@@ -270,13 +233,9 @@ void TFormMain::CopyProfileData(WLANPROFILE *target, const WLANPROFILE *source)
 BOOL TFormMain::InsertAction(ULONG nType, std::uintptr_t ulData)
 {
     DebugLog(3, "[QnUI] --> TFormMain::InsertAction\n");
-    QueuedAction entry;
-    entry.action.nType = nType;
-    entry.action.ulData = ulData;
-    entry.id = m_ulNextActionId++;
     // While a request runs (its prompt is open), the working profile stays
     // the running request's.
-    const bool nested = m_ulRunningActionId != 0;
+    const bool nested = m_pActionDataList.Running();
     if (nType == ACTION_PROFILE) {
         if (!m_pProfData) {
             DebugLog(4, "[QnUI] TFormMain::InsertAction : NULL == m_pProfData -> return FALSE\n");
@@ -286,57 +245,24 @@ BOOL TFormMain::InsertAction(ULONG nType, std::uintptr_t ulData)
             CopyProfileData(m_pProfData, reinterpret_cast<const WLANPROFILE *>(ulData));
             ShareCallbackAnswers();
         }
-        entry.loadWorkingProfile = nested;
     }
-    if (!CopyRequestData(entry)) {
+    std::optional<ActionQueue::Entry> entry = m_pActionDataList.MakeEntry(nType, ulData);
+    if (!entry) {
         DebugLog(1, "[QnUI] TFormMain::InsertAction : request %u without data refused\n", nType);
         return FALSE;
     }
+    entry->loadWorkingProfile = nType == ACTION_PROFILE && nested;
     DebugLog(4, "[QnUI] TFormMain::InsertAction : m_pActionDataList->Count = %d\n",
-             static_cast<int>(m_pActionDataList.size()));
+             static_cast<int>(m_pActionDataList.Entries().size()));
+    m_pActionDataList.Insert(std::move(*entry));
 
-    // Merge. A rescan replaces the queued rescans and goes last. A profile
-    // request goes directly ahead of the newest queued one, taking its kind,
-    // and the older ones go. The running entry is left where it is.
-    bool inserted = false;
-    const auto waiting = [this](const QueuedAction &a) { return a.id != m_ulRunningActionId; };
-    if (nType == ACTION_RESCAN) {
-        std::erase_if(m_pActionDataList,
-                      [&](const QueuedAction &a) { return waiting(a) && a.action.nType == ACTION_RESCAN; });
-    } else if (IsProfileRequest(nType)) {
-        ULONGLONG newest = 0;
-        for (const QueuedAction &a : m_pActionDataList)
-            if (waiting(a) && IsProfileRequest(a.action.nType))
-                newest = std::max(newest, a.id);
-        std::erase_if(m_pActionDataList, [&](const QueuedAction &a) {
-            return waiting(a) && IsProfileRequest(a.action.nType) && a.id != newest;
-        });
-        const auto kept = std::find_if(m_pActionDataList.begin(), m_pActionDataList.end(),
-                                       [&](const QueuedAction &a) { return newest != 0 && a.id == newest; });
-        if (kept != m_pActionDataList.end()) {
-            entry.action.nType = kept->action.nType;
-            m_pActionDataList.insert(kept, entry);
-            inserted = true;
-        }
-    }
-    if (!inserted)
-        m_pActionDataList.push_back(entry);
-
-    const size_t count = m_pActionDataList.size();
-    const ULONG head = m_pActionDataList.front().action.nType;
-    if (count > 1 && head == ACTION_RESCAN) {
-        DebugLog(3, "[QnUI] <-- TFormMain::InsertAction\n");
-        return FALSE;
-    }
-    if (count > 1 && head == ACTION_PROFILE && m_pActionDataList[1].action.nType == ACTION_RESCAN && m_pProfData &&
-        IsSoftTokenGtc(*m_pProfData)) {
-        DebugLog(3, "[QnUI] <-- TFormMain::InsertAction\n");
-        return FALSE;
-    }
-    if (FormPeapIdPwd && FormPeapIdPwd->Visible)
-        return FALSE;
-    // Requests that arrive while an entry runs wait for that run to reach them.
-    if (nested) {
+    const bool softToken = m_pProfData && IsSoftTokenGtc(*m_pProfData);
+    const bool promptShowing = FormPeapIdPwd && FormPeapIdPwd->Visible;
+    switch (m_pActionDataList.HoldFor(softToken, promptShowing)) {
+    case ActionQueue::Hold::None: break;
+    case ActionQueue::Hold::PromptShowing: return FALSE;
+    default:
+        // Requests that arrive while an entry runs wait for that run to reach them.
         DebugLog(3, "[QnUI] <-- TFormMain::InsertAction\n");
         return FALSE;
     }
@@ -353,40 +279,30 @@ BOOL TFormMain::InsertRescanAction()
 void TFormMain::ActionExec()
 {
     DebugLog(3, "[QnUI] --> ActionExec\n");
-    while (!m_pActionDataList.empty()) {
-        const QueuedAction entry = m_pActionDataList.front();
-        m_ulRunningActionId = entry.id;
-        bool goOn = true;
+    const bool emptied = m_pActionDataList.Run([this](const ActionQueue::Entry &entry) {
         switch (entry.action.nType) {
         case ACTION_RESCAN:
             if (FormSiteSurvey)
                 FormSiteSurvey->BtnSiteSurveyRescanClick(this);
-            break;
-        case ACTION_PROFILE: goOn = CarryOutProfile(*this, entry); break;
+            return true;
+        case ACTION_PROFILE: return CarryOutProfile(*this, entry);
         case ACTION_SSID:
             QnCall(QNWLAPI.QNWL_SetSSID, entry.ssid);
             ApplyCCXOptions(false);
-            break;
+            return true;
         case ACTION_BSSID: {
             UCHAR bssid[6];
             std::memcpy(bssid, entry.bssid, sizeof bssid);
             QnCall(QNWLAPI.QNWL_SetBSSID, bssid);
             ApplyCCXOptions(true);
-            break;
+            return true;
         }
-        case ACTION_WIFIDIRECT_CREDENTIAL: CarryOutWiFiDirectCredential(entry); break;
-        default: break;
+        case ACTION_WIFIDIRECT_CREDENTIAL: CarryOutWiFiDirectCredential(entry); return true;
+        default: return true;
         }
-        m_ulRunningActionId = 0;
-        // Requests merged in meanwhile may stand ahead of it; only it goes.
-        const auto done = std::find_if(m_pActionDataList.begin(), m_pActionDataList.end(),
-                                       [&](const QueuedAction &a) { return a.id == entry.id; });
-        if (done != m_pActionDataList.end())
-            m_pActionDataList.erase(done);
-        if (!goOn)
-            return;
-    }
-    DebugLog(3, "[QnUI] <-- ActionExec\n");
+    });
+    if (emptied)
+        DebugLog(3, "[QnUI] <-- ActionExec\n");
 }
 
 void TFormMain::ConnectPreviousProfileSetting()

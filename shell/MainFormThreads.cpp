@@ -17,14 +17,49 @@
 
 namespace {
 
-std::atomic<HANDLE> m_hWiFiDirectStatusEvent{nullptr};
-std::atomic<BOOL> m_bStopWiFiDirectThread{0};
-std::atomic<HANDLE> m_hWiFiDisplayStatusEvent{nullptr};
-// Set only at shut-down.
-std::atomic<BOOL> m_bStopWiFiDisplayThread{0};
-
 // How long a start waits for the previous thread of the same event to end.
 constexpr DWORD kStoppingWaitMs = 2000;
+
+// One named driver event and the thread that waits on it and tells its
+// window. Both run alike; they differ in names and in when the stop flag is
+// looked at.
+struct EventThread {
+    const char *logPrefix;  // "[QnUI]"
+    const char *kind;       // "WIFI_DIRECT", in the start and stop lines
+    const char *eventName;  // the named event the driver signals
+    const char *threadName; // in the thread's own lines
+    const char *message;    // the message posted to the window, in the log
+    // The Wi-Fi Display thread looks at its stop flag after each wake-up and
+    // posts nothing more; the Wi-Fi Direct one before each wait.
+    bool stopOnWake;
+    // Posts the message to the window, from the main thread.
+    void (*post)();
+    std::atomic<HANDLE> handle{nullptr};
+    std::atomic<BOOL> stop{0};
+
+    void Log(int level, const std::string &text, auto... args) const
+    {
+        DebugLog(level, (logPrefix + text).c_str(), args...);
+    }
+};
+
+// The windows are created and destroyed on the main thread; the message is
+// posted from there, to a window that still exists.
+EventThread s_wiFiDirectThread{
+    "[QnUI]", "WIFI_DIRECT", "WDStatusEvent", "WiFiDirectDlgThread", "MSG_WIFIDIRECT_EVENET", false, [] {
+        RunOnMainThread([] {
+            if (FormWiFiDirect)
+                PostMessageA(FormWiFiDirect->Handle, MSG_WIFIDIRECT_EVENET, 0, 0);
+        });
+    }};
+// Its stop flag is set only at shut-down.
+EventThread s_wiFiDisplayThread{
+    "[QnUI][WDP]", "WIFI_DISPLAY", "WDPStatusEvent", "WiFiDisplayDlgThread", "MSG_WIFIDISPLAY_EVENET", true, [] {
+        RunOnMainThread([] {
+            if (FormWiFiDisplay)
+                PostMessageA(FormWiFiDisplay->Handle, MSG_WIFIDISPLAY_EVENET, 0, 0);
+        });
+    }};
 
 // The whole title is looked up, however long it is.
 std::string MainTitle()
@@ -32,41 +67,30 @@ std::string MainTitle()
     return UIStr(STR_QUENOR_CONFIG_TITLE);
 }
 
-// The windows are created and destroyed on the main thread; the message is
-// posted from there, to a window that still exists.
-void PostToWiFiDirectWindow()
+DWORD EventThreadRoutine(LPVOID parameter)
 {
-    RunOnMainThread([] {
-        if (FormWiFiDirect)
-            PostMessageA(FormWiFiDirect->Handle, MSG_WIFIDIRECT_EVENET, 0, 0);
-    });
-}
-
-void PostToWiFiDisplayWindow()
-{
-    RunOnMainThread([] {
-        if (FormWiFiDisplay)
-            PostMessageA(FormWiFiDisplay->Handle, MSG_WIFIDISPLAY_EVENET, 0, 0);
-    });
-}
-
-DWORD WiFiDirectDlgThread(LPVOID)
-{
-    DebugLog(3, "[QnUI] --> WiFiDirectDlgThread\n");
+    EventThread &t = *static_cast<EventThread *>(parameter);
+    const std::string name = t.threadName;
+    t.Log(3, " --> " + name + "\n");
     const std::string title = MainTitle();
-    const HANDLE event = m_hWiFiDirectStatusEvent.load();
-    DebugLog(3, "[QnUI] MAIN->Caption \"%s\" \n", title.c_str());
-    while (!m_bStopWiFiDirectThread) {
+    const HANDLE event = t.handle.load();
+    t.Log(3, " MAIN->Caption \"%s\" \n", title.c_str());
+    for (;;) {
+        if (!t.stopOnWake && t.stop)
+            break;
         const DWORD wait = WaitForSingleObject(event, INFINITE);
+        // The windows are going: nothing is posted any more.
+        if (t.stopOnWake && t.stop)
+            break;
         if (wait == WAIT_OBJECT_0) {
             if (FindWindowA(nullptr, title.c_str())) {
-                PostToWiFiDirectWindow();
-                DebugLog(3, "[QnUI] WiFiDirectDlgThread:: PostMessage MSG_WIFIDIRECT_EVENET, event %p\n", event);
+                t.post();
+                t.Log(3, " " + name + ":: PostMessage " + t.message + ", event %p\n", event);
             } else {
-                DebugLog(1, "[QnUI] WiFiDirectDlgThread:: FindWindow \"%s\" failed !! \n", title.c_str());
+                t.Log(1, " " + name + ":: FindWindow \"%s\" failed !! \n", title.c_str());
             }
         } else {
-            DebugLog(1, "[QnUI] WiFiDirectDlgThread:: WaitForSingleObject() return %d\n", wait);
+            t.Log(1, " " + name + ":: WaitForSingleObject() return %d\n", wait);
             // A handle that cannot be waited on would spin.
             if (wait == WAIT_FAILED)
                 break;
@@ -74,47 +98,16 @@ DWORD WiFiDirectDlgThread(LPVOID)
         ResetEvent(event);
     }
     CloseHandle(event);
-    m_hWiFiDirectStatusEvent = nullptr;
-    DebugLog(3, "[QnUI] <-- WiFiDirectDlgThread\n");
-    return 0;
-}
-
-DWORD WiFiDisplayDlgThread(LPVOID)
-{
-    DebugLog(3, "[QnUI][WDP] --> WiFiDisplayDlgThread\n");
-    const std::string title = MainTitle();
-    const HANDLE event = m_hWiFiDisplayStatusEvent.load();
-    DebugLog(3, "[QnUI][WDP] MAIN->Caption \"%s\" \n", title.c_str());
-    for (;;) {
-        const DWORD wait = WaitForSingleObject(event, INFINITE);
-        // The windows are going: nothing is posted any more.
-        if (m_bStopWiFiDisplayThread)
-            break;
-        if (wait == WAIT_OBJECT_0) {
-            if (FindWindowA(nullptr, title.c_str())) {
-                PostToWiFiDisplayWindow();
-                DebugLog(3, "[QnUI][WDP] WiFiDisplayDlgThread:: PostMessage MSG_WIFIDISPLAY_EVENET, event %p\n", event);
-            } else {
-                DebugLog(1, "[QnUI][WDP] WiFiDisplayDlgThread:: FindWindow \"%s\" failed !! \n", title.c_str());
-            }
-        } else {
-            DebugLog(1, "[QnUI][WDP] WiFiDisplayDlgThread:: WaitForSingleObject() return %d\n", wait);
-            if (wait == WAIT_FAILED)
-                break;
-        }
-        ResetEvent(event);
-    }
-    CloseHandle(event);
-    m_hWiFiDisplayStatusEvent = nullptr;
-    DebugLog(3, "[QnUI][WDP] <-- WiFiDisplayDlgThread\n");
+    t.handle = nullptr;
+    t.Log(3, " <-- " + name + "\n");
     return 0;
 }
 
 // A start that comes while the previous thread of the event is still ending
 // lets it end first, for a short while.
-void WaitWhileStopping(const std::atomic<HANDLE> &handle, const std::atomic<BOOL> &stop)
+void WaitWhileStopping(const EventThread &t)
 {
-    for (DWORD waited = 0; handle.load() && stop.load() && waited < kStoppingWaitMs; waited += 10)
+    for (DWORD waited = 0; t.handle.load() && t.stop.load() && waited < kStoppingWaitMs; waited += 10)
         Sleep(10);
 }
 
@@ -140,12 +133,12 @@ void TFormMain::OnMainThread(std::function<void()> work)
 
 bool TFormMain::WiFiDisplayEventExists() const
 {
-    return m_hWiFiDisplayStatusEvent.load() != nullptr;
+    return s_wiFiDisplayThread.handle.load() != nullptr;
 }
 
 HANDLE TFormMain::WiFiDisplayEvent() const
 {
-    return m_hWiFiDisplayStatusEvent.load();
+    return s_wiFiDisplayThread.handle.load();
 }
 
 BOOL TFormMain::CreateMyDACL(SECURITY_ATTRIBUTES *attributes)
@@ -164,50 +157,40 @@ DWORD TFormMain::CreateEventAndStartThread(int type)
 {
     DebugLog(4, "[QnUI] ---> TFormMain::CreateEventAndStartThread\n");
     DWORD result = 1;
-    auto start = [&](const char *name, std::atomic<HANDLE> &handle, std::atomic<BOOL> &stop,
-                     LPTHREAD_START_ROUTINE routine, const char *createLog, const char *okLog, const char *failLog) {
-        WaitWhileStopping(handle, stop);
-        if (handle.load())
+    auto start = [&](EventThread &t) {
+        WaitWhileStopping(t);
+        if (t.handle.load())
             return;
-        DebugLog(3, createLog);
+        t.Log(3, std::string(">>") + t.kind + " create event<<\n");
         SECURITY_ATTRIBUTES attributes{};
         const BOOL secured = CreateMyDACL(&attributes);
-        const HANDLE event = CreateEventA(secured ? &attributes : nullptr, FALSE, FALSE, name);
+        const HANDLE event = CreateEventA(secured ? &attributes : nullptr, FALSE, FALSE, t.eventName);
         if (!event) {
             result = GetLastError();
-            DebugLog(1, failLog, result);
+            t.Log(1, std::string(" CreateEvent \"") + t.eventName + "\" fail error = %d\n", result);
             return;
         }
-        handle = event;
-        DebugLog(3, okLog, static_cast<unsigned>(reinterpret_cast<uintptr_t>(GetHandle())));
-        stop = 0;
-        if (HANDLE thread = CreateThread(nullptr, 0, routine, nullptr, 0, nullptr))
+        t.handle = event;
+        t.Log(3, std::string(" CreateEvent \"") + t.eventName + "\" successfully!!( hwnd= 0x%x)\n",
+              static_cast<unsigned>(reinterpret_cast<uintptr_t>(GetHandle())));
+        t.stop = 0;
+        if (HANDLE thread = CreateThread(nullptr, 0, &EventThreadRoutine, &t, 0, nullptr))
             CloseHandle(thread);
     };
     switch (type) {
-    case 0:
-        start("WDStatusEvent", m_hWiFiDirectStatusEvent, m_bStopWiFiDirectThread, &WiFiDirectDlgThread,
-              "[QnUI]>>WIFI_DIRECT create event<<\n",
-              "[QnUI] CreateEvent \"WDStatusEvent\" successfully!!( hwnd= 0x%x)\n",
-              "[QnUI] CreateEvent \"WDStatusEvent\" fail error = %d\n");
-        break;
+    case 0: start(s_wiFiDirectThread); break;
     case 1:
         DebugLog(3, "[QnUI]>>WIFI_DIRECT stop event<<\n");
-        if (HANDLE event = m_hWiFiDirectStatusEvent.load()) {
+        if (HANDLE event = s_wiFiDirectThread.handle.load()) {
             const ULONG oid = QNWLAPI.nWinOS < 31 ? SET_P2P_EVENT_READY_XP : SET_P2P_EVENT_READY;
             const ULONG value = 0;
             const int r = QnCall(QNWLAPI.QNWL_OIDSetInfo, oid, &value, static_cast<ULONG>(sizeof value));
             DebugLog(3, "[QnUI] ---> set SET_P2P_EVENT_READY (%x , 0) return %d\n", oid, r);
-            m_bStopWiFiDirectThread = 1;
+            s_wiFiDirectThread.stop = 1;
             SetEvent(event);
         }
         break;
-    case 2:
-        start("WDPStatusEvent", m_hWiFiDisplayStatusEvent, m_bStopWiFiDisplayThread, &WiFiDisplayDlgThread,
-              "[QnUI][WDP]>>WIFI_DISPLAY create event<<\n",
-              "[QnUI][WDP] CreateEvent \"WDPStatusEvent\" successfully!!( hwnd= 0x%x)\n",
-              "[QnUI][WDP] CreateEvent \"WDPStatusEvent\" fail error = %d\n");
-        break;
+    case 2: start(s_wiFiDisplayThread); break;
     default:
         DebugLog(4, "[QnUI] ---> dwResult = QNWL_ERROR_FAILURE\n");
         result = 0;
@@ -219,9 +202,9 @@ DWORD TFormMain::CreateEventAndStartThread(int type)
 
 void TFormMain::StopWiFiDisplayEventThread()
 {
-    if (HANDLE event = m_hWiFiDisplayStatusEvent.load()) {
+    if (HANDLE event = s_wiFiDisplayThread.handle.load()) {
         DebugLog(3, "[QnUI][WDP]>>WIFI_DISPLAY stop event<<\n");
-        m_bStopWiFiDisplayThread = 1;
+        s_wiFiDisplayThread.stop = 1;
         SetEvent(event);
     }
 }
@@ -274,7 +257,7 @@ void TFormMain::InitWiFidirect(BOOL bEnable)
     }
 
     if (r == 1) {
-        const HANDLE event = m_hWiFiDirectStatusEvent.load();
+        const HANDLE event = s_wiFiDirectThread.handle.load();
         m_nCountWaitInit = 0;
         r = static_cast<DWORD>(qn::RetryWhileNotReady(
             [&] { return QnCallOr(QNWL_ERROR_FAILURE, QNWLAPI.QNWL_InitWifiDirect, event); },

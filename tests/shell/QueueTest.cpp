@@ -47,7 +47,7 @@ protected:
     std::string Queued() const
     {
         std::vector<std::string> names;
-        for (const TFormMain::QueuedAction &a : FormMain->m_pActionDataList) {
+        for (const ActionQueue::Entry &a : FormMain->m_pActionDataList.Entries()) {
             if (a.action.nType == ACTION_RESCAN)
                 names.push_back("R");
             else if (a.profile)
@@ -92,7 +92,7 @@ TEST_F(Queue, RequestsMergeAndHoldAsTheRulesSay)
     Start(Scenario(51));
     for (const MergeRow &row : rows) {
         SCOPED_TRACE(row.name);
-        FormMain->m_pActionDataList.clear();
+        FormMain->m_pActionDataList.Clear();
         const std::vector<std::string> connectedBefore = ConnectedNames();
         const size_t scansBefore = Scans();
 
@@ -132,7 +132,7 @@ TEST_F(Queue, WithTheRadioOffProfilesAreDroppedButSsidAndBssidJoinsGoOn)
     const std::vector<std::string> joins = Calls("QNWL_SetBSSID(");
     ASSERT_EQ(joins.size(), 1u);
     EXPECT_NE(joins[0].find("00:11:22:33:44:55"), std::string::npos) << joins[0];
-    EXPECT_TRUE(FormMain->m_pActionDataList.empty());
+    EXPECT_TRUE(FormMain->m_pActionDataList.Entries().empty());
 }
 
 // The Wi-Fi Direct window hands over a pseudo profile that lives only during
@@ -172,7 +172,7 @@ TEST_F(Queue, AHeldEntryKeepsItsOwnCopyOfTheRequestersData)
     EXPECT_NE(credentials[0].find("ssid=\"DIRECT-group\", peer=02:10:20:30:40:50"), std::string::npos)
         << credentials[0];
     EXPECT_EQ(credentials[0].find("group-key"), std::string::npos) << credentials[0];
-    EXPECT_TRUE(FormMain->m_pActionDataList.empty());
+    EXPECT_TRUE(FormMain->m_pActionDataList.Entries().empty());
 }
 
 // While the tunnel prompt of the running request is open, timers and messages
