@@ -3,6 +3,7 @@
 #include "TestData.h"
 
 #include "platform/win32/Ini.h"
+#include "ui/Uistr.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,19 @@ namespace {
 const std::string kLanguageFile = SourcePath("resources/Languages/QnUI_en.ini");
 constexpr const char *kAbsent = "(absent)";
 
+// The program's own table of keys (STR_WDP_WIFI_DISPLAY is the key of two
+// entries), as the profile reader matches them: blanks around a key do not count.
+std::set<std::string> TableKeys()
+{
+    std::set<std::string> keys;
+    for (int i = 0; i < CUISTR::kTextCount; ++i) {
+        std::string key = CUISTR::Key(i);
+        key.erase(key.find_last_not_of(' ') + 1);
+        keys.insert(key);
+    }
+    return keys;
+}
+
 std::string Read(const char *section, const std::string &key)
 {
     char buffer[512] = {};
@@ -24,7 +38,7 @@ std::string Read(const char *section, const std::string &key)
 
 TEST(LanguageFile, HasATextForEveryKey)
 {
-    const std::vector<std::string> keys = ReadLines(SourcePath("tests/tools/data/ui_string_keys.txt"));
+    const std::set<std::string> keys = TableKeys();
     ASSERT_FALSE(keys.empty());
     for (const std::string &key : keys) {
         SCOPED_TRACE(key);
@@ -38,8 +52,7 @@ TEST(LanguageFile, HasATextForEveryKey)
 // some text never reaches the windows.
 TEST(LanguageFile, EveryKeyOnceAndKnown)
 {
-    const std::vector<std::string> keys = ReadLines(SourcePath("tests/tools/data/ui_string_keys.txt"));
-    const std::set<std::string> known(keys.begin(), keys.end());
+    const std::set<std::string> known = TableKeys();
     std::vector<char> names(64 * 1024);
     const DWORD n =
         GetPrivateProfileStringA("Strings", nullptr, "", names.data(), DWORD(names.size()), kLanguageFile.c_str());

@@ -35,6 +35,19 @@ std::vector<Entry> ReadEntries(const std::string &path)
     return out;
 }
 
+// The resource form's own list of its stored pictures.
+const std::vector<Entry> &StoredPictures()
+{
+    static const std::vector<Entry> entries = {
+#define SKIN_PICTURE(name, kind, width, height)        {#name, #kind, width, height},
+#define SKIN_BUTTON_PICTURE(name, kind, width, height) {#name, #kind, width, height},
+#include "ui/SkinPictures.inc"
+#undef SKIN_PICTURE
+#undef SKIN_BUTTON_PICTURE
+    };
+    return entries;
+}
+
 const std::vector<Entry> &Manifest()
 {
     static const std::vector<Entry> entries = ReadEntries(SourcePath("resources/skin/pictures.txt"));
@@ -84,7 +97,7 @@ TEST_F(SkinPictures, ManifestHoldsEveryStoredPictureInItsKindAndSize)
     std::map<std::string, Entry> manifest;
     for (const Entry &e : Manifest())
         manifest[e.name] = e;
-    const std::vector<Entry> catalogue = ReadEntries(SourcePath("tests/tools/data/skin_catalogue.txt"));
+    const std::vector<Entry> &catalogue = StoredPictures();
     ASSERT_FALSE(catalogue.empty());
     std::set<std::string> stored;
     for (const Entry &want : catalogue) {

@@ -74,7 +74,12 @@ TEST(Win32Time, ClocksAgree)
     ULONGLONG t0 = GetTickCount64();
     Sleep(20);
     EXPECT_GE(GetTickCount64() - t0, 20u);
-    EXPECT_EQ(static_cast<DWORD>(GetTickCount64()) - GetTickCount() <= 1u, true);
+    // The 32-bit count is the 64-bit one's low half: read between two reads
+    // of it, it lies between them, however long the reads take.
+    const DWORD before = GetTickCount();
+    const DWORD low = static_cast<DWORD>(GetTickCount64());
+    const DWORD after = GetTickCount();
+    EXPECT_LE(low - before, after - before);
 }
 
 TEST(Win32Random, UniformStaysInRangeAndCoversIt)
