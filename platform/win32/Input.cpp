@@ -136,8 +136,9 @@ private:
                 why = "the display has no XTest extension";
             }
         }
-        if (why && !m_refusedLogged) {
-            m_refusedLogged = true;
+        // One line per reason, not one per event.
+        if (why && why != m_refusedWhy) {
+            m_refusedWhy = why;
             OutputDebugStringA((std::string("[win32] input injection refused: ") + why + "\n").c_str());
         }
         return m_display;
@@ -145,7 +146,7 @@ private:
 
     std::mutex m_mutex;
     Display *m_display = nullptr;
-    bool m_refusedLogged = false;
+    const char *m_refusedWhy = nullptr;
 };
 
 std::atomic<IInputInjector *> g_injector{nullptr};

@@ -268,3 +268,27 @@ TEST_F(BackChannelTest, OnlyTheSessionsSinkMayConnectAndTheServerStopsWithTheSes
 
 } // namespace
 } // namespace wdptest
+
+namespace wdptest {
+namespace {
+
+TEST(DesktopInjectionTest, RefusedUnderWaylandAndWithoutADisplay)
+{
+    QnSetInputInjector(nullptr);
+    const char *display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    EXPECT_FALSE(SetCursorPos(1, 1));
+    ::setenv("DISPLAY", ":99", 1);
+    ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    EXPECT_FALSE(SetCursorPos(1, 1));
+    ::unsetenv("WAYLAND_DISPLAY");
+    if (saved.empty())
+        ::unsetenv("DISPLAY");
+    else
+        ::setenv("DISPLAY", saved.c_str(), 1);
+}
+
+} // namespace
+} // namespace wdptest
