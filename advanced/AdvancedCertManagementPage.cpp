@@ -52,13 +52,13 @@ TFrameAdvancedCertManagement::TFrameAdvancedCertManagement(TComponent *AOwner) :
     BtnASCertBrowse = NewPageButton(this, grpBoxCertInstall, "BtnASCertBrowse", 298, 48, 29, 22, STR_BROWSE);
     BtnInstall = NewPageButton(this, grpBoxCertInstall, "BtnInstall", 336, 32, 35, 30, STR_INSTALL);
 
-    lvCertManagementList = NewCertList(this, this, "lvCertManagementList", 10, 92, 122);
+    lvCertManagementList = NewCertList(this, this, "lvCertManagementList", 10, 92, 120);
     BtnUp = NewPageButton(this, this, "BtnUp", 340, 92, 35, 30, STR_UP);
-    BtnDown = NewPageButton(this, this, "BtnDown", 340, 123, 35, 30, STR_DOWN);
-    BtnInstallAS = NewPageButton(this, this, "BtnInstallAS", 340, 154, 35, 30, STR_INSTALL_AS);
-    BtnDelete = NewPageButton(this, this, "BtnDelete", 340, 185, 35, 30, STR_DELETE);
+    BtnDown = NewPageButton(this, this, "BtnDown", 340, 122, 35, 30, STR_DOWN);
+    BtnInstallAS = NewPageButton(this, this, "BtnInstallAS", 340, 152, 35, 30, STR_INSTALL_AS);
+    BtnDelete = NewPageButton(this, this, "BtnDelete", 340, 182, 35, 30, STR_DELETE);
 
-    grpBoxCertDetail = NewGroupBox(this, this, "grpBoxCertDetail", 10, 218, 380, 112, UIStr(STR_CERT_DETAIL));
+    grpBoxCertDetail = NewGroupBox(this, this, "grpBoxCertDetail", 10, 216, 380, 114, UIStr(STR_CERT_DETAIL));
     const auto row = [this](const char *caption, const char *value, TUIStrId text, int top, TLabel *&c, TLabel *&v) {
         c = NewCaptionLabel(this, grpBoxCertDetail, caption, 8, top, 90, UIStr(text));
         v = NewCaptionLabel(this, grpBoxCertDetail, value, 102, top, 270, "");

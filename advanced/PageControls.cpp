@@ -54,7 +54,8 @@ TPanel *NewGroupPanel(TComponent *owner, TWinControl *parent, const char *name, 
     panel->SetBounds(left, top, width, height);
     panel->BevelOuter = bvNone;
     panel->Caption = "";
-    panel->ParentBackground = true;
+    // The page's own colour shows through.
+    panel->ParentColor = true;
     return panel;
 }
 
