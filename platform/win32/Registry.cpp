@@ -112,6 +112,66 @@ bool Unescape(std::string_view s, std::string &out)
     return true;
 }
 
+// Binary data as hex pairs, with runs of zero bytes as "(count)": records
+// are mostly zeros, and every change writes the whole store.
+constexpr size_t kMinZeroRun = 4;
+constexpr size_t kMaxValueSize = 16u << 20;
+
+void WriteBytes(std::string &out, std::string_view data)
+{
+    char buf[512];
+    size_t n = 0;
+    for (size_t i = 0; i < data.size();) {
+        if (n > sizeof buf - 24) {
+            out.append(buf, n);
+            n = 0;
+        }
+        size_t run = 0;
+        while (i + run < data.size() && data[i + run] == '\0')
+            ++run;
+        if (run >= kMinZeroRun) {
+            n += static_cast<size_t>(std::snprintf(buf + n, sizeof buf - n, "(%zu)", run));
+            i += run;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(data[i++]);
+        buf[n++] = kHex[c >> 4];
+        buf[n++] = kHex[c & 15];
+    }
+    out.append(buf, n);
+}
+
+bool ReadBytes(std::string_view payload, std::string &out)
+{
+    out.clear();
+    for (size_t i = 0; i < payload.size();) {
+        if (payload[i] == '(') {
+            const size_t close = payload.find(')', i);
+            if (close == std::string_view::npos || close == i + 1 || close - i > 10)
+                return false;
+            size_t run = 0;
+            for (size_t j = i + 1; j < close; ++j) {
+                if (payload[j] < '0' || payload[j] > '9')
+                    return false;
+                run = run * 10 + static_cast<size_t>(payload[j] - '0');
+            }
+            if (run > kMaxValueSize - out.size())
+                return false;
+            out.append(run, '\0');
+            i = close + 1;
+            continue;
+        }
+        if (i + 1 >= payload.size() || out.size() >= kMaxValueSize)
+            return false;
+        const int hi = HexDigit(payload[i]), lo = HexDigit(payload[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
 const char kNameExtra[] = "=@[";
 const char kPathExtra[] = "[]\\";
 
@@ -137,11 +197,7 @@ void WriteKey(std::string &out, const Key &key, const std::string &path)
             out += buf;
         } else {
             out += "hex(" + std::to_string(v.type) + "):";
-            for (char ch : v.data) {
-                unsigned char c = static_cast<unsigned char>(ch);
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            }
+            WriteBytes(out, v.data);
         }
         out += '\n';
     }
@@ -154,13 +210,15 @@ void WriteKey(std::string &out, const Key &key, const std::string &path)
 
 // The header carries a fresh token per write, so a reader tells two writes
 // apart even when the file's size, inode and time stamp come out the same.
-std::string Serialize(const Store &store)
+std::string Serialize(const Store &store, size_t sizeHint)
 {
     uint64_t token = 0;
     QnGenRandom(&token, sizeof token);
     char buf[40];
     std::snprintf(buf, sizeof buf, " %016llx", static_cast<unsigned long long>(token));
-    std::string out = kHeader;
+    std::string out;
+    out.reserve(sizeHint + sizeHint / 8 + 4096);
+    out = kHeader;
     out += buf;
     out += '\n';
     for (int r = 0; r < kRoots; ++r)
@@ -264,18 +322,12 @@ void Parse(std::string_view data, Store &store)
         } else if (kind.size() > 5 && kind.substr(0, 4) == "hex(" && kind.back() == ')') {
             std::string_view num = kind.substr(4, kind.size() - 5);
             unsigned long long t = 0;
-            bool ok = !num.empty() && num.size() <= 10 && payload.size() % 2 == 0;
+            bool ok = !num.empty() && num.size() <= 10;
             for (char c : num) {
                 ok = ok && c >= '0' && c <= '9';
                 t = t * 10 + static_cast<unsigned>(c - '0');
             }
-            ok = ok && t <= 0xFFFFFFFFull;
-            for (size_t i = 0; ok && i < payload.size(); i += 2) {
-                int hi = HexDigit(payload[i]), lo = HexDigit(payload[i + 1]);
-                ok = hi >= 0 && lo >= 0;
-                if (ok)
-                    v.data += static_cast<char>(hi * 16 + lo);
-            }
+            ok = ok && t <= 0xFFFFFFFFull && ReadBytes(payload, v.data);
             if (!ok)
                 continue;
             v.type = static_cast<DWORD>(t);
@@ -378,6 +430,8 @@ struct State {
     SharedCounter counter;
     bool loaded = false;
     uint64_t loadedCount = 0;
+    size_t lastSize = 0; // of the last file written or read, to size the next
+
     std::map<uintptr_t, KeyHandle> handles;
     uintptr_t next = 0x2000;
     // The open batch, changed only by the thread that holds `writer`.
@@ -416,6 +470,7 @@ bool Sync(bool sameFolder = false)
     if (!qnw32::ReadWholeFile(dir + "/registry", data, kMaxStoreSize))
         data.clear();
     Parse(data, R().store);
+    R().lastSize = data.size();
     R().loaded = known;
     R().loadedCount = now;
     return true;
@@ -432,7 +487,9 @@ void SyncFolder(const std::string &dir)
 // Caller holds the mutex.
 LONG Commit()
 {
-    if (!qnw32::WriteFileAtomic(R().dir + "/registry", Serialize(R().store), 0600, true)) {
+    const std::string text = Serialize(R().store, R().lastSize);
+    R().lastSize = text.size();
+    if (!qnw32::WriteFileAtomic(R().dir + "/registry", text, 0600, true)) {
         const int err = errno;
         R().loaded = false; // re-read what is on disk next time
         if (err == ENOENT)  // the folder went away: make it again next time

@@ -74,6 +74,7 @@ bool LoadRecord(const std::string &name, Record &r)
 
 bool StoreRecord(const std::string &name, const Record &r)
 {
+    QnRegBatch batch; // the record's values in one write
     HKEY k = nullptr;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, KeyPath(name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
                         nullptr) != ERROR_SUCCESS)
@@ -264,6 +265,7 @@ namespace qnw32 {
 void SeedServiceKeys(const std::vector<QnServiceSpec> &services)
 {
     std::lock_guard<std::mutex> lock(StoreMutex());
+    QnRegBatch batch; // the whole table in one write
     for (const QnServiceSpec &s : services)
         SeedOne(s);
 }

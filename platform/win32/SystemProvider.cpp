@@ -130,9 +130,12 @@ void Refresh()
     std::vector<QnNetAdapter> adapters = qnw32::ProviderAdapters();
     std::vector<QnServiceSpec> services = qnw32::ProviderServices();
     std::lock_guard<std::mutex> lock(SeedMutex());
-    WriteNetworkKeys(adapters);
-    WriteClassKeys(adapters);
-    WriteWzcKeys(adapters);
+    {
+        QnRegBatch batch; // the keys of all adapters in one write
+        WriteNetworkKeys(adapters);
+        WriteClassKeys(adapters);
+        WriteWzcKeys(adapters);
+    }
     qnw32::SeedServiceKeys(services);
 }
 

@@ -231,6 +231,82 @@ TEST_F(Win32Registry, TwoProcessesKeepEachOthersWrites)
     RegCloseKey(k);
 }
 
+TEST_F(Win32Registry, BinaryValuesWithRunsOfZerosRoundTrip)
+{
+    struct Case {
+        const char *name;
+        std::string bytes;
+    };
+    std::string record(5984, '\0');
+    record.replace(0, 4, "\x01\x02\x03\x04");
+    record.replace(100, 3, "abc");
+    record[5983] = '\x7f';
+    const Case cases[] = {
+        {"Empty", ""},
+        {"ThreeZeros", std::string("\x00\x00\x00", 3)},
+        {"FourZeros", std::string("\x00\x00\x00\x00", 4)},
+        {"ZerosBetween", std::string("\xff\x00\x00\x00\x00\x00\xfe\x00\x00\x01", 10)},
+        {"TrailingZeros", std::string("\x05\x00\x00\x00\x00\x00\x00\x00\x00", 9)},
+        {"Record", record},
+    };
+    HKEY k = Create("Software\\Blobs");
+    for (const Case &c : cases)
+        ASSERT_EQ(RegSetValueExA(k, c.name, 0, REG_BINARY, reinterpret_cast<const BYTE *>(c.bytes.data()),
+                                 static_cast<DWORD>(c.bytes.size())),
+                  ERROR_SUCCESS);
+    RegCloseKey(k);
+    // A record of a few set bytes stays small in the file.
+    EXPECT_LT(std::filesystem::file_size(m_tmp / "config/QnUI/registry"), 400u);
+
+    std::filesystem::create_directories(m_tmp / "copy/QnUI");
+    std::filesystem::copy_file(m_tmp / "config/QnUI/registry", m_tmp / "copy/QnUI/registry");
+    ::setenv("XDG_CONFIG_HOME", (m_tmp / "copy").c_str(), 1);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Blobs", 0, KEY_READ, &k), ERROR_SUCCESS);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string buf(8192, '\xcc');
+        DWORD size = static_cast<DWORD>(buf.size()), type = 0;
+        ASSERT_EQ(RegQueryValueExA(k, c.name, nullptr, &type, reinterpret_cast<BYTE *>(buf.data()), &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+        EXPECT_EQ(buf.substr(0, size), c.bytes);
+    }
+    RegCloseKey(k);
+}
+
+TEST_F(Win32Registry, StoredBinaryFormsAreReadAndDamagedOnesSkipped)
+{
+    std::filesystem::create_directories(m_tmp / "config/QnUI");
+    w32test::WriteFile(m_tmp / "config/QnUI/registry", "QNREG 1 0123456789abcdef\n"
+                                                       "[HKCU\\Stored]\n"
+                                                       "Plain=hex(3):0a000000000b\n"
+                                                       "Runs=hex(3):0a(4)0b\n"
+                                                       "Unclosed=hex(3):0a(4\n"
+                                                       "Empty=hex(3):0a()0b\n"
+                                                       "Huge=hex(3):(99999999999)\n"
+                                                       "TooLarge=hex(3):(16777216)(16777216)\n"
+                                                       "OddHex=hex(3):0a0\n"
+                                                       "After=dword:00000007\n");
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Stored", 0, KEY_READ, &k), ERROR_SUCCESS);
+    const std::string expected("\x0a\x00\x00\x00\x00\x0b", 6);
+    for (const char *name : {"Plain", "Runs"}) {
+        char buf[16];
+        DWORD size = sizeof buf;
+        ASSERT_EQ(RegQueryValueExA(k, name, nullptr, nullptr, reinterpret_cast<BYTE *>(buf), &size), ERROR_SUCCESS)
+            << name;
+        EXPECT_EQ(std::string(buf, size), expected) << name;
+    }
+    for (const char *name : {"Unclosed", "Empty", "Huge", "TooLarge", "OddHex"}) {
+        DWORD size = 0;
+        EXPECT_EQ(RegQueryValueExA(k, name, nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND) << name;
+    }
+    DWORD after = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExA(k, "After", nullptr, nullptr, reinterpret_cast<BYTE *>(&after), &size), ERROR_SUCCESS);
+    EXPECT_EQ(after, 7u);
+    RegCloseKey(k);
+}
+
 // Which file holds the store: every write puts a new file in place.
 ino_t StoreInode(const std::string &path)
 {
