@@ -423,8 +423,16 @@ void TFormResource::LoadEmbeddedPictures()
         }
         TImage *image = StoredImage(m.name);
         try {
-            std::vector<uint8_t> bytes = ReadFileBytes(std::string(":/skin/") + m.name);
-            image->Picture->LoadFromData(kind->second, bytes.data(), bytes.size());
+            // Decoded when a window first needs the pixels, from where the
+            // program holds them when they are stored as they are.
+            const std::string path = std::string(":/skin/") + m.name;
+            const uint8_t *data = nullptr;
+            size_t size = 0;
+            if (BuiltInResourceData(path, data, size))
+                image->Picture->LoadDeferred(kind->second, data, size);
+            else
+                image->Picture->LoadDeferred(kind->second,
+                                             std::make_shared<const std::vector<uint8_t>>(ReadFileBytes(path)));
         } catch (const std::exception &e) {
             DebugLog(1, "[QnUI] TFormResource: built-in picture %s: %s\n", m.name, e.what());
         }

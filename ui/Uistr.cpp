@@ -177,8 +177,11 @@ BOOL CUISTR::LoadLanguageFileFrom(const std::string &exeFolder)
 
     m_nCharSet = ReadFontCharSet(fontFile);
     m_strFaceName = ReadFontFaceName(fontFile);
+    // The file is read once for all the texts; each comes out as
+    // ReadIniStringW would read it.
+    const QnProfileSection strings("Strings", stringsFile.c_str());
     for (int i = 0; i < kTextCount; ++i)
-        m_strTexts[static_cast<size_t>(i)] = ReadIniStringW("Strings", kEntries[i].key, kEntries[i].def, stringsFile);
+        m_strTexts[static_cast<size_t>(i)] = strings.Get(kEntries[i].key, kEntries[i].def, kValueBuffer);
     return TRUE;
 }
 

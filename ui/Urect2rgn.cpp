@@ -7,19 +7,25 @@
 
 namespace {
 
-// Calls emit(left, y, right) for each run, in row order.
+// Calls emit(left, y, right) for each run, in row order. Reads the pixels
+// directly: a pixel matches the key exactly when its colour value (what the
+// canvas returns) does.
 template <class Emit>
 void ScanRuns(TBitmap *bitmap, TColor key, Emit &&emit)
 {
     if (!bitmap)
         return;
-    TCanvas *canvas = bitmap->Canvas;
-    const int width = bitmap->Width;
-    const int height = bitmap->Height;
+    const TPixelBuffer &pixels = bitmap->Pixels();
+    const int width = pixels.Width;
+    const int height = pixels.Height;
+    // A value with bits above the colour is never a pixel's colour.
+    const bool anyKey = (static_cast<uint32_t>(key) & 0xFF000000u) == 0;
+    const uint32_t keyRgb = ColorToArgb(key) & 0xFFFFFFu;
     for (int y = 0; y < height; ++y) {
+        const uint32_t *row = pixels.Data.data() + static_cast<size_t>(y) * width;
         int start = -1;
         for (int x = 0; x < width; ++x) {
-            const bool opaque = canvas->GetPixel(x, y) != key;
+            const bool opaque = !anyKey || (row[x] & 0xFFFFFFu) != keyRgb;
             if (opaque && start < 0) {
                 start = x;
             } else if (!opaque && start >= 0) {

@@ -247,9 +247,62 @@ void TGraphic::Changed()
         OnChange(this);
 }
 
+namespace {
+// Decodes a deferred picture once, for every copy that shares it.
+void Realize(TPixelStore &s)
+{
+    if (!s.Pending)
+        return;
+    const uint8_t *data = s.Pending;
+    const std::shared_ptr<const void> owner = std::move(s.PendingOwner);
+    s.Pending = nullptr;
+    s.PendingOwner.reset();
+    TPixelBuffer p;
+    if (s.Decode && s.Decode(data, s.PendingSize, p))
+        s.Pixels = std::move(p);
+    else
+        s.Pixels = TPixelBuffer(); // damaged after all: nothing to draw
+}
+} // namespace
+
+int TGraphic::GetWidth() const
+{
+    return !FStore ? 0 : FStore->Pending ? FStore->PendingWidth : FStore->Pixels.Width;
+}
+
+int TGraphic::GetHeight() const
+{
+    return !FStore ? 0 : FStore->Pending ? FStore->PendingHeight : FStore->Pixels.Height;
+}
+
+const TPixelBuffer &TGraphic::Pixels() const
+{
+    static const TPixelBuffer kNone;
+    if (!FStore)
+        return kNone;
+    Realize(*FStore);
+    return FStore->Pixels;
+}
+
+TPixelBuffer &TGraphic::OwnPixels()
+{
+    if (!FStore)
+        FStore = std::make_shared<TPixelStore>();
+    Realize(*FStore);
+    if (FStore.use_count() > 1)
+        FStore = std::make_shared<TPixelStore>(*FStore);
+    return FStore->Pixels;
+}
+
+void TGraphic::PutPixels(TPixelBuffer pixels)
+{
+    FStore = std::make_shared<TPixelStore>();
+    FStore->Pixels = std::move(pixels);
+}
+
 void TGraphic::SetPixels(TPixelBuffer pixels)
 {
-    FPixels = std::move(pixels);
+    PutPixels(std::move(pixels));
     Changed();
 }
 
@@ -274,6 +327,11 @@ std::vector<uint8_t> ReadFileBytes(const String &fileName)
     return bytes;
 }
 
+bool BuiltInResourceData(const String &fileName, const uint8_t *&data, size_t &size)
+{
+    return fileName.rfind(":/", 0) == 0 && vclqt::ResourceView(fileName, data, size);
+}
+
 void TGraphic::LoadFromFile(const String &fileName)
 {
     std::vector<uint8_t> bytes = ReadFileBytes(fileName);
@@ -286,10 +344,45 @@ void TGraphic::LoadFromData(const void *data, size_t size)
     Changed();
 }
 
+void TGraphic::LoadDeferred(std::shared_ptr<const std::vector<uint8_t>> bytes)
+{
+    if (!bytes)
+        throw EInvalidGraphic(kInvalidGraphic);
+    const uint8_t *data = bytes->data();
+    const size_t size = bytes->size();
+    Defer(data, size, std::move(bytes));
+}
+
+void TGraphic::LoadDeferred(const uint8_t *data, size_t size)
+{
+    Defer(data, size, nullptr);
+}
+
+void TGraphic::Defer(const uint8_t *data, size_t size, std::shared_ptr<const void> owner)
+{
+    int w = 0, h = 0;
+    const TPixelStore::Decoder decoder = DeferredDecoder();
+    if (!decoder || !data) {
+        LoadFromData(data, data ? size : 0);
+        return;
+    }
+    if (!ReadSize(data, size, w, h) || w <= 0 || h <= 0 || int64_t(w) * h > kMaxPixels)
+        throw EInvalidGraphic(kInvalidGraphic);
+    auto store = std::make_shared<TPixelStore>();
+    store->Pending = data;
+    store->PendingSize = size;
+    store->PendingOwner = std::move(owner);
+    store->Decode = decoder;
+    store->PendingWidth = w;
+    store->PendingHeight = h;
+    FStore = std::move(store);
+    Changed();
+}
+
 void TGraphic::SaveToFile(const String &fileName) const
 {
     static const char *const formats[] = {"BMP", "ICO", "JPG", "PNG"};
-    if (!vclqt::EncodeWithQt(FPixels, NativePath(fileName), formats[static_cast<int>(Kind())]))
+    if (!vclqt::EncodeWithQt(Pixels(), NativePath(fileName), formats[static_cast<int>(Kind())]))
         throw EFCreateError("Cannot create file \"" + fileName + "\"");
 }
 
@@ -298,7 +391,7 @@ void TGraphic::Assign(TPersistent *Source)
     if (auto *g = dynamic_cast<TGraphic *>(Source)) {
         if (g->Kind() != Kind())
             throw EConvertError("Cannot assign a different kind of picture");
-        FPixels = g->FPixels;
+        SharePixels(*g);
         FTransparent = g->FTransparent;
         Changed();
         return;
@@ -317,7 +410,7 @@ TBitmap::~TBitmap() = default;
 TGraphic *TBitmap::Clone() const
 {
     auto *b = new TBitmap;
-    b->FPixels = FPixels;
+    b->SharePixels(*this);
     b->FTransparent = FTransparent;
     b->FTransparentColor = FTransparentColor;
     b->FTransparentMode = FTransparentMode;
@@ -326,25 +419,25 @@ TGraphic *TBitmap::Clone() const
 
 void TBitmap::SetWidth(int w)
 {
-    SetSize(w, FPixels.Height);
+    SetSize(w, GetHeight());
 }
 void TBitmap::SetHeight(int h)
 {
-    SetSize(FPixels.Width, h);
+    SetSize(GetWidth(), h);
 }
 
 void TBitmap::SetSize(int w, int h)
 {
-    if (w == FPixels.Width && h == FPixels.Height)
+    if (w == GetWidth() && h == GetHeight())
         return;
-    FPixels.Resize(w, h, 0xFFFFFFFF);
+    OwnPixels().Resize(w, h, 0xFFFFFFFF);
     Changed();
 }
 
 void TBitmap::Assign(TPersistent *Source)
 {
     if (auto *g = dynamic_cast<TGraphic *>(Source)) {
-        FPixels = g->Pixels();
+        SharePixels(*g);
         FTransparent = g->Transparent();
         if (auto *b = dynamic_cast<TBitmap *>(g)) {
             FTransparentColor = b->FTransparentColor;
@@ -360,9 +453,10 @@ TColor TBitmap::GetTransparentColor() const
 {
     if (FTransparentMode == tmFixed && FTransparentColor != clDefault)
         return FTransparentColor;
-    if (FPixels.Empty())
+    const TPixelBuffer &p = Pixels();
+    if (p.Empty())
         return clDefault;
-    return ArgbToColor(FPixels.At(0, FPixels.Height - 1));
+    return ArgbToColor(p.At(0, p.Height - 1));
 }
 
 void TBitmap::SetTransparentColor(TColor c)
@@ -372,12 +466,41 @@ void TBitmap::SetTransparentColor(TColor c)
     Changed();
 }
 
+namespace {
+bool IsBmp(const uint8_t *data, size_t size)
+{
+    return size >= 2 && data[0] == 'B' && data[1] == 'M';
+}
+bool DecodeBmp(const uint8_t *data, size_t size, TPixelBuffer &out)
+{
+    return IsBmp(data, size) && vclqt::DecodeWithQt(data, size, "BMP", out);
+}
+bool IsIco(const uint8_t *data, size_t size)
+{
+    return size >= 6 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2);
+}
+bool DecodeIco(const uint8_t *data, size_t size, TPixelBuffer &out)
+{
+    return IsIco(data, size) && vclqt::DecodeWithQt(data, size, "ICO", out);
+}
+} // namespace
+
 void TBitmap::Decode(const uint8_t *data, size_t size)
 {
     TPixelBuffer p;
-    if (size < 2 || data[0] != 'B' || data[1] != 'M' || !vclqt::DecodeWithQt(data, size, "BMP", p))
+    if (!DecodeBmp(data, size, p))
         throw EInvalidGraphic("Bitmap image is not valid");
-    FPixels = std::move(p);
+    PutPixels(std::move(p));
+}
+
+bool TBitmap::ReadSize(const uint8_t *data, size_t size, int &width, int &height) const
+{
+    return IsBmp(data, size) && vclqt::SizeWithQt(data, size, "BMP", width, height);
+}
+
+TPixelStore::Decoder TBitmap::DeferredDecoder() const
+{
+    return DecodeBmp;
 }
 
 // ---- TIcon and icon handles ----
@@ -396,7 +519,7 @@ TIcon::~TIcon()
 TGraphic *TIcon::Clone() const
 {
     auto *i = new TIcon;
-    i->FPixels = FPixels;
+    i->SharePixels(*this);
     i->FTransparent = FTransparent;
     return i;
 }
@@ -410,26 +533,36 @@ void TIcon::SetHeight(int)
     throw EInvalidGraphicOperation("Cannot change the size of an icon");
 }
 
+bool TIcon::ReadSize(const uint8_t *data, size_t size, int &width, int &height) const
+{
+    return IsIco(data, size) && vclqt::SizeWithQt(data, size, "ICO", width, height);
+}
+
+TPixelStore::Decoder TIcon::DeferredDecoder() const
+{
+    return DecodeIco;
+}
+
 void TIcon::Decode(const uint8_t *data, size_t size)
 {
     TPixelBuffer p;
-    if (size < 6 || data[0] != 0 || data[1] != 0 || (data[2] != 1 && data[2] != 2) ||
-        !vclqt::DecodeWithQt(data, size, "ICO", p))
+    if (!DecodeIco(data, size, p))
         throw EInvalidGraphic("Icon image is not valid");
     ReleaseHandle();
-    FPixels = std::move(p);
+    PutPixels(std::move(p));
 }
 
 HICON TIcon::GetHandle() const
 {
-    if (FPixels.Empty())
+    const TPixelBuffer &pixels = Pixels();
+    if (pixels.Empty())
         return nullptr;
     std::lock_guard<std::mutex> lock(gIconMutex);
     if (!FHandle) {
         FHandle = reinterpret_cast<HICON>(gNextIcon);
         gNextIcon += 16;
     }
-    gIcons[FHandle] = FPixels;
+    gIcons[FHandle] = pixels;
     return FHandle;
 }
 
@@ -439,7 +572,7 @@ void TIcon::SetHandle(HICON h)
     if (h && !GetIconPixels(h, p))
         throw EInvalidGraphic("Icon image is not valid");
     ReleaseHandle();
-    FPixels = std::move(p);
+    PutPixels(std::move(p));
     Changed();
 }
 
@@ -501,22 +634,37 @@ bool DecodeJpeg(const uint8_t *data, size_t size, TPixelBuffer &out)
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
+#ifdef JCS_ALPHA_EXTENSIONS
+    // Rows straight into 0xAARRGGBB words (blue first in memory on this
+    // little-endian machine), the fourth byte set opaque by the library.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    const int components = 4;
+#else
     cinfo.out_color_space = JCS_RGB;
+    const int components = 3;
+#endif
     jpeg_start_decompress(&cinfo);
     const int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
-    if (w <= 0 || h <= 0 || int64_t(w) * h > kMaxPixels || cinfo.output_components != 3) {
+    if (w <= 0 || h <= 0 || int64_t(w) * h > kMaxPixels || cinfo.output_components != components) {
         jpeg_destroy_decompress(&cinfo);
         delete pixels;
         delete row;
         return false;
     }
     pixels->resize(static_cast<size_t>(w) * h);
-    row->resize(static_cast<size_t>(w) * 3);
+    if (components == 3)
+        row->resize(static_cast<size_t>(w) * 3);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW r = row->data();
         const int y = static_cast<int>(cinfo.output_scanline);
-        jpeg_read_scanlines(&cinfo, &r, 1);
         uint32_t *dst = pixels->data() + static_cast<size_t>(y) * w;
+        if (components == 4) {
+            JSAMPROW r = reinterpret_cast<JSAMPROW>(dst);
+            jpeg_read_scanlines(&cinfo, &r, 1);
+            continue;
+        }
+        JSAMPROW r = row->data();
+        jpeg_read_scanlines(&cinfo, &r, 1);
         for (int x = 0; x < w; ++x)
             dst[x] =
                 0xFF000000u | (uint32_t((*row)[3 * x]) << 16) | (uint32_t((*row)[3 * x + 1]) << 8) | (*row)[3 * x + 2];
@@ -529,6 +677,29 @@ bool DecodeJpeg(const uint8_t *data, size_t size, TPixelBuffer &out)
     delete pixels;
     delete row;
     return true;
+}
+
+// The size from the header alone.
+bool JpegSize(const uint8_t *data, size_t size, int &width, int &height)
+{
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegErrorExit;
+    err.mgr.output_message = JpegSilence;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    const bool ok = cinfo.image_width > 0 && cinfo.image_height > 0 && cinfo.image_width <= 0x7FFFFFFF &&
+                    cinfo.image_height <= 0x7FFFFFFF;
+    width = static_cast<int>(cinfo.image_width);
+    height = static_cast<int>(cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    return ok;
 }
 
 // ---- PNG through libpng (which inflates with zlib) ----
@@ -615,7 +786,7 @@ bool DecodePng(const uint8_t *data, size_t size, TPixelBuffer &out)
 TGraphic *TJPEGImage::Clone() const
 {
     auto *j = new TJPEGImage;
-    j->FPixels = FPixels;
+    j->SharePixels(*this);
     return j;
 }
 
@@ -624,13 +795,23 @@ void TJPEGImage::Decode(const uint8_t *data, size_t size)
     TPixelBuffer p;
     if (!DecodeJpeg(data, size, p))
         throw EInvalidGraphic(kInvalidGraphic);
-    FPixels = std::move(p);
+    PutPixels(std::move(p));
+}
+
+bool TJPEGImage::ReadSize(const uint8_t *data, size_t size, int &width, int &height) const
+{
+    return JpegSize(data, size, width, height);
+}
+
+TPixelStore::Decoder TJPEGImage::DeferredDecoder() const
+{
+    return DecodeJpeg;
 }
 
 TGraphic *TPngImage::Clone() const
 {
     auto *p = new TPngImage;
-    p->FPixels = FPixels;
+    p->SharePixels(*this);
     p->FTransparent = FTransparent;
     return p;
 }
@@ -640,7 +821,29 @@ void TPngImage::Decode(const uint8_t *data, size_t size)
     TPixelBuffer p;
     if (!DecodePng(data, size, p))
         throw EInvalidGraphic(kInvalidGraphic);
-    FPixels = std::move(p);
+    PutPixels(std::move(p));
+}
+
+bool TPngImage::ReadSize(const uint8_t *data, size_t size, int &width, int &height) const
+{
+    // The signature, then the IHDR chunk with the size, big-endian.
+    static const uint8_t kIhdr[] = {'I', 'H', 'D', 'R'};
+    if (size < 24 || png_sig_cmp(data, 0, 8) != 0 || !std::equal(kIhdr, kIhdr + 4, data + 12))
+        return false;
+    auto be32 = [](const uint8_t *p) {
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    };
+    const uint32_t w = be32(data + 16), h = be32(data + 20);
+    if (w > 0x7FFFFFFF || h > 0x7FFFFFFF)
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+TPixelStore::Decoder TPngImage::DeferredDecoder() const
+{
+    return DecodePng;
 }
 
 TGraphic *NewGraphic(TGraphicKind kind)
@@ -727,6 +930,20 @@ void TPicture::LoadFromData(TGraphicKind kind, const void *data, size_t size)
 {
     std::unique_ptr<TGraphic> g(NewGraphic(kind));
     g->LoadFromData(data, size);
+    Attach(g.release());
+}
+
+void TPicture::LoadDeferred(TGraphicKind kind, std::shared_ptr<const std::vector<uint8_t>> bytes)
+{
+    std::unique_ptr<TGraphic> g(NewGraphic(kind));
+    g->LoadDeferred(std::move(bytes));
+    Attach(g.release());
+}
+
+void TPicture::LoadDeferred(TGraphicKind kind, const uint8_t *data, size_t size)
+{
+    std::unique_ptr<TGraphic> g(NewGraphic(kind));
+    g->LoadDeferred(data, size);
     Attach(g.release());
 }
 

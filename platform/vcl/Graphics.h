@@ -262,16 +262,31 @@ private:
 
 enum class TGraphicKind { Bitmap, Icon, Jpeg, Png };
 
+// A picture's pixels, shared by the copies of a graphic until one of them
+// changes them, and decoded when first needed when the graphic was loaded
+// deferred.
+struct TPixelStore {
+    using Decoder = bool (*)(const uint8_t *data, size_t size, TPixelBuffer &out);
+    TPixelBuffer Pixels;
+    // The encoded picture not decoded yet, kept alive by its owner (none for
+    // data that lives as long as the program).
+    const uint8_t *Pending = nullptr;
+    size_t PendingSize = 0;
+    std::shared_ptr<const void> PendingOwner;
+    Decoder Decode = nullptr;
+    int PendingWidth = 0, PendingHeight = 0;
+};
+
 class TGraphic : public TPersistent {
 public:
     ~TGraphic() override = default;
     virtual TGraphicKind Kind() const = 0;
     virtual TGraphic *Clone() const = 0;
-    int GetWidth() const { return FPixels.Width; }
-    int GetHeight() const { return FPixels.Height; }
+    int GetWidth() const;
+    int GetHeight() const;
     virtual void SetWidth(int w);
     virtual void SetHeight(int h);
-    bool GetEmpty() const { return FPixels.Empty(); }
+    bool GetEmpty() const { return GetWidth() <= 0 || GetHeight() <= 0; }
     bool GetTransparent() const { return FTransparent; }
     void SetTransparent(bool v);
     VCL_PROPERTY(TGraphic, int, Width);
@@ -283,18 +298,36 @@ public:
     void LoadFromFile(const String &fileName);
     void LoadFromData(const void *data, size_t size);
     void LoadFromData(const std::vector<uint8_t> &bytes) { LoadFromData(bytes.data(), bytes.size()); }
+    // For pictures the program carries itself: only the size is read now and
+    // the pixels are decoded when first needed (a kind without a size reader
+    // is decoded at once). EInvalidGraphic when the size cannot be read;
+    // data found damaged later gives an empty picture.
+    void LoadDeferred(std::shared_ptr<const std::vector<uint8_t>> bytes);
+    // The same for data that stays in memory as long as the program runs.
+    void LoadDeferred(const uint8_t *data, size_t size);
     void SaveToFile(const String &fileName) const;
     void Assign(TPersistent *Source) override;
 
-    const TPixelBuffer &Pixels() const { return FPixels; }
+    const TPixelBuffer &Pixels() const;
     void SetPixels(TPixelBuffer pixels);
     TNotifyEvent OnChange;
 
 protected:
     virtual void Decode(const uint8_t *data, size_t size) = 0;
+    // The size from the header and the decoder for deferred loading.
+    virtual bool ReadSize(const uint8_t *data, size_t size, int &width, int &height) const { return false; }
+    virtual TPixelStore::Decoder DeferredDecoder() const { return nullptr; }
     void Changed();
-    TPixelBuffer FPixels;
+    // This graphic's own pixels, to change (copied first when shared).
+    TPixelBuffer &OwnPixels();
+    // Replaces the pixels without telling anyone.
+    void PutPixels(TPixelBuffer pixels);
+    void SharePixels(const TGraphic &other) { FStore = other.FStore; }
+    void Defer(const uint8_t *data, size_t size, std::shared_ptr<const void> owner);
     bool FTransparent = false;
+
+private:
+    std::shared_ptr<TPixelStore> FStore;
 };
 
 enum TTransparentMode { tmAuto, tmFixed };
@@ -323,11 +356,13 @@ public:
     VCL_PROPERTY(TBitmap, TColor, TransparentColor);
     VCL_PROPERTY(TBitmap, TTransparentMode, TransparentMode);
     VCL_PROPERTY(TBitmap, TPixelFormat, PixelFormat);
-    TPixelBuffer &MutablePixels() { return FPixels; }
+    TPixelBuffer &MutablePixels() { return OwnPixels(); }
     void PixelsChanged() { Changed(); }
 
 protected:
     void Decode(const uint8_t *data, size_t size) override;
+    bool ReadSize(const uint8_t *data, size_t size, int &width, int &height) const override;
+    TPixelStore::Decoder DeferredDecoder() const override;
 
 private:
     std::unique_ptr<TCanvas> FCanvas;
@@ -354,6 +389,8 @@ public:
 
 protected:
     void Decode(const uint8_t *data, size_t size) override;
+    bool ReadSize(const uint8_t *data, size_t size, int &width, int &height) const override;
+    TPixelStore::Decoder DeferredDecoder() const override;
 
 private:
     mutable HICON FHandle = nullptr;
@@ -369,6 +406,8 @@ public:
 
 protected:
     void Decode(const uint8_t *data, size_t size) override;
+    bool ReadSize(const uint8_t *data, size_t size, int &width, int &height) const override;
+    TPixelStore::Decoder DeferredDecoder() const override;
 };
 
 class TPngImage : public TGraphic {
@@ -378,12 +417,17 @@ public:
 
 protected:
     void Decode(const uint8_t *data, size_t size) override;
+    bool ReadSize(const uint8_t *data, size_t size, int &width, int &height) const override;
+    TPixelStore::Decoder DeferredDecoder() const override;
 };
 
 // Creates an empty graphic of a kind.
 TGraphic *NewGraphic(TGraphicKind kind);
 // Reads a file, also a Qt resource (":/..."); EFOpenError when it cannot be read.
 std::vector<uint8_t> ReadFileBytes(const String &fileName);
+// The bytes of a built-in resource (":/...") where they lie in the program,
+// for resources stored uncompressed; false otherwise (ReadFileBytes copies).
+bool BuiltInResourceData(const String &fileName, const uint8_t *&data, size_t &size);
 
 // Holds one graphic of any kind and chooses the kind of a file by its extension.
 class TPicture : public TPersistent {
@@ -409,6 +453,9 @@ public:
     // .bmp, .ico, .jpg/.jpeg, .png; EInvalidGraphic for another extension or damaged data.
     void LoadFromFile(const String &fileName);
     void LoadFromData(TGraphicKind kind, const void *data, size_t size);
+    // See TGraphic::LoadDeferred.
+    void LoadDeferred(TGraphicKind kind, std::shared_ptr<const std::vector<uint8_t>> bytes);
+    void LoadDeferred(TGraphicKind kind, const uint8_t *data, size_t size);
     void SaveToFile(const String &fileName) const;
     void Assign(TPersistent *Source) override;
     void Clear();

@@ -304,6 +304,39 @@ DWORD GetPrivateProfileStringA(const char *section, const char *key, const char 
     return static_cast<DWORD>(qnw32::CopyCut(buffer, size, def));
 }
 
+QnProfileSection::QnProfileSection(const char *section, const char *fileName)
+{
+    auto file = section ? Load(fileName) : nullptr;
+    if (!file)
+        return;
+    const std::string_view wanted = Trim(section);
+    bool inSection = false;
+    for (const IniLine &line : file->lines) {
+        if (line.kind == IniLine::Section)
+            inSection = qnw32::EqualsFolded(line.name, wanted);
+        else if (inSection && line.kind == IniLine::Key)
+            m_values.emplace(qnw32::Fold(line.name), line.value); // a later repeat does not replace
+    }
+}
+
+std::string QnProfileSection::Get(const char *key, const char *defaultValue, DWORD size) const
+{
+    if (size == 0)
+        return {};
+    std::string out(size, '\0');
+    auto it = key ? m_values.find(qnw32::Fold(Trim(key))) : m_values.end();
+    std::string_view text;
+    if (it != m_values.end()) {
+        text = it->second;
+    } else {
+        text = defaultValue ? defaultValue : "";
+        while (!text.empty() && IsBlank(text.back()))
+            text.remove_suffix(1);
+    }
+    out.resize(qnw32::CopyCut(out.data(), size, text));
+    return out;
+}
+
 UINT GetPrivateProfileIntA(const char *section, const char *key, INT defaultValue, const char *fileName)
 {
     if (!section || !key)

@@ -10,6 +10,9 @@
 // any length (up to 64 MiB), any bytes.
 #include "Types.h"
 
+#include <string>
+#include <unordered_map>
+
 // Copies the value into buffer, cut to size-1 bytes without splitting a UTF-8
 // character, and returns the bytes copied. A key that is present with an
 // empty value gives "", not the default; a missing file, section or key gives
@@ -19,6 +22,18 @@
 // the list does not fit it is cut and size-2 is returned).
 DWORD GetPrivateProfileStringA(const char *section, const char *key, const char *defaultValue, char *buffer, DWORD size,
                                const char *fileName);
+
+// One section of a file, read once for many look-ups (a language file's
+// hundreds of texts): Get gives what GetPrivateProfileStringA gives for the
+// same section, key, default and buffer size.
+class QnProfileSection {
+public:
+    QnProfileSection(const char *section, const char *fileName);
+    std::string Get(const char *key, const char *defaultValue, DWORD size) const;
+
+private:
+    std::unordered_map<std::string, std::string> m_values; // by folded name, the first occurrence
+};
 
 // The leading decimal number of the value: optional sign, digits up to the
 // first other character ("12ab" is 12, "0x1F" is 0, a text that is no number

@@ -72,6 +72,35 @@ TEST(BitmapRuns, EachRowGivesItsRunsLeftToRight)
     }
 }
 
+TEST(BitmapRuns, PixelsMatchTheKeyByTheColourTheCanvasGives)
+{
+    // Alpha plays no part; a key beyond the colour bits matches no pixel.
+    TBitmap bitmap;
+    TPixelBuffer pixels;
+    pixels.Width = 4;
+    pixels.Height = 1;
+    pixels.Data = {0xFFFF0000u, 0x00FF0000u, 0x80FF0000u, 0xFF00FF00u};
+    bitmap.SetPixels(pixels);
+    struct Case {
+        const char *name;
+        TColor key;
+        std::vector<RECT> expected;
+    };
+    const Case cases[] = {
+        {"red key, any alpha", RGB(255, 0, 0), {{3, 0, 4, 1}}},
+        {"green key", RGB(0, 255, 0), {{0, 0, 3, 1}}},
+        {"no colour", clNone, {{0, 0, 4, 1}}},
+        {"default colour", clDefault, {{0, 0, 4, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<RECT> rects = RectsOf(&bitmap, c.key);
+        ASSERT_EQ(rects.size(), c.expected.size());
+        for (size_t i = 0; i < rects.size(); ++i)
+            EXPECT_TRUE(SameRect(rects[i], c.expected[i])) << "rectangle " << i;
+    }
+}
+
 TEST(BitmapRuns, RegionIsExactlyTheNonKeyPixels)
 {
     // A ragged outline: rounded corners, holes and a ragged right edge.

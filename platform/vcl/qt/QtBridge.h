@@ -124,8 +124,11 @@ bool ExecFileDialog(TOpenDialog *dialog);
 
 // Pictures.
 bool DecodeWithQt(const uint8_t *data, size_t size, const char *format, TPixelBuffer &out);
+// The size of the (first) picture from its header.
+bool SizeWithQt(const uint8_t *data, size_t size, const char *format, int &width, int &height);
 bool EncodeWithQt(const TPixelBuffer &pixels, const String &fileName, const char *format);
 bool ReadResource(const String &path, std::vector<uint8_t> &out);
+bool ResourceView(const String &path, const uint8_t *&data, size_t &size);
 
 // Tray.
 bool SystemTrayAvailable();

@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QResource>
 
 namespace vclqt {
 
@@ -64,9 +65,48 @@ bool EncodeWithQt(const TPixelBuffer &pixels, const String &fileName, const char
     return writer.write(ToQImage(pixels));
 }
 
+bool SizeWithQt(const uint8_t *data, size_t size, const char *format, int &width, int &height)
+{
+    EnsureApplication();
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoTransform(false);
+    const QSize sz = reader.size();
+    if (!sz.isValid())
+        return false;
+    width = sz.width();
+    height = sz.height();
+    return true;
+}
+
+bool ResourceView(const String &path, const uint8_t *&data, size_t &size)
+{
+    EnsureApplication();
+    QResource resource(Q(path));
+    if (!resource.isValid() || !resource.data() || resource.compressionAlgorithm() != QResource::NoCompression)
+        return false;
+    data = reinterpret_cast<const uint8_t *>(resource.data());
+    size = static_cast<size_t>(resource.size());
+    return true;
+}
+
 bool ReadResource(const String &path, std::vector<uint8_t> &out)
 {
     EnsureApplication();
+    // Straight from the resource table; opening it as a file costs far more.
+    QResource resource(Q(path));
+    if (resource.isValid() && resource.data()) { // a folder has no data
+        if (resource.compressionAlgorithm() == QResource::NoCompression) {
+            const auto *p = reinterpret_cast<const uint8_t *>(resource.data());
+            out.assign(p, p + resource.size());
+        } else {
+            const QByteArray b = resource.uncompressedData();
+            out.assign(b.begin(), b.end());
+        }
+        return true;
+    }
     QFile f(Q(path));
     if (!f.open(QIODevice::ReadOnly))
         return false;

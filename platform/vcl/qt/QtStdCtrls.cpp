@@ -2,6 +2,8 @@
 // group boxes and list boxes.
 #include "platform/vcl/qt/QtCommon.h"
 
+#include <unordered_map>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -42,16 +44,37 @@ void PushLabel(TLabel *label)
     w->setAlignment(a);
 }
 
-TPoint LabelTextSize(const TLabel *label)
+namespace {
+TPoint MeasureLabel(const QFont &font, const QString &text, bool wordWrap, int width)
 {
-    QFontMetrics fm(ToQFont(label->EffectiveFont()));
-    QString text = Q(label->DisplayText());
-    if (label->GetWordWrap()) {
-        QRect r = fm.boundingRect(QRect(0, 0, std::max(1, label->GetWidth()), 100000), Qt::TextWordWrap, text);
+    QFontMetrics fm(font);
+    if (wordWrap) {
+        QRect r = fm.boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap, text);
         return TPoint{r.width(), std::max(r.height(), fm.height())};
     }
     QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), 0, text.isEmpty() ? QStringLiteral(" ") : text);
     return TPoint{text.isEmpty() ? 0 : fm.horizontalAdvance(text), std::max(r.height(), fm.height())};
+}
+} // namespace
+
+TPoint LabelTextSize(const TLabel *label)
+{
+    // Labels are measured again on every change of caption, font, parent or
+    // size, mostly with a text and font measured before.
+    static std::unordered_map<QString, TPoint> cache;
+    const QFont font = ToQFont(label->EffectiveFont());
+    const QString text = Q(label->DisplayText());
+    const bool wrap = label->GetWordWrap();
+    const int width = wrap ? label->GetWidth() : 0;
+    const QString key =
+        font.key() + QLatin1Char('|') + QString::number(width) + QLatin1String(wrap ? "|w|" : "|-|") + text;
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    const TPoint size = MeasureLabel(font, text, wrap, width);
+    if (cache.size() >= 1024)
+        cache.clear();
+    cache.emplace(key, size);
+    return size;
 }
 
 // ---- button ----

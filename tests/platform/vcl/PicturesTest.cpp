@@ -4,6 +4,8 @@
 #include <QImage>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -106,5 +108,84 @@ TEST_F(PicturesTest, EmbeddedDataAndAssignKeepThePixels)
     // A picture of another kind asked for as an icon gives an empty icon and stays as it was.
     EXPECT_TRUE(a.GetIcon()->Empty);
     EXPECT_EQ(a.Width, 37);
+}
+
+TEST_F(PicturesTest, DeferredPicturesGiveTheirSizeAtOnceAndDecodeWhenFirstNeeded)
+{
+    const QImage src = Gradient();
+    struct Case {
+        const char *name;
+        const char *format;
+        TGraphicKind kind;
+    };
+    const Case cases[] = {{"d.png", "PNG", TGraphicKind::Png},
+                          {"d.jpg", "JPG", TGraphicKind::Jpeg},
+                          {"d.bmp", "BMP", TGraphicKind::Bitmap},
+                          {"d.ico", "ICO", TGraphicKind::Icon}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        ASSERT_TRUE(src.save(QString::fromStdString(path), c.format, 95));
+        const std::vector<uint8_t> bytes = ReadFileBytes(path);
+        TPicture eager, deferred, copy, inPlace;
+        eager.LoadFromData(c.kind, bytes.data(), bytes.size());
+        deferred.LoadDeferred(c.kind, std::make_shared<const std::vector<uint8_t>>(bytes));
+        inPlace.LoadDeferred(c.kind, bytes.data(), bytes.size()); // bytes outlive it
+        EXPECT_EQ(inPlace.Graphic()->Pixels().Data, eager.Graphic()->Pixels().Data);
+        EXPECT_EQ(deferred.Width, 37);
+        EXPECT_EQ(deferred.Height, 23);
+        copy.Assign(&deferred); // before anything was decoded
+        EXPECT_EQ(deferred.Graphic()->Pixels().Data, eager.Graphic()->Pixels().Data);
+        EXPECT_EQ(copy.Graphic()->Pixels().Data, eager.Graphic()->Pixels().Data);
+        EXPECT_EQ(copy.GetBitmap()->Canvas->Pixels[36][22], eager.GetBitmap()->Canvas->Pixels[36][22]);
+    }
+}
+
+TEST_F(PicturesTest, DeferredDataThatTurnsOutDamagedGivesAnEmptyPicture)
+{
+    const std::string path = dir + "/cut.png";
+    ASSERT_TRUE(Gradient().save(QString::fromStdString(path), "PNG"));
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    bytes.resize(bytes.size() / 2);
+    TPicture cut;
+    cut.LoadDeferred(TGraphicKind::Png, std::make_shared<const std::vector<uint8_t>>(bytes));
+    EXPECT_EQ(cut.Width, 37); // from the header
+    EXPECT_TRUE(cut.Graphic()->Pixels().Empty());
+    EXPECT_TRUE(cut.Graphic()->Empty);
+
+    // Without even a readable size it is refused at once.
+    TPicture noise;
+    EXPECT_THROW(noise.LoadDeferred(TGraphicKind::Jpeg, std::make_shared<const std::vector<uint8_t>>(300, 0x5a)),
+                 EInvalidGraphic);
+    EXPECT_THROW(noise.LoadDeferred(TGraphicKind::Png, std::make_shared<const std::vector<uint8_t>>(8, 0)),
+                 EInvalidGraphic);
+}
+
+TEST_F(PicturesTest, CopiesOfAPictureChangeIndependently)
+{
+    TBitmap original;
+    original.SetSize(4, 3);
+    original.Canvas->Pixels[1][1] = clRed;
+    struct Change {
+        const char *name;
+        std::function<void(TBitmap &)> apply;
+    };
+    const Change changes[] = {
+        {"pixel", [](TBitmap &b) { b.Canvas->Pixels[1][1] = clBlue; }},
+        {"size", [](TBitmap &b) { b.SetSize(8, 8); }},
+        {"drawing", [](TBitmap &b) { b.Canvas->FillRect(TRect(0, 0, 4, 3)); }},
+        {"pixels", [](TBitmap &b) { b.SetPixels(TPixelBuffer()); }},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.name);
+        TBitmap copy;
+        copy.Assign(&original);
+        TPicture holder;
+        holder.Assign(&original); // a third holder of the same pixels
+        c.apply(copy);
+        EXPECT_EQ(original.Width, 4);
+        EXPECT_EQ(original.Canvas->Pixels[1][1], clRed);
+        EXPECT_EQ(holder.GetBitmap()->Canvas->Pixels[1][1], clRed);
+    }
 }
 } // namespace

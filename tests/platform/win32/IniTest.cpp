@@ -14,35 +14,21 @@ using w32test::WriteFile;
 namespace {
 
 const char *const kLines[] = {
-    "; comment line",
-    "[Settings]",
-    "DebugMode = 4 ",
-    "Quoted = \"  spaced  \"",
-    "Single='x'",
-    "Mismatched=\"abc'",
-    "Empty=",
-    "EmptyQuotes=\"\"",
-    "Blank   =   \t",
-    "HT Setting=1",
-    "OnlyQuote=\"",
-    ";Commented=1",
-    "NoEquals",
-    "Inner = a=b",
-    "[ advance ]",
-    "Key=sec2",
-    "[Settings]",
-    "Dup=second section",
-    "[Other]",
-    "Int1=12ab",
-    "Int2=-5",
-    "Int3=0x1F",
-    "Int4=abc",
-    "Int5=+7",
-    "Int6=99999999999",
-    "Int7=",
-    "Int8= 3 4",
-    "Int9=\"15\"",
-    "Int10=-99999999999",
+    "; comment line", "[Settings]",
+    "DebugMode = 4 ", "Quoted = \"  spaced  \"",
+    "Single='x'",     "Mismatched=\"abc'",
+    "Empty=",         "EmptyQuotes=\"\"",
+    "Blank   =   \t", "HT Setting=1",
+    "OnlyQuote=\"",   ";Commented=1",
+    "NoEquals",       "Inner = a=b",
+    "[ advance ]",    "Key=sec2",
+    "[Settings]",     "Dup=second section",
+    "DebugMode=9",    "[Other]",
+    "Int1=12ab",      "Int2=-5",
+    "Int3=0x1F",      "Int4=abc",
+    "Int5=+7",        "Int6=99999999999",
+    "Int7=",          "Int8= 3 4",
+    "Int9=\"15\"",    "Int10=-99999999999",
 };
 
 std::string Join(const char *eol)
@@ -62,7 +48,7 @@ struct StrCase {
 };
 
 const StrCase kStrCases[] = {
-    {"names are case-blind and values trimmed", "settings", "DEBUGMODE", "x", "4"},
+    {"names are case-blind and values trimmed; the first occurrence wins", "settings", "DEBUGMODE", "x", "4"},
     {"one pair of quotes goes, inner blanks stay", "Settings", "Quoted", "x", "  spaced  "},
     {"single quotes too", "Settings", "Single", "x", "x"},
     {"mismatched quotes stay", "Settings", "Mismatched", "x", "\"abc'"},
@@ -108,6 +94,21 @@ TEST_P(Win32IniRead, StringRules)
         EXPECT_STREQ(buf, c.expected);
         EXPECT_EQ(n, std::strlen(c.expected));
     }
+}
+
+TEST_P(Win32IniRead, ASectionReadOnceGivesWhatEachLookUpGives)
+{
+    for (const StrCase &c : kStrCases) {
+        SCOPED_TRACE(c.name);
+        const QnProfileSection section(c.section, m_path.c_str());
+        EXPECT_EQ(section.Get(c.key, c.def, 512), c.expected);
+        for (DWORD size : {0u, 1u, 3u}) {
+            char buf[8];
+            DWORD n = GetPrivateProfileStringA(c.section, c.key, c.def, buf, size, m_path.c_str());
+            EXPECT_EQ(section.Get(c.key, c.def, size), size ? std::string(buf, n) : "") << size;
+        }
+    }
+    EXPECT_EQ(QnProfileSection("Settings", (m_tmp / "missing.ini").c_str()).Get("DebugMode", "d ", 512), "d");
 }
 
 TEST_P(Win32IniRead, IntegerRules)
