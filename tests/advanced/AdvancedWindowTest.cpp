@@ -7,6 +7,7 @@
 #include "advanced/AdvancedForm.h"
 #include "advanced/DeleteBlockAckPage.h"
 #include "advanced/MFPTestForm.h"
+#include "advanced/WapiCertRows.h"
 #include "advanced/nSettingForm.h"
 #include "advanced/nSettingPage.h"
 #include "core/QnwlLib.h"
@@ -35,6 +36,54 @@ std::string Scenario(const std::string &adapter, const std::string &networks, co
 const std::string kHome = "[AP.Home]\nSSID=Home\nBSSID=00:11:22:33:44:55\nChannel=6\nSignal=-40\n"
                           "Security=WPA2PSK\nCipher=AES\nKey=home-secret-1\nStandard=n\nWidth=40\n"
                           "[Profile.Home]\nSSID=Home\nSecurity=WPA2PSK\nCipher=AES\nKey=home-secret-1\n";
+
+TEST(AdvancedTexts, SerialsRegionRangesAndPeerAddressesReadAsShown)
+{
+    struct Serial {
+        std::vector<UCHAR> bytes;
+        ULONG length;
+        const char *text;
+    };
+    const Serial serials[] = {
+        {{0x01, 0x02, 0x0A, 0x00}, 4, "01020A"}, // a trailing zero byte is left out
+        {{0x7F}, 1, "7F"},
+        {{}, 0, ""},
+        {std::vector<UCHAR>(40, 0xAB), 40, "ABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABAB"},
+    };
+    for (const Serial &c : serials) {
+        SCOPED_TRACE(c.text);
+        std::vector<UCHAR> field(256, 0);
+        std::copy(c.bytes.begin(), c.bytes.end(), field.begin());
+        EXPECT_EQ(WapiSerialText(field.data(), c.length), c.text);
+    }
+
+    struct Range {
+        const char *text;
+        bool found;
+        int first, last;
+    };
+    const Range ranges[] = {
+        {"0: FCC, CH1-11", true, 1, 11},
+        {"5: MKK, CH14", true, 14, 14},
+        {"7: CH5-13", true, 5, 13},
+        {"12", false, 0, 0},
+    };
+    for (const Range &r : ranges) {
+        SCOPED_TRACE(r.text);
+        int first = 0, last = 0;
+        ASSERT_EQ(TFrameAdvancedWireless::ParseRegionChannelRange(r.text, first, last), r.found);
+        if (r.found) {
+            EXPECT_EQ(first, r.first);
+            EXPECT_EQ(last, r.last);
+        }
+    }
+
+    BYTE mac[6];
+    TForm80211nSetting::MacTextToBytes("00-0C-43-30-52-7F", mac);
+    EXPECT_EQ(std::vector<BYTE>(mac, mac + 6), (std::vector<BYTE>{0x00, 0x0C, 0x43, 0x30, 0x52, 0x7F}));
+    TForm80211nSetting::MacTextToBytes("00-0C-43", mac);
+    EXPECT_EQ(std::vector<BYTE>(mac, mac + 6), (std::vector<BYTE>{0x00, 0x0C, 0x43, 0, 0, 0}));
+}
 
 class AdvancedWindow : public advtest::AdvancedTest {
 protected:
