@@ -2,6 +2,7 @@
 
 #include "display/WiFiDisplayMessages.h"
 #include "sim/world/World.h"
+#include "tests/support/WaitUntil.h"
 
 #include <algorithm>
 #include <atomic>
@@ -111,15 +112,7 @@ size_t EngineTest::Count(const std::string &prefix) const
 
 bool EngineTest::Pump(const std::function<bool()> &pred, std::chrono::milliseconds timeout)
 {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        DispatchPostedMessages();
-        if (pred())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return testsupport::WaitUntil(pred, timeout, {.between = [] { DispatchPostedMessages(); }});
 }
 
 bool EngineTest::WaitJournal(const std::string &prefix, size_t count, std::chrono::milliseconds timeout)

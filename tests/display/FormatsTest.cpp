@@ -2,6 +2,7 @@
 // negotiated mask means.
 #include "display/WDPSource.h"
 #include "tests/display/EngineFixture.h"
+#include "tests/support/NamedCases.h"
 
 namespace wdptest {
 namespace {
@@ -28,6 +29,7 @@ struct MaskCase {
     ULONG mask;
     int width, height, rate;
 };
+QN_CASE_PRINTS_ITS_NAME(MaskCase)
 
 class MaskTest : public ::testing::TestWithParam<MaskCase> {};
 
@@ -55,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Masks, MaskTest,
                                            MaskCase{"Vesa1024x768p60", 1, 0x8, 1024, 768, 60},
                                            MaskCase{"HhLastRow", 2, 1u << 11, 848, 480, 60},
                                            MaskCase{"Empty", 1, 0, 0, 0, 0}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 TEST(FormatBitTest, TriplesFindTheirRow)
 {

@@ -2,6 +2,7 @@
 #include "display/WDPI2C.h"
 #include "display/WDPSocket.h"
 #include "tests/display/EngineFixture.h"
+#include "tests/support/NamedCases.h"
 
 #include <sys/socket.h>
 
@@ -16,6 +17,7 @@ struct I2CCase {
     int kind;
     Bytes answer;
 };
+QN_CASE_PRINTS_ITS_NAME(I2CCase)
 
 Bytes EdidAnswer(BYTE count)
 {
@@ -43,8 +45,7 @@ TEST_P(I2CAnswerTest, AnswersAsTheDeviceWould)
     EXPECT_EQ(answer, GetParam().answer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, I2CAnswerTest, ::testing::ValuesIn(kI2CCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, I2CAnswerTest, ::testing::ValuesIn(kI2CCases), testsupport::CaseName{});
 
 TEST(I2CRequestTest, TheSourcesRequestsHaveTheirFixedBytes)
 {

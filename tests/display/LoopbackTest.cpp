@@ -2,6 +2,7 @@
 // 7236, the media plane, triggers from both ends, keep-alive.
 #include "display/WiFiDisplayMessages.h"
 #include "tests/display/EngineFixture.h"
+#include "tests/support/NamedCases.h"
 
 namespace wdptest {
 namespace {
@@ -70,6 +71,7 @@ struct TeardownCase {
     const char *name;
     bool fromSource;
 };
+QN_CASE_PRINTS_ITS_NAME(TeardownCase)
 
 class TeardownTest : public EngineTest, public ::testing::WithParamInterface<TeardownCase> {};
 
@@ -92,7 +94,7 @@ TEST_P(TeardownTest, EndsTheSessionOnBothSides)
 
 INSTANTIATE_TEST_SUITE_P(Ends, TeardownTest,
                          ::testing::Values(TeardownCase{"FromSource", true}, TeardownCase{"FromSink", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 TEST_F(LoopbackTest, KeepAliveTimeOutEndsTheSession)
 {

@@ -4,6 +4,7 @@
 #include "display/WiFiDisplayMessages.h"
 #include "sim/wdp/Rtsp.h"
 #include "tests/display/EngineFixture.h"
+#include "tests/support/NamedCases.h"
 
 #include <sys/socket.h>
 
@@ -15,6 +16,7 @@ struct RtspCase {
     std::string bytes;
     std::string status; // the status line the source answers with
 };
+QN_CASE_PRINTS_ITS_NAME(RtspCase)
 
 class RtspInputTest : public EngineTest, public ::testing::WithParamInterface<RtspCase> {};
 
@@ -67,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "RTSP/1.0 455 Method Not Valid in This State"},
                       RtspCase{"UnknownMethod", "RECORD rtsp://x/wfd1.0 RTSP/1.0\r\nCSeq: 1\r\n\r\n",
                                "RTSP/1.0 501 Not Implemented"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST(RtspParseTest, AMessageSplitAnywhereIsWholeOnlyAtItsEnd)
 {

@@ -2,6 +2,7 @@
 // what it is asked, and the engines on the stand-ins.
 #include "display/WDPSigma.h"
 #include "tests/display/EngineFixture.h"
+#include "tests/support/NamedCases.h"
 
 #include <cstring>
 
@@ -130,6 +131,7 @@ struct FrameCase {
     std::vector<std::string> journal; // lines that must appear, in order
     std::vector<std::string> absent;  // prefixes that must not
 };
+QN_CASE_PRINTS_ITS_NAME(FrameCase)
 
 class SigmaFrameTest : public SigmaTest, public ::testing::WithParamInterface<FrameCase> {};
 
@@ -175,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"PlayOnSink", 1, 1, -1, 0, {"DoWork(3)"}, {}},
         FrameCase{"PauseOnSourceIsARoleMismatch", 0, 0, -1, 0, {}, {"DoWork("}},
         FrameCase{"TeardownOnSink", 2, 2, -1, 0, {"Stop()"}, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST_F(SigmaTest, FormatChangeOnSourceTakesTheTableRow)
 {

@@ -4,6 +4,7 @@
 #include "display/WDPSocket.h"
 #include "display/WiFiDisplayMessages.h"
 #include "tests/display/EngineFixture.h"
+#include "tests/support/NamedCases.h"
 
 #include <arpa/inet.h>
 #include <cstring>
@@ -49,6 +50,7 @@ struct PacketCase {
     Events events;
     int lastZoom = 0;
 };
+QN_CASE_PRINTS_ITS_NAME(PacketCase)
 
 class PacketTest : public ::testing::TestWithParam<PacketCase> {};
 
@@ -121,12 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
         PacketCase{"MorePointersThanThePacketHolds",
                    Bytes{0, 0, 0, 14, 2, 0, 6, 9, 0, 1, 0xF4, 0, 0xC8, 0},
                    {QnCursorEvent(500, 200)}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 struct BadCase {
     const char *name;
     Bytes packet;
 };
+QN_CASE_PRINTS_ITS_NAME(BadCase)
 
 class BadPacketTest : public ::testing::TestWithParam<BadCase> {};
 
@@ -152,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"LengthZero", Bytes{0, 0, 0, 0, 2, 0, 6, 1, 0, 1, 0xF4, 0, 0xC8, 0}},
                       BadCase{"LengthInsideTheHeader", Bytes{0, 0, 0, 3, 2, 0, 6, 1, 0, 1, 0xF4, 0, 0xC8, 0}},
                       BadCase{"LengthBeyondTheBuffer", Bytes{0, 0, 0xFF, 0xFF, 2, 0, 6, 1, 0, 1, 0xF4, 0, 0xC8}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST(UIBCPacketTest, TheSinksMoveIsTheFourteenBytesOfThePacketLayout)
 {

@@ -1,6 +1,7 @@
 #include "Harness.h"
 
 #include "platform/win32/Ini.h"
+#include "tests/support/WaitUntil.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,8 +31,6 @@ fs::path BuiltProgramFolder()
         return dir;
     return QN_BIN_DIR;
 }
-
-constexpr auto kPoll = 25ms;
 
 } // namespace
 
@@ -139,12 +138,8 @@ bool Process::Running()
 
 int Process::WaitExit(std::chrono::milliseconds timeout)
 {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (Running()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return -1;
-        std::this_thread::sleep_for(kPoll);
-    }
+    if (!testsupport::WaitUntil([this] { return !Running(); }, timeout, {.poll = kPoll}))
+        return -1;
     return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
 }
 
@@ -165,6 +160,22 @@ int RunTool(const ProgramFolder &folder, const std::string &program, const std::
     return tool.WaitExit(timeout);
 }
 
+testsupport::ScenarioBuilder HomeWorld()
+{
+    testsupport::ScenarioBuilder world;
+    world.Set("World", "WinOS", "51")
+        .Set("World", "WinType", "51")
+        .Set("World", "Admin", "1")
+        .Set("Timing", "ScanMs", "40")
+        .Set("Timing", "AssociateMs", "20")
+        .Set("Timing", "AuthMs", "20")
+        .Set("Timing", "DhcpMs", "20")
+        .Set("Adapter", "Description", "Simulated Wireless LAN Adapter")
+        .HomeNetwork()
+        .HomeProfile();
+    return world;
+}
+
 std::string ReadFile(const std::string &path)
 {
     std::ifstream f(path, std::ios::binary);
@@ -173,21 +184,10 @@ std::string ReadFile(const std::string &path)
     return s.str();
 }
 
-bool WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (pred())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(kPoll);
-    }
-}
-
 bool WaitForText(const std::string &path, const std::string &text, std::chrono::milliseconds timeout)
 {
-    return WaitUntil([&] { return ReadFile(path).find(text) != std::string::npos; }, timeout);
+    return testsupport::WaitUntil([&] { return ReadFile(path).find(text) != std::string::npos; }, timeout,
+                                  {.poll = kPoll});
 }
 
 std::vector<std::string> JournalCalls(const std::string &path)

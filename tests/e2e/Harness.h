@@ -1,7 +1,9 @@
 #pragma once
 // Runs the real program from a copy of the program's folder, with its own
 // scenario, journal, registry store and runtime folder.
+#include "tests/support/ScenarioBuilder.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,8 @@ constexpr unsigned kMsgTrayExit = 1038;
 // How long the program may take to come up, and a step of it to end.
 constexpr auto kStart = 30s;
 constexpr auto kExit = 20s;
+// How often the tests look at the program's files.
+constexpr auto kPoll = 25ms;
 
 class ProgramFolder {
 public:
@@ -80,9 +84,11 @@ private:
 int RunTool(const ProgramFolder &folder, const std::string &program, const std::vector<std::string> &args,
             std::chrono::milliseconds timeout);
 
+// A world of Windows 8 with fast timings, one adapter, the home network and
+// its stored profile.
+testsupport::ScenarioBuilder HomeWorld();
+
 std::string ReadFile(const std::string &path);
-// Polls pred until it holds; false after the time-out.
-bool WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds timeout);
 // Waits until the file holds `text`.
 bool WaitForText(const std::string &path, const std::string &text, std::chrono::milliseconds timeout);
 // The journal's lines that name an entry point (text before the '(').

@@ -21,19 +21,14 @@ size_t Count(const std::string &text, const std::string &what)
 // Waits until the log holds `what` `count` times.
 bool WaitForCount(const Process &program, const std::string &what, size_t count, std::chrono::milliseconds timeout)
 {
-    return WaitUntil([&] { return Count(program.Log(), what) >= count; }, timeout);
+    return testsupport::WaitUntil([&] { return Count(program.Log(), what) >= count; }, timeout, {.poll = kPoll});
 }
 
 class E2ELinkStatus : public ProgramTest {};
 
 TEST_F(E2ELinkStatus, ConnectedLinkShowsAndLosingItClearsTheLocalAddressOnce)
 {
-    folder.WriteScenario("[World]\nWinOS=51\nWinType=51\nAdmin=1\n"
-                         "[Timing]\nScanMs=40\nAssociateMs=20\nAuthMs=20\nDhcpMs=20\n"
-                         "[Adapter]\nDescription=Simulated Wireless LAN Adapter\n"
-                         "[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\nSignal=-45\n"
-                         "Security=WPA2PSK\nCipher=AES\nKey=home-secret-1\nSubnet=192.168.10\n"
-                         "[Profile.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nCipher=AES\nKey=home-secret-1\n");
+    folder.WriteScenario(HomeWorld().Set("AP.Home", "Subnet", "192.168.10").Text());
     Process program(folder, {}, LogFile("program.log"));
 
     ASSERT_TRUE(program.WaitForLog("DisplayChannel : m_strChannel = 6 (2437 MHz)", kStart)) << program.Log();

@@ -22,7 +22,7 @@ protected:
 
     bool WaitForCount(const std::string &call, size_t count, std::chrono::milliseconds timeout) const
     {
-        return WaitUntil([&] { return Count(call) >= count; }, timeout);
+        return testsupport::WaitUntil([&] { return Count(call) >= count; }, timeout, {.poll = kPoll});
     }
 };
 

@@ -2,6 +2,8 @@
 #include "Harness.h"
 
 #include "platform/win32/Broker.h"
+#include "shell/MainForm.h"
+#include "tests/support/NamedCases.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -15,6 +17,14 @@ constexpr const char *kCreated = "[QnUI] <-- FormMain::FormCreate()";
 // window in the task bar instead, minimised where it would be in the tray.
 constexpr const char *kNoTray = "[QnUI] No notification area: the main window stays in the task bar";
 const std::string kNoTrayMinimised = std::string(kNoTray) + ", minimised";
+
+// How the main window's dispatcher logs a message number.
+std::string Hex(const std::string &prefix, UINT number)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", number);
+    return prefix + text;
+}
 
 class E2EShell : public ProgramTest {
 protected:
@@ -76,9 +86,10 @@ TEST_F(E2EShell, DefaultScenarioConnectsAndTheTrayIconShowsTheLink)
 
 struct TrayCase {
     const char *name;
-    int mouseMessage;
+    UINT mouseMessage;
     const char *logged; // null: the click does nothing
 };
+QN_CASE_PRINTS_ITS_NAME(TrayCase)
 
 class E2ETray : public E2EShell, public ::testing::WithParamInterface<TrayCase> {};
 
@@ -87,25 +98,28 @@ TEST_P(E2ETray, TrayIconMouseMessagesReachTheMainWindow)
     Process program(folder, {"-s"}, LogFile("program.log"));
     ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
     ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart));
-    ASSERT_EQ(SimCtl({"post", kTitle, "1124", "4", std::to_string(GetParam().mouseMessage)}), 0);
+    ASSERT_EQ(SimCtl({"post", kTitle, std::to_string(TFormMain::MSG_TRAY_ICON), std::to_string(TFormMain::TRAY_ICON_ID),
+                      std::to_string(GetParam().mouseMessage)}),
+              0);
     // A message posted after the tray message shows when it has been handled.
-    ASSERT_EQ(SimCtl({"post", kTitle, "1039", "0", "0"}), 0);
-    ASSERT_TRUE(program.WaitForLog("Msg = 0x40f", kExit)) << program.Log();
+    ASSERT_EQ(SimCtl({"post", kTitle, std::to_string(TFormMain::MSG_DISABLE_CONFIG_STA), "0", "0"}), 0);
+    ASSERT_TRUE(program.WaitForLog(Hex("Msg = 0x", TFormMain::MSG_DISABLE_CONFIG_STA), kExit)) << program.Log();
     const std::string log = program.Log();
     if (GetParam().logged)
         EXPECT_NE(log.find(GetParam().logged), std::string::npos) << log;
     else
         EXPECT_EQ(log.find("::OnAppRestore"), std::string::npos) << log;
-    EXPECT_EQ(log.find("[QnUI]TFormMain::ShowPopMenu") != std::string::npos, GetParam().mouseMessage == 517);
+    EXPECT_EQ(log.find("[QnUI]TFormMain::ShowPopMenu") != std::string::npos, GetParam().mouseMessage == WM_RBUTTONUP);
     PostExit(program);
 }
 
-INSTANTIATE_TEST_SUITE_P(MouseMessages, E2ETray,
-                         ::testing::Values(TrayCase{"DoubleClickOpensTheMainWindow", 515, "::OnAppRestore"},
-                                           TrayCase{"RightButtonUpOpensTheMenu", 517, "[QnUI]TFormMain::ShowPopMenu"},
-                                           TrayCase{"SingleClickDoesNothing", 514, nullptr},
-                                           TrayCase{"RightButtonDownDoesNothing", 516, nullptr}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    MouseMessages, E2ETray,
+    ::testing::Values(TrayCase{"DoubleClickOpensTheMainWindow", WM_LBUTTONDBLCLK, "::OnAppRestore"},
+                      TrayCase{"RightButtonUpOpensTheMenu", WM_RBUTTONUP, "[QnUI]TFormMain::ShowPopMenu"},
+                      TrayCase{"SingleClickDoesNothing", WM_LBUTTONUP, nullptr},
+                      TrayCase{"RightButtonDownDoesNothing", WM_RBUTTONDOWN, nullptr}),
+    testsupport::CaseName{});
 
 TEST_F(E2EShell, LoadDllFailNamesTheMissingLibraryAndCreatesNoWindow)
 {
@@ -123,6 +137,7 @@ struct StartCase {
     std::vector<std::string> args;
     bool shown;
 };
+QN_CASE_PRINTS_ITS_NAME(StartCase)
 
 class E2EStart : public E2EShell, public ::testing::WithParamInterface<StartCase> {};
 
@@ -143,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, E2EStart,
                                            StartCase{"SilentUpperCase", {"-S"}, false},
                                            StartCase{"SilentWithBlank", {" -s"}, true},
                                            StartCase{"OtherArgument", {"-x"}, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 TEST_F(E2EShell, WithoutAnAdapterTheMainWindowWaitsMinimisedAndTheTrayIconIsSet)
 {
@@ -193,6 +208,7 @@ struct CardCase {
     std::vector<std::string> notCalled;
     const char *path; // the log line of the operation-mode step this path takes
 };
+QN_CASE_PRINTS_ITS_NAME(CardCase)
 
 class E2ECard : public E2EShell, public ::testing::WithParamInterface<CardCase> {};
 
@@ -233,6 +249,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {"QNWL_ReadOpMode", "QNWL_IsHostedNetworkAvailable", "QNWL_DevEnable"},
                  {},
                  "[QnUI] InitCard:: QNWL_ReadOpMode() return value"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 } // namespace

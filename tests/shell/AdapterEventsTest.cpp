@@ -11,6 +11,8 @@
 #include "platform/win32/Sync.h"
 #include "shell/LinkInfoForm.h"
 #include "shell/MainForm.h"
+#include "tests/support/NamedCases.h"
+#include "tests/support/ScenarioBuilder.h"
 #include "ui/ResourceForm.h"
 
 #include <cstring>
@@ -83,10 +85,7 @@ struct SleepCase {
     bool libraryReady;
     bool wakeUpStartsWiFiDirect;
 };
-void PrintTo(const SleepCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+QN_CASE_PRINTS_ITS_NAME(SleepCase)
 
 class SuspendResume : public AdapterEvents, public ::testing::WithParamInterface<SleepCase> {};
 
@@ -124,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, SuspendResume,
                          ::testing::Values(SleepCase{"Windows8", 51, true, true},
                                            SleepCase{"LibraryNotReadyOnlyRecordsTheFlag", 51, false, true},
                                            SleepCase{"VistaWakeUpStartsNothingElse", 31, true, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 struct SessionCase {
     const char *name;
@@ -133,10 +132,7 @@ struct SessionCase {
     const char *awayCall; // made when another user takes the console
     bool reconnects;      // the working profile is queued on the way back
 };
-void PrintTo(const SessionCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+QN_CASE_PRINTS_ITS_NAME(SessionCase)
 
 class Sessions : public AdapterEvents, public ::testing::WithParamInterface<SessionCase> {};
 
@@ -144,10 +140,7 @@ TEST_P(Sessions, AnotherUserTakesTheConsoleAndGivesItBack)
 {
     const SessionCase &c = GetParam();
     // A standard user: the way back looks the working profile up.
-    Start(Scenario(c.winOS, "Admin=0\n", "",
-                   "[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\nSecurity=WPA2PSK\nCipher=AES\n"
-                   "Key=home-secret-1\n[Profile.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nCipher=AES\n"
-                   "Key=home-secret-1\n"));
+    Start(Scenario(c.winOS, "Admin=0\n", "", testsupport::ScenarioBuilder().HomeNetwork().HomeProfile().Text()));
     ASSERT_NE(FormMain->m_pfnGetActiveConsoleSessionId, nullptr);
     std::strcpy(FormMain->m_pProfData->strProfileName, c.profileDeleted ? "Deleted meanwhile" : "Home");
     FormMain->Show();
@@ -188,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, Sessions,
                                                        "QNWL_WlanDeleteAllQuenorWindowsProfiles(", true},
                                            SessionCase{"VistaEmptiesADeletedProfile", 51, true,
                                                        "QNWL_WlanDeleteAllQuenorWindowsProfiles(", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 TEST_F(AdapterEvents, HardwareRadioSwitchLocksTheImagesAndReleasesTheAdapter)
 {

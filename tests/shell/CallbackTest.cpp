@@ -14,6 +14,7 @@
 #include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
 #include "station/SiteSurveyForm.h"
+#include "tests/support/ScenarioBuilder.h"
 #include "ui/ResourceForm.h"
 
 #include <cstring>
@@ -36,10 +37,9 @@ std::string CorpProfile(const char *method, const char *identity, const char *pa
            "\nIdentity=" + identity + "\nPassword=" + password + "\nActive=1\n";
 }
 
+// The home network and its stored profile, the active one.
 const std::string kHome =
-    "[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\nSignal=-45\n"
-    "Security=WPA2PSK\nCipher=AES\nKey=home-secret-1\n"
-    "[Profile.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nCipher=AES\nKey=home-secret-1\nActive=1\n";
+    testsupport::ScenarioBuilder().HomeNetwork().HomeProfile().Set("Profile.Home", "Active", "1").Text();
 
 class Callback : public ConnectionWorld {
 protected:

@@ -9,6 +9,7 @@
 #include "station/InvalidIdPwdForm.h"
 #include "station/PeapIdPwdForm.h"
 #include "station/SiteSurveyForm.h"
+#include "tests/support/WaitUntil.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,11 +70,10 @@ DialogAnswerer::DialogAnswerer(TCustomForm *form, std::function<void(int)> answe
     m_timer.Enabled = true;
     // A timer that has not ticked yet may stay silent in a modal loop entered
     // right away; let it tick once here.
-    const auto end = std::chrono::steady_clock::now() + 2s;
-    while (!m_ticked && std::chrono::steady_clock::now() < end) {
-        Application->ProcessMessages();
-        std::this_thread::sleep_for(2ms);
-    }
+    testsupport::WaitOptions options;
+    options.poll = 2ms;
+    options.between = [] { Application->ProcessMessages(); };
+    testsupport::WaitUntil([this] { return m_ticked; }, 2s, options);
 }
 
 void ConnectionWorld::Start(const std::string &scenario)

@@ -20,6 +20,9 @@
 #include "shell/MainForm.h"
 #include "station/ProfileForm.h"
 #include "station/SiteSurveyForm.h"
+#include "tests/support/NamedCases.h"
+#include "tests/support/ScenarioBuilder.h"
+#include "tests/support/WaitUntil.h"
 #include "ui/MessageBoxDialog.h"
 #include "ui/ResourceForm.h"
 
@@ -42,7 +45,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char *kHomeSsid = "QuenorHome";
+using testsupport::kHomeSsid;
 
 std::string Scenario(const std::string &world, const std::string &adapter = "Antennas=2\n",
                      const std::string &network = "")
@@ -52,9 +55,12 @@ std::string Scenario(const std::string &world, const std::string &adapter = "Ant
 }
 
 // The home network and the stored profile that connects to it.
-const std::string kHome = "[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\nSignal=-45\n"
-                          "Security=WPA2PSK\nCipher=AES\nKey=home-secret-1\nSubnet=192.168.10\nName=HomeRouter\n"
-                          "[Profile.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nCipher=AES\nKey=home-secret-1\n";
+const std::string kHome = testsupport::ScenarioBuilder()
+                              .HomeNetwork()
+                              .Set("AP.Home", "Subnet", "192.168.10")
+                              .Set("AP.Home", "Name", "HomeRouter")
+                              .HomeProfile()
+                              .Text();
 
 // An ad-hoc network and its profile.
 const std::string kPeer = "[AP.Peer]\nSSID=LaptopAdhoc\nBSSID=02:AA:BB:CC:DD:01\nChannel=3\nSignal=-50\n"
@@ -332,6 +338,7 @@ struct ButtonRow {
     bool hideAPButton;
     bool profile, advanced, wps, wmm, ccx, extendedAP;
 };
+QN_CASE_PRINTS_ITS_NAME(ButtonRow)
 
 class FeatureButtons : public LinkStatus, public ::testing::WithParamInterface<ButtonRow> {};
 
@@ -353,13 +360,10 @@ bool HandAdapterToWindows()
     SC_HANDLE service = manager ? OpenServiceA(manager, "WZCSVC", SERVICE_ALL_ACCESS) : nullptr;
     bool running = false;
     if (service && StartServiceA(service, 0, nullptr)) {
-        const auto end = std::chrono::steady_clock::now() + 10s;
         SERVICE_STATUS status{};
-        while (!running && std::chrono::steady_clock::now() < end) {
-            running = QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING;
-            if (!running)
-                std::this_thread::sleep_for(20ms);
-        }
+        running = testsupport::WaitUntil(
+            [&] { return QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING; }, 10s,
+            {.poll = 20ms});
     }
     if (service)
         CloseServiceHandle(service);
@@ -414,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 true, true, true, true},
                       ButtonRow{"HiddenAPButtonClosesItsWindow", "WinOS=51\nAdmin=1\n", "", true, true, true, true,
                                 true, true, false}),
-    [](const ::testing::TestParamInfo<ButtonRow> &info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST_F(LinkStatus, DockedWindowsMoveWithTheMainWindow)
 {

@@ -2,6 +2,7 @@
 
 #include "direct/ExtendedAPIdPwdForm.h"
 #include "platform/vcl/Vcl.h"
+#include "tests/support/WaitUntil.h"
 #include "ui/MessageBoxDialog.h"
 
 #include <cstdlib>
@@ -69,13 +70,7 @@ std::vector<std::vector<std::string>> AdapterWorld::Relaunches() const
 
 bool AdapterWorld::WaitForRelaunches(size_t count, std::chrono::milliseconds timeout) const
 {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (Relaunches().size() < count) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
+    return testsupport::WaitUntil([&] { return Relaunches().size() >= count; }, timeout);
 }
 
 } // namespace modes

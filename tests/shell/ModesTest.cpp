@@ -11,6 +11,7 @@
 #include "platform/win32/Services.h"
 #include "shell/MainForm.h"
 #include "station/ProfileForm.h"
+#include "tests/support/NamedCases.h"
 #include "ui/ResourceForm.h"
 #include "ui/ShellNotify.h"
 
@@ -97,10 +98,7 @@ struct SwitchCase {
     std::vector<std::string> relaunchTail; // after the own file name and the title
     bool keepsRunning;                     // without its tray icon, until told to exit
 };
-void PrintTo(const SwitchCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+QN_CASE_PRINTS_ITS_NAME(SwitchCase)
 
 class ModeSwitch : public AdapterWorld, public ::testing::WithParamInterface<SwitchCase> {};
 
@@ -167,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         SwitchCase{
             "AccessPointOnXpEnds", 21, -1, [] { FormMain->OnTraySwitchApMode(nullptr); }, {"1"}, {"ApUI.exe"}, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST_F(AdapterWorld, StationSwitchWithdrawsTheExtendedAccessPoint)
 {
@@ -203,10 +201,7 @@ struct RefusalCase {
     bool dhcpServerStopped; // the refusal comes after the DHCP server was stopped
     bool hardwareRadioOff = false;
 };
-void PrintTo(const RefusalCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+QN_CASE_PRINTS_ITS_NAME(RefusalCase)
 
 class ApModeRefusal : public AdapterWorld, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -241,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       ASSERT_NE(ServiceState("Wlansvc"), static_cast<DWORD>(SERVICE_RUNNING));
                                   },
                                   STR_TURNON_AUTOCONFIG, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST_F(AdapterWorld, UnknownDriverRequestOnlyLogs)
 {
@@ -292,10 +287,7 @@ struct OwnerCase {
     bool windowsTakesTheAdapter; // the library then reports Windows as the owner
     bool htModeSent;
 };
-void PrintTo(const OwnerCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+QN_CASE_PRINTS_ITS_NAME(OwnerCase)
 
 class ConfigurationOwner : public AdapterWorld, public ::testing::WithParamInterface<OwnerCase> {};
 
@@ -350,6 +342,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, ConfigurationOwner,
                                            OwnerCase{"XpWith80211ac", 21, true, true, false},
                                            OwnerCase{"Vista", 31, false, false, false},
                                            OwnerCase{"Windows7", 41, false, false, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "sim/world/Journal.h"
 #include "sim/world/World.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/WaitUntil.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -93,15 +94,7 @@ std::vector<std::string> ProgramTest::Calls(const std::string &call, size_t from
 bool ProgramTest::Pump(const std::function<bool()> &pred, std::chrono::milliseconds timeout,
                        std::chrono::milliseconds poll)
 {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        Application->ProcessMessages();
-        if (pred())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(poll);
-    }
+    return testsupport::WaitUntil(pred, timeout, {.poll = poll, .between = [] { Application->ProcessMessages(); }});
 }
 
 void ProgramTest::Settle(std::chrono::milliseconds time)

@@ -9,6 +9,7 @@
 #include "sim/world/World.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -211,15 +212,8 @@ protected:
     // Waits, pumping the window messages, until pred holds.
     bool WaitFor(const std::function<bool()> &pred, int ms = 3000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            DispatchPostedMessages();
-            if (pred())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        DispatchPostedMessages();
-        return pred();
+        return testsupport::WaitUntil(pred, std::chrono::milliseconds(ms),
+                                      {.between = [] { DispatchPostedMessages(); }});
     }
 
     bool WaitForCode(DWORD code, int ms = 3000)

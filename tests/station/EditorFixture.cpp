@@ -4,6 +4,7 @@
 #include "core/QnwlLib.h"
 #include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
+#include "tests/support/ScenarioBuilder.h"
 #include "ui/BaseFrame.h"
 #include "ui/MessageBoxDialog.h"
 
@@ -23,10 +24,8 @@ std::string EditorScenario(int winOS, const std::string &rest)
     const fs::path stores = CertificateStores();
     return shelltest::ScenarioText("WinOS=" + std::to_string(winOS) + "\n", "", "",
                                    "[Certificates]\nUserMY=" + (stores / "UserMY").string() + "\nMachineMY=" +
-                                       (stores / "MachineMY").string() + "\nROOT=" + (stores / "ROOT").string() +
-                                       "\n"
-                                       "[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\n"
-                                       "Security=WPA2PSK\nCipher=AES\nKey=quenor-home-2026\n"
+                                       (stores / "MachineMY").string() + "\nROOT=" + (stores / "ROOT").string() + "\n" +
+                                       testsupport::ScenarioBuilder().HomeNetwork("quenor-home-2026").Text() +
                                        "[AP.Office]\nSSID=QuenorCorp\nBSSID=00:11:22:33:44:88\nChannel=11\n"
                                        "Security=WPA2\nCipher=AES\nEapServerCA=QuenorTestCA\n"
                                        "EapUser=PEAP,alice,alice-pass\nEapUser=TLS,carol\n" +

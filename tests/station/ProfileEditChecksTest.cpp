@@ -6,6 +6,7 @@
 #include "station/ProfileEditCodes.h"
 #include "station/ProfileEditForm.h"
 #include "station/ProfileEditKeyPage.h"
+#include "tests/support/NamedCases.h"
 #include "ui/ResourceForm.h"
 
 #include <functional>
@@ -24,6 +25,7 @@ struct Check {
     std::function<void(EditorTest &)> fill;
     TUIStrId refused; // the message, or -1 when the value is taken
 };
+QN_CASE_PRINTS_ITS_NAME(Check)
 
 constexpr TUIStrId kTaken = static_cast<TUIStrId>(-1);
 
@@ -173,8 +175,7 @@ TEST_P(EditorCheck, RefusesWithItsMessageAndStoresNothing)
     Editor().SysBtnCloseClick(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, EditorCheck, ::testing::ValuesIn(kChecks),
-                         [](const ::testing::TestParamInfo<Check> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, EditorCheck, ::testing::ValuesIn(kChecks), testsupport::CaseName{});
 
 // The ASCII WEP refusal also limits the key's edit to 13 characters, and
 // an ad hoc profile on newer systems offers only the first key.

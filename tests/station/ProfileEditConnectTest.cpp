@@ -6,6 +6,7 @@
 #include "core/QnwlLib.h"
 #include "station/ProfileEditCodes.h"
 #include "station/ProfileEditForm.h"
+#include "tests/support/NamedCases.h"
 #include "ui/MainWindow.h"
 
 #include <functional>
@@ -22,6 +23,7 @@ struct Made {
     // Fills each page the walk shows.
     std::function<void(EditorTest &, const std::string &page)> fill;
 };
+QN_CASE_PRINTS_ITS_NAME(Made)
 
 const Made kMade[] = {
     {"Wpa2Psk", "QuenorHome", AUTH_WPA2PSK, ENC_AES,
@@ -85,7 +87,6 @@ TEST_P(EditorConnect, TheStoredProfileConnects)
     })) << "the world never connected with the stored profile";
 }
 
-INSTANTIATE_TEST_SUITE_P(Securities, EditorConnect, ::testing::ValuesIn(kMade),
-                         [](const ::testing::TestParamInfo<Made> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Securities, EditorConnect, ::testing::ValuesIn(kMade), testsupport::CaseName{});
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/QnwlLib.h"
 #include "station/ProfileEditCodes.h"
 #include "station/ProfileEditForm.h"
+#include "tests/support/NamedCases.h"
 
 using namespace edittest;
 using namespace profedit;
@@ -20,6 +21,7 @@ struct Walk {
     std::vector<std::string> back;    // pages Back shows from the last page
     bool advancedPage = false;
 };
+QN_CASE_PRINTS_ITS_NAME(Walk)
 
 const std::string W = "FrameProfileEditWireless", S = "FrameProfileEditSecurity", K = "FrameProfileEditKey",
                   X = "FrameProfileEdit8021X", C = "FrameProfileEditClientCert", V = "FrameProfileEditServerCert",
@@ -115,8 +117,7 @@ TEST_P(EditorWalk, NextAndBackFollowTheSecurity)
     Editor().SysBtnCloseClick(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Securities, EditorWalk, ::testing::ValuesIn(kWalks),
-                         [](const ::testing::TestParamInfo<Walk> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Securities, EditorWalk, ::testing::ValuesIn(kWalks), testsupport::CaseName{});
 
 // From the site survey the walk starts on the Security page and ends by
 // handing the settings over for a connection, never storing a profile.

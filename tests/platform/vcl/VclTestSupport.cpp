@@ -1,4 +1,5 @@
 #include "VclTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 void VclTest::SetUp()
 {
@@ -16,13 +17,12 @@ void VclTest::TearDown()
 
 bool VclTest::WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout)
 {
-    auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+    testsupport::WaitOptions options;
+    options.poll = std::chrono::milliseconds(0);
+    options.between = [&] {
         Application->ProcessMessages();
         if (done())
-            return true;
+            return;
         // Sleep on the event loop until something happens (a timer, a posted message).
         TTimer guard(nullptr);
         guard.Interval = 20;
@@ -30,6 +30,6 @@ bool VclTest::WaitFor(const std::function<bool()> &done, std::chrono::millisecon
         guard.OnTimer = [&](TObject *) { fired = true; };
         while (!fired && !done())
             Application->HandleMessage();
-    }
-    return true;
+    };
+    return testsupport::WaitUntil(done, timeout, options);
 }

@@ -4,12 +4,14 @@
 #include "TestUtil.h"
 
 #include "platform/win32/Win32.h"
+#include "tests/support/WaitUntil.h"
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -80,16 +82,9 @@ protected:
     }
     void TearDown() override { QnSetSystemProvider(nullptr); }
 
-    template <typename F>
-    static bool WaitFor(F done, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    static bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(5))
     {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return testsupport::WaitUntil(done, timeout);
     }
 
     static DWORD State(const char *name)
