@@ -1,13 +1,18 @@
 #include "station/ProfileForm.h"
 
+#include "core/BssidRepository.h"
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
 #include "core/Records.h"
 #include "core/Text.h"
+#include "platform/win32/Time.h"
+#include "station/ProfileEditForm.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
 
 #include <algorithm>
+#include <cstring>
 #include <strings.h>
 
 TFormProfile *FormProfile = nullptr;
@@ -17,9 +22,32 @@ namespace {
 // More stored profiles than this are not listed.
 constexpr ULONG kMaxProfiles = 1000;
 
-std::string ActiveProfileName()
+// Images of ImageProfileList.
+constexpr int kImgConnected = 0;
+constexpr int kImgNotConnected = 1;
+constexpr int kImgKey = 2;
+constexpr int kImgAdhoc = 5;
+constexpr int kImgAccessPoint = 6;
+constexpr int kProfileListImages = 7;
+
+// Texts of the record's authentication (0..14) and encryption (0..11) codes.
+constexpr int kNoText = -1;
+constexpr int kAuthTexts[15] = {STR_OPENSYSTEM, STR_SHARED, kNoText,     STR_WPA,  STR_WPAPSK,
+                                STR_WPANONE,    STR_WPA2,   STR_WPA2PSK, kNoText,  kNoText,
+                                STR_WAPIPSK,    STR_WAPICA, kNoText,     STR_CCKM, STR_BtnHintCCX};
+constexpr int kEncryTexts[12] = {STR_WEP, STR_NONE, kNoText, kNoText,  STR_TKIP,     kNoText,
+                                 STR_AES, kNoText,  kNoText, STR_SMS4, STR_TKIP_MFP, STR_AES_MFP};
+
+std::string TextOf(const int *table, size_t size, LONG code)
+{
+    const int id = code >= 0 && static_cast<size_t>(code) < size ? table[code] : table[0];
+    return id == kNoText ? std::string() : UIStr(static_cast<TUIStrId>(id));
+}
+
+std::string ActiveProfileName(const std::string &preset = {})
 {
     char name[128] = {};
+    qn::CopyToField(name, preset);
     QnCall(QNWLAPI.QNWL_ReadActiveProfileName, name);
     return std::string(qn::FieldText(name));
 }
@@ -27,6 +55,45 @@ std::string ActiveProfileName()
 bool MayChangeProfiles()
 {
     return QnCall(QNWLAPI.QNWL_DetectUserAdmin) != 0 || QnCall(QNWLAPI.QNWL_IsAllowStandardUserSetProfile) != 0;
+}
+
+bool SameNameIgnoringCase(const std::string &a, const std::string &b)
+{
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::vector<WLANPROFILE> ReadProfiles()
+{
+    ULONG count = 0;
+    const int n = QnCall(QNWLAPI.QNWL_ReadProfileList, static_cast<WLANPROFILE *>(nullptr), &count);
+    if (n <= 0 && count == 0)
+        return {};
+    const ULONG capacity = std::min(count, kMaxProfiles);
+    std::vector<WLANPROFILE> records(capacity);
+    ULONG read = capacity;
+    if (QnCall(QNWLAPI.QNWL_ReadProfileList, records.data(), &read) < 0)
+        return {};
+    records.resize(std::min(read, capacity));
+    return records;
+}
+
+std::string SsidOf(const WLANPROFILE &p)
+{
+    return std::string(reinterpret_cast<const char *>(p.SSID.Ssid), std::min<ULONG>(p.SSID.SsidLength, 32));
+}
+
+void LoadImageList(TImageList *list, const char *prefix, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        TPicture picture;
+        try {
+            const std::vector<uint8_t> bytes = ReadFileBytes(std::string(":/skin/") + prefix + std::to_string(i));
+            picture.LoadFromData(TGraphicKind::Png, bytes.data(), bytes.size());
+            list->Add(picture.Graphic);
+        } catch (const std::exception &e) {
+            DebugLog(1, "[QnUI] %s%d: %s\n", prefix, i, e.what());
+        }
+    }
 }
 
 } // namespace
@@ -45,10 +112,59 @@ TFormProfile::TFormProfile(TComponent *AOwner) : TFormBase(AOwner), m_ActivatePr
     BtnProfileActivate = NewImageButton(this, "BtnProfileActivate", 344, 172, 40, 40, gsPushButton);
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormProfile::SysBtnCloseClick);
+    BtnProfileAdd->OnClick = Method(this, &TFormProfile::BtnProfileAddClick);
+    BtnProfileDelete->OnClick = Method(this, &TFormProfile::BtnProfileDeleteClick);
+    BtnProfileEdit->OnClick = Method(this, &TFormProfile::BtnProfileEditClick);
+    BtnProfileImport->OnClick = Method(this, &TFormProfile::BtnProfileImportClick);
+    BtnProfileExport->OnClick = Method(this, &TFormProfile::BtnProfileExportClick);
+    BtnProfileWPS->OnClick = Method(this, &TFormProfile::BtnProfileWPSClick);
+    BtnProfileActivate->OnClick = Method(this, &TFormProfile::BtnProfileActivateClick);
+
+    ImageProfileList = new TImageList(this);
+    ImageProfileList->Name = "ImageProfileList";
+    LoadImageList(ImageProfileList, "ImageProfileList_", kProfileListImages);
 
     lvProfileList = NewReportList(this, "lvProfileList", 16, 40, 368, 130, {20, 80, 200, 25, 30});
     lvProfileList->ShowColumnHeaders = false;
     lvProfileList->Color = kSkinBackgroundColor;
+    lvProfileList->SmallImages = ImageProfileList;
+    const TUIStrId captions[] = {STR_PROFILE_NAME, STR_SSID, STR_AUTHENTICATION, STR_NETWORK_TYPE};
+    for (int i = 0; i < 4 && i + 1 < lvProfileList->Columns->Count; ++i)
+        lvProfileList->Columns->Items[i + 1]->Caption = UIStr(captions[i]);
+    lvProfileList->OnSelectItem = [this](TObject *s, TListItem *item, bool selected) {
+        lvProfileListSelectItem(s, item, selected);
+    };
+
+    grpProfileInfo = new TGroupBox(this);
+    grpProfileInfo->Name = "grpProfileInfo";
+    grpProfileInfo->Parent = this;
+    grpProfileInfo->SetBounds(16, 220, 368, 150);
+    grpProfileInfo->Caption = UIStr(STR_PROFILE_INFORMATION);
+    const auto label = [this](const char *name, int left, int top, int width) {
+        return NewTransparentLabel(this, grpProfileInfo, name, left, top, width, 16);
+    };
+    lblProfileNameText = label("lblProfileNameText", 12, 24, 120);
+    lblSSIDText = label("lblSSIDText", 12, 54, 120);
+    lblAuthenticationText = label("lblAuthenticationText", 12, 84, 120);
+    lblEncryptionText = label("lblEncryptionText", 12, 114, 120);
+    lblProfileName = label("lblProfileName", 140, 24, 216);
+    lblSSID = label("lblSSID", 140, 54, 216);
+    lblAuthentication = label("lblAuthentication", 140, 84, 216);
+    lblEncryption = label("lblEncryption", 140, 114, 216);
+    lblProfileNameText->Caption = UIStr(STR_PROFILE_NAME);
+    lblSSIDText->Caption = UIStr(STR_SSID);
+    lblAuthenticationText->Caption = UIStr(STR_AUTHENTICATION);
+    lblEncryptionText->Caption = UIStr(STR_ENCRYPTION);
+    for (TLabel *l : {lblProfileName, lblSSID, lblAuthentication, lblEncryption})
+        l->ShowHint = true;
+
+    SaveDialog = new TSaveDialog(this);
+    SaveDialog->Name = "SaveDialog";
+    SaveDialog->DefaultExt = "prof";
+    SaveDialog->Options = TOpenOptions{ofHideReadOnly, ofEnableSizing, ofOverwritePrompt};
+    OpenDialog = new TOpenDialog(this);
+    OpenDialog->Name = "OpenDialog";
+    OpenDialog->DefaultExt = "prof";
 
     TimerProfile = NewTimer(this, "TimerProfile", 3000, Method(this, &TFormProfile::TimerProfileTimer));
 
@@ -93,10 +209,10 @@ void TFormProfile::FormCreate(TObject *Sender)
     BtnProfileWPS->Hint = UIStr(STR_BtnHintWPS);
     BtnProfileActivate->Hint = UIStr(STR_BtnHintActivate);
 
-    if (!MayChangeProfiles()) {
-        for (TQnImage *button : {BtnProfileAdd, BtnProfileDelete, BtnProfileEdit, BtnProfileImport, BtnProfileExport})
+    if (!MayChangeProfiles())
+        for (TQnImage *button :
+             {BtnProfileAdd, BtnProfileDelete, BtnProfileEdit, BtnProfileImport, BtnProfileExport, BtnProfileWPS})
             button->Enabled = false;
-    }
     TimerProfile->Enabled = true;
 }
 
@@ -112,58 +228,452 @@ void TFormProfile::SysBtnCloseClick(TObject *Sender)
     Close();
 }
 
-void TFormProfile::TimerProfileTimer(TObject *Sender)
+// ---------------------------------------------------------------------------
+// The list
+
+void TFormProfile::EnableEditing(bool any)
 {
-    // The connected mark of the rows comes with the profile subsystem.
+    for (TQnImage *button : {BtnProfileDelete, BtnProfileEdit, BtnProfileActivate, BtnProfileExport})
+        button->Enabled = any;
+    if (!MayChangeProfiles())
+        for (TQnImage *button : {BtnProfileAdd, BtnProfileDelete, BtnProfileEdit, BtnProfileImport, BtnProfileExport})
+            button->Enabled = false;
 }
 
 void TFormProfile::RefreshProfileList()
 {
-    m_vecProfiles.clear();
-    m_strProfile = ActiveProfileName();
+    m_pProfileList.clear();
+    m_strProfile = ActiveProfileName(m_strProfile);
 
-    ULONG count = 0;
-    QnCall(QNWLAPI.QNWL_ReadProfileList, static_cast<WLANPROFILE *>(nullptr), &count);
-    if (count > 0) {
-        ULONG capacity = std::min(count, kMaxProfiles);
-        std::vector<WLANPROFILE> records(capacity);
-        ULONG read = capacity;
-        if (QnCall(QNWLAPI.QNWL_ReadProfileList, records.data(), &read) == QNWL_ERROR_SUCCESS) {
-            records.resize(std::min(read, capacity));
-            m_vecProfiles = std::move(records);
+    bool anyActive = false;
+    for (const WLANPROFILE &p : ReadProfiles()) {
+        _PROFILE_LIST_EX row;
+        row.strProfileName = std::string(qn::FieldText(p.strProfileName));
+        row.strProfileID = std::to_string(p.nProfileID);
+        row.strSSID = SsidOf(p);
+        row.bSecured = p.enumAuthenMode != Ndis802_11AuthModeOpen || p.enumEncryStatus != Ndis802_11WEPDisabled;
+        row.nNetworkType = static_cast<ULONG>(p.enumNetworkType);
+        row.nActive = SameNameIgnoringCase(row.strProfileName, m_strProfile) ? 1 : -1;
+        anyActive = anyActive || row.nActive == 1;
+        m_pProfileList.push_back(std::move(row));
+    }
+    if (!m_pProfileList.empty() && !anyActive)
+        m_strProfile.clear();
+    EnableEditing(!m_pProfileList.empty());
+    FillProfileList(m_pProfileList);
+}
+
+void TFormProfile::FillProfileList(std::vector<_PROFILE_LIST_EX> &list)
+{
+    lvProfileList->Items->BeginUpdate();
+    lvProfileList->Items->Clear();
+    int activeRow = -1;
+    for (size_t i = 0; i < list.size(); ++i) {
+        _PROFILE_LIST_EX &row = list[i];
+        TListItem *item = lvProfileList->Items->Add();
+        item->Caption = "";
+        item->ImageIndex = row.nActive == 1 ? kImgNotConnected : -1;
+        item->SubItems->Add(row.strProfileName);
+        item->SubItems->Add(row.strSSID);
+        item->SubItems->Add("");
+        item->SubItemImages[2] = row.bSecured == 1 ? kImgKey : -1;
+        item->SubItems->Add("");
+        item->SubItemImages[3] = row.nNetworkType == 1 ? kImgAccessPoint : kImgAdhoc;
+        item->Data = &row;
+        if (row.nActive == 1 && activeRow < 0)
+            activeRow = static_cast<int>(i);
+    }
+    lvProfileList->Items->EndUpdate();
+    if (!list.empty())
+        lvProfileList->ItemIndex = activeRow >= 0 ? activeRow : 0;
+}
+
+void TFormProfile::SetDetails(const std::string &name, const std::string &ssid, const std::string &auth,
+                              const std::string &encryption)
+{
+    const std::pair<TLabel *, const std::string *> rows[] = {
+        {lblProfileName, &name}, {lblSSID, &ssid}, {lblAuthentication, &auth}, {lblEncryption, &encryption}};
+    for (const auto &[label, text] : rows) {
+        label->Caption = *text;
+        label->Hint = *text;
+    }
+}
+
+void TFormProfile::lvProfileListSelectItem(TObject *Sender, TListItem *Item, bool Selected)
+{
+    if (!Selected || !Item || !Item->GetData())
+        return;
+    m_nSelectedIndex = Item->Index;
+    const auto &row = *static_cast<const _PROFILE_LIST_EX *>(Item->GetData());
+    ActiveProfileName();
+    WLANPROFILE p{};
+    QnCall(QNWLAPI.QNWL_ReadProfileData, &p, row.strProfileName.c_str());
+    SetDetails(row.strProfileName, SsidOf(p), TextOf(kAuthTexts, std::size(kAuthTexts), p.enumAuthenMode),
+               TextOf(kEncryTexts, std::size(kEncryTexts), p.enumEncryStatus));
+
+    const int mode = QnCall(QNWLAPI.QNWL_QueryOPMode);
+    if (QNWLAPI.nWinOS >= QNWL_WINOS_HOSTED && mode != static_cast<int>(OP_MODE_STATION) &&
+        mode != static_cast<int>(OP_MODE_STA_WIFI_DIRECT) && p.enumNetworkType == Ndis802_11IBSS) {
+        BtnProfileActivate->Enabled = false;
+        BtnProfileEdit->Enabled = false;
+        return;
+    }
+    BtnProfileActivate->Enabled = true;
+    bool edit = MayChangeProfiles();
+    const LONG a = p.enumAuthenMode;
+    const bool dot1x = a == 0 && p.enumEncryStatus == Ndis802_11WEPEnabled && p.b8021X == 1;
+    if (edit && QnCall(QNWLAPI.QNWL_IsWpaCapable) == 0 && QNWLAPI.nWinOS < QNWL_WINOS_VISTA &&
+        p.enumNetworkType == Ndis802_11Infrastructure &&
+        (dot1x || a == 3 || a == 4 || a == 6 || a == 7 || a == 10 || a == 11))
+        edit = false;
+    BtnProfileEdit->Enabled = edit;
+}
+
+bool TFormProfile::IsActiveProfileItem(int i) const
+{
+    return i >= 0 && static_cast<size_t>(i) < m_pProfileList.size() &&
+           m_pProfileList[static_cast<size_t>(i)].strProfileName == m_strProfile;
+}
+
+int TFormProfile::FindActiveProfileItem() const
+{
+    for (size_t i = 0; i < m_pProfileList.size(); ++i)
+        if (IsActiveProfileItem(static_cast<int>(i)))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TFormProfile::SetProfileItemStatus(int index, int value)
+{
+    if (!(QNWLAPI.nWinOS < QNWL_WINOS_VISTA || QNWLAPI.bActiveProfileIcon == 1))
+        return;
+    for (int i = 0; i < lvProfileList->Items->Count && static_cast<size_t>(i) < m_pProfileList.size(); ++i) {
+        m_pProfileList[static_cast<size_t>(i)].nActive = -1;
+        lvProfileList->Items->Item[i]->ImageIndex = -1;
+    }
+    if (index < 0 || index >= lvProfileList->Items->Count || static_cast<size_t>(index) >= m_pProfileList.size())
+        return;
+    m_pProfileList[static_cast<size_t>(index)].nActive = value;
+    lvProfileList->Items->Item[index]->ImageIndex = value == 0 ? kImgConnected : kImgNotConnected;
+}
+
+void TFormProfile::TimerProfileTimer(TObject *Sender)
+{
+    if (m_strProfile.empty())
+        return;
+    const int row = FindActiveProfileItem();
+    if (row < 0)
+        return;
+    WLAN_STATUS st{};
+    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &st, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}});
+    const std::string libraryName = ActiveProfileName();
+    const _PROFILE_LIST_EX &entry = m_pProfileList[static_cast<size_t>(row)];
+    if (entry.strProfileName == libraryName) {
+        ULONG wps = 0;
+        QnCall(QNWLAPI.QNWL_ReadWPSFlag, &wps);
+        if (wps == 1)
+            m_bActiveProfile = 1;
+    } else if (!libraryName.empty()) {
+        return;
+    }
+    int value = 1;
+    const bool bssidSet = std::any_of(st.apBssid, st.apBssid + 6, [](UCHAR b) { return b != 0; });
+    if (st.status == QnStatus_Connected && bssidSet && m_bActiveProfile) {
+        const std::string statusSsid(reinterpret_cast<const char *>(st.ssid.Ssid),
+                                     std::min<ULONG>(st.ssid.SsidLength, 32));
+        if (!entry.strSSID.empty() && entry.strSSID != statusSsid) {
+            value = 1;
+        } else {
+            WLANPROFILE p{};
+            QnCall(QNWLAPI.QNWL_ReadProfileData, &p, entry.strProfileName.c_str());
+            if (p.enumNetworkType == Ndis802_11IBSS)
+                value = QnCallOr(-1, QNWLAPI.QNWL_FrequencyToChannel, static_cast<ULONG>(p.lFreq)) ==
+                                QnCallOr(-2, QNWLAPI.QNWL_FrequencyToChannel, st.phyConfig.DSConfig)
+                            ? 0
+                            : 1;
+            else
+                value = 0;
+        }
+    }
+    SetProfileItemStatus(row, value);
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+std::string TFormProfile::MakeNewProfileName()
+{
+    const std::vector<WLANPROFILE> profiles = ReadProfiles();
+    if (profiles.empty())
+        return UIStr(STR_PROF_DEFAULT);
+    const std::string prefix = UIStr(STR_PROF);
+    unsigned largest = 0;
+    bool any = false;
+    for (const WLANPROFILE &p : profiles) {
+        const std::string_view name = qn::FieldText(p.strProfileName);
+        if (name.substr(0, prefix.size()) != prefix)
+            continue;
+        any = true;
+        unsigned number = 0;
+        for (char c : name.substr(prefix.size())) {
+            if (c < '0' || c > '9')
+                break;
+            number = number * 10 + static_cast<unsigned>(c - '0');
+        }
+        largest = std::max(largest, number);
+    }
+    return prefix + std::to_string(any ? largest + 1 : 1);
+}
+
+std::string TFormProfile::GetNextProfileId()
+{
+    if (lvProfileList->Items->Count == 0)
+        return "0";
+    if (QNWLAPI.nWinOS >= QNWL_WINOS_VISTA)
+        return "0";
+    char id[128] = {};
+    QnCall(QNWLAPI.QNWL_GetNextProfileID, id);
+    const std::string text(qn::FieldText(id));
+    return text.empty() ? "0" : text;
+}
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+int TFormProfile::ActionRow() const
+{
+    if (m_nSelectedIndex >= 0 && m_nSelectedIndex < lvProfileList->Items->Count &&
+        lvProfileList->Items->Item[m_nSelectedIndex]->Selected)
+        return m_nSelectedIndex;
+    if (lvProfileList->Items->Count == 1)
+        return 0;
+    return -1;
+}
+
+void TFormProfile::BtnProfileAddClick(TObject *Sender)
+{
+    if (!FormProfileEdit)
+        return;
+    m_bWPSButton = 0;
+    FormProfileEdit->InitNewProfile(MakeNewProfileName(), GetNextProfileId());
+    FormProfileEdit->m_bNewProfile = 1;
+    FormProfileEdit->Top = Top;
+    FormProfileEdit->Left = Left;
+    FormProfileEdit->ShowModal();
+}
+
+void TFormProfile::BtnProfileEditClick(TObject *Sender)
+{
+    m_bWPSButton = 0;
+    if ((QNWLAPI.nWinOS <= 30 && QnCall(QNWLAPI.QNWL_IsZeroConfig) == QNWL_ZERO_CONFIG_OWNS_ADAPTER) ||
+        (QNWLAPI.nWinOS > 30 && QnCall(QNWLAPI.QNWL_CheckMSConfigService) == 0))
+        return;
+    const int row = ActionRow();
+    if (row < 0) {
+        ShowMessageBox(UIStr(STR_NOSELECTEDITEM), 0);
+        return;
+    }
+    if (!FormProfileEdit || static_cast<size_t>(row) >= m_pProfileList.size())
+        return;
+    const _PROFILE_LIST_EX &entry = m_pProfileList[static_cast<size_t>(row)];
+    FormProfileEdit->ResetProfileFields();
+    FormProfileEdit->m_strProfileName = entry.strProfileName;
+    FormProfileEdit->m_strOrigProfileName = entry.strProfileName;
+    FormProfileEdit->m_strProfileID = entry.strProfileID;
+    FormProfileEdit->m_bEditProfile = 1;
+    FormProfileEdit->ReadProfileFromLibrary();
+    FormProfileEdit->LoadProfileToPages();
+    FormProfileEdit->m_bNewProfile = 0;
+    FormProfileEdit->Top = Top;
+    FormProfileEdit->Left = Left;
+    FormProfileEdit->ShowModal();
+}
+
+void TFormProfile::BtnProfileDeleteClick(TObject *Sender)
+{
+    if (QNWLAPI.nWinOS >= QNWL_WINOS_VISTA && QnCall(QNWLAPI.QNWL_CheckMSConfigService) == 0)
+        return;
+    const int row = ActionRow();
+    if (row < 0) {
+        if (lvProfileList->Items->Count > 0)
+            ShowMessageBox(UIStr(STR_NOSELECTEDITEM), 0);
+        return;
+    }
+    if (static_cast<size_t>(row) >= m_pProfileList.size())
+        return;
+    const _PROFILE_LIST_EX entry = m_pProfileList[static_cast<size_t>(row)];
+    const std::string libraryName = ActiveProfileName();
+
+    if (SameNameIgnoringCase(entry.strProfileName, m_strProfile) && m_bActiveProfile) {
+        if (ShowMessageBox(UIStr(STR_DELCURRENTPROF), 1) != mrOk)
+            return;
+        m_bActiveProfile = 0;
+        if (QNWLAPI.nWinOS < QNWL_WINOS_VISTA)
+            QnCall(QNWLAPI.QNWL_Disconnect);
+        QnCall(QNWLAPI.QNWL_ResetToDefaultConnecctionSetting);
+        m_strProfile.clear();
+        ULONG wps = 0;
+        int wifiDirect = 0;
+        QnCall(QNWLAPI.QNWL_ReadWPSFlag, &wps);
+        QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);
+        if (wps == 0 && QNWLAPI.nWinOS < QNWL_WINOS_VISTA && !wifiDirect) {
+            char name[128] = {};
+            qn::CopyToField(name, libraryName);
+            if (QNWLAPI.QNWL_WriteSSOProfileAndFunc)
+                QNWLAPI.QNWL_WriteSSOProfileAndFunc(name, 1);
+            QnCall(QNWLAPI.QNWL_WriteSSOReleaseSUP);
+            if (IMainWindow *main = MainWindow())
+                main->SetReConnect(1);
+            SetOidFromReg(0);
+        } else if (IMainWindow *main = MainWindow()) {
+            if (WLANPROFILE *working = main->WorkingProfile())
+                *working = WLANPROFILE{};
         }
     }
 
-    bool anyActive = false;
-    for (const WLANPROFILE &p : m_vecProfiles)
-        anyActive = anyActive || strcasecmp(qn::FieldText(p.strProfileName).data(), m_strProfile.c_str()) == 0;
-    if (!m_vecProfiles.empty() && !anyActive)
-        m_strProfile.clear();
-    const bool any = !m_vecProfiles.empty();
-    for (TQnImage *button : {BtnProfileDelete, BtnProfileEdit, BtnProfileActivate, BtnProfileExport})
-        button->Enabled = any;
-    if (!MayChangeProfiles()) {
-        for (TQnImage *button : {BtnProfileAdd, BtnProfileDelete, BtnProfileEdit, BtnProfileImport, BtnProfileExport})
-            button->Enabled = false;
+    WLAN_STATUS st{};
+    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &st, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}});
+    const std::string linkSsid(reinterpret_cast<const char *>(st.ssid.Ssid), std::min<ULONG>(st.ssid.SsidLength, 32));
+    m_bConnectRequest = entry.strSSID == linkSsid && entry.strProfileName == libraryName ? 1 : 0;
+    char name[128] = {};
+    qn::CopyToField(name, entry.strProfileName);
+    QnCall(QNWLAPI.QNWL_DeleteProfile, name, m_bConnectRequest);
+
+    RefreshProfileList();
+    const int count = lvProfileList->Items->Count;
+    if (count > 0) {
+        lvProfileList->ItemIndex = std::min(row, count - 1);
+        return;
     }
-    FillProfileList();
+    ULONG wps = 0;
+    QnCall(QNWLAPI.QNWL_ReadWPSFlag, &wps);
+    if (wps == 1 && FormProfileEdit)
+        FormProfileEdit->OnWpsDisconnect();
+    QnCall(QNWLAPI.QNWL_WriteWPSFlag, FALSE);
+    for (TQnImage *button : {BtnProfileDelete, BtnProfileEdit, BtnProfileActivate, BtnProfileExport})
+        button->Enabled = false;
+    SetDetails("", "", "", "");
 }
 
-void TFormProfile::FillProfileList()
+void TFormProfile::BtnProfileExportClick(TObject *Sender)
 {
-    lvProfileList->Items->Clear();
-    for (const WLANPROFILE &p : m_vecProfiles) {
-        TListItem *item = lvProfileList->Items->Add();
-        item->Caption = "";
-        const std::string name(qn::FieldText(p.strProfileName));
-        item->SubItems->Add(name);
-        const size_t ssidLength = std::min<size_t>(p.SSID.SsidLength, sizeof(p.SSID.Ssid));
-        item->SubItems->Add(std::string(reinterpret_cast<const char *>(p.SSID.Ssid), ssidLength));
-        item->SubItems->Add("");
-        item->SubItems->Add("");
-        if (strcasecmp(name.c_str(), m_strProfile.c_str()) == 0)
-            item->ImageIndex = 1;
+    const int row = ActionRow();
+    if (row < 0) {
+        if (lvProfileList->Items->Count > 0)
+            ShowMessageBox(UIStr(STR_NOSELECTEDITEM), 0);
+        return;
     }
+    if (static_cast<size_t>(row) >= m_pProfileList.size())
+        return;
+    SaveDialog->DefaultExt = "prof";
+    SaveDialog->Filter = UIStr(STR_IM_EXPORT_SAVE_DEFAULT_FILTER_PROF) + "|.prof";
+    if (!SaveDialog->Execute())
+        return;
+    char name[128] = {};
+    qn::CopyToField(name, m_pProfileList[static_cast<size_t>(row)].strProfileName);
+    const std::string path = SaveDialog->FileName;
+    if (QnCall(QNWLAPI.QNWL_ExportProfile, name, path.c_str()) == 0)
+        ShowMessageBox(UIStr(STR_IM_EXPORT_SAVE_ANOTHER_FILENAME_REQUIRE), 0);
+}
+
+void TFormProfile::BtnProfileImportClick(TObject *Sender)
+{
+    OpenDialog->DefaultExt = "prof";
+    OpenDialog->Filter = UIStr(STR_IM_EXPORT_SAVE_DEFAULT_FILTER_PROF) + "|.prof";
+    OpenDialog->FileName = "*.prof";
+    if (!OpenDialog->Execute())
+        return;
+    const std::string path = OpenDialog->FileName;
+    switch (QnCall(QNWLAPI.QNWL_ImportProfile, path.c_str())) {
+    case QNWL_ERROR_PROFILE_NOT_FOUND: ShowMessageBox(UIStr(STR_IM_EXPORT_NO_PROFILE), 0); break;
+    case QNWL_ERROR_PROFILE_MORE_THAN_ONE: ShowMessageBox(UIStr(STR_IM_EXPORT_PROFILE_MORE_THAN_ONE), 0); break;
+    case QNWL_ERROR_PROFILE_EXIST: ShowMessageBox(UIStr(STR_IM_EXPORT_PROFILE_EXIST), 0); break;
+    default: RefreshProfileList(); break;
+    }
+}
+
+void TFormProfile::BtnProfileWPSClick(TObject *Sender)
+{
+    // The editor's WPS pages need an access point that offers WPS.
+    bool wpsAp = false;
+    if (QNWLAPI.pRepositBssidList) {
+        const qn::BssidListView list(QNWLAPI.pRepositBssidList, QNWLAPI.ulRepositBufSize);
+        for (ULONG i = 0; i < list.Count() && !wpsAp; ++i) {
+            IE_INFO ie;
+            std::memset(&ie, 0, sizeof ie);
+            QnCall(QNWLAPI.QNWL_ParseInfoElement, reinterpret_cast<const NDIS_WLAN_BSSID_EX *>(list.Data(i)), &ie);
+            wpsAp = ie.bWPS == 1;
+        }
+    }
+    if (!wpsAp || !FormProfileEdit) {
+        DebugLog(3, "[QnUI] TFormProfile::BtnProfileWPSClick, No Supported WPS AP\n");
+        return;
+    }
+    FormProfileEdit->InitNewProfile(MakeNewProfileName(), GetNextProfileId());
+    FormProfileEdit->m_bNewProfile = 1;
+    m_bWPSButton = 1;
+    FormProfileEdit->m_nWPSMode = 2;
+    FormProfileEdit->Top = Top;
+    FormProfileEdit->Left = Left;
+    FormProfileEdit->ShowModal();
+}
+
+// ---------------------------------------------------------------------------
+// Activation and single sign-on
+
+void TFormProfile::BtnProfileActivateClick(TObject *Sender)
+{
+    if ((QnCall(QNWLAPI.QNWL_CheckMSConfigService) == 0 && QNWLAPI.nWinOS >= QNWL_WINOS_VISTA) ||
+        QnCall(QNWLAPI.QNWL_ReadRadioStatus) == 0)
+        return;
+    const int row = ActionRow();
+    if (row < 0) {
+        if (lvProfileList->Items->Count > 0)
+            ShowMessageBox(UIStr(STR_NOPROFSELECTED), 0);
+        return;
+    }
+    if (static_cast<size_t>(row) >= m_pProfileList.size())
+        return;
+    if (IMainWindow *main = MainWindow())
+        main->SetReConnect(1);
+    if (QNWLAPI.nWinOS < QNWL_WINOS_VISTA)
+        QnCall(QNWLAPI.QNWL_WriteSSOReleaseSUP);
+    m_strProfile = m_pProfileList[static_cast<size_t>(row)].strProfileName;
+    ActiveProfile(row);
+}
+
+int TFormProfile::ActiveProfile(int index)
+{
+    const _PROFILE_LIST_EX entry = m_pProfileList[static_cast<size_t>(index)];
+    QnCall(QNWLAPI.QNWL_WriteWPSFlag, FALSE);
+    if (QnCall(QNWLAPI.QNWL_QueryOPMode) == static_cast<int>(OP_MODE_STA_WIFI_DIRECT)) {
+        DebugLog(3, "[QnUI] TFormProfile::ActiveProfile <--- QNWLAPI.QNWL_QueryOPMode() == OP_MODE_STA_WIFI_DIRECT\n");
+        int wifiDirect = 0;
+        QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);
+        DebugLog(3, "[QnUI] TFormProfile::ActiveProfile: Wi-Fi Direct %u, network type %u\n",
+                 static_cast<unsigned>(wifiDirect), static_cast<unsigned>(entry.nNetworkType));
+    } else {
+        DebugLog(3, "[QnUI] TFormProfile::ActiveProfile ---> EnableOrDisableWiFiDirect(FALSE, FALSE, FALSE, TRUE)!!\n");
+    }
+    m_bActiveProfile = 1;
+    if (QNWLAPI.nWinOS < QNWL_WINOS_VISTA) {
+        char previous[128] = {};
+        QnCall(QNWLAPI.QNWL_ReadActiveProfileName, previous);
+        if (QNWLAPI.QNWL_WriteSSOProfileAndFunc)
+            QNWLAPI.QNWL_WriteSSOProfileAndFunc(previous, 1);
+        WriteSsoSettings();
+        if (QnCall(QNWLAPI.QNWL_IsWpaCapable) == 0) {
+            Sleep(1000);
+            if (IMainWindow *main = MainWindow())
+                main->TimerCheckWPACapTimer(this);
+        }
+    }
+    char name[128] = {};
+    qn::CopyToField(name, entry.strProfileName);
+    QnCall(QNWLAPI.QNWL_CopyProfileToCurrentSetting, name);
+    SetOidFromReg(0);
+    RefreshProfileList();
+    return 1;
 }
 
 void TFormProfile::SetOidFromReg(BOOL bSetAdvance)
@@ -177,7 +687,7 @@ void TFormProfile::SetOidFromReg(BOOL bSetAdvance)
     m_pActivateProfile->bSetAdvance = 0;
 
     // The station side stays idle while Wi-Fi Direct runs alone.
-    BOOL wifiDirectOn = 0;
+    int wifiDirectOn = 0;
     QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirectOn);
     if (wifiDirectOn && QnCall(QNWLAPI.QNWL_QueryOPMode) != static_cast<int>(OP_MODE_STA_WIFI_DIRECT))
         return;
@@ -190,4 +700,30 @@ void TFormProfile::SetOidFromReg(BOOL bSetAdvance)
     DebugLog(3, "[QnUI] Insert action at PageProfileDlg SetOidFromReg \n");
     if (IMainWindow *main = MainWindow())
         main->InsertAction(m_ActivateAction.nType, m_ActivateAction.ulData);
+}
+
+void TFormProfile::WriteSsoSettings()
+{
+    WLANPROFILE p{};
+    QnCall(QNWLAPI.QNWL_ReadProfileData, &p, m_strProfile.c_str());
+    SSO_SETTING sso;
+    std::memset(&sso, 0, sizeof sso);
+    const UCHAR flags = p.ssoInfo.Flags;
+    sso.bUseSSO = (flags & PROF_SSO_USE_SSO) ? 1 : 0;
+    if (sso.bUseSSO == 1) {
+        qn::CopyToField(sso.chLogonDll, "QuenorGina.DLL");
+        qn::CopyToField(sso.chProfileName, m_strProfile);
+        char desc[128] = {};
+        QnCall(QNWLAPI.QNWL_ReadDriverDesc, desc);
+        qn::CopyToField(sso.chDriverDesc, qn::FieldText(desc));
+        QnCall(QNWLAPI.QNWL_WriteSSOSetting, sso);
+        QnCall(QNWLAPI.QNWL_WriteSSOEnablePersConn, (flags & PROF_SSO_PERSISTENT) ? TRUE : FALSE);
+        QnCall(QNWLAPI.QNWL_WriteSSOSavePassword, static_cast<ULONG>((flags >> 4) & 0x03));
+    }
+    char name[128] = {};
+    qn::CopyToField(name, m_strProfile);
+    if (QNWLAPI.QNWL_WriteSSOProfileAndFunc)
+        QNWLAPI.QNWL_WriteSSOProfileAndFunc(name, sso.bUseSSO == 1 ? 0 : 1);
+    if (sso.bUseSSO != 1)
+        QnCall(QNWLAPI.QNWL_WriteSSOReleaseSUP);
 }
