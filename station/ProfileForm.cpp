@@ -124,7 +124,7 @@ TFormProfile::TFormProfile(TComponent *AOwner) : TFormBase(AOwner), m_ActivatePr
     ImageProfileList->Name = "ImageProfileList";
     LoadImageList(ImageProfileList, "ImageProfileList_", kProfileListImages);
 
-    lvProfileList = NewReportList(this, "lvProfileList", 16, 40, 368, 130, {20, 80, 200, 25, 30});
+    lvProfileList = NewReportList(this, "lvProfileList", 16, 40, 368, 82, {20, 80, 200, 25, 30});
     lvProfileList->ShowColumnHeaders = false;
     lvProfileList->Color = kSkinBackgroundColor;
     lvProfileList->SmallImages = ImageProfileList;
@@ -138,19 +138,19 @@ TFormProfile::TFormProfile(TComponent *AOwner) : TFormBase(AOwner), m_ActivatePr
     grpProfileInfo = new TGroupBox(this);
     grpProfileInfo->Name = "grpProfileInfo";
     grpProfileInfo->Parent = this;
-    grpProfileInfo->SetBounds(16, 220, 368, 150);
+    grpProfileInfo->SetBounds(16, 124, 368, 58);
     grpProfileInfo->Caption = UIStr(STR_PROFILE_INFORMATION);
     const auto label = [this](const char *name, int left, int top, int width) {
         return NewTransparentLabel(this, grpProfileInfo, name, left, top, width, 16);
     };
-    lblProfileNameText = label("lblProfileNameText", 12, 24, 120);
-    lblSSIDText = label("lblSSIDText", 12, 54, 120);
-    lblAuthenticationText = label("lblAuthenticationText", 12, 84, 120);
-    lblEncryptionText = label("lblEncryptionText", 12, 114, 120);
-    lblProfileName = label("lblProfileName", 140, 24, 216);
-    lblSSID = label("lblSSID", 140, 54, 216);
-    lblAuthentication = label("lblAuthentication", 140, 84, 216);
-    lblEncryption = label("lblEncryption", 140, 114, 216);
+    lblProfileNameText = label("lblProfileNameText", 8, 18, 80);
+    lblSSIDText = label("lblSSIDText", 8, 36, 80);
+    lblAuthenticationText = label("lblAuthenticationText", 184, 18, 80);
+    lblEncryptionText = label("lblEncryptionText", 184, 36, 80);
+    lblProfileName = label("lblProfileName", 90, 18, 92);
+    lblSSID = label("lblSSID", 90, 36, 92);
+    lblAuthentication = label("lblAuthentication", 266, 18, 96);
+    lblEncryption = label("lblEncryption", 266, 36, 96);
     lblProfileNameText->Caption = UIStr(STR_PROFILE_NAME);
     lblSSIDText->Caption = UIStr(STR_SSID);
     lblAuthenticationText->Caption = UIStr(STR_AUTHENTICATION);

@@ -706,6 +706,7 @@ void TFormSiteSurvey::BtnSiteSurveyConnectClick(TObject *Sender)
     // The entry taken now is the one connected to, whatever the list does
     // while the editor or the prompt is open.
     const IE_INFO ie = TakeSelectedEntry(m_nSelectedIndex);
+    m_ConnectEntry = m_pSelectedBssid;
     const NDIS_WLAN_BSSID_EX entry = *SelectedEntry();
     *m_pConnectProfile = WLANPROFILE{};
     m_enumAuthenMode = 0;
@@ -736,9 +737,9 @@ void TFormSiteSurvey::BtnSiteSurveyConnectClick(TObject *Sender)
         FormProfileEdit->m_bNewProfile = 0;
         FormProfileEdit->m_bRegistrarProfile = 0;
         FormProfileEdit->m_nSecurityNetworkType = static_cast<int>(entry.InfrastructureMode);
-        FormProfileEdit->InitProfileFromSiteSurvey(SelectedEntry(), FormProfile->MakeNewProfileName(),
-                                                   FormProfile->GetNextProfileId(), m_nSecurityClass, m_bSecured,
-                                                   m_strEncryption);
+        FormProfileEdit->InitProfileFromSiteSurvey(reinterpret_cast<const NDIS_WLAN_BSSID_EX *>(m_ConnectEntry.data()),
+                                                   FormProfile->MakeNewProfileName(), FormProfile->GetNextProfileId(),
+                                                   m_nSecurityClass, m_bSecured, m_strEncryption);
         PlaceBelowMainWindow(FormProfileEdit);
         if (!FormProfileEdit->Visible)
             FormProfileEdit->ShowModal();
@@ -811,10 +812,10 @@ void TFormSiteSurvey::SecurityConnection()
 
 void TFormSiteSurvey::LoadProfile()
 {
-    const NDIS_WLAN_BSSID_EX *entryPtr = SelectedEntry();
-    if (!entryPtr)
+    if (m_ConnectEntry.size() < sizeof(NDIS_WLAN_BSSID_EX))
         return;
-    const NDIS_WLAN_BSSID_EX entry = *entryPtr;
+    NDIS_WLAN_BSSID_EX entry;
+    std::memcpy(&entry, m_ConnectEntry.data(), sizeof entry);
     WLANPROFILE &p = *m_pConnectProfile;
     const bool infra = entry.InfrastructureMode == 1;
     p.b8021X = 0;

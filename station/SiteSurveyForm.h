@@ -146,6 +146,9 @@ public:
 private:
     std::unique_ptr<BYTE[]> m_BssidBuffer;
     std::unique_ptr<WLANPROFILE> m_ConnectProfile;
+    // The scan entry taken when Connect was pressed: the one connected to,
+    // whatever is selected when the editor or the prompt returns.
+    std::vector<BYTE> m_ConnectEntry;
     // Queries the scan list into m_pBssidList; false (flags cleared) on failure.
     bool QueryScanList();
     void MergeIntoRepository();

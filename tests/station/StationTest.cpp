@@ -1,0 +1,440 @@
+// The station windows in the program, on a world of the test's own: the site
+// survey and connecting from it, the profile list, activation and the
+// credential prompts, checked through the windows' controls, the world and
+// the journal.
+#include "tests/shell/ProgramFixture.h"
+
+#include "core/QnwlLib.h"
+#include "core/Text.h"
+#include "platform/vcl/Vcl.h"
+#include "sim/world/Scenario.h"
+#include "station/HiddenSsidForm.h"
+#include "station/InvalidIdPwdForm.h"
+#include "station/ProfileEditForm.h"
+#include "station/ProfileForm.h"
+#include "station/SiteSurveyForm.h"
+#include "ui/MessageBoxDialog.h"
+#include "ui/ResourceForm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kNetworks = R"(
+[AP.Open]
+SSID=OpenCafe
+BSSID=02:00:00:00:03:01
+Channel=1
+Signal=-50
+Security=Open
+WPS=1
+[AP.Wep]
+SSID=OldWep
+BSSID=02:00:00:00:03:02
+Channel=6
+Signal=-55
+Security=WEP
+Key=abcde
+Standard=g
+[AP.Psk]
+SSID=HomePsk
+BSSID=02:00:00:00:03:03
+Channel=11
+Signal=-45
+Security=WPA2PSK
+Key=home-pass-1
+[AP.Corp]
+SSID=CorpNet
+BSSID=02:00:00:00:03:04
+Channel=36
+Signal=-60
+Security=WPA2
+Standard=a
+EapUser=PEAP,alice,alice-pw
+[AP.Wapi]
+SSID=WapiNet
+BSSID=02:00:00:00:03:05
+Channel=3
+Signal=-70
+Security=WAPIPSK
+Key=wapi-key-1
+Standard=g
+[AP.Hidden]
+SSID=HiddenLab
+BSSID=02:00:00:00:03:06
+Channel=9
+Signal=-65
+Hidden=1
+[AP.Peer]
+SSID=PeerAdhoc
+BSSID=02:00:00:00:03:07
+Channel=4
+Signal=-75
+Mode=AdHoc
+Standard=g
+)";
+
+// File dialogs answered with a path of the test's choosing.
+struct Dialogs : shelltest::RecordedDialogs {
+    std::string file;
+    bool FileDialog(TOpenDialog &dialog) override
+    {
+        if (file.empty())
+            return false;
+        dialog.FileName = file;
+        return true;
+    }
+};
+
+class Station : public shelltest::ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        SetDialogHook(&files);
+    }
+
+    void StartWorld(const std::string &rest, const std::string &world = "SignalJitter=0\n")
+    {
+        Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n" + world, "RetryMs=200\n", "Bands=abg\n", rest));
+        ASSERT_NE(FormSiteSurvey, nullptr);
+        // The skinned message box: its text recorded, answered at once.
+        Watch(10ms, [this] {
+            if (FormMessageBox && FormMessageBox->Visible && FormMessageBox->ModalResult == 0) {
+                boxes.push_back(FormMessageBox->m_strMessage);
+                FormMessageBox->ModalResult = boxAnswer;
+            }
+        });
+    }
+
+    // Rescans and waits until the survey lists `rows` networks.
+    void Scan(int rows)
+    {
+        FormSiteSurvey->BtnSiteSurveyRescanClick(FormSiteSurvey);
+        ASSERT_TRUE(Pump([&] { return FormSiteSurvey->lvApList->Items->Count == rows && !FormSiteSurvey->m_bRescan; },
+                         15s))
+            << FormSiteSurvey->lvApList->Items->Count;
+    }
+
+    int Row(const std::string &ssid)
+    {
+        TListView *list = FormSiteSurvey->lvApList;
+        for (int i = 0; i < list->Items->Count; ++i)
+            if (list->Items->Item[i]->SubItems->Strings[0] == ssid)
+                return i;
+        return -1;
+    }
+
+    void Select(const std::string &ssid)
+    {
+        const int row = Row(ssid);
+        ASSERT_GE(row, 0) << ssid;
+        FormSiteSurvey->lvApList->ItemIndex = row;
+    }
+
+    bool Connected(const std::string &ssid)
+    {
+        const WLAN_STATUS st = WorldStatus();
+        return st.status == QnStatus_Connected &&
+               std::string(reinterpret_cast<const char *>(st.ssid.Ssid), st.ssid.SsidLength) == ssid;
+    }
+
+    bool JournalHasLine(const std::string &start)
+    {
+        const std::vector<std::string> lines = Journal();
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.rfind(start, 0) == 0; });
+    }
+
+    Dialogs files;
+    std::vector<std::string> boxes;
+    int boxAnswer = mrOk;
+};
+
+TEST_F(Station, TheSurveyShowsEverySecurityKindWithItsIconsAndDetails)
+{
+    StartWorld(kNetworks);
+    Scan(7);
+    TListView *list = FormSiteSurvey->lvApList;
+    EXPECT_EQ(list->SmallImages->Count, 12);
+    struct Expected {
+        const char *ssid;
+        int type;     // sub-item 1
+        int security; // sub-item 7
+        int modeN;    // sub-item 6
+        const char *auth;
+        const char *encryption;
+    };
+    const Expected rows[] = {
+        {"OpenCafe", 3, 10, 7, "Open", "NONE"},    {"OldWep", 3, 8, -1, "Open", "WEP"},
+        {"HomePsk", 3, 8, 7, "WPA2-PSK", "AES"},   {"CorpNet", 3, 8, -1, "WPA2", "AES"},
+        {"WapiNet", 3, 9, -1, "WAPI-PSK", "SMS"},  {"PeerAdhoc", 2, -1, -1, "Open", "NONE"},
+        {"", 3, -1, 7, "Open", "NONE"},
+    };
+    for (const Expected &r : rows) {
+        SCOPED_TRACE(r.ssid);
+        const int row = Row(r.ssid);
+        ASSERT_GE(row, 0);
+        TListItem *item = list->Items->Item[row];
+        EXPECT_EQ(item->SubItemImages[1], r.type);
+        EXPECT_EQ(item->SubItemImages[7], r.security);
+        EXPECT_EQ(item->SubItemImages[6], r.modeN);
+        list->ItemIndex = row;
+        EXPECT_EQ(std::string(FormSiteSurvey->lblAuthentication->Caption), r.auth);
+        EXPECT_EQ(std::string(FormSiteSurvey->lblEncryption->Caption), r.encryption);
+    }
+    // Sorted by SSID at first; by signal, strongest first.
+    EXPECT_EQ(list->Items->Item[1]->SubItems->Strings[0], "CorpNet");
+    FormSiteSurvey->OnSortBySignal(nullptr);
+    EXPECT_EQ(list->Items->Item[0]->SubItems->Strings[0], "HomePsk");
+    EXPECT_TRUE(FormSiteSurvey->ID_TRAY_SIGNAL->Checked);
+    EXPECT_FALSE(FormSiteSurvey->ID_TRAY_SSID->Checked);
+}
+
+TEST_F(Station, ConnectingFromTheSurveyBuildsTheRecordForEachSecurityKind)
+{
+    StartWorld(kNetworks);
+    Scan(7);
+    // The editor's last page: its settings, then SecurityConnection.
+    struct Row {
+        const char *ssid;
+        int auth, encryption;
+        std::string key;
+        const char *journal; // the record as the library is given it
+    };
+    const Row rows[] = {
+        {"OpenCafe", 0, 0, "", "QNWL_SetWLANProfile({name=\"\", ssid=\"OpenCafe\", type=1, auth=0, encry=1, key=, "
+                               "bssid=02:00:00:00:03:01})"},
+        {"OldWep", 0, 1, "abcde", "QNWL_SetWLANProfile({name=\"\", ssid=\"OldWep\", type=1, auth=0, encry=0, "
+                                  "key=********, bssid=02:00:00:00:03:02})"},
+        {"HomePsk", 6, 3, "home-pass-1", "QNWL_SetWLANProfile({name=\"\", ssid=\"HomePsk\", type=1, auth=7, "
+                                         "encry=6, key=********, bssid=02:00:00:00:03:03})"},
+        {"CorpNet", 5, 3, "", "QNWL_SetWLANProfile({name=\"\", ssid=\"CorpNet\", type=1, auth=6, encry=6, key=, "
+                              "bssid=02:00:00:00:03:04, eap=0, id=\"alice\", password=********})"},
+    };
+    const Row *current = nullptr;
+    std::string otherRow;
+    Watch(20ms, [&] {
+        if (!FormProfileEdit->Visible || !current)
+            return;
+        TFormProfileEdit &ed = *FormProfileEdit;
+        ed.m_nAuthMode = current->auth;
+        ed.m_nEncryption = current->encryption;
+        ed.m_strWepKey[0] = current->key;
+        ed.m_nWepKeyType[0] = 1;
+        ed.m_strPSK = current->key;
+        ed.m_WpaInfo.nEAPMethod = QN_EAP_PEAP;
+        ed.m_WpaInfo.strIdentity = "alice";
+        ed.m_WpaInfo.strPassword = "alice-pw";
+        // Another row selected while the editor is open changes nothing.
+        Select(otherRow);
+        FormSiteSurvey->SecurityConnection();
+        ed.ModalResult = mrOk;
+    });
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.ssid);
+        current = &r;
+        otherRow = std::string(r.ssid) == "OpenCafe" ? "OldWep" : "OpenCafe";
+        Select(r.ssid);
+        const size_t mark = Mark();
+        FormSiteSurvey->BtnSiteSurveyConnectClick(FormSiteSurvey);
+        ASSERT_TRUE(Pump([&] { return Connected(r.ssid); }, 15s)) << ::testing::PrintToString(Calls("QNWL_SetWLANProfile", mark)) << ::testing::PrintToString(Calls("callback", mark));
+        const std::vector<std::string> calls = Calls("QNWL_SetWLANProfile(", mark);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), r.journal);
+    }
+
+    // A wrong key ends in the link going down, which the journal shows.
+    const Row wrong{"HomePsk", 6, 3, "wrong-pass-1", ""};
+    current = &wrong;
+    otherRow = "OpenCafe";
+    Select("HomePsk");
+    const size_t mark = Mark();
+    FormSiteSurvey->BtnSiteSurveyConnectClick(FormSiteSurvey);
+    ASSERT_TRUE(Pump([&] { return WorldStatus().linkState == 8; }, 15s));
+    EXPECT_EQ(WorldStatus().status, QnStatus_Disconnected);
+    const std::vector<std::string> lines = Journal();
+    EXPECT_NE(std::find_if(lines.begin() + static_cast<long>(mark), lines.end(),
+                           [](const std::string &l) { return l.rfind("callback 0x00000004 LINK_DOWN", 0) == 0; }),
+              lines.end());
+}
+
+TEST_F(Station, AHiddenNetworkIsNamedInThePrompt)
+{
+    StartWorld(kNetworks);
+    Scan(7);
+    Select("");
+    int shown = 0;
+    Watch(20ms, [&] {
+        if (!FormHiddenSsid->Visible || (FormMessageBox && FormMessageBox->Visible))
+            return;
+        ++shown;
+        if (shown == 1) {
+            FormHiddenSsid->BtnOK->Click(); // nothing typed: the prompt stays
+            return;
+        }
+        FormHiddenSsid->editPassword->Text = "  HiddenLab ";
+        FormHiddenSsid->BtnOK->Click();
+    });
+    const size_t mark = Mark();
+    FormSiteSurvey->BtnSiteSurveyConnectClick(FormSiteSurvey);
+    ASSERT_TRUE(Pump([&] { return Connected("HiddenLab"); }, 15s));
+    EXPECT_GE(shown, 2);
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), UIStr(STR_HIDDEN_TEXT)), boxes.end());
+    const std::vector<std::string> calls = Calls("QNWL_SetWLANProfile(", mark);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "QNWL_SetWLANProfile({name=\"\", ssid=\"HiddenLab\", type=1, auth=0, encry=1, key=})")
+        << "by its SSID only";
+}
+
+TEST_F(Station, TheProfileListAddsEditsDeletesImportsAndExports)
+{
+    StartWorld(kNetworks + "[Profile.Home]\nSSID=HomePsk\nSecurity=WPA2PSK\nCipher=AES\nKey=home-pass-1\n"
+                           "[Profile.Odd & \"Named\" Café]\nSSID=OpenCafe\nActive=0\n");
+    FormProfile->Show();
+    FormProfile->RefreshProfileList();
+    TListView *list = FormProfile->lvProfileList;
+    ASSERT_EQ(list->Items->Count, 2);
+
+    // Add and Edit open the editor on the profile they name.
+    std::vector<std::string> opened;
+    Watch(20ms, [&] {
+        if (FormProfileEdit->Visible) {
+            opened.push_back(FormProfileEdit->m_strProfileName + "/" + FormProfileEdit->m_strSSID);
+            FormProfileEdit->ModalResult = mrCancel;
+        }
+    });
+    FormProfile->BtnProfileAddClick(nullptr);
+    list->ItemIndex = 1;
+    FormProfile->BtnProfileEditClick(nullptr);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], UIStr(STR_PROF) + "1/");
+    const std::string editedName = list->Items->Item[1]->SubItems->Strings[0];
+    const std::string editedSsid = list->Items->Item[1]->SubItems->Strings[1];
+    EXPECT_EQ(opened[1], editedName + "/" + editedSsid);
+
+    // Export the odd name, delete it, import it back: the name survives.
+    const int odd = list->Items->Item[0]->SubItems->Strings[0] == "Home" ? 1 : 0;
+    list->ItemIndex = odd;
+    const std::string path = (dir / "odd.prof").string();
+    files.file = path;
+    FormProfile->BtnProfileExportClick(nullptr);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    FormProfile->BtnProfileImportClick(nullptr);
+    EXPECT_EQ(boxes.back(), UIStr(STR_IM_EXPORT_PROFILE_EXIST));
+    list->ItemIndex = odd;
+    FormProfile->BtnProfileDeleteClick(nullptr);
+    ASSERT_EQ(list->Items->Count, 1);
+    FormProfile->BtnProfileImportClick(nullptr);
+    ASSERT_EQ(list->Items->Count, 2);
+    bool found = false;
+    for (int i = 0; i < list->Items->Count; ++i)
+        found = found || list->Items->Item[i]->SubItems->Strings[0] == "Odd & \"Named\" Café";
+    EXPECT_TRUE(found);
+
+    // Damaged files and files of no profile change nothing.
+    std::ofstream(dir / "damaged.prof") << "QNPROF1 not really";
+    files.file = (dir / "damaged.prof").string();
+    FormProfile->BtnProfileImportClick(nullptr);
+    EXPECT_EQ(boxes.back(), UIStr(STR_IM_EXPORT_NO_PROFILE));
+    EXPECT_EQ(list->Items->Count, 2);
+
+    // Deleting the active profile asks first; Cancel keeps it.
+    FormProfile->RefreshProfileList();
+    const int active = FormProfile->FindActiveProfileItem();
+    ASSERT_GE(active, 0);
+    list->ItemIndex = active;
+    boxAnswer = mrCancel;
+    FormProfile->BtnProfileDeleteClick(nullptr);
+    EXPECT_EQ(boxes.back(), UIStr(STR_DELCURRENTPROF));
+    EXPECT_EQ(list->Items->Count, 2);
+}
+
+TEST_F(Station, ActivatingAProfileConnectsWithIt)
+{
+    StartWorld(kNetworks + "[Profile.Cafe]\nSSID=OpenCafe\nActive=0\n"
+                           "[Profile.Home]\nSSID=HomePsk\nSecurity=WPA2PSK\nCipher=AES\nKey=home-pass-1\nActive=0\n");
+    FormProfile->RefreshProfileList();
+    TListView *list = FormProfile->lvProfileList;
+    ASSERT_EQ(list->Items->Count, 2);
+    list->ClearSelection();
+    FormProfile->m_nSelectedIndex = -1;
+    FormProfile->BtnProfileActivateClick(nullptr);
+    EXPECT_EQ(boxes.back(), UIStr(STR_NOPROFSELECTED));
+
+    for (int i = 0; i < list->Items->Count; ++i)
+        if (list->Items->Item[i]->SubItems->Strings[0] == "Home")
+            list->ItemIndex = i;
+    const size_t mark = Mark();
+    FormProfile->BtnProfileActivateClick(nullptr);
+    EXPECT_FALSE(Calls("QNWL_CopyProfileToCurrentSetting(\"Home\")", mark).empty());
+    ASSERT_TRUE(Pump([&] { return Connected("HomePsk"); }, 15s));
+    EXPECT_EQ(FormProfile->m_strProfile, "Home");
+    EXPECT_EQ(FormProfile->m_bActiveProfile, 1);
+}
+
+TEST_F(Station, ARejectedIdentityIsCorrectedThroughThePrompt)
+{
+    StartWorld(kNetworks + "[Profile.Corp]\nSSID=CorpNet\nSecurity=WPA2\nCipher=AES\nMethod=PEAP\n"
+                           "Identity=alice\nPassword=wrong-pw\nActive=0\n");
+    int prompts = 0;
+    Watch(20ms, [&] {
+        if (!FormInvalidIdPwd->Visible)
+            return;
+        ++prompts;
+        FormInvalidIdPwd->editTunnelID->Text = "alice";
+        FormInvalidIdPwd->editTunnelPassword->Text = "alice-pw";
+        FormInvalidIdPwd->BtnOK->Click();
+    });
+    FormProfile->RefreshProfileList();
+    FormProfile->lvProfileList->ItemIndex = 0;
+    FormProfile->BtnProfileActivateClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return Connected("CorpNet"); }, 20s)) << prompts;
+    EXPECT_GE(prompts, 1);
+    EXPECT_TRUE(JournalHasLine("QNWL_WriteIDnPasswd(\"alice\", ********)"));
+}
+
+TEST_F(Station, RoamingMovesTheConnectedMarkToTheStrongerAccessPoint)
+{
+    StartWorld(R"(
+[AP.Hall]
+SSID=Office
+BSSID=02:00:00:00:04:01
+Channel=1
+Signal=-60
+Security=Open
+[AP.Desk]
+SSID=Office
+BSSID=02:00:00:00:04:02
+Channel=11
+Signal=-80
+Security=Open
+[Profile.Office]
+SSID=Office
+)",
+               "SignalJitter=0\n");
+    ASSERT_TRUE(Pump([&] { return Connected("Office"); }, 15s));
+    Scan(2);
+    TListView *list = FormSiteSurvey->lvApList;
+    const auto markedMac = [&]() -> std::string {
+        for (int i = 0; i < list->Items->Count; ++i)
+            if (list->Items->Item[i]->ImageIndex == 0 && FormSiteSurvey->m_pSiteSurveyList.size() > size_t(i)) {
+                const size_t at = FormSiteSurvey->m_pSiteSurveyList[size_t(i)].nEntryOffset;
+                return sim::MacText(FormSiteSurvey->m_pBssidList + at + offsetof(NDIS_WLAN_BSSID_EX, MacAddress));
+            }
+        return {};
+    };
+    ASSERT_TRUE(Pump([&] { return markedMac() == "02:00:00:00:04:01"; }, 10s));
+
+    ASSERT_EQ(SimCtl({"ap", "signal", "Desk", "-40"}), 0);
+    ASSERT_TRUE(Pump([&] { return sim::MacText(WorldStatus().apBssid) == "02:00:00:00:04:02"; }, 15s));
+    Scan(2);
+    EXPECT_TRUE(Pump([&] { return markedMac() == "02:00:00:00:04:02"; }, 10s));
+    EXPECT_EQ(WorldStatus().phyConfig.DSConfig, 2462000u);
+}
+
+} // namespace
