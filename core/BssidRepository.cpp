@@ -134,7 +134,10 @@ void UpdateRepositBssidList(QNWLLIB &lib, BYTE *freshList, ULONG freshSize)
     GetSystemTimeAsFileTime(&nowFt);
     const ULONGLONG now = ToUnits(nowFt);
 
-    std::vector<BYTE> work(bufSize, 0);
+    // Reused between merges (main thread): a scan list is large enough that
+    // a fresh allocation each time costs more than the merge.
+    static std::vector<BYTE> work;
+    work.assign(bufSize, 0);
     std::memcpy(work.data(), freshList, freshSize);
 
     if (QnCall(lib.QNWL_CheckBssidRepositTime)) {
@@ -162,14 +165,21 @@ void UpdateRepositBssidList(QNWLLIB &lib, BYTE *freshList, ULONG freshSize)
     // Entries past a bad one are not part of the list.
     ULONG count = fresh.Count();
 
+    const auto macKey = [](const BYTE *entry) {
+        ULONGLONG key = 0;
+        std::memcpy(&key, entry + offsetof(NDIS_WLAN_BSSID_EX, MacAddress), 6);
+        return key;
+    };
+    std::vector<ULONGLONG> freshMacs;
+    freshMacs.reserve(fresh.Count());
+    for (ULONG i = 0; i < fresh.Count(); ++i)
+        freshMacs.push_back(macKey(fresh.Data(i)));
+    std::sort(freshMacs.begin(), freshMacs.end());
+
     qn::BssidListView repo(lib.pRepositBssidList, bufSize);
     bool refused = false;
     for (ULONG j = 0; j < repo.Count(); ++j) {
-        const BYTE *mac = repo.Data(j) + offsetof(NDIS_WLAN_BSSID_EX, MacAddress);
-        bool inFresh = false;
-        for (ULONG i = 0; i < fresh.Count() && !inFresh; ++i)
-            inFresh = std::memcmp(fresh.Data(i) + offsetof(NDIS_WLAN_BSSID_EX, MacAddress), mac, 6) == 0;
-        if (inFresh)
+        if (std::binary_search(freshMacs.begin(), freshMacs.end(), macKey(repo.Data(j))))
             continue;
         const FILETIME seenFt = lib.ftBssidLastSeen[j];
         const ULONGLONG seen = ToUnits(seenFt);

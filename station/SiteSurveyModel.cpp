@@ -157,7 +157,8 @@ void SortBssidList(BYTE *buffer, size_t size, int sortType, const std::function<
         default: return FoldedCompare(a.ssid, b.ssid) < 0;
         }
     });
-    std::vector<BYTE> sorted(size, 0);
+    static std::vector<BYTE> sorted; // reused: main thread
+    sorted.assign(size, 0);
     std::memcpy(sorted.data(), &count, sizeof count);
     size_t at = NDIS_802_11_BSSID_LIST_HEADER_SIZE;
     for (const Key &k : keys) {

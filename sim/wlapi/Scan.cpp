@@ -19,9 +19,8 @@ int QNWL_SiteSurveyQuery(NDIS_802_11_BSSID_LIST_EX *pList, ULONG *pulSize)
     QNSIM_ENTER(QNWL_SiteSurveyQuery, J::Args({J::Out(pList), pulSize ? Num(*pulSize) : "null"}));
     if (!pulSize || !world.AdapterUsable(*s))
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    std::vector<BYTE> list = s->scanList;
-    if (list.size() < NDIS_802_11_BSSID_LIST_HEADER_SIZE)
-        list.assign(NDIS_802_11_BSSID_LIST_HEADER_SIZE, 0);
+    static const std::vector<BYTE> kEmpty(NDIS_802_11_BSSID_LIST_HEADER_SIZE, 0);
+    const std::vector<BYTE> &list = s->scanList.size() < NDIS_802_11_BSSID_LIST_HEADER_SIZE ? kEmpty : s->scanList;
     const ULONG needed = static_cast<ULONG>(list.size());
     if (!pList || *pulSize < needed) {
         *pulSize = needed;

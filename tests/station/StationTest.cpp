@@ -116,8 +116,8 @@ protected:
     void Scan(int rows)
     {
         FormSiteSurvey->BtnSiteSurveyRescanClick(FormSiteSurvey);
-        ASSERT_TRUE(Pump([&] { return FormSiteSurvey->lvApList->Items->Count == rows && !FormSiteSurvey->m_bRescan; },
-                         15s))
+        ASSERT_TRUE(
+            Pump([&] { return FormSiteSurvey->lvApList->Items->Count == rows && !FormSiteSurvey->m_bRescan; }, 15s))
             << FormSiteSurvey->lvApList->Items->Count;
     }
 
@@ -170,9 +170,9 @@ TEST_F(Station, TheSurveyShowsEverySecurityKindWithItsIconsAndDetails)
         const char *encryption;
     };
     const Expected rows[] = {
-        {"OpenCafe", 3, 10, 7, "Open", "NONE"},    {"OldWep", 3, 8, -1, "Open", "WEP"},
-        {"HomePsk", 3, 8, 7, "WPA2-PSK", "AES"},   {"CorpNet", 3, 8, -1, "WPA2", "AES"},
-        {"WapiNet", 3, 9, -1, "WAPI-PSK", "SMS"},  {"PeerAdhoc", 2, -1, -1, "Open", "NONE"},
+        {"OpenCafe", 3, 10, 7, "Open", "NONE"},   {"OldWep", 3, 8, -1, "Open", "WEP"},
+        {"HomePsk", 3, 8, 7, "WPA2-PSK", "AES"},  {"CorpNet", 3, 8, -1, "WPA2", "AES"},
+        {"WapiNet", 3, 9, -1, "WAPI-PSK", "SMS"}, {"PeerAdhoc", 2, -1, -1, "Open", "NONE"},
         {"", 3, -1, 7, "Open", "NONE"},
     };
     for (const Expected &r : rows) {
@@ -207,14 +207,18 @@ TEST_F(Station, ConnectingFromTheSurveyBuildsTheRecordForEachSecurityKind)
         const char *journal; // the record as the library is given it
     };
     const Row rows[] = {
-        {"OpenCafe", 0, 0, "", "QNWL_SetWLANProfile({name=\"\", ssid=\"OpenCafe\", type=1, auth=0, encry=1, key=, "
-                               "bssid=02:00:00:00:03:01})"},
-        {"OldWep", 0, 1, "abcde", "QNWL_SetWLANProfile({name=\"\", ssid=\"OldWep\", type=1, auth=0, encry=0, "
-                                  "key=********, bssid=02:00:00:00:03:02})"},
-        {"HomePsk", 6, 3, "home-pass-1", "QNWL_SetWLANProfile({name=\"\", ssid=\"HomePsk\", type=1, auth=7, "
-                                         "encry=6, key=********, bssid=02:00:00:00:03:03})"},
-        {"CorpNet", 5, 3, "", "QNWL_SetWLANProfile({name=\"\", ssid=\"CorpNet\", type=1, auth=6, encry=6, key=, "
-                              "bssid=02:00:00:00:03:04, eap=0, id=\"alice\", password=********})"},
+        {"OpenCafe", 0, 0, "",
+         "QNWL_SetWLANProfile({name=\"\", ssid=\"OpenCafe\", type=1, auth=0, encry=1, key=, "
+         "bssid=02:00:00:00:03:01})"},
+        {"OldWep", 0, 1, "abcde",
+         "QNWL_SetWLANProfile({name=\"\", ssid=\"OldWep\", type=1, auth=0, encry=0, "
+         "key=********, bssid=02:00:00:00:03:02})"},
+        {"HomePsk", 6, 3, "home-pass-1",
+         "QNWL_SetWLANProfile({name=\"\", ssid=\"HomePsk\", type=1, auth=7, "
+         "encry=6, key=********, bssid=02:00:00:00:03:03})"},
+        {"CorpNet", 5, 3, "",
+         "QNWL_SetWLANProfile({name=\"\", ssid=\"CorpNet\", type=1, auth=6, encry=6, key=, "
+         "bssid=02:00:00:00:03:04, eap=0, id=\"alice\", password=********})"},
     };
     const Row *current = nullptr;
     std::string otherRow;
@@ -242,7 +246,9 @@ TEST_F(Station, ConnectingFromTheSurveyBuildsTheRecordForEachSecurityKind)
         Select(r.ssid);
         const size_t mark = Mark();
         FormSiteSurvey->BtnSiteSurveyConnectClick(FormSiteSurvey);
-        ASSERT_TRUE(Pump([&] { return Connected(r.ssid); }, 15s)) << ::testing::PrintToString(Calls("QNWL_SetWLANProfile", mark)) << ::testing::PrintToString(Calls("callback", mark));
+        ASSERT_TRUE(Pump([&] { return Connected(r.ssid); }, 15s))
+            << ::testing::PrintToString(Calls("QNWL_SetWLANProfile", mark))
+            << ::testing::PrintToString(Calls("callback", mark));
         const std::vector<std::string> calls = Calls("QNWL_SetWLANProfile(", mark);
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.front(), r.journal);
