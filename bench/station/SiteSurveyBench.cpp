@@ -94,8 +94,8 @@ int main()
     std::sort(ms.begin(), ms.end());
     const bool kept = SelectedSsid(survey) == selected;
     const int topAfter = survey.lvApList->TopItem ? survey.lvApList->TopItem->Index : -1;
-    std::printf("site survey refresh, %d access points: median %.2f ms (min %.2f, max %.2f, %d runs)\n",
-                kAccessPoints, ms[ms.size() / 2], ms.front(), ms.back(), kRuns);
+    std::printf("site survey refresh, %d access points: median %.2f ms (min %.2f, max %.2f, %d runs)\n", kAccessPoints,
+                ms[ms.size() / 2], ms.front(), ms.back(), kRuns);
     std::printf("selection kept: %s; first visible row %d -> %d\n", kept ? "yes" : "no", top, topAfter);
     Application->DestroyForms();
     fs::remove_all(dir);

@@ -3,6 +3,7 @@
 #include "sdk/HS20.h"
 #include "sdk/QnCertMgr.h"
 #include "sdk/QnWLAPI.h"
+#include "sdk/WdpTypes.h"
 #include "sdk/WlanCodes.h"
 #include "sim/world/RadioSettings.h"
 
@@ -159,6 +160,13 @@ bool KnownEntryPoint(std::string_view name)
 #define HS20_FN(ret, fn, params) #fn,
 #include "sdk/HS20Functions.inc"
 #undef HS20_FN
+#define QNWDP_FN(ret, fn, params)  #fn,
+#define WFD_FN(ret, fn, params)    #fn,
+#define STREAM_FN(ret, fn, params) #fn,
+#include "sdk/WdpLibFunctions.inc"
+#undef QNWDP_FN
+#undef WFD_FN
+#undef STREAM_FN
     };
     return std::any_of(std::begin(kNames), std::end(kNames), [&](const char *n) { return name == n; });
 }
