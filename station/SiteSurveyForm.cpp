@@ -807,6 +807,19 @@ void TFormSiteSurvey::SecurityConnection()
         m_strPSK = ed.m_strPSK;
         m_nPskKeyType = ed.m_nPskKeyType;
     }
+    if (m_ConnectEntry.size() < sizeof(NDIS_WLAN_BSSID_EX)) {
+        // The editor was opened on a network without Connect here: the
+        // network it names, found by its SSID.
+        NDIS_WLAN_BSSID_EX entry{};
+        entry.Length = NDIS_WLAN_BSSID_EX_FIXED_SIZE;
+        entry.Ssid.SsidLength = static_cast<ULONG>(std::min<size_t>(ed.m_strSSID.size(), 32));
+        std::memcpy(entry.Ssid.Ssid, ed.m_strSSID.data(), entry.Ssid.SsidLength);
+        entry.InfrastructureMode = static_cast<ULONG>(ed.m_nSecurityNetworkType);
+        entry.Privacy = auth != 0 || ed.m_nEncryption != 0 ? 1 : 0;
+        m_ConnectEntry.assign(reinterpret_cast<const BYTE *>(&entry),
+                              reinterpret_cast<const BYTE *>(&entry) + sizeof entry);
+        m_bHiddenSsid = 0;
+    }
     LoadProfile();
 }
 
@@ -953,7 +966,8 @@ void TFormSiteSurvey::LoadProfile()
         p.SSID = entry.Ssid;
         p.SSID.SsidLength = std::min<ULONG>(p.SSID.SsidLength, 32);
         std::memcpy(p.BSSID, entry.MacAddress, 6);
-        p.bBssid = 1;
+        // Never bound to an address the entry does not have.
+        p.bBssid = std::any_of(entry.MacAddress, entry.MacAddress + 6, [](UCHAR b) { return b != 0; }) ? 1 : 0;
     }
 
     p.bSetAdvance = 0;
@@ -1001,4 +1015,5 @@ void TFormSiteSurvey::LoadProfile()
         main->SetReConnect(1);
         main->InsertAction(ACTION_PROFILE, reinterpret_cast<uintptr_t>(m_pConnectProfile));
     }
+    m_ConnectEntry.clear();
 }
