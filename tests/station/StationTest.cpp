@@ -137,6 +137,14 @@ protected:
         FormSiteSurvey->lvApList->ItemIndex = row;
     }
 
+    // Connect as the user presses it: once the button is enabled (it is not
+    // while a rescan runs).
+    void ClickConnect()
+    {
+        ASSERT_TRUE(Pump([] { return FormSiteSurvey->BtnSiteSurveyConnect->Enabled; }, 15s));
+        FormSiteSurvey->BtnSiteSurveyConnectClick(FormSiteSurvey);
+    }
+
     bool Connected(const std::string &ssid)
     {
         const WLAN_STATUS st = WorldStatus();
@@ -245,7 +253,7 @@ TEST_F(Station, ConnectingFromTheSurveyBuildsTheRecordForEachSecurityKind)
         otherRow = std::string(r.ssid) == "OpenCafe" ? "OldWep" : "OpenCafe";
         Select(r.ssid);
         const size_t mark = Mark();
-        FormSiteSurvey->BtnSiteSurveyConnectClick(FormSiteSurvey);
+        ClickConnect();
         ASSERT_TRUE(Pump([&] { return Connected(r.ssid); }, 15s))
             << ::testing::PrintToString(Calls("QNWL_SetWLANProfile", mark))
             << ::testing::PrintToString(Calls("callback", mark));
@@ -260,7 +268,7 @@ TEST_F(Station, ConnectingFromTheSurveyBuildsTheRecordForEachSecurityKind)
     otherRow = "OpenCafe";
     Select("HomePsk");
     const size_t mark = Mark();
-    FormSiteSurvey->BtnSiteSurveyConnectClick(FormSiteSurvey);
+    ClickConnect();
     ASSERT_TRUE(Pump([&] { return WorldStatus().linkState == 8; }, 15s));
     EXPECT_EQ(WorldStatus().status, QnStatus_Disconnected);
     const std::vector<std::string> lines = Journal();
@@ -287,7 +295,7 @@ TEST_F(Station, AHiddenNetworkIsNamedInThePrompt)
         FormHiddenSsid->BtnOK->Click();
     });
     const size_t mark = Mark();
-    FormSiteSurvey->BtnSiteSurveyConnectClick(FormSiteSurvey);
+    ClickConnect();
     ASSERT_TRUE(Pump([&] { return Connected("HiddenLab"); }, 15s));
     EXPECT_GE(shown, 2);
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), UIStr(STR_HIDDEN_TEXT)), boxes.end());
