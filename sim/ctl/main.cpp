@@ -36,7 +36,11 @@ const char kUsage[] = "usage: qnsimctl [--pid PID] COMMAND [ARGUMENTS]\n"
                       "  radio settings              the radio settings in force, one a line: mode,\n"
                       "                              model, region, channels, ht, wmm, ccx, mfp,\n"
                       "                              mfp-test, ba (one a session), acm, coex, diag, link\n"
-                      "  wps NAME | wps adapter      press an access point's or the adapter's WPS button\n"
+                      "  wps NAME | wps adapter      press an access point's WPS button, or the adapter's\n"
+                      "                              (the driver then runs the push-button exchange itself)\n"
+                      "  enrollee list               the enrollees an external registrar may configure\n"
+                      "  enrollee add NAME KEY=VALUE...  an enrollee, keys as in the scenario\n"
+                      "  enrollee remove NAME | enrollee press NAME (press its push button)\n"
                       "  callback CODE [TEXT]        raise a call-back code of the library\n"
                       "  message MSG [WPARAM [LPARAM]]  post to the window given to QNWL_Initial\n"
                       "  suspend | resume            the machine's sleep\n"
@@ -203,9 +207,9 @@ int main(int argc, char **argv)
     if (at >= argc)
         return Usage();
     const std::string cmd = argv[at];
-    static const char *const kCommands[] = {"status",  "link",   "adapter",  "plug",    "unplug",
-                                            "ap",      "radio",  "callback", "message", "wps",
-                                            "suspend", "resume", "session",  "scenario"};
+    static const char *const kCommands[] = {"status",  "link",   "adapter",  "plug",     "unplug",
+                                            "ap",      "radio",  "callback", "message",  "wps",
+                                            "suspend", "resume", "session",  "scenario", "enrollee"};
     if (cmd == "post")
         return Post(argc - at - 1, argv + at + 1);
     if (cmd == "event")

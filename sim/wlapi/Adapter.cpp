@@ -403,6 +403,7 @@ BOOL QNWL_IsWpaCapable(void)
 int QNWL_StopAuth(void)
 {
     QNSIM_ENTER(QNWL_StopAuth, "");
+    world.StopWps(*s, true);
     const sim::Phase p = s->link.phase;
     if (p == sim::Phase::Authenticating || p == sim::Phase::AwaitPassword)
         world.Disconnect(*s, false);

@@ -340,6 +340,8 @@ int QNWL_SetAuthMode(ULONG ulAuthMode)
     if (ulAuthMode > static_cast<ULONG>(Ndis802_11AuthModeCCKM) || !world.AdapterUsable(*s))
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     s->link.profile.enumAuthenMode = static_cast<LONG>(ulAuthMode);
+    if (ulAuthMode == 0)
+        world.StopWps(*s, true);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
@@ -347,6 +349,7 @@ int QNWL_Disconnect(void)
 {
     QNSIM_ENTER(QNWL_Disconnect, "");
     world.Disconnect(*s, true);
+    world.StopWps(*s, true);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
@@ -656,6 +659,7 @@ int QNWL_WlanDisconnect(void)
 {
     QNSIM_ENTER(QNWL_WlanDisconnect, "");
     world.Disconnect(*s, true);
+    world.StopWps(*s, true);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 

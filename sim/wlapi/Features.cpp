@@ -22,6 +22,8 @@ int QNWL_WriteWPSFlag(BOOL bRunning)
 {
     QNSIM_ENTER(QNWL_WriteWPSFlag, Num(bRunning));
     Store::SetDword("WPSFlag", bRunning ? 1 : 0);
+    if (!bRunning)
+        world.StopWps(*s);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 

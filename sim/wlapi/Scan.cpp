@@ -36,6 +36,8 @@ int QNWL_ParseInfoElement(const NDIS_WLAN_BSSID_EX *pBssid, IE_INFO *pInfo)
     QNSIM_ENTER(QNWL_ParseInfoElement, J::Args({pBssid ? J::Mac(pBssid->MacAddress) : "null", J::Out(pInfo)}));
     if (!pBssid || !pInfo)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
+    // QNWL_GetVenExtAttribute answers for this AP.
+    std::memcpy(s->wpsParsedBssid.data(), pBssid->MacAddress, 6);
     return J::Result(__func__, ParseEntryElements(pBssid, *pInfo) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 

@@ -1,6 +1,11 @@
-// WPS runs of QnWLAPI.dll: the station as enrollee, by push button or PIN,
-// the hardware button and the switches of a run.
+// WPS of QnWLAPI.dll: the station's runs as enrollee (push button or PIN),
+// registrar and external registrar, the hardware button, the switches of a
+// run, the WPS version and the WPS 2.0 test bed.
 #include "sim/wlapi/Call.h"
+
+#include "platform/win32/Time.h"
+
+#include <algorithm>
 
 using namespace sim;
 using namespace simwl;
@@ -108,23 +113,33 @@ int QNWL_GetVenExtAttribute(WPS_VENDOR_EXTENSION *pExtension)
     QNSIM_ENTER(QNWL_GetVenExtAttribute, J::Out(pExtension));
     if (!pExtension)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    // The AP of the current (or last) run.
-    for (const ApState &ap : s->aps) {
-        if (ap.conf.name != s->wps.apName)
-            continue;
-        std::memset(pExtension, 0, sizeof *pExtension);
-        pExtension->bVersion2 = ap.conf.wpsVersion2 ? 1 : 0;
-        return J::Result(__func__, QNWL_ERROR_SUCCESS);
-    }
-    return J::Result(__func__, QNWL_ERROR_FAILURE);
+    // The AP whose elements were parsed last, else the one of the run.
+    auto ap =
+        std::find_if(s->aps.begin(), s->aps.end(), [&](const ApState &a) { return a.conf.bssid == s->wpsParsedBssid; });
+    if (ap == s->aps.end())
+        ap = std::find_if(s->aps.begin(), s->aps.end(),
+                          [&](const ApState &a) { return !a.conf.name.empty() && a.conf.name == s->wps.apName; });
+    if (ap == s->aps.end())
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    std::memset(pExtension, 0, sizeof *pExtension);
+    pExtension->bVersion2 = ap->conf.wpsVersion2 ? 1 : 0;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+}
+
+int QNWL_ReConfigureAP(BOOL bReconfigure)
+{
+    QNSIM_ENTER(QNWL_ReConfigureAP, Num(bReconfigure));
+    s->wpsReconfigure = bReconfigure != 0;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_QueryWPSVersion(ULONG *pulVersion)
 {
     QNSIM_ENTER(QNWL_QueryWPSVersion, J::Out(pulVersion));
-    if (!pulVersion)
+    const AdapterState *a = world.CurrentAdapter(*s);
+    if (!pulVersion || !a)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    DWORD v = WPS_VERSION_2;
+    DWORD v = a->conf.wpsVersion;
     Store::GetDword("WPSVersion", v);
     *pulVersion = v;
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
@@ -154,5 +169,78 @@ int QNWL_QueryWPSHwPbc(ULONG *pulPressed)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pulPressed = s->hwPbcPressed ? 1 : 0;
     s->hwPbcPressed = false;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+}
+
+int QNWL_QueryWPS20TestBed(ULONG *pulSwitches)
+{
+    QNSIM_ENTER(QNWL_QueryWPS20TestBed, J::Out(pulSwitches));
+    const AdapterState *a = world.CurrentAdapter(*s);
+    if (!pulSwitches || !a)
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    *pulSwitches = a->conf.wps20TestBed;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+}
+
+int QNWL_StartExtregWPS(const char *pszUuid)
+{
+    QNSIM_ENTER(QNWL_StartExtregWPS, J::Text(pszUuid, 64));
+    const std::string uuid = pszUuid ? std::string(pszUuid, strnlen(pszUuid, 64)) : std::string();
+    return J::Result(__func__, world.StartExtReg(*s, uuid) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
+}
+
+int QNWL_StopExtregWPS(void)
+{
+    QNSIM_ENTER(QNWL_StopExtregWPS, "");
+    world.StopExtReg(*s);
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+}
+
+int QNWL_UseEnrolleeList(BOOL bUse)
+{
+    QNSIM_ENTER(QNWL_UseEnrolleeList, Num(bUse));
+    if (!world.AdapterUsable(*s))
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    // The driver offers the list: the registrar then configures only the
+    // enrollee chosen with QNWL_SetSelEnrolleeMAC.
+    s->extreg.useList = bUse != 0;
+    s->extreg.selected = false;
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+}
+
+int QNWL_GetEnrolleeInfo(WSC_EXTREG_ENR_INFO *pEnrollees, ULONG ulEntries, ULONG *pulCount)
+{
+    QNSIM_ENTER(QNWL_GetEnrolleeInfo, J::Args({J::Out(pEnrollees), Num(ulEntries), J::Out(pulCount)}));
+    if (!pulCount)
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    // The registrar knows the enrollees whose probe requests reach it.
+    const std::vector<EnrolleeState> &list = s->extreg.running ? s->enrollees : std::vector<EnrolleeState>{};
+    const ULONG count = static_cast<ULONG>(list.size());
+    *pulCount = count;
+    if (count == 0)
+        return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    if (!pEnrollees || ulEntries < count)
+        return J::Result(__func__, QNWL_ERROR_BUFFER_TOO_SMALL);
+    const ULONGLONG now = GetTickCount64();
+    for (ULONG i = 0; i < count; ++i) {
+        const EnrolleeState &e = list[i];
+        WSC_EXTREG_ENR_INFO info{};
+        std::memcpy(info.MacAddr, e.conf.mac.data(), 6);
+        info.DevicePasswordId = e.pbcUntil > now ? WPS_DEVICE_PASSWORD_PBC
+                                : e.conf.pbc     ? WPS_DEVICE_PASSWORD_UNKNOWN
+                                                 : WPS_DEVICE_PASSWORD_PIN;
+        PutText(info.ModelName, sizeof info.ModelName, e.conf.model);
+        pEnrollees[i] = info;
+    }
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+}
+
+int QNWL_SetSelEnrolleeMAC(const UCHAR *pMac)
+{
+    QNSIM_ENTER(QNWL_SetSelEnrolleeMAC, J::Mac(pMac));
+    if (!pMac)
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    std::memcpy(s->extreg.selectedMac.data(), pMac, 6);
+    s->extreg.selected = true;
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }

@@ -276,7 +276,13 @@ std::string World::RunCommand(const std::string &line)
         if (a.size() != 2)
             return "error: usage: wps NAME (press the access point's push button) | wps adapter";
         if (a[1] == "adapter") {
+            if (!AdapterUsable(s))
+                return "error: no adapter is present";
+            // The driver runs the push-button exchange itself and tells
+            // the utility of the press once.
             s.hwPbcPressed = true;
+            if (s.hwRadio)
+                StartHardwareWps(s);
             return "ok";
         }
         auto it = std::find_if(s.aps.begin(), s.aps.end(), [&](const ApState &ap) { return ap.conf.name == a[1]; });
@@ -284,8 +290,63 @@ std::string World::RunCommand(const std::string &line)
             return "error: no access point named " + a[1];
         if (!it->conf.wps)
             return "error: " + a[1] + " offers no WPS";
-        it->pbcUntil = GetTickCount64() + 120000;
+        it->pbcUntil = GetTickCount64() + s.sc.timing.wpsWalkMs;
         return "ok";
+    }
+
+    if (cmd == "enrollee") {
+        if (a.size() == 2 && a[1] == "list") {
+            std::string out = "ok";
+            const ULONGLONG now = GetTickCount64();
+            for (const EnrolleeState &e : s.enrollees) {
+                std::ostringstream o;
+                o << e.conf.name << " mac=" << MacText(e.conf.mac.data()) << " model=" << Quoted(e.conf.model)
+                  << " method=" << (e.conf.pbc ? "PBC" : "PIN") << " pressed=" << (e.pbcUntil > now ? 1 : 0)
+                  << " configured=" << (e.configured ? 1 : 0);
+                if (e.configured)
+                    o << " ssid="
+                      << Quoted(std::string(reinterpret_cast<const char *>(e.credential.SSID),
+                                            std::min<ULONG>(e.credential.SsidLength, 32)));
+                out += "\t" + o.str();
+            }
+            return out;
+        }
+        if (a.size() < 3)
+            return "error: usage: enrollee list | enrollee add NAME MAC=... [Model=...] [Method=PIN|PBC] [PIN=...] | "
+                   "enrollee remove NAME | enrollee press NAME";
+        const std::string &sub = a[1];
+        const std::string &name = a[2];
+        auto it = std::find_if(s.enrollees.begin(), s.enrollees.end(),
+                               [&](const EnrolleeState &e) { return e.conf.name == name; });
+        if (sub == "add") {
+            if (it != s.enrollees.end())
+                return "error: an enrollee named " + name + " exists";
+            std::vector<std::pair<std::string, std::string>> pairs;
+            std::string error;
+            if (!Pairs(a, 3, pairs, error))
+                return error;
+            std::optional<EnrolleeConf> conf = ParseEnrollee(name, pairs, error);
+            if (!conf)
+                return "error: " + error;
+            for (const EnrolleeState &e : s.enrollees)
+                if (e.conf.mac == conf->mac)
+                    return "error: the MAC " + MacText(conf->mac.data()) + " is taken by " + e.conf.name;
+            s.enrollees.push_back(EnrolleeState{*conf});
+            EnrolleeProbes(s);
+            return "ok";
+        }
+        if (it == s.enrollees.end())
+            return "error: no enrollee named " + name;
+        if (sub == "remove" && a.size() == 3) {
+            s.enrollees.erase(it);
+            return "ok";
+        }
+        if (sub == "press" && a.size() == 3) {
+            it->pbcUntil = GetTickCount64() + s.sc.timing.wpsWalkMs;
+            EnrolleeProbes(s);
+            return "ok";
+        }
+        return "error: unknown enrollee command " + sub;
     }
 
     if (cmd == "radio") {

@@ -701,6 +701,11 @@ void World::StepDhcp(unsigned attempt)
 void World::DropLink(State &s, ULONG linkState, bool retry)
 {
     Link &l = s.link;
+    // The external registrar reached the AP's UPnP device over this link.
+    if (s.extreg.running && !l.apName.empty() && s.extreg.apName == l.apName) {
+        StopExtReg(s);
+        EmitCallback(s, QC_STATUS_WPS_EAP_DEVICE_REMOVED);
+    }
     if (l.phase == Phase::Connected) {
         EmitCallback(s, QS_CBS_AU_STATUS_MEDIA_DISCONNECT);
         EmitCallback(s, QS_CBS_AU_STATUS_LINK_DOWN);
@@ -780,8 +785,10 @@ void World::FillStatus(State &s, WLAN_STATUS &st)
         c.rssi = -200;
     st.txPower = 100;
     st.statistics.Length = sizeof st.statistics;
-    if (l.phase != Phase::Connected)
+    if (l.phase != Phase::Connected) {
+        FillWpsLink(s, st);
         return;
+    }
     const ApState *ap = nullptr;
     for (const ApState &a : s.aps)
         if (a.conf.name == l.apName)

@@ -168,6 +168,15 @@ void WriteRadio(std::string_view what)
     Append(escaped);
 }
 
+void WriteWps(std::string_view what)
+{
+    if (!std::getenv("QNSIM_JOURNAL"))
+        return;
+    std::string escaped;
+    AppendEscaped(escaped, "wps " + std::string(what));
+    Append(escaped);
+}
+
 void WriteCommand(std::string_view command, std::string_view answer)
 {
     if (!std::getenv("QNSIM_JOURNAL"))

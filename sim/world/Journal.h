@@ -13,6 +13,7 @@
 //     1234.700 qnsimctl ap signal Home -80 -> ok          a control command
 //     1234.710 radio mfp inject deauth unprotected -> dropped
 //                                                         a radio setting's effect
+//     1234.720 wps station status 22 EAP_M4_RECEIVED      a WPS run's step
 // In the call's arguments:
 //   - numbers in decimal; codes (private-request numbers, call-back and
 //     message numbers, flags words) as 0x%08X;
@@ -62,6 +63,11 @@ void WriteCommand(std::string_view command, std::string_view answer);
 // What the simulated driver did of its own accord with its radio settings:
 //     radio ba add originator 00:11:22:33:44:55 tid 3 window 32
 void WriteRadio(std::string_view what);
+
+// What a WPS run did: a status it took, a peer it configured:
+//     wps station status 262 PASSWORD_MISMATCH
+//     wps ap Home configured ssid="QuenorNew" security=WPA2PSK cipher=AES
+void WriteWps(std::string_view what);
 
 // A journal line without its time stamp.
 std::string_view Body(std::string_view line);

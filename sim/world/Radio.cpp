@@ -169,12 +169,8 @@ std::vector<BYTE> Elements(const AccessPointConf &ap)
         if (ap.wpsLocked)
             WpsAttribute(body, 0x1057, {1});
         WpsAttribute(body, 0x1012, {static_cast<BYTE>(ap.wpsPasswordId >> 8), static_cast<BYTE>(ap.wpsPasswordId)});
-        std::vector<BYTE> uuid(16, 0);
-        for (size_t i = 0; i < ap.uuid.size() && i < 32; ++i)
-            uuid[i % 16] = static_cast<BYTE>(uuid[i % 16] * 31 + static_cast<BYTE>(ap.uuid[i]));
-        if (ap.uuid.empty())
-            std::copy(ap.bssid.begin(), ap.bssid.end(), uuid.begin() + 10);
-        WpsAttribute(body, 0x1047, uuid);
+        const std::array<BYTE, 16> uuid = WpsUuid(ap);
+        WpsAttribute(body, 0x1047, std::vector<BYTE>(uuid.begin(), uuid.end()));
         Element(ies, 221, body);
     }
     return ies;
@@ -227,6 +223,14 @@ void CopyText(char *dst, size_t size, const char *text)
     std::snprintf(dst, size, "%s", text);
 }
 
+std::string UuidText(const BYTE *d)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", d[0], d[1],
+                  d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11], d[12], d[13], d[14], d[15]);
+    return buf;
+}
+
 void ParseWps(const BYTE *p, size_t n, IE_INFO &info)
 {
     info.bWPS = 1;
@@ -247,17 +251,28 @@ void ParseWps(const BYTE *p, size_t n, IE_INFO &info)
         } else if (type == 0x1057 && len == 1) {
             CopyText(info.SetupLock, sizeof info.SetupLock, d[0] ? "TRUE" : "FALSE");
         } else if (type == 0x1047 && len == 16) {
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", d[0],
-                          d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11], d[12], d[13], d[14],
-                          d[15]);
-            CopyText(info.Uuid, sizeof info.Uuid, buf);
+            CopyText(info.Uuid, sizeof info.Uuid, UuidText(d).c_str());
         }
         at += len;
     }
 }
 
 } // namespace
+
+std::array<BYTE, 16> WpsUuid(const AccessPointConf &ap)
+{
+    std::array<BYTE, 16> uuid{};
+    for (size_t i = 0; i < ap.uuid.size() && i < 32; ++i)
+        uuid[i % 16] = static_cast<BYTE>(uuid[i % 16] * 31 + static_cast<BYTE>(ap.uuid[i]));
+    if (ap.uuid.empty())
+        std::copy(ap.bssid.begin(), ap.bssid.end(), uuid.begin() + 10);
+    return uuid;
+}
+
+std::string WpsUuidText(const AccessPointConf &ap)
+{
+    return UuidText(WpsUuid(ap).data());
+}
 
 ULONG ChannelToKHz(int channel)
 {

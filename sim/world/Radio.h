@@ -5,6 +5,8 @@
 #include "sdk/QnWLAPI.h"
 #include "sim/world/Scenario.h"
 
+#include <array>
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -20,6 +22,11 @@ int RssiToPercent(LONG rssi);
 // Appends one NDIS_WLAN_BSSID_EX for the AP as heard at rssi dBm (its
 // Length a multiple of 4).
 void AppendScanEntry(std::vector<BYTE> &list, const AccessPointConf &ap, LONG rssi);
+
+// The UUID an AP's WPS element carries, and its text as a parse of the
+// element gives it ("XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX").
+std::array<BYTE, 16> WpsUuid(const AccessPointConf &ap);
+std::string WpsUuidText(const AccessPointConf &ap);
 
 // Parses the elements of one scan entry, bounded by its Length and
 // IELength (a bad length ends the walk). False when the entry itself is

@@ -107,6 +107,11 @@ bool ParseBoolText(std::string_view v, bool &out)
     return false;
 }
 
+bool AllDigits(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Finds a scenario word (any letter case) in a name table.
 template <class T, size_t N>
 bool LookupName(const std::pair<const char *, T> (&names)[N], std::string_view v, T &out)
@@ -296,11 +301,12 @@ void ApplyApKey(AccessPointConf &ap, const Entry &e)
         ap.wpsPasswordId = static_cast<int>(r.Int(0, 0xFFFF));
     } else if (k == "wpspin") {
         ap.wpsPin = r.Text(8);
-        if (ap.wpsPin.size() != 8 ||
-            !std::all_of(ap.wpsPin.begin(), ap.wpsPin.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (ap.wpsPin.size() != 8 || !AllDigits(ap.wpsPin))
             Fail(e.line, "WPSPin: expected 8 digits");
     } else if (k == "wpsversion2") {
         ap.wpsVersion2 = r.Bool();
+    } else if (k == "wpsregistrar") {
+        ap.wpsRegistrar = r.Bool();
     } else if (k == "uuid") {
         ap.uuid = r.Text(36);
     } else if (k == "eapserver") {
@@ -505,6 +511,12 @@ void ApplyAdapterKey(AdapterConf &a, const Entry &e)
         a.maxRegion = static_cast<LONG>(r.Int(0, 127));
     } else if (k == "maxregiona") {
         a.maxRegionA = static_cast<LONG>(r.Int(0, 127));
+    } else if (k == "wpsversion") {
+        a.wpsVersion = static_cast<ULONG>(r.Int(0, 0xFF));
+        if (a.wpsVersion != 0x10 && a.wpsVersion != 0x20 && a.wpsVersion != 0x57)
+            Fail(e.line, "WPSVersion: expected 0x10, 0x20 or 0x57");
+    } else if (k == "wps20testbed") {
+        a.wps20TestBed = static_cast<ULONG>(r.Int(0, 0x1F));
     } else {
         Fail(e.line, "unknown key \"" + e.key + "\" of an adapter");
     }
@@ -545,6 +557,38 @@ void ApplyProfileKey(ProfileConf &p, const Entry &e)
     } else {
         Fail(e.line, "unknown key \"" + e.key + "\" of a profile");
     }
+}
+
+void ApplyEnrolleeKey(EnrolleeConf &en, const Entry &e)
+{
+    const Reader r{e};
+    const std::string k = Lower(e.key);
+    if (k == "mac") {
+        en.mac = r.Mac();
+        if (en.mac[0] & 0x01)
+            Fail(e.line, "MAC: " + e.value + " is a multicast address");
+    } else if (k == "model") {
+        en.model = r.Text(255);
+    } else if (k == "method") {
+        if (IEquals(e.value, "pin"))
+            en.pbc = false;
+        else if (IEquals(e.value, "pbc"))
+            en.pbc = true;
+        else
+            Fail(e.line, "Method: expected PIN or PBC");
+    } else if (k == "pin") {
+        en.pin = r.Text(8);
+        if ((en.pin.size() != 4 && en.pin.size() != 8) || !AllDigits(en.pin))
+            Fail(e.line, "PIN: expected 4 or 8 digits");
+    } else {
+        Fail(e.line, "unknown key \"" + e.key + "\" of an enrollee");
+    }
+}
+
+void FinishEnrollee(const EnrolleeConf &en, int line)
+{
+    if (std::all_of(en.mac.begin(), en.mac.end(), [](BYTE b) { return b == 0; }))
+        Fail(line, "enrollee " + en.name + " has no MAC");
 }
 
 void ApplyCertStoresKey(CertStores &c, const Entry &e)
@@ -729,6 +773,12 @@ Scenario Interpret(const std::vector<Section> &sections)
                     sc.timing.trafficKBps = v;
                 else if (k == "roamms")
                     sc.timing.roamMs = v;
+                else if (k == "wpswalkms")
+                    sc.timing.wpsWalkMs = std::max<DWORD>(v, 10);
+                else if (k == "wpsstepms")
+                    sc.timing.wpsStepMs = v;
+                else if (k == "wpsholdms")
+                    sc.timing.wpsHoldMs = v;
                 else
                     Fail(e.line, "unknown key \"" + e.key + "\" of [Timing]");
             }
@@ -775,6 +825,16 @@ Scenario Interpret(const std::vector<Section> &sections)
             if (p.ssid.empty())
                 Fail(sec.line, "profile " + p.name + " has no SSID");
             sc.profiles.push_back(std::move(p));
+        } else if (auto name = Suffix(sec.name, "Enrollee")) {
+            EnrolleeConf en;
+            en.name = *name;
+            for (const Entry &e : sec.entries)
+                ApplyEnrolleeKey(en, e);
+            FinishEnrollee(en, sec.line);
+            for (const EnrolleeConf &other : sc.enrollees)
+                if (other.mac == en.mac)
+                    Fail(sec.line, "two enrollees with the MAC " + MacText(en.mac.data()));
+            sc.enrollees.push_back(std::move(en));
         } else if (IEquals(sec.name, "Certificates")) {
             for (const Entry &e : sec.entries)
                 ApplyCertStoresKey(sc.certStores, e);
@@ -938,6 +998,24 @@ bool ChangeAccessPoint(AccessPointConf &ap, const std::vector<std::pair<std::str
     }
     ap = std::move(changed);
     return true;
+}
+
+std::optional<EnrolleeConf> ParseEnrollee(const std::string &name,
+                                          const std::vector<std::pair<std::string, std::string>> &pairs,
+                                          std::string &error)
+{
+    EnrolleeConf en;
+    en.name = name;
+    try {
+        int n = 0;
+        for (const auto &[k, v] : pairs)
+            ApplyEnrolleeKey(en, Entry{k, Unquote(Trim(v)), ++n});
+        FinishEnrollee(en, 0);
+    } catch (const Fault &f) {
+        error = f.what;
+        return std::nullopt;
+    }
+    return en;
 }
 
 std::optional<AccessPointConf> ParseAccessPoint(const std::string &name,

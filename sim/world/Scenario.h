@@ -23,7 +23,12 @@
 //                diagnostic test may run with, comma-separated)
 //   [Timing]     ScanMs (300), AssociateMs (100), AuthMs (150), DhcpMs (150),
 //                EapTimeoutMs (1500), RetryMs (2000), TrafficKBps (40),
-//                RoamMs (3000: how long the other AP must stay stronger)
+//                RoamMs (3000: how long the other AP must stay stronger),
+//                WpsWalkMs (120000: how long a WPS run looks for its peer
+//                and how long a pressed push button stays pressed),
+//                WpsStepMs (150: between two steps of a WPS exchange),
+//                WpsHoldMs (1500: how long a WPS failure shows before the
+//                run ends)
 //   [Adapter] and [Adapter.<n>]: one adapter each
 //                Description, HardwareID, GUID ({...}), MAC (aa:bb:..),
 //                Present (1), Bands (bg | abg), N (1), AC (0), WPA (1),
@@ -36,7 +41,10 @@
 //                with channels 1 to 13 and the widest 5 GHz one),
 //                RegionSettable (1: the user may change the regions),
 //                MaxRegion, MaxRegionA (0: the highest region the adapter
-//                offers, 0 for the whole list)
+//                offers, 0 for the whole list),
+//                WPSVersion (0x20: the driver's WPS version until one is
+//                set; 0x10, 0x20 or 0x57), WPS20TestBed (0: the WPS 2.0
+//                test-bed switches, bits 0x01 to 0x10)
 //   [NotReady]   <entry point>=N: the first N calls answer -33
 //   [AP.<name>]  one access point (or ad-hoc network):
 //                SSID, BSSID (not multicast), Channel, Signal (dBm, -40),
@@ -50,7 +58,10 @@
 //                KeyIndex (1), CCKM (0), Standard (b, g, n, a, ac; n
 //                default; b and g on 2.4 GHz, a and ac on 5 GHz),
 //                Width (20 | 40), WPS (0), WPSConfigured (1),
-//                WPSLocked (0), WPSPasswordId (0x0004), WPSPin (8 digits),
+//                WPSLocked (0), WPSPasswordId (0x0004), WPSPin (8 digits:
+//                the PIN its registrar takes from an enrollee, and its own
+//                device PIN for a registrar), WPSRegistrar (1; 0: the AP
+//                has no registrar and answers a PIN enrollee with M2D),
 //                WPSVersion2 (1), UUID, EapServer (1:
 //                answers; 0: never answers), EapServerName (the name in
 //                the server's certificate, "radius.<name>"), EapServerCA
@@ -63,6 +74,10 @@
 //   [Profile.<name>]  a stored profile seeded into an empty profile store:
 //                SSID, Security (one of the names above), Cipher, Key,
 //                KeyIndex, Mode, Method, Identity, Password, Active (1)
+//   [Enrollee.<name>]  a device that asks the external registrar for a
+//                network: MAC, Model (its model name), Method (PIN | PBC:
+//                it joins by push button, pressed with qnsimctl enrollee
+//                press), PIN (4 or 8 digits, the PIN it shows)
 //   [Certificates]  the certificate stores, folders of certificate files
 //                (Certificates.h), relative to the scenario's folder unless
 //                absolute: UserMY (the user's "MY"), MachineMY (the
@@ -124,6 +139,7 @@ struct AccessPointConf {
     int wpsPasswordId = 0x0004;
     std::string wpsPin; // the AP's own PIN, 8 digits
     bool wpsVersion2 = true;
+    bool wpsRegistrar = true;
     std::string uuid;
     bool eapServer = true;
     std::string eapServerName;
@@ -169,6 +185,17 @@ struct AdapterConf {
     bool regionSettable = true;
     LONG maxRegion = 0;
     LONG maxRegionA = 0;
+    ULONG wpsVersion = 0x20;
+    ULONG wps20TestBed = 0;
+};
+
+// A device the external registrar may configure.
+struct EnrolleeConf {
+    std::string name;
+    std::array<BYTE, 6> mac{};
+    std::string model;
+    bool pbc = false; // in push-button mode (else PIN)
+    std::string pin;
 };
 
 struct ProfileConf {
@@ -216,6 +243,9 @@ struct Timing {
     DWORD retryMs = 2000;
     DWORD trafficKBps = 40;
     DWORD roamMs = 3000;
+    DWORD wpsWalkMs = 120000;
+    DWORD wpsStepMs = 150;
+    DWORD wpsHoldMs = 1500;
 };
 
 struct Scenario {
@@ -241,6 +271,7 @@ struct Scenario {
     std::vector<std::pair<std::string, int>> notReady;
     std::vector<AccessPointConf> aps;
     std::vector<ProfileConf> profiles;
+    std::vector<EnrolleeConf> enrollees;
     CertStores certStores;
     WiFiDisplaySpec wifiDisplay;
 };
@@ -261,6 +292,11 @@ std::optional<AccessPointConf> ParseAccessPoint(const std::string &name,
 // result is checked as a scenario's AP is. The AP is unchanged on error.
 bool ChangeAccessPoint(AccessPointConf &ap, const std::vector<std::pair<std::string, std::string>> &pairs,
                        std::string &error);
+
+// One enrollee from "key=value" pairs (qnsimctl's enrollee add).
+std::optional<EnrolleeConf> ParseEnrollee(const std::string &name,
+                                          const std::vector<std::pair<std::string, std::string>> &pairs,
+                                          std::string &error);
 
 // Why an AP may not use a channel with its standard; empty when it may.
 std::string ChannelFault(int channel, const std::string &standard);

@@ -194,6 +194,8 @@ void World::Load()
         m_state.adapters.push_back(AdapterState{a, a.present, true});
     for (const AccessPointConf &ap : m_state.sc.aps)
         m_state.aps.push_back(ApState{ap});
+    for (const EnrolleeConf &e : m_state.sc.enrollees)
+        m_state.enrollees.push_back(EnrolleeState{e});
     for (const auto &[name, n] : m_state.sc.notReady)
         m_state.notReadyLeft[name] = n;
     m_state.hwRadio = m_state.adapters.empty() ? true : m_state.adapters.front().conf.hardwareRadio;

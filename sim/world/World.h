@@ -118,19 +118,84 @@ struct ApState {
     ULONGLONG pbcUntil = 0; // its push button was pressed; the walk time ends then
 };
 
-// One WPS run of the station as enrollee.
+// What the station is in a WPS run.
+enum class WpsRole {
+    Enrollee,         // obtains a network's credentials
+    Registrar,        // configures an access point with its device PIN
+    ExternalRegistrar // configures an enrollee through the AP it is linked with
+};
+
+// The other side of a WPS exchange as the run found it: an access point, an
+// enrollee of the external registrar or, for Wi-Fi Direct, a peer device.
+struct WpsPeer {
+    std::string name;
+    std::array<BYTE, 6> bssid{};
+    std::string ssid;
+    int channel = 0;
+    bool registrar = true; // takes an enrollee's PIN; without one it answers M2D
+    bool locked = false;   // its setup is locked: a registrar is refused
+    std::string pin;       // the PIN it holds
+};
+
+// The statuses an exchange passes through once the peer is found, cut at the
+// failure the PINs make; a failure shows for the hold time and the run then
+// ends with EAP_FAILED. Callback entries (201 to 224) are raised, not shown.
+struct WpsStep {
+    ULONG status = 0;   // STATUS_WPS_ (or 44, 45, 257 to 267, 513 to 516)
+    DWORD callback = 0; // an external-registrar call-back instead, when not 0
+};
+std::vector<WpsStep> WpsExchange(WpsRole role, bool pinRun, const std::string &pin, const WpsPeer &peer);
+// The name of a status code in the journal ("EAP_M4_RECEIVED"), "-" when it has none.
+const char *WpsStatusName(ULONG status);
+
+// One WPS run (the station's, or one a Wi-Fi Direct exchange makes with its
+// peer). It looks for its peer (search), then walks the exchange's steps one
+// step period apart; every status it takes is kept in its history and
+// journalled. A new run, or a stop, makes the steps of the old one stale.
 struct WpsRun {
     bool running = false;
     bool pin = false;
+    bool hardware = false;         // the adapter's own button started it
+    const char *label = "station"; // its name in the journal
+    WpsRole role = WpsRole::Enrollee;
     std::string pinDigits;
-    ULONG status = 0; // STATUS_WPS_
+    ULONG status = 0;           // STATUS_WPS_
+    std::vector<ULONG> history; // every status of the run, in order
     unsigned run = 0;
-    std::string apName;
+    std::string apName; // the peer of the exchange
     WPS_PROFILE result{};
     int channel = 0;
     ULONGLONG started = 0;
-    std::array<BYTE, 6> bssid{};
+    std::array<BYTE, 6> bssid{}; // the peer asked for (PIN runs), zero for any
     std::string ssid;
+    bool linkUp = false; // the exchange's association stands (LINK_UP to the end)
+    std::vector<WpsStep> steps;
+    size_t next = 0;
+    // Looks for the peer: true with the peer when found; false while it
+    // keeps looking (the search may show a status such as 257 or 258).
+    std::function<bool(WpsRun &, WpsPeer &)> search;
+    // Whether the peer is still there during the exchange.
+    std::function<bool(WpsRun &)> present;
+    // At CONFIGURED: fills result (and changes the peer a registrar
+    // configures); false when the peer refused the data (INVALID_DATA).
+    std::function<bool(WpsRun &)> configured;
+};
+
+// A device the external registrar may configure, as the world keeps it.
+struct EnrolleeState {
+    EnrolleeConf conf;
+    ULONGLONG pbcUntil = 0; // its push button is pressed until then
+    bool configured = false;
+    WPS_CREDENTIAL credential{}; // what it received
+};
+
+// The external registrar the station runs through the AP it is linked with.
+struct ExtRegState {
+    bool running = false;
+    std::string apName;
+    bool useList = false;
+    bool selected = false;
+    std::array<BYTE, 6> selectedMac{};
 };
 
 struct AdapterState {
@@ -172,10 +237,15 @@ public:
         std::map<std::string, int> notReadyLeft;
         std::map<ULONG, std::vector<BYTE>> oids;
         ULONG driverOpMode = 0; // the mode the driver runs in (the stored one may differ)
-        WpsRun wps;
+        WpsRun wps;             // the station's
+        WpsRun wifiDirectWps;   // a Wi-Fi Direct exchange's
         unsigned wpsRuns = 0;
-        bool hwPbcPressed = false; // the adapter's own WPS button, until read
-        radio::RadioState radio;   // what the driver keeps of the radio settings (RadioModel.cpp)
+        bool hwPbcPressed = false;            // the adapter's own WPS button, until read
+        bool wpsReconfigure = false;          // a configured AP takes the registrar's credentials
+        std::array<BYTE, 6> wpsParsedBssid{}; // the entry QNWL_ParseInfoElement read last
+        std::vector<EnrolleeState> enrollees;
+        ExtRegState extreg;
+        radio::RadioState radio; // what the driver keeps of the radio settings (RadioModel.cpp)
     };
 
     // Holds the world's lock for its life.
@@ -241,13 +311,31 @@ public:
     // Scan.
     bool StartScan(State &s, PFN_QNWL_SCAN_FINISHED done);
 
-    // WPS as enrollee, by push button or PIN: SCAN_AP until an AP in range
-    // offers the run (its button pressed within two minutes, or the PIN's
-    // AP), then START_ASSOC, LINK_UP, EAPOL_START_SENT, EAP_RSP_ID_SENT,
-    // REQ_START_RECEIVED, M1 to M8, RSP_DONE_SENT and CONFIGURED with the
-    // AP's credentials; a wrong PIN ends after M4 with REQ_NACK_RECEIVED.
+    // WPS (Wps.cpp). A run of the station: as enrollee by push button
+    // (SCAN_AP; no AP pressed: PBC_NO_AP; two or more: PBC_TOO_MANY_AP, which
+    // fails the session; the walk time without exactly one AP ends it) or PIN (the chosen AP, or the SSID's);
+    // as registrar of an AP with its device PIN (ConfigMode 2; the AP takes
+    // the credentials QNWL_SetWPSProfile gave when it is unconfigured, or
+    // after QNWL_ReConfigureAP(1)); as external registrar configuring an
+    // enrollee (ConfigMode 3, while the external registrar runs). False when
+    // the request is refused (nothing runs then).
     bool StartWps(State &s, const WPS_MODE &mode);
-    void StopWps(State &s);
+    // The adapter's own push button: a push-button run of the driver.
+    void StartHardwareWps(State &s);
+    // Ends the station's run (status NOTUSED). `byLink`: a link-level stop
+    // (disconnect, authentication off), which leaves a run of the adapter's
+    // own button alone until it has a link.
+    void StopWps(State &s, bool byLink = false);
+    // Walks a run: shows `firstStatus`, then the search, then the exchange;
+    // `slot` names the run in the state. The owner sets the run's fields and
+    // hooks first (the run's number and start time are set here).
+    void StartWpsRun(State &s, WpsRun State::*slot, ULONG firstStatus);
+    // The external registrar (QNWL_StartExtregWPS): false when the station
+    // has no link with an address.
+    bool StartExtReg(State &s, const std::string &uuid);
+    void StopExtReg(State &s);
+    // An enrollee's probe request reaches a running external registrar.
+    void EnrolleeProbes(State &s);
 
     // Radio settings (RadioSettings.h says what they decide). The advanced
     // record in force: the stored one, else the adapter's defaults.
@@ -306,7 +394,11 @@ private:
     void ProvisionPac(State &s, const std::string &aid, const std::string &identity);
     void DropLink(State &s, ULONG linkState, bool retry);
     void FinishScan(unsigned generation);
-    void WpsStep(unsigned run, size_t step);
+    void WpsTick(WpsRun State::*slot, unsigned run);
+    void WpsEnter(WpsRun &w, ULONG status);
+    void WpsEnd(WpsRun &w);
+    // The station's link while a WPS exchange holds its association.
+    void FillWpsLink(State &s, WLAN_STATUS &st);
     void PlugChanged(State &s, int index, bool arrival);
 
     mutable std::mutex m_mutex;

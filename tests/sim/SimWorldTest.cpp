@@ -139,10 +139,11 @@ TEST_F(SimWorld, AnEntryPointNotSimulatedYetAnswersFailure)
 {
     DlLibrary lib("QnWLAPI.dll");
     ASSERT_NE(lib.handle, nullptr) << ::dlerror();
-    auto stopExtreg = lib.Get<PFN_QNWL_StopExtregWPS>("QNWL_StopExtregWPS");
-    ASSERT_NE(stopExtreg, nullptr);
-    EXPECT_EQ(stopExtreg(), QNWL_ERROR_FAILURE);
-    EXPECT_EQ(JournalLines(), (std::vector<std::string>{"QNWL_StopExtregWPS(...)", "QNWL_StopExtregWPS -> 0"}));
+    auto clean = lib.Get<PFN_QNWL_CleanPort2DhcpIPAddress>("QNWL_CleanPort2DhcpIPAddress");
+    ASSERT_NE(clean, nullptr);
+    EXPECT_EQ(clean(), QNWL_ERROR_FAILURE);
+    EXPECT_EQ(JournalLines(),
+              (std::vector<std::string>{"QNWL_CleanPort2DhcpIPAddress(...)", "QNWL_CleanPort2DhcpIPAddress -> 0"}));
 }
 
 TEST_F(SimWorld, JournalKeepsOneCallPerLineAndMasksSecrets)
