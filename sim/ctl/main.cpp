@@ -45,6 +45,12 @@ const char kUsage[] = "usage: qnsimctl [--pid PID] COMMAND [ARGUMENTS]\n"
                       "  message MSG [WPARAM [LPARAM]]  post to the window given to QNWL_Initial\n"
                       "  suspend | resume            the machine's sleep\n"
                       "  session ID                  the session attached to the console\n"
+                      "  softap                      the soft access point: state, SSID, address,\n"
+                      "                              clients, DHCP server, connection sharing\n"
+                      "  station list                the stations around it, one a line: MAC, name,\n"
+                      "                              state, address, seconds associated\n"
+                      "  station join|leave|wrongkey NAME  a station asks to join (wrongkey: with a\n"
+                      "                              wrong key) or leaves\n"
                       "  post TITLE MSG [WPARAM LPARAM]  post to the top-level window titled TITLE\n"
                       "  event NAME                  signal the user's named event NAME, as the driver does\n"
                       "The world is the one of QNSIM_SCENARIO, else of --pid, else the only one running.\n"
@@ -209,7 +215,8 @@ int main(int argc, char **argv)
     const std::string cmd = argv[at];
     static const char *const kCommands[] = {"status",  "link",   "adapter",  "plug",     "unplug",
                                             "ap",      "radio",  "callback", "message",  "wps",
-                                            "suspend", "resume", "session",  "scenario", "enrollee"};
+                                            "suspend", "resume", "session",  "scenario", "enrollee",
+                                            "softap",  "station"};
     if (cmd == "post")
         return Post(argc - at - 1, argv + at + 1);
     if (cmd == "event")

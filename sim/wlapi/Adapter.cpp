@@ -1,6 +1,8 @@
 // Start-up, adapters and the system questions of QnWLAPI.dll.
 #include "sim/wlapi/Call.h"
 
+#include "sim/world/SoftAp.h"
+
 #include <cstdio>
 
 #include "platform/win32/Registry.h"
@@ -178,6 +180,8 @@ int QNWL_DevEnable(ADAPTER_INFO *pAdapter, BOOL bEnable)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     AdapterState &a = s->adapters[static_cast<size_t>(index)];
     if (a.enabled != (bEnable != 0)) {
+        if (!bEnable)
+            softap::AdapterDown(world, *s, index);
         if (!bEnable && (s->selected == index || s->selected < 0))
             world.Disconnect(*s, true);
         a.enabled = bEnable != 0;
@@ -189,7 +193,13 @@ int QNWL_GetVMPortStatusByPort(ADAPTER_INFO *pAdapter, ULONG ulPort)
 {
     QNSIM_ENTER(QNWL_GetVMPortStatusByPort, J::Args({J::Out(pAdapter), Num(ulPort)}));
     const AdapterState *a = world.CurrentAdapter(*s);
-    if (!pAdapter || !a || ulPort != 0)
+    if (!pAdapter || !a)
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    // Port 2 is the hosted network's virtual port.
+    if (ulPort == 2)
+        return J::Result(__func__,
+                         softap::FillVirtualPort(world, *s, *pAdapter) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
+    if (ulPort != 0)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     FillAdapterInfo(*a, *pAdapter);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);

@@ -3,6 +3,9 @@
 #include "sim/wlapi/Advanced.h"
 #include "sim/wlapi/Call.h"
 
+#include "sim/world/SoftAp.h"
+
+#include "platform/win32/SystemProvider.h"
 #include "platform/win32/Time.h"
 #include "sim/world/Radio.h"
 
@@ -290,17 +293,21 @@ BOOL QNWL_IsSupportVistaSoftAP(void)
 BOOL QNWL_IsHostedNetworkAvailable(void)
 {
     QNSIM_ENTER_PLAIN(QNWL_IsHostedNetworkAvailable, "");
-    DWORD allowed = 0;
-    Store::GetDword("HostedNetworkAllowed", allowed);
-    return J::Result(__func__, s->sc.winOS >= QNWL_WINOS_HOSTED && allowed != 0);
+    return J::Result(__func__, s->sc.winOS >= QNWL_WINOS_HOSTED && s->softAp.allowed);
 }
 
 int QNWL_SetAllowOrDisallowHostedNetwork(BOOL bAllow)
 {
-    QNSIM_ENTER(QNWL_SetAllowOrDisallowHostedNetwork, Num(bAllow));
-    if (s->sc.winOS < QNWL_WINOS_HOSTED)
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    Store::SetDword("HostedNetworkAllowed", bAllow ? 1 : 0);
+    bool portsChanged = false;
+    {
+        QNSIM_ENTER(QNWL_SetAllowOrDisallowHostedNetwork, Num(bAllow));
+        if (s->sc.winOS < QNWL_WINOS_HOSTED)
+            return J::Result(__func__, QNWL_ERROR_FAILURE);
+        portsChanged = softap::SetAllowed(world, *s, bAllow != 0);
+    }
+    // The virtual ports' keys are there when the call returns.
+    if (portsChanged)
+        QnSystemProviderChanged();
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
@@ -314,6 +321,8 @@ int QNWL_ReadExtAPConfig(SOFTAP_CONFIG *pConfig)
         c.SsidLength = std::min<ULONG>(c.SsidLength, 32);
         c.KeyLength = std::min<ULONG>(c.KeyLength, 64);
     }
+    const Ipv4 ip = softap::Address(*s);
+    std::memcpy(c.IpAddress, ip.data(), 4);
     *pConfig = c;
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
@@ -333,47 +342,73 @@ int QNWL_WriteExtAPConfig(SOFTAP_CONFIG Config)
 BOOL QNWL_IsEnableICS(void)
 {
     QNSIM_ENTER_PLAIN(QNWL_IsEnableICS, "");
-    DWORD on = 0;
-    Store::GetDword("ICSEnabled", on);
-    return J::Result(__func__, on != 0);
+    return J::Result(__func__, !s->softAp.sharedFrom.empty());
 }
 
 int QNWL_EnableICS(const ICS_ADAPTER_INFO *pWanAdapter, const ICS_ADAPTER_INFO *pLanAdapter, ULONG ulOption1,
                    ULONG ulOption2)
 {
-    QNSIM_ENTER(QNWL_EnableICS,
-                J::Args({pWanAdapter ? "wan" : "null", pLanAdapter ? "lan" : "null", Num(ulOption1), Num(ulOption2)}));
-    if (!pWanAdapter || !pLanAdapter)
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    Store::SetDword("ICSEnabled", 1);
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    const auto name = [](const ICS_ADAPTER_INFO *a) {
+        return a ? FieldText(a->szAdapterName, sizeof a->szAdapterName) : std::string();
+    };
+    int result = QNWL_ERROR_FAILURE;
+    {
+        QNSIM_ENTER(QNWL_EnableICS, J::Args({pWanAdapter ? J::Text(name(pWanAdapter).c_str()) : "null",
+                                             pLanAdapter ? J::Text(name(pLanAdapter).c_str()) : "null", Num(ulOption1),
+                                             Num(ulOption2)}));
+        std::string why;
+        if (pWanAdapter && pLanAdapter && softap::EnableSharing(*s, name(pWanAdapter), name(pLanAdapter), why))
+            result = QNWL_ERROR_SUCCESS;
+        else if (!why.empty())
+            J::WriteSoftAp("sharing refused: " + why);
+    }
+    // The sharing service is asked with the world's lock released.
+    if (result == QNWL_ERROR_SUCCESS)
+        softap::SharingChanged(World::Instance());
+    return J::Result(__func__, result);
 }
 
 int QNWL_DisableICS(void)
 {
-    QNSIM_ENTER(QNWL_DisableICS, "");
-    Store::SetDword("ICSEnabled", 0);
+    {
+        QNSIM_ENTER(QNWL_DisableICS, "");
+        softap::DisableSharing(*s);
+    }
+    softap::SharingChanged(World::Instance());
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_EnableDhcpServer(BOOL bSharing)
 {
     QNSIM_ENTER(QNWL_EnableDhcpServer, Num(bSharing));
-    Store::SetDword("DhcpServer", 1);
-    Store::SetDword("DhcpServerSharing", bSharing ? 1 : 0);
+    softap::SetDhcpServer(world, *s, true, bSharing != 0);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_DisableDhcpServer(void)
 {
     QNSIM_ENTER(QNWL_DisableDhcpServer, "");
-    Store::SetDword("DhcpServer", 0);
+    softap::SetDhcpServer(world, *s, false, false);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_HostedNetworkStopUsing(void)
 {
     QNSIM_ENTER(QNWL_HostedNetworkStopUsing, "");
-    Store::SetDword("HostedNetworkRunning", 0);
+    softap::Stop(world, *s, "stopped");
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
+}
+
+int QNWL_GetAdaptersInfo(ULONG ulCount, ICS_ADAPTER_INFO *pAdapters, ULONG ulFlag, const char *pszVirtualAdapterId)
+{
+    QNSIM_ENTER(QNWL_GetAdaptersInfo,
+                J::Args({Num(ulCount), J::Out(pAdapters), Num(ulFlag), J::Text(pszVirtualAdapterId, 256)}));
+    const std::vector<ICS_ADAPTER_INFO> list =
+        softap::SharingAdapters(*s, ulFlag, pszVirtualAdapterId ? FieldText(pszVirtualAdapterId, 256) : std::string());
+    // Asked for the count, the caller gets it; else as many records as it has room for.
+    if (ulCount == 0 || !pAdapters)
+        return J::Result(__func__, static_cast<int>(list.size()));
+    const size_t n = std::min<size_t>(ulCount, list.size());
+    std::copy_n(list.begin(), n, pAdapters);
+    return J::Result(__func__, static_cast<int>(n));
 }

@@ -3,6 +3,8 @@
 // server) go through the service control manager.
 #include "sim/wlapi/Call.h"
 
+#include "sim/world/SoftAp.h"
+
 #include "platform/win32/Ini.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/Random.h"
@@ -226,12 +228,8 @@ int QNWL_HostedNetworkSetup(SOFTAP_CONFIG Config)
     if (!a || !a->conf.apMode || s->sc.winOS < QNWL_WINOS_HOSTED || Config.SsidLength == 0 || Config.SsidLength > 32 ||
         Config.KeyLength < 8 || Config.KeyLength > 64)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    DWORD allowed = 0;
-    Store::GetDword("HostedNetworkAllowed", allowed);
-    if (!allowed)
+    if (!s->softAp.allowed || !s->hwRadio || !softap::Start(world, *s, Config))
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    Store::SetBlob("HostedNetworkConfig", &Config, sizeof Config);
-    Store::SetDword("HostedNetworkRunning", 1);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
@@ -239,7 +237,7 @@ int QNWL_HostedNetworkStopUsingAndSetup(SOFTAP_CONFIG Config)
 {
     {
         QNSIM_ENTER(QNWL_HostedNetworkStopUsingAndSetup, "");
-        Store::SetDword("HostedNetworkRunning", 0);
+        softap::Stop(world, *s, "set up again");
     }
     return J::Result(__func__, QNWL_HostedNetworkSetup(Config));
 }
@@ -247,17 +245,9 @@ int QNWL_HostedNetworkStopUsingAndSetup(SOFTAP_CONFIG Config)
 int QNWL_HostedNetworkQueryStatus(HOSTED_NETWORK_STATUS *pStatus)
 {
     QNSIM_ENTER(QNWL_HostedNetworkQueryStatus, J::Out(pStatus));
-    const AdapterState *a = world.CurrentAdapter(*s);
-    if (!pStatus || !a)
+    if (!pStatus || !world.CurrentAdapter(*s))
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    DWORD running = 0;
-    Store::GetDword("HostedNetworkRunning", running);
-    std::memset(pStatus, 0, sizeof *pStatus);
-    pStatus->State = running ? 1 : 0;
-    if (running) {
-        std::memcpy(pStatus->Bssid, a->conf.mac.data(), 6);
-        pStatus->Bssid[0] |= 0x02; // the virtual adapter's own address
-    }
+    softap::FillStatus(*s, *pStatus);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 

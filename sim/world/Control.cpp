@@ -2,6 +2,7 @@
 #include "sim/world/Journal.h"
 #include "sim/world/Profiles.h"
 #include "sim/world/Radio.h"
+#include "sim/world/SoftAp.h"
 #include "sim/world/World.h"
 
 #include "platform/win32/Notify.h"
@@ -271,6 +272,9 @@ std::string World::RunCommand(const std::string &line)
         CheckLink(s);
         return "ok";
     }
+
+    if (cmd == "softap" || cmd == "station")
+        return softap::Command(*this, s, a);
 
     if (cmd == "wps") {
         if (a.size() != 2)

@@ -3,6 +3,7 @@
 #include "sim/world/Certificates.h"
 #include "sim/world/Profiles.h"
 #include "sim/world/Radio.h"
+#include "sim/world/SoftAp.h"
 #include "sim/world/World.h"
 
 #include "platform/win32/Time.h"
@@ -238,6 +239,15 @@ void World::FinishScan(unsigned generation)
             if (missed)
                 continue;
             AppendScanEntry(list, ap.conf, std::clamp(ap.conf.signal + delta, -120, 0));
+            ++count;
+        }
+        // The soft access point of another of the world's adapters.
+        AccessPointConf softAp;
+        const AdapterState *scanner = CurrentAdapter(s);
+        if (count < QNWL_SCAN_MAX_ENTRIES && scanner &&
+            softap::HeardBy(s, static_cast<int>(scanner - s.adapters.data()), softAp) &&
+            std::find(channels.begin(), channels.end(), softAp.channel) != channels.end()) {
+            AppendScanEntry(list, softAp, softAp.signal);
             ++count;
         }
         std::memcpy(list.data(), &count, 4);
@@ -742,6 +752,7 @@ void World::Disconnect(State &s, bool forget)
 
 void World::SetRadioOff(State &s)
 {
+    softap::AdapterDown(*this, s, s.softAp.adapter);
     DropLink(s, s.hwRadio ? 3 : 2, false);
     s.scanning = false;
     s.scanWaiters.clear();

@@ -177,6 +177,15 @@ void WriteWps(std::string_view what)
     Append(escaped);
 }
 
+void WriteSoftAp(std::string_view what)
+{
+    if (!std::getenv("QNSIM_JOURNAL"))
+        return;
+    std::string escaped;
+    AppendEscaped(escaped, "softap " + std::string(what));
+    Append(escaped);
+}
+
 void WriteCommand(std::string_view command, std::string_view answer)
 {
     if (!std::getenv("QNSIM_JOURNAL"))

@@ -63,6 +63,9 @@ void WriteCommand(std::string_view command, std::string_view answer);
 // What the simulated driver did of its own accord with its radio settings:
 //     radio ba add originator 00:11:22:33:44:55 tid 3 window 32
 void WriteRadio(std::string_view what);
+// What the soft access point and the stations around it did:
+//     softap station Phone 02:5A:00:00:00:01 associated
+void WriteSoftAp(std::string_view what);
 
 // What a WPS run did: a status it took, a peer it configured:
 //     wps station status 262 PASSWORD_MISMATCH

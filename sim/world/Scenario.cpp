@@ -703,10 +703,123 @@ void ApplyWiFiDisplayKey(WiFiDisplaySpec &w, const Entry &e)
         Fail(e.line, "unknown key \"" + e.key + "\" of [WiFiDisplay]");
 }
 
+// Three numbers "a.b.c"; the first must be 127 when loopback is set.
+std::array<int, 3> ParseSubnet(const Entry &e, bool loopback)
+{
+    const std::vector<std::string> parts = Split(e.value, '.');
+    std::array<int, 3> out{};
+    if (parts.size() != 3)
+        Fail(e.line, e.key + ": expected three numbers such as " + (loopback ? "127.0.47" : "192.168.1"));
+    for (size_t i = 0; i < 3; ++i) {
+        long long v = 0;
+        if (!ParseInt(parts[i], v) || v < 0 || v > 255)
+            Fail(e.line, e.key + ": expected three numbers from 0 to 255");
+        out[i] = static_cast<int>(v);
+    }
+    if (loopback && out[0] != 127)
+        Fail(e.line, e.key + ": the network must be on the loopback network, 127.x.y");
+    return out;
+}
+
+void ApplySoftApKey(SoftApConf &ap, const Entry &e)
+{
+    const Reader r{e};
+    const std::string k = Lower(e.key);
+    if (k == "subnet")
+        ap.subnet = ParseSubnet(e, true);
+    else if (k == "channel") {
+        ap.channel = static_cast<int>(r.Int(1, 14));
+    } else if (k == "signal")
+        ap.signal = static_cast<int>(r.Int(-120, 0));
+    else
+        Fail(e.line, "unknown key \"" + e.key + "\" of [SoftAP]");
+}
+
+// Printable ASCII only: names and keys reach journal lines and list rows.
+std::string PrintableText(const Entry &e, size_t max)
+{
+    const std::string t = Reader{e}.Text(max);
+    for (char c : t)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            Fail(e.line, e.key + ": printable characters only");
+    return t;
+}
+
+void ApplyStationKey(StationConf &st, const Entry &e)
+{
+    const Reader r{e};
+    const std::string k = Lower(e.key);
+    if (k == "mac") {
+        st.mac = r.Mac();
+        if (st.mac[0] & 0x01)
+            Fail(e.line, "MAC: " + e.value + " is a multicast address");
+    } else if (k == "name") {
+        st.hostName = PrintableText(e, kMaxStationName);
+        if (st.hostName.empty())
+            Fail(e.line, "Name: empty");
+    } else if (k == "key") {
+        st.key = PrintableText(e, 64);
+    } else if (k == "join") {
+        st.joinMs = static_cast<long>(r.Int(-1, 3600000));
+    } else if (k == "stay") {
+        st.stayMs = static_cast<long>(r.Int(0, 3600000));
+    } else {
+        Fail(e.line, "unknown key \"" + e.key + "\" of a [Station.<name>]");
+    }
+}
+
+void ApplyNetAdapterKey(NetAdapterConf &a, const Entry &e)
+{
+    const Reader r{e};
+    const std::string k = Lower(e.key);
+    if (k == "kind") {
+        static const std::pair<const char *, NetAdapterKind> kNames[] = {
+            {"ethernet", NetAdapterKind::Ethernet},
+            {"bluetooth", NetAdapterKind::Bluetooth},
+            {"ieee1394", NetAdapterKind::Ieee1394},
+            {"virtualwifi", NetAdapterKind::VirtualWiFi},
+        };
+        if (!LookupName(kNames, e.value, a.kind))
+            Fail(e.line, "Kind: expected Ethernet, Bluetooth, IEEE1394 or VirtualWiFi, got \"" + e.value + "\"");
+    } else if (k == "description") {
+        a.description = PrintableText(e, 127);
+    } else if (k == "connectionname") {
+        a.connectionName = PrintableText(e, 127);
+        if (a.connectionName.empty())
+            Fail(e.line, "ConnectionName: empty");
+    } else if (k == "guid") {
+        const std::string g = r.Text(38);
+        if (g.size() != 38 || g.front() != '{' || g.back() != '}')
+            Fail(e.line, "GUID: expected {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+        a.guid = g;
+        for (char &c : a.guid)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    } else if (k == "mac") {
+        a.mac = r.Mac();
+    } else if (k == "enabled") {
+        a.enabled = r.Bool();
+    } else if (k == "connected") {
+        a.connected = r.Bool();
+    } else if (k == "internet") {
+        a.internet = r.Bool();
+    } else if (k == "address") {
+        unsigned p[4] = {};
+        char tail = 0;
+        if (std::sscanf(e.value.c_str(), "%u.%u.%u.%u%c", &p[0], &p[1], &p[2], &p[3], &tail) != 4 || p[0] > 255 ||
+            p[1] > 255 || p[2] > 255 || p[3] > 255)
+            Fail(e.line, "Address: expected an IPv4 address such as 10.0.1.2");
+        for (size_t i = 0; i < 4; ++i)
+            a.address[i] = static_cast<BYTE>(p[i]);
+    } else {
+        Fail(e.line, "unknown key \"" + e.key + "\" of a [NetAdapter.<name>]");
+    }
+}
+
 Scenario Interpret(const std::vector<Section> &sections)
 {
     Scenario sc;
     bool sawAdapter = false;
+    std::vector<int> netAdapterLines;
     for (const Section &sec : sections) {
         if (IEquals(sec.name, "World")) {
             for (const Entry &e : sec.entries) {
@@ -835,6 +948,41 @@ Scenario Interpret(const std::vector<Section> &sections)
                 if (other.mac == en.mac)
                     Fail(sec.line, "two enrollees with the MAC " + MacText(en.mac.data()));
             sc.enrollees.push_back(std::move(en));
+        } else if (IEquals(sec.name, "SoftAP")) {
+            for (const Entry &e : sec.entries)
+                ApplySoftApKey(sc.softAp, e);
+        } else if (auto station = Suffix(sec.name, "Station")) {
+            if (sc.stations.size() >= kMaxStations)
+                Fail(sec.line, "more than " + std::to_string(kMaxStations) + " stations");
+            StationConf st;
+            st.name = *station;
+            if (st.name.size() > 32 || st.name.find_first_of(" \t") != std::string::npos)
+                Fail(sec.line, "a station's name has at most 32 bytes and no blank");
+            st.hostName = st.name;
+            st.mac = {0x02, 0x5A, 0x00, 0x00, 0x00, static_cast<BYTE>(sc.stations.size() + 1)};
+            for (const Entry &e : sec.entries)
+                ApplyStationKey(st, e);
+            for (const StationConf &other : sc.stations)
+                if (other.mac == st.mac)
+                    Fail(sec.line, "two stations with the MAC " + MacText(st.mac.data()));
+            sc.stations.push_back(std::move(st));
+        } else if (auto net = Suffix(sec.name, "NetAdapter")) {
+            if (sc.netAdapters.size() >= kMaxNetAdapters)
+                Fail(sec.line, "more than " + std::to_string(kMaxNetAdapters) + " other network adapters");
+            NetAdapterConf a;
+            const size_t n = sc.netAdapters.size();
+            a.name = *net;
+            a.connectionName = *net;
+            a.description = *net;
+            char guid[39];
+            std::snprintf(guid, sizeof guid, "{7E3F0C11-0000-4000-8000-%012zX}", n + 1);
+            a.guid = guid;
+            a.mac = {0x00, 0x1E, 0x4F, 0x00, 0x10, static_cast<BYTE>(n + 1)};
+            a.address = {10, 0, static_cast<BYTE>(n + 1), 2};
+            for (const Entry &e : sec.entries)
+                ApplyNetAdapterKey(a, e);
+            sc.netAdapters.push_back(std::move(a));
+            netAdapterLines.push_back(sec.line);
         } else if (IEquals(sec.name, "Certificates")) {
             for (const Entry &e : sec.entries)
                 ApplyCertStoresKey(sc.certStores, e);
@@ -844,6 +992,18 @@ Scenario Interpret(const std::vector<Section> &sections)
     }
     if (!sawAdapter)
         sc.adapters.emplace_back();
+    // Connections are told apart by name and by GUID.
+    for (size_t i = 0; i < sc.netAdapters.size(); ++i) {
+        const NetAdapterConf &a = sc.netAdapters[i];
+        for (const AdapterConf &w : sc.adapters)
+            if (IEquals(w.guid, a.guid) || w.connectionName == a.connectionName)
+                Fail(netAdapterLines[i],
+                     "[NetAdapter." + a.name + "] has the GUID or connection name of a wireless adapter");
+        for (size_t j = 0; j < i; ++j)
+            if (IEquals(sc.netAdapters[j].guid, a.guid) || sc.netAdapters[j].connectionName == a.connectionName)
+                Fail(netAdapterLines[i], "[NetAdapter." + a.name + "] has the GUID or connection name of [NetAdapter." +
+                                             sc.netAdapters[j].name + "]");
+    }
     return sc;
 }
 

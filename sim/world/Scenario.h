@@ -94,6 +94,24 @@
 //                AnswerKeepAlive (1; 0: the sink ignores keep-alive probes),
 //                JournalFrames (0: the player journals its first frames;
 //                1: every frame)
+//   [SoftAP]     the adapter's soft access point (hosted network):
+//                Channel (11), Subnet (127.0.47: the network its DHCP server
+//                hands out, 127.x.y only; the access point is .1, stations
+//                get .100 and up), Signal (-35: dBm at which the world's
+//                other adapters hear it)
+//   [Station.<name>]  a station near the soft access point (at most 32):
+//                MAC (unicast), Name (its host name, at most 63 bytes; the
+//                section's name by default), Key (the pass phrase it tries;
+//                the access point's own when not given), Join (ms after the
+//                access point goes on the air that it asks to join; -1, the
+//                default: only when qnsimctl says so), Stay (ms it stays; 0:
+//                until it is told to leave or the access point stops)
+//   [NetAdapter.<name>]  another network adapter of the machine (at most 16):
+//                Kind (Ethernet | Bluetooth | IEEE1394 | VirtualWiFi),
+//                Description, ConnectionName (the section's name by default),
+//                GUID, MAC, Enabled (1), Connected (1: its cable is in),
+//                Internet (1: its network reaches the Internet), Address
+//                (10.0.<n>.2; its mask is 255.255.255.0)
 #include "platform/win32/Types.h"
 
 #include <algorithm>
@@ -234,6 +252,39 @@ struct WiFiDisplaySpec {
     bool journalFrames = false;
 };
 
+struct SoftApConf {
+    std::array<int, 3> subnet{127, 0, 47};
+    int channel = 11;
+    int signal = -35;
+};
+
+struct StationConf {
+    std::string name;
+    std::array<BYTE, 6> mac{};
+    std::string hostName;
+    std::optional<std::string> key; // none: it knows the access point's key
+    long joinMs = -1;               // -1: only when told
+    long stayMs = 0;                // 0: until told or the access point stops
+};
+constexpr size_t kMaxStations = 32;
+constexpr size_t kMaxStationName = 63;
+
+enum class NetAdapterKind { Ethernet, Bluetooth, Ieee1394, VirtualWiFi };
+
+struct NetAdapterConf {
+    std::string name;
+    NetAdapterKind kind = NetAdapterKind::Ethernet;
+    std::string description;
+    std::string connectionName;
+    std::string guid;
+    std::array<BYTE, 6> mac{};
+    bool enabled = true;
+    bool connected = true;
+    bool internet = true;
+    std::array<BYTE, 4> address{};
+};
+constexpr size_t kMaxNetAdapters = 16;
+
 struct Timing {
     DWORD scanMs = 300;
     DWORD associateMs = 100;
@@ -274,6 +325,9 @@ struct Scenario {
     std::vector<EnrolleeConf> enrollees;
     CertStores certStores;
     WiFiDisplaySpec wifiDisplay;
+    SoftApConf softAp;
+    std::vector<StationConf> stations;
+    std::vector<NetAdapterConf> netAdapters;
 };
 
 // Reads the file. A missing file gives the default machine (one adapter, no

@@ -8,6 +8,7 @@
 #include "sim/world/ControlProtocol.h"
 #include "sim/world/Journal.h"
 #include "sim/world/Profiles.h"
+#include "sim/world/SoftAp.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +206,7 @@ void World::Load()
     if (Store::GetDword("OpMode", stored) && stored <= OP_MODE_STA_WIFI_DIRECT)
         m_state.driverOpMode = stored;
     SeedProfiles(m_state.sc);
+    softap::Load(*this, m_state);
 }
 
 void World::Reload()
@@ -357,6 +359,7 @@ void World::PlugChanged(State &s, int index, bool arrival)
     const std::string name =
         "\\\\?\\" + a.conf.hardwareId + "#" + a.conf.guid + "#{AD498944-762F-11D0-8DCB-00C04FC3358C}\\" + a.conf.guid;
     if (!arrival) {
+        softap::AdapterDown(*this, s, index);
         if (s.selected == index || s.selected < 0) {
             DropLink(s, 1, false);
             s.link.wanted = false;
@@ -414,7 +417,15 @@ std::vector<QnNetAdapter> World::Adapters()
         }
         out.push_back(std::move(n));
     }
+    softap::AppendAdapters(m_state, out);
     return out;
+}
+
+std::vector<QnServiceSpec> World::Services()
+{
+    std::vector<QnServiceSpec> services = QnDefaultServices();
+    services.push_back(softap::SharingService());
+    return services;
 }
 
 bool World::InternetReachable()

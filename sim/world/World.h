@@ -66,6 +66,7 @@
 #include "sim/world/Radio.h"
 #include "sim/world/RadioSettings.h"
 #include "sim/world/Scenario.h"
+#include "sim/world/SoftApState.h"
 
 #include <array>
 #include <condition_variable>
@@ -246,6 +247,7 @@ public:
         std::vector<EnrolleeState> enrollees;
         ExtRegState extreg;
         radio::RadioState radio; // what the driver keeps of the radio settings (RadioModel.cpp)
+        SoftApState softAp;      // the soft access point and the stations around it (SoftAp.h)
     };
 
     // Holds the world's lock for its life.
@@ -365,6 +367,7 @@ public:
     std::vector<QnNetAdapter> Adapters() override;
     bool InternetReachable() override;
     std::vector<QnArpEntry> ArpTable() override;
+    std::vector<QnServiceSpec> Services() override;
     DWORD ActiveConsoleSessionId() override;
     std::string LocalAddress() override;
     std::vector<QnDisplayMode> DisplayModes() override;
