@@ -15,8 +15,7 @@ std::optional<Ipv4> DhcpLeases::Lease(const MacAddress &mac)
     if (std::optional<Ipv4> held = Find(mac))
         return held;
     for (unsigned host = m_first; host <= m_last; ++host) {
-        const bool taken =
-            std::any_of(m_leases.begin(), m_leases.end(), [&](const Held &h) { return h.host == host; });
+        const bool taken = std::any_of(m_leases.begin(), m_leases.end(), [&](const Held &h) { return h.host == host; });
         if (!taken) {
             m_leases.push_back(Held{mac, static_cast<BYTE>(host)});
             return Ipv4{127, m_b, m_c, static_cast<BYTE>(host)};

@@ -134,7 +134,8 @@ protected:
         const qn::BssidListView view(list.data(), size);
         for (ULONG i = 0; i < view.Count(); ++i) {
             const NDIS_WLAN_BSSID_EX e = view.Fixed(i);
-            ssids.insert(std::string(reinterpret_cast<const char *>(e.Ssid.Ssid), std::min<ULONG>(e.Ssid.SsidLength, 32)));
+            ssids.insert(
+                std::string(reinterpret_cast<const char *>(e.Ssid.Ssid), std::min<ULONG>(e.Ssid.SsidLength, 32)));
         }
         return ssids;
     }
@@ -314,8 +315,8 @@ Enabled=0
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kQnServicesKey) + "\\SharedAccess\\Parameters").c_str(), 0,
                           KEY_READ, &k) != ERROR_SUCCESS)
             return std::string();
-        const bool read = RegQueryValueExA(k, name, nullptr, nullptr, reinterpret_cast<BYTE *>(value), &size) ==
-                          ERROR_SUCCESS;
+        const bool read =
+            RegQueryValueExA(k, name, nullptr, nullptr, reinterpret_cast<BYTE *>(value), &size) == ERROR_SUCCESS;
         RegCloseKey(k);
         return read ? std::string(value) : std::string();
     };
