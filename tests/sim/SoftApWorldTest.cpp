@@ -9,6 +9,7 @@
 #include "platform/win32/Services.h"
 #include "platform/win32/SystemProvider.h"
 #include "sim/world/DhcpLeases.h"
+#include "tests/support/NamedCases.h"
 
 #include <map>
 #include <set>
@@ -370,10 +371,7 @@ struct BadScenario {
     const char *fault;
 };
 
-void PrintTo(const BadScenario &b, std::ostream *os)
-{
-    *os << b.name;
-}
+QN_CASE_PRINTS_ITS_NAME(BadScenario)
 
 std::string ManyStations(int count)
 {
@@ -408,6 +406,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{"UnknownAdapterKind", "[NetAdapter.X]\nKind=Modem\n", ":2: Kind:"},
         BadScenario{"AdapterNamedAsTheWireless", "[NetAdapter.X]\nConnectionName=Wireless Network Connection\n",
                     ":1: [NetAdapter.X] has the GUID or connection name of a wireless adapter"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 } // namespace
