@@ -213,10 +213,9 @@ int main(int argc, char **argv)
     if (at >= argc)
         return Usage();
     const std::string cmd = argv[at];
-    static const char *const kCommands[] = {"status",  "link",   "adapter",  "plug",     "unplug",
-                                            "ap",      "radio",  "callback", "message",  "wps",
-                                            "suspend", "resume", "session",  "scenario", "enrollee",
-                                            "softap",  "station"};
+    static const char *const kCommands[] = {"status",  "link",     "adapter",  "plug",   "unplug",  "ap",
+                                            "radio",   "callback", "message",  "wps",    "suspend", "resume",
+                                            "session", "scenario", "enrollee", "softap", "station"};
     if (cmd == "post")
         return Post(argc - at - 1, argv + at + 1);
     if (cmd == "event")
