@@ -17,7 +17,7 @@ namespace sim {
 
 namespace {
 
-constexpr DWORD kRoamCheckMs = 250; // how often a connected link looks for a better AP
+constexpr DWORD kRoamCheckMs = 250; // a new link looks for a better AP this soon
 
 enum class Kind { Open, Wep, Psk, Eap, Wapi };
 
@@ -626,7 +626,9 @@ void World::RoamCheck(unsigned attempt)
     Link &l = s.link;
     if (l.attempt != attempt || l.phase != Phase::Connected)
         return;
-    Schedule(kRoamCheckMs, [this, attempt] { RoamCheck(attempt); });
+    // Looked at when the link comes up, when the surroundings change
+    // (CheckLink) and when a better AP has been heard long enough; nothing
+    // wakes the world while nothing changes.
     const ApState *current = nullptr;
     for (const ApState &a : s.aps)
         if (a.conf.name == l.apName)
@@ -656,8 +658,12 @@ void World::RoamCheck(unsigned attempt)
         l.roamTo = best->conf.name;
         l.roamSince = now;
     }
-    if (now - l.roamSince >= s.sc.timing.roamMs)
+    if (now - l.roamSince >= s.sc.timing.roamMs) {
         Roam(s, *best);
+        return;
+    }
+    const DWORD left = static_cast<DWORD>(l.roamSince + s.sc.timing.roamMs - now);
+    Schedule(left, [this, attempt] { RoamCheck(attempt); });
 }
 
 void World::Roam(State &s, const ApState &to)
@@ -776,8 +782,14 @@ void World::CheckLink(State &s)
     const bool lost = !ap || ap->conf.signal < kHearableDbm || ap->conf.bssid != l.bssid ||
                       std::find(channels.begin(), channels.end(), ap->conf.channel) == channels.end() ||
                       LinkStandard(s, ap->conf) == 0;
-    if (lost)
+    if (lost) {
         DropLink(s, 1, true);
+        return;
+    }
+    if (l.phase == Phase::Connected) {
+        const unsigned attempt = l.attempt;
+        Schedule(0, [this, attempt] { RoamCheck(attempt); }); // a better AP may be about
+    }
 }
 
 // ---------------------------------------------------------------------------
