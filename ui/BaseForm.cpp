@@ -102,6 +102,8 @@ void TFormBase::FormCreate(TObject *Sender)
     BitmapToRects(bitmap, rects.data(), count, key);
     if (HRGN region = RectsToRegion(count, rects.data()))
         SetWindowRgn(Handle, region, TRUE);
+    // The outline is taken; the pixels come back when the window is drawn.
+    bitmap->ReleasePixels();
 }
 
 void TFormBase::ImgBackgroundMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)

@@ -248,31 +248,33 @@ void TGraphic::Changed()
 }
 
 namespace {
-// Decodes a deferred picture once, for every copy that shares it.
+// Decodes a deferred picture, once for every copy that shares it.
 void Realize(TPixelStore &s)
 {
-    if (!s.Pending)
+    if (!s.Encoded || s.Decoded)
         return;
-    const uint8_t *data = s.Pending;
-    const std::shared_ptr<const void> owner = std::move(s.PendingOwner);
-    s.Pending = nullptr;
-    s.PendingOwner.reset();
+    s.Decoded = true;
     TPixelBuffer p;
-    if (s.Decode && s.Decode(data, s.PendingSize, p))
+    if (s.Decode && s.Decode(s.Encoded, s.EncodedSize, p))
         s.Pixels = std::move(p);
     else
         s.Pixels = TPixelBuffer(); // damaged after all: nothing to draw
+}
+
+bool Undecoded(const TPixelStore &s)
+{
+    return s.Encoded && !s.Decoded;
 }
 } // namespace
 
 int TGraphic::GetWidth() const
 {
-    return !FStore ? 0 : FStore->Pending ? FStore->PendingWidth : FStore->Pixels.Width;
+    return !FStore ? 0 : Undecoded(*FStore) ? FStore->EncodedWidth : FStore->Pixels.Width;
 }
 
 int TGraphic::GetHeight() const
 {
-    return !FStore ? 0 : FStore->Pending ? FStore->PendingHeight : FStore->Pixels.Height;
+    return !FStore ? 0 : Undecoded(*FStore) ? FStore->EncodedHeight : FStore->Pixels.Height;
 }
 
 const TPixelBuffer &TGraphic::Pixels() const
@@ -291,7 +293,18 @@ TPixelBuffer &TGraphic::OwnPixels()
     Realize(*FStore);
     if (FStore.use_count() > 1)
         FStore = std::make_shared<TPixelStore>(*FStore);
+    // Changed pixels cannot be decoded again.
+    FStore->Encoded = nullptr;
+    FStore->EncodedOwner.reset();
     return FStore->Pixels;
+}
+
+void TGraphic::ReleasePixels()
+{
+    if (!FStore || !FStore->Encoded || !FStore->Decoded)
+        return;
+    FStore->Pixels = TPixelBuffer();
+    FStore->Decoded = false;
 }
 
 void TGraphic::PutPixels(TPixelBuffer pixels)
@@ -369,12 +382,12 @@ void TGraphic::Defer(const uint8_t *data, size_t size, std::shared_ptr<const voi
     if (!ReadSize(data, size, w, h) || w <= 0 || h <= 0 || int64_t(w) * h > kMaxPixels)
         throw EInvalidGraphic(kInvalidGraphic);
     auto store = std::make_shared<TPixelStore>();
-    store->Pending = data;
-    store->PendingSize = size;
-    store->PendingOwner = std::move(owner);
+    store->Encoded = data;
+    store->EncodedSize = size;
+    store->EncodedOwner = std::move(owner);
     store->Decode = decoder;
-    store->PendingWidth = w;
-    store->PendingHeight = h;
+    store->EncodedWidth = w;
+    store->EncodedHeight = h;
     FStore = std::move(store);
     Changed();
 }

@@ -263,18 +263,19 @@ private:
 enum class TGraphicKind { Bitmap, Icon, Jpeg, Png };
 
 // A picture's pixels, shared by the copies of a graphic until one of them
-// changes them, and decoded when first needed when the graphic was loaded
-// deferred.
+// changes them. For a graphic loaded deferred, the encoded picture they come
+// from stays (kept alive by its owner; none for data that lives as long as
+// the program) until the pixels are changed: the pixels are decoded when
+// first needed, and again after they were released.
 struct TPixelStore {
     using Decoder = bool (*)(const uint8_t *data, size_t size, TPixelBuffer &out);
     TPixelBuffer Pixels;
-    // The encoded picture not decoded yet, kept alive by its owner (none for
-    // data that lives as long as the program).
-    const uint8_t *Pending = nullptr;
-    size_t PendingSize = 0;
-    std::shared_ptr<const void> PendingOwner;
+    const uint8_t *Encoded = nullptr;
+    size_t EncodedSize = 0;
+    std::shared_ptr<const void> EncodedOwner;
     Decoder Decode = nullptr;
-    int PendingWidth = 0, PendingHeight = 0;
+    bool Decoded = false;
+    int EncodedWidth = 0, EncodedHeight = 0;
 };
 
 class TGraphic : public TPersistent {
@@ -310,6 +311,9 @@ public:
 
     const TPixelBuffer &Pixels() const;
     void SetPixels(TPixelBuffer pixels);
+    // Frees the decoded pixels of a graphic loaded deferred and not changed
+    // since; they are decoded again when next needed (for every copy).
+    void ReleasePixels();
     TNotifyEvent OnChange;
 
 protected:

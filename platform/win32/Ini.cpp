@@ -323,7 +323,6 @@ std::string QnProfileSection::Get(const char *key, const char *defaultValue, DWO
 {
     if (size == 0)
         return {};
-    std::string out(size, '\0');
     auto it = key ? m_values.find(qnw32::Fold(Trim(key))) : m_values.end();
     std::string_view text;
     if (it != m_values.end()) {
@@ -333,8 +332,10 @@ std::string QnProfileSection::Get(const char *key, const char *defaultValue, DWO
         while (!text.empty() && IsBlank(text.back()))
             text.remove_suffix(1);
     }
-    out.resize(qnw32::CopyCut(out.data(), size, text));
-    return out;
+    // Cut as CopyCut cuts into a buffer of that size.
+    if (text.size() > size - 1)
+        text = text.substr(0, qnw32::Utf8SafeLength(text.data(), size - 1));
+    return std::string(text);
 }
 
 UINT GetPrivateProfileIntA(const char *section, const char *key, INT defaultValue, const char *fileName)

@@ -188,4 +188,28 @@ TEST_F(PicturesTest, CopiesOfAPictureChangeIndependently)
         EXPECT_EQ(holder.GetBitmap()->Canvas->Pixels[1][1], clRed);
     }
 }
+
+TEST_F(PicturesTest, ReleasedPixelsComeBackWhenNeededAndChangedOnesStay)
+{
+    const std::string path = dir + "/r.png";
+    ASSERT_TRUE(Gradient().save(QString::fromStdString(path), "PNG"));
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    TPicture eager, deferred, copy;
+    eager.LoadFromData(TGraphicKind::Png, bytes.data(), bytes.size());
+    deferred.LoadDeferred(TGraphicKind::Png, bytes.data(), bytes.size());
+    copy.Assign(&deferred);
+    ASSERT_EQ(deferred.Graphic()->Pixels().Data, eager.Graphic()->Pixels().Data);
+
+    deferred.Graphic()->ReleasePixels();
+    EXPECT_EQ(deferred.Width, 37);
+    EXPECT_EQ(copy.Graphic()->Pixels().Data, eager.Graphic()->Pixels().Data);
+    EXPECT_EQ(deferred.Graphic()->Pixels().Data, eager.Graphic()->Pixels().Data);
+
+    // Pixels changed since are the picture now; releasing them keeps them.
+    TBitmap *bitmap = deferred.GetBitmap();
+    bitmap->Canvas->Pixels[2][3] = clRed;
+    bitmap->ReleasePixels();
+    EXPECT_EQ(bitmap->Canvas->Pixels[2][3], clRed);
+    EXPECT_EQ(copy.GetBitmap()->Canvas->Pixels[2][3], eager.GetBitmap()->Canvas->Pixels[2][3]);
+}
 } // namespace
