@@ -8,10 +8,10 @@
 #include "core/Text.h"
 #include "direct/WiFiDirectForm.h"
 #include "platform/vcl/IniFiles.h"
+#include "platform/vcl/MainThread.h"
 #include "platform/win32/Notify.h"
 #include "platform/win32/Paths.h"
 #include "shell/LinkInfoForm.h"
-#include "shell/MainThreadQueue.h"
 #include "shell/SystemLocale.h"
 #include "ui/ResourceForm.h"
 

@@ -6,10 +6,10 @@
 #include "core/QnwlLib.h"
 #include "direct/WiFiDirectForm.h"
 #include "display/WiFiDisplayForm.h"
+#include "platform/vcl/MainThread.h"
 #include "platform/win32/Sync.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
-#include "shell/MainThreadQueue.h"
 #include "ui/ResourceForm.h"
 
 #include <atomic>

@@ -5,6 +5,8 @@
 #include "core/Helpers.h"
 #include "core/QnwlLib.h"
 #include "core/Text.h"
+#include "platform/vcl/MainThread.h"
+#include "platform/win32/Window.h"
 #include "station/HiddenSsidForm.h"
 #include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
@@ -245,12 +247,19 @@ void TFormSiteSurvey::BtnSiteSurveyRescanClick(TObject *Sender)
 
 void TFormSiteSurvey::FuncScanFinished()
 {
-    // Runs on the library's thread: only the two flags are written.
     if (QnCall(QNWLAPI.QNWL_IsWAPIConnecting) != 0)
         return;
-    m_bSurveyComplete = 1;
-    if (FormSiteSurvey)
-        FormSiteSurvey->m_bRescan = 0;
+    // On the library's thread the survey may be going away: its flags are
+    // set on the main thread, where it is created and destroyed.
+    auto complete = [] {
+        m_bSurveyComplete = 1;
+        if (FormSiteSurvey)
+            FormSiteSurvey->m_bRescan = 0;
+    };
+    if (IsMainThread())
+        complete();
+    else
+        RunOnMainThread(complete);
 }
 
 bool TFormSiteSurvey::QueryScanList()

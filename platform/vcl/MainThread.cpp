@@ -1,4 +1,4 @@
-#include "shell/MainThreadQueue.h"
+#include "platform/vcl/MainThread.h"
 
 #include "platform/win32/Window.h"
 
@@ -14,6 +14,7 @@ public:
     std::mutex m;
     std::deque<std::function<void()>> work;
     HWND hWnd = nullptr;
+    bool stopped = false;
 
     LRESULT HandleWindowMessage(UINT msg, WPARAM, LPARAM) override
     {
@@ -44,6 +45,7 @@ Queue &Q()
 void StartMainThreadQueue()
 {
     std::lock_guard<std::mutex> lock(Q().m);
+    Q().stopped = false;
     if (!Q().hWnd)
         Q().hWnd = CreateWindowHandle(&Q(), "");
 }
@@ -55,6 +57,7 @@ void StopMainThreadQueue()
         std::lock_guard<std::mutex> lock(Q().m);
         h = Q().hWnd;
         Q().hWnd = nullptr;
+        Q().stopped = true;
         Q().work.clear();
     }
     if (h)
@@ -64,8 +67,12 @@ void StopMainThreadQueue()
 bool RunOnMainThread(std::function<void()> work)
 {
     std::lock_guard<std::mutex> lock(Q().m);
-    if (!Q().hWnd)
+    if (Q().stopped)
         return false;
+    // A window handle is only an entry in a table: any thread may make it;
+    // what is posted to it is delivered on the main thread.
+    if (!Q().hWnd)
+        Q().hWnd = CreateWindowHandle(&Q(), "");
     Q().work.push_back(std::move(work));
     // One message per item keeps each item in its place among other messages.
     return PostMessageA(Q().hWnd, kRunQueued, 0, 0) != FALSE;
