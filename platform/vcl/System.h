@@ -122,6 +122,7 @@ using Arg = std::conditional_t<std::is_scalar_v<T>, T, const T &>;
 template <class O, class T, T (O::*Get)() const, void (O::*Set)(vcl_detail::Arg<T>)>
 class TProperty {
 public:
+    using ValueType = T;
     explicit TProperty(O *owner) : FOwner(owner) {}
     TProperty(const TProperty &) = default;
     operator T() const { return (FOwner->*Get)(); }
@@ -167,6 +168,7 @@ private:
 template <class O, class T, T (O::*Get)() const>
 class TReadOnlyProperty {
 public:
+    using ValueType = T;
     explicit TReadOnlyProperty(O *owner) : FOwner(owner) {}
     TReadOnlyProperty(const TReadOnlyProperty &) = default;
     TReadOnlyProperty &operator=(const TReadOnlyProperty &) = delete;
@@ -189,6 +191,7 @@ class TIndexedProperty {
 public:
     class Ref {
     public:
+        using ValueType = T;
         Ref(O *o, K k) : FOwner(o), FKey(k) {}
         operator T() const { return (FOwner->*Get)(FKey); }
         T operator()() const { return (FOwner->*Get)(FKey); }
@@ -216,6 +219,24 @@ public:
 private:
     O *FOwner;
 };
+
+// Two properties compare by their values. Each has its own (property,
+// value) operator, which C++20 also tries with the operands swapped; this
+// exact match is the better candidate than either.
+namespace vcl_detail {
+template <class P>
+concept PropertyValue = requires
+{
+    typename P::ValueType;
+}
+&&std::is_convertible_v<const P &, typename P::ValueType>;
+} // namespace vcl_detail
+
+template <vcl_detail::PropertyValue A, vcl_detail::PropertyValue B>
+bool operator==(const A &a, const B &b)
+{
+    return static_cast<typename A::ValueType>(a) == static_cast<typename B::ValueType>(b);
+}
 
 template <class O, class K, class T, T (O::*Get)(K) const>
 class TIndexedReadOnlyProperty {
