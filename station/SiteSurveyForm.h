@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-// Set by the library's scan-completion call-back (on its thread), taken by
+// Set by the scan-completion call-back (on the main thread), taken by
 // the survey's timer on the main thread.
 extern std::atomic<BOOL> m_bSurveyComplete;
 
