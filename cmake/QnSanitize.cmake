@@ -1,0 +1,29 @@
+# Sanitizer builds, each in its own folder (scripts/test --sanitize=..., scripts/fuzz):
+#   address  AddressSanitizer with UndefinedBehaviorSanitizer (and LeakSanitizer)
+#   thread   ThreadSanitizer
+#   fuzz     address and undefined, with libFuzzer's coverage; tests/fuzz links
+#            its targets against libFuzzer (clang only)
+set(QN_SANITIZE "" CACHE STRING "Sanitizer build: address, thread or fuzz (empty: none)")
+set_property(CACHE QN_SANITIZE PROPERTY STRINGS "" address thread fuzz)
+
+if(QN_SANITIZE STREQUAL "")
+  return()
+elseif(QN_SANITIZE STREQUAL "address")
+  set(qn_flags -fsanitize=address,undefined)
+elseif(QN_SANITIZE STREQUAL "thread")
+  set(qn_flags -fsanitize=thread)
+elseif(QN_SANITIZE STREQUAL "fuzz")
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QN_SANITIZE=fuzz needs clang (libFuzzer)")
+  endif()
+  set(qn_flags -fsanitize=address,undefined,fuzzer-no-link)
+else()
+  message(FATAL_ERROR "QN_SANITIZE: unknown sanitizer '${QN_SANITIZE}'")
+endif()
+
+# An undefined behaviour stops the program like any other finding.
+if(NOT QN_SANITIZE STREQUAL "thread")
+  list(APPEND qn_flags -fno-sanitize-recover=undefined)
+endif()
+add_compile_options(${qn_flags} -fno-omit-frame-pointer)
+add_link_options(${qn_flags})
