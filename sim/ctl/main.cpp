@@ -51,6 +51,14 @@ const char kUsage[] = "usage: qnsimctl [--pid PID] COMMAND [ARGUMENTS]\n"
                       "                              state, address, seconds associated\n"
                       "  station join|leave|wrongkey NAME  a station asks to join (wrongkey: with a\n"
                       "                              wrong key) or leaves\n"
+                      "  p2p list | p2p status       the Wi-Fi Direct peers; the driver's group and events\n"
+                      "  p2p add NAME KEY=VALUE...   a Wi-Fi Direct peer, keys as in the scenario\n"
+                      "  p2p set NAME KEY=VALUE...   change keys of a peer (Present=0 takes it out of range)\n"
+                      "  p2p remove NAME             the peer goes away for good\n"
+                      "  p2p request NAME            the peer asks to connect (or to join our group)\n"
+                      "  p2p leave NAME              the peer's user leaves our group\n"
+                      "  p2p forget NAME             the peer forgets its persistent group with us\n"
+                      "  p2p event CODE [PEER|N [N]] raise a Wi-Fi Direct driver event of any code\n"
                       "  post TITLE MSG [WPARAM LPARAM]  post to the top-level window titled TITLE\n"
                       "  event NAME                  signal the user's named event NAME, as the driver does\n"
                       "The world is the one of QNSIM_SCENARIO, else of --pid, else the only one running.\n"
@@ -215,7 +223,7 @@ int main(int argc, char **argv)
     const std::string cmd = argv[at];
     static const char *const kCommands[] = {"status",  "link",     "adapter",  "plug",   "unplug",  "ap",
                                             "radio",   "callback", "message",  "wps",    "suspend", "resume",
-                                            "session", "scenario", "enrollee", "softap", "station"};
+                                            "session", "scenario", "enrollee", "softap", "station", "p2p"};
     if (cmd == "post")
         return Post(argc - at - 1, argv + at + 1);
     if (cmd == "event")

@@ -2,6 +2,8 @@
 // QnWLAPI.dll.
 #include "sim/wlapi/Call.h"
 
+#include "sim/world/P2p.h"
+
 #include "sim/world/Certificates.h"
 #include "sim/world/Radio.h"
 
@@ -614,6 +616,9 @@ int QNWL_ConnectWPSProfileWithWifiDirectWpse(UCHAR bIsPersistent, const WIFIDIRE
     QNSIM_ENTER(QNWL_ConnectWPSProfileWithWifiDirectWpse, J::Args({Num(bIsPersistent), shown}));
     if (!pContent || pContent->Ssid.SsidLength > 32 || pContent->KeyLength > sizeof pContent->Key)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
+    // The credential of a group the driver is forming joins that group.
+    if (p2p::JoinWithCredential(world, *s, bIsPersistent, *pContent))
+        return J::Result(__func__, QNWL_ERROR_SUCCESS);
     WLANPROFILE p{};
     p.enumNetworkType = Ndis802_11Infrastructure;
     p.SSID = pContent->Ssid;
@@ -666,6 +671,11 @@ int QNWL_WlanDisconnect(void)
 int QNWL_WlanDisconnectEx(ULONG ulInterface)
 {
     QNSIM_ENTER(QNWL_WlanDisconnectEx, Num(ulInterface));
+    // Interface 1 is the Wi-Fi Direct one.
+    if (ulInterface == 1) {
+        p2p::LeaveQuietly(*s);
+        return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    }
     if (ulInterface != 0)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     world.Disconnect(*s, true);

@@ -1,7 +1,6 @@
-// The Wi-Fi Direct, Wi-Fi Display and WPS switches and records of
-// QnWLAPI.dll that the shell reads and writes: kept in the registry store
-// as a driver keeps them, returned as set. The status machines behind them
-// grow with their subsystems.
+// The Wi-Fi Display and WPS switches and records of QnWLAPI.dll that the
+// shell reads and writes: kept in the registry store as a driver keeps them,
+// returned as set. Wi-Fi Direct is in WifiDirect.cpp.
 #include "sim/wlapi/Call.h"
 
 using namespace sim;
@@ -73,60 +72,6 @@ int QNWL_IsSupportWiFiDirect(void)
     return J::Result(__func__, s->sc.winOS >= QNWL_WINOS_WIN8 ? QNWL_WIFIDIRECT_WIN8 : 1);
 }
 
-int QNWL_InitWifiDirect(HANDLE hEvent)
-{
-    QNSIM_ENTER(QNWL_InitWifiDirect, Handle(hEvent));
-    const AdapterState *a = world.CurrentAdapter(*s);
-    if (!hEvent || !a || !a->conf.wifiDirect)
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
-}
-
-int QNWL_DisableWifiDirect(void)
-{
-    QNSIM_ENTER(QNWL_DisableWifiDirect, "");
-    WIFIDIRECT_CONTROL c{};
-    Store::GetBlob("WiFiDirectControl", &c, sizeof c);
-    c.Flags = static_cast<UCHAR>(QnSetBits(c.Flags, WIFIDIRECT_CONTROL_Enable, 0));
-    Store::SetBlob("WiFiDirectControl", &c, sizeof c);
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
-}
-
-int QNWL_ReadWifiDirectControl(WIFIDIRECT_CONTROL *pControl)
-{
-    QNSIM_ENTER(QNWL_ReadWifiDirectControl, J::Out(pControl));
-    if (!pControl || !world.AdapterUsable(*s))
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    WIFIDIRECT_CONTROL c{};
-    Store::GetBlob("WiFiDirectControl", &c, sizeof c);
-    c.VendorSsidLength = std::min<ULONG>(c.VendorSsidLength, 32);
-    *pControl = c;
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
-}
-
-int QNWL_ReadWifiDirectFlag(BOOL *pbOn)
-{
-    QNSIM_ENTER(QNWL_ReadWifiDirectFlag, J::Out(pbOn));
-    if (!pbOn)
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    *pbOn = StoredFlag("WiFiDirectFlag") ? TRUE : FALSE;
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
-}
-
-int QNWL_WriteWifiDirectFlag(BOOL bOn)
-{
-    QNSIM_ENTER(QNWL_WriteWifiDirectFlag, Num(bOn));
-    Store::SetDword("WiFiDirectFlag", bOn ? 1 : 0);
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
-}
-
-int QNWL_StopWifiDirectGO(void)
-{
-    QNSIM_ENTER(QNWL_StopWifiDirectGO, "");
-    Store::SetDword("WiFiDirectGO", 0);
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
-}
-
 BOOL QNWL_IsSupportWiFiDisplay(void)
 {
     QNSIM_ENTER_PLAIN(QNWL_IsSupportWiFiDisplay, "");
@@ -187,27 +132,6 @@ int QNWL_WriteWDPUIConfig(const LONG *plShowWarning)
     if (!plShowWarning)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     Store::SetDword("WDPShowWarning", static_cast<DWORD>(*plShowWarning));
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
-}
-
-int QNWL_StartWifiDirectGO(void)
-{
-    QNSIM_ENTER(QNWL_StartWifiDirectGO, "");
-    const AdapterState *a = world.CurrentAdapter(*s);
-    // A group owner beside the station link needs the concurrent mode.
-    if (!a || !a->conf.wifiDirect || s->driverOpMode != OP_MODE_STA_WIFI_DIRECT || !s->hwRadio)
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    Store::SetDword("WiFiDirectGO", 1);
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
-}
-
-int QNWL_QueryWifiDirectStatus(WIFIDIRECT_STATUS *pStatus)
-{
-    QNSIM_ENTER(QNWL_QueryWifiDirectStatus, J::Out(pStatus));
-    if (!pStatus || !world.AdapterUsable(*s))
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    // No peer of the simulated world has raised an event.
-    std::memset(pStatus, 0, sizeof *pStatus);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 

@@ -3,6 +3,7 @@
 #include "sim/wlapi/Advanced.h"
 #include "sim/wlapi/Call.h"
 
+#include "sim/world/P2p.h"
 #include "sim/world/SoftAp.h"
 
 #include "platform/win32/SystemProvider.h"
@@ -230,6 +231,8 @@ int QNWL_OIDSetInfo(ULONG ulOid, const void *pData, ULONG ulLength)
     const BYTE *p = static_cast<const BYTE *>(pData);
     if (int result = 0; AdvancedOidSet(world, *s, ulOid, p, ulLength, result))
         return J::Result(__func__, result);
+    // The driver keeps every value (a query reads it back); some also act.
+    p2p::OidSet(world, *s, OidKey(ulOid), p, ulLength);
     s->oids[OidKey(ulOid)] = std::vector<BYTE>(p, p + ulLength);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
@@ -382,6 +385,7 @@ int QNWL_EnableDhcpServer(BOOL bSharing)
 {
     QNSIM_ENTER(QNWL_EnableDhcpServer, Num(bSharing));
     softap::SetDhcpServer(world, *s, true, bSharing != 0);
+    p2p::DhcpServerChanged(world, *s, true);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
@@ -389,6 +393,7 @@ int QNWL_DisableDhcpServer(void)
 {
     QNSIM_ENTER(QNWL_DisableDhcpServer, "");
     softap::SetDhcpServer(world, *s, false, false);
+    p2p::DhcpServerChanged(world, *s, false);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/win32/Paths.h"
 #include "platform/win32/Random.h"
 #include "platform/win32/Services.h"
+#include "sim/world/P2p.h"
 
 using namespace sim;
 using namespace simwl;
@@ -68,14 +69,7 @@ int QNWL_ReadWiFiDirectDeviceName(char *pszName)
     QNSIM_ENTER(QNWL_ReadWiFiDirectDeviceName, J::Out(pszName));
     if (!pszName)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    std::string name;
-    if (!Store::GetString("WiFiDirectDeviceName", name)) {
-        const AdapterState *a = world.CurrentAdapter(*s);
-        char text[32];
-        std::snprintf(text, sizeof text, "Quenor-%02X%02X", a ? a->conf.mac[4] : 0, a ? a->conf.mac[5] : 0);
-        name = text;
-    }
-    PutText(pszName, 64, name);
+    PutText(pszName, 64, p2p::DeviceName(*s));
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
@@ -123,30 +117,6 @@ int QNWL_ReadWiFiDirectDefaultWPAPSK(DEFAULT_WPA_PSK *pPsk)
     std::memset(pPsk, 0, sizeof *pPsk);
     std::memcpy(pPsk->Key, key.data(), key.size());
     pPsk->KeyLength = static_cast<ULONG>(key.size());
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
-}
-
-int QNWL_GetWifiDirectIP(WIFIDIRECT_IP_INFO *pInfo)
-{
-    QNSIM_ENTER(QNWL_GetWifiDirectIP, J::Out(pInfo));
-    if (!pInfo)
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    WIFIDIRECT_IP_INFO info{};
-    if (!Store::GetBlob("WiFiDirectIP", info.IpAddress, sizeof info.IpAddress))
-        return J::Result(__func__, QNWL_ERROR_WIFIDIRECT_NO_IP);
-    *pInfo = info;
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
-}
-
-int QNWL_SetWifiDirectIP(const UCHAR *pIpAddress)
-{
-    QNSIM_ENTER(QNWL_SetWifiDirectIP, pIpAddress
-                                          ? std::to_string(pIpAddress[0]) + "." + std::to_string(pIpAddress[1]) + "." +
-                                                std::to_string(pIpAddress[2]) + "." + std::to_string(pIpAddress[3])
-                                          : "null");
-    if (!pIpAddress)
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    Store::SetBlob("WiFiDirectIP", pIpAddress, 4);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
@@ -215,6 +185,19 @@ int QNWL_DeleteWifiDirectWpseProfile(const char *pszName)
     names.erase(it);
     SetWpseNames(names);
     Store::Delete(WpseKey(name).c_str());
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+}
+
+int QNWL_UpdateWifiDirectWpseProfileForDisconnect(const char *pszName)
+{
+    QNSIM_ENTER(QNWL_UpdateWifiDirectWpseProfileForDisconnect, J::Text(pszName, 128));
+    const std::string name = pszName ? FieldText(pszName, 128) : std::string();
+    WIFIDIRECT_WPSE_PROFILE p{};
+    if (!ValidProfileName(name) || !Store::GetBlob(WpseKey(name).c_str(), &p, sizeof p))
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    // Left by the user: not rejoined on its own again.
+    p.bDisconnect = 1;
+    Store::SetBlob(WpseKey(name).c_str(), &p, sizeof p);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 

@@ -3,6 +3,8 @@
 // run, the WPS version and the WPS 2.0 test bed.
 #include "sim/wlapi/Call.h"
 
+#include "sim/world/P2p.h"
+
 #include "platform/win32/Time.h"
 
 #include <algorithm>
@@ -35,6 +37,9 @@ int StoreFlag(const char *name, T value)
 int QNWL_SetWPSMode(WPS_MODE Mode)
 {
     QNSIM_ENTER(QNWL_SetWPSMode, ModeArg(Mode));
+    // Inside a Wi-Fi Direct group the negotiated peer is the counterpart.
+    if (p2p::StartGroupWps(world, *s, Mode))
+        return J::Result(__func__, QNWL_ERROR_SUCCESS);
     return J::Result(__func__, world.StartWps(*s, Mode) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 

@@ -1,5 +1,6 @@
 // The commands qnsimctl sends over the control socket (served in ControlServer.cpp).
 #include "sim/world/Journal.h"
+#include "sim/world/P2p.h"
 #include "sim/world/Profiles.h"
 #include "sim/world/Radio.h"
 #include "sim/world/SoftAp.h"
@@ -438,6 +439,9 @@ std::string World::RunCommand(const std::string &line)
         });
         return "ok";
     }
+
+    if (cmd == "p2p")
+        return p2p::Command(*this, s, std::vector<std::string>(a.begin() + 1, a.end()));
 
     return "error: unknown command " + cmd;
 }

@@ -186,6 +186,15 @@ void WriteSoftAp(std::string_view what)
     Append(escaped);
 }
 
+void WriteLine(std::string_view text)
+{
+    if (!std::getenv("QNSIM_JOURNAL"))
+        return;
+    std::string line;
+    AppendEscaped(line, text);
+    Append(line);
+}
+
 void WriteCommand(std::string_view command, std::string_view answer)
 {
     if (!std::getenv("QNSIM_JOURNAL"))

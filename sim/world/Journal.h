@@ -58,6 +58,8 @@ T Result(const char *entryPoint, T value)
 void WriteCallback(DWORD code, std::string_view profile, std::string_view ssid);
 // A window message posted to the library's window.
 void WriteMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+// Another outcome, written as it stands (e.g. "event WDStatusEvent 2 ...").
+void WriteLine(std::string_view text);
 // A qnsimctl command (tab-separated words) and the first word of its answer.
 void WriteCommand(std::string_view command, std::string_view answer);
 // What the simulated driver did of its own accord with its radio settings:

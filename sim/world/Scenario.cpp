@@ -815,11 +815,136 @@ void ApplyNetAdapterKey(NetAdapterConf &a, const Entry &e)
     }
 }
 
+bool Digits(const std::string &text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// WSC configuration-method words of a peer.
+bool ParseConfigMethods(std::string_view v, USHORT &out)
+{
+    long long number = 0;
+    if (ParseInt(v, number)) {
+        if (number < 0 || number > 0xFFFF)
+            return false;
+        out = static_cast<USHORT>(number);
+        return true;
+    }
+    static const std::pair<const char *, USHORT> kNames[] = {
+        {"label", 0x0004}, {"display", 0x0008}, {"pbc", 0x0080}, {"keypad", 0x0100}};
+    USHORT bits = 0;
+    for (const std::string &item : Split(v, '+')) {
+        USHORT bit = 0;
+        if (!LookupName(kNames, item, bit))
+            return false;
+        bits = static_cast<USHORT>(bits | bit);
+    }
+    out = bits;
+    return bits != 0;
+}
+
+void ApplyP2pPeerKey(P2pPeerConf &peer, const Entry &e)
+{
+    const Reader r{e};
+    const std::string k = Lower(e.key);
+    if (k == "name") {
+        peer.deviceName = r.Text(32);
+        if (peer.deviceName.empty())
+            Fail(e.line, "Name: empty");
+    } else if (k == "mac") {
+        peer.mac = r.Mac();
+        if (peer.mac[0] & 0x01)
+            Fail(e.line, "MAC: " + e.value + " is a multicast address");
+    } else if (k == "type") {
+        const std::vector<std::string> parts = Split(e.value, '-');
+        long long category = 0, sub = 0;
+        if (parts.size() != 3 || parts[1].size() != 8 ||
+            !std::all_of(parts[1].begin(), parts[1].end(), [](char c) { return std::isxdigit(c) != 0; }) ||
+            !ParseInt(parts[0], category) || category < 0 || category > 0xFFFF || !ParseInt(parts[2], sub) || sub < 0 ||
+            sub > 0xFFFF)
+            Fail(e.line, "Type: expected category-OUI-subcategory such as 7-0050F204-1");
+        peer.category = static_cast<USHORT>(category);
+        peer.subCategory = static_cast<USHORT>(sub);
+        for (size_t i = 0; i < 4; ++i)
+            peer.oui[i] = static_cast<BYTE>(std::stoul(parts[1].substr(2 * i, 2), nullptr, 16));
+    } else if (k == "configmethods") {
+        if (!ParseConfigMethods(e.value, peer.configMethods))
+            Fail(e.line, "ConfigMethods: expected a '+' list of PBC, Display, Keypad and Label, or a number");
+    } else if (k == "intent") {
+        peer.intent = static_cast<int>(r.Int(0, 15));
+    } else if (k == "go") {
+        peer.groupOwner = r.Bool();
+    } else if (k == "members") {
+        peer.members = Split(e.value, ',');
+    } else if (k == "persistent") {
+        peer.persistent = r.Bool();
+    } else if (k == "accept") {
+        peer.accept = r.Bool();
+    } else if (k == "pin" || k == "enterpin") {
+        const std::string pin = r.Text(8);
+        if ((pin.size() != 8 && pin.size() != 4) || !Digits(pin))
+            Fail(e.line, e.key + ": expected 8 or 4 digits");
+        (k == "pin" ? peer.pin : peer.enterPin) = pin;
+    } else if (k == "present") {
+        peer.present = r.Bool();
+    } else if (k == "legacy") {
+        peer.legacy = r.Bool();
+    } else if (k == "signal") {
+        peer.signal = static_cast<int>(r.Int(-120, 0));
+    } else {
+        Fail(e.line, "unknown key \"" + e.key + "\" of a [P2P.<name>] section");
+    }
+}
+
+void FinishP2pPeer(P2pPeerConf &peer, int line)
+{
+    if (peer.deviceName.empty())
+        peer.deviceName = peer.name.substr(0, 32);
+    if (std::all_of(peer.mac.begin(), peer.mac.end(), [](BYTE b) { return b == 0; }))
+        Fail(line, "peer " + peer.name + " has no MAC");
+    if (!peer.members.empty() && !peer.groupOwner)
+        Fail(line, "peer " + peer.name + " has members but is no group owner (GO=1)");
+}
+
+void ApplyP2pDeviceKey(P2pDeviceConf &d, const Entry &e)
+{
+    const Reader r{e};
+    const std::string k = Lower(e.key);
+    if (k == "intent")
+        d.intent = static_cast<int>(r.Int(0, 15));
+    else if (k == "vendorssid")
+        d.vendorSsid = r.Text(32);
+    else if (k == "configmethod")
+        d.configMethod = static_cast<int>(r.Int(0, 7));
+    else if (k == "tiebreaker")
+        d.tieBreaker = r.Bool();
+    else
+        Fail(e.line, "unknown key \"" + e.key + "\" of [P2P]");
+}
+
+// Members name peers of the world; a peer is in one group at most.
+void CheckP2pGroups(const std::vector<P2pPeerConf> &peers, int line)
+{
+    std::vector<std::string> taken;
+    for (const P2pPeerConf &p : peers)
+        for (const std::string &m : p.members) {
+            const auto it = std::find_if(peers.begin(), peers.end(), [&](const P2pPeerConf &o) { return o.name == m; });
+            if (it == peers.end())
+                Fail(line, "peer " + p.name + ": no peer named " + m);
+            if (it->groupOwner || it->name == p.name)
+                Fail(line, "peer " + p.name + ": " + m + " owns a group itself");
+            if (std::find(taken.begin(), taken.end(), m) != taken.end())
+                Fail(line, "peer " + m + " is a member of two groups");
+            taken.push_back(m);
+        }
+}
+
 Scenario Interpret(const std::vector<Section> &sections)
 {
     Scenario sc;
     bool sawAdapter = false;
     std::vector<int> netAdapterLines;
+    int p2pLine = 0;
     for (const Section &sec : sections) {
         if (IEquals(sec.name, "World")) {
             for (const Entry &e : sec.entries) {
@@ -892,6 +1017,10 @@ Scenario Interpret(const std::vector<Section> &sections)
                     sc.timing.wpsStepMs = v;
                 else if (k == "wpsholdms")
                     sc.timing.wpsHoldMs = v;
+                else if (k == "discoverms")
+                    sc.timing.discoverMs = v;
+                else if (k == "groupms")
+                    sc.timing.groupMs = v;
                 else
                     Fail(e.line, "unknown key \"" + e.key + "\" of [Timing]");
             }
@@ -986,6 +1115,20 @@ Scenario Interpret(const std::vector<Section> &sections)
         } else if (IEquals(sec.name, "Certificates")) {
             for (const Entry &e : sec.entries)
                 ApplyCertStoresKey(sc.certStores, e);
+        } else if (IEquals(sec.name, "P2P")) {
+            for (const Entry &e : sec.entries)
+                ApplyP2pDeviceKey(sc.p2p, e);
+        } else if (auto peer = Suffix(sec.name, "P2P")) {
+            P2pPeerConf conf;
+            conf.name = *peer;
+            for (const Entry &e : sec.entries)
+                ApplyP2pPeerKey(conf, e);
+            FinishP2pPeer(conf, sec.line);
+            for (const P2pPeerConf &other : sc.peers)
+                if (other.mac == conf.mac)
+                    Fail(sec.line, "two peers with the MAC " + MacText(conf.mac.data()));
+            sc.peers.push_back(std::move(conf));
+            p2pLine = sec.line;
         } else {
             Fail(sec.line, "unknown section [" + sec.name + "]");
         }
@@ -1004,6 +1147,7 @@ Scenario Interpret(const std::vector<Section> &sections)
                 Fail(netAdapterLines[i], "[NetAdapter." + a.name + "] has the GUID or connection name of [NetAdapter." +
                                              sc.netAdapters[j].name + "]");
     }
+    CheckP2pGroups(sc.peers, p2pLine);
     return sc;
 }
 
@@ -1194,6 +1338,32 @@ std::optional<AccessPointConf> ParseAccessPoint(const std::string &name,
         return std::nullopt;
     }
     return ap;
+}
+
+std::optional<P2pPeerConf>
+ParseP2pPeer(const std::string &name, const std::vector<std::pair<std::string, std::string>> &pairs, std::string &error)
+{
+    P2pPeerConf peer;
+    peer.name = name;
+    if (!ChangeP2pPeer(peer, pairs, error))
+        return std::nullopt;
+    return peer;
+}
+
+bool ChangeP2pPeer(P2pPeerConf &peer, const std::vector<std::pair<std::string, std::string>> &pairs, std::string &error)
+{
+    P2pPeerConf changed = peer;
+    try {
+        int n = 0;
+        for (const auto &[k, v] : pairs)
+            ApplyP2pPeerKey(changed, Entry{k, Unquote(Trim(v)), ++n});
+        FinishP2pPeer(changed, 0);
+    } catch (const Fault &f) {
+        error = f.what;
+        return false;
+    }
+    peer = std::move(changed);
+    return true;
 }
 
 } // namespace sim

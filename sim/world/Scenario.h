@@ -28,7 +28,10 @@
 //                and how long a pressed push button stays pressed),
 //                WpsStepMs (150: between two steps of a WPS exchange),
 //                WpsHoldMs (1500: how long a WPS failure shows before the
-//                run ends)
+//                run ends),
+//                DiscoverMs (250: between two Wi-Fi Direct peers found),
+//                GroupMs (150: a step of a Wi-Fi Direct negotiation, join or
+//                address)
 //   [Adapter] and [Adapter.<n>]: one adapter each
 //                Description, HardwareID, GUID ({...}), MAC (aa:bb:..),
 //                Present (1), Bands (bg | abg), N (1), AC (0), WPA (1),
@@ -112,6 +115,26 @@
 //                GUID, MAC, Enabled (1), Connected (1: its cable is in),
 //                Internet (1: its network reaches the Internet), Address
 //                (10.0.<n>.2; its mask is 255.255.255.0)
+//   [P2P]        this computer's Wi-Fi Direct device as the driver keeps it:
+//                Intent (7: the default group-owner intent, 0 to 15),
+//                VendorSSID (the group SSID suffix, at most 32 bytes),
+//                ConfigMethod (1: the 3-bit code of the control record),
+//                TieBreaker (0: the tie-breaker bit of the first
+//                negotiation; it toggles with every negotiation)
+//   [P2P.<name>] one Wi-Fi Direct peer (sim/world/P2p.h tells how it acts):
+//                Name (the device name, the section's name by default, at
+//                most 32 bytes), MAC (its device address), Type (primary
+//                device type "category-OUI-subcategory", 1-0050F204-1),
+//                ConfigMethods ('+' list of PBC, Display, Keypad, Label, or a
+//                number; PBC+Display+Keypad), Intent (7), GO (0: runs a group
+//                of its own), Members (peers in its group, names of other
+//                [P2P.x] sections), Persistent (1: keeps persistent groups),
+//                Accept (1: accepts connections; 0: its user rejects them),
+//                PIN (the PIN it shows, 8 digits, or 4),
+//                EnterPin (the PIN its user types when we show one; ours by
+//                default), Present (1: in range), Legacy (0: a station without
+//                Wi-Fi Direct that can only join a group we own),
+//                Signal (dBm, -50)
 #include "platform/win32/Types.h"
 
 #include <algorithm>
@@ -284,6 +307,34 @@ struct NetAdapterConf {
     std::array<BYTE, 4> address{};
 };
 constexpr size_t kMaxNetAdapters = 16;
+// A Wi-Fi Direct peer.
+struct P2pPeerConf {
+    std::string name;       // the section's name, how qnsimctl calls it
+    std::string deviceName; // at most 32 bytes
+    std::array<BYTE, 6> mac{};
+    USHORT category = 1;
+    std::array<BYTE, 4> oui{0x00, 0x50, 0xF2, 0x04};
+    USHORT subCategory = 1;
+    USHORT configMethods = 0x0188; // WSC bits: PBC, Display, Keypad
+    int intent = 7;
+    bool groupOwner = false;
+    std::vector<std::string> members;
+    bool persistent = true;
+    bool accept = true;
+    std::string pin = "12345670";
+    std::string enterPin; // empty: the PIN we show
+    bool present = true;
+    bool legacy = false;
+    int signal = -50;
+};
+
+// This computer's Wi-Fi Direct device.
+struct P2pDeviceConf {
+    int intent = 7;
+    std::string vendorSsid;
+    int configMethod = 1;
+    bool tieBreaker = false;
+};
 
 struct Timing {
     DWORD scanMs = 300;
@@ -297,6 +348,8 @@ struct Timing {
     DWORD wpsWalkMs = 120000;
     DWORD wpsStepMs = 150;
     DWORD wpsHoldMs = 1500;
+    DWORD discoverMs = 250; // between two Wi-Fi Direct peers found
+    DWORD groupMs = 150;    // a step of a Wi-Fi Direct negotiation, join or address
 };
 
 struct Scenario {
@@ -328,6 +381,8 @@ struct Scenario {
     SoftApConf softAp;
     std::vector<StationConf> stations;
     std::vector<NetAdapterConf> netAdapters;
+    P2pDeviceConf p2p;
+    std::vector<P2pPeerConf> peers;
 };
 
 // Reads the file. A missing file gives the default machine (one adapter, no
@@ -351,6 +406,14 @@ bool ChangeAccessPoint(AccessPointConf &ap, const std::vector<std::pair<std::str
 std::optional<EnrolleeConf> ParseEnrollee(const std::string &name,
                                           const std::vector<std::pair<std::string, std::string>> &pairs,
                                           std::string &error);
+// One Wi-Fi Direct peer from "key=value" pairs (qnsimctl's p2p add), and
+// changes of an existing one (p2p set); error names the bad key. The peer is
+// unchanged on error.
+std::optional<P2pPeerConf> ParseP2pPeer(const std::string &name,
+                                        const std::vector<std::pair<std::string, std::string>> &pairs,
+                                        std::string &error);
+bool ChangeP2pPeer(P2pPeerConf &peer, const std::vector<std::pair<std::string, std::string>> &pairs,
+                   std::string &error);
 
 // Why an AP may not use a channel with its standard; empty when it may.
 std::string ChannelFault(int channel, const std::string &standard);

@@ -7,6 +7,7 @@
 #include "platform/win32/Window.h"
 #include "sim/world/ControlProtocol.h"
 #include "sim/world/Journal.h"
+#include "sim/world/P2p.h"
 #include "sim/world/Profiles.h"
 #include "sim/world/SoftAp.h"
 
@@ -207,6 +208,7 @@ void World::Load()
         m_state.driverOpMode = stored;
     SeedProfiles(m_state.sc);
     softap::Load(*this, m_state);
+    p2p::Load(m_state);
 }
 
 void World::Reload()

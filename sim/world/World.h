@@ -63,6 +63,7 @@
 #include "platform/win32/SystemProvider.h"
 #include "platform/win32/Types.h"
 #include "sdk/QnWLAPI.h"
+#include "sim/world/P2pState.h"
 #include "sim/world/Radio.h"
 #include "sim/world/RadioSettings.h"
 #include "sim/world/Scenario.h"
@@ -248,6 +249,7 @@ public:
         ExtRegState extreg;
         radio::RadioState radio; // what the driver keeps of the radio settings (RadioModel.cpp)
         SoftApState softAp;      // the soft access point and the stations around it (SoftAp.h)
+        P2pState p2p;
     };
 
     // Holds the world's lock for its life.
