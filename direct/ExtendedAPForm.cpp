@@ -1,5 +1,8 @@
 #include "direct/ExtendedAPForm.h"
 
+#include "core/QnwlLib.h"
+#include "direct/ExtendedAPConfigFrame.h"
+#include "direct/ExtendedAPMacTableFrame.h"
 #include "ui/ResourceForm.h"
 
 TFormExtendedAP *FormExtendedAP = nullptr;
@@ -8,8 +11,8 @@ TFormExtendedAP::TFormExtendedAP(TComponent *AOwner) : TFormBase(AOwner)
 {
     Name = "FormExtendedAP";
 
-    FrameExtendedAPConfig = NewPage("FrameExtendedAPConfig", 172);
-    FrameExtendedAPMacTable = NewPage("FrameExtendedAPMacTable", 172);
+    FrameExtendedAPConfig = PlacePage(new TFrameExtendedAPConfig(this), 172);
+    FrameExtendedAPMacTable = PlacePage(new TFrameExtendedAPMacTable(this), 172);
 
     TabBtnConfig = NewTabButton("TabBtnConfig", 8);
     TabBtnMacTable = NewTabButton("TabBtnMacTable", 34);
@@ -18,6 +21,11 @@ TFormExtendedAP::TFormExtendedAP(TComponent *AOwner) : TFormBase(AOwner)
 
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormExtendedAP::SysBtnCloseClick);
+
+    TimerExtAPIPAddress =
+        NewTimer(this, "TimerExtAPIPAddress", 2000, Method(this, &TFormExtendedAP::TimerExtAPIPAddressTimer));
+    TimerExtAPMacTable =
+        NewTimer(this, "TimerExtAPMacTable", 2000, Method(this, &TFormExtendedAP::TimerExtAPMacTableTimer));
 
     OnCreate = Method(this, &TFormExtendedAP::FormCreate);
     OnShow = Method(this, &TFormExtendedAP::FormShow);
@@ -70,4 +78,26 @@ void TFormExtendedAP::TabBtnMacTableClick(TObject *Sender)
 void TFormExtendedAP::SysBtnCloseClick(TObject *Sender)
 {
     Hide();
+}
+
+void TFormExtendedAP::TimerExtAPIPAddressTimer(TObject *)
+{
+    TFrameExtendedAPConfig *page = FrameExtendedAPConfig;
+    SOFTAP_CONFIG config{};
+    if (QnCall(QNWLAPI.QNWL_ReadExtAPConfig, &config) == QNWL_ERROR_SUCCESS)
+        page->m_strIPAddress = extap::IpText(config);
+    page->lblIPAddress->Caption = page->m_strIPAddress;
+}
+
+void TFormExtendedAP::TimerExtAPMacTableTimer(TObject *)
+{
+    FrameExtendedAPMacTable->RefreshMacTable();
+}
+
+void TFormExtendedAP::Dispatch(TMessage &Message)
+{
+    switch (Message.Msg) {
+    case MSG_EXTAP_ICS_DONE: FrameExtendedAPConfig->BtnApply->Enabled = true; break;
+    default: TFormBase::Dispatch(Message); break;
+    }
 }

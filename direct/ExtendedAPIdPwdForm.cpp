@@ -1,58 +1,65 @@
 #include "direct/ExtendedAPIdPwdForm.h"
 
+#include "core/DebugLog.h"
 #include "core/QnwlLib.h"
+#include "direct/ExtendedAPConfigFrame.h"
 #include "ui/BaseForm.h"
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cstdio>
 #include <cstring>
 
 TFormExtendedAPIdPwd *FormExtendedAPIdPwd = nullptr;
 
 namespace {
 
-constexpr size_t kMaxSsid = 32;
-constexpr size_t kMinPassphrase = 8;
-constexpr size_t kMaxPassphrase = 63;
-constexpr size_t kHexKey = 64;
+constexpr int kMaxSsid = 32;
+constexpr int kMaxKey = 64;
 
-// A WPA2 key: 8 to 63 printable characters, or 64 hexadecimal digits.
-bool IsValidPsk(const std::string &key)
+void PutField(char *field, size_t size, const std::string &text, ULONG &length)
 {
-    if (key.size() == kHexKey)
-        return std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
-    if (key.size() < kMinPassphrase || key.size() > kMaxPassphrase)
-        return false;
-    return std::all_of(key.begin(), key.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+    const size_t n = std::min(text.size(), size);
+    std::memset(field, 0, size);
+    std::memcpy(field, text.data(), n);
+    length = static_cast<ULONG>(n);
 }
 
 } // namespace
+
+std::string DefaultSoftApSsid(const UCHAR mac[6])
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "SoftAP-%02X", static_cast<unsigned>((mac[5] + 1) % 256));
+    return text;
+}
 
 TFormExtendedAPIdPwd::TFormExtendedAPIdPwd(TComponent *AOwner) : TForm(AOwner)
 {
     Name = "FormExtendedAPIdPwd";
     BorderStyle = bsDialog;
     Position = poDesktopCenter;
-    ClientWidth = 320;
-    ClientHeight = 120;
+    ClientWidth = 340;
+    ClientHeight = 150;
     Caption = UIStr(STR_QNUI_MESSAGE);
 
-    lblSSIDText = NewLabel(this, "lblSSIDText", 16, 20, 90, 13);
+    lblDescriptionText = NewFixedLabel(this, "lblDescriptionText", 16, 12, 308, 30);
+    lblDescriptionText->WordWrap = true;
+    lblDescriptionText->Caption = UIStr(STR_EXTAP_DEFAULTVALUE);
+    lblSSIDText = NewLabel(this, "lblSSIDText", 16, 54, 90, 13);
     lblSSIDText->Caption = UIStr(STR_SSID);
-    editSSID = NewEdit(this, "editSSID", 110, 16, 194);
-    editSSID->MaxLength = static_cast<int>(kMaxSsid);
-    lblPSKKeyText = NewLabel(this, "lblPSKKeyText", 16, 50, 90, 13);
-    editPSKKey = NewEdit(this, "editPSKKey", 110, 46, 194);
-    editPSKKey->MaxLength = static_cast<int>(kHexKey);
+    editSSID = NewEdit(this, "editSSID", 110, 50, 214);
+    editSSID->MaxLength = kMaxSsid;
+    lblPSKKeyText = NewLabel(this, "lblPSKKeyText", 16, 84, 90, 13);
+    lblPSKKeyText->Caption = UIStr(STR_KEY_MATERIAL);
+    editPSKKey = NewEdit(this, "editPSKKey", 110, 80, 214);
+    editPSKKey->MaxLength = kMaxKey;
     editPSKKey->PasswordChar = '*';
 
-    BtnOK = NewButton(this, "BtnOK", 148, 84, 75, 25, UIStr(STR_OK));
+    BtnOK = NewButton(this, "BtnOK", 249, 114, 75, 25, UIStr(STR_OK));
     BtnOK->Default = true;
     BtnOK->OnClick = Method(this, &TFormExtendedAPIdPwd::BtnOKClick);
-    BtnCancel = NewButton(this, "BtnCancel", 229, 84, 75, 25, UIStr(STR_CANCEL));
-    BtnCancel->OnClick = Method(this, &TFormExtendedAPIdPwd::BtnCancelClick);
 
     OnShow = Method(this, &TFormExtendedAPIdPwd::FormShow);
 }
@@ -67,37 +74,38 @@ void TFormExtendedAPIdPwd::SetExtAPConfig(SOFTAP_CONFIG Config)
     m_ExtAPConfig = Config;
 }
 
-void TFormExtendedAPIdPwd::FormShow(TObject *Sender)
+void TFormExtendedAPIdPwd::FormShow(TObject *)
 {
-    const size_t ssidLength = std::min<size_t>(m_ExtAPConfig.SsidLength, sizeof m_ExtAPConfig.Ssid);
-    editSSID->Text = std::string(m_ExtAPConfig.Ssid, ssidLength);
-    const size_t keyLength = std::min<size_t>(m_ExtAPConfig.KeyLength, sizeof m_ExtAPConfig.Key);
-    editPSKKey->Text = std::string(m_ExtAPConfig.Key, keyLength);
+    UCHAR mac[6] = {};
+    if (QnCall(QNWLAPI.QNWL_QueryMacAddrs, mac) != QNWL_ERROR_SUCCESS)
+        DebugLog(1, "[QnUI] TFormExtendedAPIdPwd::FormShow: QNWL_QueryMacAddrs failed\n");
+    m_strSSID = DefaultSoftApSsid(mac);
+    editSSID->Text = m_strSSID;
 }
 
-void TFormExtendedAPIdPwd::BtnOKClick(TObject *Sender)
+bool TFormExtendedAPIdPwd::CheckValues()
 {
-    const std::string ssid = editSSID->Text;
-    const std::string key = editPSKKey->Text;
-    if (ssid.empty() || ssid.size() > kMaxSsid) {
-        ShowMessageBox(UIStr(STR_SSID), 0);
-        return;
+    m_strSSID = editSSID->Text;
+    if (const auto refusal = extap::SsidRefusal(m_strSSID)) {
+        ShowMessageBox(UIStr(*refusal), 0);
+        return false;
     }
-    if (!IsValidPsk(key)) {
-        ShowMessageBox(UIStr(STR_WPAPSK), 0);
-        return;
+    m_strPSK = editPSKKey->Text;
+    if (const auto refusal = extap::PskRefusal(m_strPSK)) {
+        ShowMessageBox(UIStr(*refusal), 0);
+        return false;
     }
-    std::memset(m_ExtAPConfig.Ssid, 0, sizeof m_ExtAPConfig.Ssid);
-    std::memcpy(m_ExtAPConfig.Ssid, ssid.data(), ssid.size());
-    m_ExtAPConfig.SsidLength = static_cast<ULONG>(ssid.size());
-    std::memset(m_ExtAPConfig.Key, 0, sizeof m_ExtAPConfig.Key);
-    std::memcpy(m_ExtAPConfig.Key, key.data(), key.size());
-    m_ExtAPConfig.KeyLength = static_cast<ULONG>(key.size());
-    QnCall(QNWLAPI.QNWL_WriteExtAPConfig, m_ExtAPConfig);
+    return true;
+}
+
+void TFormExtendedAPIdPwd::BtnOKClick(TObject *)
+{
+    if (!CheckValues())
+        return;
+    PutField(m_ExtAPConfig.Ssid, sizeof m_ExtAPConfig.Ssid, m_strSSID, m_ExtAPConfig.SsidLength);
+    PutField(m_ExtAPConfig.Key, sizeof m_ExtAPConfig.Key, m_strPSK, m_ExtAPConfig.KeyLength);
+    m_ExtAPConfig.MaxClientNumber = 8;
+    const int rc = QnCall(QNWLAPI.QNWL_WriteExtAPConfig, m_ExtAPConfig);
+    DebugLog(3, "[QnUI] TFormExtendedAPIdPwd::BtnOKClick: QNWL_WriteExtAPConfig return %d\n", rc);
     ModalResult = mrOk;
-}
-
-void TFormExtendedAPIdPwd::BtnCancelClick(TObject *Sender)
-{
-    ModalResult = mrCancel;
 }

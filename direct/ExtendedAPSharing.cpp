@@ -1,0 +1,204 @@
+#include "direct/ExtendedAPSharing.h"
+
+#include "core/DebugLog.h"
+#include "core/Helpers.h"
+#include "core/NetLookups.h"
+#include "core/QnwlLib.h"
+#include "direct/ExtendedAPConfigFrame.h"
+#include "platform/win32/Sync.h"
+#include "platform/win32/Time.h"
+#include "platform/win32/Window.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace extap {
+
+namespace {
+
+constexpr size_t kTextSize = 128;
+
+// The connection name of a record, always terminated.
+std::string NameOf(const ICS_ADAPTER_INFO &a)
+{
+    return std::string(a.szAdapterName, strnlen(a.szAdapterName, sizeof a.szAdapterName));
+}
+
+bool Enabled(const ICS_ADAPTER_INFO &a)
+{
+    return (a.dwAdapterStatus & ICS_ADAPTER_STATUS_ENABLED) != 0;
+}
+
+bool Own(const ICS_ADAPTER_INFO &a)
+{
+    return a.dwAdapterType == ICS_ADAPTER_TYPE_WLAQUENOR;
+}
+
+// Adapters that never share nor take part: IEEE 1394 and Bluetooth.
+bool Excluded(const ICS_ADAPTER_INFO &a)
+{
+    return a.dwAdapterType == ICS_ADAPTER_TYPE_1394 || IsBluetoothConnection(a.szAdapterName);
+}
+
+std::string Description(const ICS_ADAPTER_INFO &a)
+{
+    char desc[kTextSize] = {};
+    GetDevDescFromNetName(a.szAdapterName, desc);
+    return std::string(desc, strnlen(desc, sizeof desc));
+}
+
+bool ReachesInternet(const ICS_ADAPTER_INFO &a)
+{
+    ICSMGR_ADAPTER_ENTRY entry{};
+    if (GetICSMGRAdaptersInfo(a.szAdapterName, &entry) != 0)
+        return false;
+    entry.szAdapterName[sizeof entry.szAdapterName - 1] = 0;
+    return IsConnectToInternet(entry.szAdapterName) != 0;
+}
+
+struct IcsJob {
+    ICS_ADAPTER_INFO wan;
+    std::optional<ICS_ADAPTER_INFO> lan;
+    HWND notify;
+    UINT done;
+};
+
+DWORD ExecuteEnableICSThread(LPVOID param)
+{
+    std::unique_ptr<IcsJob> job(static_cast<IcsJob *>(param));
+    DebugLog(3, "[QnUI] --> ExecuteEnableICSThread\n");
+    if (QnCall(QNWLAPI.QNWL_IsEnableICS)) {
+        DebugLog(3, "[QnUI] ExecuteEnableICSThread: QNWL_DisableDhcpServer return %d\n",
+                 QnCall(QNWLAPI.QNWL_DisableDhcpServer));
+        DebugLog(3, "[QnUI] ExecuteEnableICSThread: QNWL_DisableICS return %d\n", QnCall(QNWLAPI.QNWL_DisableICS));
+    } else {
+        DebugLog(3, "[QnUI] ExecuteEnableICSThread: QNWL_DisableDhcpServer return %d\n",
+                 QnCall(QNWLAPI.QNWL_DisableDhcpServer));
+    }
+    const int rc = QnCall(QNWLAPI.QNWL_EnableICS, static_cast<const ICS_ADAPTER_INFO *>(&job->wan),
+                          static_cast<const ICS_ADAPTER_INFO *>(job->lan ? &*job->lan : nullptr), ULONG{1}, ULONG{0});
+    DebugLog(3, "[QnUI] ExecuteEnableICSThread: QNWL_EnableICS return %d\n", rc);
+    Sleep(1000);
+    StartEnableDHCPThread();
+    if (job->notify)
+        PostMessageA(job->notify, job->done, 0, 0);
+    DebugLog(3, "[QnUI] <-- ExecuteEnableICSThread\n");
+    return 0;
+}
+
+} // namespace
+
+SharingState &Sharing()
+{
+    static SharingState state;
+    return state;
+}
+
+bool SameAdapter(const ICS_ADAPTER_INFO &a, const ICS_ADAPTER_INFO &b)
+{
+    return NameOf(a) == NameOf(b);
+}
+
+int GetAdapters(TFrameExtendedAPConfig *page, ULONG port)
+{
+    SharingState &st = Sharing();
+    const int winOS = QnCall(QNWLAPI.QNWL_GetWinOS);
+    const bool supported = winOS >= QNWL_WINOS_WIN8 ? port >= 2 : port == 2 || port == 4;
+    if (!supported) {
+        DebugLog(1, "[QnUI] GetAdapters: port %lu is not supported\n", static_cast<unsigned long>(port));
+        return kAdaptersPortNotSupported;
+    }
+
+    ADAPTER_INFO virtualPort{};
+    QnCall(QNWLAPI.QNWL_GetVMPortStatusByPort, &virtualPort, port);
+    page->m_szVirtualAdapterId = kVirtualWiFiPortMark;
+    if (winOS >= QNWL_WINOS_WIN8 && port == 2 && QnCall(QNWLAPI.QNWL_QueryOPMode) == 2)
+        page->m_szVirtualAdapterId += "_SAP";
+
+    const int asked = QnCall(QNWLAPI.QNWL_GetAdaptersInfo, ULONG{0}, static_cast<ICS_ADAPTER_INFO *>(nullptr), ULONG{1},
+                             kVirtualWiFiPortMark);
+    const ULONG count = asked > 0 ? std::min(static_cast<ULONG>(asked), kMaxAdapters) : 0;
+    try {
+        st.adapters.assign(count, ICS_ADAPTER_INFO{});
+    } catch (const std::bad_alloc &) {
+        DebugLog(1, "[QnUI] GetAdapters: out of memory\n");
+        return kAdaptersNoMemory;
+    }
+    if (count > 0) {
+        const int read =
+            QnCall(QNWLAPI.QNWL_GetAdaptersInfo, count, st.adapters.data(), ULONG{1}, kVirtualWiFiPortMark);
+        st.adapters.resize(read > 0 ? std::min(static_cast<ULONG>(read), count) : 0);
+    }
+    for (ICS_ADAPTER_INFO &a : st.adapters)
+        a.szAdapterName[sizeof a.szAdapterName - 1] = 0;
+
+    char lanDesc[kTextSize] = {};
+    char driverKey[kTextSize] = {};
+    std::memcpy(driverKey, virtualPort.DriverKey, sizeof driverKey - 1);
+    GetDevDescFromNetID(driverKey, lanDesc);
+    lanDesc[sizeof lanDesc - 1] = 0;
+
+    int usable = 0;
+    bool wanFound = false;
+    bool lanFound = false;
+    for (const ICS_ADAPTER_INFO &a : st.adapters) {
+        if (!Enabled(a) || Excluded(a))
+            continue;
+        if (Own(a)) {
+            if (lanDesc[0] == 0 || !st.lanAdapter || NameOf(a) == lanDesc)
+                st.lanAdapter = a;
+            if (a.dwAdapterStatus & ICS_ADAPTER_STATUS_ICS_LAN)
+                lanFound = true;
+        } else {
+            if (IsVMport(a.szAdapterName))
+                continue;
+            if (a.dwAdapterStatus & ICS_ADAPTER_STATUS_WAN_CANDIDATE)
+                wanFound = true;
+        }
+        ++usable;
+    }
+    if (usable < 2) {
+        DebugLog(3, "[QnUI] GetAdapters: %d usable adapters\n", usable);
+        return kAdaptersTooFew;
+    }
+    if (wanFound && !lanFound)
+        return kAdaptersDone;
+
+    page->cBoxWAN->Items->Clear();
+    page->m_nCurAdapter = 0;
+    bool previous = false;
+    for (size_t i = 0; i < st.adapters.size(); ++i) {
+        const ICS_ADAPTER_INFO &a = st.adapters[i];
+        if (!Enabled(a) || Own(a) || Excluded(a) || IsVMport(a.szAdapterName))
+            continue;
+        const int item =
+            page->cBoxWAN->Items->AddObject(Description(a), reinterpret_cast<TObject *>(static_cast<std::intptr_t>(i)));
+        if (st.curWanAdapter && SameAdapter(*st.curWanAdapter, a)) {
+            page->m_nCurAdapter = item;
+            previous = true;
+        } else if (!previous && ReachesInternet(a)) {
+            page->m_nCurAdapter = item;
+        }
+    }
+    return kAdaptersDone;
+}
+
+bool StartEnableICSThread(const ICS_ADAPTER_INFO &wan, const std::optional<ICS_ADAPTER_INFO> &lan, HWND notify,
+                          UINT done)
+{
+    auto job = std::make_unique<IcsJob>(IcsJob{wan, lan, notify, done});
+    HANDLE thread = CreateThread(nullptr, 0, ExecuteEnableICSThread, job.get(), 0, nullptr);
+    if (!thread) {
+        DebugLog(1, "[QnUI] ExecuteEnableICSThread could not start\n");
+        return false;
+    }
+    job.release();
+    CloseHandle(thread);
+    return true;
+}
+
+} // namespace extap

@@ -1,0 +1,280 @@
+// The soft access point through the program's windows on a world of its
+// own: the AP-client switch with its SSID and key prompt, the extended-AP
+// window starting the access point and sharing the wired adapter's
+// connection, stations joining, refused and leaving in the client table, the
+// station switch taking it off the air; and the values the page refuses.
+#include "core/NetLookups.h"
+#include "core/QnwlLib.h"
+#include "direct/ExtendedAPConfigFrame.h"
+#include "direct/ExtendedAPForm.h"
+#include "direct/ExtendedAPIdPwdForm.h"
+#include "direct/ExtendedAPMacTableFrame.h"
+#include "platform/vcl/Vcl.h"
+#include "shell/MainForm.h"
+#include "tests/shell/ModesFixture.h"
+#include "tests/support/RunProgram.h"
+#include "ui/ResourceForm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kWorld = R"([SoftAP]
+Subnet=127.0.47
+Channel=11
+[Station.Phone]
+MAC=02:5A:00:00:00:01
+Name=Alice-Phone
+Join=0
+[Station.Tablet]
+MAC=02:5A:00:00:00:02
+Name=Living-Room-Tablet
+Join=0
+[Station.Laptop]
+MAC=02:5A:00:00:00:03
+Name=Guest-Laptop
+Key=guessing-the-key
+Join=0
+[NetAdapter.Internet]
+Kind=Ethernet
+Description=Onboard Gigabit Ethernet Controller
+ConnectionName=Local Area Connection
+Internet=1
+[NetAdapter.Bluetooth]
+Kind=Bluetooth
+Description=Bluetooth Personal Area Network Device
+ConnectionName=Bluetooth Network Connection
+)";
+
+constexpr const char *kKey = "correct-horse-42";
+
+class SoftAp : public modes::AdapterWorld {
+protected:
+    void SetUp() override
+    {
+        AdapterWorld::SetUp();
+        // The prompt is answered by the test that brings it up.
+        softApAnswer = mrNone;
+        Start(modes::Scenario(51, "Admin=1\n", "", kWorld));
+        ASSERT_NE(FormMain, nullptr);
+        ASSERT_NE(FormExtendedAP, nullptr);
+        config = FormExtendedAP->FrameExtendedAPConfig;
+        table = FormExtendedAP->FrameExtendedAPMacTable;
+    }
+
+    // qnsimctl's answer, "" when it failed.
+    std::string Ctl(const std::vector<std::string> &args)
+    {
+        std::vector<std::string> argv{(std::filesystem::path(QN_BIN_DIR) / "qnsimctl").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string out;
+        testsupport::RunOptions options;
+        options.output = &out;
+        options.whileWaiting = [] { Application->ProcessMessages(); };
+        return testsupport::RunProgram(argv, options) == 0 ? out : std::string();
+    }
+
+    // The station's row of "station list": key=value words.
+    std::map<std::string, std::string> Station(const std::string &name)
+    {
+        std::map<std::string, std::string> row;
+        std::string out = Ctl({"station", "list"});
+        std::replace(out.begin(), out.end(), '\t', '\n');
+        std::istringstream rows(out);
+        for (std::string line; std::getline(rows, line);) {
+            if (line.rfind(name + " ", 0) != 0)
+                continue;
+            std::istringstream words(line);
+            for (std::string w; words >> w;)
+                if (const size_t eq = w.find('='); eq != std::string::npos)
+                    row[w.substr(0, eq)] = w.substr(eq + 1);
+        }
+        return row;
+    }
+
+    // MAC -> authentication text of the table's rows.
+    std::map<std::string, std::string> Rows() const
+    {
+        std::map<std::string, std::string> rows;
+        for (int i = 0; i < table->lvMacList->Items->Count; ++i) {
+            TListItem *item = table->lvMacList->Items->Item[i];
+            rows[item->Caption] = item->SubItems->Strings[0];
+        }
+        return rows;
+    }
+
+    bool JournalHas(const std::string &text, size_t from = 0)
+    {
+        const std::vector<std::string> lines = Journal();
+        for (size_t i = from; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    void OpenWindow()
+    {
+        FormMain->BtnExtendedAPClick(nullptr);
+        ASSERT_TRUE(Pump([] { return FormExtendedAP->Visible; }));
+    }
+
+    TFrameExtendedAPConfig *config = nullptr;
+    TFrameExtendedAPMacTable *table = nullptr;
+};
+
+TEST_F(SoftAp, StartedFromTheWindowStationsJoinAndLeaveSharingIsRecordedAndTheStationSwitchStopsIt)
+{
+    // No settings stored: the switch to AP-client mode asks for them.
+    bool prompted = false;
+    Watch(10ms, [&] {
+        if (FormExtendedAPIdPwd->Visible && FormExtendedAPIdPwd->ModalResult == mrNone && !prompted) {
+            prompted = true;
+            FormExtendedAPIdPwd->editPSKKey->Text = kKey;
+            FormExtendedAPIdPwd->BtnOK->Click();
+        }
+    });
+    FormMain->OnTraySwitchAPClientMode(nullptr);
+    ASSERT_TRUE(prompted);
+    UCHAR mac[6] = {};
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_QueryMacAddrs, mac), QNWL_ERROR_SUCCESS);
+    const std::string ssid = DefaultSoftApSsid(mac);
+    EXPECT_TRUE(JournalHas("QNWL_WriteExtAPConfig(\"" + ssid + "\"")) << ssid;
+    EXPECT_TRUE(JournalHas("QNWL_SetAndWriteOPMode(2)"));
+    ASSERT_TRUE(Pump([] { return FormMain->BtnExtendedAP->Visible; }));
+
+    // The page shows what the prompt stored and offers the wired adapter,
+    // the only one besides the access point that can share.
+    OpenWindow();
+    EXPECT_EQ(std::string(config->editSSID->Text), ssid);
+    EXPECT_EQ(std::string(config->editPSKKey->Text), kKey);
+    ASSERT_EQ(config->cBoxWAN->Items->Count, 1);
+    EXPECT_EQ(std::string(config->cBoxWAN->Text), "Onboard Gigabit Ethernet Controller");
+
+    size_t mark = Mark();
+    config->BtnApply->Click();
+    EXPECT_FALSE(FormExtendedAP->Visible);
+    EXPECT_TRUE(JournalHas("QNWL_HostedNetworkSetup(\"" + ssid + "\"", mark));
+    EXPECT_FALSE(config->BtnApply->Enabled) << "while sharing is switched over";
+    ASSERT_TRUE(Pump([&] { return config->BtnApply->Enabled; }));
+    EXPECT_TRUE(JournalHas("QNWL_EnableICS(\"Local Area Connection\"", mark));
+    ASSERT_TRUE(Pump([&] { return JournalHas("QNWL_EnableDhcpServer(1)", mark); }));
+    EXPECT_NE(Ctl({"softap"}).find("sharing=\"Local Area Connection\">"), std::string::npos) << Ctl({"softap"});
+    EXPECT_EQ(GetServiceStatus("SharedAccess"), 4) << "the sharing service runs";
+
+    // Phone and tablet know the key; the guest's laptop does not.
+    OpenWindow();
+    FormExtendedAP->TabBtnMacTable->Click();
+    const std::map<std::string, std::string> joined = {{"02-5A-00-00-00-01", "Authenticated"},
+                                                       {"02-5A-00-00-00-02", "Authenticated"}};
+    EXPECT_TRUE(Pump([&] { return Rows() == joined; }, 15s)) << Rows().size();
+    EXPECT_NE(std::string(table->lblBSSID->Caption), "00-00-00-00-00-00");
+    EXPECT_TRUE(Pump([&] { return JournalHas("softap station Laptop 02:5A:00:00:00:03 refused"); }));
+    for (const auto &[name, host] : {std::pair{"Phone", "Alice-Phone"}, std::pair{"Tablet", "Living-Room-Tablet"}}) {
+        SCOPED_TRACE(name);
+        std::map<std::string, std::string> row;
+        EXPECT_TRUE(Pump([&] { return (row = Station(name)).count("ip") != 0; }));
+        EXPECT_EQ(row["name"], std::string("\"") + host + "\"");
+        EXPECT_EQ(row["ip"].rfind("127.0.47.", 0), 0u) << row["ip"];
+        EXPECT_TRUE(row.count("seconds"));
+    }
+    EXPECT_EQ(Station("Laptop")["state"], "away");
+
+    // The access point's own address reaches the configuration page.
+    FormExtendedAP->TabBtnConfig->Click();
+    EXPECT_TRUE(Pump([&] { return config->lblIPAddress->Caption == "127.0.47.1"; }, 5s))
+        << std::string(config->lblIPAddress->Caption);
+
+    FormExtendedAP->TabBtnMacTable->Click();
+    ASSERT_FALSE(Ctl({"station", "leave", "Tablet"}).empty());
+    EXPECT_TRUE(Pump([&] { return Rows().size() == 1 && Rows().count("02-5A-00-00-00-01"); }, 10s));
+
+    // Applying again with the same adapter sets the access point up again
+    // but leaves sharing as it is.
+    FormExtendedAP->TabBtnConfig->Click();
+    mark = Mark();
+    config->BtnApply->Click();
+    EXPECT_TRUE(JournalHas("QNWL_HostedNetworkSetup(", mark));
+    Settle(300ms);
+    EXPECT_FALSE(JournalHas("QNWL_EnableICS(", mark));
+    EXPECT_TRUE(config->BtnApply->Enabled);
+
+    // Back to station mode: off the air, sharing off, the table empty.
+    OpenWindow();
+    FormExtendedAP->TabBtnMacTable->Click();
+    FormMain->OnTraySwitchSTAMode(nullptr);
+    EXPECT_TRUE(JournalHas("QNWL_HostedNetworkStopUsing("));
+    EXPECT_FALSE(FormExtendedAP->Visible);
+    EXPECT_TRUE(Pump([&] { return table->lvMacList->Items->Count == 0; }, 10s));
+    EXPECT_EQ(std::string(table->lblBSSID->Caption), "00-00-00-00-00-00");
+    EXPECT_NE(Ctl({"softap"}).find("state=off"), std::string::npos);
+    EXPECT_NE(Ctl({"softap"}).find("sharing=off"), std::string::npos);
+}
+
+struct Entry {
+    const char *name;
+    std::string ssid;
+    std::string key;
+    std::string clients;
+    TUIStrId refusal; // STR_OK: accepted
+    ULONG clientsWritten = 0;
+};
+
+TEST_F(SoftAp, ThePageRefusesWhatTheRecordCannotHoldWithItsMessages)
+{
+    QNWLAPI.bMaxClientNumber = 1;
+    OpenWindow();
+    ASSERT_TRUE(config->editClientNumber->Visible);
+    const std::string euro = "\xE2\x82\xAC";
+    std::string elevenEuros;
+    for (int i = 0; i < 11; ++i)
+        elevenEuros += euro;
+    std::string fortyAccents;
+    for (int i = 0; i < 40; ++i)
+        fortyAccents += "\xC3\xA9";
+    const std::string hex64(64, 'a');
+    const std::vector<Entry> cases = {
+        {"EmptySsid", "", kKey, "8", STR_ADHOCINPUTSSID},
+        {"SsidOf33Bytes", elevenEuros, kKey, "8", STR_ADHOCINPUTSSID},
+        {"KeyOfSeven", "Cafe", "1234567", "8", STR_MSGWPA2PSKKEYINVALID},
+        {"Key64WithNonHex", "Cafe", hex64.substr(0, 63) + "g", "8", STR_MSGWPA2PSKKEYINVALID},
+        {"KeyOf80Bytes", "Cafe", fortyAccents, "8", STR_MSGWPA2PSKKEYINVALID},
+        {"NoClients", "Cafe", kKey, "0", STR_EXTAP_INVALID_MAXCLIENT},
+        {"NineClients", "Cafe", kKey, "9", STR_EXTAP_INVALID_MAXCLIENT},
+        {"Key63AnyCharacters", "Cafe", std::string(62, ' ') + "~", "3", STR_OK, 3},
+        {"Key64Hex", "Cafe", hex64, "1", STR_OK, 1},
+        {"EmptyClientsMeanEight", "Cafe", kKey, "", STR_OK, 8},
+    };
+    for (const Entry &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWindow();
+        config->editSSID->Text = c.ssid;
+        config->editPSKKey->Text = c.key;
+        config->editClientNumber->Text = c.clients;
+        messages.clear();
+        const size_t mark = Mark();
+        config->BtnApply->Click();
+        if (c.refusal != STR_OK) {
+            EXPECT_EQ(messages, std::vector<std::string>{UIStr(c.refusal)});
+            EXPECT_FALSE(JournalHas("QNWL_WriteExtAPConfig(", mark));
+            EXPECT_FALSE(JournalHas("QNWL_HostedNetworkSetup(", mark));
+            EXPECT_TRUE(FormExtendedAP->Visible) << "the page stays open";
+        } else {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_TRUE(JournalHas(
+                "QNWL_WriteExtAPConfig(\"Cafe\", ********, " + std::to_string(c.clientsWritten) + ")", mark));
+            EXPECT_TRUE(JournalHas("QNWL_HostedNetworkSetup(\"Cafe\"", mark));
+            ASSERT_TRUE(Pump([&] { return config->BtnApply->Enabled; }));
+        }
+    }
+}
+
+} // namespace
