@@ -522,6 +522,7 @@ void TFormMain::FormDestroy(TObject *)
 
     CreateEventAndStartThread(1);
     StopWiFiDisplayEventThread();
+    WaitForEventThreadsToEnd();
 
     DebugLog(3, "[QnUI] TFormMain::FormDestroy ---> QNWL_DeInitial\n");
     QnCall(QNWLAPI.QNWL_DeInitial);

@@ -242,6 +242,9 @@ public:
     void TimerCheckCardTimer(TObject *Sender);
     // Ends the Wi-Fi Display event thread; only at shut-down.
     void StopWiFiDisplayEventThread();
+    // Lets stopped event threads end, for a short while: at exit nothing of
+    // the process may go while they still run.
+    void WaitForEventThreadsToEnd();
 
     // Controls and layout.
     void BtnProfileClick(TObject *Sender);

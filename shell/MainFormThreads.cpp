@@ -98,8 +98,9 @@ DWORD EventThreadRoutine(LPVOID parameter)
         ResetEvent(event);
     }
     CloseHandle(event);
-    t.handle = nullptr;
     t.Log(3, " <-- " + name + "\n");
+    // Last: whoever waits for the thread to end may go on from here.
+    t.handle = nullptr;
     return 0;
 }
 
@@ -207,6 +208,12 @@ void TFormMain::StopWiFiDisplayEventThread()
         s_wiFiDisplayThread.stop = 1;
         SetEvent(event);
     }
+}
+
+void TFormMain::WaitForEventThreadsToEnd()
+{
+    WaitWhileStopping(s_wiFiDirectThread);
+    WaitWhileStopping(s_wiFiDisplayThread);
 }
 
 void TFormMain::StartInitWiFidirectThread()

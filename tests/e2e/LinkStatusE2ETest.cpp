@@ -36,12 +36,16 @@ TEST_F(E2ELinkStatus, ConnectedLinkShowsAndLosingItClearsTheLocalAddressOnce)
         << ReadFile(folder.Journal());
     ASSERT_TRUE(program.WaitForLog("[TFormLinkInfo][SetLocalIPToDriver] SetIP=192.168.10.", kStart));
 
+    // A tick between the association and the address may have cleared it
+    // already; what counts is what losing the link does.
+    const size_t journalBefore = ReadFile(folder.Journal()).size();
     ASSERT_EQ(SimCtl({"ap", "remove", "Home"}), 0);
     ASSERT_TRUE(program.WaitForLog("[QnUI][WDP] clean local IP", kStart)) << program.Log();
     // Two more ticks of the poller while the link stays down.
     const size_t ticks = Count(program.Log(), kTick);
     ASSERT_TRUE(WaitForCount(program, kTick, ticks + 2, 10s));
-    EXPECT_EQ(Count(ReadFile(folder.Journal()), "QNWL_OIDSetInfo(0xFFF10701, 4 bytes:00000000"), 1u)
+    EXPECT_EQ(Count(ReadFile(folder.Journal()).substr(journalBefore), "QNWL_OIDSetInfo(0xFFF10701, 4 bytes:00000000"),
+              1u)
         << ReadFile(folder.Journal());
     EXPECT_EQ(Count(program.Log(), "[QnUI][WDP] clean local IP"), 1u);
 
