@@ -114,9 +114,9 @@ class Client {
 public:
     explicit Client(Settings s) : m_settings(std::move(s))
     {
-        const sim::WiFiDisplaySpec spec = sim::World::Instance().WiFiDisplay();
-        m_answerKeepAlive = spec.answerKeepAlive;
-        m_journalFrames = spec.journalFrames;
+        const sim::WiFiDisplayConf conf = sim::World::Instance().WiFiDisplay();
+        m_answerKeepAlive = conf.answerKeepAlive;
+        m_journalFrames = conf.journalFrames;
     }
 
     void Run()

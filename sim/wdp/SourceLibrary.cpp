@@ -105,8 +105,8 @@ class SessionRun {
 public:
     SessionRun(std::shared_ptr<Session> s, Offer offer) : m_s(std::move(s)), m_offer(offer)
     {
-        const sim::WiFiDisplaySpec spec = sim::World::Instance().WiFiDisplay();
-        m_keepAliveMs = spec.keepAliveMs ? spec.keepAliveMs : static_cast<DWORD>(m_offer.keepAliveSeconds) * 1000;
+        const sim::WiFiDisplayConf conf = sim::World::Instance().WiFiDisplay();
+        m_keepAliveMs = conf.keepAliveMs ? conf.keepAliveMs : static_cast<DWORD>(m_offer.keepAliveSeconds) * 1000;
     }
 
     void Run()

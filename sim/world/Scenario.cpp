@@ -661,9 +661,9 @@ std::optional<std::string> Suffix(const std::string &section, std::string_view p
 }
 
 // "1920x1080@60" or "1920x1080@60/32".
-DisplayModeSpec ParseDisplayMode(const Entry &e, std::string_view text)
+DisplayModeConf ParseDisplayMode(const Entry &e, std::string_view text)
 {
-    DisplayModeSpec m;
+    DisplayModeConf m;
     unsigned w = 0, h = 0, hz = 0, bpp = 32;
     char tail = 0;
     const std::string t(Trim(text));
@@ -678,7 +678,7 @@ DisplayModeSpec ParseDisplayMode(const Entry &e, std::string_view text)
     return m;
 }
 
-void ApplyWiFiDisplayKey(WiFiDisplaySpec &w, const Entry &e)
+void ApplyWiFiDisplayKey(WiFiDisplayConf &w, const Entry &e)
 {
     const Reader r{e};
     const std::string k = Lower(e.key);

@@ -260,16 +260,16 @@ struct CertStores {
     std::vector<std::string> notExportable;
 };
 
-struct DisplayModeSpec {
+struct DisplayModeConf {
     DWORD width = 0;
     DWORD height = 0;
     DWORD bitsPerPixel = 32;
     DWORD frequency = 60;
 };
 
-struct WiFiDisplaySpec {
+struct WiFiDisplayConf {
     std::string address = "127.0.0.1";
-    std::vector<DisplayModeSpec> displayModes{{1920, 1080, 32, 60}, {1280, 720, 32, 60}};
+    std::vector<DisplayModeConf> displayModes{{1920, 1080, 32, 60}, {1280, 720, 32, 60}};
     DWORD keepAliveMs = 0;
     bool answerKeepAlive = true;
     bool journalFrames = false;
@@ -377,7 +377,7 @@ struct Scenario {
     std::vector<ProfileConf> profiles;
     std::vector<EnrolleeConf> enrollees;
     CertStores certStores;
-    WiFiDisplaySpec wifiDisplay;
+    WiFiDisplayConf wifiDisplay;
     SoftApConf softAp;
     std::vector<StationConf> stations;
     std::vector<NetAdapterConf> netAdapters;

@@ -476,12 +476,12 @@ std::vector<QnDisplayMode> World::DisplayModes()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<QnDisplayMode> out;
-    for (const DisplayModeSpec &m : m_state.sc.wifiDisplay.displayModes)
+    for (const DisplayModeConf &m : m_state.sc.wifiDisplay.displayModes)
         out.push_back(QnDisplayMode{m.width, m.height, m.bitsPerPixel, m.frequency});
     return out;
 }
 
-WiFiDisplaySpec World::WiFiDisplay()
+WiFiDisplayConf World::WiFiDisplay()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_state.sc.wifiDisplay;

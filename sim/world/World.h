@@ -375,7 +375,7 @@ public:
     std::vector<QnDisplayMode> DisplayModes() override;
 
     // The scenario's Wi-Fi Display settings, a copy.
-    WiFiDisplaySpec WiFiDisplay();
+    WiFiDisplayConf WiFiDisplay();
 
     World(const World &) = delete;
     World &operator=(const World &) = delete;

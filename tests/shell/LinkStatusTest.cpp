@@ -328,7 +328,13 @@ TEST_P(AntennaRows, OneRowPerReceiveChain)
         EXPECT_EQ(c->Visible, chains >= 3) << c->Name();
 }
 
-INSTANTIATE_TEST_SUITE_P(Chains, AntennaRows, ::testing::Values(1, 2, 3));
+std::string ChainsName(const ::testing::TestParamInfo<int> &info)
+{
+    static const char *const kNames[] = {"", "OneChain", "TwoChains", "ThreeChains"};
+    return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, AntennaRows, ::testing::Values(1, 2, 3), ChainsName);
 
 // Who may press which feature button.
 struct ButtonRow {
