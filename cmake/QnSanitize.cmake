@@ -6,8 +6,9 @@
 set(QN_SANITIZE "" CACHE STRING "Sanitizer build: address, thread or fuzz (empty: none)")
 set_property(CACHE QN_SANITIZE PROPERTY STRINGS "" address thread fuzz)
 
+set(qn_flags)
 if(QN_SANITIZE STREQUAL "")
-  return()
+  # A plain build: no flags.
 elseif(QN_SANITIZE STREQUAL "address")
   set(qn_flags -fsanitize=address,undefined)
 elseif(QN_SANITIZE STREQUAL "thread")
@@ -21,9 +22,11 @@ else()
   message(FATAL_ERROR "QN_SANITIZE: unknown sanitizer '${QN_SANITIZE}'")
 endif()
 
-# An undefined behaviour stops the program like any other finding.
-if(NOT QN_SANITIZE STREQUAL "thread")
-  list(APPEND qn_flags -fno-sanitize-recover=undefined)
+if(qn_flags)
+  # An undefined behaviour stops the program like any other finding.
+  if(NOT QN_SANITIZE STREQUAL "thread")
+    list(APPEND qn_flags -fno-sanitize-recover=undefined)
+  endif()
+  add_compile_options(${qn_flags} -fno-omit-frame-pointer)
+  add_link_options(${qn_flags})
 endif()
-add_compile_options(${qn_flags} -fno-omit-frame-pointer)
-add_link_options(${qn_flags})
