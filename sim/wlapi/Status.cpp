@@ -323,6 +323,8 @@ int QNWL_ReadExtAPConfig(SOFTAP_CONFIG *pConfig)
     if (Store::GetBlob("ExtAPConfig", &c, sizeof c)) {
         c.SsidLength = std::min<ULONG>(c.SsidLength, 32);
         c.KeyLength = std::min<ULONG>(c.KeyLength, 64);
+    } else {
+        c.MaxClientNumber = 8; // the driver's default
     }
     const Ipv4 ip = softap::Address(*s);
     std::memcpy(c.IpAddress, ip.data(), 4);

@@ -9,9 +9,11 @@
 #include "direct/ExtendedAPForm.h"
 #include "direct/ExtendedAPIdPwdForm.h"
 #include "direct/ExtendedAPMacTableFrame.h"
+#include "direct/ExtendedAPSharing.h"
 #include "platform/vcl/Vcl.h"
 #include "shell/MainForm.h"
 #include "tests/shell/ModesFixture.h"
+#include "tests/support/NamedCases.h"
 #include "tests/support/RunProgram.h"
 #include "ui/ResourceForm.h"
 
@@ -64,7 +66,13 @@ protected:
         AdapterWorld::SetUp();
         // The prompt is answered by the test that brings it up.
         softApAnswer = mrNone;
-        Start(modes::Scenario(51, "Admin=1\n", "", kWorld));
+        // What the process remembers of sharing, as a fresh start has it.
+        extap::Sharing() = {};
+    }
+
+    void StartWorld(const std::string &sections)
+    {
+        Start(modes::Scenario(51, "Admin=1\n", "", sections));
         ASSERT_NE(FormMain, nullptr);
         ASSERT_NE(FormExtendedAP, nullptr);
         config = FormExtendedAP->FrameExtendedAPConfig;
@@ -121,6 +129,14 @@ protected:
         return false;
     }
 
+    // Apply's sharing worker has ended, with the DHCP server it starts.
+    void WaitForSharingWorker(size_t mark)
+    {
+        ASSERT_TRUE(Pump([&] { return config->BtnApply->Enabled; }));
+        if (JournalHas("QNWL_EnableICS(", mark))
+            ASSERT_TRUE(Pump([&] { return JournalHas("QNWL_EnableDhcpServer(", mark); }));
+    }
+
     void OpenWindow()
     {
         FormMain->BtnExtendedAPClick(nullptr);
@@ -133,6 +149,7 @@ protected:
 
 TEST_F(SoftAp, StartedFromTheWindowStationsJoinAndLeaveSharingIsRecordedAndTheStationSwitchStopsIt)
 {
+    StartWorld(kWorld);
     // No settings stored: the switch to AP-client mode asks for them.
     bool prompted = false;
     Watch(10ms, [&] {
@@ -164,9 +181,9 @@ TEST_F(SoftAp, StartedFromTheWindowStationsJoinAndLeaveSharingIsRecordedAndTheSt
     EXPECT_FALSE(FormExtendedAP->Visible);
     EXPECT_TRUE(JournalHas("QNWL_HostedNetworkSetup(\"" + ssid + "\"", mark));
     EXPECT_FALSE(config->BtnApply->Enabled) << "while sharing is switched over";
-    ASSERT_TRUE(Pump([&] { return config->BtnApply->Enabled; }));
+    WaitForSharingWorker(mark);
     EXPECT_TRUE(JournalHas("QNWL_EnableICS(\"Local Area Connection\"", mark));
-    ASSERT_TRUE(Pump([&] { return JournalHas("QNWL_EnableDhcpServer(1)", mark); }));
+    EXPECT_TRUE(JournalHas("QNWL_EnableDhcpServer(1)", mark));
     EXPECT_NE(Ctl({"softap"}).find("sharing=\"Local Area Connection\">"), std::string::npos) << Ctl({"softap"});
     EXPECT_EQ(GetServiceStatus("SharedAccess"), 4) << "the sharing service runs";
 
@@ -230,6 +247,8 @@ struct Entry {
 
 TEST_F(SoftAp, ThePageRefusesWhatTheRecordCannotHoldWithItsMessages)
 {
+    StartWorld(kWorld);
+    const BOOL shown = QNWLAPI.bMaxClientNumber;
     QNWLAPI.bMaxClientNumber = 1;
     OpenWindow();
     ASSERT_TRUE(config->editClientNumber->Visible);
@@ -272,9 +291,81 @@ TEST_F(SoftAp, ThePageRefusesWhatTheRecordCannotHoldWithItsMessages)
             EXPECT_TRUE(JournalHas(
                 "QNWL_WriteExtAPConfig(\"Cafe\", ********, " + std::to_string(c.clientsWritten) + ")", mark));
             EXPECT_TRUE(JournalHas("QNWL_HostedNetworkSetup(\"Cafe\"", mark));
-            ASSERT_TRUE(Pump([&] { return config->BtnApply->Enabled; }));
+            WaitForSharingWorker(mark);
         }
     }
+    QNWLAPI.bMaxClientNumber = shown;
 }
+
+// Which adapters the page offers to share and which one it proposes.
+struct ChoiceCase {
+    const char *name;
+    std::string adapters; // [NetAdapter.*] sections
+    std::vector<std::string> offered;
+    std::string proposed;     // "" when nothing is
+    std::string applied = {}; // chosen and applied, then proposed on the next visit
+};
+QN_CASE_PRINTS_ITS_NAME(ChoiceCase)
+
+class SharingChoice : public SoftAp, public ::testing::WithParamInterface<ChoiceCase> {};
+
+std::string Wired(const std::string &name, const std::string &description, const std::string &more)
+{
+    return "[NetAdapter." + name + "]\nKind=Ethernet\nDescription=" + description + "\nConnectionName=" + name +
+           " Connection\n" + more;
+}
+
+TEST_P(SharingChoice, OffersTheAdaptersThatCanShareAndProposesOne)
+{
+    const ChoiceCase &c = GetParam();
+    StartWorld(c.adapters);
+    OpenWindow();
+    std::vector<std::string> offered;
+    for (int i = 0; i < config->cBoxWAN->Items->Count; ++i)
+        offered.push_back(config->cBoxWAN->Items->Strings[i]);
+    EXPECT_EQ(offered, c.offered);
+    EXPECT_EQ(std::string(config->cBoxWAN->Text), c.proposed);
+
+    config->editSSID->Text = "Cafe";
+    config->editPSKKey->Text = kKey;
+    if (!c.applied.empty())
+        config->cBoxWAN->ItemIndex = config->cBoxWAN->Items->IndexOf(c.applied);
+    const size_t mark = Mark();
+    config->BtnApply->Click();
+    EXPECT_TRUE(JournalHas("QNWL_HostedNetworkSetup(\"Cafe\"", mark));
+    WaitForSharingWorker(mark);
+    // With nothing to share the access point runs alone.
+    EXPECT_EQ(JournalHas("QNWL_EnableICS(", mark), !c.offered.empty());
+    if (!c.applied.empty()) {
+        OpenWindow();
+        EXPECT_EQ(std::string(config->cBoxWAN->Text), c.applied);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, SharingChoice,
+    ::testing::Values(ChoiceCase{"TheLaterOfTwoReachingTheInternetThenTheApplied",
+                                 Wired("A", "Ethernet A", "Internet=1\n") + Wired("B", "Ethernet B", "Internet=1\n"),
+                                 {"Ethernet A", "Ethernet B"},
+                                 "Ethernet B",
+                                 "Ethernet A"},
+                      ChoiceCase{"TheFirstWhenNoneIsConnected",
+                                 Wired("A", "Ethernet A", "Connected=0\n") + Wired("B", "Ethernet B", "Connected=0\n"),
+                                 {"Ethernet A", "Ethernet B"},
+                                 "Ethernet A"},
+                      ChoiceCase{
+                          "NeverBluetoothFirewireVirtualOrDisabled",
+                          Wired("Wired", "Onboard Ethernet", "Internet=1\n") +
+                              "[NetAdapter.Bt]\nKind=Bluetooth\nDescription=Bluetooth PAN\nConnectionName=Bt\n"
+                              "[NetAdapter.Fw]\nKind=IEEE1394\nDescription=1394 Net Adapter\nConnectionName=Fw\n"
+                              "[NetAdapter.Vw]\nKind=VirtualWiFi\nDescription=Virtual Miniport\nConnectionName=Vw\n" +
+                              Wired("Off", "Disabled Ethernet", "Enabled=0\n"),
+                          {"Onboard Ethernet"},
+                          "Onboard Ethernet"},
+                      ChoiceCase{"NoneBesidesTheOwnAdapter",
+                                 "[NetAdapter.Bt]\nKind=Bluetooth\nDescription=Bluetooth PAN\nConnectionName=Bt\n",
+                                 {},
+                                 ""}),
+    testsupport::CaseName{});
 
 } // namespace
