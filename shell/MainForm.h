@@ -237,6 +237,8 @@ public:
     BOOL CreateMyDACL(SECURITY_ATTRIBUTES *attributes);
     DWORD CreateEventAndStartThread(int type) override;
     void InitWiFidirect(BOOL bEnable) override;
+    void EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFiDirectFlag, BOOL bPopDeviceNameSetting,
+                                   BOOL bWriteWiFiDirectFlag) override;
     void TimerShoworHideWiFiDirectLabelTimer(TObject *Sender);
     void TimerWiFiDirectWakeUpControlTimer(TObject *Sender);
     void TimerCheckCardTimer(TObject *Sender);

@@ -222,6 +222,14 @@ void TFormMain::StartInitWiFidirectThread()
         CloseHandle(thread);
 }
 
+void TFormMain::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFiDirectFlag, BOOL bPopDeviceNameSetting,
+                                          BOOL bWriteWiFiDirectFlag)
+{
+    if (FormWiFiDirect)
+        FormWiFiDirect->EnableOrDisableWiFiDirect(bWiFiDirect, bReadWiFiDirectFlag, bPopDeviceNameSetting,
+                                                  bWriteWiFiDirectFlag);
+}
+
 void TFormMain::InitWiFidirect(BOOL bEnable)
 {
     DebugLog(3, "[QnUI] TFormMain::InitWiFidirect() ---> CreateWiFiDirectStatusEvent\n");

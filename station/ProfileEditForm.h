@@ -21,6 +21,7 @@
 #include "sdk/QnWLAPI.h"
 #include "station/ProfileEditWPSPage.h"
 #include "station/WpaInfo.h"
+#include "station/WpsCodes.h"
 #include "ui/BaseForm.h"
 #include "ui/QnImage.h"
 
@@ -40,6 +41,19 @@ class TFrameProfileEditEAPFast;
 class TFrameProfileEditWAPICert;
 class TFrameProfileEditSSO;
 class TFrameProfileEditAdvanced;
+class TFrameProfileEditWPSPin;
+class TFrameProfileEditWPSProfile;
+class TFrameProfileEditExtregWPSProfile;
+
+// One row of the WPS AP table.
+struct _SITE_WPS_INFO_EX {
+    std::string m_strSSID;
+    BYTE bssid[6] = {};
+    std::string strChannel;
+    // The device password ID text ("ID : 0x0004" marks push button); empty
+    // when unknown.
+    std::string strDevPasswordId;
+};
 
 class TFormProfileEdit : public TFormBase {
 public:
@@ -62,13 +76,16 @@ public:
     TFrameProfileEditAdvanced *FrameProfileEditAdvanced = nullptr;
     TFrameProfileEditWPS *FrameProfileEditWPS = nullptr;
     TFrameProfileEditWPSConnect *FrameProfileEditWPSConnect = nullptr;
-    // The WPS PIN, registrar-profile and external-registrar profile pages;
-    // null until the WPS engine provides them (the walk then stays put).
-    TFrameBase *FrameProfileEditWPSPin = nullptr;
-    TFrameBase *FrameProfileEditWPSProfile = nullptr;
-    TFrameBase *FrameProfileEditExtregWPSProfile = nullptr;
+    TFrameProfileEditWPSPin *FrameProfileEditWPSPin = nullptr;
+    TFrameProfileEditWPSProfile *FrameProfileEditWPSProfile = nullptr;
+    TFrameProfileEditExtregWPSProfile *FrameProfileEditExtregWPSProfile = nullptr;
+    // The WPS engine's timers (ProfileEditWps*.cpp say what each does).
+    TTimer *TimerWPSStatus = nullptr;
+    TTimer *TimerWPSTwoMin = nullptr;
+    TTimer *TimerWPSNDISMediaDisconnected = nullptr;
     // The hardware push-button poll: on while the adapter is present.
     TTimer *TimerWPSHWPBC = nullptr;
+    TTimer *TimerWPSConnectStatus = nullptr;
 
     // ---- Editing state ----
     int m_bNewProfile = 0;
@@ -130,22 +147,58 @@ public:
     WAPI_CERT_TABLE m_WAPICertTable{};
     int m_nCertSelIndex = -1;
 
-    // ---- WPS state (the WPS engine's) ----
+    // ---- WPS engine state ----
+    // Method 1 PIN, 2 push button; role 0 enrollee, 1 registrar, 2 external
+    // registrar.
+    int m_nWPSMode = 2;
+    int m_nConfigMode = 0;
+    // The PIN, kept as its digits (leading zeros count).
+    std::string m_strPinCode;
+    // The credentials of the run (registrar: handed out; enrollee: received),
+    // and the copy taken when received credentials were stored.
+    WPS_PROFILE m_profileWps{};
+    WPS_PROFILE m_profileWpsSaved{};
+    int m_nSavedConfigMode = 0;
+    BOOL m_bAutoSelect = 0;
+    // The chosen WPS AP: its row in the table (-1 none) and the row itself.
+    int m_nCurSelItem = -1;
+    int m_nWPSApCount = 0;
+    const _SITE_WPS_INFO_EX *m_pWPSApList = nullptr;
+    // The automatic PIN walk has started its two-minute limit.
+    BOOL m_bRescan = 0;
+    BOOL m_bProbeReqIE = 1;
+    BOOL m_bAssociateIE = 1;
+    // 0 only channels 1 to 14, 1 only above 14, 2 both.
+    int m_nPreferWPSAPPhyType = 2;
+    int m_nWPSAPChannel = 1;
+    BYTE m_WPSBssid[6] = {};
+    // The WPS APs' scan entries in the scan list's layout, index-aligned with
+    // the table.
+    std::vector<BYTE> m_pWPSBssidList;
+    ULONG m_ulWPSBssidListSize = 0x10000;
+    std::vector<_SITE_WPS_INFO_EX> m_WPSApTable;
+    // The station's WPS version: 0x10 1.0, 0x20 2.0.
+    ULONG m_dwWPSVersion = 0x10;
+    BOOL m_bConfigSTA = 0;
+    BOOL m_bUseEnrolleeList = 0;
+    BYTE m_EnrolleeMac[6] = {};
+    BOOL m_bEnrolleeSelected = 0;
+    BOOL m_bIsExtregRunning = 0;
+    // The chosen AP's elements (the registrar's checks, the UUID).
+    IE_INFO m_ieInfo{};
     // An enrollee was found by the external registrar.
     std::atomic<BOOL> m_bEnableConfigSTA{0};
-    int m_bConfigSTA = 0;
     int m_bRegistrarProfile = 0;
+    std::string m_strExtRegProfileName;
+    BOOL m_bScanAfterEAPConfig = 0;
+    int m_nScanCntAfterEAPConfig = 0;
+    ULONG m_lHwPbc = 0;
+    int m_nSecCount = 0;
+    BOOL m_bHwPbcPressed = 0;
     // BSSID of the network just connected.
     BYTE m_ConnectedBssid[6] = {};
-    ULONG m_ulWPSVersion = 0x10;
     // The last external-registrar progress text.
     std::string m_strExtRegStatus;
-    std::string m_strExtRegProfileName;
-    WPS_MODE m_WpsMode{};
-    WPS_PROFILE m_WpsProfile{};
-    std::string m_strWpsPin;
-    // WPS method of the running session: 1 PIN, 2 PBC, 0 none.
-    int m_nWPSMode = 0;
 
     // ---- Handlers ----
     void FormCreate(TObject *Sender);
@@ -154,7 +207,11 @@ public:
     void SysBtnCloseClick(TObject *Sender);
     void BtnProfileNextClick(TObject *Sender);
     void BtnProfileBackClick(TObject *Sender);
+    void TimerWPSStatusTimer(TObject *Sender);
+    void TimerWPSTwoMinTimer(TObject *Sender);
+    void TimerWPSNDISMediaDisconnectedTimer(TObject *Sender);
     void TimerWPSHWPBCTimer(TObject *Sender);
+    void TimerWPSConnectStatusTimer(TObject *Sender);
 
     // ---- Entry paths and the pages' fills ----
     void ResetProfileFields();
@@ -192,14 +249,38 @@ public:
     // hands the library).
     void BuildProfileRecord(WLANPROFILE &record) const;
 
-    // ---- WPS engine ----
+    // ---- WPS engine (ProfileEditWps.cpp, ProfileEditWpsStatus.cpp,
+    //      ProfileEditWpsResult.cpp) ----
+    // Rebuilds the WPS AP table from the BSSID repository; TRUE when it
+    // holds an AP.
+    int UpdateWPSAPList();
+    // The start sequences of the connect page's buttons.
+    void OnPbcConnect();
+    void OnPinConnect();
+    // The external registrar configures a station (both start sequences).
+    void ExtRegConfigSta(TFrameProfileEditWPSConnect *page);
+    BOOL StartWpsRoutine();
+    BOOL StopWpsRoutine(BOOL bHideBar);
+    BOOL StopWpsTimers();
+    void SetWpsProgress(int percent);
+    // One poll of the run's status; FALSE when the query failed.
+    BOOL UpdateWpsStatus();
+    BOOL HwPbcConnect();
+    // Ends a running WPS session.
+    void OnWpsDisconnect();
+    void WriteBackWpsProfiletoRegistry();
+    BOOL ModifyProfileForWPS2();
+    void SaveWpsCredentialsAsProfiles();
+    // The verification scan after a run and the connect that follows it;
+    // the site survey runs them after each completed scan while
+    // m_bScanAfterEAPConfig is set.
+    void ScanRoutineAfterEAPConfig();
+    void ConnectRoutineAfterEAPConfig();
+    // The adapter is connected to the network of the first stored credential.
+    BOOL CheckWpsLinkProfile();
     // External-registrar progress (status code, low byte used). Main thread:
     // the library's call-back hands the codes over in order.
     void OnExtRegWpsMessage(int nStatus);
-    // Ends a running WPS session.
-    void OnWpsDisconnect();
-    // The WPS access points of the scan list; TRUE when there is one.
-    int UpdateWPSAPList();
 
 private:
     // The scan-copy buffer the SSID list is read from.
@@ -215,6 +296,24 @@ private:
     void ResetThresholdControls();
     // Shows the first page of an opening.
     void ShowFirstPage(TFrameBase *page);
+
+    // WPS helpers.
+    // The station's link and Wi-Fi Direct cleared before a run.
+    void WpsSwitchOffWiFiDirect();
+    void WpsDisconnect();
+    // The registrar's checks of the chosen AP; false when the user cancelled.
+    bool RegistrarChecks(const NDIS_WLAN_BSSID_EX *entry);
+    // The scan entry of row `index` of m_pWPSBssidList (copied, fixed part
+    // only), false when there is none.
+    bool WpsEntry(int index, std::vector<BYTE> &entry) const;
+    void SetWpsStatusText(const std::string &text);
+    void ApplyNextAp(wps::NextAp variant, bool &restarted);
+    void OnWpsSuccess();
+    void OnWpsFailureEnd();
+    // The poll's normal interval (200 ms, 500 ms for the external registrar).
+    unsigned m_nWpsStatusInterval = 200;
+    // The full width of the progress bar, taken at the first use.
+    int m_nWpsBarWidth = -1;
 
     // Flow helpers (ProfileEditFlow.cpp).
     bool FromSiteSurvey() const;
@@ -239,6 +338,8 @@ private:
     void NextFromSso();
     void NextFromAdvanced();
     void NextFromWps();
+    void NextFromWpsPin();
+    void NextFromWpsProfile();
     void BackFromSso();
     void BackFromAdvanced();
 };
@@ -257,3 +358,7 @@ bool ProfileNameNumberTooLarge(const std::string &name, const std::string &prefi
 // The progress text of an external-registrar status code (low byte) in a
 // session of the given WPS method.
 std::string ExtRegWpsStatusText(int nStatus, int nWPSMode);
+
+// The WPS status line of a status word: the PIN or PBC prefix and the code's
+// text.
+std::string WpsStatusText(ULONG statusWord);

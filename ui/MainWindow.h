@@ -91,6 +91,11 @@ public:
 
     // ---- Wi-Fi Direct and Wi-Fi Display ----
     virtual void InitWiFidirect(BOOL bEnable) = 0;
+    // Switches Wi-Fi Direct on or off through the Wi-Fi Direct window; a
+    // station connection switches it off first with (FALSE, FALSE, FALSE,
+    // TRUE).
+    virtual void EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFiDirectFlag, BOOL bPopDeviceNameSetting,
+                                           BOOL bWriteWiFiDirectFlag) = 0;
     virtual void SetEnableWiFiDirectAfterInit(BOOL enable) = 0;
     // 0 starts the Wi-Fi Direct event thread, 1 stops it, 2 starts the Wi-Fi
     // Display one.

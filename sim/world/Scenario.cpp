@@ -416,8 +416,12 @@ void FinishAp(AccessPointConf &ap, int line)
     const bool psk = std::any_of(ap.auth.begin(), ap.auth.end(), [](ApAuth a) {
         return a == ApAuth::WpaPsk || a == ApAuth::Wpa2Psk || a == ApAuth::WpaNone;
     });
-    if (psk && (ap.key.size() < 8 || ap.key.size() > 63))
-        Fail(line, "access point " + ap.name + ": a pass phrase has 8 to 63 characters");
+    // A pass phrase, or the 64 hexadecimal digits of the key itself.
+    const bool hexKey = ap.key.size() == 64 && std::all_of(ap.key.begin(), ap.key.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c));
+    });
+    if (psk && !hexKey && (ap.key.size() < 8 || ap.key.size() > 63))
+        Fail(line, "access point " + ap.name + ": a pass phrase has 8 to 63 characters, a key 64 hexadecimal digits");
     // Default ciphers follow the security when none were given.
     if (ap.ciphers.size() == 1 && ap.ciphers[0] == Cipher::None) {
         const ApAuth a = ap.auth.front();
