@@ -9,12 +9,15 @@
 #include "station/ProfileEditCodes.h"
 #include "station/ProfileEditControls.h"
 #include "station/ProfileEditEAPFastPage.h"
+#include "station/ProfileEditExtregWPSProfilePage.h"
 #include "station/ProfileEditForm.h"
 #include "station/ProfileEditKeyPage.h"
 #include "station/ProfileEditSSOPage.h"
 #include "station/ProfileEditSecurityPage.h"
 #include "station/ProfileEditServerCertPage.h"
 #include "station/ProfileEditWAPICertPage.h"
+#include "station/ProfileEditWPSPinPage.h"
+#include "station/ProfileEditWPSProfilePage.h"
 #include "station/ProfileEditWirelessPage.h"
 #include "station/SiteSurveyForm.h"
 #include "ui/MessageHelpers.h"
@@ -165,6 +168,14 @@ void TFormProfileEdit::BtnProfileNextClick(TObject *Sender)
         NextFromAdvanced();
     else if (page == FrameProfileEditWPS)
         NextFromWps();
+    else if (page == FrameProfileEditWPSPin)
+        NextFromWpsPin();
+    else if (page == FrameProfileEditWPSProfile)
+        NextFromWpsProfile();
+    else if (page == FrameProfileEditExtregWPSProfile)
+        GoToWpsConnect();
+    else if (page == FrameProfileEditWPSConnect)
+        SaveWpsCredentialsAsProfiles();
 }
 
 void TFormProfileEdit::NextFromWireless()
@@ -343,7 +354,7 @@ void TFormProfileEdit::NextFromWps()
     connect.BtnPIN->Enabled = true;
     connect.BtnPBC->Enabled = true;
     connect.BtnFinish->Enabled = false;
-    if (m_nWPSMode == 1) {
+    if (m_nWPSMode == 1 || FrameProfileEditWPS->chBoxExternalRegistrar->Checked) {
         m_bRegistrarProfile = 0;
         if (Go(FrameProfileEditWPSPin))
             BtnProfileBack->Enabled = true;
@@ -351,6 +362,45 @@ void TFormProfileEdit::NextFromWps()
     }
     if (Go(FrameProfileEditWPSConnect)) {
         FocusIfPossible(connect.BtnPBC);
+        BtnProfileBack->Enabled = true;
+        BtnProfileNext->Enabled = false;
+    }
+}
+
+void TFormProfileEdit::NextFromWpsPin()
+{
+    if (!FrameProfileEditWPSPin->CheckEditPinCode()) {
+        DebugLog(3, "[QnUI] CheckEditPinCode() return FALSE\n");
+        return;
+    }
+    TFrameBase *next = m_bConfigSTA               ? static_cast<TFrameBase *>(FrameProfileEditExtregWPSProfile)
+                       : m_bRegistrarProfile == 1 ? static_cast<TFrameBase *>(FrameProfileEditWPSProfile)
+                                                  : nullptr;
+    if (!next) {
+        GoToWpsConnect();
+        return;
+    }
+    if (Go(next)) {
+        BtnProfileBack->Enabled = true;
+        BtnProfileNext->Enabled = true;
+    }
+}
+
+void TFormProfileEdit::NextFromWpsProfile()
+{
+    FrameProfileEditWPSProfile->SaveWpsProfile();
+    if (m_nAuthMode == AUTH_OPEN && m_nEncryption == ENC_NONE) {
+        ShowMessageBox(UIStr(STR_WPS_REGISTRAR_OPENNONE), 0);
+        GoToWpsConnect();
+        return;
+    }
+    if (Go(FrameProfileEditKey))
+        BtnProfileBack->Enabled = true;
+}
+
+void TFormProfileEdit::GoToWpsConnect()
+{
+    if (Go(FrameProfileEditWPSConnect)) {
         BtnProfileBack->Enabled = true;
         BtnProfileNext->Enabled = false;
     }
@@ -399,7 +449,8 @@ void TFormProfileEdit::BtnProfileBackClick(TObject *Sender)
                 BtnProfileBack->Enabled = false;
             }
         } else if (m_nWPSMode == 1) {
-            if (Go(m_bConfigSTA == 0 ? FrameProfileEditWPSPin : FrameProfileEditExtregWPSProfile))
+            if (Go(m_bConfigSTA == 0 ? static_cast<TFrameBase *>(FrameProfileEditWPSPin)
+                                     : FrameProfileEditExtregWPSProfile))
                 BtnProfileNext->Enabled = true;
             m_bRegistrarProfile = 0;
         }

@@ -10,11 +10,14 @@
 #include "station/ProfileEditCodes.h"
 #include "station/ProfileEditControls.h"
 #include "station/ProfileEditEAPFastPage.h"
+#include "station/ProfileEditExtregWPSProfilePage.h"
 #include "station/ProfileEditKeyPage.h"
 #include "station/ProfileEditSSOPage.h"
 #include "station/ProfileEditSecurityPage.h"
 #include "station/ProfileEditServerCertPage.h"
 #include "station/ProfileEditWAPICertPage.h"
+#include "station/ProfileEditWPSPinPage.h"
+#include "station/ProfileEditWPSProfilePage.h"
 #include "station/ProfileEditWirelessPage.h"
 #include "station/ProfileForm.h"
 #include "ui/MainWindow.h"
@@ -32,41 +35,6 @@ namespace {
 // Pages end above the Back, Next and Cancel buttons.
 constexpr int kPageHeight = 140;
 
-struct ExtRegCode {
-    int code;
-    const char *name;
-    TUIStrId text;
-    bool prefixed;
-};
-
-constexpr ExtRegCode kExtRegCodes[] = {
-    {201, "QC_STATUS_WPS_EAP_M1_RECEIVED", STR_WPS_STATUS_UPNP_M1_RECEIVED, true},
-    {202, "QC_STATUS_WPS_EAP_M2_SENT", STR_WPS_STATUS_UPNP_M2_SENT_OK, true},
-    {203, "QC_STATUS_WPS_EAP_M3_RECEIVED", STR_WPS_STATUS_UPNP_M3_RECEIVED, true},
-    {204, "QC_STATUS_WPS_EAP_M4_SENT", STR_WPS_STATUS_UPNP_M4_SENT_OK, true},
-    {205, "QC_STATUS_WPS_EAP_M5_RECEIVED", STR_WPS_STATUS_UPNP_M5_RECEIVED, true},
-    {206, "QC_STATUS_WPS_EAP_M6_SENT", STR_WPS_STATUS_UPNP_M6_SENT_OK, true},
-    {207, "QC_STATUS_WPS_EAP_M7_RECEIVED", STR_WPS_STATUS_UPNP_M7_RECEIVED, true},
-    {208, "QC_STATUS_WPS_EAP_M8_SENT", STR_WPS_STATUS_UPNP_M8_SENT_OK, true},
-    {210, "QC_STATUS_WPS_EAP_FAILED", STR_WPS_STATUS_EXTREG_CONFIG_STA_FAIL, true},
-    {211, "QC_STATUS_WPS_EAP_M3_NOT_RECEIVED", STR_WPS_STATUS_EAP_M3_NOT_RECEIVED, true},
-    {212, "QC_STATUS_WPS_EAP_M5_NOT_RECEIVED", STR_WPS_STATUS_EAP_M5_NOT_RECEIVED, true},
-    {213, "QC_STATUS_WPS_EAP_M7_NOT_RECEIVED", STR_WPS_STATUS_EAP_M7_NOT_RECEIVED, true},
-    {214, "QC_STATUS_WPS_EAP_DEVICE_NOT_FOUND", STR_WPS_STATUS_UPNP_DEVICE_NOT_FOUND, false},
-    {221, "QC_STATUS_WPS_EAP_WSC_DONE_RECEIVED", STR_WPS_STATUS_EXTREG_CONFIGSTA_OK, true},
-    {222, "QC_STATUS_WPS_EAP_DEVICE_FOUND", STR_WPS_STATUS_UPNP_DEVICE_FOUND, false},
-    {223, "QC_STATUS_WPS_EAP_DEVICE_REMOVED", STR_WPS_STATUS_UPNP_DEVICE_REMOVED, false},
-    {224, "QC_STATUS_WPS_EAP_PROBREQ_RECEIVED", STR_WPS_STATUS_UPNP_PROBREQ_RECEIVED, false},
-};
-
-const ExtRegCode *FindExtRegCode(int code)
-{
-    for (const ExtRegCode &entry : kExtRegCodes)
-        if (entry.code == code)
-            return &entry;
-    return nullptr;
-}
-
 std::string WpsPrefix(int nWPSMode)
 {
     return nWPSMode == 1 ? "PIN - " : nWPSMode == 2 ? "PBC - " : "";
@@ -76,7 +44,7 @@ std::string WpsPrefix(int nWPSMode)
 
 std::string ExtRegWpsStatusText(int nStatus, int nWPSMode)
 {
-    const ExtRegCode *entry = FindExtRegCode(nStatus & 0xFF);
+    const wps::ExtRegRow *entry = wps::FindExtRegCode(nStatus & 0xFF);
     if (!entry)
         return WpsPrefix(nWPSMode);
     return (entry->prefixed ? WpsPrefix(nWPSMode) : std::string()) + UIStr(entry->text);
@@ -99,6 +67,9 @@ TFormProfileEdit::TFormProfileEdit(TComponent *AOwner) : TFormBase(AOwner)
     FrameProfileEditAdvanced = PlacePage(new TFrameProfileEditAdvanced(this), kPageHeight);
     FrameProfileEditWPS = PlacePage(new TFrameProfileEditWPS(this), kPageHeight);
     FrameProfileEditWPSConnect = PlacePage(new TFrameProfileEditWPSConnect(this), kPageHeight);
+    FrameProfileEditWPSPin = PlacePage(new TFrameProfileEditWPSPin(this), kPageHeight);
+    FrameProfileEditWPSProfile = PlacePage(new TFrameProfileEditWPSProfile(this), kPageHeight);
+    FrameProfileEditExtregWPSProfile = PlacePage(new TFrameProfileEditExtregWPSProfile(this), kPageHeight);
 
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormProfileEdit::SysBtnCloseClick);
@@ -109,7 +80,14 @@ TFormProfileEdit::TFormProfileEdit(TComponent *AOwner) : TFormBase(AOwner)
     BtnProfileNext = NewImageButton(this, "BtnProfileNext", 352, 186, 24, 26, gsPushButton);
     BtnProfileNext->OnClick = Method(this, &TFormProfileEdit::BtnProfileNextClick);
 
+    TimerWPSStatus = NewTimer(this, "TimerWPSStatus", 200, Method(this, &TFormProfileEdit::TimerWPSStatusTimer));
+    TimerWPSTwoMin = NewTimer(this, "TimerWPSTwoMin", 120000, Method(this, &TFormProfileEdit::TimerWPSTwoMinTimer));
+    TimerWPSNDISMediaDisconnected = NewTimer(this, "TimerWPSNDISMediaDisconnected", 5000,
+                                             Method(this, &TFormProfileEdit::TimerWPSNDISMediaDisconnectedTimer));
     TimerWPSHWPBC = NewTimer(this, "TimerWPSHWPBC", 1000, Method(this, &TFormProfileEdit::TimerWPSHWPBCTimer));
+    TimerWPSConnectStatus =
+        NewTimer(this, "TimerWPSConnectStatus", 2000, Method(this, &TFormProfileEdit::TimerWPSConnectStatusTimer));
+    m_ulWPSBssidListSize = QNWLAPI.QNWL_GetWinOS && QNWLAPI.nWinOS < QNWL_WINOS_XP ? 0x8000 : 0x10000;
 
     ResetProfileFields();
     m_nProfileID = 1;
@@ -139,6 +117,8 @@ void TFormProfileEdit::FormCreate(TObject *Sender)
         SetImagePictures(BtnProfileCancel, r.ImgBtnProfileCancel_Normal, r.ImgBtnProfileCancel_Down,
                          r.ImgBtnProfileCancel_Diabled);
         FrameProfileEditWAPICert->SetPictures();
+        FrameProfileEditWPSConnect->SetPictures();
+        FrameProfileEditWPSPin->SetPictures();
     }
     TFormBase::FormCreate(Sender);
     lblCaptionText->Caption = UIStr(STR_BtnHintProfile);
@@ -147,15 +127,17 @@ void TFormProfileEdit::FormCreate(TObject *Sender)
     BtnProfileBack->Hint = UIStr(STR_BtnHintBack);
     BtnProfileCancel->Hint = UIStr(STR_BtnHintCancel);
     DebugLog(3, "[QnUI] Start TimerWPSHWPBC Timer : 1sec\n");
-    m_ulWPSVersion = 0x10;
+    m_nSecCount = 0;
+    m_bHwPbcPressed = 0;
+    m_dwWPSVersion = WPS_VERSION_1;
     if (QNWLAPI.QNWL_QueryWPSVersion) {
         ULONG version = 0;
         if (QNWLAPI.QNWL_QueryWPSVersion(&version) == 0)
             DebugLog(1, "[QnUI] QNWL_QueryWPSVersion() return FALSE\n");
         else
-            m_ulWPSVersion = version;
+            m_dwWPSVersion = version;
     }
-    DebugLog(3, "[QnUI] WPS version = 0x%X\n", static_cast<unsigned>(m_ulWPSVersion));
+    DebugLog(3, "[QnUI] WPS version = 0x%X\n", static_cast<unsigned>(m_dwWPSVersion));
     DebugLog(3, "[QnUI] <-- TFormProfileEdit::FormCreate()\n");
 }
 
@@ -172,7 +154,10 @@ void TFormProfileEdit::FormShow(TObject *Sender)
 
 void TFormProfileEdit::FormDestroy(TObject *Sender)
 {
+    StopWpsTimers();
     TimerWPSHWPBC->Enabled = false;
+    TimerWPSTwoMin->Enabled = false;
+    TimerWPSConnectStatus->Enabled = false;
 }
 
 void TFormProfileEdit::SysBtnCloseClick(TObject *Sender)
@@ -186,11 +171,6 @@ void TFormProfileEdit::SysBtnCloseClick(TObject *Sender)
     if (FormProfile)
         FormProfile->m_bWPSButton = 0;
     Close();
-}
-
-void TFormProfileEdit::TimerWPSHWPBCTimer(TObject *Sender)
-{
-    // The hardware push button comes with the WPS engine.
 }
 
 void TFormProfileEdit::ShowFirstPage(TFrameBase *page)
@@ -237,10 +217,12 @@ void TFormProfileEdit::ResetProfileFields()
     m_UserCertIdentity = {};
     m_ASCertIdentity = {};
     m_nCertSelIndex = -1;
-    // The WPS records.
-    m_WpsMode = {};
-    m_WpsProfile = {};
-    m_strWpsPin.clear();
+    // The WPS records and the WPS AP table.
+    m_profileWps = WPS_PROFILE{};
+    m_strPinCode.clear();
+    m_WPSApTable.clear();
+    m_pWPSBssidList.clear();
+    m_pWPSApList = nullptr;
     m_bRegistrarProfile = 0;
 }
 
@@ -398,24 +380,13 @@ int TFormProfileEdit::InitWpsPages(const std::string &name, const std::string &p
     m_bFromSiteSurvey = 0;
     StartNamed(name, profileId);
     m_strExtRegProfileName.clear();
-    m_WpsMode = {};
-    m_WpsProfile = {};
-    QnCall(QNWLAPI.QNWL_ReadWPSProfile, &m_WpsMode, &m_WpsProfile);
+    WPS_MODE mode{};
+    m_profileWps = WPS_PROFILE{};
+    QnCall(QNWLAPI.QNWL_ReadWPSProfile, &mode, &m_profileWps);
+    wps::BoundProfile(m_profileWps);
     // A PIN is kept as its digits: leading zeros count.
-    m_strWpsPin.clear();
-    for (char c : m_WpsMode.PIN)
-        if (c >= '0' && c <= '9')
-            m_strWpsPin += c;
-        else
-            break;
+    m_strPinCode = wps::StoredPin(mode);
     return UpdateWPSAPList();
-}
-
-int TFormProfileEdit::UpdateWPSAPList()
-{
-    // The WPS access-point list is the WPS engine's; without it there is none.
-    DebugLog(3, "[QnUI] WPS BSSID list count is 0!\n");
-    return 0;
 }
 
 void TFormProfileEdit::FillSsidList(bool everyEntry)
@@ -509,36 +480,4 @@ void TFormProfileEdit::Fill8021XPage()
 bool TFormProfileEdit::CheckKeySetting()
 {
     return FrameProfileEditKey->CheckKeySetting();
-}
-
-// ---------------------------------------------------------------------------
-// WPS engine
-
-void TFormProfileEdit::OnWpsDisconnect()
-{
-    QnCall(QNWLAPI.QNWL_WPSDisconnect);
-    QnCall(QNWLAPI.QNWL_WriteWPSFlag, FALSE);
-    m_nWPSMode = 0;
-}
-
-void TFormProfileEdit::OnExtRegWpsMessage(int nStatus)
-{
-    const int code = nStatus & 0xFF;
-    const ExtRegCode *entry = FindExtRegCode(code);
-    if (entry)
-        DebugLog(3, "[QnUI] ExtRegWPS message: %s\n", entry->name);
-    m_strExtRegStatus = ExtRegWpsStatusText(code, m_nWPSMode);
-    FrameProfileEditWPSConnect->editWPSStatus->Text = m_strExtRegStatus;
-    switch (code) {
-    case 210:
-    case 221:
-        for (TButton *b : {FrameProfileEditWPSConnect->BtnPIN, FrameProfileEditWPSConnect->BtnPBC,
-                           FrameProfileEditWPSConnect->BtnFinish})
-            b->Enabled = true;
-        break;
-    case 214:
-    case 223: m_bEnableConfigSTA = 0; break;
-    case 222: m_bEnableConfigSTA = 1; break;
-    default: break;
-    }
 }

@@ -278,6 +278,12 @@ public:
     void ConnectRoutineAfterEAPConfig();
     // The adapter is connected to the network of the first stored credential.
     BOOL CheckWpsLinkProfile();
+    // The site survey's completed scan (the list as the library gave it):
+    // the verification scan looks for the received network in it.
+    void OnWpsScanCompleted(const BYTE *list, size_t size);
+    // After the scan an exhausted automatic PIN walk asked for (the list is
+    // in the repository): the walk starts again from the first AP.
+    void OnWpsRescanCompleted();
     // External-registrar progress (status code, low byte used). Main thread:
     // the library's call-back hands the codes over in order.
     void OnExtRegWpsMessage(int nStatus);
@@ -301,10 +307,17 @@ private:
     // The station's link and Wi-Fi Direct cleared before a run.
     void WpsSwitchOffWiFiDirect();
     void WpsDisconnect();
-    // The registrar's checks of the chosen AP; false when the user cancelled.
-    bool RegistrarChecks(const NDIS_WLAN_BSSID_EX *entry);
-    // The scan entry of row `index` of m_pWPSBssidList (copied, fixed part
-    // only), false when there is none.
+    // The registrar's checks of the chosen AP's scan entry; false when the
+    // run must not start (the user cancelled, or the AP has no UUID).
+    bool RegistrarChecks(const std::vector<BYTE> &entry);
+    // The automatic PIN walk's next AP that is not a push-button one; false
+    // when none is left (a rescan was started).
+    bool PickNextPinAp();
+    // The mode record, the credentials and the IE switches to the driver,
+    // then the run starts.
+    void SendWpsRequest(WPS_MODE mode);
+    // The scan entry of row `index` of m_pWPSBssidList (copied), false when
+    // there is none.
     bool WpsEntry(int index, std::vector<BYTE> &entry) const;
     void SetWpsStatusText(const std::string &text);
     void ApplyNextAp(wps::NextAp variant, bool &restarted);
@@ -340,6 +353,7 @@ private:
     void NextFromWps();
     void NextFromWpsPin();
     void NextFromWpsProfile();
+    void GoToWpsConnect();
     void BackFromSso();
     void BackFromAdvanced();
 };

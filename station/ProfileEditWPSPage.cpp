@@ -71,8 +71,8 @@ void TFrameProfileEditWPS::OnEnterPage(int)
     m_btnWPS2WiFiTest->Visible = QNWLAPI.bWPS2WiFiTestDialog == 1;
 
     const bool empty = cboxSSID->Items->Count == 0;
-    for (TControl *c : std::initializer_list<TControl *>{cboxSSID, lblWPSApListText, rBtnPBC, rBtnPIN,
-                                                         chBoxAssociateIE, chBoxProbeIE, chBoxAuto})
+    for (TControl *c : std::initializer_list<TControl *>{cboxSSID, lblWPSApListText, rBtnPBC, rBtnPIN, chBoxAssociateIE,
+                                                         chBoxProbeIE, chBoxAuto})
         c->Enabled = !empty;
     if (empty) {
         ed.BtnProfileNext->Enabled = false;

@@ -4,6 +4,7 @@
 #include "core/Helpers.h"
 #include "core/MenuHelpers.h"
 #include "core/QnwlLib.h"
+#include "core/WpsPin.h"
 #include "station/ProfileEditControls.h"
 #include "station/ProfileEditForm.h"
 #include "station/ProfileEditWPSPage.h"
@@ -139,16 +140,10 @@ void TFrameProfileEditWPSPin::OnEnterPage(int)
     if (ed.m_bAutoSelect)
         cBoxConfigMode->ItemIndex = 0;
     else
-        cBoxConfigMode->ItemIndex = ed.m_nConfigMode == 2 ? 1 : std::max(0, ComboFindItemData(cBoxConfigMode, ed.m_nConfigMode));
+        cBoxConfigMode->ItemIndex =
+            ed.m_nConfigMode == 2 ? 1 : std::max(0, ComboFindItemData(cBoxConfigMode, ed.m_nConfigMode));
 
-    ULONG pin = 0;
-    if (QNWLAPI.bSupport8DigitPin) {
-        GenerateWPSPin8(&pin);
-        m_strPagePin = wps::PinDigits(pin, 8);
-    } else {
-        GenerateWPSPin4(&pin);
-        m_strPagePin = wps::PinDigits(pin, 4);
-    }
+    m_strPagePin = QNWLAPI.bSupport8DigitPin ? qn::WpsPin::Generate8() : qn::WpsPin::Generate4();
 
     if (ed.m_nConfigMode != 0) {
         ShowRole(kRegistrar);
@@ -199,18 +194,14 @@ bool TFrameProfileEditWPSPin::OnLeavePage(int)
 
 void TFrameProfileEditWPSPin::BtnRenewClick(TObject *Sender)
 {
-    ULONG pin = 0;
-    GenerateWPSPin8(&pin);
-    m_pEditor->m_strPinCode = m_strPagePin = wps::PinDigits(pin, 8);
+    m_pEditor->m_strPinCode = m_strPagePin = qn::WpsPin::Generate8();
     ShowPin();
     m_pEditor->WriteBackWpsProfiletoRegistry();
 }
 
 void TFrameProfileEditWPSPin::BtnRenew4Click(TObject *Sender)
 {
-    ULONG pin = 0;
-    GenerateWPSPin4(&pin);
-    m_pEditor->m_strPinCode = m_strPagePin = wps::PinDigits(pin, 4);
+    m_pEditor->m_strPinCode = m_strPagePin = qn::WpsPin::Generate4();
     ShowPin();
     m_pEditor->WriteBackWpsProfiletoRegistry();
 }
@@ -230,8 +221,8 @@ void TFrameProfileEditWPSPin::cBoxConfigModeChange(TObject *Sender)
             rBtnConfigAP->Visible = true;
             rBtnConfigSTA->Visible = true;
         }
-        rBtnConfigSTA->Enabled = m_bHasExtRegProfile && ed.FrameProfileEditWPS->chBoxExternalRegistrar->Checked &&
-                                 ed.m_bEnableConfigSTA;
+        rBtnConfigSTA->Enabled =
+            m_bHasExtRegProfile && ed.FrameProfileEditWPS->chBoxExternalRegistrar->Checked && ed.m_bEnableConfigSTA;
         GenerateRegistrarProfile();
         OnWpsDetail();
         ed.WriteBackWpsProfiletoRegistry();
@@ -276,10 +267,10 @@ void TFrameProfileEditWPSPin::BtnSetWPSProfileClick(TObject *Sender)
 bool TFrameProfileEditWPSPin::CheckEditPinCode()
 {
     const std::string text = editPinCode->Text;
-    switch (wps::CheckPin(text, m_pEditor->m_dwWPSVersion)) {
-    case wps::PinCheck::WrongLength: ShowMessageBox(UIStr(STR_INVALID_PIN), 0); return false;
-    case wps::PinCheck::WrongChecksum: ShowMessageBox(UIStr(STR_ERROR_PIN), 0); return false;
-    case wps::PinCheck::Ok: break;
+    switch (qn::WpsPin::Validate(text, m_pEditor->m_dwWPSVersion)) {
+    case qn::WpsPin::Check::WrongLength: ShowMessageBox(UIStr(STR_INVALID_PIN), 0); return false;
+    case qn::WpsPin::Check::WrongChecksum: ShowMessageBox(UIStr(STR_ERROR_PIN), 0); return false;
+    case qn::WpsPin::Check::Ok: break;
     }
     m_pEditor->m_strPinCode = text;
     m_pEditor->WriteBackWpsProfiletoRegistry();

@@ -99,7 +99,8 @@ void TFrameProfileEditWPSProfile::cboxAuthenticationChange(TObject *Sender)
     cboxEncryption->ItemIndex = cboxEncryption->Items->Count > 0 ? 0 : -1;
 }
 
-void TFrameProfileEditWPSProfile::cboxEncryptionChange(TObject *Sender) {}
+void TFrameProfileEditWPSProfile::cboxEncryptionChange(TObject *Sender)
+{}
 
 bool TFrameProfileEditWPSProfile::OnLeavePage(int)
 {

@@ -594,25 +594,14 @@ void TFormProfile::BtnProfileImportClick(TObject *Sender)
 
 void TFormProfile::BtnProfileWPSClick(TObject *Sender)
 {
-    // The editor's WPS pages need an access point that offers WPS.
-    bool wpsAp = false;
-    if (QNWLAPI.pRepositBssidList) {
-        const qn::BssidListView list(QNWLAPI.pRepositBssidList, QNWLAPI.ulRepositBufSize);
-        for (ULONG i = 0; i < list.Count() && !wpsAp; ++i) {
-            IE_INFO ie;
-            std::memset(&ie, 0, sizeof ie);
-            QnCall(QNWLAPI.QNWL_ParseInfoElement, reinterpret_cast<const NDIS_WLAN_BSSID_EX *>(list.Data(i)), &ie);
-            wpsAp = ie.bWPS == 1;
-        }
-    }
-    if (!wpsAp || !FormProfileEdit) {
+    if (!FormProfileEdit || FormProfileEdit->InitWpsPages(MakeNewProfileName(), GetNextProfileId()) != 1) {
         DebugLog(3, "[QnUI] TFormProfile::BtnProfileWPSClick, No Supported WPS AP\n");
         return;
     }
-    FormProfileEdit->InitNewProfile(MakeNewProfileName(), GetNextProfileId());
     FormProfileEdit->m_bNewProfile = 1;
     m_bWPSButton = 1;
     FormProfileEdit->m_nWPSMode = 2;
+    FormProfileEdit->FrameProfileEditWPS->chBoxExternalRegistrar->Checked = false;
     FormProfileEdit->Top = Top;
     FormProfileEdit->Left = Left;
     FormProfileEdit->ShowModal();

@@ -304,6 +304,8 @@ void TFormSiteSurvey::TimerSiteSurveyTimer(TObject *Sender)
 {
     if (m_bSurveyComplete) {
         if (QueryScanList()) {
+            if (FormProfileEdit)
+                FormProfileEdit->OnWpsScanCompleted(m_pBssidList, m_ulBssidListSize);
             MergeIntoRepository();
             RefreshApList();
             if (m_bConnectAfterScan == 1) {
@@ -311,6 +313,8 @@ void TFormSiteSurvey::TimerSiteSurveyTimer(TObject *Sender)
                 if (IMainWindow *main = MainWindow())
                     main->InsertAction(m_AfterScanAction.nType, m_AfterScanAction.ulData);
             }
+            if (FormProfileEdit)
+                FormProfileEdit->OnWpsRescanCompleted();
         } else {
             return;
         }

@@ -18,7 +18,10 @@ constexpr int kKeep = -1;
 
 // code, log name, text, literal, progress, stop timer, stop routine, clear
 // the hardware button, failure end, success, pause, next AP.
-#define ROW(code, name, text, progress) {code, name, true, text, nullptr, progress, false, false, false, false, false, false, NextAp::None}
+#define ROW(code, name, text, progress)                                                                                \
+    {                                                                                                                  \
+        code, name, true, text, nullptr, progress, false, false, false, false, false, false, NextAp::None              \
+    }
 constexpr StatusRow kStatusRows[] = {
     {STATUS_WPS_NOTUSED, "STATUS_WPS_NOTUSED", true, STR_WPS_STATUS_NOT_USED, nullptr, kKeep, true, true, false, false,
      false, false, NextAp::A},
@@ -34,8 +37,8 @@ constexpr StatusRow kStatusRows[] = {
      "Sending EAP-Rsp (NACK)", kKeep, false, false, false, false, false, false, NextAp::None},
     ROW(STATUS_WPS_EAP_REQ_NACK_RECEIVED, "STATUS_WPS_EAP_REQ_NACK_RECEIVED", STR_WPS_STATUS_EAP_REQ_NACK_RECEIVED,
         kKeep),
-    {STATUS_WPS_EAP_CONFIGURED, "STATUS_WPS_EAP_CONFIGURED", false, STR_WPS_STATUS_EAP_CONFIGURED, nullptr, 100,
-     false, false, false, false, true, false, NextAp::None},
+    {STATUS_WPS_EAP_CONFIGURED, "STATUS_WPS_EAP_CONFIGURED", false, STR_WPS_STATUS_EAP_CONFIGURED, nullptr, 100, false,
+     false, false, false, true, false, NextAp::None},
     ROW(STATUS_WPS_EAP_REQ_START_RECEIVED, "STATUS_WPS_EAP_REQ_START_RECEIVED", STR_WPS_STATUS_EAP_REQ_START_RECEIVED,
         35),
     ROW(STATUS_WPS_EAP_M1_SENT, "STATUS_WPS_EAP_M1_SENT", STR_WPS_STATUS_EAP_M1_SENT, 40),
@@ -57,8 +60,7 @@ constexpr StatusRow kStatusRows[] = {
     ROW(STATUS_WPS_EAP_M6_SENT, "STATUS_WPS_EAP_M6_SENT", STR_WPS_STATUS_EAP_M6_SENT, 75),
     ROW(STATUS_WPS_EAP_M7_RECEIVED, "STATUS_WPS_EAP_M7_RECEIVED", STR_WPS_STATUS_EAP_M7_RECEIVED, 80),
     ROW(STATUS_WPS_EAP_M8_SENT, "STATUS_WPS_EAP_M8_SENT", STR_WPS_STATUS_EAP_M8_SENT, 85),
-    ROW(STATUS_WPS_EAP_REQ_DONE_RECEIVED, "STATUS_WPS_EAP_REQ_DONE_RECEIVED", STR_WPS_STATUS_EAP_REQ_DONE_RECEIVED,
-        90),
+    ROW(STATUS_WPS_EAP_REQ_DONE_RECEIVED, "STATUS_WPS_EAP_REQ_DONE_RECEIVED", STR_WPS_STATUS_EAP_REQ_DONE_RECEIVED, 90),
     ROW(STATUS_WPS_EXTREG_SCAN_ENROLLEE, nullptr, STR_WPS_STATUS_EXTREG_SCAN_ENROLLEE, kKeep),
     ROW(STATUS_WPS_EXTREG_SCAN_ONE_ENROLLEE, nullptr, STR_WPS_STATUS_EXTREG_SCAN_ONE_ENROLLEE, kKeep),
     {STATUS_WPS_PBC_TOO_MANY_AP, nullptr, true, STR_WPS_STATUS_PBC_TOO_MANY_AP, nullptr, kKeep, false, false, false,
@@ -70,8 +72,8 @@ constexpr StatusRow kStatusRows[] = {
      true, false, false, false, NextAp::D},
     {STATUS_WPS_EAP_INVALID_DATA, nullptr, true, STR_WPS_STATUS_EAP_INVALID_DATA, nullptr, kKeep, false, false, true,
      false, false, false, NextAp::B},
-    {STATUS_WPS_PASSWORD_MISMATCH, nullptr, true, STR_WPS_STATUS_PASSWORD_MISMATCH, nullptr, kKeep, false, false,
-     true, false, false, false, NextAp::A},
+    {STATUS_WPS_PASSWORD_MISMATCH, nullptr, true, STR_WPS_STATUS_PASSWORD_MISMATCH, nullptr, kKeep, false, false, true,
+     false, false, false, NextAp::A},
     ROW(STATUS_WPS_EXTREG_PBC_NO_ENROLLEE, nullptr, STR_WPS_STATUS_EXTREG_PBC_NO_ENROLLEE, kKeep),
     {STATUS_WPS_EXTREG_PBC_TOO_MANY_ENROLLEE, nullptr, true, STR_WPS_STATUS_EXTREG_PBC_TOO_MANY_ENROLLEE, nullptr,
      kKeep, false, false, false, false, false, true, NextAp::None},
@@ -132,11 +134,6 @@ constexpr DetailCode kEncryDetails[] = {
 };
 constexpr DetailCode kOtherEncryDetail{0, "AES", ENC_AES};
 
-bool Digits(const std::string &text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 } // namespace
 
 const StatusRow *FindStatus(ULONG code)
@@ -153,34 +150,6 @@ const ExtRegRow *FindExtRegCode(int code)
         if (row.code == code)
             return &row;
     return nullptr;
-}
-
-PinCheck CheckPin(const std::string &text, ULONG wpsVersion)
-{
-    const size_t n = text.size();
-    const bool lengthOk = wpsVersion < WPS_VERSION_2 ? n == 8 : (n == 4 || n == 8);
-    if (!lengthOk || !Digits(text))
-        return PinCheck::WrongLength;
-    if (n == 4)
-        return PinCheck::Ok;
-    const ULONG first7 = static_cast<ULONG>(std::stoul(text.substr(0, 7)));
-    return ComputeWPSPinChecksum(first7) == static_cast<ULONG>(text[7] - '0') ? PinCheck::Ok : PinCheck::WrongChecksum;
-}
-
-void PutRequestPin(WPS_MODE &mode, const std::string &digits)
-{
-    std::string d;
-    for (char c : digits)
-        if (c >= '0' && c <= '9')
-            d += c;
-    if (d.size() > 4) {
-        d = std::string(8 - std::min<size_t>(d.size(), 8), '0') + d.substr(d.size() > 8 ? d.size() - 8 : 0);
-        std::memcpy(mode.PIN, d.data(), 8);
-        return;
-    }
-    d = std::string(4 - d.size(), '0') + d;
-    std::memset(mode.PIN, 0xFF, 4);
-    std::memcpy(mode.PIN + 4, d.data(), 4);
 }
 
 void PutStoredPin(WPS_MODE &mode, const std::string &digits)
@@ -201,11 +170,6 @@ std::string StoredPin(const WPS_MODE &mode)
         digits += c;
     }
     return digits;
-}
-
-std::string PinDigits(ULONG pin, int digits)
-{
-    return qn::WpsPinText(pin, digits);
 }
 
 void BoundProfile(WPS_PROFILE &profile)

@@ -45,19 +45,11 @@ const ExtRegRow *FindExtRegCode(int code);
 
 // ---- PINs (kept as their digits: leading zeros count) ----
 
-enum class PinCheck { Ok, WrongLength, WrongChecksum };
-// A typed PIN: 8 digits whose last is the check digit of the first seven;
-// a WPS 2.0 station (version 0x20 and above) also takes 4 digits as they are.
-PinCheck CheckPin(const std::string &text, ULONG wpsVersion);
-// The PIN as QNWL_SetWPSMode takes it: 8 digits, or four 0xFF bytes and 4
-// digits; other lengths are zero-padded to the nearer of the two.
-void PutRequestPin(WPS_MODE &mode, const std::string &digits);
+// (Checking a typed PIN and the request's form: core/WpsPin.h.)
 // The PIN as the stored mode record keeps it: its digits, at most 8.
 void PutStoredPin(WPS_MODE &mode, const std::string &digits);
 // The digits of a stored mode record's PIN (up to the first non-digit).
 std::string StoredPin(const WPS_MODE &mode);
-// A PIN number of GenerateWPSPin8 or GenerateWPSPin4 as its digits.
-std::string PinDigits(ULONG pin, int digits);
 
 // ---- Credentials ----
 

@@ -418,8 +418,8 @@ void FinishAp(AccessPointConf &ap, int line)
     });
     // A pass phrase, or the 64 hexadecimal digits of the key itself.
     const bool hexKey = ap.key.size() == 64 && std::all_of(ap.key.begin(), ap.key.end(), [](char c) {
-        return std::isxdigit(static_cast<unsigned char>(c));
-    });
+                            return std::isxdigit(static_cast<unsigned char>(c));
+                        });
     if (psk && !hexKey && (ap.key.size() < 8 || ap.key.size() > 63))
         Fail(line, "access point " + ap.name + ": a pass phrase has 8 to 63 characters, a key 64 hexadecimal digits");
     // Default ciphers follow the security when none were given.

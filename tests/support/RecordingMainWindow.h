@@ -62,6 +62,11 @@ public:
     }
     void SetReConnect(BOOL reconnect) override { Record("SetReConnect(" + std::to_string(reconnect) + ")"); }
     void SetRotateProfile(BOOL rotate) override { Record("SetRotateProfile(" + std::to_string(rotate) + ")"); }
+    void EnableOrDisableWiFiDirect(BOOL on, BOOL read, BOOL pop, BOOL write) override
+    {
+        Record("EnableOrDisableWiFiDirect(" + std::to_string(on) + ", " + std::to_string(read) + ", " +
+               std::to_string(pop) + ", " + std::to_string(write) + ")");
+    }
     void StopRetryTimer() override { Record("StopRetryTimer()"); }
     void TimerCheckWPACapTimer(TObject *) override { Record("TimerCheckWPACapTimer()"); }
     std::string WirelessMode() override { return wirelessMode; }

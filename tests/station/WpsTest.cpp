@@ -1,0 +1,356 @@
+// WPS from the profile list's WPS button through the editor's WPS pages, on
+// a world with a short walk time: push button and PIN as enrollee (success
+// connects with the received credential and stores it; every failure ends
+// with its message and the poll stops), the PIN checks, and the status table.
+#include "EditorFixture.h"
+
+#include "core/BssidRepository.h"
+#include "core/QnwlLib.h"
+#include "station/ProfileEditCodes.h"
+#include "station/ProfileEditForm.h"
+#include "station/ProfileEditWPSConnectPage.h"
+#include "station/ProfileEditWPSPinPage.h"
+#include "station/ProfileForm.h"
+#include "tests/support/NamedCases.h"
+#include "ui/ResourceForm.h"
+
+#include <cstring>
+
+using namespace edittest;
+using namespace profedit;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char *kHomeKey = "quenor-home-2026";
+
+// Home offers WPS with a registrar; Lobby's AP has none (it answers M2D).
+// A failure shows for the hold time, long beside the 200 ms poll.
+std::string WpsWorld(const std::string &rest = {})
+{
+    return shelltest::ScenarioText("WinOS=51\n", "WpsWalkMs=1500\nWpsStepMs=5\nWpsHoldMs=1000\n", "",
+                                   std::string("[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\n"
+                                               "Security=WPA2PSK\nCipher=AES\nKey=") +
+                                       kHomeKey +
+                                       "\nWPS=1\nWPSPin=12345670\nUUID=home-uuid\n"
+                                       "[AP.Lobby]\nSSID=QuenorLobby\nBSSID=00:11:22:33:44:66\nChannel=1\n"
+                                       "Security=Open\nWPS=1\nWPSRegistrar=0\n" +
+                                       rest);
+}
+
+std::string Prefixed(bool pin, TUIStrId text)
+{
+    return UIStr(pin ? STR_WPS_STATUS_PIN : STR_WPS_STATUS_PBC) + UIStr(text);
+}
+
+std::string SsidOf(const WLAN_STATUS &st)
+{
+    return std::string(reinterpret_cast<const char *>(st.ssid.Ssid), std::min<size_t>(st.ssid.SsidLength, 32));
+}
+
+class WpsEditor : public EditorTest {
+protected:
+    void StartWps(const std::string &scenario = WpsWorld())
+    {
+        StartWorld(scenario);
+        QNWLAPI.bSupport8DigitPin = 1;
+        QNWLAPI.bSupport4DigitPin = 1;
+        // The program's first scan has filled the repository.
+        ASSERT_TRUE(Pump([] { return QNWLAPI.pRepositBssidList && FormProfile; }));
+        ASSERT_TRUE(Pump([&] { return RepositoryHas("QuenorHome") && RepositoryHas("QuenorLobby"); }));
+    }
+
+    bool RepositoryHas(const std::string &ssid)
+    {
+        const qn::BssidListView list(QNWLAPI.pRepositBssidList, QNWLAPI.ulRepositBufSize);
+        for (ULONG i = 0; i < list.Count(); ++i)
+            if (list.Ssid(i) == ssid)
+                return true;
+        return false;
+    }
+
+    // The profile list's WPS button opens the editor on the WPS page.
+    void OpenWps()
+    {
+        TFormProfile &list = *FormProfile;
+        TFormProfileEdit &ed = Editor();
+        ASSERT_EQ(ed.InitWpsPages(list.MakeNewProfileName(), list.GetNextProfileId()), 1);
+        ed.m_bNewProfile = 1;
+        list.m_bWPSButton = 1;
+        ed.m_nWPSMode = 2;
+        ed.Show();
+        ASSERT_EQ(Page(), "FrameProfileEditWPS");
+    }
+
+    void ChooseAp(const std::string &ssid)
+    {
+        auto *box = Control<TComboBox>("cboxSSID");
+        // The method page's list, not the wireless page's.
+        box = Editor().FrameProfileEditWPS->cboxSSID;
+        const int index = box->Items->IndexOf(ssid);
+        ASSERT_GE(index, 0) << ssid;
+        box->UserSelected(index);
+    }
+
+    TFrameProfileEditWPSConnect &Connect() { return *Editor().FrameProfileEditWPSConnect; }
+    std::string Status() { return Connect().editWPSStatus->Text; }
+    // Every text the status line took, in order.
+    void RecordStatus()
+    {
+        Connect().editWPSStatus->OnChange = [this](TObject *) { m_statusLines.push_back(Status()); };
+    }
+    bool StatusShown(const std::string &text)
+    {
+        return std::find(m_statusLines.begin(), m_statusLines.end(), text) != m_statusLines.end();
+    }
+    std::vector<std::string> m_statusLines;
+
+    // Waits until the run is over: the poll stopped and the bar back at 0 %.
+    bool WaitForEnd(std::chrono::milliseconds timeout = 10s)
+    {
+        return Pump([&] { return !Editor().TimerWPSStatus->Enabled && Connect().lblPersent->Caption == "0 %"; },
+                    timeout);
+    }
+
+    // PIN method, the AP chosen by hand, to the PIN page.
+    void ToPinPage(const std::string &ssid)
+    {
+        Editor().FrameProfileEditWPS->rBtnPIN->UserClicked();
+        ChooseAp(ssid);
+        Next();
+        ASSERT_EQ(Page(), "FrameProfileEditWPSPin");
+    }
+
+    bool ConnectedTo(const std::string &ssid)
+    {
+        const WLAN_STATUS st = WorldStatus();
+        return st.status == QnStatus_Connected && SsidOf(st) == ssid;
+    }
+
+    // The stored profile made from the received credential.
+    bool StoredFor(const std::string &ssid, WLANPROFILE &found)
+    {
+        ULONG count = 0;
+        QnCall(QNWLAPI.QNWL_ReadProfileList, static_cast<WLANPROFILE *>(nullptr), &count);
+        std::vector<WLANPROFILE> all(count);
+        if (count == 0 || QnCall(QNWLAPI.QNWL_ReadProfileList, all.data(), &count) != QNWL_ERROR_SUCCESS)
+            return false;
+        for (const WLANPROFILE &p : all)
+            if (std::string(reinterpret_cast<const char *>(p.SSID.Ssid), std::min<size_t>(p.SSID.SsidLength, 32)) == ssid) {
+                found = p;
+                return true;
+            }
+        return false;
+    }
+
+    void ExpectJoinedHome()
+    {
+        ASSERT_TRUE(Pump([&] { return !Open(); }, 15s)) << "the editor stays open; status: " << Status();
+        ASSERT_TRUE(Pump([&] { return ConnectedTo("QuenorHome"); }, 15s)) << "never connected with the credential";
+        WLANPROFILE stored{};
+        ASSERT_TRUE(StoredFor("QuenorHome", stored));
+        EXPECT_EQ(stored.enumAuthenMode, Ndis802_11AuthModeWPA2PSK);
+        EXPECT_EQ(stored.enumEncryStatus, Ndis802_11Encryption3Enabled);
+        EXPECT_EQ(std::string(stored.chPskKey, strnlen(stored.chPskKey, sizeof stored.chPskKey)), kHomeKey);
+        ULONG flag = 1;
+        QnCall(QNWLAPI.QNWL_ReadWPSFlag, &flag);
+        EXPECT_EQ(flag, 0u) << "the run is over";
+    }
+};
+
+TEST_F(WpsEditor, PushButtonJoinsTheApWhoseButtonIsPressed)
+{
+    StartWps();
+    OpenWps();
+    Next();
+    ASSERT_EQ(Page(), "FrameProfileEditWPSConnect");
+    ASSERT_TRUE(Connect().BtnPBC->Enabled);
+    Connect().BtnPBC->Click();
+    ASSERT_TRUE(Pump([&] { return Status() == Prefixed(false, STR_WPS_STATUS_PBC_NO_AP); }))
+        << "the run waits for a button: " << Status();
+    ASSERT_EQ(SimCtl({"wps", "Home"}), 0);
+    ExpectJoinedHome();
+    EXPECT_TRUE(TakeMessages().empty());
+}
+
+struct PbcFailure {
+    const char *name;
+    std::vector<const char *> pressed;
+    TUIStrId shownWhileRunning;
+};
+QN_CASE_PRINTS_ITS_NAME(PbcFailure)
+
+const PbcFailure kPbcFailures[] = {
+    {"NobodyPresses", {}, STR_WPS_STATUS_PBC_NO_AP},
+    {"TwoButtonsOverlap", {"Home", "Lobby"}, STR_WPS_STATUS_PBC_TOO_MANY_AP},
+};
+
+class WpsPbcFailure : public WpsEditor, public ::testing::WithParamInterface<PbcFailure> {};
+
+TEST_P(WpsPbcFailure, EndsWithItsMessageAndThePollStops)
+{
+    StartWps();
+    for (const char *ap : GetParam().pressed)
+        ASSERT_EQ(SimCtl({"wps", ap}), 0);
+    OpenWps();
+    Next();
+    const size_t mark = Mark();
+    Connect().BtnPBC->Click();
+    ASSERT_TRUE(Pump([&] { return Status() == Prefixed(false, GetParam().shownWhileRunning); }));
+    ASSERT_TRUE(WaitForEnd()) << Status();
+    EXPECT_EQ(Status(), Prefixed(false, STR_WPS_STATUS_EAP_FAILED));
+    EXPECT_TRUE(Open()) << "the user may try again";
+    EXPECT_TRUE(Connect().BtnPBC->Enabled);
+    EXPECT_FALSE(Calls("QNWL_WPSDisconnect(", mark).empty()) << "the driver's run is ended";
+    ULONG flag = 1;
+    QnCall(QNWLAPI.QNWL_ReadWPSFlag, &flag);
+    EXPECT_EQ(flag, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WpsPbcFailure, ::testing::ValuesIn(kPbcFailures), testsupport::CaseName{});
+
+// The AP's registrar takes the PIN the user typed into it: here the PIN the
+// page shows, or one that differs in a half.
+struct PinRun {
+    const char *name;
+    const char *ap;
+    // The AP's PIN made from the page's: its first half or second half
+    // changed, or kept.
+    int changedHalf;
+    bool joins;
+    TUIStrId failure;
+};
+QN_CASE_PRINTS_ITS_NAME(PinRun)
+
+const PinRun kPinRuns[] = {
+    {"RightPinJoins", "QuenorHome", 0, true, STR_WPS_STATUS_EAP_FAILED},
+    {"WrongFirstHalfFailsAfterM4", "QuenorHome", 1, false, STR_WPS_STATUS_PASSWORD_MISMATCH},
+    {"WrongSecondHalfFailsAfterM6", "QuenorHome", 2, false, STR_WPS_STATUS_PASSWORD_MISMATCH},
+    {"ApWithoutRegistrarAnswersM2D", "QuenorLobby", 0, false, STR_WPS_STATUS_EAP_M2D_RECEIVED},
+};
+
+class WpsPinRun : public WpsEditor, public ::testing::WithParamInterface<PinRun> {};
+
+TEST_P(WpsPinRun, EnrolleeByPin)
+{
+    const PinRun &run = GetParam();
+    StartWps();
+    OpenWps();
+    ToPinPage(run.ap);
+    std::string pin = Control<TEdit>("editPinCode")->Text;
+    ASSERT_EQ(pin.size(), 8u);
+    EXPECT_FALSE(Control<TEdit>("editPinCode")->Enabled) << "an enrollee's PIN is drawn, not typed";
+    if (run.changedHalf == 1)
+        pin[0] = pin[0] == '9' ? '0' : static_cast<char>(pin[0] + 1);
+    else if (run.changedHalf == 2)
+        pin[5] = pin[5] == '9' ? '0' : static_cast<char>(pin[5] + 1);
+    ASSERT_EQ(SimCtl({"ap", "set", run.ap == std::string("QuenorHome") ? "Home" : "Lobby", "WPSPin=" + pin}), 0);
+    Next();
+    ASSERT_EQ(Page(), "FrameProfileEditWPSConnect");
+    const size_t mark = Mark();
+    RecordStatus();
+    Connect().BtnPIN->Click();
+    if (run.joins) {
+        ExpectJoinedHome();
+        return;
+    }
+    ASSERT_TRUE(WaitForEnd()) << Status();
+    EXPECT_TRUE(StatusShown(Prefixed(true, run.failure)));
+    EXPECT_EQ(Status(), Prefixed(true, STR_WPS_STATUS_EAP_FAILED));
+    EXPECT_FALSE(ConnectedTo("QuenorHome"));
+    // The request named the AP chosen on the method page.
+    const auto modes = Calls("QNWL_SetWPSMode(", mark);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_NE(modes[0].find(run.ap), std::string::npos) << modes[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WpsPinRun, ::testing::ValuesIn(kPinRuns), testsupport::CaseName{});
+
+struct TypedPin {
+    const char *name;
+    ULONG version;
+    const char *pin;
+    bool accepted;
+    TUIStrId message; // when refused
+};
+QN_CASE_PRINTS_ITS_NAME(TypedPin)
+
+const TypedPin kTypedPins[] = {
+    {"CheckDigitRight", 0x20, "12345670", true, STR_ERROR_PIN},
+    {"LeadingZerosKept", 0x20, "00000000", true, STR_ERROR_PIN},
+    {"CheckDigitWrong", 0x20, "12345671", false, STR_ERROR_PIN},
+    {"FourDigitsOnWps2", 0x20, "0123", true, STR_ERROR_PIN},
+    {"FourDigitsOnWps1", 0x10, "0123", false, STR_INVALID_PIN},
+    {"SevenDigits", 0x20, "1234567", false, STR_INVALID_PIN},
+    {"Empty", 0x20, "", false, STR_INVALID_PIN},
+};
+
+class WpsTypedPin : public WpsEditor, public ::testing::WithParamInterface<TypedPin> {};
+
+// A registrar types the AP's PIN: a wrong one gets its message, stays on
+// the page and starts nothing.
+TEST_P(WpsTypedPin, RegistrarPinIsChecked)
+{
+    const TypedPin &t = GetParam();
+    StartWps();
+    OpenWps();
+    ToPinPage("QuenorHome");
+    Editor().m_dwWPSVersion = t.version;
+    Choose("cBoxConfigMode", 1);
+    ASSERT_TRUE(Control<TEdit>("editPinCode")->Enabled);
+    TakeMessages();
+    const size_t mark = Mark();
+    Type("editPinCode", t.pin);
+    Next();
+    if (t.accepted) {
+        EXPECT_TRUE(TakeMessages().empty());
+        EXPECT_EQ(Editor().m_strPinCode, t.pin);
+        return;
+    }
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{UIStr(t.message)});
+    EXPECT_EQ(Page(), "FrameProfileEditWPSPin");
+    EXPECT_TRUE(Calls("QNWL_SetWPSMode(", mark).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pins, WpsTypedPin, ::testing::ValuesIn(kTypedPins), testsupport::CaseName{});
+
+struct StatusCase {
+    const char *name;
+    ULONG word;
+    std::string text;
+    int progress;
+};
+QN_CASE_PRINTS_ITS_NAME(StatusCase)
+
+// What the status line shows for a status word, and where the bar goes.
+TEST_F(WpsEditor, StatusTable)
+{
+    StartWps();
+    const auto pin = [](TUIStrId id) { return Prefixed(true, id); };
+    const auto pbc = [](TUIStrId id) { return Prefixed(false, id); };
+    const StatusCase cases[] = {
+        {"M2 received in a PIN run", WPS_STATUS_PIN_RUN | 19, pin(STR_WPS_STATUS_EAP_M2_RECEIVED), 45},
+        {"scanning by push button", 2, pbc(STR_WPS_STATUS_SCAN_AP), 10},
+        {"link up", 4, pbc(STR_WPS_STATUS_LINK_UP), 20},
+        {"M8 received", 26, pbc(STR_WPS_STATUS_EAP_M8_RECEIVED), 85},
+        {"done sent", 27, pbc(STR_WPS_STATUS_EAP_RSP_DONE_SENT), 90},
+        {"M1 received as registrar", 34, pbc(STR_WPS_STATUS_EAP_M1_RECEIVED), 40},
+        {"done received", 43, pbc(STR_WPS_STATUS_EAP_REQ_DONE_RECEIVED), 90},
+        {"NACK sent has its literal", 8, UIStr(STR_WPS_STATUS_PBC) + "Sending EAP-Rsp (NACK)", -1},
+        {"an unlisted code shows the prefix alone", 12, UIStr(STR_WPS_STATUS_PBC), -1},
+        {"an unlisted high code too", WPS_STATUS_PIN_RUN | 263, UIStr(STR_WPS_STATUS_PIN), -1},
+        {"overlap", 257, pbc(STR_WPS_STATUS_PBC_TOO_MANY_AP), -1},
+        {"no AP pressed", 258, pbc(STR_WPS_STATUS_PBC_NO_AP), -1},
+        {"password mismatch", WPS_STATUS_PIN_RUN | 262, pin(STR_WPS_STATUS_PASSWORD_MISMATCH), -1},
+        {"the end", WPS_STATUS_PIN_RUN | 516, pin(STR_WPS_STATUS_EAP_FAILED), -1},
+        {"external registrar looks for enrollees", 44, pbc(STR_WPS_STATUS_EXTREG_SCAN_ENROLLEE), -1},
+    };
+    for (const StatusCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WpsStatusText(c.word), c.text);
+        const wps::StatusRow *row = wps::FindStatus(c.word & WPS_STATUS_CODE_MASK);
+        EXPECT_EQ(row ? row->progress : -1, c.progress);
+    }
+}
+
+} // namespace
