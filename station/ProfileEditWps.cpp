@@ -15,8 +15,8 @@
 #include "station/SelEnrolleeForm.h"
 #include "station/SiteSurveyForm.h"
 #include "ui/MainWindow.h"
-#include "ui/ResourceForm.h"
 #include "ui/MessageHelpers.h"
+#include "ui/ResourceForm.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,9 +65,8 @@ bool OpenCredential(const WPS_PROFILE &profile)
 
 int TFormProfileEdit::UpdateWPSAPList()
 {
-    const ULONG repositCount = QNWLAPI.pRepositBssidList
-                                   ? qn::BssidListView(QNWLAPI.pRepositBssidList, QNWLAPI.ulRepositBufSize).Count()
-                                   : 0;
+    const ULONG repositCount =
+        QNWLAPI.pRepositBssidList ? qn::BssidListView(QNWLAPI.pRepositBssidList, QNWLAPI.ulRepositBufSize).Count() : 0;
     DebugLog(3, "[QnUI] WPS BSSID count = %d\n", static_cast<int>(repositCount));
     if (repositCount == 0) {
         DebugLog(3, "[QnUI] WPS BSSID list count is 0!\n");

@@ -13,8 +13,8 @@
 #include "station/ProfileForm.h"
 #include "station/SelEnrolleeForm.h"
 #include "ui/MainWindow.h"
-#include "ui/ResourceForm.h"
 #include "ui/MessageHelpers.h"
+#include "ui/ResourceForm.h"
 
 #include <algorithm>
 #include <cstring>
@@ -149,8 +149,7 @@ void TFormProfileEdit::SaveWpsCredentialsAsProfiles()
 void TFormProfileEdit::ScanRoutineAfterEAPConfig()
 {
     ++m_nScanCntAfterEAPConfig;
-    DebugLog(3, "[QnUI] Add 1 to m_nScanCntAfterEAPConfig, m_nScanCntAfterEAPConfig = %d\n",
-             m_nScanCntAfterEAPConfig);
+    DebugLog(3, "[QnUI] Add 1 to m_nScanCntAfterEAPConfig, m_nScanCntAfterEAPConfig = %d\n", m_nScanCntAfterEAPConfig);
     SetWpsStatusText("Get WPS profile successfully. Scanning...");
     if (IMainWindow *main = MainWindow())
         main->InsertRescanAction();
@@ -230,8 +229,7 @@ void TFormProfileEdit::TimerWPSConnectStatusTimer(TObject *Sender)
     }
     if (!CheckWpsLinkProfile())
         return;
-    DebugLog(3,
-             "[QnUI] FormProfileEdit->m_nConfigMode = %d, FormProfileEdit->m_nConfigModem_bIsExtregRunning = %d\n",
+    DebugLog(3, "[QnUI] FormProfileEdit->m_nConfigMode = %d, FormProfileEdit->m_nConfigModem_bIsExtregRunning = %d\n",
              m_nConfigMode, m_bIsExtregRunning);
     if (m_nSavedConfigMode == 0 || m_bIsExtregRunning)
         return;

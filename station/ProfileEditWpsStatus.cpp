@@ -50,9 +50,8 @@ void TFormProfileEdit::ApplyNextAp(wps::NextAp variant, bool &restarted)
     if (variant == wps::NextAp::None || m_nWPSMode != kPinMode)
         return;
     const bool inList = m_nCurSelItem >= 0 && m_nCurSelItem < m_nWPSApCount;
-    const bool walk = variant == wps::NextAp::D
-                          ? inList
-                          : m_bAutoSelect && inList && !(m_nConfigMode != 0 && m_bConfigSTA);
+    const bool walk =
+        variant == wps::NextAp::D ? inList : m_bAutoSelect && inList && !(m_nConfigMode != 0 && m_bConfigSTA);
     if (!walk) {
         m_nCurSelItem = -1;
         return;

@@ -136,7 +136,8 @@ protected:
         if (count == 0 || QnCall(QNWLAPI.QNWL_ReadProfileList, all.data(), &count) != QNWL_ERROR_SUCCESS)
             return false;
         for (const WLANPROFILE &p : all)
-            if (std::string(reinterpret_cast<const char *>(p.SSID.Ssid), std::min<size_t>(p.SSID.SsidLength, 32)) == ssid) {
+            if (std::string(reinterpret_cast<const char *>(p.SSID.Ssid), std::min<size_t>(p.SSID.SsidLength, 32)) ==
+                ssid) {
                 found = p;
                 return true;
             }
