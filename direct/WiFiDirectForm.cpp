@@ -11,6 +11,7 @@
 #include "ui/ResourceForm.h"
 #include "ui/ShellNotify.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -64,17 +65,20 @@ TFormWiFiDirect::TFormWiFiDirect(TComponent *AOwner) : TFormBase(AOwner)
         NewTimer(this, "TimerShowProgressBar", 1000, Method(this, &TFormWiFiDirect::TimerShowProgressBarTimer));
     TimerCheckICS = NewTimer(this, "TimerCheckICS", 1000, nullptr);
     TimerCheckConnectStatus = NewTimer(this, "TimerCheckConnectStatus", 1000, nullptr);
-    TimerDisableScan = NewTimer(this, "TimerDisableScan", 5000, nullptr);
+    TimerDisableScan = NewTimer(this, "TimerDisableScan", 5000, Method(this, &TFormWiFiDirect::TimerDisableScanTimer));
 
     m_vecTopology.clear();
     m_bAutoReconnect = 1;
 
     OnCreate = Method(this, &TFormWiFiDirect::FormCreate);
     OnShow = Method(this, &TFormWiFiDirect::FormShow);
+    SetWiFiDirectWindow(this);
 }
 
 TFormWiFiDirect::~TFormWiFiDirect()
 {
+    if (WiFiDirectWindow() == this)
+        SetWiFiDirectWindow(nullptr);
     ForgetInstance(FormWiFiDirect, this);
 }
 
@@ -240,9 +244,21 @@ void TFormWiFiDirect::GetWiFiDirectWpseStatus()
     const UCHAR event = m_WiFiDirectStatus.WifiDirectStatus;
     DebugLog(3, "[QnUI] Wi-Fi Direct event %u\n", event);
     switch (event) {
+    case WIFIDIRECTEVENT_STATUS_GROUP_UPDATE:
+        m_nNumOfMyGroup = std::min<int>(m_WiFiDirectStatus.Group.chGroupCount, WIFIDIRECT_MAX_GROUP_ENTRIES);
+        RefreshWiFiDisplay();
+        break;
+    case WIFIDIRECTEVENT_STATUS_UPDATE_DISCOVERY: RefreshWiFiDisplay(); break;
     case WIFIDIRECTEVENT_CONNECT_COMPLETE:
         if (FormProgressMsg)
             FormProgressMsg->m_bSuccess = 1;
+        m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Connected);
+        if (IWiFiDisplayWindow *display = WiFiDisplayAvailable()) {
+            if (!display->IsWDPSigma())
+                display->QueryWDPTable();
+            if (display->SetStatusConnect(IWiFiDisplayWindow::CONNECT_TYPE_P2P, "") && !display->IsWDPSigma())
+                display->StartWDPConnect();
+        }
         break;
     case WIFIDIRECTEVENT_PROGRESS_CANCEL:
         if (FormProgressMsg)
@@ -322,4 +338,77 @@ void TFormWiFiDirect::PopMsgAndInitSetting(const std::string &strMessage)
     qn::CopyToField(data.szInfoTitle, sizeof data.szInfoTitle, UIStr(STR_TRAY_WIFIDIRECT_MSG_TITLE));
     if (IMainWindow *main = MainWindow())
         main->PopUpMsgTrayIcon(&data);
+}
+
+IWiFiDisplayWindow *TFormWiFiDirect::WiFiDisplayAvailable()
+{
+    IWiFiDisplayWindow *display = WiFiDisplayWindow();
+    if (!display || !QnCall(QNWLAPI.QNWL_IsSupportWiFiDisplay) || !QNWLAPI.bSupportWiFiDisplay)
+        return nullptr;
+    return display;
+}
+
+void TFormWiFiDirect::RefreshWiFiDisplay()
+{
+    if (IWiFiDisplayWindow *display = WiFiDisplayAvailable())
+        display->GetUpdateDiscovery();
+}
+
+void TFormWiFiDirect::OnScan()
+{
+    WIFIDIRECT_WPSE_PROFILE record{};
+    record.ConfigMode = CONFIG_MODE_SCAN;
+    const ULONG length = std::min<ULONG>(MyDeviceData.ulStringLen, sizeof record.DeviceName);
+    std::memcpy(record.DeviceName, MyDeviceData.chDeviceName, length);
+    record.DeviceNameLength = length;
+    QnCall(QNWLAPI.QNWL_SetWifiDirectWpseConfig, &record);
+    m_bDisableScan = 1;
+    TimerDisableScan->Enabled = true;
+}
+
+void TFormWiFiDirect::TimerDisableScanTimer(TObject *Sender)
+{
+    TimerDisableScan->Enabled = false;
+    m_bDisableScan = 0;
+}
+
+void TFormWiFiDirect::OnDisconnect()
+{
+    WIFIDIRECT_WPSE_PROFILE record{};
+    record.ConfigMode = CONFIG_MODE_DISCONNECT;
+    QnCall(QNWLAPI.QNWL_SetWifiDirectWpseConfig, &record);
+    if (QnCall(QNWLAPI.QNWL_IsEnableICS))
+        QnCall(QNWLAPI.QNWL_DisableICS);
+    m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Disconnected);
+    StartWiFiDirectProgress(FALSE, 0);
+    m_bEnableAutonomousGO = 0;
+    OnScan();
+}
+
+void TFormWiFiDirect::WiFiDisplayConnectDevice(const std::string &deviceName, const std::string &deviceMac)
+{
+    const _WIFI_DIRECT_TOPOPOGY *found = nullptr;
+    for (const _WIFI_DIRECT_TOPOPOGY &t : m_vecTopology) {
+        char mac[18];
+        const UCHAR *m = t.chMacAddr;
+        std::snprintf(mac, sizeof mac, "%02X:%02X:%02X:%02X:%02X:%02X", m[0], m[1], m[2], m[3], m[4], m[5]);
+        if (deviceMac == mac) {
+            found = &t;
+            break;
+        }
+    }
+    if (!found) {
+        DebugLog(2, "[QnUI] WiFiDisplayConnectDevice: %s is not in the topology\n", deviceMac.c_str());
+        return;
+    }
+    const _DEVICE_ENTRY &device = *found;
+    WIFIDIRECT_WPSE_PROFILE record{};
+    record.ConfigMode = CONFIG_MODE_CONNECT;
+    const ULONG length = std::min<ULONG>(device.ulStringLen, sizeof record.PeerName[0]);
+    std::memcpy(record.PeerName[0], device.chDeviceName, length);
+    record.PeerNameCount = 1;
+    std::memcpy(record.PeerMac[0], device.chMacAddr, sizeof record.PeerMac[0]);
+    record.PeerMacCount = 1;
+    DebugLog(3, "[QnUI] WiFiDisplayConnectDevice: %s %s\n", deviceName.c_str(), deviceMac.c_str());
+    QnCall(QNWLAPI.QNWL_SetWifiDirectWpseConfig, &record);
 }

@@ -9,6 +9,7 @@
 #include "platform/win32/Window.h"
 #include "sdk/QnWLAPI.h"
 #include "ui/BaseForm.h"
+#include "ui/PeerWindows.h"
 #include "ui/QnImage.h"
 
 #include <string>
@@ -17,7 +18,7 @@
 // Posted by the Wi-Fi Direct event thread when the driver signals an event.
 constexpr UINT MSG_WIFIDIRECT_EVENET = WM_USER + 15; // 1039
 
-class TFormWiFiDirect : public TFormBase {
+class TFormWiFiDirect : public TFormBase, public IWiFiDirectWindow {
 public:
     // Every progress box of a Wi-Fi Direct connection runs this long.
     static constexpr ULONG kProgressTimeOutMs = 120000;
@@ -62,6 +63,8 @@ public:
     std::string m_strProgressMsg;
     BOOL m_bDisableScan = 0;
     int m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Disconnected);
+    // Members of this computer's group, itself included (group-update events).
+    int m_nNumOfMyGroup = 0;
 
     void FormCreate(TObject *Sender);
     void FormShow(TObject *Sender);
@@ -77,7 +80,20 @@ public:
                                    BOOL bWriteWiFiDirectFlag);
     // Resets the Wi-Fi Direct state to "off"; non-zero also rebuilds the menus.
     void InitializeVariablesAndStatus(BOOL bRebuildMenus);
-    void TurnOnWiFiDirect();
+    void TurnOnWiFiDirect() override;
+    // Device commands the Wi-Fi Display window uses too.
+    void OnScan() override;
+    void OnDisconnect() override;
+    void WiFiDisplayConnectDevice(const std::string &deviceName, const std::string &deviceMac) override;
+    void TimerDisableScanTimer(TObject *Sender);
+
+    // IWiFiDirectWindow
+    BOOL WiFiDirectEnabled() override { return m_bEnableWiFiDirect; }
+    const WIFIDIRECT_STATUS &WiFiDirectStatus() override { return m_WiFiDirectStatus; }
+    int WiFiDirectQnstatus() override { return m_WiFiDirectQnstatus; }
+    int NumOfMyGroup() override { return m_nNumOfMyGroup; }
+    ULONG MyRule() override { return m_ulMyRule; }
+    std::string MyWiFiDirectIPAddress() override { return m_strMyWiFiDirectIPAddress; }
     void ArrangeResource();
     // Fetches the driver's event record and handles it.
     void GetWiFiDirectWpseStatus();
@@ -93,6 +109,9 @@ public:
 
 private:
     void ShowSwitchState();
+    // The Wi-Fi Display window when the adapter and the settings offer it.
+    IWiFiDisplayWindow *WiFiDisplayAvailable();
+    void RefreshWiFiDisplay();
 };
 
 extern TFormWiFiDirect *FormWiFiDirect;

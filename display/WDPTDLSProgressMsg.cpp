@@ -1,25 +1,33 @@
 #include "display/WDPTDLSProgressMsg.h"
 
+#include "core/DebugLog.h"
+#include "core/QnwlLib.h"
+#include "display/WDPTable.h"
+#include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
+
+#include <cstring>
 
 TFormWDPTDLSProgressMsg *FormWDPTDLSProgressMsg = nullptr;
 
 TFormWDPTDLSProgressMsg::TFormWDPTDLSProgressMsg(TComponent *AOwner) : TFormBase(AOwner)
 {
     Name = "FormWDPTDLSProgressMsg";
+    BorderStyle = bsDialog;
+    Caption = UIStr(STR_WDP_WIFI_DISPLAY);
     ClientWidth = 280;
     ClientHeight = 80;
 
     ImgSandGlass = new TImage(this);
     ImgSandGlass->Name = "ImgSandGlass";
     ImgSandGlass->Parent = this;
-    ImgSandGlass->SetBounds(8, 14, 47, 47);
-    ImgSandGlass->AutoSize = true;
+    ImgSandGlass->SetBounds(12, 16, 47, 47);
 
-    BtnProgCancel = NewImageButton(this, "BtnProgCancel", 240, 46, 24, 26, gsPushButton);
-    BtnProgCancel->OnClick = Method(this, &TFormWDPTDLSProgressMsg::BtnProgCancelClick);
+    BtnProgCancel = NewImageButton(this, "BtnProgCancel", 244, 44, 24, 26, gsPushButton);
+    BtnProgCancel->OnClick = Method(this, &TFormWDPTDLSProgressMsg::BtnWDPTDLSProgCancelClick);
 
-    TimerProgress = NewTimer(this, "TimerProgress", 1000, Method(this, &TFormWDPTDLSProgressMsg::TimerProgressTimer));
+    TimerProgress =
+        NewTimer(this, "TimerProgress", 1000, Method(this, &TFormWDPTDLSProgressMsg::OnWDPTDLSProgressTimer));
 
     OnCreate = Method(this, &TFormWDPTDLSProgressMsg::FormCreate);
     OnShow = Method(this, &TFormWDPTDLSProgressMsg::FormShow);
@@ -30,6 +38,8 @@ TFormWDPTDLSProgressMsg::~TFormWDPTDLSProgressMsg()
     ForgetInstance(FormWDPTDLSProgressMsg, this);
 }
 
+// Unlike the other skinned windows this one keeps its frame: the base
+// window's FormCreate, which removes it and cuts the outline, is not run.
 void TFormWDPTDLSProgressMsg::FormCreate(TObject *Sender)
 {
     Position = poDesktopCenter;
@@ -41,9 +51,14 @@ void TFormWDPTDLSProgressMsg::FormCreate(TObject *Sender)
                                                   r.ImgSG06, r.ImgSG07, r.ImgSG08, r.ImgSG09, r.ImgSG10};
         for (int i = 0; i < kSandGlassFrames; ++i)
             m_pSandGlass[i] = frames[i]->Picture;
-        ImgSandGlass->Picture->Assign(r.ImgSG01->Picture);
     }
-    TFormBase::FormCreate(Sender);
+    TimerProgress->Enabled = false;
+}
+
+void TFormWDPTDLSProgressMsg::ShowFrame(int frame)
+{
+    if (m_pSandGlass[frame])
+        ImgSandGlass->Picture->Assign(m_pSandGlass[frame]);
 }
 
 void TFormWDPTDLSProgressMsg::FormShow(TObject *Sender)
@@ -51,20 +66,44 @@ void TFormWDPTDLSProgressMsg::FormShow(TObject *Sender)
     m_nFrame = 0;
     m_nTicks = 0;
     TimerProgress->Enabled = true;
+    ShowFrame(0);
 }
 
-void TFormWDPTDLSProgressMsg::TimerProgressTimer(TObject *Sender)
+void TFormWDPTDLSProgressMsg::OnWDPTDLSProgressTimer(TObject *Sender)
 {
     m_nFrame = (m_nFrame + 1) % kSandGlassFrames;
-    if (m_pSandGlass[m_nFrame])
-        ImgSandGlass->Picture->Assign(m_pSandGlass[m_nFrame]);
     ++m_nTicks;
+    if (m_nTicks >= kMaxTicks) {
+        TimerProgress->Enabled = false;
+        ShowMessageBox(UIStr(STR_TDLS_CONNECT_FAIL), 0);
+        Close();
+        return;
+    }
+    ShowFrame(m_nFrame);
+    std::memset(&m_WDPTable, 0, sizeof m_WDPTable);
+    const int result = QnCall(QNWLAPI.QNWL_GetWDPTable, &m_WDPTable);
+    if (result != QNWL_ERROR_SUCCESS)
+        DebugLog(2, "[QnUI][WDP] progress: QNWL_GetWDPTable = %d\n", result);
+    std::string ip;
+    wdp::FindEntry(m_WDPTable, [&](const WDP_TABLE_ENTRY &e) {
+        if (!wdp::MacMatches(e.TDLSMac, m_strPeerMac))
+            return false;
+        ip = wdp::IPText(e.TDLSIP);
+        return true;
+    });
+    if (ip.empty() || ip == "0.0.0.0") {
+        m_strTDLSIP = "0.0.0.0";
+        m_bFail = TRUE;
+        return;
+    }
+    TimerProgress->Enabled = false;
+    m_bFail = FALSE;
+    m_strTDLSIP = ip;
+    Close();
 }
 
-void TFormWDPTDLSProgressMsg::BtnProgCancelClick(TObject *Sender)
+void TFormWDPTDLSProgressMsg::BtnWDPTDLSProgCancelClick(TObject *Sender)
 {
     TimerProgress->Enabled = false;
-    m_bFail = 1;
-    ModalResult = mrCancel;
     Close();
 }

@@ -1,5 +1,7 @@
 #pragma once
-// The progress box of a Wi-Fi Display TDLS connection.
+// The progress box of a Wi-Fi Display TDLS connection: waits up to 30
+// seconds for the driver's peer table to give the peer a TDLS address. It
+// keeps the frame of an ordinary window; its outline is not cut.
 #include "platform/vcl/ExtCtrls.h"
 #include "sdk/QnWLAPI.h"
 #include "ui/BaseForm.h"
@@ -10,6 +12,7 @@
 class TFormWDPTDLSProgressMsg : public TFormBase {
 public:
     static constexpr int kSandGlassFrames = 10;
+    static constexpr int kMaxTicks = 30;
 
     explicit TFormWDPTDLSProgressMsg(TComponent *AOwner);
     ~TFormWDPTDLSProgressMsg() override;
@@ -27,10 +30,14 @@ public:
     // The resource form's sand-glass frames; not owned.
     TPicture *m_pSandGlass[kSandGlassFrames] = {};
 
+    void SetPeerMac(const std::string &mac) { m_strPeerMac = mac; }
     void FormCreate(TObject *Sender);
     void FormShow(TObject *Sender);
-    void TimerProgressTimer(TObject *Sender);
-    void BtnProgCancelClick(TObject *Sender);
+    void OnWDPTDLSProgressTimer(TObject *Sender);
+    void BtnWDPTDLSProgCancelClick(TObject *Sender);
+
+private:
+    void ShowFrame(int frame);
 };
 
 extern TFormWDPTDLSProgressMsg *FormWDPTDLSProgressMsg;

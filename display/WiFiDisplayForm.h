@@ -1,46 +1,217 @@
 #pragma once
-// The Wi-Fi Display window: device list, roles and sessions.
+// The Wi-Fi Display window: the peers the driver found over Wi-Fi Direct,
+// this computer's role, the configuration written to the driver, and the
+// session engines with the messages their call-backs post.
+//
+// Units: WiFiDisplayForm.cpp (building, configuration, device list, pop-up
+// menu), WiFiDisplaySession.cpp (message map, session state, timers,
+// buttons, input back channel), WiFiDisplayConnect.cpp (role check,
+// Wi-Fi Direct and TDLS paths, peer addresses).
+#include "display/WDPSigma.h"
+#include "display/WDPSink.h"
+#include "display/WDPSource.h"
 #include "display/WiFiDisplayMessages.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/Window.h"
 #include "sdk/QnWLAPI.h"
 #include "ui/BaseForm.h"
+#include "ui/PeerWindows.h"
 #include "ui/QnImage.h"
 
-class TFormWiFiDisplay : public TFormBase {
+#include <memory>
+#include <string>
+#include <vector>
+
+class TImageList;
+
+// One row of the device list.
+struct _WDP_SURVEY_INFO_EX {
+    std::string DeviceName;
+    std::string DeviceType;
+    std::string DevMacAddr;
+};
+
+class TFormWiFiDisplay : public TFormBase, public IWiFiDisplayWindow, private IWDPSigmaWindow {
 public:
+    // Pictures of ImageWDPList.
+    static constexpr int kImgConnected = 0;
+    static constexpr int kImgPeer = 2;
+    // Sort keys of m_nSortingIndex.
+    static constexpr int kSortByName = 1;
+    static constexpr int kSortByType = 2;
+    static constexpr int kSortByMac = 3;
+    static constexpr int kKeepaliveMs = 55000;
+
     explicit TFormWiFiDisplay(TComponent *AOwner);
     ~TFormWiFiDisplay() override;
 
+    // ---- Components ----
     TLabel *lblWindowText = nullptr;
     TQnImage *SysBtnClose = nullptr;
-    TListView *lvWDPDeviceList = nullptr;
+    TQnImage *BtnWDPRescan = nullptr;
     TQnImage *BtnWDPPlay = nullptr;
     TQnImage *BtnWDPPause = nullptr;
     TQnImage *BtnWDPTeardown = nullptr;
-    TRadioButton *rBtnSource = nullptr;
-    TRadioButton *rBtnSink = nullptr;
+    TLabel *labStatus = nullptr;
+    TListView *lvWDPList = nullptr;
+    TImageList *ImageWDPList = nullptr;
+    TGroupBox *GroupBox1 = nullptr;
+    TRadioButton *rbSource = nullptr;
+    TRadioButton *rbPSink = nullptr;
+    TRadioButton *rbSSink = nullptr;
+    TButton *BtnOCP = nullptr;
+    TButton *BtnZoomIn = nullptr;
+    TButton *BtnZoomOut = nullptr;
+    TButton *BtnCancelZoomMode = nullptr;
+    TCheckBox *CheckCaptureCursor = nullptr;
+    TButton *TestSnBut = nullptr;
+    TButton *TestSoBut = nullptr;
+    TButton *TestBut = nullptr;
+    TEdit *editIPPath = nullptr;
+    TPopupMenu *SortByPopupMenu = nullptr;
+    TMenuItem *ID_TRAY_DEVICENAME = nullptr;
+    TMenuItem *ID_TRAY_DEVICETYPE = nullptr;
+    TMenuItem *ID_TRAY_DEVICEMAC = nullptr;
+    TMenuItem *ID_TRAY_DEVINFO = nullptr;
+    TMenuItem *ID_TRAY_CONNECT = nullptr;
+    TMenuItem *ID_TRAY_TDLS_CONNECT = nullptr;
+    TMenuItem *ID_TRAY_DISABLE_WIFIDISPLAY = nullptr;
+    TTimer *TimerConnectRTSPServer = nullptr;
+    TTimer *TimerRTSPRetry = nullptr;
+    TTimer *TimerStatus = nullptr;
+    TTimer *TimerKeepalive = nullptr;
+    TTimer *TimerCheckIfWDPSigmaStart = nullptr;
 
-    BOOL m_bConnected = 0;
-    // The driver's Wi-Fi Display configuration as last read.
+    // ---- State ----
+    WDP_TABLE_ENTRY m_SelectedEntry{};
+    _WDP_SURVEY_INFO_EX m_SelectedDevice;
+    int m_iNowConnectType = NOT_CONNECT;
+    int m_iZoomLevel = 0;
+    BOOL m_bDisplayStatus = 1;
+    UCHAR m_ucP2PInterfaceMac[6] = {};
+    UCHAR m_ucP2PDeviceMac[6] = {};
+    std::string m_strP2PInterfaceMac;
+    std::string m_strWDPConnectedIP;
+    std::string m_strWDPConnectedMac;
+    int m_iWDPConnectedPort = 0;
+    WDPSource m_Source;
+    WDPSink m_Sink;
+    std::vector<std::unique_ptr<_WDP_SURVEY_INFO_EX>> m_DeviceRows;
+    UCHAR m_P2PGroupCopy[1804] = {};
+    UCHAR m_P2PDiscoveryCopy[1684] = {};
+    int m_iUseTDLS = 0;
+    int m_nSortingIndex = kSortByName;
+    UCHAR m_ucTDLSPeerMac[6] = {};
+    WDP_TABLE m_WDPTable{};
     WDP_CONFIG m_WDPConfig{};
-    // The last status record read from the driver.
-    WDP_STATUS_RECORD m_WDPStatus{};
+    // The certification test mode: its flag, parameters, video list and m_chTDLS.
+    WDPSigma m_Sigma;
+    BOOL &m_bIsWDPSigma = m_Sigma.m_bIsWDPSigma;
 
+    // ---- Window, configuration, device list ----
     void FormCreate(TObject *Sender);
-    void SysBtnCloseClick(TObject *Sender);
-    // Ends a running session.
-    void BtnWDPTeardownClick(TObject *Sender);
-    // Role choice on; play, pause and teardown off; not connected; no devices.
+    void ReadWDPConfigFromDriver() override;
+    void SetWDPConfigToDriver(BOOL isEnable) override;
+    BOOL QueryWDPTable() override;
+    void GetUpdateDiscovery() override;
+    void RefreshWDPDeviceList();
+    void SetUIDeviceType(int deviceType) override;
+    void ShowConfigRole();
+    BOOL GetP2PDevName(const UCHAR *deviceMac, char *buffer, size_t bufferSize);
+    BOOL FindDeviceByDevMac(const std::string &mac, WDP_TABLE_ENTRY *entry);
+    int FindPCBitByMac(const std::string &mac);
+    std::string FindBSSIDByDeviceMacInWDPTable(const std::string &mac);
+    std::string FindTDLSMacByDeviceMacInWDPTable(const std::string &mac);
     void ResetWDPUIStatus();
-    // Writes the configuration to the driver with Wi-Fi Display on or off.
-    void SetWDPConfigToDriver(BOOL bEnable);
-    // Handles the status record of one driver event.
-    void DoWDPSigmaEvent();
+    int GetNowConnectType() override { return m_iNowConnectType; }
+    BOOL IsWDPSigma() override { return m_bIsWDPSigma; }
+    void SysBtnCloseClick(TObject *Sender);
+    void BtnWDPRescanClick(TObject *Sender);
+    void OnRBSourceClick(TObject *Sender);
+    void OnRBPSinkClick(TObject *Sender);
+    void OnRBSSinkClick(TObject *Sender);
+    void OnSortByDeviceName(TObject *Sender);
+    void OnSortByDeviceType(TObject *Sender);
+    void OnSortByDeviceMac(TObject *Sender);
+    void OnSortPopupMenu(TObject *Sender);
+    void OnSortPopupMenuChange(TObject *Sender);
+    void OnSoreMenuDisableWiFiDisplay(TObject *Sender);
+    void OnDevInfoClick(TObject *Sender);
+    void WDPListOnMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
+    // ---- Message map and session control ----
     void Dispatch(TMessage &Message) override;
+    BOOL SetStatusConnect(int connectType, const std::string &tdlsMac) override;
+    BOOL SetStatusDisconnect(int disconnectType) override;
+    BOOL StartWDPConnect() override;
+    void ResetAllParameter();
+    void EnableSettingWDPRoleType(BOOL isEnable);
+    void EnableWDPPlayControlButton(BOOL isEnable);
+    BOOL EnableConnectRTSPServerTimer(BOOL isEnable);
+    void EnableRTSPRetryTimer(BOOL isEnable);
+    void IsEnableKeepaliveTimer(BOOL isEnable);
+    void SetUIBCPanelVisable(BOOL visible);
+    void SetSessionIDToDriver(const std::string &id, const std::string *id2);
+    void BtnWDPPlayClick(TObject *Sender);
+    void BtnWDPPauseClick(TObject *Sender);
+    void BtnWDPTeardownClick(TObject *Sender);
+    void TimerConnectRTSPServerRun(TObject *Sender);
+    void TimerRTSPRereyRun(TObject *Sender);
+    void TimerStatusRun(TObject *Sender);
+    void OnTimerKeepalive(TObject *Sender);
+    void TimerCheckIfWDPSogmaRun(TObject *Sender);
+    void OnBtnOpenControlPanel(TObject *Sender);
+    void OnZoomInClick(TObject *Sender);
+    void OnZoomOutClick(TObject *Sender);
+    void OnCancelZoomModeClick(TObject *Sender);
+    void BtnCaptureCursorClick(TObject *Sender);
+    void SnTest(TObject *Sender);
+    void SoTest(TObject *Sender);
+    void Test(TObject *Sender);
+    // The status line (shown only with [WiFiDisplaySo] DisplayStatus on).
+    void ShowStatus(const std::string &text) override;
+    // The sink role number of DevInfo bits 0-1.
+    int Role() override;
+
+    // ---- Connection paths and peer addresses ----
+    BOOL IsDeviceCorrect(const _WDP_SURVEY_INFO_EX &device);
+    void OnSortDeviceConnect(TObject *Sender);
+    void OnTDLSConnectClick(TObject *Sender);
+    void SetEnableTDLSToDriver(BOOL enable);
+    BOOL DoTDLS(int type, const std::string &mac);
+    void TDLSTunnedel(const UCHAR *mac);
+    void TDLSTeardownAll();
+    std::string GetWDPOppositeIP();
+    std::string GetClientIPFromDHCPServer();
+    void SendUDPToOne();
+    void GetConnectedDeviceP2Pinterface();
+    void GetConnectedDeviceP2PDevMacAddress();
+    int FindOppositeRTSPPort();
+    std::string FindIPByTDLSMacInWDPTable(const std::string &mac);
+
+private:
+    void ClearDeviceRows();
+    void AddDeviceRow(int index, const _WDP_SURVEY_INFO_EX &row);
+    void SortBy(int index, TMenuItem *checked);
+    void StopSessionAfterLoss();
+    // The sink role number passed to the sink engine.
+    int SinkRole() const;
+
+    // IWDPSigmaWindow: what the test mode asks of this window.
+    void SetConnectedMac(const std::string &mac) override { m_strWDPConnectedMac = mac; }
+    void BtnWDPTeardownClick() override { BtnWDPTeardownClick(nullptr); }
+    void WriteTestConfig(UCHAR configMode, USHORT devInfo) override;
+    void SetWDPEventHandleToDriver() override;
+    void ForgetPeerAddress() override;
+    void StopSessionTimers() override;
+    void OpenTextEditor() override;
+    void AskOperator(const std::string &text, const std::string &caption) override;
+    void Pause(DWORD ms) override;
+    void TurnOnWiFiDirect() override;
+    void ShowWiFiDisplayButton() override;
 };
 
 extern TFormWiFiDisplay *FormWiFiDisplay;

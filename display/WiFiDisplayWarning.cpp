@@ -11,23 +11,33 @@ TWiFiDisplayWaning::TWiFiDisplayWaning(TComponent *AOwner) : TForm(AOwner)
 {
     Name = "WiFiDisplayWaning";
     BorderStyle = bsDialog;
-    ClientWidth = 320;
-    ClientHeight = 130;
-    Caption = UIStr(STR_QNUI_MESSAGE);
+    Caption = "Warning";
+    ClientWidth = 340;
+    ClientHeight = 150;
 
-    lblMessage = NewFixedLabel(this, "lblMessage", 16, 12, 288, 60);
-    lblMessage->WordWrap = true;
-    lblMessage->Caption = UIStr(STR_WDP_WIFI_DISPLAY);
+    ImgWiFiDisplay = new TImage(this);
+    ImgWiFiDisplay->Name = "ImgWiFiDisplay";
+    ImgWiFiDisplay->Parent = this;
+    ImgWiFiDisplay->SetBounds(16, 14, 25, 25);
+    ImgWiFiDisplay->Enabled = false;
+    lblWiFiDisplay = NewLabel(this, "lblWiFiDisplay", 50, 18, 200, 17);
+    lblWiFiDisplay->Caption = "Wi-Fi Display";
+
+    Message = NewFixedLabel(this, "Message", 16, 48, 308, 52);
+    Message->WordWrap = true;
+    Message->Caption = UIStr(STR_WARN_REMINDER);
 
     CheckDonotReminder = new TCheckBox(this);
     CheckDonotReminder->Name = "CheckDonotReminder";
     CheckDonotReminder->Parent = this;
-    CheckDonotReminder->SetBounds(16, 96, 200, 17);
+    CheckDonotReminder->SetBounds(16, 114, 220, 20);
+    CheckDonotReminder->Caption = UIStr(STR_DONOT_REMINDER);
 
-    BtnOK = NewButton(this, "BtnOK", 230, 92, 75, 25, UIStr(STR_OK));
+    BtnOK = NewButton(this, "BtnOK", 250, 110, 75, 25, UIStr(STR_OK));
     BtnOK->OnClick = Method(this, &TWiFiDisplayWaning::BtnOKClick);
 
-    OnHide = Method(this, &TWiFiDisplayWaning::FormHide);
+    OnCreate = Method(this, &TWiFiDisplayWaning::FormCreate);
+    TForm::OnHide = Method(this, &TWiFiDisplayWaning::OnHide);
 }
 
 TWiFiDisplayWaning::~TWiFiDisplayWaning()
@@ -35,17 +45,25 @@ TWiFiDisplayWaning::~TWiFiDisplayWaning()
     ForgetInstance(WiFiDisplayWaning, this);
 }
 
+void TWiFiDisplayWaning::FormCreate(TObject *Sender)
+{
+    if (FormResource)
+        ImgWiFiDisplay->Picture->Assign(FormResource->ImgBtnWiFiDisplay_Disabled->Picture);
+}
+
 void TWiFiDisplayWaning::BtnOKClick(TObject *Sender)
 {
     Hide();
 }
 
-void TWiFiDisplayWaning::FormHide(TObject *Sender)
+void TWiFiDisplayWaning::OnHide(TObject *Sender)
 {
-    if (!CheckDonotReminder->Checked)
+    if (!CheckDonotReminder->Checked) {
+        DebugLog(4, "[QnUI][WDP] the warning will show again\n");
         return;
+    }
     if (!QNWLAPI.QNWL_WriteWDPUIConfig) {
-        DebugLog(1, "[QnUI] QNWL_WriteWDPUIConfig is missing: the warning will show again\n");
+        DebugLog(1, "[QnUI][WDP] QNWL_WriteWDPUIConfig=NULL\n");
         return;
     }
     const LONG showWarning = 0;

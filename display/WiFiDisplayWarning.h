@@ -1,5 +1,6 @@
 #pragma once
 // The Wi-Fi Display warning box with its do-not-remind choice.
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -8,11 +9,14 @@ public:
     explicit TWiFiDisplayWaning(TComponent *AOwner);
     ~TWiFiDisplayWaning() override;
 
-    TLabel *lblMessage = nullptr;
+    TLabel *Message = nullptr;
     TCheckBox *CheckDonotReminder = nullptr;
+    TImage *ImgWiFiDisplay = nullptr;
+    TLabel *lblWiFiDisplay = nullptr;
     TButton *BtnOK = nullptr;
 
-    void FormHide(TObject *Sender);
+    void FormCreate(TObject *Sender);
+    void OnHide(TObject *Sender);
     void BtnOKClick(TObject *Sender);
 };
 

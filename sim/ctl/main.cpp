@@ -41,6 +41,15 @@ const char kUsage[] = "usage: qnsimctl [--pid PID] COMMAND [ARGUMENTS]\n"
                       "  enrollee list               the enrollees an external registrar may configure\n"
                       "  enrollee add NAME KEY=VALUE...  an enrollee, keys as in the scenario\n"
                       "  enrollee remove NAME | enrollee press NAME (press its push button)\n"
+                      "  wfd list                    the Wi-Fi Display devices: role, in range, TDLS link\n"
+                      "  wfd add|set NAME KEY=VALUE...  a Wi-Fi Display device, keys as in the scenario\n"
+                      "                              (Present=0 takes it out of range)\n"
+                      "  wfd remove NAME | wfd start N (where the peer table's ring starts)\n"
+                      "  wfd event KIND KEY=VALUE...  a Wi-Fi Display event of the certification test\n"
+                      "                              bed: start (mac, tdls, couple), frame (frame, rtsp,\n"
+                      "                              setparam, renegotiate), reset (devinfo), table,\n"
+                      "                              action (action, uibctype, prepare, video), params\n"
+                      "                              (params), teardown\n"
                       "  callback CODE [TEXT]        raise a call-back code of the library\n"
                       "  message MSG [WPARAM [LPARAM]]  post to the window given to QNWL_Initial\n"
                       "  suspend | resume            the machine's sleep\n"
@@ -221,9 +230,9 @@ int main(int argc, char **argv)
     if (at >= argc)
         return Usage();
     const std::string cmd = argv[at];
-    static const char *const kCommands[] = {"status",  "link",     "adapter",  "plug",   "unplug",  "ap",
-                                            "radio",   "callback", "message",  "wps",    "suspend", "resume",
-                                            "session", "scenario", "enrollee", "softap", "station", "p2p"};
+    static const char *const kCommands[] = {
+        "status",  "link",   "adapter", "plug",     "unplug",   "ap",     "radio",   "callback", "message", "wps",
+        "suspend", "resume", "session", "scenario", "enrollee", "softap", "station", "p2p",      "wfd"};
     if (cmd == "post")
         return Post(argc - at - 1, argv + at + 1);
     if (cmd == "event")

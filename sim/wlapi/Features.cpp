@@ -2,6 +2,7 @@
 // shell reads and writes: kept in the registry store as a driver keeps them,
 // returned as set. Wi-Fi Direct is in WifiDirect.cpp.
 #include "sim/wlapi/Call.h"
+#include "sim/world/Wfd.h"
 
 using namespace sim;
 using namespace simwl;
@@ -85,6 +86,7 @@ int QNWL_InitWifiDisplay(HANDLE hEvent)
     const AdapterState *a = world.CurrentAdapter(*s);
     if (!hEvent || !a || !a->conf.wifiDisplay)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
+    wfd::Init(*s, hEvent);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/win32/SystemProvider.h"
 #include "platform/win32/Time.h"
 #include "sim/world/Radio.h"
+#include "sim/world/Wfd.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -140,6 +141,10 @@ int QNWL_GetIPfromMACTableLookup(const UCHAR *pMac, char *pszIp)
 {
     QNSIM_ENTER(QNWL_GetIPfromMACTableLookup, J::Args({J::Mac(pMac), J::Out(pszIp)}));
     const Link &l = s->link;
+    if (std::string member; pMac && pszIp && wfd::GroupMemberAddress(*s, pMac, member)) {
+        PutText(pszIp, 64, member);
+        return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    }
     if (!pMac || !pszIp || l.phase != Phase::Connected || !l.addressed)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     for (const ApState &ap : s->aps) {
@@ -201,7 +206,7 @@ int QNWL_OIDQueryInfo(ULONG ulOid, void *pBuffer, ULONG ulLength, ULONG *pulRetu
         if (s->link.phase != Phase::Connected)
             return J::Result(__func__, QNWL_ERROR_FAILURE);
         answer.assign(s->link.bssid.begin(), s->link.bssid.end());
-    } else if (AdvancedOidQuery(world, *s, ulOid, answer)) {
+    } else if (AdvancedOidQuery(world, *s, ulOid, answer) || wfd::OidQuery(*s, OidKey(ulOid), answer)) {
     } else if (ulOid == QT_OID_HS20_SUPPORT && s->oids.find(OidKey(ulOid)) == s->oids.end()) {
         if (s->sc.winOS < QNWL_WINOS_HOSTED)
             return J::Result(__func__, QNWL_ERROR_FAILURE);
@@ -233,6 +238,7 @@ int QNWL_OIDSetInfo(ULONG ulOid, const void *pData, ULONG ulLength)
         return J::Result(__func__, result);
     // The driver keeps every value (a query reads it back); some also act.
     p2p::OidSet(world, *s, OidKey(ulOid), p, ulLength);
+    wfd::OidSet(world, *s, OidKey(ulOid), p, ulLength);
     s->oids[OidKey(ulOid)] = std::vector<BYTE>(p, p + ulLength);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }

@@ -4,6 +4,7 @@
 #include "sim/world/Profiles.h"
 #include "sim/world/Radio.h"
 #include "sim/world/SoftAp.h"
+#include "sim/world/Wfd.h"
 #include "sim/world/World.h"
 
 #include "platform/win32/Notify.h"
@@ -424,6 +425,9 @@ std::string World::RunCommand(const std::string &line)
         }
         return "ok";
     }
+
+    if (cmd == "wfd")
+        return wfd::Command(*this, s, std::vector<std::string>(a.begin() + 1, a.end()));
 
     if (cmd == "session") {
         long long id = 0;

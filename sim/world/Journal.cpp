@@ -186,6 +186,15 @@ void WriteSoftAp(std::string_view what)
     Append(escaped);
 }
 
+void WriteWfd(std::string_view what)
+{
+    if (!std::getenv("QNSIM_JOURNAL"))
+        return;
+    std::string escaped;
+    AppendEscaped(escaped, "wfd " + std::string(what));
+    Append(escaped);
+}
+
 void WriteLine(std::string_view text)
 {
     if (!std::getenv("QNSIM_JOURNAL"))

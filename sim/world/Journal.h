@@ -73,6 +73,8 @@ void WriteSoftAp(std::string_view what);
 //     wps station status 262 PASSWORD_MISMATCH
 //     wps ap Home configured ssid="QuenorNew" security=WPA2PSK cipher=AES
 void WriteWps(std::string_view what);
+// What the simulated Wi-Fi Display driver did: "wfd tdls TV up", "wfd event 3".
+void WriteWfd(std::string_view what);
 
 // A journal line without its time stamp.
 std::string_view Body(std::string_view line);

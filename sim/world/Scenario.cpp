@@ -589,6 +589,59 @@ void ApplyEnrolleeKey(EnrolleeConf &en, const Entry &e)
     }
 }
 
+void ApplyWfdKey(WfdDeviceConf &d, const Entry &e)
+{
+    const Reader r{e};
+    const std::string k = Lower(e.key);
+    if (k == "mac") {
+        d.mac = r.Mac();
+    } else if (k == "peer") {
+        d.peer = r.Text(64);
+    } else if (k == "role") {
+        static const std::pair<const char *, int> kRoles[] = {
+            {"source", 0}, {"p-sink", 1}, {"s-sink", 2}, {"dual", 3}, {"source/p-sink", 3}};
+        if (!LookupName(kRoles, e.value, d.role))
+            Fail(e.line, "Role: expected Source, P-Sink, S-Sink or Dual");
+    } else if (k == "port") {
+        d.port = static_cast<int>(r.Int(1, 65535));
+    } else if (k == "tdls") {
+        d.tdls = r.Bool();
+    } else if (k == "bssid") {
+        d.bssid = r.Text(64);
+    } else if (k == "address") {
+        unsigned a = 0, b = 0, c = 0, x = 0;
+        char tail = 0;
+        if (std::sscanf(e.value.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &x, &tail) != 4 || a != 127 || b > 255 ||
+            c > 255 || x > 255)
+            Fail(e.line, "Address: expected an address in 127.0.0.0/8, got \"" + e.value + "\"");
+        d.address = {127, static_cast<BYTE>(b), static_cast<BYTE>(c), static_cast<BYTE>(x)};
+    } else if (k == "uibc") {
+        d.uibc = r.Bool();
+    } else if (k == "i2c") {
+        d.i2c = r.Bool();
+    } else if (k == "preferreddisplay") {
+        d.preferredDisplay = r.Bool();
+    } else if (k == "standby") {
+        d.standby = r.Bool();
+    } else if (k == "maxthroughput") {
+        d.maxThroughput = static_cast<int>(r.Int(0, 65535));
+    } else if (k == "present") {
+        d.present = r.Bool();
+    } else if (k == "tdlsms") {
+        d.tdlsMs = static_cast<DWORD>(r.Int(0, 600000));
+    } else {
+        Fail(e.line, "unknown key \"" + e.key + "\" of a Wi-Fi Display device");
+    }
+}
+
+void FinishWfdDevice(WfdDeviceConf &d, int line, size_t index)
+{
+    if (std::all_of(d.mac.begin(), d.mac.end(), [](BYTE b) { return b == 0; }) && d.peer.empty())
+        Fail(line, "Wi-Fi Display device " + d.name + " has neither MAC nor Peer");
+    if (d.address[0] == 0)
+        d.address = {127, 0, 49, static_cast<BYTE>(100 + index % 100)};
+}
+
 void FinishEnrollee(const EnrolleeConf &en, int line)
 {
     if (std::all_of(en.mac.begin(), en.mac.end(), [](BYTE b) { return b == 0; }))
@@ -1071,6 +1124,13 @@ Scenario Interpret(const std::vector<Section> &sections)
             if (p.ssid.empty())
                 Fail(sec.line, "profile " + p.name + " has no SSID");
             sc.profiles.push_back(std::move(p));
+        } else if (auto wfd = Suffix(sec.name, "WFD")) {
+            WfdDeviceConf d;
+            d.name = *wfd;
+            for (const Entry &e : sec.entries)
+                ApplyWfdKey(d, e);
+            FinishWfdDevice(d, sec.line, sc.wfdDevices.size());
+            sc.wfdDevices.push_back(std::move(d));
         } else if (auto name = Suffix(sec.name, "Enrollee")) {
             EnrolleeConf en;
             en.name = *name;
@@ -1324,6 +1384,34 @@ std::optional<EnrolleeConf> ParseEnrollee(const std::string &name,
         return std::nullopt;
     }
     return en;
+}
+
+std::optional<WfdDeviceConf> ParseWfdDevice(const std::string &name,
+                                            const std::vector<std::pair<std::string, std::string>> &pairs,
+                                            std::string &error)
+{
+    WfdDeviceConf d;
+    d.name = name;
+    if (!ChangeWfdDevice(d, pairs, error))
+        return std::nullopt;
+    return d;
+}
+
+bool ChangeWfdDevice(WfdDeviceConf &device, const std::vector<std::pair<std::string, std::string>> &pairs,
+                     std::string &error)
+{
+    WfdDeviceConf changed = device;
+    try {
+        int n = 0;
+        for (const auto &[k, v] : pairs)
+            ApplyWfdKey(changed, Entry{k, Unquote(Trim(v)), ++n});
+        FinishWfdDevice(changed, 0, 0);
+    } catch (const Fault &f) {
+        error = f.what;
+        return false;
+    }
+    device = std::move(changed);
+    return true;
 }
 
 std::optional<AccessPointConf> ParseAccessPoint(const std::string &name,

@@ -135,6 +135,17 @@
 //                default), Present (1: in range), Legacy (0: a station without
 //                Wi-Fi Direct that can only join a group we own),
 //                Signal (dBm, -50)
+//   [WFD.<name>] one Wi-Fi Display device near by (sim/world/Wfd.h tells
+//                how it acts): MAC (its Wi-Fi Direct device address, also
+//                its TDLS address), Peer (the [P2P.x] section of the same
+//                device), Role (Source, P-Sink, S-Sink or Dual), Port (7236:
+//                its RTSP port), TDLS (0: prefers and supports a TDLS link),
+//                BSSID (the access point it is associated with: an [AP.x]
+//                name or a MAC), Address (its address on a TDLS link,
+//                127.0.0.0/8 only; 127.0.49.100 + its index by default),
+//                UIBC (1), I2C (1), PreferredDisplay (0), Standby (1),
+//                MaxThroughput (54, Mbps), Present (1: in range), TDLSMs
+//                (300: how long setting up a TDLS link takes)
 #include "platform/win32/Types.h"
 
 #include <algorithm>
@@ -336,6 +347,25 @@ struct P2pDeviceConf {
     bool tieBreaker = false;
 };
 
+// A Wi-Fi Display device.
+struct WfdDeviceConf {
+    std::string name;
+    std::string peer; // [P2P.x] of the same device, may be empty
+    std::array<BYTE, 6> mac{};
+    int role = 1;
+    int port = 7236;
+    bool tdls = false;
+    std::string bssid; // an AP's name or a MAC text, empty when none
+    std::array<BYTE, 4> address{};
+    bool uibc = true;
+    bool i2c = true;
+    bool preferredDisplay = false;
+    bool standby = true;
+    int maxThroughput = 54;
+    bool present = true;
+    DWORD tdlsMs = 300;
+};
+
 struct Timing {
     DWORD scanMs = 300;
     DWORD associateMs = 100;
@@ -383,6 +413,7 @@ struct Scenario {
     std::vector<NetAdapterConf> netAdapters;
     P2pDeviceConf p2p;
     std::vector<P2pPeerConf> peers;
+    std::vector<WfdDeviceConf> wfdDevices;
 };
 
 // Reads the file. A missing file gives the default machine (one adapter, no
@@ -414,6 +445,15 @@ std::optional<P2pPeerConf> ParseP2pPeer(const std::string &name,
                                         std::string &error);
 bool ChangeP2pPeer(P2pPeerConf &peer, const std::vector<std::pair<std::string, std::string>> &pairs,
                    std::string &error);
+
+// One Wi-Fi Display device from "key=value" pairs (qnsimctl's wfd add), and
+// changes of an existing one (wfd set); error names the bad key. The device
+// is unchanged on error.
+std::optional<WfdDeviceConf> ParseWfdDevice(const std::string &name,
+                                            const std::vector<std::pair<std::string, std::string>> &pairs,
+                                            std::string &error);
+bool ChangeWfdDevice(WfdDeviceConf &device, const std::vector<std::pair<std::string, std::string>> &pairs,
+                     std::string &error);
 
 // Why an AP may not use a channel with its standard; empty when it may.
 std::string ChannelFault(int channel, const std::string &standard);

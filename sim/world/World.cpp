@@ -1,5 +1,7 @@
 #include "sim/world/World.h"
 
+#include "sim/world/Wfd.h"
+
 #include "platform/win32/Notify.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/Registry.h"
@@ -209,6 +211,7 @@ void World::Load()
     SeedProfiles(m_state.sc);
     softap::Load(*this, m_state);
     p2p::Load(m_state);
+    wfd::Load(m_state);
 }
 
 void World::Reload()
@@ -443,6 +446,7 @@ std::vector<QnArpEntry> World::ArpTable()
 {
     std::vector<QnArpEntry> out;
     std::lock_guard<std::mutex> lock(m_mutex);
+    wfd::GroupNeighbours(m_state, out);
     const Link &l = m_state.link;
     if (l.phase != Phase::Connected || !l.addressed || l.ip[0] == 169)
         return out;

@@ -68,6 +68,7 @@
 #include "sim/world/RadioSettings.h"
 #include "sim/world/Scenario.h"
 #include "sim/world/SoftApState.h"
+#include "sim/world/WfdState.h"
 
 #include <array>
 #include <condition_variable>
@@ -250,6 +251,7 @@ public:
         radio::RadioState radio; // what the driver keeps of the radio settings (RadioModel.cpp)
         SoftApState softAp;      // the soft access point and the stations around it (SoftAp.h)
         P2pState p2p;
+        WfdState wfd; // Wi-Fi Display devices, TDLS links and events (Wfd.h)
     };
 
     // Holds the world's lock for its life.

@@ -38,9 +38,10 @@ TEST_F(E2EModes, EventsSignalledFromAnotherProcessReachTheWiFiDirectAndWiFiDispl
     ASSERT_EQ(SimCtl({"event", "WDStatusEvent"}), 0);
     EXPECT_TRUE(WaitForCount("QNWL_QueryWifiDirectStatus", queried + 1, kExit)) << program.Log();
 
-    const size_t handedBack = Count("QNWL_InitWifiDisplay");
+    // The Wi-Fi Display window reads the driver's status record of the event.
+    const size_t queries = Count("QNWL_OIDQueryInfo");
     ASSERT_EQ(SimCtl({"event", "WDPStatusEvent"}), 0);
-    EXPECT_TRUE(WaitForCount("QNWL_InitWifiDisplay", handedBack + 1, kExit)) << program.Log();
+    EXPECT_TRUE(WaitForCount("QNWL_OIDQueryInfo", queries + 1, kExit)) << program.Log();
     EXPECT_TRUE(WaitForText(folder.Journal(), "QNWL_OIDQueryInfo(0xFF710604", kExit));
 
     PostExit(program);

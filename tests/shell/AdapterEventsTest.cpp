@@ -294,9 +294,8 @@ TEST_F(AdapterEvents, WiFiDisplayEventReachesTheWindowAndTheThreadCanBeStartedAg
 
     size_t mark = Mark();
     ASSERT_EQ(SimCtl({"event", "WDPStatusEvent"}), 0);
-    // The window reads the status and hands the event back to the library.
-    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_InitWifiDisplay(", mark).empty(); }));
-    EXPECT_FALSE(Calls("QNWL_OIDQueryInfo(0xFF710604", mark).empty());
+    // The window reads the driver's status record of the event.
+    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_OIDQueryInfo(0xFF710604", mark).empty(); }));
 
     FormMain->StopWiFiDisplayEventThread();
     ASSERT_TRUE(Pump([] { return !EventExists("WDPStatusEvent"); }));
@@ -304,7 +303,7 @@ TEST_F(AdapterEvents, WiFiDisplayEventReachesTheWindowAndTheThreadCanBeStartedAg
     ASSERT_TRUE(EventExists("WDPStatusEvent"));
     mark = Mark();
     ASSERT_EQ(SimCtl({"event", "WDPStatusEvent"}), 0);
-    EXPECT_TRUE(Pump([&] { return !Calls("QNWL_InitWifiDisplay(", mark).empty(); }));
+    EXPECT_TRUE(Pump([&] { return !Calls("QNWL_OIDQueryInfo(0xFF710604", mark).empty(); }));
 }
 
 TEST_F(AdapterEvents, WiFiDirectStartUpWithTheRadioOffSwitchesOffAndStopsTheEventThread)

@@ -1,0 +1,453 @@
+// The Wi-Fi Display window in this process on a world of each test's own:
+// the devices of the driver's table with their roles, sorting, the pop-up
+// menu, the configuration written to the driver, the message map, and a
+// session over a TDLS link with a simulated sink device of its own process.
+#include "display/WDPTDLSProgressMsg.h"
+#include "display/WDPTable.h"
+#include "display/WiFiDisplayForm.h"
+#include "tests/shell/ProgramFixture.h"
+#include "tests/support/NamedCases.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/ScenarioBuilder.h"
+#include "ui/MessageBoxDialog.h"
+#include "ui/PeerWindows.h"
+#include "ui/ResourceForm.h"
+
+#include "core/QnwlLib.h"
+#include "sim/world/Scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A loopback address of this test alone: the source listens on the fixed
+// RTSP port there while other suites run.
+std::string UniqueLoopbackAddress()
+{
+    static unsigned counter = 0;
+    const unsigned pid = static_cast<unsigned>(::getpid());
+    return "127." + std::to_string(150 + pid % 100) + "." + std::to_string((pid / 100) % 256) + "." +
+           std::to_string(1 + counter++ % 250);
+}
+
+constexpr const char *kTvMac = "02:0C:43:71:00:01";
+constexpr const char *kPhoneMac = "02:0C:43:71:00:02";
+
+// The Wi-Fi Direct window as far as the display window asks it: the last
+// discovery record (which names the devices) and the group.
+class RecordingDirectWindow : public IWiFiDirectWindow {
+public:
+    RecordingDirectWindow() : m_previous(WiFiDirectWindow()) { SetWiFiDirectWindow(this); }
+    ~RecordingDirectWindow() { SetWiFiDirectWindow(m_previous); }
+
+    // Names the device in the discovery list of the next event.
+    void Discover(const std::string &mac, const std::string &name)
+    {
+        status.WifiDirectStatus = WIFIDIRECTEVENT_STATUS_UPDATE_DISCOVERY;
+        WIFIDIRECT_DISCOVERY_ENTRY &e = status.Discovery.DiscoveryEntry[status.Discovery.chTotalNumber++];
+        std::array<BYTE, 6> bytes{};
+        sim::ParseMac(mac, bytes);
+        std::memcpy(e.chMacAddr, bytes.data(), 6);
+        std::memcpy(e.chDeviceName, name.data(), name.size());
+        e.ulDeviceNameLength = static_cast<ULONG>(name.size());
+    }
+
+    BOOL WiFiDirectEnabled() override { return enabled; }
+    const WIFIDIRECT_STATUS &WiFiDirectStatus() override { return status; }
+    int WiFiDirectQnstatus() override { return qnstatus; }
+    int NumOfMyGroup() override { return groupMembers; }
+    ULONG MyRule() override { return rule; }
+    std::string MyWiFiDirectIPAddress() override { return ownIP; }
+    void TurnOnWiFiDirect() override { calls.push_back("TurnOnWiFiDirect"); }
+    void OnScan() override { calls.push_back("OnScan"); }
+    void OnDisconnect() override { calls.push_back("OnDisconnect"); }
+    void WiFiDisplayConnectDevice(const std::string &name, const std::string &mac) override
+    {
+        calls.push_back("WiFiDisplayConnectDevice " + name + " " + mac);
+    }
+
+    WIFIDIRECT_STATUS status{};
+    BOOL enabled = TRUE;
+    int qnstatus = 0;
+    int groupMembers = 0;
+    ULONG rule = WIFI_DIRECT_IS_DEVICE;
+    std::string ownIP = "0.0.0.0";
+    std::vector<std::string> calls;
+
+private:
+    IWiFiDirectWindow *m_previous;
+};
+
+class DisplayWindow : public shelltest::ProgramTest {
+protected:
+    void StartWorld(const std::string &extra = {})
+    {
+        address = UniqueLoopbackAddress();
+        const std::string scenario = testsupport::ScenarioBuilder()
+                                         .Set("World", "WinOS", "51")
+                                         .Set("World", "WinType", "51")
+                                         .Set("Timing", "ScanMs", "40")
+                                         .Set("Timing", "AssociateMs", "20")
+                                         .Set("Timing", "AuthMs", "20")
+                                         .Set("Timing", "DhcpMs", "20")
+                                         .Set("Adapter", "Description", "Simulated Wireless LAN Adapter")
+                                         .HomeNetwork()
+                                         .HomeProfile()
+                                         .Set("WiFiDisplay", "Address", address)
+                                         .Set("WFD.TV", "MAC", kTvMac)
+                                         .Set("WFD.TV", "Role", "P-Sink")
+                                         .Set("WFD.TV", "TDLS", "1")
+                                         .Set("WFD.TV", "BSSID", "Home")
+                                         .Set("WFD.TV", "Address", address)
+                                         .Set("WFD.TV", "TDLSMs", "50")
+                                         .Set("WFD.Phone", "MAC", kPhoneMac)
+                                         .Set("WFD.Phone", "Role", "Source")
+                                         .Append(extra)
+                                         .Text();
+        Start(scenario);
+        ASSERT_NE(FormWiFiDisplay, nullptr);
+        // The Wi-Fi Direct window registered itself when it was built.
+        SetWiFiDirectWindow(&direct);
+        // Message boxes are read and answered with OK.
+        Watch(20ms, [this] {
+            if (FormMessageBox && FormMessageBox->Visible && FormMessageBox->ModalResult == 0) {
+                boxes.push_back(FormMessageBox->m_strMessage);
+                FormMessageBox->BtnOK->Click();
+            }
+        });
+        w = FormWiFiDisplay;
+        direct.Discover(kTvMac, "Living Room TV");
+        direct.Discover(kPhoneMac, "Anna's Phone");
+    }
+
+    // Rows as "name|type|MAC|image".
+    std::vector<std::string> Rows() const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < w->lvWDPList->Items->Count; ++i) {
+            TListItem *item = w->lvWDPList->Items->Item[i];
+            std::string row;
+            for (int c = 0; c < item->SubItems->Count; ++c)
+                row += item->SubItems->Strings[c] + "|";
+            out.push_back(row + std::to_string(item->ImageIndex));
+        }
+        return out;
+    }
+
+    void Select(const std::string &mac)
+    {
+        for (int i = 0; i < w->lvWDPList->Items->Count; ++i)
+            if (w->lvWDPList->Items->Item[i]->SubItems->Strings[2] == mac)
+                w->lvWDPList->Selected = w->lvWDPList->Items->Item[i];
+    }
+
+    bool LinkedToHome()
+    {
+        return Pump([this] { return WorldStatus().status == QnStatus_Connected; }, 10s);
+    }
+
+    RecordingDirectWindow direct;
+    std::vector<std::string> boxes;
+    TFormWiFiDisplay *w = nullptr;
+    std::string address;
+};
+
+TEST_F(DisplayWindow, TheDriversDevicesAreListedWithTheirRolesAndALeavingOneIsRemoved)
+{
+    StartWorld();
+    w->GetUpdateDiscovery();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna's Phone|Source|" + std::string(kPhoneMac) + "|2",
+                                                "Living Room TV|P-Sink|" + std::string(kTvMac) + "|2"}));
+
+    ASSERT_EQ(SimCtl({"wfd", "set", "TV", "Present=0"}), 0);
+    w->GetUpdateDiscovery();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna's Phone|Source|" + std::string(kPhoneMac) + "|2"}));
+
+    ASSERT_EQ(SimCtl({"wfd", "set", "Phone", "Present=0"}), 0);
+    w->GetUpdateDiscovery();
+    EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(DisplayWindow, TheListSortsByEachKeyAndWalksTheTablesRingAcrossItsEnd)
+{
+    StartWorld("[WFD.Camera]\nMAC=02:0C:43:71:00:04\nRole=S-Sink\n[WFD.Laptop]\nMAC=02:0C:43:71:00:03\nRole=Dual\n");
+    direct.Discover("02:0C:43:71:00:04", "Camera");
+    direct.Discover("02:0C:43:71:00:03", "Laptop");
+    ASSERT_EQ(SimCtl({"wfd", "start", "28"}), 0);
+    w->GetUpdateDiscovery();
+    ASSERT_EQ(w->m_WDPTable.Start, 28);
+    ASSERT_EQ(w->m_WDPTable.ClientNumber, 4);
+
+    const auto names = [this] {
+        std::vector<std::string> out;
+        for (const std::string &row : Rows())
+            out.push_back(row.substr(0, row.find('|')));
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Anna's Phone", "Camera", "Laptop", "Living Room TV"}));
+    w->OnSortByDeviceType(nullptr);
+    EXPECT_TRUE(w->ID_TRAY_DEVICETYPE->Checked);
+    EXPECT_FALSE(w->ID_TRAY_DEVICENAME->Checked);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Living Room TV", "Camera", "Anna's Phone", "Laptop"}));
+    w->OnSortByDeviceMac(nullptr);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Living Room TV", "Anna's Phone", "Laptop", "Camera"}));
+    for (const char *mac : {kTvMac, kPhoneMac, "02:0C:43:71:00:03", "02-0c-43-71-00-04"}) {
+        SCOPED_TRACE(mac);
+        EXPECT_TRUE(w->FindDeviceByDevMac(mac, nullptr));
+    }
+}
+
+TEST_F(DisplayWindow, ATableThatLiesAboutItsCountsIsNeitherShownNorSearched)
+{
+    StartWorld();
+    w->GetUpdateDiscovery();
+    const std::vector<std::string> before = Rows();
+    for (const auto &[start, count] : {std::pair{0, 31}, std::pair{31, 2}}) {
+        SCOPED_TRACE(std::to_string(start) + "/" + std::to_string(count));
+        w->m_WDPTable.Start = static_cast<UCHAR>(start);
+        w->m_WDPTable.ClientNumber = static_cast<UCHAR>(count);
+        EXPECT_FALSE(w->FindDeviceByDevMac(kTvMac, nullptr));
+        EXPECT_EQ(w->FindPCBitByMac(kTvMac), -1);
+        EXPECT_EQ(w->FindTDLSMacByDeviceMacInWDPTable(kTvMac), "");
+        EXPECT_EQ(w->FindIPByTDLSMacInWDPTable(kTvMac), "");
+    }
+    EXPECT_EQ(Rows(), before);
+}
+
+struct RoleCase {
+    std::string name;
+    TRadioButton *TFormWiFiDisplay::*radio;
+    unsigned role;
+};
+
+TEST_F(DisplayWindow, ChoosingARoleWritesTheConfigurationToTheDriver)
+{
+    StartWorld();
+    const RoleCase cases[] = {{"PSink", &TFormWiFiDisplay::rbPSink, ROLE_PRIMARY_SINK},
+                              {"SSink", &TFormWiFiDisplay::rbSSink, ROLE_SECONDARY_SINK},
+                              {"Source", &TFormWiFiDisplay::rbSource, ROLE_SOURCE}};
+    for (const RoleCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        (w->*c.radio)->Checked = true;
+        WDP_CONFIG stored{};
+        ASSERT_EQ(QnCall(QNWLAPI.QNWL_ReadWDPConfig, &stored), QNWL_ERROR_SUCCESS);
+        EXPECT_EQ(stored.ConfigMode, CONFIG_MODE_WDP_ENABLED);
+        EXPECT_EQ(stored.ControlPort, WDP_RTSP_PORT);
+        EXPECT_EQ(QnGetBits(stored.DevInfo, WDP_DEVINFO_DeviceType), c.role);
+        EXPECT_EQ(QnGetBits(stored.DevInfo, WDP_DEVINFO_SessionAvailable), 1u);
+        EXPECT_EQ(QnGetBits(stored.DevInfo, WDP_DEVINFO_PreferredTDLS), 1u); // TDLS is on in the settings
+        EXPECT_EQ(stored.Capability & 0x0F, 0x0F);
+    }
+    w->OnSoreMenuDisableWiFiDisplay(nullptr);
+    WDP_CONFIG stored{};
+    QnCall(QNWLAPI.QNWL_ReadWDPConfig, &stored);
+    EXPECT_EQ(stored.ConfigMode, 0);
+}
+
+TEST_F(DisplayWindow, ThePopUpMenuOffersTDLSOnlyToAPeerOnTheSameAccessPointAndOnlyDetailsDuringASession)
+{
+    StartWorld("[WFD.Far]\nMAC=02:0C:43:71:00:09\nRole=P-Sink\nTDLS=1\nBSSID=00:AA:BB:CC:DD:EE\n");
+    ASSERT_TRUE(LinkedToHome());
+    w->GetUpdateDiscovery();
+    const auto offered = [this](const std::string &mac) {
+        Select(mac);
+        w->OnSortPopupMenu(nullptr);
+        std::string items;
+        for (TMenuItem *i :
+             {w->ID_TRAY_DEVINFO, w->ID_TRAY_CONNECT, w->ID_TRAY_TDLS_CONNECT, w->ID_TRAY_DISABLE_WIFIDISPLAY})
+            if (i->Visible)
+                items += i->Name + " ";
+        return items;
+    };
+    EXPECT_EQ(offered(kTvMac), "ID_TRAY_DEVINFO ID_TRAY_CONNECT ID_TRAY_TDLS_CONNECT ID_TRAY_DISABLE_WIFIDISPLAY ");
+    EXPECT_EQ(offered("02:0C:43:71:00:09"), "ID_TRAY_DEVINFO ID_TRAY_CONNECT ID_TRAY_DISABLE_WIFIDISPLAY ");
+    EXPECT_EQ(offered(kPhoneMac), "ID_TRAY_DEVINFO ID_TRAY_CONNECT ID_TRAY_DISABLE_WIFIDISPLAY ");
+    EXPECT_EQ(w->m_SelectedDevice.DevMacAddr, kPhoneMac);
+
+    w->m_iNowConnectType = IWiFiDisplayWindow::CONNECT_TYPE_TDLS;
+    EXPECT_EQ(offered(kTvMac), "ID_TRAY_DEVINFO ");
+    EXPECT_EQ(w->m_SelectedDevice.DevMacAddr, kPhoneMac);
+}
+
+TEST_F(DisplayWindow, AWrongRolePairingWarnsAndConnectsNothing)
+{
+    StartWorld();
+    w->GetUpdateDiscovery();
+    w->rbSource->Checked = true;
+    Select(kPhoneMac);
+    w->OnSortPopupMenu(nullptr);
+    w->OnSortDeviceConnect(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], UIStr(STR_SELECT_TYPE_WARNING1) + " Source " + UIStr(STR_SELECT_TYPE_WARNING2) + " P-Sink " +
+                            UIStr(STR_SELECT_TYPE_WARNING3) + " S-Sink");
+    EXPECT_TRUE(direct.calls.empty());
+
+    Select(kTvMac);
+    w->OnSortPopupMenu(nullptr);
+    w->OnSortDeviceConnect(nullptr);
+    EXPECT_EQ(direct.calls,
+              (std::vector<std::string>{"WiFiDisplayConnectDevice Living Room TV " + std::string(kTvMac)}));
+}
+
+TEST_F(DisplayWindow, RescanSwitchesWiFiDirectOnWhenAskedAndScans)
+{
+    StartWorld();
+    w->BtnWDPRescanClick(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], UIStr(STR_WDP_ENABLEP2PFIRST));
+    EXPECT_EQ(direct.calls, (std::vector<std::string>{"TurnOnWiFiDirect", "OnScan"}));
+    // TDLS is on: every link is torn down with the rescan.
+    const std::vector<std::string> teardowns = Calls("QNWL_OIDSetInfo(0xFFF10601");
+    ASSERT_FALSE(teardowns.empty());
+}
+
+// The message map: what each message does when no session runs.
+struct MessageCase {
+    std::string name;
+    UINT msg;
+    WPARAM wParam;
+    std::string status; // the status line afterwards
+};
+QN_CASE_PRINTS_ITS_NAME(MessageCase)
+
+class MessageMap : public DisplayWindow, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(MessageMap, SetsTheStatusLine)
+{
+    StartWorld();
+    const MessageCase &c = GetParam();
+    w->labStatus->Caption = "before";
+    SendMessageA(w->Handle, c.msg, c.wParam, 0);
+    EXPECT_EQ(std::string(w->labStatus->Caption), c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, MessageMap,
+    ::testing::Values(MessageCase{"ReceiveConnect", MSG_SOURCE_RECEIVE_WPDCONNECT, 0, "Receive WPD Connect"},
+                      MessageCase{"PauseStream", MSG_SOURCE_PAUSE_STREAM, 0, "Stop Capture Screen"},
+                      MessageCase{"StopStream", MSG_SOURCE_STOP_STREAM, 0, "Stop RTSP Server"},
+                      MessageCase{"Idr", MSG_SOURCE_IDR, 0, "Send IDR"},
+                      MessageCase{"Standby", MSG_GOIN_STANDBY, 0, "Go In Standby Mode"},
+                      MessageCase{"UibcThread", MSG_SOURCE_CREATE_UIBC_THREAD, 0, "Create Receive UIBC Thread"},
+                      MessageCase{"ServerStarted", MSG_SOURCE_START_SERVER, 0, "Start RTSP Server"},
+                      MessageCase{"ServerStopped", MSG_SOURCE_STOP_SERVER, 0, "Stop RTSP Server"},
+                      MessageCase{"StandbySent", MSG_SOURCE_STANDBY_SENT, 0, "Stop Send Standby"},
+                      MessageCase{"NotHandled", WM_USER + 17, 0, "before"},
+                      MessageCase{"EmptyDriverEvent", MSG_WIFIDISPLAY_EVENET, 0, "before"}),
+    testsupport::CaseName{});
+
+TEST_F(DisplayWindow, KeepAliveAndSessionButtonsFollowTheirMessages)
+{
+    StartWorld();
+    SendMessageA(w->Handle, MSG_SOURCE_KEEPALIVE, 1, 0);
+    EXPECT_TRUE(w->TimerKeepalive->Enabled);
+    EXPECT_EQ(w->TimerKeepalive->Interval, 55000u);
+    SendMessageA(w->Handle, MSG_SOURCE_KEEPALIVE, 0, 0);
+    EXPECT_FALSE(w->TimerKeepalive->Enabled);
+
+    EXPECT_FALSE(w->BtnWDPPlay->Enabled);
+    SendMessageA(w->Handle, MSG_SINK_RECEIVE_M7_OK, 0, 0);
+    EXPECT_TRUE(w->BtnWDPPlay->Enabled && w->BtnWDPPause->Enabled && w->BtnWDPTeardown->Enabled);
+
+    // Zoom out never goes below level 0.
+    SendMessageA(w->Handle, MSG_UIBC_ZOOM_OUT, 0, 0);
+    EXPECT_EQ(w->m_iZoomLevel, 0);
+    SendMessageA(w->Handle, MSG_UIBC_ZOOM_IN, 5, 5);
+    EXPECT_EQ(w->m_iZoomLevel, 1);
+}
+
+TEST_F(DisplayWindow, ATestBedEventReachesTheWindowThroughTheDriversNamedEvent)
+{
+    StartWorld();
+    const size_t mark = Mark();
+    ASSERT_EQ(SimCtl({"wfd", "event", "reset", "devinfo=0x0011"}), 0);
+    ASSERT_TRUE(Pump([this] { return w->m_bIsWDPSigma; }));
+    EXPECT_FALSE(Calls("QNWL_OIDQueryInfo(0xFF710604", mark).empty());
+    WDP_CONFIG stored{};
+    QnCall(QNWLAPI.QNWL_ReadWDPConfig, &stored);
+    EXPECT_EQ(QnGetBits(stored.DevInfo, WDP_DEVINFO_DeviceType), ROLE_PRIMARY_SINK);
+}
+
+// The source's session over a TDLS link, with the television a simulated
+// sink device of its own process that connects once the server runs.
+TEST_F(DisplayWindow, ASessionOverTDLSPlaysPausesAndStopsWithItsStatusTexts)
+{
+    StartWorld();
+    ASSERT_TRUE(LinkedToHome());
+    w->rbSource->Checked = true;
+    w->GetUpdateDiscovery();
+    Select(kTvMac);
+    w->OnSortPopupMenu(nullptr);
+    ASSERT_TRUE(w->ID_TRAY_TDLS_CONNECT->Visible);
+
+    bool progressShown = false;
+    Watch(20ms, [&] { progressShown = progressShown || FormWDPTDLSProgressMsg->Visible; });
+    w->OnTDLSConnectClick(nullptr);
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(FormWDPTDLSProgressMsg->Visible);
+    EXPECT_FALSE(FormWDPTDLSProgressMsg->m_bFail);
+    EXPECT_EQ(FormWDPTDLSProgressMsg->m_strTDLSIP, address);
+    EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
+    EXPECT_EQ(Rows()[1], "Living Room TV|P-Sink|" + std::string(kTvMac) + "|0");
+    EXPECT_FALSE(w->rbSource->Enabled);
+    ASSERT_TRUE(w->m_Source.IsServerStarted());
+
+    std::atomic<int> sinkExit{-2};
+    std::string sinkOutput;
+    std::thread sink([&] {
+        testsupport::RunOptions options;
+        options.timeout = 60s;
+        options.output = &sinkOutput;
+        sinkExit = testsupport::RunProgram(
+            {(fs::path(QN_BIN_DIR) / "qnwfdsink").string(), address, "7236", "--seconds", "50"}, options);
+    });
+    const bool playing = Pump([this] { return std::string(w->labStatus->Caption) == "Start Capture"; }, 30s);
+    EXPECT_TRUE(playing);
+    EXPECT_TRUE(w->BtnWDPPlay->Enabled);
+    EXPECT_TRUE(Pump([this] { return !Calls("wfd session ").empty(); }));
+
+    if (playing) {
+        w->BtnWDPPauseClick(nullptr);
+        EXPECT_TRUE(Pump([this] { return std::string(w->labStatus->Caption) == "Stop Capture Screen"; }, 20s));
+        w->BtnWDPPlayClick(nullptr);
+        EXPECT_TRUE(Pump([this] { return std::string(w->labStatus->Caption) == "Start Capture"; }, 20s));
+    }
+    w->BtnWDPTeardownClick(nullptr);
+    EXPECT_TRUE(Pump([&] { return sinkExit != -2; }, 30s));
+    sink.join();
+    EXPECT_EQ(sinkExit, 0) << sinkOutput;
+    EXPECT_FALSE(w->m_Source.IsServerStarted());
+    // A TDLS session stays recorded until the window is reset.
+    EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
+    EXPECT_TRUE(direct.calls.empty());
+}
+
+TEST_F(DisplayWindow, ATDLSLinkThatNeverComesUpFailsAfterThirtySeconds)
+{
+    StartWorld("[WFD.Far]\nMAC=02:0C:43:71:00:09\nRole=P-Sink\nTDLS=1\nBSSID=00:AA:BB:CC:DD:EE\n");
+    w->GetUpdateDiscovery();
+    Select("02:0C:43:71:00:09");
+    w->OnSortPopupMenu(nullptr);
+    FormWDPTDLSProgressMsg->TimerProgress->Interval = 10; // the ticks, not the wait, are what counts
+    w->OnTDLSConnectClick(nullptr);
+    EXPECT_TRUE(FormWDPTDLSProgressMsg->m_bFail);
+    EXPECT_EQ(FormWDPTDLSProgressMsg->m_nTicks, TFormWDPTDLSProgressMsg::kMaxTicks);
+    EXPECT_EQ(boxes, (std::vector<std::string>{UIStr(STR_TDLS_CONNECT_FAIL)}));
+    EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::NOT_CONNECT);
+    EXPECT_FALSE(Calls("wfd tdls Far refused").empty());
+}
+
+} // namespace
