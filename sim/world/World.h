@@ -330,7 +330,7 @@ public:
     void StartHardwareWps(State &s);
     // Ends the station's run (status NOTUSED). `byLink`: a link-level stop
     // (disconnect, authentication off), which leaves a run of the adapter's
-    // own button alone until it has a link.
+    // own button, and its outcome, alone.
     void StopWps(State &s, bool byLink = false);
     // Walks a run: shows `firstStatus`, then the search, then the exchange;
     // `slot` names the run in the state. The owner sets the run's fields and

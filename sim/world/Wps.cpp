@@ -579,9 +579,10 @@ void World::StartHardwareWps(State &s)
 void World::StopWps(State &s, bool byLink)
 {
     WpsRun &w = s.wps;
-    // The driver's own push-button run searches on its own; clearing the
-    // station's link does not touch it until it has a link of its own.
-    if (byLink && w.running && w.hardware && !w.linkUp)
+    // The driver's own push-button run is the driver's: the utility clears
+    // the station's link as it follows the press, and the run goes on (its
+    // outcome stays to be read) until the WPS session itself is ended.
+    if (byLink && w.hardware && w.status != STATUS_WPS_NOTUSED)
         return;
     w.running = false;
     w.linkUp = false;

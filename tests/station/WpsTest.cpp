@@ -9,8 +9,11 @@
 #include "station/ProfileEditCodes.h"
 #include "station/ProfileEditForm.h"
 #include "station/ProfileEditWPSConnectPage.h"
+#include "station/ProfileEditWPSPage.h"
 #include "station/ProfileEditWPSPinPage.h"
 #include "station/ProfileForm.h"
+#include "station/SelEnrolleeForm.h"
+#include "station/WPS20WiFiTestBedForm.h"
 #include "tests/support/NamedCases.h"
 #include "ui/ResourceForm.h"
 
@@ -78,6 +81,7 @@ protected:
         ed.m_bNewProfile = 1;
         list.m_bWPSButton = 1;
         ed.m_nWPSMode = 2;
+        ed.FrameProfileEditWPS->chBoxExternalRegistrar->Checked = false;
         ed.Show();
         ASSERT_EQ(Page(), "FrameProfileEditWPS");
     }
@@ -353,5 +357,159 @@ TEST_F(WpsEditor, StatusTable)
         EXPECT_EQ(row ? row->progress : -1, c.progress);
     }
 }
+
+TEST_F(WpsEditor, TheAdaptersButtonStartsARun)
+{
+    StartWps();
+    ASSERT_TRUE(Pump([&] { return Editor().TimerWPSHWPBC->Enabled; }))
+        << "the button is watched while the adapter is in";
+    ASSERT_EQ(SimCtl({"wps", "Home"}), 0);
+    const size_t mark = Mark();
+    ASSERT_EQ(SimCtl({"wps", "adapter"}), 0);
+    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_WriteWPSFlag(1", mark).empty(); }, 15s))
+        << "the press is seen by the button's poll";
+    ASSERT_TRUE(Pump([&] { return ConnectedTo("QuenorHome"); }, 20s)) << Status();
+    WLANPROFILE stored{};
+    ASSERT_TRUE(StoredFor("QuenorHome", stored));
+    EXPECT_EQ(std::string(stored.chPskKey, strnlen(stored.chPskKey, sizeof stored.chPskKey)), kHomeKey);
+    EXPECT_TRUE(Calls("QNWL_SetWPSMode(", mark).empty()) << "the driver runs the exchange itself";
+}
+
+// The station configures Home as registrar with the AP's device PIN: the
+// AP takes a fresh network of the station's, and the station joins it.
+class WpsRegistrar : public WpsEditor {
+protected:
+    std::string RunRegistrar()
+    {
+        StartWps(WpsWorld("[Enrollee.Printer]\nMAC=00:AA:BB:CC:DD:01\nModel=Quenor Printer\nPIN=87654325\n"));
+        if (HasFatalFailure())
+            return {};
+        OpenWps();
+        ToPinPage("QuenorHome");
+        Choose("cBoxConfigMode", 1);
+        const std::string ssid = Editor().FrameProfileEditWPSPin->m_strDetailSsid;
+        EXPECT_EQ(ssid.rfind("ExRegNW", 0), 0u) << ssid;
+        Type("editPinCode", "12345670");
+        Next();
+        EXPECT_EQ(Page(), "FrameProfileEditWPSConnect");
+        Connect().BtnPIN->Click();
+        EXPECT_TRUE(Pump([&] { return ConnectedTo(ssid); }, 20s)) << Status();
+        return ssid;
+    }
+};
+
+TEST_F(WpsRegistrar, ReconfiguresTheApAndJoinsItsNewNetwork)
+{
+    const std::string ssid = RunRegistrar();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{UIStr(STR_WPS_MSGBOX_CONFIGAP_RECONFIGURE)})
+        << "a configured WPS 2.0 AP is reconfigured only when the user says so";
+    WLANPROFILE stored{};
+    ASSERT_TRUE(StoredFor(ssid, stored));
+    EXPECT_EQ(stored.enumAuthenMode, Ndis802_11AuthModeWPA2PSK);
+    EXPECT_EQ(strnlen(stored.chPskKey, sizeof stored.chPskKey), 64u);
+    // The AP carries the new network in the scan, at its own BSSID.
+    ASSERT_TRUE(Pump([&] { return RepositoryHas(ssid); }, 15s));
+    // The external registrar starts through the AP once the link stands; an
+    // enrollee found closes the editor and offers "Config STA".
+    ASSERT_TRUE(Pump([&] { return Editor().m_bEnableConfigSTA == 1; }, 15s)) << Status();
+    EXPECT_FALSE(Calls("QNWL_StartExtregWPS(").empty());
+    EXPECT_FALSE(Open());
+}
+
+TEST_F(WpsRegistrar, ExternalRegistrarConfiguresTheEnrolleeChosenInThePicker)
+{
+    const std::string ssid = RunRegistrar();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(Pump([&] { return Editor().m_bEnableConfigSTA == 1 && !Open(); }, 15s)) << Status();
+    TakeMessages();
+    QNWLAPI.bExternalRegistrar = 1;
+    QNWLAPI.bEnrolleeInfoDialog = 1;
+    // The picker is answered from inside its own loop: the printer's row, OK.
+    bool picked = false;
+    Watch(std::chrono::milliseconds(20), [&] {
+        if (!FormSelEnrollee || !FormSelEnrollee->Visible || picked)
+            return;
+        TListView *list = FormSelEnrollee->m_lvEnrolleeList;
+        for (int i = 0; i < list->Items->Count; ++i)
+            if (std::string((*list->Items)[i]->Caption) == "00-AA-BB-CC-DD-01") {
+                EXPECT_EQ(std::string((*list->Items)[i]->SubItems->Strings[0]), "0x0000(PIN)");
+                EXPECT_EQ(std::string((*list->Items)[i]->SubItems->Strings[1]), "Quenor Printer");
+                list->ItemIndex = i;
+                picked = true;
+                FormSelEnrollee->BtnOK->Click();
+                return;
+            }
+    });
+
+    OpenWps();
+    TFrameProfileEditWPS &method = *Editor().FrameProfileEditWPS;
+    method.chBoxExternalRegistrar->Visible = true; // as the setting shows it
+    method.rBtnPIN->UserClicked();
+    method.chBoxExternalRegistrar->UserToggled();
+    Next();
+    ASSERT_EQ(Page(), "FrameProfileEditWPSPin");
+    EXPECT_TRUE(Control<TRadioButton>("rBtnConfigSTA")->Checked);
+    EXPECT_TRUE(Control<TRadioButton>("rBtnConfigSTA")->Enabled);
+    Type("editPinCode", "87654325"); // the printer's PIN
+    Next();
+    ASSERT_EQ(Page(), "FrameProfileEditExtregWPSProfile");
+    EXPECT_EQ(std::string(Control<TLabel>("lblSsid")->Caption), ssid) << "the network the station holds";
+    Next();
+    ASSERT_EQ(Page(), "FrameProfileEditWPSConnect");
+    const size_t mark = Mark();
+    RecordStatus();
+    Connect().BtnPIN->Click();
+    ASSERT_TRUE(picked) << "the picker was shown";
+    ASSERT_TRUE(Pump([&] { return StatusShown(UIStr(STR_WPS_STATUS_EXTREG_CONFIGSTA_OK)); }, 15s)) << Status();
+    EXPECT_FALSE(Calls("QNWL_SetSelEnrolleeMAC(", mark).empty());
+    bool configured = false;
+    for (const std::string &line : Journal())
+        configured = configured || line.find("enrollee Printer configured ssid=") != std::string::npos;
+    EXPECT_TRUE(configured);
+    EXPECT_FALSE(Open());
+}
+
+struct TestBedCase {
+    const char *name;
+    const char *version;
+    const char *switches;
+    const char *captionBefore;
+    ULONG switchedTo;
+    std::vector<bool> boxes; // protocol extensibility, two IEs, RSN off, WSC IE, fragmentation
+};
+QN_CASE_PRINTS_ITS_NAME(TestBedCase)
+
+const TestBedCase kTestBeds[] = {
+    {"Version57IsOneZero", "0x57", "0", "Switch to WPS version 2.0", 0x20, {false, false, false, false, false}},
+    {"SwitchWordShown", "0x20", "0x0C", "Switch to WPS version 1.0", 0x10, {false, false, true, true, false}},
+};
+
+class WpsTestBed : public WpsEditor, public ::testing::WithParamInterface<TestBedCase> {};
+
+TEST_P(WpsTestBed, ShowsTheSwitchesAndSwitchesTheVersion)
+{
+    const TestBedCase &c = GetParam();
+    StartWorld(shelltest::ScenarioText(
+        "WinOS=51\n", "", std::string("WPSVersion=") + c.version + "\nWPS20TestBed=" + c.switches + "\n", ""));
+    TFormWPS20WiFiTestBed &bed = *FormWPS20WiFiTestBed;
+    bed.Show();
+    EXPECT_EQ(std::string(bed.m_btnSwitchWPSVersion->Caption), c.captionBefore);
+    const std::vector<bool> shown{bed.m_chkProtoExt->Checked, bed.m_chkProbeReqTwoIE->Checked,
+                                  bed.m_chkDisableRSNIE->Checked, bed.m_chkEnableWSCIE->Checked,
+                                  bed.m_chkEAPWSCFrag->Checked};
+    EXPECT_EQ(shown, c.boxes);
+    bed.m_btnSwitchWPSVersion->Click();
+    ULONG now = 0;
+    QnCall(QNWLAPI.QNWL_QueryWPSVersion, &now);
+    EXPECT_EQ(now, c.switchedTo);
+    EXPECT_EQ(Editor().m_dwWPSVersion, c.switchedTo);
+    EXPECT_EQ(std::string(Editor().FrameProfileEditWPS->lblWPSVersion->Caption), c.switchedTo == 0x20 ? "2.0" : "1.0");
+    EXPECT_EQ(bed.m_chkProtoExt->Enabled, c.switchedTo == 0x20);
+    EXPECT_TRUE(TakeMessages().empty());
+    bed.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, WpsTestBed, ::testing::ValuesIn(kTestBeds), testsupport::CaseName{});
 
 } // namespace
