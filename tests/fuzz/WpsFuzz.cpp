@@ -1,7 +1,7 @@
 // The WPS records the library fills (the session request and the
 // credentials it hands back) as the program writes them to its log: lengths
-// from the records stay inside their areas, and no PIN or key reaches the
-// log in the clear.
+// from the records stay inside their areas, and the log shows no more of a
+// PIN or key than whether it is set.
 #include "FuzzSupport.h"
 
 #include "core/DebugLog.h"
@@ -37,15 +37,12 @@ std::string Captured(F &&f)
     return text;
 }
 
-// Every secret line shows the mask or nothing.
-void CheckMasked(const std::string &log, const std::string &prefix)
+// The secret's bytes replaced by others: only which bytes are set stays.
+template <size_t N>
+void Replace(char (&secret)[N])
 {
-    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1)) {
-        const size_t end = log.find('\n', at);
-        const std::string value = log.substr(at + prefix.size(), end - at - prefix.size());
-        if (value != "" && value != SecretMask(true))
-            std::abort();
-    }
+    for (char &c : secret)
+        c = c ? static_cast<char>(c == 'x' ? 'y' : 'x') : '\0';
 }
 
 } // namespace
@@ -69,11 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::memcpy(&mode, data, modeBytes);
     std::memcpy(&profile, data + modeBytes, std::min(size - modeBytes, sizeof profile));
 
-    const std::string log = Captured([&] {
-        DumpWPSMode(&mode);
-        DumpWPSProfile(&profile);
-    });
-    CheckMasked(log, "[QnUI] \tPIN = ");
-    CheckMasked(log, "[QnUI] \tKey = ");
+    const auto dump = [&] {
+        return Captured([&] {
+            DumpWPSMode(&mode);
+            DumpWPSProfile(&profile);
+        });
+    };
+    const std::string log = dump();
+    // Other secrets give the same log.
+    Replace(mode.PIN);
+    for (WPS_CREDENTIAL &c : profile.Profile)
+        Replace(c.Key);
+    if (dump() != log)
+        std::abort();
     return 0;
 }
