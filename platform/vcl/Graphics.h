@@ -47,8 +47,13 @@ constexpr int GetBValue(TColor c)
 // System colours to their RGB value; plain colours unchanged.
 TColor ColorToRGB(TColor color);
 
+// Constructors rather than aggregates: TPoint(x, y) and TRect(l, t, r, b)
+// then build with every compiler, not only those with C++20's parenthesized
+// aggregate initialization.
 struct TPoint {
     int X = 0, Y = 0;
+    constexpr TPoint() = default;
+    constexpr TPoint(int x, int y) : X(x), Y(y) {}
     constexpr bool operator==(const TPoint &) const = default;
 };
 inline TPoint Point(int x, int y)
@@ -57,6 +62,8 @@ inline TPoint Point(int x, int y)
 }
 struct TRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    constexpr TRect() = default;
+    constexpr TRect(int l, int t, int r, int b) : Left(l), Top(t), Right(r), Bottom(b) {}
     constexpr int Width() const { return Right - Left; }
     constexpr int Height() const { return Bottom - Top; }
     constexpr bool operator==(const TRect &) const = default;

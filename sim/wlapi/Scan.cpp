@@ -33,11 +33,14 @@ int QNWL_SiteSurveyQuery(NDIS_802_11_BSSID_LIST_EX *pList, ULONG *pulSize)
 
 int QNWL_ParseInfoElement(const NDIS_WLAN_BSSID_EX *pBssid, IE_INFO *pInfo)
 {
-    QNSIM_ENTER(QNWL_ParseInfoElement, J::Args({pBssid ? J::Mac(pBssid->MacAddress) : "null", J::Out(pInfo)}));
+    // The entry may start anywhere in the caller's list: read it by bytes.
+    const BYTE *mac =
+        pBssid ? reinterpret_cast<const BYTE *>(pBssid) + offsetof(NDIS_WLAN_BSSID_EX, MacAddress) : nullptr;
+    QNSIM_ENTER(QNWL_ParseInfoElement, J::Args({mac ? J::Mac(mac) : "null", J::Out(pInfo)}));
     if (!pBssid || !pInfo)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     // QNWL_GetVenExtAttribute answers for this AP.
-    std::memcpy(s->wpsParsedBssid.data(), pBssid->MacAddress, 6);
+    std::memcpy(s->wpsParsedBssid.data(), mac, 6);
     return J::Result(__func__, ParseEntryElements(pBssid, *pInfo) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 

@@ -344,12 +344,15 @@ void AppendScanEntry(std::vector<BYTE> &list, const AccessPointConf &ap, LONG rs
 
 bool ParseEntryElements(const NDIS_WLAN_BSSID_EX *entry, IE_INFO &info)
 {
+    // Read by bytes: an entry of a list whose lengths are not multiples of 4
+    // starts anywhere.
+    const BYTE *bytes = reinterpret_cast<const BYTE *>(entry);
     ULONG length = 0, ieLength = 0;
-    std::memcpy(&length, &entry->Length, 4);
-    std::memcpy(&ieLength, &entry->IELength, 4);
+    std::memcpy(&length, bytes + offsetof(NDIS_WLAN_BSSID_EX, Length), 4);
+    std::memcpy(&ieLength, bytes + offsetof(NDIS_WLAN_BSSID_EX, IELength), 4);
     if (length < NDIS_WLAN_BSSID_EX_FIXED_SIZE || ieLength > length - NDIS_WLAN_BSSID_EX_FIXED_SIZE)
         return false;
-    const BYTE *ies = reinterpret_cast<const BYTE *>(entry) + NDIS_WLAN_BSSID_EX_FIXED_SIZE;
+    const BYTE *ies = bytes + NDIS_WLAN_BSSID_EX_FIXED_SIZE;
     if (ieLength < sizeof(NDIS_802_11_FIXED_IEs))
         return true;
     const unsigned caps = ies[10] | (ies[11] << 8);

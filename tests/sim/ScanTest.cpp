@@ -178,6 +178,47 @@ TEST_F(Scan, AnEntryWhoseElementsOverrunItsLengthIsRefused)
     EXPECT_EQ(ie.authMask, 0u);
 }
 
+TEST_F(Scan, AnEntryParsesAlikeWhereverItStartsInTheCallersList)
+{
+    // A list whose lengths are not multiples of 4 puts entries at any
+    // address; the parse reads them by bytes.
+    UseScenario(kWorld);
+    StartLibrary();
+    g_finished = 0;
+    ASSERT_EQ(m_lib.QNWL_SiteSurveyScan(&ScanFinished), QNWL_ERROR_SUCCESS);
+    ASSERT_TRUE(WaitFor([] { return g_finished.load() == 1; }));
+    std::vector<BYTE> buf(QNWL_SCAN_BUFFER_LARGE, 0);
+    ULONG size = static_cast<ULONG>(buf.size());
+    ASSERT_EQ(m_lib.QNWL_SiteSurveyQuery(reinterpret_cast<NDIS_802_11_BSSID_LIST_EX *>(buf.data()), &size),
+              QNWL_ERROR_SUCCESS);
+    ULONG count = 0;
+    std::memcpy(&count, buf.data(), 4);
+    ASSERT_GT(count, 0u);
+    bool wps = false;
+    size_t at = NDIS_802_11_BSSID_LIST_HEADER_SIZE;
+    for (ULONG i = 0; i < count; ++i) {
+        const BYTE *entry = buf.data() + at;
+        ULONG length = 0;
+        std::memcpy(&length, entry, 4);
+        IE_INFO aligned{};
+        ASSERT_EQ(m_lib.QNWL_ParseInfoElement(reinterpret_cast<const NDIS_WLAN_BSSID_EX *>(entry), &aligned),
+                  QNWL_ERROR_SUCCESS);
+        wps = wps || aligned.bWPS;
+        for (size_t shift : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(i) + " moved by " + std::to_string(shift));
+            std::vector<BYTE> moved(length + shift, 0);
+            std::memcpy(moved.data() + shift, entry, length);
+            IE_INFO ie{};
+            ASSERT_EQ(
+                m_lib.QNWL_ParseInfoElement(reinterpret_cast<const NDIS_WLAN_BSSID_EX *>(moved.data() + shift), &ie),
+                QNWL_ERROR_SUCCESS);
+            EXPECT_EQ(std::memcmp(&ie, &aligned, sizeof ie), 0);
+        }
+        at += length;
+    }
+    EXPECT_TRUE(wps) << "the WPS attributes are among what is parsed";
+}
+
 TEST_F(Scan, WithTheRadioOffAScanFailsAndTellsTheWindow)
 {
     UseScenario(kWorld);
