@@ -163,9 +163,11 @@ namespace {
 
 // The configuration folder is checked and made once per base folder; the
 // base is looked up on every call, since it follows the environment.
+// Never destroyed: the registry's writer thread may still ask for the folder
+// while the process runs its exit handlers.
 std::mutex g_configMutex;
-std::string g_configBase;
-std::string g_configDir;
+std::string &g_configBase = *new std::string;
+std::string &g_configDir = *new std::string;
 
 } // namespace
 

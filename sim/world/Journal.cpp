@@ -18,9 +18,10 @@ namespace sim::Journal {
 namespace {
 
 // The open journal: its path and descriptor, kept until QNSIM_JOURNAL names
-// another file.
+// another file. The path is never destroyed: a server thread may still
+// write a line while the process runs its exit handlers.
 std::mutex g_mutex;
-std::string g_path;
+std::string &g_path = *new std::string;
 int g_fd = -1;
 
 void AppendEscaped(std::string &line, std::string_view text)
