@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,6 +40,13 @@ std::string World()
         text += ap;
     }
     return text;
+}
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 std::string SelectedSsid(TFormSiteSurvey &survey)
@@ -75,8 +84,8 @@ int main()
             survey.ForceUpdateBssidList();
     }
     if (survey.lvApList->Items->Count < kAccessPoints) {
-        std::fprintf(stderr, "bench: the survey lists %d of %d networks\n", survey.lvApList->Items->Count,
-                     kAccessPoints);
+        std::fprintf(stderr, "bench: the survey lists %d of %d networks\n",
+                     static_cast<int>(survey.lvApList->Items->Count), kAccessPoints);
         return 1;
     }
 
@@ -85,17 +94,24 @@ int main()
     const std::string selected = SelectedSsid(survey);
     const int top = survey.lvApList->TopItem ? survey.lvApList->TopItem->Index : -1;
 
-    std::vector<double> ms;
+    // Wall time, and the thread's own CPU time, which a loaded machine
+    // disturbs less.
+    std::vector<double> ms, cpu;
     for (int i = 0; i < kRuns; ++i) {
+        const double cpu0 = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         survey.ForceUpdateBssidList();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpu.push_back(ThreadCpuMs() - cpu0);
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(cpu.begin(), cpu.end());
     const bool kept = SelectedSsid(survey) == selected;
     const int topAfter = survey.lvApList->TopItem ? survey.lvApList->TopItem->Index : -1;
     std::printf("site survey refresh, %d access points: median %.2f ms (min %.2f, max %.2f, %d runs)\n", kAccessPoints,
                 ms[ms.size() / 2], ms.front(), ms.back(), kRuns);
+    std::printf("site survey refresh, %d access points, CPU: median %.2f ms (min %.2f, max %.2f)\n", kAccessPoints,
+                cpu[cpu.size() / 2], cpu.front(), cpu.back());
     std::printf("selection kept: %s; first visible row %d -> %d\n", kept ? "yes" : "no", top, topAfter);
     Application->DestroyForms();
     fs::remove_all(dir);

@@ -122,7 +122,8 @@ int TListItem::GetIndex() const
 
 void TListItem::Changed()
 {
-    if (FOwner && GetIndex() >= 0)
+    // Inside an update the list is pushed whole at its end.
+    if (FOwner && FOwner->FUpdateCount == 0 && GetIndex() >= 0)
         FOwner->FOwner->ItemChanged(this, ctText);
 }
 

@@ -9,6 +9,10 @@
 #include <QToolTip>
 #include <QTreeWidget>
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 namespace vclqt {
 
 namespace {
@@ -44,22 +48,49 @@ QIcon IconFor(TImageList *list, int index, TImageList *state = nullptr, int stat
     return QIcon(QPixmap::fromImage(ToQImage(a ? *a : *b)));
 }
 
-void FillItem(TListView *view, QTreeWidgetItem *qi, TListItem *item)
+// The icons made during one push: a list of many rows shows the same few
+// pictures, each converted once. The image lists do not change during a push.
+class IconCache {
+public:
+    QIcon Get(TImageList *list, int index, TImageList *state = nullptr, int stateIndex = -1)
+    {
+        const Key key{list, index, state, stateIndex};
+        for (const auto &[k, icon] : FIcons)
+            if (k == key)
+                return icon;
+        FIcons.emplace_back(key, IconFor(list, index, state, stateIndex));
+        return FIcons.back().second;
+    }
+
+private:
+    using Key = std::tuple<TImageList *, int, TImageList *, int>;
+    std::vector<std::pair<Key, QIcon>> FIcons;
+};
+
+// A fresh row has no texts or icons yet: the empty ones are left unset.
+void FillItem(TListView *view, QTreeWidgetItem *qi, TListItem *item, IconCache &icons, bool fresh)
 {
+    const auto text = [&](int c, const QString &t) {
+        if (!fresh || !t.isEmpty())
+            qi->setText(c, t);
+    };
+    const auto icon = [&](int c, const QIcon &i) {
+        if (!fresh || !i.isNull())
+            qi->setIcon(c, i);
+    };
     qi->setData(0, kItemRole, QVariant::fromValue(static_cast<void *>(item)));
-    qi->setText(0, Q(item->GetCaption()));
-    qi->setIcon(0,
-                IconFor(view->GetSmallImages(), item->GetImageIndex(), view->GetStateImages(), item->GetStateIndex()));
+    text(0, Q(item->GetCaption()));
+    icon(0, icons.Get(view->GetSmallImages(), item->GetImageIndex(), view->GetStateImages(), item->GetStateIndex()));
     TStrings *subs = item->GetSubItems();
     int columns = std::max(view->GetColumns()->GetCount(), subs->GetCount() + 1);
     for (int c = 1; c < columns; ++c) {
         int s = c - 1;
-        qi->setText(c, s < subs->GetCount() ? Q(subs->Get(s)) : QString());
-        qi->setIcon(c, s < subs->GetCount() ? IconFor(view->GetSmallImages(), item->GetSubItemImages(s)) : QIcon());
+        text(c, s < subs->GetCount() ? Q(subs->Get(s)) : QString());
+        icon(c, s < subs->GetCount() ? icons.Get(view->GetSmallImages(), item->GetSubItemImages(s)) : QIcon());
     }
     if (view->GetCheckboxes())
         qi->setCheckState(0, item->GetChecked() ? Qt::Checked : Qt::Unchecked);
-    else
+    else if (!fresh)
         qi->setData(0, Qt::CheckStateRole, QVariant());
     if (view->OnCustomDrawItem && view->EventsLive()) {
         TCanvas *canvas = view->GetCanvas();
@@ -80,6 +111,11 @@ void FillItem(TListView *view, QTreeWidgetItem *qi, TListItem *item)
 
 QTreeWidgetItem *Find(QTreeWidget *w, TListItem *item)
 {
+    // The rows mirror the items in order, unless the items are changing
+    // inside an update: then look for it.
+    const int index = item->GetListView()->GetItems()->IndexOf(item);
+    if (index >= 0 && index < w->topLevelItemCount() && ItemOf(w->topLevelItem(index)) == item)
+        return w->topLevelItem(index);
     for (int i = 0; i < w->topLevelItemCount(); ++i)
         if (ItemOf(w->topLevelItem(i)) == item)
             return w->topLevelItem(i);
@@ -168,14 +204,21 @@ void ListViewPushAll(TListView *view)
         QSignalBlocker block(w);
         w->clear();
         ListViewPushOptions(view);
+        // Rows are filled before they join the tree and join it at once:
+        // the view hears of one insertion instead of one per row and cell.
         TListItems *items = view->GetItems();
+        IconCache icons;
+        QList<QTreeWidgetItem *> rows;
+        rows.reserve(items->GetCount());
         for (int i = 0; i < items->GetCount(); ++i) {
-            TListItem *item = items->GetItem(i);
-            auto *qi = new QTreeWidgetItem(w);
-            FillItem(view, qi, item);
-            if (item->GetSelected())
-                qi->setSelected(true);
+            auto *qi = new QTreeWidgetItem;
+            FillItem(view, qi, items->GetItem(i), icons, true);
+            rows.append(qi);
         }
+        w->addTopLevelItems(rows);
+        for (int i = 0; i < items->GetCount(); ++i)
+            if (items->GetItem(i)->GetSelected())
+                rows[i]->setSelected(true);
     }
     w->Pushing = false;
     w->viewport()->update();
@@ -194,7 +237,8 @@ void ListViewPushItem(TListView *view, TListItem *item)
     w->Pushing = true;
     {
         QSignalBlocker block(w);
-        FillItem(view, qi, item);
+        IconCache icons;
+        FillItem(view, qi, item, icons, false);
     }
     w->Pushing = false;
 }

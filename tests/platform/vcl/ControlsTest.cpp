@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -99,6 +100,73 @@ TEST_F(ControlsTest, EventsFireOnceFromCodeAndFromTheUserAndNeverWhileBuilding)
     EXPECT_FALSE(f->rBtnA->Checked);
     EXPECT_TRUE(static_cast<QRadioButton *>(f->rBtnB->Widget())->isChecked());
     EXPECT_FALSE(static_cast<QRadioButton *>(f->rBtnA->Widget())->isChecked());
+}
+
+// The rows on screen follow the items: filled whole at the end of an update,
+// then one changed item at a time, each cell with its text and picture.
+TEST_F(ControlsTest, ListViewRowsFollowTheItemsThroughARefillAndSingleChanges)
+{
+    auto *f = NewForm<TForm>(Application);
+    auto *images = new TImageList(f);
+    images->Width = 2;
+    images->Height = 2;
+    for (TColor colour : {clRed, clBlue}) {
+        TBitmap bitmap;
+        bitmap.SetSize(2, 2);
+        bitmap.Canvas->Brush->Color = colour;
+        bitmap.Canvas->FillRect(Rect(0, 0, 2, 2));
+        images->Add(&bitmap);
+    }
+    auto *lv = new TListView(f);
+    lv->Parent = f;
+    lv->ViewStyle = vsReport;
+    lv->SmallImages = images;
+    for (int c = 0; c < 3; ++c)
+        lv->Columns->Add();
+    f->Show();
+    auto *tree = static_cast<QTreeWidget *>(lv->Widget());
+    // Each cell as text:picture, the picture r (red), b (blue) or - (none).
+    const auto row = [tree](int r) {
+        std::string s;
+        QTreeWidgetItem *qi = tree->topLevelItem(r);
+        for (int c = 0; c < 3; ++c) {
+            const QIcon icon = qi->icon(c);
+            const char *picture = icon.isNull() ? "-" : qRed(icon.pixmap(2, 2).toImage().pixel(0, 0)) > 128 ? "r" : "b";
+            s += (c ? " " : "") + qi->text(c).toStdString() + ":" + picture;
+        }
+        return s;
+    };
+
+    for (int pass = 0; pass < 2; ++pass) { // the second refill replaces the first
+        lv->Items->BeginUpdate();
+        lv->Items->Clear();
+        for (int i = 0; i < 3; ++i) {
+            TListItem *item = lv->Items->Add();
+            item->Caption = "";
+            item->ImageIndex = i == 1 ? -1 : i / 2;
+            item->SubItems->Add("net" + std::to_string(pass * 10 + i));
+            item->SubItems->Add("");
+            item->SubItemImages[1] = i == 2 ? -1 : 1;
+        }
+        lv->Items->EndUpdate();
+    }
+    lv->ItemIndex = 2;
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(row(0), ":r net10:- :b");
+    EXPECT_EQ(row(1), ":- net11:- :b");
+    EXPECT_EQ(row(2), ":b net12:- :-");
+    EXPECT_TRUE(tree->topLevelItem(2)->isSelected());
+
+    // Single changes reach their own row, emptied cells included.
+    TListItem *second = lv->Items->Item[1];
+    second->SubItems->Strings[0] = "";
+    second->SubItemImages[1] = -1;
+    second->ImageIndex = 0;
+    lv->Items->Item[2]->SubItems->Strings[1] = "wps";
+    EXPECT_EQ(row(0), ":r net10:- :b");
+    EXPECT_EQ(row(1), ":r :- :-");
+    EXPECT_EQ(row(2), ":b net12:- wps:-");
+    EXPECT_TRUE(tree->topLevelItem(2)->isSelected());
 }
 
 TEST_F(ControlsTest, EditKeyPressCanReplaceOrDropTheKey)
