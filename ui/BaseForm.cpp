@@ -8,6 +8,8 @@
 #include "ui/Urect2rgn.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -97,13 +99,20 @@ void TFormBase::FormCreate(TObject *Sender)
 
     const TColor key = TransparencyColorKey(SettingsFile::BesideExecutable());
     TBitmap *bitmap = picture->Bitmap();
-    const int count = CountBitmapRects(bitmap, key);
-    std::vector<RECT> rects(static_cast<size_t>(count));
-    BitmapToRects(bitmap, rects.data(), count, key);
-    if (HRGN region = RectsToRegion(count, rects.data()))
+    // Windows that share a background share its outline, scanned once.
+    const std::string memo = "outline " + std::to_string(key);
+    auto rects = std::static_pointer_cast<const std::vector<RECT>>(bitmap->Memo(memo));
+    if (!rects) {
+        const int count = CountBitmapRects(bitmap, key);
+        auto scanned = std::make_shared<std::vector<RECT>>(static_cast<size_t>(count));
+        BitmapToRects(bitmap, scanned->data(), count, key);
+        bitmap->SetMemo(memo, scanned);
+        rects = std::move(scanned);
+        // The outline is taken; the pixels come back when the window is drawn.
+        bitmap->ReleasePixels();
+    }
+    if (HRGN region = RectsToRegion(static_cast<int>(rects->size()), rects->data()))
         SetWindowRgn(Handle, region, TRUE);
-    // The outline is taken; the pixels come back when the window is drawn.
-    bitmap->ReleasePixels();
 }
 
 void TFormBase::ImgBackgroundMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)

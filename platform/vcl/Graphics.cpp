@@ -293,9 +293,10 @@ TPixelBuffer &TGraphic::OwnPixels()
     Realize(*FStore);
     if (FStore.use_count() > 1)
         FStore = std::make_shared<TPixelStore>(*FStore);
-    // Changed pixels cannot be decoded again.
+    // Changed pixels cannot be decoded again, nor keep what was worked out from them.
     FStore->Encoded = nullptr;
     FStore->EncodedOwner.reset();
+    FStore->Memos.clear();
     return FStore->Pixels;
 }
 
@@ -305,6 +306,27 @@ void TGraphic::ReleasePixels()
         return;
     FStore->Pixels = TPixelBuffer();
     FStore->Decoded = false;
+}
+
+std::shared_ptr<const void> TGraphic::Memo(const std::string &name) const
+{
+    if (FStore)
+        for (const auto &[n, value] : FStore->Memos)
+            if (n == name)
+                return value;
+    return nullptr;
+}
+
+void TGraphic::SetMemo(const std::string &name, std::shared_ptr<const void> value)
+{
+    if (!FStore)
+        return;
+    for (auto &[n, v] : FStore->Memos)
+        if (n == name) {
+            v = std::move(value);
+            return;
+        }
+    FStore->Memos.emplace_back(name, std::move(value));
 }
 
 void TGraphic::PutPixels(TPixelBuffer pixels)

@@ -6,6 +6,8 @@
 #include "platform/vcl/Classes.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -283,6 +285,8 @@ struct TPixelStore {
     Decoder Decode = nullptr;
     bool Decoded = false;
     int EncodedWidth = 0, EncodedHeight = 0;
+    // What was worked out from these pixels, by name; dropped when they change.
+    std::vector<std::pair<std::string, std::shared_ptr<const void>>> Memos;
 };
 
 class TGraphic : public TPersistent {
@@ -321,6 +325,11 @@ public:
     // Frees the decoded pixels of a graphic loaded deferred and not changed
     // since; they are decoded again when next needed (for every copy).
     void ReleasePixels();
+    // Data worked out from the pixels, kept with them (shared by the copies
+    // that share them, and through ReleasePixels) until they change; null
+    // when there is none under `name`.
+    std::shared_ptr<const void> Memo(const std::string &name) const;
+    void SetMemo(const std::string &name, std::shared_ptr<const void> value);
     TNotifyEvent OnChange;
 
 protected:

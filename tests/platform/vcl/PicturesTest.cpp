@@ -212,4 +212,30 @@ TEST_F(PicturesTest, ReleasedPixelsComeBackWhenNeededAndChangedOnesStay)
     EXPECT_EQ(bitmap->Canvas->Pixels[2][3], clRed);
     EXPECT_EQ(copy.GetBitmap()->Canvas->Pixels[2][3], eager.GetBitmap()->Canvas->Pixels[2][3]);
 }
+TEST_F(PicturesTest, MemosFollowThePixelsTheyWereWorkedOutFrom)
+{
+    const std::string path = dir + "/m.png";
+    ASSERT_TRUE(Gradient().save(QString::fromStdString(path), "PNG"));
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    TPicture picture, copy;
+    picture.LoadDeferred(TGraphicKind::Png, bytes.data(), bytes.size());
+    copy.Assign(&picture);
+    TBitmap *bitmap = picture.GetBitmap();
+    EXPECT_EQ(bitmap->Memo("sum"), nullptr);
+    bitmap->SetMemo("sum", std::make_shared<int>(7));
+    bitmap->SetMemo("sum", std::make_shared<int>(8));
+
+    // Copies that share the pixels share the memo, through a release too.
+    bitmap->ReleasePixels();
+    ASSERT_NE(copy.GetBitmap()->Memo("sum"), nullptr);
+    EXPECT_EQ(*std::static_pointer_cast<const int>(copy.GetBitmap()->Memo("sum")), 8);
+    EXPECT_EQ(bitmap->Memo("other"), nullptr);
+
+    // Changed pixels drop it; the copy keeps its own.
+    bitmap->Canvas->Pixels[2][3] = clRed;
+    EXPECT_EQ(bitmap->Memo("sum"), nullptr);
+    EXPECT_NE(copy.GetBitmap()->Memo("sum"), nullptr);
+    copy.GetBitmap()->SetPixels(TPixelBuffer());
+    EXPECT_EQ(copy.GetBitmap()->Memo("sum"), nullptr);
+}
 } // namespace
