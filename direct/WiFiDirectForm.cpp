@@ -1,61 +1,149 @@
+// The Wi-Fi Direct window: creation, switching on and off, the warnings and
+// the driver's events. The topology is WiFiDirectTopology.cpp, the device
+// commands, persistent groups and addressing WiFiDirectCommands.cpp.
 #include "direct/WiFiDirectForm.h"
 
 #include "core/DebugLog.h"
+#include "core/Helpers.h"
+#include "core/MenuHelpers.h"
+#include "core/NetLookups.h"
 #include "core/QnwlLib.h"
 #include "core/Text.h"
 #include "direct/WiFiDirectMediaSharingForm.h"
 #include "direct/WiFiDirectProfileForm.h"
 #include "direct/WiFiDirectSettingForm.h"
+#include "platform/win32/Environment.h"
+#include "platform/win32/Paths.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageHelpers.h"
 #include "ui/ProgressMsgForm.h"
 #include "ui/ResourceForm.h"
-#include "ui/ShellNotify.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 TFormWiFiDirect *FormWiFiDirect = nullptr;
 
 namespace {
 
-TImage *NewSwitchImage(TFormWiFiDirect *owner, const char *name)
+constexpr TColor kHintColor = static_cast<TColor>(0x6F5300);
+constexpr TColor kDeviceLabelColor = static_cast<TColor>(0x7F5F00);
+
+TImage *NewPicture(TFormWiFiDirect *owner, const std::string &name, int left, int top, int width, int height)
 {
     auto *image = new TImage(owner);
     image->Name = name;
     image->Parent = owner;
-    image->SetBounds(24, 150, 60, 60);
-    image->AutoSize = true;
-    image->Cursor = crHandPoint;
+    image->SetBounds(left, top, width, height);
+    image->Visible = false;
     return image;
 }
 
 // Every "%s", in any case, becomes a line break.
-std::string HintWithBreaks(std::string text)
+std::string HintWithBreaks(const std::string &text)
 {
-    for (size_t at = 0; (at = text.find('%', at)) != std::string::npos;) {
-        if (at + 1 < text.size() && (text[at + 1] == 's' || text[at + 1] == 'S'))
-            text.replace(at, 2, "\n");
-        else
-            ++at;
-    }
+    return ReplaceEveryS(text, "\n");
+}
+
+// Every "%d" replaced.
+std::string ReplaceEveryD(std::string text, const std::string &with)
+{
+    for (size_t at = 0; (at = text.find("%d", at)) != std::string::npos; at += with.size())
+        text.replace(at, 2, with);
     return text;
 }
 
 } // namespace
 
+std::string WiFiDirectMacText(const UCHAR *mac)
+{
+    char text[18];
+    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return text;
+}
+
+std::string ReplaceEveryS(std::string text, const std::string &with)
+{
+    for (size_t at = 0; (at = text.find('%', at)) != std::string::npos;) {
+        if (at + 1 < text.size() && (text[at + 1] == 's' || text[at + 1] == 'S')) {
+            text.replace(at, 2, with);
+            at += with.size();
+        } else {
+            ++at;
+        }
+    }
+    return text;
+}
+
+std::string ShortDeviceLabel(const std::string &name)
+{
+    return name.size() > 8 ? name.substr(0, 8) + ".." : name;
+}
+
+std::string PinDisplayText(ULONG pin)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(pin));
+    const size_t n = std::strlen(digits);
+    char text[16];
+    std::snprintf(text, sizeof text, n >= 5 && n <= 8 ? "%08u" : "%04u", static_cast<unsigned>(pin));
+    return text;
+}
+
 TFormWiFiDirect::TFormWiFiDirect(TComponent *AOwner) : TFormBase(AOwner)
 {
     Name = "FormWiFiDirect";
+    ClientWidth = 400;
+    ClientHeight = 380;
 
-    ImgWiFiDirectOff = NewSwitchImage(this, "ImgWiFiDirectOff");
-    ImgWiFiDirectOn = NewSwitchImage(this, "ImgWiFiDirectOn");
+    ImgWiFiDirectOff = NewPicture(this, "ImgWiFiDirectOff", 30, 205, 30, 26);
+    ImgWiFiDirectOn = NewPicture(this, "ImgWiFiDirectOn", 30, 205, 30, 26);
+    for (TImage *image : {ImgWiFiDirectOff, ImgWiFiDirectOn}) {
+        image->AutoSize = true;
+        image->Cursor = crHandPoint;
+    }
+    ImgWiFiDirectOff->Visible = true;
     ImgWiFiDirectOff->OnDblClick = Method(this, &TFormWiFiDirect::ImgWiFiDirectOffDblClick);
     ImgWiFiDirectOn->OnDblClick = Method(this, &TFormWiFiDirect::ImgWiFiDirectOnDblClick);
+    ImgWiFiDirectOn->OnClick = Method(this, &TFormWiFiDirect::ImgWiFiDirectOnClick);
+    ImgWiFiDirectOn->OnMouseDown = Method(this, &TFormWiFiDirect::ImgWiFiDirectOnMouseDown);
+    ImgIm_GO = NewPicture(this, "ImgIm_GO", 50, 190, 35, 35);
 
     lblHintToEnable = NewFixedLabel(this, "lblHintToEnable", 100, 160, 280, 40);
     lblHintToEnable->WordWrap = true;
     lblHintToEnable->Transparent = true;
+
+    BuildTopologyControls();
+
+    grpBoxDeivceInfo = new TGroupBox(this);
+    grpBoxDeivceInfo->Name = "grpBoxDeivceInfo";
+    grpBoxDeivceInfo->Parent = this;
+    grpBoxDeivceInfo->SetBounds(10, 262, 380, 108);
+    const auto infoLabel = [this](const char *name, int left, int top, int width) {
+        return NewTransparentLabel(this, grpBoxDeivceInfo, name, left, top, width, 16);
+    };
+    lblSSIDText = infoLabel("lblSSIDText", 10, 20, 110);
+    lblSSID = infoLabel("lblSSID", 125, 20, 240);
+    lblMACAddressText = infoLabel("lblMACAddressText", 10, 40, 110);
+    lblMACAddress = infoLabel("lblMACAddress", 125, 40, 240);
+    lblPresharedKeyText = infoLabel("lblPresharedKeyText", 10, 60, 110);
+    lblPreSharedKey = infoLabel("lblPreSharedKey", 125, 60, 240);
+    lblDeviceNum = infoLabel("lblDeviceNum", 10, 82, 250);
+    BtnWPSConnect = NewImageButton(grpBoxDeivceInfo, "BtnWPSConnect", 320, 78, 22, 22, gsPushButton);
+    BtnSetGOKey = NewImageButton(grpBoxDeivceInfo, "BtnSetGOKey", 348, 78, 22, 22, gsPushButton);
+    BtnWPSConnect->OnClick = Method(this, &TFormWiFiDirect::BtnWPSConnectClick);
+    BtnSetGOKey->OnClick = Method(this, &TFormWiFiDirect::BtnSetGOKeyClick);
+
+    MyPopupMenu = new TPopupMenu(this);
+    MyPopupMenu->Name = "MyPopupMenu";
+    DevicePopupMenu = new TPopupMenu(this);
+    DevicePopupMenu->Name = "DevicePopupMenu";
+    DisconnectPopupMenu = new TPopupMenu(this);
+    DisconnectPopupMenu->Name = "DisconnectPopupMenu";
+    EmptyPopupMenu = new TPopupMenu(this);
+    EmptyPopupMenu->Name = "EmptyPopupMenu";
 
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWiFiDirect::SysBtnCloseClick);
@@ -63,8 +151,9 @@ TFormWiFiDirect::TFormWiFiDirect(TComponent *AOwner) : TFormBase(AOwner)
     TimerPopMsg = NewTimer(this, "TimerPopMsg", 1000, Method(this, &TFormWiFiDirect::TimerPopMsgTimer));
     TimerShowProgressBar =
         NewTimer(this, "TimerShowProgressBar", 1000, Method(this, &TFormWiFiDirect::TimerShowProgressBarTimer));
-    TimerCheckICS = NewTimer(this, "TimerCheckICS", 1000, nullptr);
-    TimerCheckConnectStatus = NewTimer(this, "TimerCheckConnectStatus", 1000, nullptr);
+    TimerCheckICS = NewTimer(this, "TimerCheckICS", 1000, Method(this, &TFormWiFiDirect::TimerCheckICSTimer));
+    TimerCheckConnectStatus =
+        NewTimer(this, "TimerCheckConnectStatus", 1000, Method(this, &TFormWiFiDirect::TimerCheckConnectStatusTimer));
     TimerDisableScan = NewTimer(this, "TimerDisableScan", 5000, Method(this, &TFormWiFiDirect::TimerDisableScanTimer));
 
     m_vecTopology.clear();
@@ -99,18 +188,75 @@ void TFormWiFiDirect::FormCreate(TObject *Sender)
 void TFormWiFiDirect::ArrangeResource()
 {
     if (FormResource) {
-        ImgWiFiDirectOff->Picture->Assign(FormResource->ImgWiFiDirectOff->Picture);
-        ImgWiFiDirectOn->Picture->Assign(FormResource->ImgWiFiDirectOn->Picture);
+        const TFormResource &r = *FormResource;
+        ImgWiFiDirectOff->Picture->Assign(r.ImgWiFiDirectOff->Picture);
+        ImgWiFiDirectOn->Picture->Assign(r.ImgWiFiDirectOn->Picture);
+        for (TImage *image : ImgDevice)
+            image->Picture->Assign(r.ImgDeviceUnknown->Picture);
+        for (TImage *image : ImgDeviceSub)
+            image->Picture->Assign(r.ImgDeviceUnknown->Picture);
+        TImage *const lines[kRing] = {r.ImgConnectLine0, r.ImgConnectLine1, r.ImgConnectLine2, r.ImgConnectLine3,
+                                      r.ImgConnectLine4};
+        for (int k = 0; k < kRing; ++k)
+            ImgConnectDevice[k]->Picture->Assign(lines[k]->Picture);
+        ImgConnectDeviceSub[0]->Picture->Assign(r.ImgConnectLine2_0->Picture);
+        ImgConnectDeviceSub[1]->Picture->Assign(r.ImgConnectLine2_1->Picture);
+        for (TImage *badge : ImgDeviceGO)
+            badge->Picture->Assign(r.ImgWIFiDirectGO->Picture);
+        ImgIm_GO->Picture->Assign(r.ImgWIFiDirectGO->Picture);
+        SetImagePictures(BtnWPSConnect, r.ImgBtnWPSConnect_Normal, r.ImgBtnWPSConnect_Down,
+                         r.ImgBtnWPSConnect_Disabled);
+        SetImagePictures(BtnSetGOKey, r.ImgBtnWPSConnect_Normal, r.ImgBtnWPSConnect_Down, r.ImgBtnWPSConnect_Disabled);
+        SetImagePictures(BtnRotationClockwise, r.ImgBtnRotationClockwise_Normal, r.ImgBtnRotationClockwise_Down);
+        SetImagePictures(BtnRotationClockwise_sub, r.ImgBtnRotationClockwise_Normal, r.ImgBtnRotationClockwise_Down);
+        SetImagePictures(BtnRotationCounter, r.ImgBtnRotationCounterwise_Normal, r.ImgBtnRotationCounterwise_Down);
+        SetImagePictures(BtnRotationCounter_sub, r.ImgBtnRotationCounterwise_Normal, r.ImgBtnRotationCounterwise_Down);
     }
     ImgWiFiDirectOff->Hint = HintWithBreaks(UIStr(STR_WIFIDIRECT_ON));
     ImgWiFiDirectOn->Hint = HintWithBreaks(UIStr(STR_WIFIDIRECT_OFF));
-    lblHintToEnable->Font->Color = static_cast<TColor>(0x6F5300);
+    BtnWPSConnect->Hint = UIStr(STR_WPS_BTN_HINT);
+    BtnSetGOKey->Hint = UIStr(STR_WIFIDIRECT_KEY);
+    lblHintToEnable->Font->Color = kHintColor;
+    for (TLabel *label : lblDevice)
+        label->Font->Color = kDeviceLabelColor;
+    for (TLabel *label : lblDeviceSub)
+        label->Font->Color = kDeviceLabelColor;
+
+    const char *const section = "WiFiDirectForm";
+    PlaceFromSkin(lblHintToEnable, section, "lblHintToEnablePos");
+    PlaceFromSkin(ImgWiFiDirectOff, section, "ImgWiFiDirectOffPos");
+    PlaceFromSkin(ImgWiFiDirectOn, section, "ImgWiFiDirectOffPos");
+    const char *const devices[] = {"ImgDevice0Pos",   "ImgDevice1Pos", "ImgDevice2Pos", "ImgDevice2_0Pos",
+                                   "ImgDevice2_1Pos", "ImgDevice3Pos", "ImgDevice4Pos"};
+    TImage *const pictures[] = {ImgDevice[0],    ImgDevice[1], ImgDevice[2], ImgDeviceSub[0],
+                                ImgDeviceSub[1], ImgDevice[3], ImgDevice[4]};
+    for (size_t i = 0; i < std::size(devices); ++i)
+        PlaceFromSkin(pictures[i], section, devices[i]);
+    PlaceFromSkin(grpBoxDeivceInfo, section, "grpBoxDeivceInfoPos");
+    PlaceFromSkin(lblSSIDText, section, "lblSSIDTextPos");
+    PlaceFromSkin(lblSSID, section, "lblSSIDPos");
+    PlaceFromSkin(lblMACAddressText, section, "lblMACAddressTextPos");
+    PlaceFromSkin(lblMACAddress, section, "lblMACAddressPos");
+    PlaceFromSkin(lblPresharedKeyText, section, "lblPresharedKeyTextPos");
+    PlaceFromSkin(lblPreSharedKey, section, "lblPreSharedKeyPos");
+    PlaceFromSkin(BtnWPSConnect, section, "BtnWPSConnectPos");
+    PlaceFromSkin(BtnSetGOKey, section, "BtnSetGOKeyPos");
+    // The rotation buttons stay hidden unless the skin shows them.
+    for (TQnImage *button :
+         {BtnRotationClockwise, BtnRotationCounter, BtnRotationClockwise_sub, BtnRotationCounter_sub})
+        button->Visible = false;
+    PlaceFromSkin(BtnRotationClockwise, section, "BtnRotationClockwisePos");
+    PlaceFromSkin(BtnRotationCounter, section, "BtnRotationCounterPos");
+    PlaceFromSkin(BtnRotationClockwise_sub, section, "BtnRotationClockwise_subPos");
+    PlaceFromSkin(BtnRotationCounter_sub, section, "BtnRotationCounter_subPos");
+    m_bShowRotationButtons = BtnRotationClockwise->Visible && BtnRotationClockwise_sub->Visible;
     InitializeVariablesAndStatus(TRUE);
 }
 
 void TFormWiFiDirect::FormShow(TObject *Sender)
 {
-    ShowSwitchState();
+    if (!m_bDisableScan && m_bEnableWiFiDirect)
+        OnScan(nullptr);
 }
 
 void TFormWiFiDirect::ShowSwitchState()
@@ -125,35 +271,156 @@ void TFormWiFiDirect::SysBtnCloseClick(TObject *Sender)
     Close();
 }
 
+void TFormWiFiDirect::ImgWiFiDirectOnClick(TObject *Sender)
+{
+    ShowMyInfo();
+}
+
+void TFormWiFiDirect::ImgWiFiDirectOnMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (Button == mbRight)
+        ShowMyInfo();
+}
+
 void TFormWiFiDirect::ImgWiFiDirectOffDblClick(TObject *Sender)
 {
+    WLAN_STATUS status{};
+    WLAN_STATUS_SELECT select{{1, 1, 1, 1, 1}};
+    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, select);
+    if (status.networkType == 0 && status.status == static_cast<ULONG>(QnStatus_Connected)) {
+        ShowWiFiDirectWarning(9);
+        return;
+    }
+    IMainWindow *main = MainWindow();
+    if (main && (QNWLAPI.nWinOS == 21 || QNWLAPI.nWinOS == 24))
+        main->StopZeroConfigService(TRUE);
+    if (QNWLAPI.nWinOS >= QNWL_WINOS_HOSTED && main) {
+        main->SetEnableWiFiDirectAfterInit(1);
+        StartWiFiDirectProgress(TRUE, kProgressTimeOutMs);
+        main->InitWiFidirect(1);
+        return;
+    }
+    EnableOrDisableWiFiDirect(TRUE, TRUE, TRUE, TRUE);
+}
+
+void TFormWiFiDirect::TurnOnWiFiDirect()
+{
+    WLAN_STATUS status{};
+    WLAN_STATUS_SELECT select{{1, 1, 1, 1, 1}};
+    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, select);
+    if (status.networkType == 0 && status.status == static_cast<ULONG>(QnStatus_Connected)) {
+        ShowWiFiDirectWarning(9);
+        return;
+    }
+    IMainWindow *main = MainWindow();
+    if (main && QNWLAPI.nWinOS == 21)
+        main->StopZeroConfigService(TRUE);
+    if (QNWLAPI.nWinOS >= QNWL_WINOS_HOSTED && main) {
+        main->SetEnableWiFiDirectAfterInit(1);
+        StartWiFiDirectProgress(TRUE, kProgressTimeOutMs);
+        main->InitWiFidirect(1);
+        return;
+    }
     EnableOrDisableWiFiDirect(TRUE, TRUE, TRUE, TRUE);
 }
 
 void TFormWiFiDirect::ImgWiFiDirectOnDblClick(TObject *Sender)
 {
+    if (ShowMessageBox(UIStr(STR_WIFIDIRECT_OFF_MSG), 1) != 1)
+        return;
+    if (QnCall(QNWLAPI.QNWL_IsEnableICS))
+        QnCall(QNWLAPI.QNWL_DisableICS);
+    if (QNWLAPI.nWinOS >= QNWL_WINOS_VISTA && m_WiFiDirectQnstatus == static_cast<int>(QnStatus_Connected)) {
+        QnCall(QNWLAPI.QNWL_WlanDisconnectEx, 1);
+        m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Disconnected);
+    }
+    IMainWindow *main = MainWindow();
+    if (main && QNWLAPI.nWinOS == 21 && QNWLAPI.bWiFiDirectStandAlone == 1)
+        main->StartZeroConfigService(FALSE);
+    if (IWiFiDisplayWindow *display = WiFiDisplayWindow()) {
+        display->SetStatusDisconnect(display->GetNowConnectType());
+        display->SetWDPConfigToDriver(FALSE);
+    }
+    m_bEnableAutonomousGO = 0;
     EnableOrDisableWiFiDirect(FALSE, FALSE, FALSE, TRUE);
-}
-
-void TFormWiFiDirect::TurnOnWiFiDirect()
-{
-    EnableOrDisableWiFiDirect(TRUE, TRUE, TRUE, TRUE);
+    if (QNWLAPI.nWinOS >= QNWL_WINOS_HOSTED) {
+        QnCall(QNWLAPI.QNWL_StopWifiDirectGO);
+        if (main)
+            main->CreateEventAndStartThread(1);
+    }
 }
 
 void TFormWiFiDirect::InitializeVariablesAndStatus(BOOL bRebuildMenus)
 {
+    m_nVecTopologySize = 0;
+    m_nIndexInVecForDevice0 = 0;
+    m_nIndexInVecForDevice2_0 = 0;
+    m_SeleteDeviceEntry = _DEVICE_ENTRY{};
+    m_nDefaultIntentIndex = 0;
+    m_nSetIntentIndex = 0;
+    m_strVenderSSID.clear();
+    m_strMyDeviceName.clear();
+    m_strMykey.clear();
+    m_strConnectMac.clear();
+    m_bEnableWiFiDirect = 0;
     m_ulMyRule = WIFI_DIRECT_IS_DEVICE;
-    m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Disconnected);
-    m_vecTopology.clear();
+    m_bPopWiFiDirectSettingWindows = 0;
+    m_nPopWiFiDirectSettingWindows = 0;
+    m_nWheelEvent = 3;
+    m_nWheelEventSubGroup = 3;
+    m_bOK = 0;
+    m_nMouseDownX = 0;
+    m_nMouseDownY = 0;
+    m_bEnableICSEvent = 0;
     MyDeviceData = _DEVICE_ENTRY{};
     MyDeviceData.nRule = WIFI_DIRECT_IS_DEVICE;
-    m_nSetIntentIndex = 0;
-    m_strGroupSSID.clear();
-    m_strMykey.clear();
-    m_strMyWiFiDirectIPAddress = "0.0.0.0";
+    m_WiFiDirectStatus = WIFIDIRECT_STATUS{};
     m_bEnableAutonomousGO = 0;
-    m_bDisableScan = 0;
-    ShowSwitchState();
+    m_strMyWiFiDirectIPAddress = "0.0.0.0";
+    m_nNumOfMyGroup = 0;
+    m_strDisplayPIN.clear();
+    m_strProgressMsg.clear();
+
+    lblHintToEnable->Caption = HintWithBreaks(UIStr(STR_WIFIDIRECT_DISABLE_TEXT));
+    for (TLabel *label : lblDevice)
+        label->Caption = "";
+    for (TLabel *label : lblDeviceSub)
+        label->Caption = "";
+    grpBoxDeivceInfo->Caption = UIStr(STR_WIFIDIRECT_MYDEVICEINFO);
+    lblSSIDText->Caption = UIStr(STR_SSID);
+    lblMACAddressText->Caption = UIStr(STR_MAC_ADDRESS);
+    lblPresharedKeyText->Caption = UIStr(STR_WIFIDIRECT_KEY);
+    lblSSID->Caption = "";
+    lblMACAddress->Caption = "";
+    lblPreSharedKey->Caption = "";
+    m_strDeviceNum = ReplaceEveryD(UIStr(STR_WIFIDIRECT_DEVICENUM), "0");
+    lblDeviceNum->Caption = m_strDeviceNum;
+
+    m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Disconnected);
+    ImgWiFiDirectOn->Visible = false;
+    HideAllDevices();
+    HideSubGroupDevices();
+    ImgIm_GO->Visible = false;
+    BtnWPSConnect->Visible = false;
+    BtnSetGOKey->Visible = false;
+
+    if (bRebuildMenus) {
+        ClearPopupMenu(MyPopupMenu);
+        ImgWiFiDirectOn->PopupMenu = MyPopupMenu;
+        ClearPopupMenu(DevicePopupMenu);
+        AddPopupMenuItem(DevicePopupMenu, 0, UIStr(STR_WIFIDIRECT_CONNECT).c_str(),
+                         Method(this, &TFormWiFiDirect::OnConnectDevice), this);
+        if (QNWLAPI.bSupportAdvanceSettings)
+            AddPopupMenuItem(DevicePopupMenu, 1, UIStr(STR_WIFIDIRECT_PROVISION).c_str(),
+                             Method(this, &TFormWiFiDirect::OnProvision), this);
+        for (TImage *image : ImgDevice)
+            image->PopupMenu = DevicePopupMenu;
+        for (TImage *image : ImgDeviceSub)
+            image->PopupMenu = DevicePopupMenu;
+        ClearPopupMenu(DisconnectPopupMenu);
+        AddPopupMenuItem(DisconnectPopupMenu, 0, UIStr(STR_WIFIDIRECT_DISCONNECT).c_str(),
+                         Method(this, &TFormWiFiDirect::OnDisconnectDevice), this);
+    }
 }
 
 void TFormWiFiDirect::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFiDirectFlag, BOOL bPopDeviceNameSetting,
@@ -161,183 +428,246 @@ void TFormWiFiDirect::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFi
 {
     DebugLog(3, "[QnUI] --> EnableOrDisableWiFiDirect(%d, %d, %d, %d)\n", bWiFiDirect, bReadWiFiDirectFlag,
              bPopDeviceNameSetting, bWriteWiFiDirectFlag);
-    bool on = bWiFiDirect != 0;
     WIFIDIRECT_CONTROL control{};
     if (bReadWiFiDirectFlag) {
-        if (QnCall(QNWLAPI.QNWL_ReadWifiDirectControl, &control) != QNWL_ERROR_SUCCESS)
-            on = false;
-        else if (QnGetBits(control.Flags, WIFIDIRECT_CONTROL_Enable))
-            on = true;
+        const int r = QnCall(QNWLAPI.QNWL_ReadWifiDirectControl, &control);
+        if (r != QNWL_ERROR_SUCCESS) {
+            DebugLog(1, "[QnUI] EnableOrDisableWiFiDirect: QNWL_ReadWifiDirectControl return %d\n", r);
+            bWiFiDirect = FALSE;
+            control = WIFIDIRECT_CONTROL{};
+        }
     }
+    const bool on = bWiFiDirect || QnGetBits(control.Flags, WIFIDIRECT_CONTROL_Enable);
 
     if (on) {
-        m_nDefaultIntentIndex = static_cast<int>(QnGetBits(control.Flags, WIFIDIRECT_CONTROL_Intent));
-        const size_t ssidLength = std::min<size_t>(control.VendorSsidLength, sizeof control.VendorSsid);
-        m_strVenderSSID.assign(control.VendorSsid, ssidLength);
         char name[64] = {};
         QnCall(QNWLAPI.QNWL_ReadWiFiDirectDeviceName, name);
         m_strMyDeviceName = std::string(qn::FieldText(name));
-
-        WIFIDIRECT_WPSE_PROFILE config{};
-        config.ConfigMode = CONFIG_MODE_ENABLE;
-        const size_t nameLength = qn::CopyToField(config.DeviceName, sizeof config.DeviceName, m_strMyDeviceName);
-        config.DeviceNameLength = static_cast<ULONG>(nameLength);
-        config.GoIntentIdx = static_cast<ULONG>(m_nDefaultIntentIndex);
-        const int result = QnCall(QNWLAPI.QNWL_SetWifiDirectWpseConfig, &config);
-        DebugLog(3, "[QnUI] QNWL_SetWifiDirectWpseConfig(CONFIG_MODE_ENABLE) = %d\n", result);
-        QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, TRUE);
-        m_bEnableWiFiDirect = 1;
-        ShowSwitchState();
-        if (IMainWindow *main = MainWindow()) {
-            main->StartZeroConfigService(0);
-            main->ModifyTrayIcon(IMainWindow::TRAY_TYPE_WIFIDIRECT, IMainWindow::TRAY_NORMAL);
+        const auto putName = [this](const std::string &text) {
+            std::memset(MyDeviceData.chDeviceName, 0, sizeof MyDeviceData.chDeviceName);
+            MyDeviceData.ulStringLen =
+                static_cast<ULONG>(qn::CopyToField(MyDeviceData.chDeviceName, sizeof MyDeviceData.chDeviceName, text));
+        };
+        putName(m_strMyDeviceName);
+        m_bOK = 0;
+        if (!m_strMyDeviceName.empty() && !bPopDeviceNameSetting) {
+            m_bOK = 1;
+        } else if (bWiFiDirect && !bReadWiFiDirectFlag && !bPopDeviceNameSetting) {
+            char computer[64] = {};
+            DWORD size = sizeof computer;
+            GetComputerNameA(computer, &size);
+            m_strMyDeviceName = std::string(qn::FieldText(computer));
+            if (FormWiFiDirectSetting)
+                FormWiFiDirectSetting->m_strDeviceName = m_strMyDeviceName;
+            char stored[64] = {};
+            qn::CopyToField(stored, sizeof stored, m_strMyDeviceName);
+            QnCall(QNWLAPI.QNWL_WriteWiFiDirectDeviceName, stored);
+            putName(m_strMyDeviceName);
+            m_bOK = 1;
+        } else {
+            m_bEnableWiFiDirect = 0;
+            if (FormWiFiDirectSetting && !FormWiFiDirectSetting->Visible) {
+                FormWiFiDirectSetting->m_strDeviceName = m_strMyDeviceName;
+                FormWiFiDirectSetting->m_enumActionTpye = ACTION_ENABLE;
+                FormWiFiDirectSetting->Left = Left + Width / 2;
+                FormWiFiDirectSetting->Top = Top + Height / 4;
+                FormWiFiDirectSetting->ShowModal();
+            } else {
+                DebugLog(1, "[QnUI] EnableOrDisableWiFiDirect: the settings window is already showing\n");
+            }
         }
+
+        UCHAR mac[6] = {};
+        const int support = QnCall(QNWLAPI.QNWL_IsSupportWiFiDirect);
+        if (support == 2)
+            QnCall(QNWLAPI.QNWL_QueryMacAddrsForWin8P2P, mac);
+        else
+            QnCall(QNWLAPI.QNWL_QueryMacAddrs, mac);
+        if (QnCall(QNWLAPI.QNWL_QueryOPMode) == static_cast<int>(OP_MODE_STA_WIFI_DIRECT) && support < 2)
+            mac[5] = (mac[5] & 1) ? static_cast<UCHAR>(mac[5] - 1) : static_cast<UCHAR>(mac[5] + 1);
+        m_strMyMacAddress = WiFiDirectMacText(mac);
+
+        if (m_bOK) {
+            m_bEnableWiFiDirect = 1;
+            if (IWiFiDisplayWindow *display = WiFiDisplayWindow()) {
+                display->ReadWDPConfigFromDriver();
+                WDP_CONFIG wdp{};
+                if (QnCall(QNWLAPI.QNWL_ReadWDPConfig, &wdp) == QNWL_ERROR_SUCCESS &&
+                    (wdp.ConfigMode == CONFIG_MODE_WDP_ENABLED || wdp.ConfigMode == 0))
+                    display->SetWDPConfigToDriver(wdp.ConfigMode == CONFIG_MODE_WDP_ENABLED);
+            }
+            WIFIDIRECT_WPSE_PROFILE config{};
+            config.ConfigMode = CONFIG_MODE_ENABLE;
+            std::memcpy(config.DeviceName, MyDeviceData.chDeviceName, sizeof config.DeviceName);
+            config.DeviceNameLength = std::min<ULONG>(MyDeviceData.ulStringLen, sizeof config.DeviceName);
+            const int r = QnCall(QNWLAPI.QNWL_SetWifiDirectWpseConfig, &config);
+            DebugLog(3, "[QnUI] QNWL_SetWifiDirectWpseConfig(CONFIG_MODE_ENABLE) return %d\n", r);
+            QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, TRUE);
+            WIFIDIRECT_CONTROL again{};
+            const int read = QnCall(QNWLAPI.QNWL_ReadWifiDirectControl, &again);
+            if (read == QNWL_ERROR_SUCCESS) {
+                m_nDefaultIntentIndex = static_cast<int>(QnGetBits(again.Flags, WIFIDIRECT_CONTROL_Intent));
+                MyDeviceData.ConfigMethod =
+                    static_cast<USHORT>(QnGetBits(again.Methods, WIFIDIRECT_CONTROL_ConfigMethod));
+                const size_t length = std::min<size_t>(again.VendorSsidLength, sizeof again.VendorSsid);
+                m_strVenderSSID.assign(again.VendorSsid, length);
+            } else {
+                DebugLog(1, "[QnUI] EnableOrDisableWiFiDirect: QNWL_ReadWifiDirectControl return %d\n", read);
+            }
+        } else {
+            m_bEnableWiFiDirect = 0;
+        }
+    } else {
+        m_bEnableWiFiDirect = 0;
+        TimerCheckICS->Enabled = false;
+        StartWiFiDirectProgress(FALSE, 0);
+        const int mode = QnCall(QNWLAPI.QNWL_QueryOPMode);
+        BOOL storedOn = 0;
+        QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &storedOn);
+        if (storedOn && mode != static_cast<int>(OP_MODE_STA_WIFI_DIRECT)) {
+            QnCall(QNWLAPI.QNWL_DisableDhcpServer);
+            if (QnCall(QNWLAPI.QNWL_IsEnableICS))
+                QnCall(QNWLAPI.QNWL_DisableICS);
+        }
+        DebugLog(3, "[QnUI] QNWL_DisableWifiDirect return %d\n", QnCall(QNWLAPI.QNWL_DisableWifiDirect));
+        if (bWriteWiFiDirectFlag)
+            QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, FALSE);
+    }
+
+    IMainWindow *main = MainWindow();
+    if (m_bEnableWiFiDirect) {
+        QNWLAPI.bWiFiDirectSigmaTest = QNWLAPI.bWiFiDirectSigmaTestIni;
+        const std::string server = QnExeDir() + "QnMediaServer.exe";
+        std::error_code ec;
+        const int service = GetServiceStatus(QNWLAPI.strMediaServerName.c_str());
+        m_bMediaServerInstalled =
+            std::filesystem::is_regular_file(server, ec) && service != -35 && service != -36 && service != -37;
+        ImgWiFiDirectOff->Visible = false;
+        ImgWiFiDirectOn->Visible = true;
+        lblHintToEnable->Visible = false;
+        if (main)
+            main->ModifyTrayIcon(IMainWindow::TRAY_TYPE_WIFIDIRECT, IMainWindow::TRAY_NORMAL);
+        ShowMyInfo();
         return;
     }
-
-    BOOL storedOn = 0;
-    QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &storedOn);
-    if (storedOn && QnCall(QNWLAPI.QNWL_QueryOPMode) != static_cast<int>(OP_MODE_STA_WIFI_DIRECT)) {
-        QnCall(QNWLAPI.QNWL_DisableDhcpServer);
-        if (QnCall(QNWLAPI.QNWL_IsEnableICS))
-            QnCall(QNWLAPI.QNWL_DisableICS);
-    }
-    QnCall(QNWLAPI.QNWL_DisableWifiDirect);
-    QnCall(QNWLAPI.QNWL_StopMediaServer);
-    QnCall(QNWLAPI.QNWL_SetMediaServerStartupType, FALSE);
-    if (bWriteWiFiDirectFlag)
-        QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, FALSE);
+    ImgWiFiDirectOff->Visible = true;
+    lblHintToEnable->Visible = true;
+    ImgWiFiDirectOn->Visible = false;
+    if (main)
+        main->ModifyTrayIcon(IMainWindow::TRAY_TYPE_WIFIDIRECT, IMainWindow::TRAY_LOST);
     StartWiFiDirectProgress(FALSE, 0);
-    m_bEnableWiFiDirect = 0;
     InitializeVariablesAndStatus(TRUE);
+    DebugLog(3, "[QnUI] QNWL_StopMediaServer return %d\n", QnCall(QNWLAPI.QNWL_StopMediaServer));
+    DebugLog(3, "[QnUI] QNWL_SetMediaServerStartupType(FALSE) return %d\n",
+             QnCall(QNWLAPI.QNWL_SetMediaServerStartupType, FALSE));
+    if (FormWiFiDirectSetting && FormWiFiDirectSetting->Visible)
+        FormWiFiDirectSetting->Close();
     if (!m_bMainFormClosing) {
-        if (FormWiFiDirectSetting && FormWiFiDirectSetting->Visible)
-            FormWiFiDirectSetting->Close();
         if (FormWiFiDirectProfile && FormWiFiDirectProfile->Visible)
             FormWiFiDirectProfile->Close();
         if (FormWiFiDirectMediaSharing && FormWiFiDirectMediaSharing->Visible)
             FormWiFiDirectMediaSharing->Close();
     }
-    if (IMainWindow *main = MainWindow())
-        main->ModifyTrayIcon(IMainWindow::TRAY_TYPE_WIFIDIRECT, IMainWindow::TRAY_LOST);
 }
+
+void TFormWiFiDirect::ShowWiFiDirectWarning(ULONG code)
+{
+    const WIFIDIRECT_ERROR &error = m_WiFiDirectStatus.Error;
+    std::string text;
+    std::string profileName;
+    const auto number = [&] { return std::to_string(error.Number); };
+    switch (code) {
+    case 1: text = UIStr(STR_MSG_ERRCODE_BOTHINTENT15); break;
+    case 2: text = ReplaceEveryS(UIStr(STR_MSG_ERRCODE_CHANNELDISMATCH), number()); break;
+    case 3: text = UIStr(STR_MSG_ERRCODE_WPSNACK); break;
+    case 4: text = UIStr(STR_MSG_ERRCODE_CANTFIND); break;
+    case 5: {
+        const ULONG map =
+            QnCall(QNWLAPI.QNWL_ConvertWpsConfigMethodToWpsCapabilityMap, static_cast<ULONG>(error.ConfigMethod), 0UL);
+        std::string method;
+        if (map & WIFI_DIRECT_WPSE_PBC_MODE) {
+            method = UIStr(STR_PBC);
+        } else if (map & WIFI_DIRECT_WPSE_PIN_MODE_REGISTRA_SPEC) {
+            method = UIStr(STR_WPS_TYPE_REGPIN);
+        } else if (map & WIFI_DIRECT_WPSE_PIN_MODE_USER_SPEC) {
+            method = UIStr(STR_WPS_TYPE_USERPIN);
+        } else {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(error.ConfigMethod));
+            method = hex;
+        }
+        text = ReplaceEveryS(UIStr(STR_MSG_ERRCODE_NOCONFIGMETHOD), method);
+        break;
+    }
+    case 6: text = UIStr(STR_MSG_ERRCODE_ERRCODE_REACHLIMIT); break;
+    case 7: text = UIStr(STR_MSG_ERRCODE_ERRCODE_REJECTBYUSER); break;
+    case 8: text = ReplaceEveryS(UIStr(STR_MSG_ERRCODE_CHANNELCONFLICT), number()); break;
+    case 9: text = UIStr(STR_MSG_ERRCODE_ADHOCON); break;
+    case 10: text = ReplaceEveryS(UIStr(STR_MSG_ERRCODE_PHYMODECONFLICT), number()); break;
+    case P2P_ERRCODE_PEER_WITHOUT_PERSISTENT_TABLE: {
+        profileName = GetWiFiDirectPersistProfileByMac(m_SeleteDeviceEntryForConnect.chMacAddr);
+        std::string peerName;
+        if (FormWiFiDirectSetting) {
+            WIFIDIRECT_WPSE_PROFILE &record = FormWiFiDirectSetting->m_data_WIFIDIRECT_WPSE_Profile;
+            record = WIFIDIRECT_WPSE_PROFILE{};
+            char name[128] = {};
+            qn::CopyToField(name, sizeof name, profileName);
+            if (QnCall(QNWLAPI.QNWL_ReadWifiDirectWpseProfile, &record, name) == QNWL_ERROR_SUCCESS)
+                peerName = RecordText(record.PeerName[0], sizeof record.PeerName[0]);
+        }
+        text = ReplaceEveryS(UIStr(STR_MSG_ERRCODE_PEER_WITHOUT_PERSISTENT_TABLE), peerName);
+        break;
+    }
+    default: {
+        char generic[64];
+        std::snprintf(generic, sizeof generic, "Wi-Fi Direct Error Code : 0x%x", static_cast<unsigned>(code));
+        text = generic;
+        break;
+    }
+    }
+
+    if (FormWiFiDirectSetting)
+        QnCall(QNWLAPI.QNWL_DisConnectWifiDirectPerDevice, FormWiFiDirectSetting->ConnectingPeerMac().data());
+
+    if (code != P2P_ERRCODE_PEER_WITHOUT_PERSISTENT_TABLE) {
+        ShowMessageBox(text, 0);
+        return;
+    }
+    if (ShowMessageBox(text, 1) != 1 || !FormWiFiDirectSetting)
+        return;
+    char name[128] = {};
+    qn::CopyToField(name, sizeof name, profileName);
+    QnCall(QNWLAPI.QNWL_DeleteWifiDirectWpseProfile, name);
+    if (FormWiFiDirectProfile)
+        FormWiFiDirectProfile->RefreshProfileList();
+    TFormWiFiDirectSetting &wizard = *FormWiFiDirectSetting;
+    WIFIDIRECT_WPSE_PROFILE &record = wizard.m_data_WIFIDIRECT_WPSE_Profile;
+    TFrameWiFiDirectSettingWPS &page = *wizard.FrameWiFiDirectSettingWPS;
+    record.WpsMethod = page.m_ulWPSType;
+    std::memset(record.PIN, 0, sizeof record.PIN);
+    page.editPinCode->Text = PinDisplayText(page.m_ulPin);
+    const std::string pin = page.editPinCode->Text;
+    std::memcpy(record.PIN, pin.data(), std::min(pin.size(), sizeof record.PIN));
+    wizard.SetWifiDirectWpseConfig();
+    m_strProgressMsg = UIStr(STR_WIFIDIRECT_CONNECT_WAIT);
+    StartWiFiDirectProgress(TRUE, kProgressTimeOutMs);
+}
+
+// ---------------------------------------------------------------------------
+// Driver events
 
 void TFormWiFiDirect::Dispatch(TMessage &Message)
 {
-    switch (Message.Msg) {
-    case MSG_WIFIDIRECT_EVENET: {
-        GetWiFiDirectWpseStatus();
-        const ULONG ready = 1;
-        const ULONG oid = QNWLAPI.nWinOS >= QNWL_WINOS_VISTA ? SET_P2P_EVENT_READY : SET_P2P_EVENT_READY_XP;
-        QnCall(QNWLAPI.QNWL_OIDSetInfo, oid, &ready, static_cast<ULONG>(sizeof ready));
-        break;
-    }
-    default: TFormBase::Dispatch(Message); break;
-    }
-}
-
-void TFormWiFiDirect::GetWiFiDirectWpseStatus()
-{
-    m_WiFiDirectStatus = WIFIDIRECT_STATUS{};
-    if (QnCall(QNWLAPI.QNWL_QueryWifiDirectStatus, &m_WiFiDirectStatus) != QNWL_ERROR_SUCCESS)
-        return;
-    const UCHAR event = m_WiFiDirectStatus.WifiDirectStatus;
-    DebugLog(3, "[QnUI] Wi-Fi Direct event %u\n", event);
-    switch (event) {
-    case WIFIDIRECTEVENT_STATUS_GROUP_UPDATE:
-        m_nNumOfMyGroup = std::min<int>(m_WiFiDirectStatus.Group.chGroupCount, WIFIDIRECT_MAX_GROUP_ENTRIES);
-        RefreshWiFiDisplay();
-        break;
-    case WIFIDIRECTEVENT_STATUS_UPDATE_DISCOVERY: RefreshWiFiDisplay(); break;
-    case WIFIDIRECTEVENT_CONNECT_COMPLETE:
-        if (FormProgressMsg)
-            FormProgressMsg->m_bSuccess = 1;
-        m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Connected);
-        if (IWiFiDisplayWindow *display = WiFiDisplayAvailable()) {
-            if (!display->IsWDPSigma())
-                display->QueryWDPTable();
-            if (display->SetStatusConnect(IWiFiDisplayWindow::CONNECT_TYPE_P2P, "") && !display->IsWDPSigma())
-                display->StartWDPConnect();
-        }
-        break;
-    case WIFIDIRECTEVENT_PROGRESS_CANCEL:
-        if (FormProgressMsg)
-            FormProgressMsg->BtnProgCancelClick(nullptr);
-        break;
-    case WIFIDIRECTEVENT_SWITCH_OPMODE_CONCURRENT:
-    case WIFIDIRECTEVENT_SWITCH_OPMODE_STA:
-        if (IMainWindow *main = MainWindow())
-            main->ActionForSigma(event);
-        break;
-    default: break;
-    }
-}
-
-void TFormWiFiDirect::StartWiFiDirectProgress(BOOL bStartWiFiDirect, ULONG ulProgressTimeOut)
-{
-    if (bStartWiFiDirect) {
-        if (FormProgressMsg) {
-            if (ulProgressTimeOut != 0) {
-                FormProgressMsg->m_nDuration = ulProgressTimeOut;
-                FormProgressMsg->m_bUseTimer = 1;
-            } else {
-                FormProgressMsg->m_bUseTimer = 0;
-                if (FormProgressMsg->Visible)
-                    return;
-            }
-        }
-        TimerShowProgressBar->Enabled = true;
+    if (Message.Msg != MSG_WIFIDIRECT_EVENET) {
+        TFormBase::Dispatch(Message);
         return;
     }
-    TimerShowProgressBar->Enabled = false;
-    if (FormProgressMsg && FormProgressMsg->Visible)
-        FormProgressMsg->Close();
-    TimerPopMsg->Enabled = false;
-    m_strProgressMsg.clear();
-}
-
-void TFormWiFiDirect::TimerShowProgressBarTimer(TObject *Sender)
-{
-    TimerShowProgressBar->Enabled = false;
-    if (!FormProgressMsg || FormProgressMsg->Visible)
-        return;
-    FormProgressMsg->m_strMessage = m_strProgressMsg;
-    FormProgressMsg->m_strPIN = m_strDisplayPIN;
-    FormProgressMsg->ShowModal();
-}
-
-void TFormWiFiDirect::TimerPopMsgTimer(TObject *Sender)
-{
-    // Answering a peer's connection request comes with the device commands.
-    TimerPopMsg->Enabled = false;
-}
-
-void TFormWiFiDirect::GenerateSeudoWiFiDirectProfile()
-{
-    WLANPROFILE profile{};
-    profile.enumNetworkType = Quenor802_11NetworkTypeP2P;
-    profile.SSID = m_WiFiDirectStatus.PseudoAdhoc.Ssid;
-    profile.SSID.SsidLength = std::min<ULONG>(profile.SSID.SsidLength, sizeof profile.SSID.Ssid);
-    profile.enumAuthenMode = Ndis802_11AuthModeOpen;
-    profile.enumEncryStatus = Ndis802_11WEPDisabled;
-    // The queue copies the record before this returns.
-    if (IMainWindow *main = MainWindow())
-        main->InsertAction(ACTION_PROFILE, reinterpret_cast<uintptr_t>(&profile));
-}
-
-void TFormWiFiDirect::ConnectWiFiDirectCredential()
-{
-    if (IMainWindow *main = MainWindow())
-        main->InsertAction(ACTION_WIFIDIRECT_CREDENTIAL, reinterpret_cast<uintptr_t>(&m_WiFiDirectStatus.WpsDone));
-}
-
-void TFormWiFiDirect::PopMsgAndInitSetting(const std::string &strMessage)
-{
-    NOTIFYICONDATAA data{};
-    qn::CopyToField(data.szInfo, sizeof data.szInfo, strMessage);
-    qn::CopyToField(data.szInfoTitle, sizeof data.szInfoTitle, UIStr(STR_TRAY_WIFIDIRECT_MSG_TITLE));
-    if (IMainWindow *main = MainWindow())
-        main->PopUpMsgTrayIcon(&data);
+    GetWiFiDirectWpseStatus();
+    DebugLog(3, "[QnUI] bWiFiDirectSigmaTest = %d\n", QNWLAPI.bWiFiDirectSigmaTest);
+    const ULONG ready = 1;
+    const ULONG oid = QNWLAPI.nWinOS >= QNWL_WINOS_VISTA ? SET_P2P_EVENT_READY : SET_P2P_EVENT_READY_XP;
+    const int r = QnCall(QNWLAPI.QNWL_OIDSetInfo, oid, &ready, static_cast<ULONG>(sizeof ready));
+    DebugLog(3, "[QnUI] SET_P2P_EVENT_READY return %d\n", r);
 }
 
 IWiFiDisplayWindow *TFormWiFiDirect::WiFiDisplayAvailable()
@@ -354,61 +684,178 @@ void TFormWiFiDirect::RefreshWiFiDisplay()
         display->GetUpdateDiscovery();
 }
 
-void TFormWiFiDirect::OnScan()
+void TFormWiFiDirect::GetWiFiDirectWpseStatus()
 {
-    WIFIDIRECT_WPSE_PROFILE record{};
-    record.ConfigMode = CONFIG_MODE_SCAN;
-    const ULONG length = std::min<ULONG>(MyDeviceData.ulStringLen, sizeof record.DeviceName);
-    std::memcpy(record.DeviceName, MyDeviceData.chDeviceName, length);
-    record.DeviceNameLength = length;
-    QnCall(QNWLAPI.QNWL_SetWifiDirectWpseConfig, &record);
-    m_bDisableScan = 1;
-    TimerDisableScan->Enabled = true;
-}
-
-void TFormWiFiDirect::TimerDisableScanTimer(TObject *Sender)
-{
-    TimerDisableScan->Enabled = false;
-    m_bDisableScan = 0;
-}
-
-void TFormWiFiDirect::OnDisconnect()
-{
-    WIFIDIRECT_WPSE_PROFILE record{};
-    record.ConfigMode = CONFIG_MODE_DISCONNECT;
-    QnCall(QNWLAPI.QNWL_SetWifiDirectWpseConfig, &record);
-    if (QnCall(QNWLAPI.QNWL_IsEnableICS))
-        QnCall(QNWLAPI.QNWL_DisableICS);
-    m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Disconnected);
-    StartWiFiDirectProgress(FALSE, 0);
-    m_bEnableAutonomousGO = 0;
-    OnScan();
-}
-
-void TFormWiFiDirect::WiFiDisplayConnectDevice(const std::string &deviceName, const std::string &deviceMac)
-{
-    const _WIFI_DIRECT_TOPOPOGY *found = nullptr;
-    for (const _WIFI_DIRECT_TOPOPOGY &t : m_vecTopology) {
-        char mac[18];
-        const UCHAR *m = t.chMacAddr;
-        std::snprintf(mac, sizeof mac, "%02X:%02X:%02X:%02X:%02X:%02X", m[0], m[1], m[2], m[3], m[4], m[5]);
-        if (deviceMac == mac) {
-            found = &t;
-            break;
-        }
-    }
-    if (!found) {
-        DebugLog(2, "[QnUI] WiFiDisplayConnectDevice: %s is not in the topology\n", deviceMac.c_str());
+    WIFIDIRECT_STATUS record{};
+    const int r = QnCall(QNWLAPI.QNWL_QueryWifiDirectStatus, &record);
+    if (r != QNWL_ERROR_SUCCESS) {
+        DebugLog(3, "[QnUI] >>NO status << (QNWL_QueryWifiDirectStatus return %d)\n", r);
         return;
     }
-    const _DEVICE_ENTRY &device = *found;
-    WIFIDIRECT_WPSE_PROFILE record{};
-    record.ConfigMode = CONFIG_MODE_CONNECT;
-    const ULONG length = std::min<ULONG>(device.ulStringLen, sizeof record.PeerName[0]);
-    std::memcpy(record.PeerName[0], device.chDeviceName, length);
-    record.PeerNameCount = 1;
-    std::memcpy(record.PeerMac[0], device.chMacAddr, sizeof record.PeerMac[0]);
-    record.PeerMacCount = 1;
-    DebugLog(3, "[QnUI] WiFiDisplayConnectDevice: %s %s\n", deviceName.c_str(), deviceMac.c_str());
-    QnCall(QNWLAPI.QNWL_SetWifiDirectWpseConfig, &record);
+    m_WiFiDirectStatus = record;
+    const UCHAR event = record.WifiDirectStatus;
+    const auto logged = [](const char *name) { DebugLog(3, "[QnUI] >>%s<<\n", name); };
+    switch (event) {
+    case WIFIDIRECTEVENT_DISCOVERY_START: logged("WIFIDIRECTEVENT_DISCOVERY_START"); break;
+    case WIFIDIRECTEVENT_STATUS_UPDATE_DISCOVERY:
+        logged("WIFIDIRECTEVENT_STATUS_UPDATE_DISCOVERY");
+        if (QNWLAPI.bSupportP2PAutoReconnect) {
+            if (m_bAutoReconnect)
+                m_bAutoReconnect = CheckOKForAutoReconnect();
+        } else {
+            m_bAutoReconnect = 0;
+        }
+        UpdateTopologyData();
+        RefreshWiFiDisplay();
+        break;
+    case WIFIDIRECTEVENT_STATUS_GO_NEGO_DONE:
+        logged("WIFIDIRECTEVENT_STATUS_GO_NEGO_DONE");
+        TriggerWPS();
+        break;
+    case WIFIDIRECTEVENT_STATUS_WPS_FAIL: logged("WIFIDIRECTEVENT_STATUS_WPS_FAIL"); break;
+    case WIFIDIRECTEVENT_STATUS_WPS_DONE: {
+        logged("WIFIDIRECTEVENT_STATUS_WPS_DONE");
+        ConnectWiFiDirectCredential();
+        const WIFIDIRECT_WPS_DONE_CONTENT &content = m_WiFiDirectStatus.WpsDone.WpsDoneContent;
+        m_ulMyRule = content.rule;
+        MyDeviceData.nRule = content.rule;
+        const size_t length = std::min<size_t>(content.KeyLength, sizeof content.Key);
+        m_strMykey.assign(content.Key, length);
+        DebugLog(3, "[QnUI] WPS done: key %s (%u)\n", std::string(length, '*').c_str(), static_cast<unsigned>(length));
+        ShowMyInfo();
+        break;
+    }
+    case WIFIDIRECTEVENT_STATUS_GROUP_UPDATE:
+        logged("WIFIDIRECTEVENT_STATUS_GROUP_UPDATE");
+        UpdateTopologyData();
+        RefreshWiFiDisplay();
+        break;
+    case WIFIDIRECTEVENT_GEN_SEUDO_ADHOC_PROFILE:
+        logged("WIFIDIRECTEVENT_GEN_SEUDO_ADHOC_PROFILE");
+        GenerateSeudoWiFiDirectProfile();
+        break;
+    case WIFIDIRECTEVENT_ENABLE_DHCP_SERVER:
+        logged("WIFIDIRECTEVENT_ENABLE_DHCP_SERVER");
+        StartEnableDHCPThread();
+        break;
+    case WIFIDIRECTEVENT_DISABLE_DHCP_SERVER:
+        logged("WIFIDIRECTEVENT_DISABLE_DHCP_SERVER");
+        QnCall(QNWLAPI.QNWL_DisableDhcpServer);
+        if (QnCall(QNWLAPI.QNWL_IsEnableICS))
+            QnCall(QNWLAPI.QNWL_DisableICS);
+        break;
+    case WIFIDIRECTEVENT_DISCONNECT:
+        logged("WIFIDIRECTEVENT_DISCONNECT");
+        DisconnectSteps();
+        break;
+    case WIFIDIRECTEVENT_POPUP_SETTING_WINDOWS:
+        logged("WIFIDIRECTEVENT_POPUP_SETTING_WINDOWS");
+        PopMsgAndInitSetting();
+        break;
+    case WIFIDIRECTEVENT_PERSISTENT_CONNT_FAIL:
+        logged("WIFIDIRECTEVENT_PERSISTENT_CONNT_FAIL");
+        DeletePersistProfileOnFail();
+        break;
+    case WIFIDIRECTEVENT_DISPLAY_PIN:
+        logged("WIFIDIRECTEVENT_DISPLAY_PIN");
+        OnDisplayPIN();
+        break;
+    case WIFIDIRECTEVENT_SWITCH_OPMODE_CONCURRENT:
+    case WIFIDIRECTEVENT_SWITCH_OPMODE_STA:
+        logged(event == WIFIDIRECTEVENT_SWITCH_OPMODE_STA ? "WIFIDIRECTEVENT_SWITCH_OPMODE_STA"
+                                                          : "WIFIDIRECTEVENT_SWITCH_OPMODE_CONCURRENT");
+        if (IMainWindow *main = MainWindow())
+            main->ActionForSigma(event);
+        break;
+    case WIFIDIRECTEVENT_NO_CROSSCONNECTION:
+    case WIFIDIRECTEVENT_SUPPORT_CROSSCONNECTION:
+        logged(event == WIFIDIRECTEVENT_NO_CROSSCONNECTION ? "WIFIDIRECTEVENT_NO_CROSSCONNECTION"
+                                                           : "WIFIDIRECTEVENT_SUPPORT_CROSSCONNECTION");
+        StartEnableDHCPThread();
+        break;
+    case WIFIDIRECTEVENT_SIGMA_IS_ON:
+        logged("WIFIDIRECTEVENT_SIGMA_IS_ON");
+        QNWLAPI.bWiFiDirectSigmaTest = 1;
+        break;
+    case WIFIDIRECTEVENT_ERROR_CODE:
+        logged("WIFIDIRECTEVENT_ERROR_CODE");
+        ErrorSteps();
+        break;
+    case WIFIDIRECTEVENT_CONNECT_COMPLETE:
+        logged("WIFIDIRECTEVENT_CONNECT_COMPLETE");
+        ConnectCompleteSteps();
+        break;
+    case WIFIDIRECTEVENT_POPUP_SETTING_WINDOWS_FOR_AUTOGO:
+        logged("WIFIDIRECTEVENT_POPUP_SETTING_WINDOWS_FOR_AUTOGO");
+        PopMsgAndInitSetting();
+        break;
+    case WIFIDIRECTEVENT_CONFIRM_ENTER_PIN_FORM_WPS_M2:
+        logged("WIFIDIRECTEVENT_CONFIRM_ENTER_PIN_FORM_WPS_M2");
+        PopMsgAndInitSetting();
+        break;
+    case WIFIDIRECTEVENT_PROGRESS_CANCEL:
+        if (FormProgressMsg)
+            FormProgressMsg->BtnProgCancelClick(nullptr);
+        break;
+    case WIFIDIRECTEVENT_DISCONNECT_MANUAL:
+        logged("WIFIDIRECTEVENT_DISCONNECT_MANUAL");
+        UpdatePersistForDisconnect(m_WiFiDirectStatus.ManualDisconnect.PeerMac);
+        DisconnectSteps();
+        break;
+    default: DebugLog(3, "[QnUI] >>Unknown status << (%u)\n", event); break;
+    }
+}
+
+void TFormWiFiDirect::DisconnectSteps()
+{
+    BOOL flag = 0;
+    const int r = QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &flag);
+    if (!(r == QNWL_ERROR_SUCCESS && flag) && !QNWLAPI.bWiFiDirectSigmaTest) {
+        DebugLog(3, "[QnUI] Disconnect event: Wi-Fi Direct flag %d (%d), nothing to do\n", flag, r);
+        return;
+    }
+    StartWiFiDirectProgress(FALSE, 0);
+    if (QNWLAPI.nWinOS >= QNWL_WINOS_VISTA) {
+        DebugLog(3, "[QnUI] Disconnect event: operation mode %d\n", QnCall(QNWLAPI.QNWL_QueryOPMode));
+        QnCall(QNWLAPI.QNWL_WlanDisconnectEx, 1);
+        m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Disconnected);
+        m_bEnableAutonomousGO = 0;
+    } else {
+        QnCall(QNWLAPI.QNWL_SetAuthMode, 0);
+        QnCall(QNWLAPI.QNWL_Disconnect);
+    }
+}
+
+void TFormWiFiDirect::ErrorSteps()
+{
+    BOOL flag = 0;
+    const int r = QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &flag);
+    if (r != QNWL_ERROR_SUCCESS || !flag || QNWLAPI.bWiFiDirectSigmaTest) {
+        DebugLog(3, "[QnUI] Error event: Wi-Fi Direct flag %d (%d), sigma %d: not shown\n", flag, r,
+                 QNWLAPI.bWiFiDirectSigmaTest);
+        return;
+    }
+    StartWiFiDirectProgress(FALSE, 0);
+    const ULONG code = m_WiFiDirectStatus.Error.ErrorCode;
+    if (code == P2P_ERRCODE_STOPPR0GRESS) {
+        DebugLog(3, "[QnUI] Error event: P2P_ERRCODE_STOPPR0GRESS\n");
+        return;
+    }
+    ShowWiFiDirectWarning(code);
+}
+
+void TFormWiFiDirect::ConnectCompleteSteps()
+{
+    m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Connected);
+    if (FormProgressMsg)
+        FormProgressMsg->m_bSuccess = 1;
+    if (FormWiFiDirectSetting && FormWiFiDirectSetting->Visible &&
+        FormWiFiDirectSetting->m_enumActionTpye == ACTION_DISPLAY_PIN)
+        FormWiFiDirectSetting->Close();
+    if (IWiFiDisplayWindow *display = WiFiDisplayAvailable()) {
+        if (!display->IsWDPSigma())
+            display->QueryWDPTable();
+        if (display->SetStatusConnect(IWiFiDisplayWindow::CONNECT_TYPE_P2P, "") && !display->IsWDPSigma())
+            display->StartWDPConnect();
+    }
 }

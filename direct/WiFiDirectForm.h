@@ -1,6 +1,7 @@
 #pragma once
-// The Wi-Fi Direct window: switching Wi-Fi Direct on and off, the driver's
-// Wi-Fi Direct events and the device topology.
+// The Wi-Fi Direct window and the holder of the program's Wi-Fi Direct state:
+// switching it on and off, the driver's events, the topology of peers and
+// groups, the device commands, persistent groups and the link's address.
 #include "core/ActionData.h"
 #include "direct/WiFiDirectTopology.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -12,6 +13,8 @@
 #include "ui/PeerWindows.h"
 #include "ui/QnImage.h"
 
+#include <array>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,9 @@ class TFormWiFiDirect : public TFormBase, public IWiFiDirectWindow {
 public:
     // Every progress box of a Wi-Fi Direct connection runs this long.
     static constexpr ULONG kProgressTimeOutMs = 120000;
+    // Ring positions of the topology view, and the sub-group's two.
+    static constexpr int kRing = 5;
+    static constexpr int kSub = 2;
 
     explicit TFormWiFiDirect(TComponent *AOwner);
     ~TFormWiFiDirect() override;
@@ -29,6 +35,33 @@ public:
     TImage *ImgWiFiDirectOff = nullptr;
     TImage *ImgWiFiDirectOn = nullptr;
     TLabel *lblHintToEnable = nullptr;
+    // The ring (ImgDevice0 .. 4) and the sub-group at position 2 (ImgDevice2_0, 2_1).
+    std::array<TImage *, kRing> ImgDevice{};
+    std::array<TLabel *, kRing> lblDevice{};
+    std::array<TImage *, kRing> ImgConnectDevice{};
+    std::array<TImage *, kRing> ImgDeviceGO{};
+    std::array<TImage *, kSub> ImgDeviceSub{};
+    std::array<TLabel *, kSub> lblDeviceSub{};
+    std::array<TImage *, kSub> ImgConnectDeviceSub{};
+    TImage *ImgIm_GO = nullptr;
+    TQnImage *BtnRotationClockwise = nullptr;
+    TQnImage *BtnRotationCounter = nullptr;
+    TQnImage *BtnRotationClockwise_sub = nullptr;
+    TQnImage *BtnRotationCounter_sub = nullptr;
+    TGroupBox *grpBoxDeivceInfo = nullptr;
+    TLabel *lblSSIDText = nullptr;
+    TLabel *lblSSID = nullptr;
+    TLabel *lblMACAddressText = nullptr;
+    TLabel *lblMACAddress = nullptr;
+    TLabel *lblPresharedKeyText = nullptr;
+    TLabel *lblPreSharedKey = nullptr;
+    TLabel *lblDeviceNum = nullptr;
+    TQnImage *BtnWPSConnect = nullptr;
+    TQnImage *BtnSetGOKey = nullptr;
+    TPopupMenu *MyPopupMenu = nullptr;
+    TPopupMenu *DevicePopupMenu = nullptr;
+    TPopupMenu *DisconnectPopupMenu = nullptr;
+    TPopupMenu *EmptyPopupMenu = nullptr;
     TQnImage *SysBtnClose = nullptr;
     TTimer *TimerPopMsg = nullptr;
     TTimer *TimerShowProgressBar = nullptr;
@@ -40,78 +73,185 @@ public:
     WIFIDIRECT_STATUS m_WiFiDirectStatus{};
     BOOL m_bEnableWiFiDirect = 0;
     int m_nDefaultIntentIndex = 0;
+    // The intent the wizard last applied; 0 or 16: the default applies.
     int m_nSetIntentIndex = 0;
     std::string m_strVenderSSID;
     std::string m_strMyDeviceName;
+    // "%02X-%02X-%02X-%02X-%02X-%02X"
     std::string m_strMyMacAddress;
     std::string m_strGroupSSID;
     // This computer's role: WIFI_DIRECT_IS_GO, _DEVICE or _CLIENT.
     ULONG m_ulMyRule = WIFI_DIRECT_IS_DEVICE;
+    // The group's passphrase (secret).
     std::string m_strMykey;
     _DEVICE_ENTRY MyDeviceData{};
     std::vector<_WIFI_DIRECT_TOPOPOGY> m_vecTopology;
+    int m_nVecTopologySize = 0;
+    int m_nIndexInVecForDevice0 = 0;
+    int m_nIndexInVecForDevice2_0 = 0;
+    _DEVICE_ENTRY m_SeleteDeviceEntry{};
+    _DEVICE_ENTRY m_SeleteDeviceEntryForConnect{};
+    // The peer whose connection request is being answered, "%02X-..." form.
+    std::string m_strConnectMac;
+    BOOL m_bPopWiFiDirectSettingWindows = 0;
+    int m_nPopWiFiDirectSettingWindows = 0;
+    int m_nWheelEvent = 3;
+    int m_nWheelEventSubGroup = 3;
+    // The settings wizard's last modal run ended with the action carried out.
     BOOL m_bOK = 0;
+    int m_nMouseDownX = 0;
+    int m_nMouseDownY = 0;
+    BOOL m_bEnableICSEvent = 0;
     BOOL m_bEnableAutonomousGO = 0;
     std::string m_strMyWiFiDirectIPAddress = "0.0.0.0";
+    BOOL m_bShowRotationButtons = 0;
+    // Members of this computer's group, itself included.
+    int m_nNumOfMyGroup = 0;
+    // Keep fetching the group address although the link is not reported up.
+    BOOL m_bPollGroupAddress = 0;
     BOOL m_bAutoReconnect = 1;
+    std::array<UCHAR, 6> m_szLastActiveMacAddr{};
     // Set while the application destroys its windows at exit.
     BOOL m_bMainFormClosing = 0;
     // The same flag under its other name.
     BOOL &m_bAppClosing = m_bMainFormClosing;
     BOOL m_bMediaServerInstalled = 0;
+    // PIN (secret) and text of the progress box.
     std::string m_strDisplayPIN;
     std::string m_strProgressMsg;
     BOOL m_bDisableScan = 0;
     int m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Disconnected);
-    // Members of this computer's group, itself included (group-update events).
-    int m_nNumOfMyGroup = 0;
+    std::string m_strDeviceNum;
 
+    // ---- window, switching on and off ----
     void FormCreate(TObject *Sender);
     void FormShow(TObject *Sender);
     void SysBtnCloseClick(TObject *Sender);
     void ImgWiFiDirectOffDblClick(TObject *Sender);
     void ImgWiFiDirectOnDblClick(TObject *Sender);
-    void TimerShowProgressBarTimer(TObject *Sender);
-    void TimerPopMsgTimer(TObject *Sender);
-
-    // Switches Wi-Fi Direct on or off and brings the window and the tray
-    // icon into line. Main thread.
+    void ImgWiFiDirectOnClick(TObject *Sender);
+    void ImgWiFiDirectOnMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Switches Wi-Fi Direct on or off and brings the window, the tray icon
+    // and the other Wi-Fi Direct windows into line. Main thread.
     void EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFiDirectFlag, BOOL bPopDeviceNameSetting,
                                    BOOL bWriteWiFiDirectFlag);
     // Resets the Wi-Fi Direct state to "off"; non-zero also rebuilds the menus.
     void InitializeVariablesAndStatus(BOOL bRebuildMenus);
     void TurnOnWiFiDirect() override;
-    // Device commands the Wi-Fi Display window uses too.
-    void OnScan() override;
-    void OnDisconnect() override;
-    void WiFiDisplayConnectDevice(const std::string &deviceName, const std::string &deviceMac) override;
-    void TimerDisableScanTimer(TObject *Sender);
+    void ArrangeResource();
+    // The message of a Wi-Fi Direct error code; the peer being connected is
+    // disconnected for every code.
+    void ShowWiFiDirectWarning(ULONG code);
 
-    // IWiFiDirectWindow
+    // ---- driver events ----
+    void Dispatch(TMessage &Message) override;
+    // Fetches the driver's event record and handles it.
+    void GetWiFiDirectWpseStatus();
+
+    // ---- topology ----
+    void UpdateTopologyData();
+    void UpdateTopology();
+    void UpdateTopologySubGroup(int row);
+    void HideAllDevices();
+    void HideSubGroupDevices();
+    static TPicture *GetDevicePicture(const UCHAR *type, bool owner);
+    void ShowDeviceInfo();
+    void ShowMyInfo();
+    void RotateRing(bool clockwise);
+    void RotateSubGroup(bool clockwise);
+    void BtnRotationClockwiseClick(TObject *Sender);
+    void BtnRotationCounterClick(TObject *Sender);
+    void BtnRotationClockwise_subClick(TObject *Sender);
+    void BtnRotationCounter_subClick(TObject *Sender);
+    // Ring position 0..4, or kRing + 0 / kRing + 1 for the sub-group.
+    void DeviceMouseDown(int position, TMouseButton Button, int X, int Y);
+    void DeviceMouseUp(int position, int X, int Y);
+    void DeviceClick(int position);
+    void DeviceDblClick(int position);
+    // A wheel step at a screen point; 120 or -120 a notch.
+    void FormMouseWheel(int delta, int screenX, int screenY);
+    void BtnWPSConnectClick(TObject *Sender);
+    void BtnSetGOKeyClick(TObject *Sender);
+
+    // ---- what the Wi-Fi Display window reads and asks ----
     BOOL WiFiDirectEnabled() override { return m_bEnableWiFiDirect; }
     const WIFIDIRECT_STATUS &WiFiDirectStatus() override { return m_WiFiDirectStatus; }
     int WiFiDirectQnstatus() override { return m_WiFiDirectQnstatus; }
     int NumOfMyGroup() override { return m_nNumOfMyGroup; }
     ULONG MyRule() override { return m_ulMyRule; }
     std::string MyWiFiDirectIPAddress() override { return m_strMyWiFiDirectIPAddress; }
-    void ArrangeResource();
-    // Fetches the driver's event record and handles it.
-    void GetWiFiDirectWpseStatus();
-    void StartWiFiDirectProgress(BOOL bStartWiFiDirect, ULONG ulProgressTimeOut);
-    // Queues a connection with a pseudo profile of network type 7.
-    void GenerateSeudoWiFiDirectProfile();
+    void OnScan() override { OnScan(nullptr); }
+    void OnDisconnect() override { OnDisconnect(nullptr); }
+
+    // ---- device commands ----
+    void OnScan(TObject *Sender);
+    void OnAutonomousGO(TObject *Sender);
+    void OnDisconnect(TObject *Sender);
+    void OnP2PPersistEnableDisable(TObject *Sender);
+    void OnProvision(TObject *Sender);
+    void OnConnectDevice(TObject *Sender);
+    void OnDisconnectDevice(TObject *Sender);
+    // The Wi-Fi Display window's connect: deviceMac "%02X:%02X:..".
+    void WiFiDisplayConnectDevice(const std::string &deviceName, const std::string &deviceMac) override;
+    void OnMediaSharing(TObject *Sender);
+    void OnOpenProfile(TObject *Sender);
+    void TriggerWPS();
     // Queues the connection with the WPS-done credential of m_WiFiDirectStatus.
     void ConnectWiFiDirectCredential();
-    // Shows a peer's connection request as a tray balloon.
-    void PopMsgAndInitSetting(const std::string &strMessage);
+    // Queues a connection with a pseudo profile of network type 7.
+    void GenerateSeudoWiFiDirectProfile();
+    // A peer's connection request: the balloon, then the wizard.
+    void PopMsgAndInitSetting();
+    void OnPopupConnectSetting();
+    void OnDisplayPIN();
+    void StartWiFiDirectProgress(BOOL bStartWiFiDirect, ULONG ulProgressTimeOut);
+    void TimerShowProgressBarTimer(TObject *Sender);
+    void TimerPopMsgTimer(TObject *Sender);
+    void TimerDisableScanTimer(TObject *Sender);
+    void TimerCheckICSTimer(TObject *Sender);
 
-    void Dispatch(TMessage &Message) override;
+    // ---- persistent groups ----
+    std::string GetWiFiDirectPersistProfileByMac(const UCHAR *mac);
+    void UpdatePersistForDisconnect(const UCHAR *mac);
+    void DeletePersistProfileOnFail();
+    void GetActiveProfileMacAddr();
+    BOOL CheckOKForAutoReconnect();
+    void CheckAndAutoReconnectWithPersist(const UCHAR *mac);
+
+    // ---- addressing ----
+    void TimerCheckConnectStatusTimer(TObject *Sender);
+    void GetAndSetMyIP();
+
+    // Whether a connect command may go to the device.
+    bool Connectable(const _DEVICE_ENTRY &device) const;
+    // The entry drawn at a view position, or null.
+    const _DEVICE_ENTRY *EntryAt(int position) const;
 
 private:
+    void BuildTopologyControls();
     void ShowSwitchState();
+    void DisconnectSteps();
+    void ErrorSteps();
+    void ConnectCompleteSteps();
+    void RefreshWiFiDisplay();
     // The Wi-Fi Display window when the adapter and the settings offer it.
     IWiFiDisplayWindow *WiFiDisplayAvailable();
-    void RefreshWiFiDisplay();
+    // Opens the wizard for an action beside this window, modally.
+    void RunWizard(int action);
+    void SendConnectRecord(const _DEVICE_ENTRY &device);
+    void ConnectSelected(const std::string &warningName);
+    bool SubGroupPointer(int x, int y) const;
+
+    std::mutex m_infoLock;
 };
 
 extern TFormWiFiDirect *FormWiFiDirect;
+
+// "%02X-%02X-%02X-%02X-%02X-%02X"
+std::string WiFiDirectMacText(const UCHAR *mac);
+// Every "%s" (any case) of the text replaced.
+std::string ReplaceEveryS(std::string text, const std::string &with);
+// The label of a device: at most 8 characters, then "..".
+std::string ShortDeviceLabel(const std::string &name);
+// The display form of a PIN number: "%08d" for 5 to 8 digits, else "%04d".
+std::string PinDisplayText(ULONG pin);

@@ -1,11 +1,30 @@
 #include "direct/WiFiDirectMediaSharingForm.h"
 
+#include "core/DebugLog.h"
+#include "core/Helpers.h"
+#include "core/NetLookups.h"
+#include "core/QnwlLib.h"
+#include "core/Settings.h"
+#include "core/Text.h"
 #include "direct/WiFiDirectForm.h"
+#include "direct/WiFiDirectSettingPages.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/IniFiles.h"
+#include "platform/win32/Paths.h"
+#include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 TFormWiFiDirectMediaSharing *FormWiFiDirectMediaSharing = nullptr;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Texts stand on the skin's background.
 TLabel *NewSkinLabel(TFormWiFiDirectMediaSharing *owner, const char *name, int left, int top)
@@ -15,11 +34,30 @@ TLabel *NewSkinLabel(TFormWiFiDirectMediaSharing *owner, const char *name, int l
     return label;
 }
 
+bool IsFolder(const std::string &path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(QnNativePath(path), ec);
+}
+
+// The folder exists, is a folder and belongs to this user: nothing else is shared.
+bool OwnFolder(const std::string &path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(QnNativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::getuid();
+}
+
+// Service states of the service manager.
+constexpr int kStopped = 1, kStartPending = 2, kStopPending = 3, kRunning = 4;
+
 } // namespace
 
 TFormWiFiDirectMediaSharing::TFormWiFiDirectMediaSharing(TComponent *AOwner) : TFormBase(AOwner)
 {
     Name = "FormWiFiDirectMediaSharing";
+    ClientWidth = 400;
+    ClientHeight = 218;
 
     lblServiceStatusText = NewSkinLabel(this, "lblServiceStatusText", 16, 56);
     lblServiceStatus = NewSkinLabel(this, "lblServiceStatus", 140, 56);
@@ -30,18 +68,24 @@ TFormWiFiDirectMediaSharing::TFormWiFiDirectMediaSharing(TComponent *AOwner) : T
     editSharingFolder = NewEdit(this, "editSharingFolder", 140, 112, 200);
     editSharingFolder->ReadOnly = true;
     BtnSharingFolderBrowse = NewImageButton(this, "BtnSharingFolderBrowse", 346, 110, 24, 26, gsPushButton);
+    BtnSharingFolderBrowse->OnClick = Method(this, &TFormWiFiDirectMediaSharing::BtnSharingFolderBrowseClick);
 
     BtnMediaSharingStart = NewImageButton(this, "BtnMediaSharingStart", 300, 186, 24, 26, gsPushButton);
     BtnMediaSharingReStart = NewImageButton(this, "BtnMediaSharingReStart", 326, 186, 24, 26, gsPushButton);
     BtnMediaSharingCancel = NewImageButton(this, "BtnMediaSharingCancel", 352, 186, 24, 26, gsPushButton);
+    BtnMediaSharingStart->OnClick = Method(this, &TFormWiFiDirectMediaSharing::BtnMediaSharingStartClick);
+    BtnMediaSharingReStart->OnClick = Method(this, &TFormWiFiDirectMediaSharing::BtnMediaSharingReStartClick);
+    BtnMediaSharingCancel->OnClick = Method(this, &TFormWiFiDirectMediaSharing::BtnMediaSharingCancelClick);
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWiFiDirectMediaSharing::SysBtnCloseClick);
 
-    // Enabled in the form; it only acts on a pending request.
-    TimerCheckStatus = NewTimer(this, "TimerCheckStatus", 1000, nullptr);
+    // Enabled in the form: one status update after creation.
+    TimerCheckStatus =
+        NewTimer(this, "TimerCheckStatus", 1000, Method(this, &TFormWiFiDirectMediaSharing::TimerCheckStatusTimer));
     TimerCheckStatus->Enabled = true;
 
     OnCreate = Method(this, &TFormWiFiDirectMediaSharing::FormCreate);
+    OnShow = Method(this, &TFormWiFiDirectMediaSharing::FormShow);
 }
 
 TFormWiFiDirectMediaSharing::~TFormWiFiDirectMediaSharing()
@@ -64,6 +108,8 @@ void TFormWiFiDirectMediaSharing::FormCreate(TObject *Sender)
                          r.ImgBtnMediaSharingReStart_Disabled);
         SetImagePictures(BtnMediaSharingCancel, r.ImgBtnMediaSharingStop_Normal, r.ImgBtnMediaSharingStop_Down,
                          r.ImgBtnMediaSharingStop_Disabled);
+        SetImagePictures(BtnSharingFolderBrowse, r.ImgBtnSharingMedia_Normal, r.ImgBtnSharingMedia_Down,
+                         r.ImgBtnSharingMedia_Disabled);
     }
     BtnSharingFolderBrowse->Hint = UIStr(STR_BROWSE);
     lblSharingFolder->Caption = UIStr(STR_WIFIDIRECT_SHARING_FOLDER);
@@ -73,11 +119,117 @@ void TFormWiFiDirectMediaSharing::FormCreate(TObject *Sender)
     BtnMediaSharingStart->Hint = UIStr(STR_MEDIASHARING_START);
     BtnMediaSharingReStart->Hint = UIStr(STR_MEDIASHARING_RESTART);
     BtnMediaSharingCancel->Hint = UIStr(STR_MEDIASHARING_STOP);
+    const char *const section = "WiFiDirectSettingForm";
+    PlaceFromSkin(BtnSharingFolderBrowse, section, "BtnSharingFolderBrowsePos");
+    PlaceFromSkin(BtnMediaSharingStart, section, "BtnMediaSharingStartPos");
+    PlaceFromSkin(BtnMediaSharingReStart, section, "BtnMediaSharingReStartPos");
+    PlaceFromSkin(BtnMediaSharingCancel, section, "BtnMediaSharingCancelPos");
+    editSharingFolder->ReadOnly = true;
     lblCaptionText->Caption = UIStr(STR_WIFIDIRECT_MEDIA_SHARING);
     TFormBase::FormCreate(Sender);
+}
+
+std::string TFormWiFiDirectMediaSharing::DefaultFolder()
+{
+    const char *profile = std::getenv("USERPROFILE");
+    if (!profile || !*profile)
+        profile = std::getenv("HOME");
+    std::string base = profile ? std::string(profile).substr(0, 255) : std::string();
+    return IsFolder(base + "/Documents") ? base + "/Documents/Media Sharing" : base + "/Media Sharing";
+}
+
+void TFormWiFiDirectMediaSharing::FormShow(TObject *Sender)
+{
+    std::string folder = TIniFile(QnExeDir() + kMediaServerIniName).ReadString("Device", "SharedFolder", "");
+    if (folder.empty() || !IsFolder(folder))
+        folder = DefaultFolder();
+    if (!IsFolder(folder)) {
+        std::error_code ec;
+        fs::create_directory(QnNativePath(folder), ec);
+        if (ec)
+            DebugLog(1, "[QnUI] media sharing: %s not made: %s\n", folder.c_str(), ec.message().c_str());
+    }
+    editSharingFolder->Text = folder;
+    QNWLAPI.ReadMediaServerSettings();
+    editServerName->Text = QNWLAPI.strMediaServerFriendlyName;
+    if (!TimerCheckStatus->Enabled)
+        TimerCheckStatus->Enabled = true;
 }
 
 void TFormWiFiDirectMediaSharing::SysBtnCloseClick(TObject *Sender)
 {
     Close();
+}
+
+void TFormWiFiDirectMediaSharing::BtnSharingFolderBrowseClick(TObject *Sender)
+{
+    // The chosen file's folder is shared.
+    TOpenDialog dialog(this);
+    dialog.Title = UIStr(STR_WIFIDIRECT_SELECT_SHARING_FOLDER);
+    dialog.InitialDir = editSharingFolder->Text;
+    if (!dialog.Execute()) {
+        DebugLog(1, "[QnUI] media sharing: no folder chosen\n");
+        return;
+    }
+    const std::string chosen = dialog.FileName;
+    std::error_code ec;
+    editSharingFolder->Text = fs::is_directory(chosen, ec) ? chosen : fs::path(chosen).parent_path().string();
+}
+
+void TFormWiFiDirectMediaSharing::BtnMediaSharingStartClick(TObject *Sender)
+{
+    m_strFolderPath = editSharingFolder->Text;
+    if (m_strFolderPath.empty() || !OwnFolder(m_strFolderPath)) {
+        ShowMessageBox(UIStr(STR_WIFIDIRECT_SELECT_SHARING_FOLDER), 0);
+        return;
+    }
+    const std::string server = editServerName->Text;
+    if (server.empty()) {
+        ShowMessageBox(UIStr(STR_WIFIDIRECT_SERVER_FRIENDLY_NAME_REQUIRED), 0);
+        return;
+    }
+    char name[64] = {};
+    qn::CopyToField(name, sizeof name, server);
+    char folder[256] = {};
+    qn::CopyToField(folder, sizeof folder, m_strFolderPath);
+    DebugLog(3, "[QnUI] media sharing: name %d, folder %d, start %d, automatic %d\n",
+             QnCall(QNWLAPI.QNWL_SetMediaServerFriendlyName, name), QnCall(QNWLAPI.QNWL_StartAndSetMediaFolder, folder),
+             QnCall(QNWLAPI.QNWL_StartMediaServer), QnCall(QNWLAPI.QNWL_SetMediaServerStartupType, TRUE));
+    if (!TimerCheckStatus->Enabled)
+        TimerCheckStatus->Enabled = true;
+}
+
+void TFormWiFiDirectMediaSharing::BtnMediaSharingCancelClick(TObject *Sender)
+{
+    const int stop = QnCall(QNWLAPI.QNWL_StopMediaServer);
+    const int manual = QnCall(QNWLAPI.QNWL_SetMediaServerStartupType, FALSE);
+    DebugLog(3, "[QnUI] media sharing: stop %d, manual %d\n", stop, manual);
+    if (!TimerCheckStatus->Enabled)
+        TimerCheckStatus->Enabled = true;
+}
+
+void TFormWiFiDirectMediaSharing::BtnMediaSharingReStartClick(TObject *Sender)
+{
+    BtnMediaSharingCancelClick(Sender);
+    DelayMs(1000);
+    BtnMediaSharingStartClick(Sender);
+}
+
+void TFormWiFiDirectMediaSharing::TimerCheckStatusTimer(TObject *Sender)
+{
+    TimerCheckStatus->Enabled = false;
+    const int state = GetServiceStatus(QNWLAPI.strMediaServerName.c_str());
+    if (state == kStopped || state == kStopPending) {
+        BtnMediaSharingCancel->Enabled = false;
+        BtnMediaSharingReStart->Enabled = false;
+        BtnMediaSharingStart->Enabled = true;
+        lblServiceStatus->Caption = UIStr(STR_SERVICE_STOP);
+    } else if (state == kStartPending || state == kRunning) {
+        BtnMediaSharingCancel->Enabled = true;
+        BtnMediaSharingReStart->Enabled = true;
+        BtnMediaSharingStart->Enabled = false;
+        lblServiceStatus->Caption = UIStr(STR_SERVICE_START);
+    } else {
+        DebugLog(3, "[QnUI] media sharing: service state %d\n", state);
+    }
 }

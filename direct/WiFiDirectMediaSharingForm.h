@@ -1,5 +1,6 @@
 #pragma once
-// The media-sharing window.
+// The media-sharing window: the media server's friendly name and shared
+// folder, and starting, restarting and stopping its service.
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "ui/BaseForm.h"
@@ -25,10 +26,20 @@ public:
     TQnImage *BtnSharingFolderBrowse = nullptr;
     TTimer *TimerCheckStatus = nullptr;
 
+    // The folder last started.
     std::string m_strFolderPath;
 
     void FormCreate(TObject *Sender);
+    void FormShow(TObject *Sender);
     void SysBtnCloseClick(TObject *Sender);
+    void BtnSharingFolderBrowseClick(TObject *Sender);
+    void BtnMediaSharingStartClick(TObject *Sender);
+    void BtnMediaSharingReStartClick(TObject *Sender);
+    void BtnMediaSharingCancelClick(TObject *Sender);
+    void TimerCheckStatusTimer(TObject *Sender);
+
+    // The folder shared when the setting names none that exists.
+    static std::string DefaultFolder();
 };
 
 extern TFormWiFiDirectMediaSharing *FormWiFiDirectMediaSharing;

@@ -639,10 +639,17 @@ int TFormProfile::ActiveProfile(int index)
         DebugLog(3, "[QnUI] TFormProfile::ActiveProfile <--- QNWLAPI.QNWL_QueryOPMode() == OP_MODE_STA_WIFI_DIRECT\n");
         int wifiDirect = 0;
         QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);
-        DebugLog(3, "[QnUI] TFormProfile::ActiveProfile: Wi-Fi Direct %u, network type %u\n",
-                 static_cast<unsigned>(wifiDirect), static_cast<unsigned>(entry.nNetworkType));
+        IMainWindow *main = MainWindow();
+        // An infrastructure profile runs beside Wi-Fi Direct; an ad hoc one cannot.
+        if (wifiDirect && main && entry.nNetworkType == 0)
+            main->EnableOrDisableWiFiDirect(FALSE, FALSE, FALSE, TRUE);
+        else
+            DebugLog(3, "[QnUI] TFormProfile::ActiveProfile: Wi-Fi Direct %u, network type %u\n",
+                     static_cast<unsigned>(wifiDirect), static_cast<unsigned>(entry.nNetworkType));
     } else {
         DebugLog(3, "[QnUI] TFormProfile::ActiveProfile ---> EnableOrDisableWiFiDirect(FALSE, FALSE, FALSE, TRUE)!!\n");
+        if (IMainWindow *main = MainWindow())
+            main->EnableOrDisableWiFiDirect(FALSE, FALSE, FALSE, TRUE);
     }
     m_bActiveProfile = 1;
     if (QNWLAPI.nWinOS < QNWL_WINOS_VISTA) {

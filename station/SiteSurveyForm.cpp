@@ -963,9 +963,17 @@ void TFormSiteSurvey::LoadProfile()
     p.bDisassociate = 1;
     QnCall(QNWLAPI.QNWL_WriteWPSFlag, FALSE);
 
-    if (QnCall(QNWLAPI.QNWL_QueryOPMode) == static_cast<int>(OP_MODE_STA_WIFI_DIRECT))
-        DebugLog(3, "[QnUI] TFormSiteSurvey::LoadProfile: station with Wi-Fi Direct, network type %u\n",
-                 static_cast<unsigned>(entry.InfrastructureMode));
+    if (QnCall(QNWLAPI.QNWL_QueryOPMode) == static_cast<int>(OP_MODE_STA_WIFI_DIRECT)) {
+        int wifiDirect = 0;
+        QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);
+        IMainWindow *main = MainWindow();
+        // An ad hoc network cannot run beside Wi-Fi Direct.
+        if (wifiDirect && main && entry.InfrastructureMode == 0)
+            main->EnableOrDisableWiFiDirect(FALSE, FALSE, FALSE, TRUE);
+        else
+            DebugLog(3, "[QnUI] TFormSiteSurvey::LoadProfile: station with Wi-Fi Direct, network type %u\n",
+                     static_cast<unsigned>(entry.InfrastructureMode));
+    }
 
     if (!m_bHiddenSsid) {
         m_HiddenSsid.SsidLength = std::min<ULONG>(entry.Ssid.SsidLength, 32);

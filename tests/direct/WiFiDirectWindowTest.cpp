@@ -1,83 +1,465 @@
-// The Wi-Fi Direct window on the simulated library: what it asks of the main
-// window when Wi-Fi Direct goes on and off, and the requests and balloons it
-// hands over, recorded in place of the main window.
+// The Wi-Fi Direct window in the program on a simulated world with peers:
+// switching on with the device name, discovery, connecting by push button and
+// by PIN, the group with its addresses, disconnecting, the autonomous group
+// answering a peer's request, persistent groups after a restart, and the
+// driver's events one by one.
+#include "core/MenuHelpers.h"
+#include "core/QnwlLib.h"
 #include "core/Text.h"
 #include "direct/WiFiDirectForm.h"
+#include "direct/WiFiDirectMediaSharingForm.h"
+#include "direct/WiFiDirectSettingForm.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/TrayIcon.h"
+#include "shell/MainForm.h"
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/RecordingMainWindow.h"
+#include "ui/MessageBoxDialog.h"
 #include "ui/ResourceForm.h"
+#include "ui/ShellNotify.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Asked = std::vector<std::string>;
+using namespace std::chrono_literals;
 
-class WiFiDirectWindow : public shelltest::ProgramTest {
+const std::string kTiming = "DiscoverMs=20\nGroupMs=20\nWpsStepMs=5\nWpsHoldMs=50\n";
+const std::string kPeers = R"([P2P]
+Intent=7
+[P2P.TV]
+Name=Living Room TV
+MAC=02:0C:43:71:00:01
+Type=7-0050F204-1
+ConfigMethods=PBC+Display
+Intent=3
+PIN=47231832
+[P2P.Phone]
+Name=Phone
+MAC=02:0C:43:71:00:02
+Type=10-0050F204-5
+ConfigMethods=Keypad
+Intent=10
+)";
+
+std::string Name(const _DEVICE_ENTRY &d)
+{
+    return std::string(d.chDeviceName, std::min<size_t>(d.ulStringLen, sizeof d.chDeviceName));
+}
+
+std::string Ip(const UCHAR *ip)
+{
+    return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
+           std::to_string(ip[3]);
+}
+
+class WiFiDirect : public shelltest::ProgramTest {
 protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n", "", "", ""));
+        Begin();
+    }
+
+    void Begin()
+    {
+        Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n", kTiming, "", kPeers));
         ASSERT_NE(FormWiFiDirect, nullptr);
+        ASSERT_NE(FormWiFiDirectSetting, nullptr);
+        // The program's message box is answered from inside its loop.
+        Watch(10ms, [this] {
+            if (FormMessageBox && FormMessageBox->Visible && FormMessageBox->ModalResult == mrNone) {
+                messages.push_back(FormMessageBox->m_strMessage);
+                FormMessageBox->ModalResult = boxAnswer;
+            }
+        });
+    }
+
+    std::vector<std::string> messages;
+    int boxAnswer = mrOk;
+
+    TFormWiFiDirect &W() { return *FormWiFiDirect; }
+
+    // Answers the wizard once, from inside its modal loop, when it shows
+    // for `action`.
+    void AnswerWizard(int action, std::function<void(TFormWiFiDirectSetting &)> answer)
+    {
+        auto pending = std::make_shared<bool>(true);
+        Watch(20ms, [pending, action, answer] {
+            TFormWiFiDirectSetting *wizard = FormWiFiDirectSetting;
+            if (*pending && wizard && wizard->Visible && wizard->m_enumActionTpye == action) {
+                *pending = false;
+                answer(*wizard);
+            }
+        });
+    }
+
+    // On as the user switches it, keeping the computer's name.
+    void SwitchOn()
+    {
+        AnswerWizard(ACTION_ENABLE, [](TFormWiFiDirectSetting &wizard) { wizard.BtnWiFiDirectNextClick(nullptr); });
+        W().ImgWiFiDirectOffDblClick(nullptr);
+        ASSERT_TRUE(Pump([this] { return W().m_bEnableWiFiDirect != 0; }));
+    }
+
+    const _WIFI_DIRECT_TOPOPOGY *Device(const std::string &name)
+    {
+        for (const _WIFI_DIRECT_TOPOPOGY &t : W().m_vecTopology)
+            if (Name(t) == name)
+                return &t;
+        return nullptr;
+    }
+
+    void Scan()
+    {
+        W().OnScan(nullptr);
+        ASSERT_TRUE(Pump([this] { return Device("Living Room TV") && Device("Phone"); }));
+    }
+
+    // Presses the device's picture, as a click on it does.
+    void Select(const std::string &name)
+    {
+        for (int p = 0; p < TFormWiFiDirect::kRing; ++p) {
+            const _DEVICE_ENTRY *e = W().EntryAt(p);
+            if (e && Name(*e) == name) {
+                ASSERT_TRUE(W().ImgDevice[p]->Visible);
+                W().DeviceMouseDown(p, mbLeft, 5, 5);
+                return;
+            }
+        }
+        FAIL() << name << " is not drawn";
+    }
+
+    // Connects through the wizard, with the WPS page answered by `method`.
+    void Connect(const std::string &name, TRadioButton *TFrameWiFiDirectSettingWPS::*method)
+    {
+        Select(name);
+        AnswerWizard(ACTION_CONNECT, [method](TFormWiFiDirectSetting &wizard) {
+            TFrameWiFiDirectSettingWPS &page = *wizard.FrameWiFiDirectSettingWPS;
+            (page.*method)->Checked = true;
+            wizard.BtnWiFiDirectNextClick(nullptr);
+        });
+        W().OnConnectDevice(nullptr);
+        ASSERT_TRUE(W().m_bOK) << "the wizard configured the connection";
+        ASSERT_TRUE(Pump([&] {
+            const _WIFI_DIRECT_TOPOPOGY *d = Device(name);
+            return d && d->bConnectToMe;
+        }));
     }
 };
 
-TEST_F(WiFiDirectWindow, SwitchingShowsTheStateOnTheTrayIconAndHandsTheAdapterToTheService)
+TEST_F(WiFiDirect, SwitchingOnAsksTheNameAndSwitchingOffKeepsItOff)
 {
-    testsupport::RecordingMainWindow main;
-    FormWiFiDirect->ImgWiFiDirectOffDblClick(nullptr);
-    EXPECT_EQ(main.Calls(), (Asked{"StartZeroConfigService(0)", "ModifyTrayIcon(1, 3)"}));
-    EXPECT_TRUE(FormWiFiDirect->ImgWiFiDirectOn->Visible);
-    EXPECT_FALSE(FormWiFiDirect->ImgWiFiDirectOff->Visible);
+    AnswerWizard(ACTION_ENABLE, [](TFormWiFiDirectSetting &wizard) {
+        TFrameWiFiDirectSettingDeviceName &page = *wizard.FrameWiFiDirectSettingDeviceName;
+        page.rGrpDeviceName->ItemIndex = 1;
+        page.editDeviceName->Text = std::string(33, 'n');
+        wizard.BtnWiFiDirectNextClick(nullptr); // refused: too long
+        page.editDeviceName->Text = "Desk PC";
+        wizard.BtnWiFiDirectNextClick(nullptr);
+    });
+    W().ImgWiFiDirectOffDblClick(nullptr);
+    ASSERT_TRUE(Pump([this] { return W().m_bEnableWiFiDirect != 0; }));
+    EXPECT_EQ(messages, std::vector<std::string>{UIStr(STR_DEVICE_NAME_LENGTH)});
+    EXPECT_EQ(Name(W().MyDeviceData), "Desk PC");
+    char stored[64] = {};
+    QnCall(QNWLAPI.QNWL_ReadWiFiDirectDeviceName, stored);
+    EXPECT_STREQ(stored, "Desk PC");
+    EXPECT_TRUE(W().ImgWiFiDirectOn->Visible);
+    EXPECT_FALSE(W().lblHintToEnable->Visible);
 
-    main.Clear();
-    FormWiFiDirect->ImgWiFiDirectOnDblClick(nullptr);
-    EXPECT_EQ(main.Calls(), (Asked{"ModifyTrayIcon(1, 1)"}));
-    EXPECT_FALSE(FormWiFiDirect->ImgWiFiDirectOn->Visible);
-    EXPECT_TRUE(FormWiFiDirect->lblHintToEnable->Visible);
+    W().ImgWiFiDirectOnDblClick(nullptr);
+    EXPECT_FALSE(W().m_bEnableWiFiDirect);
+    EXPECT_TRUE(W().ImgWiFiDirectOff->Visible);
+    BOOL flag = 1;
+    QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &flag);
+    EXPECT_EQ(flag, 0) << "switched off by the user: the stored flag is off";
 }
 
-// The records the requests came from change with the next driver event; the
-// main window gets them while the call lasts.
-TEST_F(WiFiDirectWindow, APseudoProfileAndACredentialAreQueuedFromTheEventRecord)
+TEST_F(WiFiDirect, DiscoveryDrawsThePeersOnTheRing)
 {
-    testsupport::RecordingMainWindow main;
-    WIFIDIRECT_STATUS &status = FormWiFiDirect->m_WiFiDirectStatus;
-    status = WIFIDIRECT_STATUS{};
-    std::memcpy(status.PseudoAdhoc.Ssid.Ssid, "DIRECT-pseudo", 13);
-    status.PseudoAdhoc.Ssid.SsidLength = 200; // more than the field holds
-    std::memcpy(status.WpsDone.WpsDoneContent.Key, "group-key", 9);
-    status.WpsDone.WpsDoneContent.KeyLength = 9;
+    ASSERT_NO_FATAL_FAILURE(SwitchOn());
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    EXPECT_FALSE(W().MyPopupMenu->Items->Items[0]->Enabled) << "no second scan within five seconds";
+    // Two devices start at ring position 1.
+    EXPECT_EQ(W().m_nIndexInVecForDevice0, -1);
+    EXPECT_FALSE(W().ImgDevice[0]->Visible);
+    EXPECT_TRUE(W().ImgDevice[1]->Visible);
+    EXPECT_TRUE(W().ImgDevice[2]->Visible);
+    std::vector<std::string> labels;
+    for (TLabel *l : W().lblDevice)
+        if (l->Visible)
+            labels.push_back(l->Caption);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Living R..", "Phone"}));
+    EXPECT_EQ(W().ImgDevice[1]->PopupMenu, W().DevicePopupMenu);
 
-    FormWiFiDirect->GenerateSeudoWiFiDirectProfile();
-    FormWiFiDirect->ConnectWiFiDirectCredential();
-
-    EXPECT_EQ(main.Calls(), (Asked{"InsertAction(1)", "InsertAction(5)"}));
-    ASSERT_EQ(main.queuedProfiles.size(), 1u);
-    const WLANPROFILE &p = main.queuedProfiles[0];
-    EXPECT_EQ(p.enumNetworkType, Quenor802_11NetworkTypeP2P);
-    EXPECT_EQ(p.SSID.SsidLength, sizeof p.SSID.Ssid);
-    EXPECT_EQ(std::memcmp(p.SSID.Ssid, "DIRECT-pseudo", 13), 0);
-    EXPECT_EQ(p.enumAuthenMode, Ndis802_11AuthModeOpen);
-    EXPECT_EQ(p.enumEncryStatus, Ndis802_11WEPDisabled);
-    ASSERT_EQ(main.queuedCredentials.size(), 1u);
-    EXPECT_EQ(main.queuedCredentials[0].WpsDoneContent.KeyLength, 9u);
+    W().DeviceMouseDown(1, mbLeft, 3, 3);
+    EXPECT_EQ(std::string(W().lblMACAddress->Caption), "02-0C-43-71-00-01");
+    EXPECT_EQ(std::string(W().lblPreSharedKey->Caption), UIStr(STR_WIFIDIRECT_CLIENT));
 }
 
-TEST_F(WiFiDirectWindow, APeersRequestIsABalloonCutToItsFields)
+TEST_F(WiFiDirect, PeersConnectByPushButtonAndByPinAndOneIsDisconnected)
 {
+    ASSERT_NO_FATAL_FAILURE(SwitchOn());
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    // The TV's intent is lower: this computer owns the group.
+    ASSERT_NO_FATAL_FAILURE(Connect("Living Room TV", &TFrameWiFiDirectSettingWPS::rBtnPBC));
+    ASSERT_TRUE(Pump([this] { return W().m_WiFiDirectQnstatus == static_cast<int>(QnStatus_Connected); }));
+    EXPECT_EQ(W().m_ulMyRule, WIFI_DIRECT_IS_GO);
+    EXPECT_EQ(Ip(W().MyDeviceData.IpAddrs), "127.0.49.1");
+    // The peer's address comes with a later group update.
+    EXPECT_TRUE(
+        Pump([this] { return Device("Living Room TV") && Ip(Device("Living Room TV")->IpAddrs) == "127.0.49.10"; }));
+    ASSERT_TRUE(Pump([this] { return W().m_strMyWiFiDirectIPAddress == "127.0.49.1"; }));
+
+    // The group update shows the group only: the next scan finds the phone.
+    Scan();
+    // The phone types the PIN this computer shows.
+    ASSERT_NO_FATAL_FAILURE(Connect("Phone", &TFrameWiFiDirectSettingWPS::rBtnPIN_RegSpec));
+    EXPECT_TRUE(Pump([this] { return W().m_nNumOfMyGroup == 3; }));
+    EXPECT_TRUE(Pump([this] { return Device("Phone") && Ip(Device("Phone")->IpAddrs) == "127.0.49.11"; }));
+    const std::vector<std::string> pins = Calls("QNWL_SetWifiDirectWpseConfig(");
+    for (const std::string &line : pins)
+        EXPECT_EQ(line.find(std::to_string(FormWiFiDirectSetting->m_lDefPin)), std::string::npos) << line;
+
+    Select("Phone");
+    W().OnDisconnectDevice(nullptr);
+    EXPECT_EQ(messages.back(), ReplaceEveryS(UIStr(STR_MSG_CONFIRM_DISCONNECT), "Phone"));
+    ASSERT_TRUE(Pump([this] { return Device("Phone") == nullptr || !Device("Phone")->bConnectToMe; }));
+    EXPECT_EQ(W().m_nNumOfMyGroup, 2);
+    EXPECT_TRUE(Device("Living Room TV")->bConnectToMe);
+}
+
+TEST_F(WiFiDirect, AnAutonomousGroupTakesInAPeerThatAsksFromTheBalloon)
+{
+    SwitchOn();
+    AnswerWizard(ACTION_AUTONOMOUSGO, [](TFormWiFiDirectSetting &wizard) { wizard.BtnWiFiDirectNextClick(nullptr); });
+    W().OnAutonomousGO(nullptr);
+    ASSERT_TRUE(W().m_bEnableAutonomousGO);
+    ASSERT_TRUE(Pump([this] { return (W().MyDeviceData.EntryStatus & ENTRYSTATUS_GOREADY) != 0; }));
+    EXPECT_EQ(W().m_ulMyRule, WIFI_DIRECT_IS_GO);
+    EXPECT_TRUE(W().BtnSetGOKey->Visible);
+    EXPECT_GE(FindPopupMenuItem(W().MyPopupMenu, UIStr(STR_WIFIDIRECT_DISCONNECT).c_str()), 0);
+
+    AnswerWizard(ACTION_WPS, [](TFormWiFiDirectSetting &wizard) {
+        wizard.FrameWiFiDirectSettingWPS->rBtnPBC->Checked = true;
+        wizard.BtnWiFiDirectNextClick(nullptr);
+    });
+    TTrayIcon *tray = QnNotifyIcon(FormMain->Handle, TFormMain::TRAY_ICON_ID);
+    ASSERT_NE(tray, nullptr);
+    const int shown = tray->BalloonShowCount();
+    ASSERT_EQ(SimCtl({"p2p", "request", "TV"}), 0);
+    ASSERT_TRUE(Pump([&] { return tray->BalloonShowCount() > shown; }));
+    EXPECT_EQ(std::string(tray->BalloonTitle), UIStr(STR_TRAY_WIFIDIRECT_MSG_TITLE));
+    EXPECT_NE(std::string(tray->BalloonHint).find("Living Room TV"), std::string::npos);
+    ASSERT_TRUE(Pump([this] {
+        const _WIFI_DIRECT_TOPOPOGY *tv = Device("Living Room TV");
+        return tv && tv->bConnectToMe;
+    }));
+}
+
+TEST_F(WiFiDirect, APersistentGroupIsRejoinedAfterARestart)
+{
+    QNWLAPI.bSupportWiFiDirectPersist = 1;
+    SwitchOn();
+    BOOL persist = 0;
+    QnCall(QNWLAPI.QNWL_QueryP2PPersistState, &persist);
+    if (!persist)
+        W().OnP2PPersistEnableDisable(nullptr);
+    Scan();
+    // The phone's intent is higher: this computer joins its group.
+    ASSERT_NO_FATAL_FAILURE(Connect("Phone", &TFrameWiFiDirectSettingWPS::rBtnPIN_RegSpec));
+    EXPECT_EQ(W().m_ulMyRule, WIFI_DIRECT_IS_CLIENT);
+    char active[128] = {};
+    QnCall(QNWLAPI.QNWL_ReadActiveWifiDirectWpseProfileName, active);
+    ASSERT_STRNE(active, "") << "the group was stored";
+
+    Application->DestroyForms();
+    Begin();
+    QNWLAPI.bSupportP2PAutoReconnect = 1;
+    ASSERT_TRUE(Pump([this] { return W().m_bEnableWiFiDirect != 0; })) << "the stored flag switches it on";
+    const size_t mark = Mark();
+    W().OnScan(nullptr);
+    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_DisConnectWifiDirectPerDevice(", mark).empty(); }));
+    ASSERT_TRUE(Pump([this] {
+        const _WIFI_DIRECT_TOPOPOGY *phone = Device("Phone");
+        return phone && phone->bConnectToMe;
+    }));
+    EXPECT_EQ(W().m_ulMyRule, WIFI_DIRECT_IS_CLIENT);
+}
+
+// ---------------------------------------------------------------------------
+// The driver's events, one code each, through the event thread and the
+// acknowledgement.
+
+struct EventCase {
+    const char *name;
+    std::vector<std::string> args; // after "p2p event"
+    std::function<bool(WiFiDirect &, testsupport::RecordingMainWindow &, size_t mark)> effect;
+};
+void PrintTo(const EventCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WiFiDirectEvents : public WiFiDirect, public ::testing::WithParamInterface<EventCase> {
+public:
+    bool Called(const std::string &call, size_t mark) const { return !Calls(call, mark).empty(); }
+    const std::vector<std::string> &Texts() const { return messages; }
+};
+
+TEST_P(WiFiDirectEvents, EachCodeHasItsEffectAndIsAcknowledged)
+{
+    const EventCase &c = GetParam();
+    SwitchOn();
+    Settle(100ms);
     testsupport::RecordingMainWindow main;
-    const std::string text(300, 'x');
-    FormWiFiDirect->PopMsgAndInitSetting(text);
-    ASSERT_EQ(main.balloons.size(), 1u);
-    const NOTIFYICONDATAA &b = main.balloons[0];
-    EXPECT_EQ(std::string(qn::FieldText(b.szInfo)), std::string(sizeof b.szInfo - 1, 'x'));
-    EXPECT_EQ(std::string(qn::FieldText(b.szInfoTitle)), UIStr(STR_TRAY_WIFIDIRECT_MSG_TITLE));
+    const size_t mark = Mark();
+    const size_t acks = Calls("QNWL_OIDSetInfo(", mark).size();
+    std::vector<std::string> args{"p2p", "event"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_EQ(SimCtl(args), 0);
+    ASSERT_TRUE(Pump([&] { return Calls("QNWL_OIDSetInfo(", mark).size() > acks; })) << "acknowledged";
+    EXPECT_TRUE(Pump([&] { return c.effect(*this, main, mark); }, 3s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, WiFiDirectEvents,
+    ::testing::Values(EventCase{"SwitchToConcurrent",
+                                {"14"},
+                                [](WiFiDirect &, testsupport::RecordingMainWindow &m, size_t) {
+                                    return m.Calls() == std::vector<std::string>{"ActionForSigma(14)"};
+                                }},
+                      EventCase{"SwitchToStation",
+                                {"15"},
+                                [](WiFiDirect &, testsupport::RecordingMainWindow &m, size_t) {
+                                    return m.Calls() == std::vector<std::string>{"ActionForSigma(15)"};
+                                }},
+                      EventCase{"SigmaOn",
+                                {"20"},
+                                [](WiFiDirect &, testsupport::RecordingMainWindow &, size_t) {
+                                    return QNWLAPI.bWiFiDirectSigmaTest == 1;
+                                }},
+                      EventCase{"DhcpServerOff",
+                                {"9"},
+                                [](WiFiDirect &t, testsupport::RecordingMainWindow &, size_t mark) {
+                                    return static_cast<WiFiDirectEvents &>(t).Called("QNWL_DisableDhcpServer(", mark);
+                                }},
+                      EventCase{"DhcpServerOn",
+                                {"8"},
+                                [](WiFiDirect &t, testsupport::RecordingMainWindow &, size_t mark) {
+                                    return static_cast<WiFiDirectEvents &>(t).Called("QNWL_EnableDhcpServer(", mark);
+                                }},
+                      EventCase{"CrossConnection",
+                                {"17"},
+                                [](WiFiDirect &t, testsupport::RecordingMainWindow &, size_t mark) {
+                                    return static_cast<WiFiDirectEvents &>(t).Called("QNWL_EnableDhcpServer(", mark);
+                                }},
+                      EventCase{"ErrorShowsItsMessage",
+                                {"21", "4"},
+                                [](WiFiDirect &t, testsupport::RecordingMainWindow &, size_t) {
+                                    const auto &texts = static_cast<WiFiDirectEvents &>(t).Texts();
+                                    return texts == std::vector<std::string>{UIStr(STR_MSG_ERRCODE_CANTFIND)};
+                                }},
+                      EventCase{"ErrorOfAnUnknownCode",
+                                {"21", "12"},
+                                [](WiFiDirect &t, testsupport::RecordingMainWindow &, size_t) {
+                                    const auto &texts = static_cast<WiFiDirectEvents &>(t).Texts();
+                                    return texts == std::vector<std::string>{"Wi-Fi Direct Error Code : 0xc"};
+                                }},
+                      EventCase{"StoppedProgressShowsNothing",
+                                {"21", "15"},
+                                [](WiFiDirect &t, testsupport::RecordingMainWindow &, size_t) {
+                                    return static_cast<WiFiDirectEvents &>(t).Texts().empty();
+                                }},
+                      EventCase{"Disconnect",
+                                {"10"},
+                                [](WiFiDirect &t, testsupport::RecordingMainWindow &, size_t mark) {
+                                    return static_cast<WiFiDirectEvents &>(t).Called("QNWL_WlanDisconnectEx(", mark);
+                                }},
+                      EventCase{"PseudoProfile",
+                                {"7", "6"},
+                                [](WiFiDirect &, testsupport::RecordingMainWindow &m, size_t) {
+                                    return m.queuedProfiles.size() == 1 &&
+                                           m.queuedProfiles[0].enumNetworkType == Quenor802_11NetworkTypeP2P &&
+                                           m.queuedProfiles[0].lRtsThre == 2347;
+                                }},
+                      EventCase{"DisplayPinGoesToTheDriver",
+                                {"13"},
+                                [](WiFiDirect &t, testsupport::RecordingMainWindow &, size_t mark) {
+                                    return FormWiFiDirectSetting->Visible &&
+                                           FormWiFiDirectSetting->m_enumActionTpye == ACTION_DISPLAY_PIN &&
+                                           static_cast<WiFiDirectEvents &>(t).Called("QNWL_SetWifiDirectWpseConfig(",
+                                                                                     mark);
+                                }},
+                      EventCase{"UnknownCodeIsOnlyAcknowledged",
+                                {"27"},
+                                [](WiFiDirect &t, testsupport::RecordingMainWindow &m, size_t) {
+                                    return m.Calls().empty() && static_cast<WiFiDirectEvents &>(t).Texts().empty();
+                                }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Pages of the wizard and the media-sharing window.
+
+TEST_F(WiFiDirect, WizardPagesRefuseBadInputWithTheirMessages)
+{
+    TFormWiFiDirectSetting &wizard = *FormWiFiDirectSetting;
+    TFrameWiFiDirectSettingWPS &wps = *wizard.FrameWiFiDirectSettingWPS;
+    struct PinCase {
+        const char *pin;
+        BOOL bDefault;
+        const char *message;
+    };
+    for (const PinCase &c : {PinCase{"12345670", TRUE, ""}, PinCase{"12345678", TRUE, "Pin Code error"},
+                             PinCase{"123", FALSE, "Invaild Pin Code"}, PinCase{"1234", TRUE, ""}}) {
+        SCOPED_TRACE(c.pin);
+        EXPECT_EQ(wps.CheckEditPinCode(c.pin, c.bDefault), c.message);
+    }
+
+    TFrameWiFiDirectSettingAutonomousGO &go = *wizard.FrameWiFiDirectSettingAutonomousGO;
+    struct KeyCase {
+        std::string key;
+        BOOL accepted;
+    };
+    for (const KeyCase &c : {KeyCase{"short", FALSE}, KeyCase{std::string(64, 'a'), TRUE},
+                             KeyCase{std::string(63, 'z'), TRUE}, KeyCase{std::string(63, 'a') + "g", FALSE}}) {
+        SCOPED_TRACE(c.key);
+        go.editlPreshedKey->Text = c.key;
+        EXPECT_EQ(go.CheckKey(), c.accepted);
+    }
+}
+
+TEST_F(WiFiDirect, TheMediaServerStartsAndStopsThroughItsWindow)
+{
+    TFormWiFiDirectMediaSharing &media = *FormWiFiDirectMediaSharing;
+    ::setenv("USERPROFILE", dir.c_str(), 1);
+    media.Show();
+    const std::string folder = media.editSharingFolder->Text;
+    EXPECT_EQ(folder, (dir / "Media Sharing").string());
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+    media.editServerName->Text = "";
+    media.BtnMediaSharingStartClick(nullptr);
+    EXPECT_EQ(messages.back(), UIStr(STR_WIFIDIRECT_SERVER_FRIENDLY_NAME_REQUIRED));
+
+    media.editServerName->Text = "Living room media";
+    media.BtnMediaSharingStartClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return std::string(media.lblServiceStatus->Caption) == UIStr(STR_SERVICE_START); }));
+    EXPECT_FALSE(media.BtnMediaSharingStart->Enabled);
+    media.BtnMediaSharingCancelClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return std::string(media.lblServiceStatus->Caption) == UIStr(STR_SERVICE_STOP); }));
+    EXPECT_TRUE(media.BtnMediaSharingStart->Enabled);
+    ::unsetenv("USERPROFILE");
 }
 
 } // namespace
