@@ -158,6 +158,14 @@ void Emit(State &s, const WIFIDIRECT_STATUS &record)
     Deliver(s);
 }
 
+// No connection under way; `run` makes the steps of the last one stale.
+P2pConnect IdleConnect(unsigned run)
+{
+    P2pConnect c;
+    c.run = run;
+    return c;
+}
+
 WIFIDIRECT_STATUS Record(UCHAR code)
 {
     WIFIDIRECT_STATUS r{};
@@ -531,7 +539,7 @@ void Reinvoke(World &w, unsigned run)
 // a step later, as the peer's answer would come.
 void FailLater(World &w, State &s, ULONG code, ULONG number = 0, USHORT methods = 0)
 {
-    s.p2p.connect = P2pConnect{P2pStage::Idle, s.p2p.connect.run + 1};
+    s.p2p.connect = IdleConnect(s.p2p.connect.run + 1);
     w.Schedule(s.sc.timing.groupMs, [&w, code, number, methods] {
         auto locked = w.Lock();
         if (locked->p2p.on)
@@ -734,7 +742,7 @@ void Join(World &w, unsigned run)
         g.ip = NextClientAddress(g);
         g.addressed = true;
     }
-    c = P2pConnect{P2pStage::Idle, c.run};
+    c = IdleConnect(c.run);
     EmitGroupUpdate(*s);
     Emit(*s, Record(WIFIDIRECTEVENT_CONNECT_COMPLETE));
 }
@@ -934,7 +942,7 @@ int SetConfig(World &w, State &s, const WIFIDIRECT_WPSE_PROFILE &r)
             return StartAutonomous(w, s, r);
         return Connect(w, s, r);
     case CONFIG_MODE_DISCONNECT:
-        p.connect = P2pConnect{P2pStage::Idle, p.connect.run + 1};
+        p.connect = IdleConnect(p.connect.run + 1);
         EndGroup(s);
         return QNWL_ERROR_SUCCESS;
     case CONFIG_MODE_PROVISION: {
@@ -960,7 +968,7 @@ void Disable(World &w, State &s)
     P2pState &p = s.p2p;
     p.on = false;
     p.group = P2pGroup{};
-    p.connect = P2pConnect{P2pStage::Idle, p.connect.run + 1};
+    p.connect = IdleConnect(p.connect.run + 1);
     ++p.discoverRun;
     p.fifo.clear();
     p.delivered = false;
