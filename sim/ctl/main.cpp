@@ -50,6 +50,8 @@ const char kUsage[] = "usage: qnsimctl [--pid PID] COMMAND [ARGUMENTS]\n"
                       "                              setparam, renegotiate), reset (devinfo), table,\n"
                       "                              action (action, uibctype, prepare, video), params\n"
                       "                              (params), teardown\n"
+                      "  hs20                        Hotspot 2.0: on or off, the entries in the order\n"
+                      "                              selection tries them, the entry of the link\n"
                       "  callback CODE [TEXT]        raise a call-back code of the library\n"
                       "  message MSG [WPARAM [LPARAM]]  post to the window given to QNWL_Initial\n"
                       "  suspend | resume            the machine's sleep\n"
@@ -232,7 +234,7 @@ int main(int argc, char **argv)
     const std::string cmd = argv[at];
     static const char *const kCommands[] = {
         "status",  "link",   "adapter", "plug",     "unplug",   "ap",     "radio",   "callback", "message", "wps",
-        "suspend", "resume", "session", "scenario", "enrollee", "softap", "station", "p2p",      "wfd"};
+        "suspend", "resume", "session", "scenario", "enrollee", "softap", "station", "p2p",      "wfd", "hs20"};
     if (cmd == "post")
         return Post(argc - at - 1, argv + at + 1);
     if (cmd == "event")

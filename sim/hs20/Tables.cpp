@@ -1,47 +1,21 @@
-// HS20.dll's credential and profile tables, kept in the registry store as
-// the library keeps them between sessions. The hand-over file and the
-// certification requests grow with the Hotspot 2.0 subsystem.
+// HS20.dll's entry points: the credential and profile lists, their
+// priorities, the hand-over file and the connected parameters. The lists
+// live in the world while Hotspot 2.0 is on; HS20_Init starts them empty
+// (the program gives back what the hand-over file kept), and the world's
+// network selection uses them (sim/world/Hotspot.h).
 #include "sdk/QnWLAPIExports.h"
+#include "sim/world/Hotspot.h"
 #include "sim/world/Journal.h"
 #include "sim/world/Profiles.h"
 #include "sim/world/World.h"
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace J = sim::Journal;
 
 namespace {
-
-constexpr ULONG kMaxEntries = HS20_MAX_ENTRIES;
-
-std::mutex g_mutex;
-const char *const kCredentials = "HS20.Credentials";
-const char *const kProfiles = "HS20.Profiles";
-bool g_initialised = false;
-
-template <typename T>
-std::vector<T> LoadTable(const char *name)
-{
-    DWORD n = 0;
-    std::vector<T> out;
-    if (!sim::Store::GetDword((std::string(name) + "Count").c_str(), n) || n == 0 || n > kMaxEntries)
-        return out;
-    out.resize(n);
-    if (!sim::Store::GetBlob(name, out.data(), n * sizeof(T)))
-        out.clear();
-    return out;
-}
-
-template <typename T>
-void SaveTable(const char *name, const std::vector<T> &table)
-{
-    sim::Store::SetDword((std::string(name) + "Count").c_str(), static_cast<DWORD>(table.size()));
-    if (!table.empty())
-        sim::Store::SetBlob(name, table.data(), table.size() * sizeof(T));
-}
 
 std::string Field(const char *text, size_t size)
 {
@@ -52,70 +26,98 @@ std::string Summary(const HS20_CREDENTIAL &c)
 {
     return "{name=" + J::Text(c.Name, sizeof c.Name) + ", type=" + std::to_string(c.CredenType) +
            ", user=" + J::Text(c.UserName, sizeof c.UserName) +
-           ", password=" + J::Secret(Field(c.Password, sizeof c.Password)) + "}";
+           ", password=" + J::Secret(Field(c.Password, sizeof c.Password)) +
+           ", realm=" + J::Text(c.Realm, sizeof c.Realm) + ", weight=" + std::to_string(c.Weight) +
+           ", prefer=" + std::to_string(c.Prefer) + "}";
 }
 
 std::string Summary(const HS20_PROFILE &p)
 {
     return "{name=" + J::Text(p.Name, sizeof p.Name) + ", ssid=" + J::Text(p.Ssid, sizeof p.Ssid) +
            ", psk=" + std::to_string(p.IsPSK) + ", password=" + J::Secret(Field(p.Password, sizeof p.Password)) +
-           ", passphrase=" + J::Secret(Field(p.PassPhrase, sizeof p.PassPhrase)) + "}";
+           ", passphrase=" + J::Secret(Field(p.PassPhrase, sizeof p.PassPhrase)) +
+           ", weight=" + std::to_string(p.Weight) + ", prefer=" + std::to_string(p.Prefer) + "}";
 }
 
-ULONG CountOf(const char *table)
+std::string Summary(const HS20_WEIGHT_TABLE &t)
 {
-    DWORD n = 0;
-    sim::Store::GetDword((std::string(table) + "Count").c_str(), n);
-    return std::min<DWORD>(n, kMaxEntries);
+    std::string out;
+    for (const HS20_WEIGHT_ENTRY &e : t.Entry)
+        out += (out.empty() ? "" : " ") + ("{" + std::to_string(e.bValid) + "," + std::to_string(e.ucType) + "," +
+                                           std::to_string(e.ucIndex) + "," + std::to_string(e.ucWeight) + "}");
+    return out;
 }
+
+template <typename T>
+std::vector<T> &ListOf(sim::Hs20State &h);
+template <>
+std::vector<HS20_CREDENTIAL> &ListOf(sim::Hs20State &h)
+{
+    return h.credentials;
+}
+template <>
+std::vector<HS20_PROFILE> &ListOf(sim::Hs20State &h)
+{
+    return h.profiles;
+}
+template <typename T>
+constexpr UCHAR kTypeOf = std::is_same_v<T, HS20_CREDENTIAL> ? HS20_ENTRY_CREDENTIAL : HS20_ENTRY_PROFILE;
 
 // Credentials and profiles share the ten places of the weight table.
 template <typename T>
-int Add(const char *table, const T &entry)
+int Add(const T &entry)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_initialised)
+    sim::World &w = sim::World::Instance();
+    auto s = w.Lock();
+    sim::Hs20State &h = s->hs20;
+    if (!h.on || h.credentials.size() + h.profiles.size() >= HS20_MAX_ENTRIES)
         return QNWL_ERROR_FAILURE;
-    std::vector<T> t = LoadTable<T>(table);
-    if (t.size() + CountOf(table == kCredentials ? kProfiles : kCredentials) >= kMaxEntries)
-        return QNWL_ERROR_FAILURE;
-    t.push_back(entry);
-    SaveTable(table, t);
+    ListOf<T>(h).push_back(entry);
+    sim::hs20::Changed(w, *s);
     return QNWL_ERROR_SUCCESS;
 }
 
 template <typename T>
-int Delete(const char *table, ULONG index)
+int Delete(ULONG index)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    std::vector<T> t = LoadTable<T>(table);
-    if (!g_initialised || index >= t.size())
+    sim::World &w = sim::World::Instance();
+    auto s = w.Lock();
+    sim::Hs20State &h = s->hs20;
+    std::vector<T> &list = ListOf<T>(h);
+    if (!h.on || index >= list.size())
         return QNWL_ERROR_FAILURE;
-    t.erase(t.begin() + index);
-    SaveTable(table, t);
+    list.erase(list.begin() + index);
+    if (h.preferred && h.preferType == kTypeOf<T>) {
+        if (h.preferIndex == index)
+            h.preferred = false;
+        else if (h.preferIndex > index)
+            --h.preferIndex;
+    }
+    sim::hs20::Changed(w, *s);
     return QNWL_ERROR_SUCCESS;
 }
 
 template <typename T>
-int Modify(const char *table, const T &entry, ULONG index)
+int Modify(const T &entry, ULONG index)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    std::vector<T> t = LoadTable<T>(table);
-    if (!g_initialised || index >= t.size())
+    sim::World &w = sim::World::Instance();
+    auto s = w.Lock();
+    std::vector<T> &list = ListOf<T>(s->hs20);
+    if (!s->hs20.on || index >= list.size())
         return QNWL_ERROR_FAILURE;
-    t[index] = entry;
-    SaveTable(table, t);
+    list[index] = entry;
+    sim::hs20::Changed(w, *s);
     return QNWL_ERROR_SUCCESS;
 }
 
 template <typename T>
-int Get(const char *table, T *out, ULONG index)
+int Get(T *out, ULONG index)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    const std::vector<T> t = LoadTable<T>(table);
-    if (!g_initialised || !out || index >= t.size())
+    auto s = sim::World::Instance().Lock();
+    const std::vector<T> &list = ListOf<T>(s->hs20);
+    if (!s->hs20.on || !out || index >= list.size())
         return QNWL_ERROR_FAILURE;
-    *out = t[index];
+    *out = list[index];
     return QNWL_ERROR_SUCCESS;
 }
 
@@ -127,130 +129,171 @@ int HS20_Init(HS20_ADAPTER_ID AdapterId)
     for (size_t i = 0; i < std::min<size_t>(AdapterId.Length, 64) && AdapterId.Guid[i]; ++i)
         guid += AdapterId.Guid[i] < 0x80 ? static_cast<char>(AdapterId.Guid[i]) : '?';
     J::Write("HS20_Init", J::Text(guid.c_str(), 64));
+    sim::World &w = sim::World::Instance();
+    auto s = w.Lock();
     bool known = false;
-    {
-        auto s = sim::World::Instance().Lock();
-        for (const sim::AdapterState &a : s->adapters)
-            known = known || (a.present && a.enabled && a.conf.guid == guid);
-    }
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_initialised = known;
+    for (const sim::AdapterState &a : s->adapters)
+        known = known || (a.present && a.enabled && a.conf.guid == guid);
+    if (known && !s->hs20.on)
+        sim::hs20::Start(w, *s);
     return J::Result(__func__, known ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 
 int HS20_Deinit(void)
 {
     J::Write("HS20_Deinit", "");
-    std::lock_guard<std::mutex> lock(g_mutex);
-    const bool was = g_initialised;
-    g_initialised = false;
+    sim::World &w = sim::World::Instance();
+    auto s = w.Lock();
+    const bool was = s->hs20.on;
+    if (was)
+        sim::hs20::Stop(w, *s);
     return J::Result(__func__, was ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 
 int HS20_Add_Credential(HS20_CREDENTIAL Credential)
 {
     J::Write("HS20_Add_Credential", Summary(Credential));
-    return J::Result(__func__, Add(kCredentials, Credential));
+    return J::Result(__func__, Add(Credential));
 }
 
 int HS20_Add_Profile(HS20_PROFILE Profile)
 {
     J::Write("HS20_Add_Profile", Summary(Profile));
-    return J::Result(__func__, Add(kProfiles, Profile));
+    return J::Result(__func__, Add(Profile));
 }
 
 int HS20_Del_Credential(ULONG ulIndex)
 {
     J::Write("HS20_Del_Credential", std::to_string(ulIndex));
-    return J::Result(__func__, Delete<HS20_CREDENTIAL>(kCredentials, ulIndex));
+    return J::Result(__func__, Delete<HS20_CREDENTIAL>(ulIndex));
 }
 
 int HS20_Del_Profile(ULONG ulIndex)
 {
     J::Write("HS20_Del_Profile", std::to_string(ulIndex));
-    return J::Result(__func__, Delete<HS20_PROFILE>(kProfiles, ulIndex));
+    return J::Result(__func__, Delete<HS20_PROFILE>(ulIndex));
 }
 
 int HS20_Reset_Default(void)
 {
     J::Write("HS20_Reset_Default", "");
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_initialised)
+    sim::World &w = sim::World::Instance();
+    auto s = w.Lock();
+    sim::Hs20State &h = s->hs20;
+    if (!h.on)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    SaveTable(kCredentials, std::vector<HS20_CREDENTIAL>{});
-    SaveTable(kProfiles, std::vector<HS20_PROFILE>{});
-    sim::Store::Delete("HS20.DomainName");
+    h.credentials.clear();
+    h.profiles.clear();
+    for (HS20_WEIGHT_ENTRY &e : h.weights.Entry)
+        e = {0, HS20_ENTRY_FREE, HS20_ENTRY_FREE, 0};
+    h.preferred = false;
+    h.domainName.clear();
+    sim::hs20::Changed(w, *s);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int HS20_Set_Domain_Name(const char *pszDomainName)
 {
     J::Write("HS20_Set_Domain_Name", J::Text(pszDomainName, 256));
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_initialised || !pszDomainName)
+    auto s = sim::World::Instance().Lock();
+    if (!s->hs20.on || !pszDomainName)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    sim::Store::SetString("HS20.DomainName", Field(pszDomainName, 256));
+    s->hs20.domainName = Field(pszDomainName, 256);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int HS20_Set_Weight(HS20_WEIGHT_TABLE Table)
 {
-    J::Write("HS20_Set_Weight", "table");
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_initialised)
+    J::Write("HS20_Set_Weight", Summary(Table));
+    sim::World &w = sim::World::Instance();
+    auto s = w.Lock();
+    if (!s->hs20.on)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    sim::Store::SetBlob("HS20.Weights", &Table, sizeof Table);
+    s->hs20.weights = Table;
+    sim::hs20::Changed(w, *s);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int HS20_Set_Prefer(ULONG ulPrefer)
 {
     J::Write("HS20_Set_Prefer", J::Code(ulPrefer));
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_initialised)
+    const UCHAR type = static_cast<UCHAR>(ulPrefer & 0xFF);
+    const UCHAR index = static_cast<UCHAR>((ulPrefer >> 8) & 0xFF);
+    const bool prefer = ((ulPrefer >> 16) & 0xFF) != 0;
+    sim::World &w = sim::World::Instance();
+    auto s = w.Lock();
+    sim::Hs20State &h = s->hs20;
+    const size_t count = type == HS20_ENTRY_CREDENTIAL ? h.credentials.size()
+                         : type == HS20_ENTRY_PROFILE  ? h.profiles.size()
+                                                       : 0;
+    if (!h.on || index >= count)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    sim::Store::SetDword("HS20.Prefer", ulPrefer & 0xFFFFFF);
+    if (prefer) {
+        h.preferred = true;
+        h.preferType = type;
+        h.preferIndex = index;
+    } else if (h.preferred && h.preferType == type && h.preferIndex == index) {
+        h.preferred = false;
+    }
+    sim::hs20::Changed(w, *s);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
+}
+
+int HS20_Write_IniFile(HS20_INI_PATH Path)
+{
+    const std::string given(Path.Path, strnlen(Path.Path, sizeof Path.Path));
+    J::Write("HS20_Write_IniFile", J::Text(given.c_str(), sizeof Path.Path));
+    auto s = sim::World::Instance().Lock();
+    const std::string path = sim::hs20::IniPath(Path);
+    std::string why = "not an absolute path of a .ini file";
+    const bool written = s->hs20.on && !path.empty() && sim::hs20::WriteIniFile(*s, path, why);
+    if (!written && s->hs20.on)
+        J::Write("HS20_Write_IniFile", "refused: " + why);
+    return J::Result(__func__, written ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 
 int HS20_Modify_Credential(HS20_CREDENTIAL Credential, ULONG ulIndex)
 {
     J::Write("HS20_Modify_Credential", Summary(Credential) + ", " + std::to_string(ulIndex));
-    return J::Result(__func__, Modify(kCredentials, Credential, ulIndex));
+    return J::Result(__func__, Modify(Credential, ulIndex));
 }
 
 int HS20_Modify_Profile(HS20_PROFILE Profile, ULONG ulIndex)
 {
     J::Write("HS20_Modify_Profile", Summary(Profile) + ", " + std::to_string(ulIndex));
-    return J::Result(__func__, Modify(kProfiles, Profile, ulIndex));
+    return J::Result(__func__, Modify(Profile, ulIndex));
 }
 
 int HS20_Get_Credential(HS20_CREDENTIAL *pCredential, ULONG ulIndex)
 {
     J::Write("HS20_Get_Credential", J::Out(pCredential) + ", " + std::to_string(ulIndex));
-    return J::Result(__func__, Get(kCredentials, pCredential, ulIndex));
+    return J::Result(__func__, Get(pCredential, ulIndex));
 }
 
 int HS20_Get_Profile(HS20_PROFILE *pProfile, ULONG ulIndex)
 {
     J::Write("HS20_Get_Profile", J::Out(pProfile) + ", " + std::to_string(ulIndex));
-    return J::Result(__func__, Get(kProfiles, pProfile, ulIndex));
+    return J::Result(__func__, Get(pProfile, ulIndex));
 }
 
 int HS20_Get_Connected_Parameters(HS20_CONNECTED_PARAMETERS *pParameters)
 {
     J::Write("HS20_Get_Connected_Parameters", J::Out(pParameters));
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_initialised || !pParameters)
+    auto s = sim::World::Instance().Lock();
+    if (!pParameters)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    // No Hotspot 2.0 network of the simulated world has been joined.
-    std::memset(pParameters, 0, sizeof *pParameters);
+    if (!s->hs20.on) {
+        std::memset(pParameters, 0, sizeof *pParameters);
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    }
+    sim::hs20::FillConnected(*s, *pParameters);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int HS20_Del_Connected_Parameters(void)
 {
     J::Write("HS20_Del_Connected_Parameters", "");
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return J::Result(__func__, g_initialised ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
+    auto s = sim::World::Instance().Lock();
+    const bool forgotten = s->hs20.on && sim::hs20::ForgetConnected(*s);
+    return J::Result(__func__, forgotten ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }

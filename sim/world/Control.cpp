@@ -1,4 +1,5 @@
 // The commands qnsimctl sends over the control socket (served in ControlServer.cpp).
+#include "sim/world/Hotspot.h"
 #include "sim/world/Journal.h"
 #include "sim/world/P2p.h"
 #include "sim/world/Profiles.h"
@@ -277,6 +278,12 @@ std::string World::RunCommand(const std::string &line)
 
     if (cmd == "softap" || cmd == "station")
         return softap::Command(*this, s, a);
+
+    if (cmd == "hs20") {
+        if (a.size() != 1)
+            return "error: usage: hs20";
+        return hs20::Report(s);
+    }
 
     if (cmd == "wps") {
         if (a.size() != 2)

@@ -276,6 +276,7 @@ void World::Connect(State &s, const WLANPROFILE &profile)
         s.link.givenPassword.clear();
     }
     s.link.rejected = false;
+    s.link.hs20 = {};
     s.link.profile = profile;
     s.link.profile.SSID.SsidLength = std::min<ULONG>(s.link.profile.SSID.SsidLength, 32);
     s.link.wanted = true;
@@ -445,6 +446,8 @@ void World::StepAuthenticate(unsigned attempt)
         accepted = false;
     else if (user && user->method == QN_EAP_TLS)
         accepted = p.bClientCert && (p.user_cert.BlobLength > 0 || p.bClientCertInSmartCard);
+    else if (user && user->method == kEapSimMethod)
+        accepted = true; // the SIM card answers the challenge
     else if (user)
         accepted = !password.empty() && user->password == password;
     if (!accepted) {

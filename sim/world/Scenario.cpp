@@ -180,7 +180,7 @@ bool ParseMethodName(std::string_view v, LONG &out)
 {
     static const std::pair<const char *, LONG> kNames[] = {
         {"peap", QN_EAP_PEAP}, {"tls", QN_EAP_TLS}, {"ttls", QN_EAP_TTLS},
-        {"fast", QN_EAP_FAST}, {"md5", QN_EAP_MD5}, {"leap", QN_EAP_LEAP},
+        {"fast", QN_EAP_FAST}, {"md5", QN_EAP_MD5}, {"leap", QN_EAP_LEAP}, {"sim", kEapSimMethod},
     };
     return LookupName(kNames, v, out);
 }
@@ -218,6 +218,60 @@ struct Reader {
         return mac;
     }
 };
+
+// A Hotspot 2.0 list: realms and domains as host names, OIs as 6 or 10
+// hexadecimal digits, networks as MCC-MNC; compared without letter case.
+enum class Hs20List { Names, Oi, Plmn };
+
+std::vector<std::string> Hs20Items(const Entry &e, Hs20List kind)
+{
+    std::vector<std::string> out;
+    for (std::string item : Split(e.value, ',')) {
+        const auto all = [&](auto pred) { return std::all_of(item.begin(), item.end(), pred); };
+        bool ok = item.size() <= 64;
+        if (kind == Hs20List::Names) {
+            item = Lower(item);
+            ok = ok && all([](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; });
+        } else if (kind == Hs20List::Oi) {
+            for (char &c : item)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            ok = (item.size() == 6 || item.size() == 10) &&
+                 all([](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+        } else {
+            const size_t dash = item.find('-');
+            const auto digits = [](std::string_view d, size_t lo, size_t hi) {
+                return d.size() >= lo && d.size() <= hi &&
+                       std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+            };
+            ok = dash != std::string::npos && digits(std::string_view(item).substr(0, dash), 3, 3) &&
+                 digits(std::string_view(item).substr(dash + 1), 2, 3);
+        }
+        if (!ok)
+            Fail(e.line, e.key + ": \"" + item + "\" is not " +
+                             (kind == Hs20List::Names ? "a domain name"
+                              : kind == Hs20List::Oi  ? "an OI of 6 or 10 hexadecimal digits"
+                                                      : "a network as MCC-MNC (001-01)"));
+        out.push_back(std::move(item));
+    }
+    if (out.empty())
+        Fail(e.line, e.key + ": empty");
+    return out;
+}
+
+void ApplyHs20OperatorKey(Hs20OperatorConf &op, const Entry &e)
+{
+    const std::string k = Lower(e.key);
+    if (k == "realm")
+        op.realms = Hs20Items(e, Hs20List::Names);
+    else if (k == "domain")
+        op.domains = Hs20Items(e, Hs20List::Names);
+    else if (k == "roamingconsortium")
+        op.consortium = Hs20Items(e, Hs20List::Oi);
+    else if (k == "plmn")
+        op.plmns = Hs20Items(e, Hs20List::Plmn);
+    else
+        Fail(e.line, "unknown key \"" + e.key + "\" of a Hotspot 2.0 operator");
+}
 
 bool ValidChannel(int ch)
 {
@@ -352,6 +406,19 @@ void ApplyApKey(AccessPointConf &ap, const Entry &e)
         ap.hostName = r.Text(15);
     } else if (k == "gatewaymac") {
         ap.gatewayMac = r.Mac();
+    } else if (k == "hs20") {
+        ap.hs20 = r.Bool();
+    } else if (k == "hs20operator") {
+        ap.hs20Operator = r.Text(64);
+        ap.hs20 = true;
+    } else if (k == "hs20realm") {
+        ap.hs20Realms = Hs20Items(e, Hs20List::Names);
+    } else if (k == "hs20domain") {
+        ap.hs20Domains = Hs20Items(e, Hs20List::Names);
+    } else if (k == "hs20consortium") {
+        ap.hs20Consortium = Hs20Items(e, Hs20List::Oi);
+    } else if (k == "hs20plmn") {
+        ap.hs20Plmns = Hs20Items(e, Hs20List::Plmn);
     } else {
         Fail(e.line, "unknown key \"" + e.key + "\" of an access point");
     }
@@ -1176,6 +1243,12 @@ Scenario Interpret(const std::vector<Section> &sections)
                 ApplyNetAdapterKey(a, e);
             sc.netAdapters.push_back(std::move(a));
             netAdapterLines.push_back(sec.line);
+        } else if (auto op = Suffix(sec.name, "HS20")) {
+            Hs20OperatorConf conf;
+            conf.name = *op;
+            for (const Entry &e : sec.entries)
+                ApplyHs20OperatorKey(conf, e);
+            sc.hs20Operators.push_back(std::move(conf));
         } else if (IEquals(sec.name, "Certificates")) {
             for (const Entry &e : sec.entries)
                 ApplyCertStoresKey(sc.certStores, e);
@@ -1197,6 +1270,14 @@ Scenario Interpret(const std::vector<Section> &sections)
             Fail(sec.line, "unknown section [" + sec.name + "]");
         }
     }
+    // An operator may be described after its access points.
+    for (const Section &sec : sections)
+        if (auto ap = Suffix(sec.name, "AP"))
+            for (const AccessPointConf &conf : sc.aps)
+                if (conf.name == *ap && !conf.hs20Operator.empty() &&
+                    std::none_of(sc.hs20Operators.begin(), sc.hs20Operators.end(),
+                                 [&](const Hs20OperatorConf &op) { return IEquals(op.name, conf.hs20Operator); }))
+                    Fail(sec.line, "HS20Operator: no section [HS20." + conf.hs20Operator + "]");
     if (!sawAdapter)
         sc.adapters.emplace_back();
     // Connections are told apart by name and by GUID.

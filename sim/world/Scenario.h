@@ -73,7 +73,19 @@
 //                "METHOD[/INNER],identity,password[,change]"; METHOD PEAP TLS
 //                TTLS FAST MD5 LEAP; INNER GTC MSCHAPV2 TLS, any when not
 //                given), Subnet (192.168.1), Dhcp (1), Internet (1),
-//                Name (the AP's host name), GatewayMAC
+//                Name (the AP's host name), GatewayMAC,
+//                HS20Operator (the Hotspot 2.0 operator running it: it
+//                advertises Hotspot 2.0 with the operator's lists),
+//                HS20 (0; 1: advertises Hotspot 2.0 without an operator),
+//                HS20Realm, HS20Domain, HS20Consortium, HS20Plmn (comma
+//                lists it advertises besides its operator's: NAI realms,
+//                domain names, roaming consortium OIs as 6 or 10 hex digits,
+//                3GPP networks as MCC-MNC); EapUser METHOD may also be SIM
+//                (identity the IMSI, no password)
+//   [HS20.<name>]  a Hotspot 2.0 operator (service provider): Realm (its
+//                subscribers' NAI realms), Domain (its home domains),
+//                RoamingConsortium (its OIs), Plmn (its 3GPP networks),
+//                comma lists as above
 //   [Profile.<name>]  a stored profile seeded into an empty profile store:
 //                SSID, Security (one of the names above), Cipher, Key,
 //                KeyIndex, Mode, Method, Identity, Password, Active (1)
@@ -161,8 +173,12 @@ namespace sim {
 enum class ApAuth { Open, WepOpen, WepShared, Dot1xWep, WpaPsk, Wpa2Psk, Wpa, Wpa2, WpaNone, WapiPsk, WapiCert };
 enum class Cipher { None, Wep, Tkip, Aes, Sms4 };
 
+// EAP-SIM, known to the world's authentication servers only: the program
+// never configures it, Hotspot 2.0 SIM credentials do.
+constexpr LONG kEapSimMethod = 18;
+
 struct EapUser {
-    LONG method = 0; // QN_EAP_
+    LONG method = 0; // QN_EAP_, or kEapSimMethod
     LONG inner = -1; // QN_EAP_TYPE_ of the tunnel, -1 for any
     std::string identity;
     std::string password;
@@ -202,6 +218,14 @@ struct AccessPointConf {
     bool internet = true;
     std::string hostName;
     std::array<BYTE, 6> gatewayMac{};
+    // Hotspot 2.0: the operator it belongs to and what it advertises of its
+    // own (lower-case; OIs upper-case hex).
+    bool hs20 = false;
+    std::string hs20Operator;
+    std::vector<std::string> hs20Realms;
+    std::vector<std::string> hs20Domains;
+    std::vector<std::string> hs20Consortium;
+    std::vector<std::string> hs20Plmns;
 
     bool Offers(ApAuth a) const { return std::find(auth.begin(), auth.end(), a) != auth.end(); }
     bool HasCipher(Cipher c) const { return std::find(ciphers.begin(), ciphers.end(), c) != ciphers.end(); }
@@ -262,6 +286,15 @@ struct ProfileConf {
     std::string identity;
     std::string password;
     bool active = true;
+};
+
+// A Hotspot 2.0 service provider: whose subscribers its credentials are.
+struct Hs20OperatorConf {
+    std::string name;
+    std::vector<std::string> realms;
+    std::vector<std::string> domains;
+    std::vector<std::string> consortium;
+    std::vector<std::string> plmns;
 };
 
 struct CertStores {
@@ -406,6 +439,7 @@ struct Scenario {
     std::vector<AccessPointConf> aps;
     std::vector<ProfileConf> profiles;
     std::vector<EnrolleeConf> enrollees;
+    std::vector<Hs20OperatorConf> hs20Operators;
     CertStores certStores;
     WiFiDisplayConf wifiDisplay;
     SoftApConf softAp;

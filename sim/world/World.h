@@ -63,6 +63,7 @@
 #include "platform/win32/SystemProvider.h"
 #include "platform/win32/Types.h"
 #include "sdk/QnWLAPI.h"
+#include "sim/world/HotspotState.h"
 #include "sim/world/P2pState.h"
 #include "sim/world/Radio.h"
 #include "sim/world/RadioSettings.h"
@@ -114,6 +115,8 @@ struct Link {
     // Roaming: the stronger AP of the same network and since when it is.
     std::string roamTo;
     ULONGLONG roamSince = 0;
+    // Set when Hotspot 2.0's network selection made the link.
+    Hs20Link hs20;
 };
 
 struct ApState {
@@ -252,6 +255,7 @@ public:
         SoftApState softAp;      // the soft access point and the stations around it (SoftAp.h)
         P2pState p2p;
         WfdState wfd; // Wi-Fi Display devices, TDLS links and events (Wfd.h)
+        Hs20State hs20;          // HS20.dll's lists and selection (Hotspot.h)
     };
 
     // Holds the world's lock for its life.
