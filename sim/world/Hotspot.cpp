@@ -56,9 +56,9 @@ bool Shares(const std::vector<std::string> &a, const std::vector<std::string> &b
 // "a.b.example" is within the domain "b.example" and "a.b.example".
 bool WithinDomain(const std::string &name, const std::string &domain)
 {
-    return name == domain || (name.size() > domain.size() + 1 &&
-                              name.compare(name.size() - domain.size(), domain.size(), domain) == 0 &&
-                              name[name.size() - domain.size() - 1] == '.');
+    return name == domain ||
+           (name.size() > domain.size() + 1 && name.compare(name.size() - domain.size(), domain.size(), domain) == 0 &&
+            name[name.size() - domain.size() - 1] == '.');
 }
 
 // What an AP advertises: its operator's lists and its own.
@@ -99,9 +99,8 @@ const Hs20OperatorConf *HomeOperator(const World::State &s, const HS20_CREDENTIA
         }
         if (realm.empty())
             continue;
-        if (Has(op.realms, realm) ||
-            std::any_of(op.domains.begin(), op.domains.end(),
-                        [&](const std::string &d) { return WithinDomain(realm, d); }))
+        if (Has(op.realms, realm) || std::any_of(op.domains.begin(), op.domains.end(),
+                                                 [&](const std::string &d) { return WithinDomain(realm, d); }))
             return &op;
     }
     return nullptr;
@@ -186,8 +185,7 @@ WLANPROFILE CredentialProfile(const World::State &s, const HS20_CREDENTIAL &c, c
     const std::string realm = Text(c.Realm);
     switch (c.CredenType) {
     case HS20_CRED_TTLS:
-        UseTtls(p, user.find('@') != std::string::npos || realm.empty() ? user : user + "@" + realm,
-                Text(c.Password));
+        UseTtls(p, user.find('@') != std::string::npos || realm.empty() ? user : user + "@" + realm, Text(c.Password));
         break;
     case HS20_CRED_CERT: {
         p.b8021X = TRUE;
@@ -348,16 +346,17 @@ void Select(World &w, World::State &s, bool listsChanged)
         return;
     const std::optional<Choice> c = Choose(w, s, failed);
     if (!c) {
-        const bool entryGone =
-            l.hs20.active && std::none_of(h.credentials.begin(), h.credentials.end(),
-                                          [&](const HS20_CREDENTIAL &e) { return Text(e.Name) == l.hs20.name; }) &&
-            std::none_of(h.profiles.begin(), h.profiles.end(),
-                         [&](const HS20_PROFILE &e) { return Text(e.Name) == l.hs20.name; });
+        const bool entryGone = l.hs20.active &&
+                               std::none_of(h.credentials.begin(), h.credentials.end(),
+                                            [&](const HS20_CREDENTIAL &e) { return Text(e.Name) == l.hs20.name; }) &&
+                               std::none_of(h.profiles.begin(), h.profiles.end(),
+                                            [&](const HS20_PROFILE &e) { return Text(e.Name) == l.hs20.name; });
         if (entryGone)
             Restore(w, s);
         return;
     }
-    if (l.hs20.active && l.hs20.type == c->type && SameEntryProfile(l.profile, c->profile) && l.phase != Phase::Failed) {
+    if (l.hs20.active && l.hs20.type == c->type && SameEntryProfile(l.profile, c->profile) &&
+        l.phase != Phase::Failed) {
         // Indexes move when earlier entries go.
         l.hs20.index = c->index;
         l.hs20.name = c->name;

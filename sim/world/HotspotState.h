@@ -23,7 +23,7 @@ struct Hs20Link {
 };
 
 struct Hs20State {
-    bool on = false; // HS20_Init succeeded, HS20_Deinit not yet
+    bool on = false;  // HS20_Init succeeded, HS20_Deinit not yet
     unsigned run = 0; // changes with every HS20_Init: stale selection ticks stop
     std::vector<HS20_CREDENTIAL> credentials;
     std::vector<HS20_PROFILE> profiles;

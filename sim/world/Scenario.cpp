@@ -179,8 +179,8 @@ bool KnownEntryPoint(std::string_view name)
 bool ParseMethodName(std::string_view v, LONG &out)
 {
     static const std::pair<const char *, LONG> kNames[] = {
-        {"peap", QN_EAP_PEAP}, {"tls", QN_EAP_TLS}, {"ttls", QN_EAP_TTLS},
-        {"fast", QN_EAP_FAST}, {"md5", QN_EAP_MD5}, {"leap", QN_EAP_LEAP}, {"sim", kEapSimMethod},
+        {"peap", QN_EAP_PEAP}, {"tls", QN_EAP_TLS},   {"ttls", QN_EAP_TTLS},  {"fast", QN_EAP_FAST},
+        {"md5", QN_EAP_MD5},   {"leap", QN_EAP_LEAP}, {"sim", kEapSimMethod},
     };
     return LookupName(kNames, v, out);
 }

@@ -167,7 +167,8 @@ TEST_F(Companion, TheHotspotTablesKeepWhatWasAddedWithinTenPlaces)
     EXPECT_EQ(delCred(0), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(addProf(p), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(deinit(), QNWL_ERROR_SUCCESS);
-    EXPECT_TRUE(JournalHas("HS20_Add_Credential({name=\"Operator\", type=0, user=\"user1\", password=********})"));
+    EXPECT_TRUE(JournalHas("HS20_Add_Credential({name=\"Operator\", type=0, user=\"user1\", password=********, "
+                           "realm=\"\", weight=0, prefer=0})"));
     FreeLibrary(m);
 }
 
