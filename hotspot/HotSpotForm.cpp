@@ -1,8 +1,15 @@
 #include "hotspot/HotSpotForm.h"
 
-#include "core/DebugLog.h"
 #include "core/Settings.h"
+#include "hotspot/HotSpotAddCredentialFrame.h"
+#include "hotspot/HotSpotAddProfileFrame.h"
+#include "hotspot/HotSpotMainFrame.h"
+#include "hotspot/HotSpotSigmaFrame.h"
+#include "sdk/HS20.h"
+#include "station/SiteSurveyForm.h"
 #include "ui/ResourceForm.h"
+
+#include <algorithm>
 
 TFormHotSpot *FormHotSpot = nullptr;
 
@@ -13,12 +20,18 @@ TFormHotSpot::TFormHotSpot(TComponent *AOwner) : TFormBase(AOwner)
     ClientHeight = 380;
 
     FrameHotSpotMain = PlacePage(new TFrameHotSpotMain(this), 334);
+    FrameHotSpotAddCredential = PlacePage(new TFrameHotSpotAddCredential(this), 334);
+    FrameHotSpotAddProfile = PlacePage(new TFrameHotSpotAddProfile(this), 334);
+    FrameHotSpotSigma = PlacePage(new TFrameHotSpotSigma(this), 334);
 
     TabBtnHotSpot = NewTabButton("TabBtnHotSpot", 8);
-    TabBtnHotSpotAddCredential = NewTabButton("TabBtnHotSpotAddCredential", 34);
-    TabBtnHotSpotAddProfile = NewTabButton("TabBtnHotSpotAddProfile", 60);
-    TabBtnHotSpotSigma = NewTabButton("TabBtnHotSpotSigma", 86);
+    TabBtnHotSpotAddCredential = NewTabButton("TabBtnHotSpotAddCredential", 36);
+    TabBtnHotSpotAddProfile = NewTabButton("TabBtnHotSpotAddProfile", 63);
+    TabBtnHotSpotSigma = NewTabButton("TabBtnHotSpotSigma", 90);
     TabBtnHotSpot->OnClick = Method(this, &TFormHotSpot::TabBtnHotSpotClick);
+    TabBtnHotSpotAddCredential->OnClick = Method(this, &TFormHotSpot::TabBtnHotSpotAddCredentialClick);
+    TabBtnHotSpotAddProfile->OnClick = Method(this, &TFormHotSpot::TabBtnHotSpotAddProfileClick);
+    TabBtnHotSpotSigma->OnClick = Method(this, &TFormHotSpot::TabBtnHotSpotSigmaClick);
 
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormHotSpot::SysBtnCloseClick);
@@ -49,9 +62,13 @@ void TFormHotSpot::FormCreate(TObject *Sender)
                          r.ImgBtnHotSpotAddCredential_Down, r.ImgBtnHotSpotAddCredential_Disabled);
         SetImagePictures(TabBtnHotSpotAddProfile, r.ImgBtnHotSpotAddProfile_Normal, r.ImgBtnHotSpotAddProfile_Down,
                          r.ImgBtnHotSpotAddProfile_Disabled);
+        SetImagePictures(TabBtnHotSpotSigma, r.ImgBtnAdvancedTest_Normal, r.ImgBtnAdvancedTest_Down,
+                         r.ImgBtnAdvancedTest_Disabled);
     }
+    FrameHotSpotMain->InitSkin();
     TFormBase::FormCreate(Sender);
-    lblCaptionText->Caption = UIStr(STR_QUENOR_HOTSPOT);
+    // The window's own title; the tray's link texts are for the tray.
+    lblCaptionText->Caption = UIStr(STR_HotSpot_HS20);
     SysBtnClose->Hint = UIStr(STR_BtnHintClose);
     TabBtnHotSpot->Hint = UIStr(STR_HotSpot_MAINHINT);
     TabBtnHotSpotAddCredential->Hint = UIStr(STR_HotSpot_CREDHINT);
@@ -61,14 +78,75 @@ void TFormHotSpot::FormCreate(TObject *Sender)
 
 void TFormHotSpot::TabBtnHotSpotClick(TObject *Sender)
 {
-    TabBtnHotSpot->ImageIndex = 1;
-    TabBtnHotSpotAddCredential->ImageIndex = 0;
-    TabBtnHotSpotAddProfile->ImageIndex = 0;
-    TabBtnHotSpotSigma->ImageIndex = 0;
-    ShowPage(m_pCurrentPage, FrameHotSpotMain);
+    SelectTab(TabBtnHotSpot, FrameHotSpotMain);
+}
+
+void TFormHotSpot::TabBtnHotSpotAddCredentialClick(TObject *Sender)
+{
+    if (!FrameHotSpotMain->m_bLoadingModify)
+        FrameHotSpotAddCredential->editProfName->Text = MakeNewEntryName(HS20_ENTRY_CREDENTIAL);
+    SelectTab(TabBtnHotSpotAddCredential, FrameHotSpotAddCredential);
+}
+
+void TFormHotSpot::TabBtnHotSpotAddProfileClick(TObject *Sender)
+{
+    if (!FrameHotSpotMain->m_bLoadingModify)
+        FrameHotSpotAddProfile->editProfName->Text = MakeNewEntryName(HS20_ENTRY_PROFILE);
+    SelectTab(TabBtnHotSpotAddProfile, FrameHotSpotAddProfile);
+}
+
+void TFormHotSpot::TabBtnHotSpotSigmaClick(TObject *Sender)
+{
+    SelectTab(TabBtnHotSpotSigma, FrameHotSpotSigma);
 }
 
 void TFormHotSpot::SysBtnCloseClick(TObject *Sender)
 {
     Close();
+}
+
+std::string TFormHotSpot::MakeNewEntryName(UCHAR type) const
+{
+    const std::string prefix = UIStr(type == HS20_ENTRY_CREDENTIAL ? STR_HotSpot_HSPROF : STR_HotSpot_APPROF);
+    unsigned highest = 0;
+    for (int row = 0; row < FrameHotSpotMain->RowCount(); ++row) {
+        const std::string name = FrameHotSpotMain->RowName(row);
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        unsigned long long n = 0;
+        for (size_t i = prefix.size(); i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i)
+            n = std::min<unsigned long long>(n * 10 + static_cast<unsigned>(name[i] - '0'), 0xFFFFFFFEull);
+        highest = std::max(highest, static_cast<unsigned>(n));
+    }
+    return prefix + std::to_string(highest + 1);
+}
+
+void TFormHotSpot::ReturnToTable(bool endModify)
+{
+    if (endModify)
+        ShowEntryTabs();
+    // The new entry may bring a network into reach.
+    if (FormSiteSurvey && FormSiteSurvey->BtnSiteSurveyRescan->Enabled)
+        FormSiteSurvey->BtnSiteSurveyRescanClick(this);
+    TabBtnHotSpotClick(this);
+}
+
+void TFormHotSpot::CancelModify()
+{
+    ShowEntryTabs();
+    TabBtnHotSpotClick(this);
+}
+
+void TFormHotSpot::ShowEntryTabs()
+{
+    TabBtnHotSpot->Visible = true;
+    TabBtnHotSpotAddProfile->Visible = true;
+    TabBtnHotSpotAddCredential->Visible = true;
+}
+
+void TFormHotSpot::SelectTab(TQnImage *tab, TFrameBase *page)
+{
+    for (TQnImage *t : {TabBtnHotSpot, TabBtnHotSpotAddCredential, TabBtnHotSpotAddProfile, TabBtnHotSpotSigma})
+        t->ImageIndex = t == tab ? 1 : 0;
+    ShowPage(m_pCurrentPage, page);
 }

@@ -1,31 +1,102 @@
 #pragma once
-// The Hotspot 2.0 window's main page: switching Hotspot 2.0 on and off and
-// the current Hotspot 2.0 connection.
+// The Hotspot 2.0 window's main page: switching Hotspot 2.0 on and off, the
+// priority table of credentials and profiles, the hand-over file and the
+// current Hotspot 2.0 connection.
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "sdk/HS20.h"
 #include "ui/BaseFrame.h"
 
 #include <string>
 
+class TQnImage;
+
 class TFrameHotSpotMain : public TFrameBase {
 public:
     explicit TFrameHotSpotMain(TComponent *AOwner);
+
+    static constexpr int MAX_HS20_TABLE = 10;
+    static constexpr int NO_PREFER = 99;
 
     TGroupBox *grpBoxHotSpot20 = nullptr;
     TRadioButton *rBtnEnableHS20 = nullptr;
     TRadioButton *rBtnDisableHS20 = nullptr;
     TGroupBox *grpBoxPriorityTable = nullptr;
     TListView *lvConnSettingTable = nullptr;
+    TButton *BtnModify = nullptr;
+    TButton *BtnDeleteSetting = nullptr;
+    TButton *BtnPrefer = nullptr;
+    TButton *BtnReset = nullptr;
+    TQnImage *BtnUp = nullptr;
+    TQnImage *BtnDown = nullptr;
+    // Whether the current link came through Hotspot 2.0, and its timer.
+    TLabel *lblConnectedHS20 = nullptr;
+    TTimer *TimerConnectedHS20 = nullptr;
 
     // Hotspot 2.0 is on.
     bool m_bHS20Enabled = false;
+    // Row of the preferred entry; NO_PREFER for none.
+    int m_nPreferIndex = NO_PREFER;
+    // Entries in the library's lists; the next entry of a kind gets its count
+    // as index.
+    int m_nCredentialCount = 0;
+    int m_nProfileCount = 0;
+    // One entry per row position, in row order.
+    HS20_WEIGHT_TABLE m_WeightTable{};
+    // The weight each row was added with: places a row being added.
+    int m_nRowWeight[MAX_HS20_TABLE] = {};
+    int m_nModifyRow = -1;
+    bool m_bLoadingModify = false;
     // Full path of the library's hand-over file.
     char m_szIniPath[128] = {};
 
+    void InitSkin();
+
     void rBtnEnableHS20Click(TObject *Sender);
     void rBtnDisableHS20Click(TObject *Sender);
+    void BtnUpClick(TObject *Sender);
+    void BtnDownClick(TObject *Sender);
+    void lvConnSettingTableSelectItem(TObject *Sender, TListItem *Item, bool Selected);
+    void BtnDeleteSettingClick(TObject *Sender);
+    void BtnResetClick(TObject *Sender);
+    void BtnPreferClick(TObject *Sender);
+    void BtnModifyClick(TObject *Sender);
+    void TimerConnectedHS20Timer(TObject *Sender);
+
+    // Appends the row of an entry the library has just taken; false when the
+    // table is full.
+    bool AddTableRow(const std::string &name, UCHAR type, int weight, bool prefer);
+    // A row's name, and its table rows.
+    std::string RowName(int row) const;
+    void SetRowName(int row, const std::string &name);
+    int RowCount() const;
+
+    void OnEnterPage(int) override;
+    bool OnLeavePage(int) override;
+
     // True, with the status text in `text`, when connected through a
     // Hotspot 2.0 entry at the current BSSID; otherwise false, text unchanged.
     bool IsConnectedHS20(std::string &text);
     bool ClearConnectedInfo();
+
+    // The library writes its entries to the hand-over file.
+    void WriteHS20IniFile(const std::string &path);
+    // Gives the file's entries back to the library and the table. A damaged
+    // file is refused with a message and kept aside, so no entry is lost.
+    bool LoadHS20IniFile();
+
+private:
+    // The status text of a link made through an entry at the current BSSID.
+    bool ConnectedText(std::string &text, bool log);
+    void ResetTable();
+    // Exchanges two rows' texts and entries; the preferred mark follows.
+    void ExchangeRows(int a, int b);
+    void MoveRow(int by);
+    void SendWeights(const char *successLine, const char *failLine);
+    void EnableRowButtons(bool on);
+    // Marks the row preferred in the library and the list, unmarking the
+    // former one; false when the library refused.
+    bool MarkPreferred(int row, UCHAR type, UCHAR index, const char *unmarkOk, const char *unmarkFail);
+    void SetPreferText(int row, bool on);
 };

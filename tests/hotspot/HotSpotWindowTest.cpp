@@ -1,29 +1,152 @@
-// The Hotspot 2.0 window's main page on the simulated library: where its
-// hand-over file lives, and a library that will not start.
+// The Hotspot 2.0 window on the simulated library and world: switching on
+// and off, the priority table, the add pages, the hand-over file and the
+// certification test page.
 #include "core/QnwlLib.h"
 #include "core/Text.h"
+#include "hotspot/HotSpotAddCredentialFrame.h"
+#include "hotspot/HotSpotAddProfileFrame.h"
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
+#include "hotspot/HotSpotSigmaFrame.h"
 #include "tests/shell/ProgramFixture.h"
+#include "tests/support/NamedCases.h"
+#include "ui/MessageBoxDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using namespace std::chrono_literals;
 
 namespace {
 
+const char kBluewaveBssid[] = "00:11:22:33:45:01";
+const char kHomeBssid[] = "00:11:22:33:44:55";
+
+std::string BssidText(const UCHAR (&b)[6])
+{
+    char text[18];
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
+    return text;
+}
+
+std::string ReadAll(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class HotSpotWindow : public shelltest::ProgramTest {
 protected:
-    void StartWith(const std::string &world)
+    void SetUp() override
     {
-        Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n" + world, "", "", ""));
+        shelltest::ProgramTest::SetUp();
+        // Message boxes are answered from inside their own loop.
+        Watch(std::chrono::milliseconds(10), [this] {
+            if (FormMessageBox && FormMessageBox->Visible) {
+                messages.push_back(FormMessageBox->m_strMessage);
+                FormMessageBox->BtnOK->Click();
+            }
+        });
+    }
+
+    void StartWith(const std::string &world, const std::string &rest = {})
+    {
+        Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n" + world, "", "", rest));
         ASSERT_NE(FormHotSpot, nullptr);
         ASSERT_NE(FormHotSpot->FrameHotSpotMain, nullptr);
     }
+
+    // The program's default world, on fast timings.
+    void StartDefault()
+    {
+        fs::copy(fs::path(QN_BIN_DIR) / "Certificates", dir / "Certificates", fs::copy_options::recursive);
+        std::string text = ReadAll(fs::path(QN_BIN_DIR) / "QnSim.ini");
+        for (const char *key : {"ScanMs", "AssociateMs", "AuthMs", "DhcpMs"})
+            text = std::regex_replace(text, std::regex(std::string("\n") + key + "=\\d+"),
+                                      std::string("\n") + key + "=20");
+        Start(text);
+        ASSERT_NE(FormHotSpot, nullptr);
+    }
+
     TFrameHotSpotMain &Page() { return *FormHotSpot->FrameHotSpotMain; }
+
+    template <class T>
+    T *On(TComponent *page, const char *name)
+    {
+        auto *control = dynamic_cast<T *>(page->FindComponent(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+
+    void SwitchOn()
+    {
+        Page().rBtnEnableHS20->Checked = true;
+        ASSERT_TRUE(Page().m_bHS20Enabled);
+    }
+
+    void SwitchOff() { Page().rBtnDisableHS20->Checked = true; }
+
+    // Fills the add-credential page as a user does and presses Add.
+    void AddCredential(int type, const std::string &user, const std::string &password, const std::string &realm)
+    {
+        FormHotSpot->TabBtnHotSpotAddCredential->Click();
+        TFrameHotSpotAddCredential *page = FormHotSpot->FrameHotSpotAddCredential;
+        On<TComboBox>(page, "cBoxCredentialType")->UserSelected(type);
+        On<TEdit>(page, "editUserName")->UserEdited(user);
+        On<TEdit>(page, "editPassword")->UserEdited(password);
+        On<TEdit>(page, "editRealm")->UserEdited(realm);
+        On<TButton>(page, "BtnAddCredential")->Click();
+    }
+
+    void AddPskProfile(const std::string &ssid, const std::string &phrase)
+    {
+        FormHotSpot->TabBtnHotSpotAddProfile->Click();
+        TFrameHotSpotAddProfile *page = FormHotSpot->FrameHotSpotAddProfile;
+        On<TComboBox>(page, "cBoxProfileType")->UserSelected(1);
+        On<TEdit>(page, "editSSID")->UserEdited(ssid);
+        On<TEdit>(page, "editPassPhrase")->UserEdited(phrase);
+        On<TButton>(page, "BtnAddProfile")->Click();
+    }
+
+    // The rows as "mark|name".
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> rows;
+        for (int r = 0; r < Page().RowCount(); ++r)
+            rows.push_back(Page().lvConnSettingTable->Items->Item[r]->Caption + "|" + Page().RowName(r));
+        return rows;
+    }
+
+    void Select(int row) { Page().lvConnSettingTable->Items->Item[row]->Selected = true; }
+
+    std::string LastCall(const std::string &call)
+    {
+        const std::vector<std::string> calls = Calls(call);
+        return calls.empty() ? std::string() : calls.back();
+    }
+
+    bool LinkedTo(const std::string &bssid)
+    {
+        const WLAN_STATUS st = WorldStatus();
+        return st.status == QnStatus_Connected && BssidText(st.apBssid) == bssid;
+    }
+
+    std::string JournalText() { return ReadAll(JournalPath()); }
+
+    std::vector<std::string> messages;
 };
 
-// The file carries the entries' passwords: it stays in the user's own folder.
 TEST_F(HotSpotWindow, TheHandOverFileLivesInTheUsersOwnFolder)
 {
     StartWith("");
@@ -37,11 +160,258 @@ TEST_F(HotSpotWindow, WhenTheLibraryDoesNotStartHotspotStaysOff)
     Page().rBtnEnableHS20->Checked = true;
     EXPECT_FALSE(Page().m_bHS20Enabled);
     EXPECT_FALSE(Page().lvConnSettingTable->Enabled);
+    EXPECT_FALSE(Page().BtnReset->Enabled);
     EXPECT_TRUE(Page().grpBoxHotSpot20->Enabled);
     EXPECT_TRUE(Calls("HS20_Init(", mark).empty());
     std::string text = "unchanged";
     EXPECT_FALSE(Page().IsConnectedHS20(text));
     EXPECT_EQ(text, "unchanged");
+}
+
+// The whole way a user goes: on, a credential of the default world's
+// operator, the link through it, and the window and tray saying so.
+TEST_F(HotSpotWindow, ACredentialOfTheOperatorConnectsThroughHotspot)
+{
+    StartDefault();
+    EXPECT_EQ(FormHotSpot->lblCaptionText->Caption, "Hotspot 2.0");
+    ASSERT_TRUE(Pump([&] { return LinkedTo(kHomeBssid); }));
+    SwitchOn();
+    EXPECT_TRUE(FormHotSpot->TabBtnHotSpotAddCredential->Visible);
+    EXPECT_TRUE(FormHotSpot->TabBtnHotSpotAddProfile->Visible);
+    EXPECT_FALSE(FormHotSpot->TabBtnHotSpotSigma->Visible) << "HS20SIGMA is off";
+
+    AddCredential(HS20_CRED_TTLS, "hsuser", "hs-pass", "bluewave.example");
+    EXPECT_EQ(FormHotSpot->m_pCurrentPage, &Page()) << "Add returns to the table";
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"|Credential1"}));
+    EXPECT_EQ(LastCall("HS20_Set_Weight(").rfind("HS20_Set_Weight({1,0,0,100} {0,255,255,90}", 0), 0u);
+
+    ASSERT_TRUE(Pump([&] { return LinkedTo(kBluewaveBssid); }, 15s));
+    std::string text;
+    ASSERT_TRUE(Pump([&] { return Page().IsConnectedHS20(text); }, 15s));
+    EXPECT_EQ(text, "Hotspot 2.0: Credential1 connected, EAP-TTLS");
+    ASSERT_TRUE(Pump([&] { return Page().lblConnectedHS20->Caption == text; }, 15s));
+    EXPECT_EQ(JournalText().find("hs-pass"), std::string::npos) << "no secret in the journal";
+}
+
+TEST_F(HotSpotWindow, TheTableOrdersPrefersDeletesAndResets)
+{
+    StartDefault();
+    SwitchOn();
+    AddCredential(HS20_CRED_TTLS, "hsuser", "hs-pass", "bluewave.example");
+    AddPskProfile("QuenorHome", "quenor-home-2026");
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"|Credential1", "|Profile1"}));
+
+    Select(1);
+    EXPECT_TRUE(Page().BtnUp->Enabled);
+    EXPECT_FALSE(Page().BtnDown->Enabled);
+    Page().BtnUp->Click();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"|Profile1", "|Credential1"}));
+    EXPECT_EQ(Page().lvConnSettingTable->ItemIndex, 0) << "the selection follows the row";
+    EXPECT_EQ(LastCall("HS20_Set_Weight(").rfind("HS20_Set_Weight({1,1,0,100} {1,0,0,90} {0,255,255,80}", 0), 0u);
+    ASSERT_TRUE(Pump([&] { return LinkedTo(kHomeBssid); }, 15s)) << "the profile on top takes the link";
+
+    Select(1);
+    Page().BtnPrefer->Click();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"|Profile1", "P|Credential1"}));
+    EXPECT_EQ(LastCall("HS20_Set_Prefer("), "HS20_Set_Prefer(0x00010000)");
+    ASSERT_TRUE(Pump([&] { return LinkedTo(kBluewaveBssid); }, 15s)) << "the preferred entry goes first";
+    Select(0);
+    Page().BtnPrefer->Click();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"P|Profile1", "|Credential1"})) << "the mark moves";
+    Page().BtnPrefer->Click();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"|Profile1", "|Credential1"})) << "preferring it again unmarks it";
+    Page().BtnPrefer->Click();
+
+    Select(0);
+    Page().BtnDeleteSetting->Click();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"|Credential1"}));
+    EXPECT_EQ(Page().m_nPreferIndex, TFrameHotSpotMain::NO_PREFER);
+    EXPECT_EQ(LastCall("HS20_Del_Profile("), "HS20_Del_Profile(0)");
+    EXPECT_EQ(LastCall("HS20_Set_Weight(").rfind("HS20_Set_Weight({1,0,0,100} {0,255,255,90}", 0), 0u);
+
+    Page().BtnReset->Click();
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_FALSE(Calls("HS20_Reset_Default(").empty());
+    EXPECT_EQ(FormHotSpot->MakeNewEntryName(HS20_ENTRY_CREDENTIAL), "Credential1");
+}
+
+TEST_F(HotSpotWindow, ModifyFillsThePageAndSubmitChangesTheEntryInPlace)
+{
+    StartDefault();
+    SwitchOn();
+    AddCredential(HS20_CRED_TTLS, "hsuser", "hs-pass", "bluewave.example");
+    AddPskProfile("QuenorHome", "quenor-home-2026");
+    Select(0);
+    Page().BtnModify->Click();
+    TFrameHotSpotAddCredential *page = FormHotSpot->FrameHotSpotAddCredential;
+    ASSERT_EQ(FormHotSpot->m_pCurrentPage, page);
+    EXPECT_EQ(page->editProfName->Text, "Credential1") << "the tab keeps the loaded name";
+    EXPECT_EQ(page->editRealm->Text, "bluewave.example");
+    EXPECT_TRUE(page->BtnSubmitCredential->Visible);
+    EXPECT_FALSE(page->BtnAddCredential->Visible);
+    EXPECT_FALSE(FormHotSpot->TabBtnHotSpot->Visible) << "only Submit or Cancel leave";
+
+    page->editProfName->UserEdited("Airport");
+    page->BtnSubmitCredential->Click();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"|Airport", "|Profile1"}));
+    EXPECT_NE(LastCall("HS20_Modify_Credential(").find("name=\"Airport\""), std::string::npos);
+    EXPECT_NE(LastCall("HS20_Modify_Credential(").find("weight=100"), std::string::npos);
+    EXPECT_TRUE(FormHotSpot->TabBtnHotSpot->Visible);
+    EXPECT_TRUE(page->BtnAddCredential->Visible) << "the page is back in adding mode";
+    EXPECT_EQ(page->editUserName->Text, "");
+
+    Select(1);
+    Page().BtnModify->Click();
+    FormHotSpot->FrameHotSpotAddProfile->BtnCancelModify->Click();
+    EXPECT_EQ(FormHotSpot->m_pCurrentPage, &Page());
+    EXPECT_TRUE(Calls("HS20_Modify_Profile(").empty());
+}
+
+// Switched off, the library hands the table over in a file only the user
+// may read; switched on, the table comes back from it and the file goes.
+TEST_F(HotSpotWindow, TheTableOutlivesSwitchingOffInAPrivateFile)
+{
+    StartDefault();
+    SwitchOn();
+    AddCredential(HS20_CRED_TTLS, "hsuser", "hs-pass", "bluewave.example");
+    AddPskProfile("QuenorHome", "quenor-home-2026");
+    AddPskProfile("CafeOpen", "none-needed");
+    Select(1);
+    Page().BtnPrefer->Click();
+    Page().BtnDown->Click();
+    const std::vector<std::string> before = Rows();
+    ASSERT_EQ(before, (std::vector<std::string>{"|Credential1", "|Profile2", "P|Profile1"}));
+
+    SwitchOff();
+    EXPECT_FALSE(Page().m_bHS20Enabled);
+    EXPECT_TRUE(Rows().empty());
+    const fs::path file = Page().m_szIniPath;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "nobody else reaches the folder";
+    EXPECT_EQ(JournalText().find("quenor-home-2026"), std::string::npos);
+
+    const size_t mark = Mark();
+    SwitchOff();
+    EXPECT_TRUE(Calls("HS20_", mark).empty()) << "switching off while off calls nothing";
+
+    SwitchOn();
+    EXPECT_EQ(Rows(), before);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(Calls("HS20_Add_Profile(", mark).size(), 2u);
+    EXPECT_EQ(LastCall("HS20_Set_Weight(").rfind("HS20_Set_Weight({1,0,0,100} {1,1,1,90} {1,1,0,80}", 0), 0u);
+}
+
+struct HandOverCase {
+    const char *name;
+    std::string file;
+    bool refused;
+    std::vector<std::string> rows;
+};
+QN_CASE_PRINTS_ITS_NAME(HandOverCase)
+
+class HotSpotHandOver : public HotSpotWindow, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(HotSpotHandOver, TheFileIsReadBackOrRefusedWholeAndKept)
+{
+    const HandOverCase &c = GetParam();
+    StartWith("");
+    const fs::path file = Page().m_szIniPath;
+    std::ofstream(file, std::ios::binary) << c.file;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    SwitchOn();
+    EXPECT_EQ(Rows(), c.rows);
+    EXPECT_FALSE(fs::exists(file));
+    if (c.refused) {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(file.string() + ".damaged"), std::string::npos) << messages[0];
+        EXPECT_EQ(ReadAll(file.string() + ".damaged"), c.file) << "kept as it was";
+        EXPECT_TRUE(Calls("HS20_Add_").empty());
+    } else {
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+const std::string kLongName(100, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HotSpotHandOver,
+    ::testing::Values(
+        HandOverCase{"RowsFollowTheFilesWeights",
+                     "[Credential 0]\nCredenType=0\nWeight=80\nName=C0\n[Credential 1]\nCredenType=0\nWeight=90\n"
+                     "Name=C1\n[Profile 0]\nIsPSK=1\nWeight=100\nName=P0\n",
+                     false,
+                     {"|P0", "|C1", "|C0"}},
+        HandOverCase{"TheLaterPreferredEntryKeepsTheMark",
+                     "[Credential 0]\nCredenType=0\nPrefer=1\nName=C0\n[Profile 3]\nIsPSK=1\nPrefer=1\nName=P3\n",
+                     false,
+                     {"|C0", "P|P3"}},
+        HandOverCase{"ATypeOf355ReadsAs99AndHoldsNoEntry",
+                     "[Credential 0]\nCredenType=355\nName=gone\n[Profile 0]\nIsPSK=0\nName=kept\n",
+                     false,
+                     {"|kept"}},
+        HandOverCase{"EmptyFileGivesAnEmptyTable", "", false, {}},
+        HandOverCase{"BinaryData", "[Credential 0]\nCredenType=0\nName=a\0b\n"s, true, {}},
+        HandOverCase{"ANumberThatIsNoNumber", "[Credential 0]\nCredenType=zero\nName=x\n", true, {}},
+        HandOverCase{"AnUnknownType", "[Profile 0]\nIsPSK=7\nName=x\n", true, {}},
+        HandOverCase{"NoEntrySections", "garbage that is no hand-over file\n", true, {}}),
+    testsupport::CaseName{});
+
+TEST_F(HotSpotWindow, LongTextsAreCutToTheirFieldsAndTheTableHoldsTen)
+{
+    StartWith("");
+    std::string file;
+    for (int i = 0; i < 10; ++i)
+        file += "[Credential " + std::to_string(i) + "]\nCredenType=0\nRealm=" + std::string(300, 'r') +
+                "\nName=" + (i ? "C" + std::to_string(i) : kLongName) + "\n";
+    for (int i = 0; i < 3; ++i)
+        file += "[Profile " + std::to_string(i) + "]\nIsPSK=1\nName=P" + std::to_string(i) + "\n";
+    std::ofstream(Page().m_szIniPath) << file;
+    SwitchOn();
+    ASSERT_EQ(Page().RowCount(), TFrameHotSpotMain::MAX_HS20_TABLE) << "the library keeps ten entries";
+    EXPECT_EQ(Page().RowName(0), kLongName.substr(0, 64));
+    EXPECT_NE(LastCall("HS20_Add_Credential(").find("realm=\"" + std::string(64, 'r') + "\""), std::string::npos);
+    EXPECT_EQ(Calls("HS20_Add_Profile(").size(), 3u) << "each offered; the library refuses past ten";
+}
+
+TEST_F(HotSpotWindow, NewEntryNamesCountOnFromTheHighestOfTheirPrefix)
+{
+    StartWith("");
+    std::ofstream(Page().m_szIniPath) << "[Credential 0]\nCredenType=0\nName=Credential2\n"
+                                         "[Credential 1]\nCredenType=0\nName=Credential7x\n"
+                                         "[Credential 2]\nCredenType=0\nName=Other9\n"
+                                         "[Profile 0]\nIsPSK=1\nName=Credential40\n";
+    SwitchOn();
+    EXPECT_EQ(FormHotSpot->MakeNewEntryName(HS20_ENTRY_CREDENTIAL), "Credential41");
+    EXPECT_EQ(FormHotSpot->MakeNewEntryName(HS20_ENTRY_PROFILE), "Profile1");
+}
+
+TEST_F(HotSpotWindow, TheTestPageSendsItsRequestsToTheDriver)
+{
+    StartWith("");
+    const size_t mark = Mark();
+    TFrameHotSpotSigma &sigma = *FormHotSpot->FrameHotSpotSigma;
+    EXPECT_FALSE(sigma.BtnSend->Enabled);
+    sigma.rBtnSigmaOn->Checked = true;
+    EXPECT_TRUE(sigma.BtnSend->Enabled);
+    sigma.chBoxAnqpCapList->Checked = true;
+    sigma.chBoxOpClass->Checked = true;
+    sigma.editMac->Text = "00112233AABB";
+    sigma.BtnSend->Click();
+    sigma.rBtnGroup2->Checked = true;
+    sigma.rBtnTdlsSetup->Checked = true;
+    sigma.editMac->Text = "0011";
+    sigma.BtnSend->Click();
+    sigma.BtnAssoc->Click();
+    const std::vector<std::string> calls = Calls("QNWL_OIDSetInfo(", mark);
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "QNWL_OIDSetInfo(0xFFF10708, 1 bytes:01, 1)",
+                         "QNWL_OIDSetInfo(0xFFF1070B, 16 bytes:000000000100200000112233AABB0000, 16)",
+                         "QNWL_OIDSetInfo(0xFFF1070B, 16 bytes:01000000010000000011000000000000, 16)",
+                         "QNWL_OIDSetInfo(0xFFF1070D, null, 0)",
+                     }));
 }
 
 } // namespace

@@ -1,0 +1,176 @@
+#include "hotspot/HotSpotAddProfileFrame.h"
+
+#include "core/DebugLog.h"
+#include "core/QnwlLib.h"
+#include "hotspot/HotSpotControls.h"
+#include "hotspot/HotSpotForm.h"
+#include "hotspot/HotSpotMainFrame.h"
+#include "hotspot/HotSpotRecords.h"
+#include "ui/ResourceForm.h"
+
+using namespace hs20ui;
+
+namespace {
+
+// The lists' items and what the record carries for them.
+constexpr const char *kKeyMgmt[] = {"WPA2", "WPA"};
+constexpr const char *kEncryption[] = {"AES", "TKIP"};
+
+int ItemOf(const std::string &text, const char *const (&values)[2])
+{
+    return text == values[0] ? 0 : 1;
+}
+
+} // namespace
+
+TFrameHotSpotAddProfile::TFrameHotSpotAddProfile(TComponent *AOwner) : TFrameBase(AOwner)
+{
+    Name = "FrameHotSpotAddProfile";
+    lblProfName = NewCaption(this, this, "lblProfName", 20, 13, 125, UIStr(STR_HotSpot_PROFNAME));
+    editProfName = NewTextEdit(this, this, "editProfName", 150, 10, 220, 64);
+    lblTypeTxt = NewCaption(this, this, "lblTypeTxt", 20, 43, 125, UIStr(STR_HotSpot_TYPE));
+    cBoxProfileType = NewChoice(this, this, "cBoxProfileType", 150, 40, 220,
+                                {UIStr(STR_HotSpot_Enterprise), UIStr(STR_HotSpot_PSK)});
+    cBoxProfileType->OnChange = Method(this, &TFrameHotSpotAddProfile::cBoxProfileTypeChange);
+    lblSSIDTxt = NewCaption(this, this, "lblSSIDTxt", 20, 73, 125, UIStr(STR_HotSpot_SSID));
+    editSSID = NewTextEdit(this, this, "editSSID", 150, 70, 220, 32);
+    lblKeyMgmtTypeTxt = NewCaption(this, this, "lblKeyMgmtTypeTxt", 20, 103, 125, UIStr(STR_HotSpot_AUTH));
+    cBoxKeyMgmtType =
+        NewChoice(this, this, "cBoxKeyMgmtType", 150, 100, 220, {UIStr(STR_HotSpot_WPA2), UIStr(STR_HotSpot_WPA)});
+    lblEncrypyTypeTxt = NewCaption(this, this, "lblEncrypyTypeTxt", 20, 133, 125, UIStr(STR_HotSpot_ENCR));
+    cBoxEncrypyType = NewChoice(this, this, "cBoxEncrypyType", 150, 130, 220,
+                                {UIStr(STR_HotSpot_AES_CCMP), UIStr(STR_HotSpot_TKIP)});
+    lblUserNameTxt = NewCaption(this, this, "lblUserNameTxt", 20, 163, 125, UIStr(STR_HotSpot_USERNAME));
+    editUserName = NewTextEdit(this, this, "editUserName", 150, 160, 220, 32);
+    lblPasswordTxt = NewCaption(this, this, "lblPasswordTxt", 20, 193, 125, UIStr(STR_HotSpot_PASSWORD));
+    editPassword = NewTextEdit(this, this, "editPassword", 150, 190, 220, 32, true);
+    lblPassPhraseTxt = NewCaption(this, this, "lblPassPhraseTxt", 20, 163, 125, UIStr(STR_HotSpot_PASSPHRASE));
+    editPassPhrase = NewTextEdit(this, this, "editPassPhrase", 150, 160, 220, 32, true);
+    lblRootCaTxt = NewCaption(this, this, "lblRootCaTxt", 20, 223, 125, UIStr(STR_HotSpot_ROOTCA));
+    editRootCa = NewTextEdit(this, this, "editRootCa", 150, 220, 220, 64);
+    BtnAddProfile = NewPush(this, this, "BtnAddProfile", 290, 290, 80, UIStr(STR_HotSpot_BTNADD));
+    BtnSubmitProfile = NewPush(this, this, "BtnSubmitProfile", 200, 290, 80, UIStr(STR_HotSpot_BTNSUBMIT));
+    BtnCancelModify = NewPush(this, this, "BtnCancelModify", 290, 290, 80, UIStr(STR_HotSpot_BTNCANCEL));
+    BtnAddProfile->OnClick = Method(this, &TFrameHotSpotAddProfile::BtnAddProfileClick);
+    BtnSubmitProfile->OnClick = Method(this, &TFrameHotSpotAddProfile::BtnSubmitProfileClick);
+    BtnCancelModify->OnClick = Method(this, &TFrameHotSpotAddProfile::BtnCancelModifyClick);
+    BtnSubmitProfile->Visible = false;
+    BtnCancelModify->Visible = false;
+    // The root CA is kept, never shown.
+    ShowRow(lblRootCaTxt, editRootCa, false);
+    ShowRow(lblPassPhraseTxt, editPassPhrase, false);
+}
+
+void TFrameHotSpotAddProfile::OnEnterPage(int) {}
+
+bool TFrameHotSpotAddProfile::OnLeavePage(int)
+{
+    for (TEdit *edit : {editSSID, editRootCa, editPassword, editUserName, editPassPhrase})
+        edit->Text = "";
+    for (TComboBox *box : {cBoxProfileType, cBoxKeyMgmtType, cBoxEncrypyType})
+        box->ItemIndex = 0;
+    cBoxProfileTypeChange(this);
+    BtnSubmitProfile->Visible = false;
+    BtnCancelModify->Visible = false;
+    BtnAddProfile->Visible = true;
+    return true;
+}
+
+void TFrameHotSpotAddProfile::cBoxProfileTypeChange(TObject *Sender)
+{
+    m_nProfileType = cBoxProfileType->ItemIndex == 1 ? 1 : 0;
+    const bool psk = m_nProfileType == 1;
+    ShowRow(lblUserNameTxt, editUserName, !psk);
+    ShowRow(lblPasswordTxt, editPassword, !psk);
+    ShowRow(lblPassPhraseTxt, editPassPhrase, psk);
+}
+
+void TFrameHotSpotAddProfile::BtnAddProfileClick(TObject *Sender)
+{
+    if (!FormHotSpot)
+        return;
+    TFrameHotSpotMain *table = FormHotSpot->FrameHotSpotMain;
+    const int rows = table->RowCount();
+    if (rows >= TFrameHotSpotMain::MAX_HS20_TABLE) {
+        DebugLog(3, "[QnUI] --> >MAX_HS20_TABLE  Count: %d", rows);
+        return;
+    }
+    HS20_PROFILE record = BuildRecord();
+    record.Weight = static_cast<UCHAR>(100 - 10 * rows);
+    if (QnCall(QNWLAPI.HS20_Add_Profile, record) == 1) {
+        DebugLog(3, "[QnUI] --> HotSpotAddProfile: HS20_Add_Profile: success\n");
+        table->AddTableRow(hs20::FieldString(record.Name), HS20_ENTRY_PROFILE, record.Weight, false);
+        if (QnCall(QNWLAPI.HS20_Set_Weight, table->m_WeightTable) == 1)
+            DebugLog(3, "[QnUI] --> HotSpotMain: AddSetting HS20_Set_Weight: success\n");
+        else
+            DebugLog(3, "[QnUI] --> HotSpotMain: AddSetting HS20_Set_Weight: fail\n");
+    } else {
+        DebugLog(3, "[QnUI] --> HotSpotAddProfile: HS20_Add_Profile: fail\n");
+    }
+    FormHotSpot->ReturnToTable(false);
+}
+
+void TFrameHotSpotAddProfile::BtnSubmitProfileClick(TObject *Sender)
+{
+    if (!FormHotSpot)
+        return;
+    TFrameHotSpotMain *table = FormHotSpot->FrameHotSpotMain;
+    const int r = table->m_nModifyRow;
+    if (r >= 0 && r < table->RowCount()) {
+        HS20_PROFILE record = BuildRecord();
+        record.Prefer = r == table->m_nPreferIndex ? 1 : 0;
+        record.Weight = static_cast<UCHAR>(100 - 10 * r);
+        if (QnCall(QNWLAPI.HS20_Modify_Profile, record, ULONG(table->m_WeightTable.Entry[r].ucIndex)) == 1) {
+            table->SetRowName(r, hs20::FieldString(record.Name));
+            DebugLog(3, "[QnUI] --> HotSpotAddCredential: HS20_Modify_Profile: success\n");
+        } else {
+            DebugLog(3, "[QnUI] --> HotSpotAddCredential: HS20_Modify_Profile: fail\n");
+        }
+    }
+    FormHotSpot->ReturnToTable(true);
+}
+
+void TFrameHotSpotAddProfile::BtnCancelModifyClick(TObject *Sender)
+{
+    if (FormHotSpot)
+        FormHotSpot->CancelModify();
+}
+
+void TFrameHotSpotAddProfile::LoadRecord(const HS20_PROFILE &record)
+{
+    editProfName->Text = hs20::FieldString(record.Name);
+    editSSID->Text = hs20::FieldString(record.Ssid);
+    if (record.IsPSK == 1) {
+        editPassPhrase->Text = hs20::FieldString(record.PassPhrase);
+    } else {
+        editUserName->Text = hs20::FieldString(record.UserName);
+        editPassword->Text = hs20::FieldString(record.Password);
+        editRootCa->Text = hs20::FieldString(record.RootCa);
+    }
+    cBoxProfileType->ItemIndex = record.IsPSK == 1 ? 1 : 0;
+    cBoxEncrypyType->ItemIndex = ItemOf(hs20::FieldString(record.EncpType), kEncryption);
+    cBoxKeyMgmtType->ItemIndex = ItemOf(hs20::FieldString(record.KeyMgmtType), kKeyMgmt);
+}
+
+void TFrameHotSpotAddProfile::BeginModify()
+{
+    BtnSubmitProfile->Visible = true;
+    BtnCancelModify->Visible = true;
+    BtnAddProfile->Visible = false;
+}
+
+HS20_PROFILE TFrameHotSpotAddProfile::BuildRecord() const
+{
+    HS20_PROFILE p{};
+    p.IsPresent = 1;
+    p.IsPSK = cBoxProfileType->ItemIndex == 1 ? 1 : 0;
+    p.SsidLen = hs20::PutText(p.Ssid, editSSID->GetText());
+    p.UserNameLen = hs20::PutText(p.UserName, editUserName->GetText());
+    p.PasswordLen = hs20::PutText(p.Password, editPassword->GetText());
+    p.PassPhraseLen = hs20::PutText(p.PassPhrase, editPassPhrase->GetText());
+    hs20::PutText(p.RootCa, editRootCa->GetText());
+    hs20::PutText(p.Name, editProfName->GetText());
+    hs20::PutText(p.KeyMgmtType, kKeyMgmt[cBoxKeyMgmtType->ItemIndex == 1 ? 1 : 0]);
+    hs20::PutText(p.EncpType, kEncryption[cBoxEncrypyType->ItemIndex == 1 ? 1 : 0]);
+    return p;
+}

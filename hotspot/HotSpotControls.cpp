@@ -1,0 +1,95 @@
+#include "hotspot/HotSpotControls.h"
+
+namespace hs20ui {
+
+namespace {
+
+template <class TControlClass>
+TControlClass *Place(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
+                     int height)
+{
+    auto *control = new TControlClass(owner);
+    control->Name = name;
+    control->Parent = parent;
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
+} // namespace
+
+TLabel *NewCaption(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
+                   const std::string &caption)
+{
+    auto *label = Place<TLabel>(owner, parent, name, left, top, width, 15);
+    label->AutoSize = false;
+    label->Transparent = true;
+    label->Caption = caption;
+    return label;
+}
+
+TEdit *NewTextEdit(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
+                   int maxLength, bool secret)
+{
+    auto *edit = Place<TEdit>(owner, parent, name, left, top, width, 21);
+    edit->MaxLength = maxLength;
+    if (secret)
+        edit->PasswordChar = '*';
+    return edit;
+}
+
+TComboBox *NewChoice(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
+                     std::initializer_list<std::string> items)
+{
+    auto *box = Place<TComboBox>(owner, parent, name, left, top, width, 21);
+    box->Style = csDropDownList;
+    for (const std::string &item : items)
+        box->Items->Add(item);
+    box->ItemIndex = items.size() ? 0 : -1;
+    return box;
+}
+
+TButton *NewPush(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
+                 const std::string &caption)
+{
+    auto *button = Place<TButton>(owner, parent, name, left, top, width, 25);
+    button->Caption = caption;
+    return button;
+}
+
+TGroupBox *NewGroup(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width, int height,
+                    const std::string &caption)
+{
+    auto *group = Place<TGroupBox>(owner, parent, name, left, top, width, height);
+    group->Caption = caption;
+    return group;
+}
+
+TRadioButton *NewRadio(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
+                       const std::string &caption)
+{
+    auto *button = Place<TRadioButton>(owner, parent, name, left, top, width, 17);
+    button->Caption = caption;
+    return button;
+}
+
+TCheckBox *NewCheck(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
+                    const std::string &caption)
+{
+    auto *box = Place<TCheckBox>(owner, parent, name, left, top, width, 17);
+    box->Caption = caption;
+    return box;
+}
+
+void ShowRow(TControl *label, TControl *control, bool visible)
+{
+    label->Visible = visible;
+    control->Visible = visible;
+}
+
+void PlaceRow(TControl *label, TControl *control, int top)
+{
+    control->Top = top;
+    label->Top = top + 3;
+}
+
+} // namespace hs20ui

@@ -1,0 +1,32 @@
+#pragma once
+// Builders of the Hotspot 2.0 pages' controls, as their form files would
+// make them: owned by `owner`, placed on `parent`, named `name`.
+#include "platform/vcl/StdCtrls.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace hs20ui {
+
+TLabel *NewCaption(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
+                   const std::string &caption);
+// An edit of at most maxLength characters; masked with '*' when secret.
+TEdit *NewTextEdit(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
+                   int maxLength, bool secret = false);
+// A list of fixed items, the first selected.
+TComboBox *NewChoice(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
+                     std::initializer_list<std::string> items);
+TButton *NewPush(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
+                 const std::string &caption);
+TGroupBox *NewGroup(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width, int height,
+                    const std::string &caption);
+TRadioButton *NewRadio(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
+                       const std::string &caption);
+TCheckBox *NewCheck(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
+                    const std::string &caption);
+// Shows or hides a row: its label and its control.
+void ShowRow(TControl *label, TControl *control, bool visible);
+// Moves a row: the control to `top`, its label three pixels lower.
+void PlaceRow(TControl *label, TControl *control, int top);
+
+} // namespace hs20ui
