@@ -29,8 +29,8 @@ TFrameHotSpotAddProfile::TFrameHotSpotAddProfile(TComponent *AOwner) : TFrameBas
     lblProfName = NewCaption(this, this, "lblProfName", 20, 13, 125, UIStr(STR_HotSpot_PROFNAME));
     editProfName = NewTextEdit(this, this, "editProfName", 150, 10, 220, 64);
     lblTypeTxt = NewCaption(this, this, "lblTypeTxt", 20, 43, 125, UIStr(STR_HotSpot_TYPE));
-    cBoxProfileType = NewChoice(this, this, "cBoxProfileType", 150, 40, 220,
-                                {UIStr(STR_HotSpot_Enterprise), UIStr(STR_HotSpot_PSK)});
+    cBoxProfileType =
+        NewChoice(this, this, "cBoxProfileType", 150, 40, 220, {UIStr(STR_HotSpot_Enterprise), UIStr(STR_HotSpot_PSK)});
     cBoxProfileType->OnChange = Method(this, &TFrameHotSpotAddProfile::cBoxProfileTypeChange);
     lblSSIDTxt = NewCaption(this, this, "lblSSIDTxt", 20, 73, 125, UIStr(STR_HotSpot_SSID));
     editSSID = NewTextEdit(this, this, "editSSID", 150, 70, 220, 32);
@@ -38,8 +38,8 @@ TFrameHotSpotAddProfile::TFrameHotSpotAddProfile(TComponent *AOwner) : TFrameBas
     cBoxKeyMgmtType =
         NewChoice(this, this, "cBoxKeyMgmtType", 150, 100, 220, {UIStr(STR_HotSpot_WPA2), UIStr(STR_HotSpot_WPA)});
     lblEncrypyTypeTxt = NewCaption(this, this, "lblEncrypyTypeTxt", 20, 133, 125, UIStr(STR_HotSpot_ENCR));
-    cBoxEncrypyType = NewChoice(this, this, "cBoxEncrypyType", 150, 130, 220,
-                                {UIStr(STR_HotSpot_AES_CCMP), UIStr(STR_HotSpot_TKIP)});
+    cBoxEncrypyType =
+        NewChoice(this, this, "cBoxEncrypyType", 150, 130, 220, {UIStr(STR_HotSpot_AES_CCMP), UIStr(STR_HotSpot_TKIP)});
     lblUserNameTxt = NewCaption(this, this, "lblUserNameTxt", 20, 163, 125, UIStr(STR_HotSpot_USERNAME));
     editUserName = NewTextEdit(this, this, "editUserName", 150, 160, 220, 32);
     lblPasswordTxt = NewCaption(this, this, "lblPasswordTxt", 20, 193, 125, UIStr(STR_HotSpot_PASSWORD));
@@ -61,7 +61,8 @@ TFrameHotSpotAddProfile::TFrameHotSpotAddProfile(TComponent *AOwner) : TFrameBas
     ShowRow(lblPassPhraseTxt, editPassPhrase, false);
 }
 
-void TFrameHotSpotAddProfile::OnEnterPage(int) {}
+void TFrameHotSpotAddProfile::OnEnterPage(int)
+{}
 
 bool TFrameHotSpotAddProfile::OnLeavePage(int)
 {

@@ -5,8 +5,7 @@ namespace hs20ui {
 namespace {
 
 template <class TControlClass>
-TControlClass *Place(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
-                     int height)
+TControlClass *Place(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width, int height)
 {
     auto *control = new TControlClass(owner);
     control->Name = name;

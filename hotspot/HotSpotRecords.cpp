@@ -51,8 +51,7 @@ class SectionReader {
 public:
     SectionReader(const std::string &section, const char *path, std::string &why)
         : m_section(section), m_values(section.c_str(), path), m_why(why)
-    {
-    }
+    {}
 
     std::string Text(const char *key) const
     {
@@ -250,7 +249,8 @@ bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string
     }
     // A file the library wrote with no entries is empty; text without any
     // entry section is something else.
-    const bool blank = std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    const bool blank =
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
     if (!blank && !HasEntrySection(path.c_str())) {
         why = "no entry sections";
         return false;

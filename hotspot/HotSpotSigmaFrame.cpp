@@ -24,17 +24,22 @@ TFrameHotSpotSigma::TFrameHotSpotSigma(TComponent *AOwner) : TFrameBase(AOwner)
 
     grpBoxGroup1 = NewGroup(this, this, "grpBoxGroup1", 12, 52, 376, 138, "Group1");
     const std::pair<TCheckBox **, const char *> boxes[] = {
-        {&chBoxAnqpCapList, "ANQP_CAP_LIST"},     {&chBoxVenueNameInfo, "VENUE_NAME_INFO"},
-        {&chBoxRoamingConsList, "ROAMING_CONS_LIST"}, {&chBoxNaiRealmList, "NAI_REALM_LIST"},
-        {&chBox3gppNetworkInfo, "3GPP_NETWORK_INFO"}, {&chBoxDomainNameList, "DOMAIN_NAME_LIST"},
-        {&chBoxHsCapList, "HS_CAP_LIST"},         {&chBoxOpFriName, "OP_FRI_NAME"},
-        {&chBoxWanMetrics, "WAN_METRICS"},        {&chBoxNaiHomeRealm, "NAI_HOME_REALM"},
+        {&chBoxAnqpCapList, "ANQP_CAP_LIST"},
+        {&chBoxVenueNameInfo, "VENUE_NAME_INFO"},
+        {&chBoxRoamingConsList, "ROAMING_CONS_LIST"},
+        {&chBoxNaiRealmList, "NAI_REALM_LIST"},
+        {&chBox3gppNetworkInfo, "3GPP_NETWORK_INFO"},
+        {&chBoxDomainNameList, "DOMAIN_NAME_LIST"},
+        {&chBoxHsCapList, "HS_CAP_LIST"},
+        {&chBoxOpFriName, "OP_FRI_NAME"},
+        {&chBoxWanMetrics, "WAN_METRICS"},
+        {&chBoxNaiHomeRealm, "NAI_HOME_REALM"},
         {&chBoxOpClass, "OP_CLASS"},
     };
-    static const char *const kNames[] = {"chBoxAnqpCapList",   "chBoxVenueNameInfo",  "chBoxRoamingConsList",
-                                         "chBoxNaiRealmList",  "chBox3gppNetworkInfo", "chBoxDomainNameList",
-                                         "chBoxHsCapList",     "chBoxOpFriName",       "chBoxWanMetrics",
-                                         "chBoxNaiHomeRealm",  "chBoxOpClass"};
+    static const char *const kNames[] = {"chBoxAnqpCapList",  "chBoxVenueNameInfo",   "chBoxRoamingConsList",
+                                         "chBoxNaiRealmList", "chBox3gppNetworkInfo", "chBoxDomainNameList",
+                                         "chBoxHsCapList",    "chBoxOpFriName",       "chBoxWanMetrics",
+                                         "chBoxNaiHomeRealm", "chBoxOpClass"};
     for (size_t i = 0; i < std::size(boxes); ++i)
         *boxes[i].first = NewCheck(this, grpBoxGroup1, kNames[i], i % 2 ? 190 : 14, 18 + 19 * static_cast<int>(i / 2),
                                    170, boxes[i].second);
@@ -115,10 +120,10 @@ void TFrameHotSpotSigma::BtnSendClick(TObject *Sender)
 {
     if (rBtnGroup1->Enabled && rBtnGroup1->Checked) {
         const std::pair<TCheckBox *, ULONG> bits[] = {
-            {chBoxAnqpCapList, 0x00000001},   {chBoxVenueNameInfo, 0x00000002}, {chBoxRoamingConsList, 0x00000008},
-            {chBoxNaiRealmList, 0x00000020},  {chBox3gppNetworkInfo, 0x00000040}, {chBoxDomainNameList, 0x00000080},
-            {chBoxHsCapList, 0x00010000},     {chBoxOpFriName, 0x00020000},     {chBoxWanMetrics, 0x00040000},
-            {chBoxNaiHomeRealm, 0x00100000},  {chBoxOpClass, 0x00200000},
+            {chBoxAnqpCapList, 0x00000001},  {chBoxVenueNameInfo, 0x00000002},   {chBoxRoamingConsList, 0x00000008},
+            {chBoxNaiRealmList, 0x00000020}, {chBox3gppNetworkInfo, 0x00000040}, {chBoxDomainNameList, 0x00000080},
+            {chBoxHsCapList, 0x00010000},    {chBoxOpFriName, 0x00020000},       {chBoxWanMetrics, 0x00040000},
+            {chBoxNaiHomeRealm, 0x00100000}, {chBoxOpClass, 0x00200000},
         };
         m_Request = {};
         m_Request.Kind = 0;

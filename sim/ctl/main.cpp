@@ -234,7 +234,7 @@ int main(int argc, char **argv)
     const std::string cmd = argv[at];
     static const char *const kCommands[] = {
         "status",  "link",   "adapter", "plug",     "unplug",   "ap",     "radio",   "callback", "message", "wps",
-        "suspend", "resume", "session", "scenario", "enrollee", "softap", "station", "p2p",      "wfd", "hs20"};
+        "suspend", "resume", "session", "scenario", "enrollee", "softap", "station", "p2p",      "wfd",     "hs20"};
     if (cmd == "post")
         return Post(argc - at - 1, argv + at + 1);
     if (cmd == "event")

@@ -254,8 +254,8 @@ public:
         radio::RadioState radio; // what the driver keeps of the radio settings (RadioModel.cpp)
         SoftApState softAp;      // the soft access point and the stations around it (SoftAp.h)
         P2pState p2p;
-        WfdState wfd; // Wi-Fi Display devices, TDLS links and events (Wfd.h)
-        Hs20State hs20;          // HS20.dll's lists and selection (Hotspot.h)
+        WfdState wfd;   // Wi-Fi Display devices, TDLS links and events (Wfd.h)
+        Hs20State hs20; // HS20.dll's lists and selection (Hotspot.h)
     };
 
     // Holds the world's lock for its life.

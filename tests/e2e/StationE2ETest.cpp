@@ -100,8 +100,7 @@ protected:
 
     bool WaitForLink(const std::string &text, std::chrono::milliseconds timeout)
     {
-        return testsupport::WaitUntil([&] { return Link().find(text) != std::string::npos; }, timeout,
-                                      {.poll = 100ms});
+        return testsupport::WaitUntil([&] { return Link().find(text) != std::string::npos; }, timeout, {.poll = 100ms});
     }
 
     std::string Journal() const { return ReadFile(folder.Journal()); }
@@ -151,8 +150,7 @@ TEST_P(E2EStationActive, TheActiveProfileConnectsAtStartWithItsSecurity)
     PostExit(program);
 }
 
-INSTANTIATE_TEST_SUITE_P(SecurityKinds, E2EStationActive, ::testing::ValuesIn(kActiveCases),
-                         testsupport::CaseName{});
+INSTANTIATE_TEST_SUITE_P(SecurityKinds, E2EStationActive, ::testing::ValuesIn(kActiveCases), testsupport::CaseName{});
 
 TEST_F(E2EStation, AWrongKeyEndsDisconnected)
 {
