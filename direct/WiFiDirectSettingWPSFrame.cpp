@@ -14,12 +14,12 @@
 
 namespace {
 
-TRadioButton *NewRadio(TFrameBase *page, const char *name, int left, int top)
+TRadioButton *NewRadio(TFrameBase *page, const char *name, int left, int top, int width = 170)
 {
     auto *radio = new TRadioButton(page);
     radio->Name = name;
     radio->Parent = page;
-    radio->SetBounds(left, top, 170, 20);
+    radio->SetBounds(left, top, width, 20);
     return radio;
 }
 
@@ -29,8 +29,9 @@ TFrameWiFiDirectSettingWPS::TFrameWiFiDirectSettingWPS(TComponent *AOwner) : TFr
 {
     lblWPSMethodText = NewTransparentLabel(this, this, "lblWPSMethodText", 20, 8, 160, 16);
     rBtnPBC = NewRadio(this, "rBtnPBC", 30, 28);
-    rBtnPIN_RegSpec = NewRadio(this, "rBtnPIN_RegSpec", 30, 50);
-    rBtnPIN_UserSpec = NewRadio(this, "rBtnPIN_UserSpec", 30, 72);
+    // The rows below the first have the page's width to themselves.
+    rBtnPIN_RegSpec = NewRadio(this, "rBtnPIN_RegSpec", 30, 50, 300);
+    rBtnPIN_UserSpec = NewRadio(this, "rBtnPIN_UserSpec", 30, 72, 300);
     rBtnPIN_Default = NewRadio(this, "rBtnPIN_Default", 210, 28);
     lblPinCodeText = NewTransparentLabel(this, this, "lblPinCodeText", 20, 100, 100, 16);
     editPinCode = NewEdit(this, "editPinCode", 130, 96, 120);
