@@ -106,11 +106,11 @@ bool Settle(Record &r)
     return true;
 }
 
-std::optional<QnServiceSpec> FindSpec(const char *name)
+std::optional<QnServiceConf> FindServiceConf(const char *name)
 {
     if (!name || !*name)
         return std::nullopt;
-    for (QnServiceSpec &s : qnw32::ProviderServices())
+    for (QnServiceConf &s : qnw32::ProviderServices())
         if (qnw32::EqualsFolded(s.name, name))
             return s;
     return std::nullopt;
@@ -122,7 +122,7 @@ void Notify(const std::string &name, const Record &r)
         p->ServiceChanged(name, r.state, r.start);
 }
 
-void SeedOne(const QnServiceSpec &conf)
+void SeedOne(const QnServiceConf &conf)
 {
     Record r;
     if (LoadRecord(conf.name, r))
@@ -262,11 +262,11 @@ void Begin(const std::string &name, Record r, DWORD pending, DWORD pendingMs, SE
 
 namespace qnw32 {
 
-void SeedServiceKeys(const std::vector<QnServiceSpec> &services)
+void SeedServiceKeys(const std::vector<QnServiceConf> &services)
 {
     std::lock_guard<std::mutex> lock(StoreMutex());
     QnRegBatch batch; // the whole table in one write
-    for (const QnServiceSpec &s : services)
+    for (const QnServiceConf &s : services)
         SeedOne(s);
 }
 
@@ -305,7 +305,7 @@ SC_HANDLE OpenServiceA(SC_HANDLE manager, const char *serviceName, DWORD desired
         SetLastError(ERROR_INVALID_NAME);
         return nullptr;
     }
-    std::optional<QnServiceSpec> conf = FindSpec(serviceName);
+    std::optional<QnServiceConf> conf = FindServiceConf(serviceName);
     if (!conf) {
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
         return nullptr;
@@ -341,7 +341,7 @@ BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::optional<QnServiceSpec> conf = FindSpec(e.name.c_str());
+    std::optional<QnServiceConf> conf = FindServiceConf(e.name.c_str());
     Record r;
     if (!conf) {
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
@@ -388,7 +388,7 @@ BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status)
                                                            : 0;
     if (!ServiceOf(service, right, e))
         return FALSE;
-    std::optional<QnServiceSpec> conf = FindSpec(e.name.c_str());
+    std::optional<QnServiceConf> conf = FindServiceConf(e.name.c_str());
     Record r;
     if (!conf || !Current(e.name, r)) {
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
@@ -423,7 +423,7 @@ BOOL StartServiceA(SC_HANDLE service, DWORD, const char **)
     HandleEntry e;
     if (!ServiceOf(service, SERVICE_START, e))
         return FALSE;
-    std::optional<QnServiceSpec> conf = FindSpec(e.name.c_str());
+    std::optional<QnServiceConf> conf = FindServiceConf(e.name.c_str());
     Record r;
     if (!conf || !Current(e.name, r)) {
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);

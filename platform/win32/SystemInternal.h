@@ -12,10 +12,10 @@ namespace qnw32 {
 
 // The registered provider's answers, or those of a machine without one.
 std::vector<QnNetAdapter> ProviderAdapters();
-std::vector<QnServiceSpec> ProviderServices();
+std::vector<QnServiceConf> ProviderServices();
 
 // Services.cpp: writes the keys of installed services that have none yet.
-void SeedServiceKeys(const std::vector<QnServiceSpec> &services);
+void SeedServiceKeys(const std::vector<QnServiceConf> &services);
 
 // Registry helpers over the public calls.
 bool RegSetString(HKEY key, const char *name, std::string_view value);

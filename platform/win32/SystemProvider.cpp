@@ -128,7 +128,7 @@ void WriteWzcKeys(const std::vector<QnNetAdapter> &adapters)
 void Refresh()
 {
     std::vector<QnNetAdapter> adapters = qnw32::ProviderAdapters();
-    std::vector<QnServiceSpec> services = qnw32::ProviderServices();
+    std::vector<QnServiceConf> services = qnw32::ProviderServices();
     std::lock_guard<std::mutex> lock(SeedMutex());
     {
         QnRegBatch batch; // the keys of all adapters in one write
@@ -141,17 +141,17 @@ void Refresh()
 
 } // namespace
 
-std::vector<QnServiceSpec> ISystemProvider::Services()
+std::vector<QnServiceConf> ISystemProvider::Services()
 {
     return QnDefaultServices();
 }
 
-std::vector<QnServiceSpec> QnDefaultServices()
+std::vector<QnServiceConf> QnDefaultServices()
 {
     std::string ini = QnExeDir() + "QnMediaServer.ini";
     char name[256] = {};
     GetPrivateProfileStringA("Service", "ServiceName", "QnMediaServer", name, sizeof name, ini.c_str());
-    std::vector<QnServiceSpec> out;
+    std::vector<QnServiceConf> out;
     out.push_back({"Wlansvc", SERVICE_AUTO_START, SERVICE_RUNNING, false, false, 200});
     out.push_back({"WZCSVC", SERVICE_DEMAND_START, SERVICE_STOPPED, false, false, 200});
     if (name[0])
@@ -205,7 +205,7 @@ std::vector<QnNetAdapter> ProviderAdapters()
     return p ? p->Adapters() : std::vector<QnNetAdapter>{};
 }
 
-std::vector<QnServiceSpec> ProviderServices()
+std::vector<QnServiceConf> ProviderServices()
 {
     ISystemProvider *p = g_provider.load();
     return p ? p->Services() : QnDefaultServices();

@@ -91,7 +91,7 @@ constexpr DWORD SERVICE_DISABLED = 4;
 // A service the simulated machine has installed. Its start type and state
 // persist in the registry store, under kQnServicesKey\<name>; these values
 // only seed a service that has no key there yet.
-struct QnServiceSpec {
+struct QnServiceConf {
     std::string name;                       // matched without regard to letter case
     DWORD startType = SERVICE_DEMAND_START; // seed
     DWORD state = SERVICE_STOPPED;          // seed: SERVICE_STOPPED or SERVICE_RUNNING
@@ -117,7 +117,7 @@ public:
 
     // The installed services. A name missing here is not installed, whatever
     // the registry store holds for it.
-    virtual std::vector<QnServiceSpec> Services();
+    virtual std::vector<QnServiceConf> Services();
 
     // Called after a service's state or start type changed (also when a
     // pending state settled); from any thread.
@@ -144,7 +144,7 @@ public:
 // "Wlansvc" (automatic, running), "WZCSVC" (on demand, stopped) and the
 // media server named by [Service] ServiceName of QnMediaServer.ini beside the
 // executable, default "QnMediaServer" (on demand, stopped).
-std::vector<QnServiceSpec> QnDefaultServices();
+std::vector<QnServiceConf> QnDefaultServices();
 
 // Registers the provider (null: none). The object must outlive its
 // registration. Registering writes the adapters' network-connection and

@@ -570,13 +570,13 @@ void AppendAdapters(const World::State &s, std::vector<QnNetAdapter> &out)
     }
 }
 
-QnServiceSpec SharingService()
+QnServiceConf SharingService()
 {
-    QnServiceSpec spec;
-    spec.name = kSharingService;
-    spec.startType = SERVICE_DEMAND_START;
-    spec.state = SERVICE_STOPPED;
-    return spec;
+    QnServiceConf service;
+    service.name = kSharingService;
+    service.startType = SERVICE_DEMAND_START;
+    service.state = SERVICE_STOPPED;
+    return service;
 }
 
 std::string Command(World &world, World::State &s, const std::vector<std::string> &a)

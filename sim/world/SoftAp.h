@@ -76,7 +76,7 @@ bool FillVirtualPort(World &world, World::State &s, ADAPTER_INFO &info);
 // The virtual ports and the other adapters, for the system's adapter list.
 void AppendAdapters(const World::State &s, std::vector<QnNetAdapter> &out);
 // The system's sharing service besides the default ones.
-QnServiceSpec SharingService();
+QnServiceConf SharingService();
 
 // qnsimctl: "softap" and "station list|join|leave|wrongkey NAME".
 std::string Command(World &world, World::State &s, const std::vector<std::string> &args);

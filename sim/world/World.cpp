@@ -426,9 +426,9 @@ std::vector<QnNetAdapter> World::Adapters()
     return out;
 }
 
-std::vector<QnServiceSpec> World::Services()
+std::vector<QnServiceConf> World::Services()
 {
-    std::vector<QnServiceSpec> services = QnDefaultServices();
+    std::vector<QnServiceConf> services = QnDefaultServices();
     services.push_back(softap::SharingService());
     return services;
 }

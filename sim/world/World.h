@@ -375,7 +375,7 @@ public:
     std::vector<QnNetAdapter> Adapters() override;
     bool InternetReachable() override;
     std::vector<QnArpEntry> ArpTable() override;
-    std::vector<QnServiceSpec> Services() override;
+    std::vector<QnServiceConf> Services() override;
     DWORD ActiveConsoleSessionId() override;
     std::string LocalAddress() override;
     std::vector<QnDisplayMode> DisplayModes() override;

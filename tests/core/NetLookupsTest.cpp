@@ -23,10 +23,10 @@ constexpr const char *kLan = "{1B2C3D4E-0000-4000-8000-00000000000D}";
 class Machine : public ISystemProvider {
 public:
     std::vector<QnNetAdapter> adapters;
-    std::vector<QnServiceSpec> services;
+    std::vector<QnServiceConf> services;
     bool scm = true;
     std::vector<QnNetAdapter> Adapters() override { return adapters; }
-    std::vector<QnServiceSpec> Services() override { return services; }
+    std::vector<QnServiceConf> Services() override { return services; }
     bool ServiceManagerAvailable() override { return scm; }
 };
 

@@ -25,7 +25,7 @@ class TestProvider : public ISystemProvider {
 public:
     std::vector<QnNetAdapter> adapters;
     std::vector<QnArpEntry> arp;
-    std::vector<QnServiceSpec> services = QnDefaultServices();
+    std::vector<QnServiceConf> services = QnDefaultServices();
     bool internet = false;
     bool scmAvailable = true;
     DWORD console = 1;
@@ -34,7 +34,7 @@ public:
     bool InternetReachable() override { return internet; }
     std::vector<QnArpEntry> ArpTable() override { return arp; }
     bool ServiceManagerAvailable() override { return scmAvailable; }
-    std::vector<QnServiceSpec> Services() override { return services; }
+    std::vector<QnServiceConf> Services() override { return services; }
     DWORD ActiveConsoleSessionId() override { return console; }
     void ServiceChanged(const std::string &name, DWORD state, DWORD startType) override
     {
