@@ -3,6 +3,7 @@
 #include "platform/win32/Sockets.h"
 #include "sdk/WdpLibs.h"
 #include "sim/wdp/Exports.h"
+#include "sim/wdp/LibraryObject.h"
 #include "sim/wdp/Media.h"
 #include "sim/world/Journal.h"
 #include "sim/world/World.h"
@@ -30,10 +31,11 @@ struct Capture {
     wdp::MediaSender sender;
 };
 
+wdp::LibraryObject<Capture> g_capture;
+
 Capture &C()
 {
-    static Capture *capture = new Capture; // stopped by the unload hook
-    return *capture;
+    return g_capture.Get();
 }
 
 std::string N(long long v)
@@ -91,7 +93,9 @@ int Set(const char *name, const std::string &args, F apply)
 
 __attribute__((destructor)) void UnloadLibrary()
 {
-    C().sender.Stop();
+    if (Capture *c = g_capture.Existing())
+        c->sender.Stop();
+    g_capture.Delete();
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -84,6 +86,15 @@ struct Pipeline {
 };
 
 } // namespace
+
+// GLib and GStreamer are set up once per process (types, quarks, the plug-in
+// registry) and cannot be set up again: they stay loaded when the stand-in
+// library that brought them in is freed.
+__attribute__((constructor)) static void KeepMediaLibrariesLoaded()
+{
+    for (const char *name : {"libglib-2.0.so.0", "libgobject-2.0.so.0", "libgstreamer-1.0.so.0"})
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 bool EnsureGstreamer()
 {

@@ -4,6 +4,7 @@
 #include "platform/win32/Sockets.h"
 #include "sdk/WdpLibs.h"
 #include "sim/wdp/Exports.h"
+#include "sim/wdp/LibraryObject.h"
 #include "sim/wdp/Media.h"
 #include "sim/wdp/Net.h"
 #include "sim/world/Journal.h"
@@ -56,10 +57,11 @@ struct Player {
     std::deque<Cmd> commands;
 };
 
+wdp::LibraryObject<Player> g_player;
+
 Player &P()
 {
-    static Player *player = new Player; // stopped by the unload hook
-    return *player;
+    return g_player.Get();
 }
 
 std::string N(long long v)
@@ -476,8 +478,11 @@ int Set(const char *name, const std::string &args, F apply)
 
 __attribute__((destructor)) void UnloadLibrary()
 {
+    if (!g_player.Existing())
+        return;
     Post(Cmd::Stop);
     JoinClient();
+    g_player.Delete();
 }
 
 } // namespace

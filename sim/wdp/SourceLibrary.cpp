@@ -3,11 +3,13 @@
 // program's call-back.
 #include "sdk/WdpLibs.h"
 #include "sim/wdp/Exports.h"
+#include "sim/wdp/LibraryObject.h"
 #include "sim/wdp/Negotiate.h"
 #include "sim/wdp/Net.h"
 #include "sim/world/Journal.h"
 #include "sim/world/World.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -73,14 +75,16 @@ struct Server {
     wdp::Waker acceptWaker;
     std::thread acceptThread;
     bool started = false;
+    std::atomic<bool> threadLeftRunning{false}; // a session thread was let go by a stop
     std::vector<std::shared_ptr<Session>> sessions;
     Offer offer;
 };
 
+wdp::LibraryObject<Server> g_server;
+
 Server &S()
 {
-    static Server *server = new Server; // outlives every thread: the unload hook stops them first
-    return *server;
+    return g_server.Get();
 }
 
 void Raise(int code, const char *text = nullptr, void *data = nullptr)
@@ -534,6 +538,7 @@ bool StopAll(std::chrono::milliseconds wait)
             allEnded = false;
             lock.unlock();
             s->thread.detach();
+            S().threadLeftRunning = true;
             continue;
         }
         lock.unlock();
@@ -552,7 +557,10 @@ int ReadInt(const void *data, int fallback)
 
 __attribute__((destructor)) void UnloadLibrary()
 {
-    StopAll(std::chrono::seconds(5));
+    // A session thread that did not end in time still holds the server:
+    // it is left to the process's end rather than freed under the thread.
+    if (g_server.Existing() && StopAll(std::chrono::seconds(5)) && !S().threadLeftRunning)
+        g_server.Delete();
 }
 
 } // namespace

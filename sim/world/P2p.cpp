@@ -15,7 +15,6 @@ namespace sim::p2p {
 
 namespace {
 
-constexpr std::array<BYTE, 4> kOwnerAddress{127, 0, 49, 1};
 // Discovery goes on this many DiscoverMs after a scan request.
 constexpr ULONG kDiscoverSteps = 40;
 // WSC configuration methods.
@@ -321,9 +320,21 @@ void StartDiscovery(World &w, State &s)
 
 // ---- groups ----
 
-std::array<BYTE, 4> NextClientAddress(P2pGroup &g)
+// The addresses of the scenario's group network: the owner .1, clients .10 and up.
+std::array<BYTE, 4> GroupAddress(const State &s, unsigned host)
 {
-    return {127, 0, 49, static_cast<BYTE>(std::min(g.nextHost++, 254u))};
+    const std::array<int, 3> &n = s.sc.p2p.subnet;
+    return {static_cast<BYTE>(n[0]), static_cast<BYTE>(n[1]), static_cast<BYTE>(n[2]), static_cast<BYTE>(host)};
+}
+
+std::array<BYTE, 4> OwnerAddress(const State &s)
+{
+    return GroupAddress(s, 1);
+}
+
+std::array<BYTE, 4> NextClientAddress(const State &s, P2pGroup &g)
+{
+    return GroupAddress(s, std::min(g.nextHost++, 254u));
 }
 
 void EndGroup(State &s)
@@ -381,7 +392,7 @@ void GiveAddresses(State &s)
         return;
     for (const std::string &m : g.members)
         if (!g.addresses.count(m))
-            g.addresses[m] = NextClientAddress(g);
+            g.addresses[m] = NextClientAddress(s, g);
 }
 
 std::string PeerGroupSsid(const P2pPeerConf &c)
@@ -655,7 +666,7 @@ int StartAutonomous(World &w, State &s, const WIFIDIRECT_WPSE_PROFILE &r)
     g.key = TextField(r.Key, r.KeyLength, 64);
     if (g.key.empty())
         g.key = DefaultKey(s);
-    g.ip = kOwnerAddress;
+    g.ip = OwnerAddress(s);
     g.addressed = true;
     w.Schedule(s.sc.timing.groupMs, [&w] {
         auto locked = w.Lock();
@@ -719,7 +730,7 @@ void Join(World &w, unsigned run)
             g.role = P2pRole::Owner;
             g.ssid = c.ssid;
             g.key = c.key;
-            g.ip = kOwnerAddress;
+            g.ip = OwnerAddress(*s);
             g.addressed = true;
         }
         if (std::find(g.members.begin(), g.members.end(), c.peer) == g.members.end())
@@ -733,13 +744,13 @@ void Join(World &w, unsigned run)
         g.owner = c.peer;
         g.ssid = c.ssid;
         g.key = c.key;
-        g.addresses[c.peer] = kOwnerAddress;
+        g.addresses[c.peer] = OwnerAddress(*s);
         for (const std::string &m : peer->conf.members)
             if (const P2pPeerState *member = FindPeer(*s, m); member && member->conf.present) {
                 g.members.push_back(m);
-                g.addresses[m] = NextClientAddress(g);
+                g.addresses[m] = NextClientAddress(*s, g);
             }
-        g.ip = NextClientAddress(g);
+        g.ip = NextClientAddress(*s, g);
         g.addressed = true;
     }
     c = IdleConnect(c.run);
@@ -1074,7 +1085,7 @@ int GetAddress(State &s, WIFIDIRECT_IP_INFO &info)
     if (g.role == P2pRole::None || !g.addressed)
         return QNWL_ERROR_WIFIDIRECT_NO_IP;
     std::memcpy(info.IpAddress, g.ip.data(), 4);
-    std::memcpy(info.DhcpServer, kOwnerAddress.data(), 4);
+    std::memcpy(info.DhcpServer, OwnerAddress(s).data(), 4);
     return QNWL_ERROR_SUCCESS;
 }
 

@@ -1042,6 +1042,8 @@ void ApplyP2pDeviceKey(P2pDeviceConf &d, const Entry &e)
         d.configMethod = static_cast<int>(r.Int(0, 7));
     else if (k == "tiebreaker")
         d.tieBreaker = r.Bool();
+    else if (k == "subnet")
+        d.subnet = ParseSubnet(e, true);
     else
         Fail(e.line, "unknown key \"" + e.key + "\" of [P2P]");
 }

@@ -132,7 +132,9 @@
 //                VendorSSID (the group SSID suffix, at most 32 bytes),
 //                ConfigMethod (1: the 3-bit code of the control record),
 //                TieBreaker (0: the tie-breaker bit of the first
-//                negotiation; it toggles with every negotiation)
+//                negotiation; it toggles with every negotiation),
+//                Subnet (127.0.49: the network of its groups, 127.x.y only;
+//                the owner is .1, clients .10 and up)
 //   [P2P.<name>] one Wi-Fi Direct peer (sim/world/P2p.h tells how it acts):
 //                Name (the device name, the section's name by default, at
 //                most 32 bytes), MAC (its device address), Type (primary
@@ -378,6 +380,7 @@ struct P2pDeviceConf {
     std::string vendorSsid;
     int configMethod = 1;
     bool tieBreaker = false;
+    std::array<int, 3> subnet{127, 0, 49};
 };
 
 // A Wi-Fi Display device.

@@ -22,6 +22,11 @@ std::string MacString(const std::array<BYTE, 6> &mac)
     return text;
 }
 
+std::string DottedText(const std::array<BYTE, 4> &a)
+{
+    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
+}
+
 const char *RoleName(int role)
 {
     static const char *const names[] = {"Source", "P-Sink", "S-Sink", "Dual"};
@@ -353,9 +358,7 @@ bool GroupMemberAddress(State &s, const BYTE *mac, std::string &ip)
         const auto at = g.addresses.find(member);
         if (!p || at == g.addresses.end() || std::memcmp(p->conf.mac.data(), mac, 6) != 0)
             continue;
-        const std::array<BYTE, 4> &a = at->second;
-        ip =
-            std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
+        ip = DottedText(at->second);
         return true;
     }
     return false;
@@ -365,10 +368,11 @@ void GroupNeighbours(State &s, std::vector<QnArpEntry> &rows)
 {
     const P2pGroup &g = s.p2p.group;
     const P2pPeerState *owner = g.role == P2pRole::Client && g.addressed ? P2pPeer(s, g.owner) : nullptr;
-    if (!owner)
+    const auto at = g.addresses.find(g.owner);
+    if (!owner || at == g.addresses.end())
         return;
     QnArpEntry e;
-    e.address = "127.0.49.1";
+    e.address = DottedText(at->second);
     std::memcpy(e.mac, owner->conf.mac.data(), 6);
     rows.push_back(e);
 }

@@ -16,9 +16,13 @@ struct RunOptions {
     // Runs between polls while the program runs, for an event loop that must
     // go on serving (the program may wait on this process's answer).
     std::function<void()> whileWaiting;
+    // "NAME=VALUE" entries set over this process's environment (a helper
+    // that stands for another machine gets its own scenario and journal).
+    std::vector<std::string> environment;
 };
 
-// argv[0] is the program's path; the environment is this process's. Its exit
+// argv[0] is the program's path; the environment is this process's with
+// options.environment over it. Its exit
 // code, or -1 when it could not start, was ended by a signal or timed out.
 int RunProgram(const std::vector<std::string> &argv, const RunOptions &options = {});
 

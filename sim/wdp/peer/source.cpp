@@ -1,0 +1,202 @@
+// qnwfdsource: a simulated Wi-Fi Display source device. Runs the protocol
+// and capture stand-ins (QnWDPAPI.dll, WFDSource.dll beside it) as a source
+// device of the simulated world would: its RTSP server waits for a sink,
+// sets each sink's session up, sends its picture (the test pattern where
+// there is no display) while the sink plays, and ends when the session
+// ends. Its own address is the scenario's [WiFiDisplay] Address; the
+// server listens on LISTEN-IP (that address when "0.0.0.0").
+//
+//   qnwfdsource [LISTEN-IP [PORT]] [--seconds N]
+// Prints what the session does; exit 0 when a session played and ended.
+#include "platform/win32/Module.h"
+#include "sdk/WdpLibs.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Libraries {
+#define QNWDP_FN(ret, name, params) PFN_##name name = nullptr;
+#define WFD_FN(ret, name, params)   PFN_##name name = nullptr;
+#define STREAM_FN(ret, name, params)
+#include "sdk/WdpLibFunctions.inc"
+#undef QNWDP_FN
+#undef WFD_FN
+#undef STREAM_FN
+};
+
+Libraries g_lib;
+
+// The call-backs arrive on the library's threads; the main loop acts on them.
+struct Event {
+    int code;
+    std::string client;
+    WDP_RTP_PORTS ports{};
+};
+
+std::mutex g_mutex;
+std::deque<Event> g_events;
+std::string g_client; // under g_mutex: the sink that connected last
+
+void Callback(int code, const char *text, void *, void *data)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Event e{code, {}, {}};
+    if (code == QNWDP_CB_CLIENT_CONNECTED && text)
+        g_client = std::string(text, strnlen(text, 64));
+    e.client = g_client;
+    if (code == QNWDP_CB_M7_RESPONSE && data)
+        std::memcpy(&e.ports, data, sizeof e.ports);
+    if (code == QNWDP_CB_M10_RESPONSE && data) {
+        int standby = 0;
+        std::memcpy(&standby, data, sizeof standby);
+        if (standby)
+            return;
+    }
+    g_events.push_back(e);
+}
+
+bool Bind(HMODULE protocol, HMODULE capture)
+{
+    const struct {
+        HMODULE lib;
+        const char *name;
+        FARPROC *slot;
+    } slots[] = {
+#define QNWDP_FN(ret, name, params) {protocol, #name, reinterpret_cast<FARPROC *>(&g_lib.name)},
+#define WFD_FN(ret, name, params)   {capture, #name, reinterpret_cast<FARPROC *>(&g_lib.name)},
+#define STREAM_FN(ret, name, params)
+#include "sdk/WdpLibFunctions.inc"
+#undef QNWDP_FN
+#undef WFD_FN
+#undef STREAM_FN
+    };
+    for (const auto &s : slots)
+        if (!(*s.slot = GetProcAddress(s.lib, s.name))) {
+            std::fprintf(stderr, "qnwfdsource: %s is missing\n", s.name);
+            return false;
+        }
+    return true;
+}
+
+void Say(const char *text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+// Sends the test pattern (or the screen) to the sink's RTP port.
+void StartSending(const Event &e)
+{
+    const int port = e.ports.iPort0 ? e.ports.iPort0 : e.ports.iPort1;
+    const int local = e.ports.iPort0 ? WFD_SOURCE_RTP_PORT0 : WFD_SOURCE_RTP_PORT1;
+    const std::u16string sink(e.client.begin(), e.client.end());
+    g_lib.WFD_SetVideoCodecParameter(66, 31);
+    g_lib.WFD_SetFPS(30);
+    g_lib.WFD_SetCaptureResolution(640, 480);
+    g_lib.WFD_SetIPInfo(local, port, sink.c_str());
+    g_lib.WFD_StartMpegtsCapture(e.ports.iPort0 ? WFD_STREAM_PORT0 : WFD_STREAM_PORT1, 0, 0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string listen = "0.0.0.0";
+    int port = QNWDP_RTSP_PORT;
+    int seconds = 3600;
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
+            seconds = std::atoi(argv[++i]);
+        else if (positional++ == 0)
+            listen = argv[i];
+        else
+            port = std::atoi(argv[i]);
+    }
+    HMODULE protocol = LoadLibraryA("QnWDPAPI.dll");
+    HMODULE capture = LoadLibraryA("WFDSource.dll");
+    if (!protocol || !capture) {
+        std::fprintf(stderr, "qnwfdsource: no QnWDPAPI.dll or WFDSource.dll beside the program\n");
+        return 1;
+    }
+    if (!Bind(protocol, capture))
+        return 1;
+
+    g_lib.QNWDP_Init(&Callback, 0);
+    g_lib.WFD_LibraryInit(nullptr);
+    const int started = g_lib.QNWDP_StartOrStopRTSPServer(1, listen.c_str(), port);
+    if (started != QNWDP_OK) {
+        std::fprintf(stderr, "qnwfdsource: the RTSP server does not start on %s:%d (%d)\n", listen.c_str(), port,
+                     started);
+        return 1;
+    }
+    int width = 640, height = 480;
+    g_lib.QNWDP_DoWork(nullptr, WORK_SET_SCREEN_WIDTH, &width);
+    g_lib.QNWDP_DoWork(nullptr, WORK_SET_SCREEN_HEIGHT, &height);
+    g_lib.QNWDP_DoWork(nullptr, WORK_SCREEN_SIZE_DONE, nullptr);
+    g_lib.QNWDP_DoWork(nullptr, WORK_SET_NOTSUPPORT_UIBC, nullptr);
+    g_lib.QNWDP_DoWork(nullptr, WORK_SETTINGS_DONE, nullptr);
+    Say("Listening");
+
+    bool played = false;
+    bool ended = false;
+    auto keepAlive = std::chrono::steady_clock::now();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!ended && std::chrono::steady_clock::now() < end) {
+        std::deque<Event> events;
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            events.swap(g_events);
+        }
+        for (const Event &e : events) {
+            switch (e.code) {
+            case QNWDP_CB_CLIENT_CONNECTED:
+                Say("Connected");
+                g_lib.QNWDP_StartSessionSetup(e.client.c_str());
+                break;
+            case QNWDP_CB_M7_RESPONSE:
+                Say("Playing");
+                played = true;
+                StartSending(e);
+                keepAlive = std::chrono::steady_clock::now();
+                break;
+            case QNWDP_CB_M10_RESPONSE:
+                Say("Paused");
+                g_lib.WFD_StopCapture();
+                break;
+            case QNWDP_CB_M9_RESPONSE:
+            case QNWDP_CB_CLIENT_CLOSED:
+                Say("Ended");
+                ended = true;
+                break;
+            default: break;
+            }
+        }
+        // The sink's keep-alive time-out is a minute: ask well before it.
+        if (played && std::chrono::steady_clock::now() - keepAlive > std::chrono::seconds(30)) {
+            std::string client;
+            {
+                std::lock_guard<std::mutex> lock(g_mutex);
+                client = g_client;
+            }
+            g_lib.QNWDP_DoWork(client.c_str(), WORK_KEEPALIVE, nullptr);
+            keepAlive = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    g_lib.WFD_StopCapture();
+    g_lib.QNWDP_StartOrStopRTSPServer(0, listen.c_str(), port);
+    g_lib.WFD_LibraryDestroy();
+    FreeLibrary(capture);
+    FreeLibrary(protocol);
+    return played && ended ? 0 : 1;
+}
