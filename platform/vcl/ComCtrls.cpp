@@ -271,7 +271,18 @@ TListView::TListView(TComponent *AOwner)
     FWidth = 250;
     FHeight = 150;
     SetTabStop(true);
-    AttachWidget(vclqt::NewListView(this));
+}
+
+QWidget *TListView::CreateWidget()
+{
+    return vclqt::NewListView(this);
+}
+
+void TListView::WidgetCreated()
+{
+    vclqt::ListViewPushOptions(this);
+    vclqt::ListViewPushColumns(this);
+    vclqt::ListViewPushAll(this);
 }
 
 TListView::~TListView()
@@ -545,6 +556,9 @@ TListItem *TListView::GetItemAt(int x, int y) const
 }
 TListItem *TListView::GetTopItem() const
 {
+    // A list never shown has not been scrolled.
+    if (!ExistingWidget())
+        return FItems->GetCount() > 0 ? FItems->FItems[0] : nullptr;
     return vclqt::ListViewTopItem(this);
 }
 
@@ -602,19 +616,19 @@ void TListView::SetStateImages(TImageList *v)
 
 void TListView::PushAll()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::ListViewPushAll(this);
 }
 
 void TListView::PushItem(TListItem *item)
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::ListViewPushItem(this, item);
 }
 
 void TListView::PushItemSelection(TListItem *item)
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::ListViewPushSelection(this, item);
 }
 
@@ -625,13 +639,13 @@ void TListView::PushOrder()
 
 void TListView::PushColumns()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::ListViewPushColumns(this);
 }
 
 void TListView::PushOptions()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::ListViewPushOptions(this);
 }
 
@@ -642,12 +656,21 @@ TTrackBar::TTrackBar(TComponent *AOwner) : TWinControl(AOwner)
     FWidth = 150;
     FHeight = 45;
     SetTabStop(true);
-    AttachWidget(vclqt::NewTrackBar(this));
+}
+
+QWidget *TTrackBar::CreateWidget()
+{
+    return vclqt::NewTrackBar(this);
+}
+
+void TTrackBar::WidgetCreated()
+{
+    vclqt::PushTrackBar(this);
 }
 
 void TTrackBar::PushRange()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushTrackBar(this);
 }
 
@@ -735,12 +758,21 @@ TProgressBar::TProgressBar(TComponent *AOwner) : TWinControl(AOwner)
 {
     FWidth = 150;
     FHeight = 17;
-    AttachWidget(vclqt::NewProgressBar(this));
+}
+
+QWidget *TProgressBar::CreateWidget()
+{
+    return vclqt::NewProgressBar(this);
+}
+
+void TProgressBar::WidgetCreated()
+{
+    vclqt::PushProgressBar(this);
 }
 
 void TProgressBar::PushRange()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushProgressBar(this);
 }
 

@@ -273,6 +273,8 @@ public:
     void Resort();
 
 protected:
+    QWidget *CreateWidget() override;
+    void WidgetCreated() override;
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
@@ -346,6 +348,10 @@ public:
     TNotifyEvent OnChange;
     void UserMoved(int position);
 
+protected:
+    QWidget *CreateWidget() override;
+    void WidgetCreated() override;
+
 private:
     int FMin = 0, FMax = 10, FPosition = 0;
     int FFrequency = 1, FPageSize = 2, FLineSize = 1;
@@ -374,6 +380,10 @@ public:
     VCL_PROPERTY(TProgressBar, int, Step);
     void StepIt() { SetPosition(FPosition + FStep); }
     void StepBy(int delta) { SetPosition(FPosition + delta); }
+
+protected:
+    QWidget *CreateWidget() override;
+    void WidgetCreated() override;
 
 private:
     int FMin = 0, FMax = 100, FPosition = 0, FStep = 10;

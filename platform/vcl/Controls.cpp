@@ -29,16 +29,41 @@ TControl::~TControl()
     vclqt::DestroyWidget(w);
 }
 
-void TControl::AttachWidget(QWidget *widget)
+QWidget *TControl::Widget() const
 {
-    FWidget = widget;
-    vclqt::PushName(this);
-    PushBounds();
-    PushFont();
-    PushColor();
-    vclqt::PushEnabled(this);
-    vclqt::PushCursor(this);
-    PushText();
+    if (!FWidget) {
+        // Widgets come into being window by window, from the top.
+        TControl *top = const_cast<TControl *>(this);
+        while (top->FParent)
+            top = top->FParent;
+        top->RealizeWidgets();
+    }
+    return FWidget;
+}
+
+void TControl::RealizeWidgets()
+{
+    if (!FWidget) {
+        QWidget *w = CreateWidget();
+        if (!w)
+            return;
+        FWidget = w;
+        vclqt::PushName(this);
+        PushBounds();
+        PushFont();
+        PushColor();
+        vclqt::PushEnabled(this);
+        vclqt::PushCursor(this);
+        vclqt::PushHint(this);
+        PushText();
+        WidgetCreated();
+        if (FParent)
+            vclqt::SetWidgetParent(this, FParent);
+    }
+    // Children first, so a window is shown whole.
+    if (auto *self = dynamic_cast<TWinControl *>(this))
+        for (size_t i = 0; i < self->FControls.size(); ++i)
+            self->FControls[i]->RealizeWidgets();
     PushVisible();
 }
 
@@ -60,8 +85,14 @@ void TControl::SetParent(TWinControl *parent)
     FParent = nullptr;
     if (parent)
         parent->InsertControl(this);
-    if (FWidget)
+    if (FWidget) {
+        // A control already made makes its new window's widgets too.
+        if (parent && !parent->FWidget)
+            parent->Widget();
         vclqt::SetWidgetParent(this, parent);
+    } else if (parent && parent->FWidget) {
+        RealizeWidgets();
+    }
     ParentChanged();
     if (FParentFont)
         FontChanged();
@@ -286,16 +317,22 @@ void TControl::Notification(TComponent *AComponent, TOperation Operation)
 void TControl::Loaded()
 {}
 
+// Before the widgets are made the stacking is the order of the parent's list, which
+// they are made in.
 void TControl::BringToFront()
 {
     if (FWidget)
         vclqt::RaiseWidget(this);
+    else if (FParent)
+        FParent->MoveControl(this, true);
 }
 
 void TControl::SendToBack()
 {
     if (FWidget)
         vclqt::LowerWidget(this);
+    else if (FParent)
+        FParent->MoveControl(this, false);
 }
 
 void TControl::Invalidate()
@@ -312,11 +349,26 @@ void TControl::Repaint()
 
 TPoint TControl::ClientToScreen(const TPoint &p) const
 {
-    return vclqt::MapToGlobal(this, p);
+    if (FWidget)
+        return vclqt::MapToGlobal(this, p);
+    // Not made yet: the chain of positions up to the window's.
+    TPoint r = p;
+    for (const TControl *c = this; c; c = c->FParent) {
+        r.X += c->FLeft;
+        r.Y += c->FTop;
+    }
+    return r;
 }
 TPoint TControl::ScreenToClient(const TPoint &p) const
 {
-    return vclqt::MapFromGlobal(this, p);
+    if (FWidget)
+        return vclqt::MapFromGlobal(this, p);
+    TPoint r = p;
+    for (const TControl *c = this; c; c = c->FParent) {
+        r.X -= c->FLeft;
+        r.Y -= c->FTop;
+    }
+    return r;
 }
 
 bool TControl::Showing() const
@@ -448,6 +500,17 @@ void TWinControl::RemoveControl(TControl *control)
         AlignControls();
 }
 
+void TWinControl::MoveControl(TControl *control, bool toEnd)
+{
+    auto it = std::find(FControls.begin(), FControls.end(), control);
+    if (it == FControls.end())
+        return;
+    if (toEnd)
+        std::rotate(it, it + 1, FControls.end());
+    else
+        std::rotate(FControls.begin(), it, it + 1);
+}
+
 bool TWinControl::ContainsControl(TControl *control) const
 {
     for (TControl *c = control; c; c = c->GetParent())
@@ -475,7 +538,7 @@ bool TWinControl::CanFocus() const
 
 bool TWinControl::Focused() const
 {
-    return Widget() && vclqt::WidgetHasFocus(this);
+    return ExistingWidget() && vclqt::WidgetHasFocus(this);
 }
 
 void TWinControl::SetFocus()

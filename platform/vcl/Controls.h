@@ -1,8 +1,10 @@
 #pragma once
 // Controls: position, visibility, text, fonts, mouse and keys, parents and children.
 //
-// Each control owns one Qt widget (created with it, shown once it has a parent and is
-// visible). State lives here; the widget mirrors it. Events fire from this layer only:
+// Each control owns one Qt widget, made with every other widget of its window when the
+// window is first shown or a widget is first asked for (shown once it has a parent and is
+// visible). State lives here; the widget mirrors it, so a window never shown costs no
+// widgets. Events fire from this layer only:
 // a setter changes the field, pushes it to the widget with Qt's signals blocked and then
 // fires the class library's event; user input comes through the same setter.
 #include "platform/vcl/Graphics.h"
@@ -186,8 +188,11 @@ public:
     TNotifyEvent OnMouseLeave;
     TNotifyEvent OnResize;
 
-    // The widget; used by the binding and by tests that look at what is shown.
-    QWidget *Widget() const { return FWidget; }
+    // The widget, made with the widgets of the whole window when first asked for; used
+    // by tests and tools that look at what is shown.
+    QWidget *Widget() const;
+    // The widget if it has been made: what the pushes of state go to.
+    QWidget *ExistingWidget() const { return FWidget; }
     // Events are live once the owners have finished building.
     bool EventsLive() const { return !IsLoading() && !ComponentState().Contains(csDestroying); }
 
@@ -213,8 +218,14 @@ public:
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
     void Loaded() override;
-    // Called by each control class at the end of its constructor to make its widget.
-    void AttachWidget(QWidget *widget);
+    // Makes this control's widget; every class with a face overrides it.
+    virtual QWidget *CreateWidget() { return nullptr; }
+    // Pushes the class's own state to a widget just made (bounds, font, colour,
+    // text and the rest of TControl's are pushed already).
+    virtual void WidgetCreated() {}
+    // Makes the widgets of this control and its children that are missing; the
+    // parent's widget exists.
+    void RealizeWidgets();
     virtual void PushText();
     virtual void PushVisible();
     void PushBounds();
@@ -271,6 +282,8 @@ public:
     void AlignControls();
     void InsertControl(TControl *control);
     void RemoveControl(TControl *control);
+    // Moves a child to the top (end) or the bottom of the stacking order.
+    void MoveControl(TControl *control, bool toEnd);
     // The widget children are placed in (the control's own widget unless a class says otherwise).
     virtual QWidget *ClientWidget() const { return Widget(); }
 
@@ -296,6 +309,7 @@ private:
     bool FTabStop = false;
     int FTabOrder = -1;
     bool FAligning = false;
+    friend class TControl;
 };
 
 using TGraphicControl = TControl;

@@ -11,7 +11,11 @@ TImage::TImage(TComponent *AOwner) : TGraphicControl(AOwner), FPicture(new TPict
     FWidth = 105;
     FHeight = 105;
     FPicture->OnChange = [this](TObject *) { PictureChanged(); };
-    AttachWidget(vclqt::NewImage(this));
+}
+
+QWidget *TImage::CreateWidget()
+{
+    return vclqt::NewImage(this);
 }
 
 TImage::~TImage()
@@ -95,7 +99,11 @@ TPaintBox::TPaintBox(TComponent *AOwner) : TGraphicControl(AOwner), FCanvas(new 
 {
     FWidth = 105;
     FHeight = 105;
-    AttachWidget(vclqt::NewPaintBox(this));
+}
+
+QWidget *TPaintBox::CreateWidget()
+{
+    return vclqt::NewPaintBox(this);
 }
 
 TPaintBox::~TPaintBox() = default;
@@ -114,12 +122,16 @@ TPanel::TPanel(TComponent *AOwner) : TWinControl(AOwner)
 {
     FWidth = 185;
     FHeight = 41;
-    AttachWidget(vclqt::NewPanel(this));
+}
+
+QWidget *TPanel::CreateWidget()
+{
+    return vclqt::NewPanel(this);
 }
 
 void TPanel::PushText()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushPanel(this);
 }
 
@@ -158,7 +170,11 @@ TBevel::TBevel(TComponent *AOwner) : TGraphicControl(AOwner)
 {
     FWidth = 50;
     FHeight = 50;
-    AttachWidget(vclqt::NewBevel(this));
+}
+
+QWidget *TBevel::CreateWidget()
+{
+    return vclqt::NewBevel(this);
 }
 
 // ---- TTimer ----

@@ -34,6 +34,7 @@ public:
     virtual void PictureChanged();
 
 protected:
+    QWidget *CreateWidget() override;
     bool IsTransparent() const override { return FTransparent; }
 
 private:
@@ -52,6 +53,9 @@ public:
     VCL_READONLY(TPaintBox, TCanvas *, Canvas);
     TNotifyEvent OnPaint;
     void PaintWith(QPainter *painter);
+
+protected:
+    QWidget *CreateWidget() override;
 
 private:
     std::unique_ptr<TCanvas> FCanvas;
@@ -80,6 +84,7 @@ public:
     VCL_PROPERTY(TPanel, bool, ParentBackground);
 
 protected:
+    QWidget *CreateWidget() override;
     void PushText() override;
 
 private:
@@ -95,6 +100,9 @@ using TBevelShape = int;
 class TBevel : public TGraphicControl {
 public:
     explicit TBevel(TComponent *AOwner);
+
+protected:
+    QWidget *CreateWidget() override;
 };
 
 // Ticks every Interval milliseconds while Enabled and OnTimer is assigned, whether or

@@ -39,8 +39,6 @@ TCustomForm::TCustomForm(TComponent *AOwner)
     FWidth = 320;
     FHeight = 240;
     UpdateStyleFromBorder();
-    AttachWidget(vclqt::NewFormWidget(this));
-    PushWindowFlags();
     // A form created with plain `new` still gets its OnCreate, once the loop runs.
     vclqt::DeferAfterConstruction(this, FAlive);
 }
@@ -203,8 +201,32 @@ void TCustomForm::SetStyleBits(LONG bits)
 
 void TCustomForm::PushWindowFlags()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushFormFlags(this);
+}
+
+QWidget *TCustomForm::CreateWidget()
+{
+    return vclqt::NewFormWidget(this);
+}
+
+void TCustomForm::WidgetCreated()
+{
+    vclqt::PushFormFlags(this);
+    vclqt::PushFormTitle(this);
+    if (FWindowState != wsNormal)
+        vclqt::PushWindowState(this);
+    if (FHasRegion)
+        vclqt::ApplyMask(this, &FRegionRects);
+}
+
+void TCustomForm::PushVisible()
+{
+    // A window's widgets are made when it is first shown.
+    if (GetVisible() && !ExistingWidget())
+        Widget();
+    else
+        TWinControl::PushVisible();
 }
 
 void TCustomForm::SetBorderStyle(TBorderStyle v)
@@ -479,7 +501,11 @@ TFrame::TFrame(TComponent *AOwner) : TWinControl(AOwner)
     FWidth = 320;
     FHeight = 240;
     SetTabStop(true);
-    AttachWidget(vclqt::NewFrameWidget(this));
+}
+
+QWidget *TFrame::CreateWidget()
+{
+    return vclqt::NewFrameWidget(this);
 }
 
 // ---- TApplication ----

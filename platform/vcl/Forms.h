@@ -136,6 +136,9 @@ protected:
     virtual void DoClose(TCloseAction &Action);
     virtual void DoDestroy();
     virtual void Paint();
+    QWidget *CreateWidget() override;
+    void WidgetCreated() override;
+    void PushVisible() override;
 
 private:
     HWND FHandle = nullptr;
@@ -180,6 +183,9 @@ T *NewForm(A &&...args)
 class TFrame : public TWinControl {
 public:
     explicit TFrame(TComponent *AOwner);
+
+protected:
+    QWidget *CreateWidget() override;
 };
 using TCustomFrame = TFrame;
 

@@ -30,7 +30,11 @@ TLabel::TLabel(TComponent *AOwner) : TGraphicControl(AOwner)
     SetParentColor(true);
     FWidth = 65;
     FHeight = 13;
-    AttachWidget(vclqt::NewLabel(this));
+}
+
+QWidget *TLabel::CreateWidget()
+{
+    return vclqt::NewLabel(this);
 }
 
 String TLabel::DisplayText() const
@@ -46,13 +50,13 @@ void TLabel::PushText()
 
 void TLabel::PushLabel()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushLabel(this);
 }
 
 void TLabel::AdjustBounds()
 {
-    if (!FAutoSize || !Widget())
+    if (!FAutoSize)
         return;
     TPoint size = vclqt::LabelTextSize(this);
     int w = FWordWrap ? FWidth : size.X;
@@ -115,12 +119,16 @@ TButton::TButton(TComponent *AOwner) : TButtonControl(AOwner)
 {
     FWidth = 75;
     FHeight = 25;
-    AttachWidget(vclqt::NewButton(this));
+}
+
+QWidget *TButton::CreateWidget()
+{
+    return vclqt::NewButton(this);
 }
 
 void TButton::PushText()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushButton(this);
 }
 
@@ -146,7 +154,16 @@ TEdit::TEdit(TComponent *AOwner) : TWinControl(AOwner)
     FWidth = 121;
     FHeight = 21;
     SetTabStop(true);
-    AttachWidget(vclqt::NewEdit(this));
+}
+
+QWidget *TEdit::CreateWidget()
+{
+    return vclqt::NewEdit(this);
+}
+
+void TEdit::WidgetCreated()
+{
+    vclqt::EditSetSel(this, FSelStart, FSelLength);
 }
 
 String TEdit::ApplyCase(const String &s) const
@@ -164,6 +181,8 @@ void TEdit::SetText(const String &v)
     if (text == FText)
         return;
     FText = text;
+    FSelStart = static_cast<int>(FText.size());
+    FSelLength = 0;
     PushText();
     Change();
 }
@@ -187,7 +206,7 @@ void TEdit::Change()
 
 void TEdit::PushText()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushEdit(this);
 }
 
@@ -213,25 +232,39 @@ void TEdit::SetCharCase(TEditCharCase v)
     SetText(FText);
 }
 
+// Until the widget is made the selection is kept here, with the line edit's rules:
+// a new text puts the caret at its end.
 int TEdit::GetSelStart() const
 {
-    return vclqt::EditSelStart(this);
+    if (ExistingWidget())
+        return vclqt::EditSelStart(this);
+    return std::min(FSelStart, static_cast<int>(FText.size()));
 }
 int TEdit::GetSelLength() const
 {
-    return vclqt::EditSelLength(this);
+    if (ExistingWidget())
+        return vclqt::EditSelLength(this);
+    return std::clamp(FSelLength, 0, static_cast<int>(FText.size()) - GetSelStart());
+}
+void TEdit::SetSel(int start, int length)
+{
+    const int size = static_cast<int>(FText.size());
+    FSelStart = std::clamp(start, 0, size);
+    FSelLength = std::clamp(length, 0, size - FSelStart);
+    if (ExistingWidget())
+        vclqt::EditSetSel(this, start, length);
 }
 void TEdit::SetSelStart(int v)
 {
-    vclqt::EditSetSel(this, v, 0);
+    SetSel(v, 0);
 }
 void TEdit::SetSelLength(int v)
 {
-    vclqt::EditSetSel(this, GetSelStart(), v);
+    SetSel(GetSelStart(), v);
 }
 void TEdit::SelectAll()
 {
-    vclqt::EditSetSel(this, 0, static_cast<int>(FText.size()));
+    SetSel(0, static_cast<int>(FText.size()));
 }
 
 // ---- TMemo ----
@@ -243,7 +276,11 @@ TMemo::TMemo(TComponent *AOwner) : TWinControl(AOwner), FLines(new TStringList)
     FHeight = 89;
     SetTabStop(true);
     FLines->OnChange = [this](TObject *) { LinesChanged(); };
-    AttachWidget(vclqt::NewMemo(this));
+}
+
+QWidget *TMemo::CreateWidget()
+{
+    return vclqt::NewMemo(this);
 }
 
 TMemo::~TMemo()
@@ -303,7 +340,7 @@ void TMemo::UserEdited(const String &text)
 
 void TMemo::PushText()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushMemo(this);
 }
 
@@ -329,7 +366,11 @@ TCheckBox::TCheckBox(TComponent *AOwner) : TButtonControl(AOwner)
 {
     FWidth = 97;
     FHeight = 17;
-    AttachWidget(vclqt::NewCheckBox(this));
+}
+
+QWidget *TCheckBox::CreateWidget()
+{
+    return vclqt::NewCheckBox(this);
 }
 
 void TCheckBox::SetState(TCheckBoxState v)
@@ -359,7 +400,7 @@ void TCheckBox::SetAlignment(TAlignment v)
 
 void TCheckBox::PushText()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushCheckBox(this);
 }
 
@@ -369,7 +410,11 @@ TRadioButton::TRadioButton(TComponent *AOwner) : TButtonControl(AOwner)
 {
     FWidth = 113;
     FHeight = 17;
-    AttachWidget(vclqt::NewRadioButton(this));
+}
+
+QWidget *TRadioButton::CreateWidget()
+{
+    return vclqt::NewRadioButton(this);
 }
 
 void TRadioButton::SetChecked(bool v)
@@ -398,7 +443,7 @@ void TRadioButton::UserClicked()
 
 void TRadioButton::PushText()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushRadioButton(this);
 }
 
@@ -417,7 +462,17 @@ TComboBox::TComboBox(TComponent *AOwner) : TWinControl(AOwner), FItems(new TComb
     FWidth = 145;
     FHeight = 21;
     SetTabStop(true);
-    AttachWidget(vclqt::NewComboBox(this));
+}
+
+QWidget *TComboBox::CreateWidget()
+{
+    return vclqt::NewComboBox(this);
+}
+
+void TComboBox::WidgetCreated()
+{
+    vclqt::PushComboOptions(this);
+    vclqt::PushComboItems(this);
 }
 
 TComboBox::~TComboBox() = default;
@@ -431,13 +486,13 @@ void TComboBox::ItemsChanged()
 
 void TComboBox::PushItems()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushComboItems(this);
 }
 
 void TComboBox::PushIndex()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushComboIndex(this);
 }
 
@@ -475,7 +530,7 @@ void TComboBox::SetText(const String &v)
 void TComboBox::SetStyle(TComboBoxStyle v)
 {
     FStyle = v;
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushComboOptions(this);
     PushIndex();
 }
@@ -483,14 +538,14 @@ void TComboBox::SetStyle(TComboBoxStyle v)
 void TComboBox::SetDropDownCount(int v)
 {
     FDropDownCount = std::max(1, v);
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushComboOptions(this);
 }
 
 void TComboBox::SetMaxLength(int v)
 {
     FMaxLength = std::max(0, v);
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushComboOptions(this);
 }
 
@@ -538,12 +593,16 @@ TGroupBox::TGroupBox(TComponent *AOwner) : TWinControl(AOwner)
 {
     FWidth = 185;
     FHeight = 105;
-    AttachWidget(vclqt::NewGroupBox(this));
+}
+
+QWidget *TGroupBox::CreateWidget()
+{
+    return vclqt::NewGroupBox(this);
 }
 
 void TGroupBox::PushText()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushGroupBox(this);
 }
 
@@ -562,7 +621,16 @@ TListBox::TListBox(TComponent *AOwner) : TWinControl(AOwner), FItems(new TListBo
     FWidth = 121;
     FHeight = 97;
     SetTabStop(true);
-    AttachWidget(vclqt::NewListBox(this));
+}
+
+QWidget *TListBox::CreateWidget()
+{
+    return vclqt::NewListBox(this);
+}
+
+void TListBox::WidgetCreated()
+{
+    vclqt::PushListBox(this);
 }
 
 TListBox::~TListBox() = default;
@@ -576,7 +644,7 @@ void TListBox::ItemsChanged()
 
 void TListBox::PushItems()
 {
-    if (Widget())
+    if (ExistingWidget())
         vclqt::PushListBox(this);
 }
 

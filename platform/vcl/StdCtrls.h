@@ -32,6 +32,7 @@ public:
     void ParentChanged() override;
 
 protected:
+    QWidget *CreateWidget() override;
     void PushText() override;
     bool IsTransparent() const override { return FTransparent; }
 
@@ -67,6 +68,7 @@ public:
     void Click() override;
 
 protected:
+    QWidget *CreateWidget() override;
     void PushText() override;
 
 private:
@@ -110,9 +112,13 @@ public:
     virtual void Change();
 
 protected:
+    QWidget *CreateWidget() override;
+    void WidgetCreated() override;
     void PushText() override;
 
 private:
+    int FSelStart = 0, FSelLength = 0;
+    void SetSel(int start, int length);
     int FMaxLength = 0;
     char FPasswordChar = 0;
     bool FReadOnly = false;
@@ -150,6 +156,7 @@ public:
     void LinesChanged();
 
 protected:
+    QWidget *CreateWidget() override;
     void PushText() override;
 
 private:
@@ -183,6 +190,7 @@ public:
     void UserToggled();
 
 protected:
+    QWidget *CreateWidget() override;
     void PushText() override;
 
 private:
@@ -205,6 +213,7 @@ public:
     void UserClicked();
 
 protected:
+    QWidget *CreateWidget() override;
     void PushText() override;
 
 private:
@@ -267,6 +276,10 @@ public:
     void UserEdited(const String &text);
     void ItemsChanged();
 
+protected:
+    QWidget *CreateWidget() override;
+    void WidgetCreated() override;
+
 private:
     std::unique_ptr<TComboBoxStrings> FItems;
     int FItemIndex = -1;
@@ -283,6 +296,7 @@ public:
     explicit TGroupBox(TComponent *AOwner);
 
 protected:
+    QWidget *CreateWidget() override;
     void PushText() override;
 };
 
@@ -314,6 +328,10 @@ public:
     void Clear();
     void UserSelected(int index);
     void ItemsChanged();
+
+protected:
+    QWidget *CreateWidget() override;
+    void WidgetCreated() override;
 
 private:
     std::unique_ptr<TListBoxStrings> FItems;

@@ -120,18 +120,16 @@ std::string Percent(unsigned p)
     return std::to_string(p) + " %";
 }
 
-// Both key pictures stand at one place; the later sibling paints on top.
+// Both key pictures stand at one place; the later sibling paints on top (asking
+// for a widget makes the window's widgets).
 bool KeyEnableStackedAboveKeyDisabled()
 {
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        auto *enable = top->findChild<QWidget *>("ImgKeyEnable");
-        auto *disabled = top->findChild<QWidget *>("ImgKeyDisabled");
-        if (enable && disabled && enable->parent() == disabled->parent()) {
-            const auto &siblings = enable->parent()->children();
-            return siblings.indexOf(enable) > siblings.indexOf(disabled);
-        }
-    }
-    return false;
+    QWidget *enable = FormMain->ImgKeyEnable->Widget();
+    QWidget *disabled = FormMain->ImgKeyDisabled->Widget();
+    if (!enable || !disabled || enable->parent() != disabled->parent())
+        return false;
+    const auto &siblings = enable->parent()->children();
+    return siblings.indexOf(enable) > siblings.indexOf(disabled);
 }
 
 TEST_F(LinkStatus, ConnectedLinkFillsTheMainWindowAndThePages)

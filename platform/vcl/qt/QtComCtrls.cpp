@@ -162,7 +162,7 @@ QWidget *NewListView(TListView *view)
 
 void ListViewPushOptions(TListView *view)
 {
-    auto *w = dynamic_cast<ListWidget *>(view->Widget());
+    auto *w = dynamic_cast<ListWidget *>(view->ExistingWidget());
     if (!w)
         return;
     w->setHeaderHidden(!view->GetShowColumnHeaders());
@@ -175,7 +175,7 @@ void ListViewPushOptions(TListView *view)
 
 void ListViewPushColumns(TListView *view)
 {
-    auto *w = dynamic_cast<ListWidget *>(view->Widget());
+    auto *w = dynamic_cast<ListWidget *>(view->ExistingWidget());
     if (!w)
         return;
     TListColumns *cols = view->GetColumns();
@@ -196,7 +196,7 @@ void ListViewPushColumns(TListView *view)
 
 void ListViewPushAll(TListView *view)
 {
-    auto *w = dynamic_cast<ListWidget *>(view->Widget());
+    auto *w = dynamic_cast<ListWidget *>(view->ExistingWidget());
     if (!w)
         return;
     w->Pushing = true;
@@ -226,7 +226,7 @@ void ListViewPushAll(TListView *view)
 
 void ListViewPushItem(TListView *view, TListItem *item)
 {
-    auto *w = dynamic_cast<ListWidget *>(view->Widget());
+    auto *w = dynamic_cast<ListWidget *>(view->ExistingWidget());
     if (!w)
         return;
     QTreeWidgetItem *qi = Find(w, item);
@@ -245,7 +245,7 @@ void ListViewPushItem(TListView *view, TListItem *item)
 
 void ListViewPushSelection(TListView *view, TListItem *item)
 {
-    auto *w = dynamic_cast<ListWidget *>(view->Widget());
+    auto *w = dynamic_cast<ListWidget *>(view->ExistingWidget());
     if (!w)
         return;
     QTreeWidgetItem *qi = Find(w, item);
@@ -269,20 +269,20 @@ void ListViewPushOrder(TListView *view)
 
 void ListViewMakeVisible(TListView *view, TListItem *item)
 {
-    auto *w = dynamic_cast<ListWidget *>(view->Widget());
+    auto *w = dynamic_cast<ListWidget *>(view->ExistingWidget());
     if (QTreeWidgetItem *qi = w ? Find(w, item) : nullptr)
         w->scrollToItem(qi);
 }
 
 TListItem *ListViewItemAt(const TListView *view, int x, int y)
 {
-    auto *w = dynamic_cast<ListWidget *>(view->Widget());
+    auto *w = dynamic_cast<ListWidget *>(view->ExistingWidget());
     return w ? ItemOf(w->itemAt(w->viewport()->mapFrom(w, QPoint(x, y)))) : nullptr;
 }
 
 TListItem *ListViewTopItem(const TListView *view)
 {
-    auto *w = dynamic_cast<ListWidget *>(view->Widget());
+    auto *w = dynamic_cast<ListWidget *>(view->ExistingWidget());
     return w ? ItemOf(w->itemAt(QPoint(1, 1))) : nullptr;
 }
 
@@ -305,7 +305,7 @@ QWidget *NewTrackBar(TTrackBar *bar)
 
 void PushTrackBar(TTrackBar *bar)
 {
-    auto *w = static_cast<QSlider *>(bar->Widget());
+    auto *w = static_cast<QSlider *>(bar->ExistingWidget());
     if (!w)
         return;
     QSignalBlocker block(w);
@@ -330,7 +330,7 @@ QWidget *NewProgressBar(TProgressBar *bar)
 
 void PushProgressBar(TProgressBar *bar)
 {
-    auto *w = static_cast<QProgressBar *>(bar->Widget());
+    auto *w = static_cast<QProgressBar *>(bar->ExistingWidget());
     if (!w)
         return;
     w->setRange(bar->GetMin(), bar->GetMax());

@@ -75,7 +75,7 @@ Face *FaceOf(QWidget *w)
 
 static QWidget *W(const TControl *c)
 {
-    return c->Widget();
+    return c->ExistingWidget();
 }
 
 void SetWidgetParent(TControl *control, TWinControl *parent)

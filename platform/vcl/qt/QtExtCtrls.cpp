@@ -93,7 +93,7 @@ QWidget *NewPanel(TPanel *panel)
 
 void PushPanel(TPanel *panel)
 {
-    auto *w = static_cast<QFrame *>(panel->Widget());
+    auto *w = static_cast<QFrame *>(panel->ExistingWidget());
     if (!w)
         return;
     if (panel->GetBevelOuter() == bvNone && panel->GetBevelInner() == bvNone && panel->GetBorderStyle() == bsNone) {

@@ -271,7 +271,7 @@ QWidget *NewFrameWidget(TFrame *frame)
 
 void PushFormFlags(TCustomForm *form)
 {
-    QWidget *w = form->Widget();
+    QWidget *w = form->ExistingWidget();
     if (!w)
         return;
     LONG style = form->StyleBits();
@@ -302,7 +302,7 @@ void PushFormFlags(TCustomForm *form)
 
 void PushFormTitle(TCustomForm *form)
 {
-    if (QWidget *w = form->Widget())
+    if (QWidget *w = form->ExistingWidget())
         w->setWindowTitle(Q(form->DesktopTitle()));
 }
 
@@ -314,13 +314,13 @@ void PushApplicationIcon(const TIcon *icon)
 
 void ShowFormWidget(TCustomForm *form, bool show)
 {
-    if (QWidget *w = form->Widget())
+    if (QWidget *w = form->ExistingWidget())
         w->setVisible(show);
 }
 
 void ActivateForm(TCustomForm *form)
 {
-    QWidget *w = form->Widget();
+    QWidget *w = form->ExistingWidget();
     if (!w || !w->isVisible())
         return;
     w->raise();
@@ -329,7 +329,7 @@ void ActivateForm(TCustomForm *form)
 
 void PushWindowState(TCustomForm *form)
 {
-    QWidget *w = form->Widget();
+    QWidget *w = form->ExistingWidget();
     if (!w)
         return;
     switch (form->GetWindowState()) {
@@ -341,7 +341,7 @@ void PushWindowState(TCustomForm *form)
 
 void ApplyMask(TCustomForm *form, const std::vector<RECT> *rects)
 {
-    QWidget *w = form->Widget();
+    QWidget *w = form->ExistingWidget();
     if (!w)
         return;
     if (!rects) {
@@ -372,13 +372,13 @@ void DeferRelease(TCustomForm *form, std::shared_ptr<bool> alive)
 
 void SetWidgetEnabledOnly(TCustomForm *form, bool enabled)
 {
-    if (QWidget *w = form->Widget())
+    if (QWidget *w = form->ExistingWidget())
         w->setEnabled(enabled);
 }
 
 bool WidgetEnabled(const TCustomForm *form)
 {
-    QWidget *w = form->Widget();
+    QWidget *w = form->ExistingWidget();
     return w && w->isEnabled();
 }
 

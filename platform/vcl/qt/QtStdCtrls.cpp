@@ -29,7 +29,7 @@ QWidget *NewLabel(TLabel *label)
 
 void PushLabel(TLabel *label)
 {
-    auto *w = static_cast<QLabel *>(label->Widget());
+    auto *w = static_cast<QLabel *>(label->ExistingWidget());
     if (!w)
         return;
     w->setTextFormat(Qt::PlainText);
@@ -92,7 +92,7 @@ QWidget *NewButton(TButton *button)
 
 void PushButton(TButton *button)
 {
-    auto *w = static_cast<QPushButton *>(button->Widget());
+    auto *w = static_cast<QPushButton *>(button->ExistingWidget());
     if (!w)
         return;
     w->setText(Q(button->GetCaption()));
@@ -113,7 +113,7 @@ QWidget *NewEdit(TEdit *edit)
 
 void PushEdit(TEdit *edit)
 {
-    auto *w = static_cast<QLineEdit *>(edit->Widget());
+    auto *w = static_cast<QLineEdit *>(edit->ExistingWidget());
     if (!w)
         return;
     QSignalBlocker block(w);
@@ -127,7 +127,7 @@ void PushEdit(TEdit *edit)
 
 int EditSelStart(const TEdit *edit)
 {
-    auto *w = static_cast<QLineEdit *>(edit->Widget());
+    auto *w = static_cast<QLineEdit *>(edit->ExistingWidget());
     if (!w)
         return 0;
     return w->hasSelectedText() ? w->selectionStart() : w->cursorPosition();
@@ -135,13 +135,13 @@ int EditSelStart(const TEdit *edit)
 
 int EditSelLength(const TEdit *edit)
 {
-    auto *w = static_cast<QLineEdit *>(edit->Widget());
+    auto *w = static_cast<QLineEdit *>(edit->ExistingWidget());
     return w ? static_cast<int>(w->selectedText().size()) : 0;
 }
 
 void EditSetSel(TEdit *edit, int start, int length)
 {
-    auto *w = static_cast<QLineEdit *>(edit->Widget());
+    auto *w = static_cast<QLineEdit *>(edit->ExistingWidget());
     if (!w)
         return;
     if (length > 0)
@@ -164,7 +164,7 @@ QWidget *NewMemo(TMemo *memo)
 
 void PushMemo(TMemo *memo)
 {
-    auto *w = static_cast<QPlainTextEdit *>(memo->Widget());
+    auto *w = static_cast<QPlainTextEdit *>(memo->ExistingWidget());
     if (!w)
         return;
     QSignalBlocker block(w);
@@ -193,7 +193,7 @@ QWidget *NewCheckBox(TCheckBox *box)
 
 void PushCheckBox(TCheckBox *box)
 {
-    auto *w = static_cast<QCheckBox *>(box->Widget());
+    auto *w = static_cast<QCheckBox *>(box->ExistingWidget());
     if (!w)
         return;
     QSignalBlocker block(w);
@@ -220,7 +220,7 @@ QWidget *NewRadioButton(TRadioButton *button)
 
 void PushRadioButton(TRadioButton *button)
 {
-    auto *w = static_cast<QRadioButton *>(button->Widget());
+    auto *w = static_cast<QRadioButton *>(button->ExistingWidget());
     if (!w)
         return;
     QSignalBlocker block(w);
@@ -270,7 +270,7 @@ QWidget *NewComboBox(TComboBox *combo)
 
 void PushComboOptions(TComboBox *combo)
 {
-    auto *w = static_cast<QComboBox *>(combo->Widget());
+    auto *w = static_cast<QComboBox *>(combo->ExistingWidget());
     if (!w)
         return;
     QSignalBlocker block(w);
@@ -291,7 +291,7 @@ void PushComboOptions(TComboBox *combo)
 
 void PushComboItems(TComboBox *combo)
 {
-    auto *w = static_cast<QComboBox *>(combo->Widget());
+    auto *w = static_cast<QComboBox *>(combo->ExistingWidget());
     if (!w)
         return;
     {
@@ -306,7 +306,7 @@ void PushComboItems(TComboBox *combo)
 
 void PushComboIndex(TComboBox *combo)
 {
-    auto *w = static_cast<QComboBox *>(combo->Widget());
+    auto *w = static_cast<QComboBox *>(combo->ExistingWidget());
     if (!w)
         return;
     QSignalBlocker block(w);
@@ -317,7 +317,7 @@ void PushComboIndex(TComboBox *combo)
 
 bool ComboDroppedDown(const TComboBox *combo)
 {
-    auto *w = dynamic_cast<ComboWidget *>(combo->Widget());
+    auto *w = dynamic_cast<ComboWidget *>(combo->ExistingWidget());
     return w && w->Dropped;
 }
 
@@ -373,7 +373,7 @@ QWidget *NewGroupBox(TGroupBox *box)
 
 void PushGroupBox(TGroupBox *box)
 {
-    if (QWidget *w = box->Widget())
+    if (QWidget *w = box->ExistingWidget())
         w->update();
 }
 
@@ -392,7 +392,7 @@ QWidget *NewListBox(TListBox *list)
 
 void PushListBox(TListBox *list)
 {
-    auto *w = static_cast<QListWidget *>(list->Widget());
+    auto *w = static_cast<QListWidget *>(list->ExistingWidget());
     if (!w)
         return;
     QSignalBlocker block(w);

@@ -102,6 +102,65 @@ TEST_F(ControlsTest, EventsFireOnceFromCodeAndFromTheUserAndNeverWhileBuilding)
     EXPECT_FALSE(static_cast<QRadioButton *>(f->rBtnA->Widget())->isChecked());
 }
 
+// A window's widgets come into being when it is first shown or a widget is first
+// asked for, carrying everything set before; a form never shown costs none.
+TEST_F(ControlsTest, WidgetsAreMadeWithTheirStateWhenTheWindowIsFirstShown)
+{
+    Recorder log;
+    auto *f = NewForm<TFormSettings>(Application, log);
+    EXPECT_EQ(f->ExistingWidget(), nullptr);
+    EXPECT_EQ(f->chkAuto->ExistingWidget(), nullptr);
+    EXPECT_EQ(f->rBtnA->ExistingWidget(), nullptr);
+    EXPECT_TRUE(f->chkAuto->Checked);
+    EXPECT_FALSE(f->chkAuto->Showing());
+    f->editName->SelStart = 1;
+    f->editName->SelLength = 3;
+    EXPECT_EQ(f->editName->SelStart, 1);
+    EXPECT_EQ(f->editName->SelLength, 3);
+    f->rBtnA->BringToFront(); // stacked above its later sibling
+    f->cboMode->ItemIndex = 1;
+    EXPECT_EQ(std::string(f->lvList->TopItem->Caption), "one");
+
+    f->Show();
+    auto *box = static_cast<QCheckBox *>(f->chkAuto->Widget());
+    ASSERT_NE(f->chkAuto->ExistingWidget(), nullptr);
+    EXPECT_TRUE(f->Widget()->isVisible());
+    EXPECT_EQ(box->objectName(), "chkAuto");
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(box->parentWidget(), f->Widget());
+    auto *combo = static_cast<QComboBox *>(f->cboMode->Widget());
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentText(), "Manual");
+    auto *edit = static_cast<QLineEdit *>(f->editName->Widget());
+    EXPECT_EQ(edit->text(), "built");
+    EXPECT_EQ(edit->selectionStart(), 1);
+    EXPECT_EQ(edit->selectedText(), "uil");
+    const auto &siblings = f->panelBand->Widget()->children();
+    EXPECT_GT(siblings.indexOf(f->rBtnA->Widget()), siblings.indexOf(f->rBtnB->Widget()));
+    EXPECT_TRUE(static_cast<QRadioButton *>(f->rBtnA->Widget())->isChecked());
+    EXPECT_EQ(static_cast<QTreeWidget *>(f->lvList->Widget())->topLevelItemCount(), 2);
+    EXPECT_EQ(log.Joined(), "FormCreate, chkAutoClick, FormShow") << "making widgets fires nothing";
+
+    // A control joining a window whose widgets exist gets its own at once.
+    auto *label = new TLabel(f);
+    label->Name = "lblLate";
+    label->Caption = "late";
+    label->Parent = f->panelBand;
+    ASSERT_NE(label->ExistingWidget(), nullptr);
+    EXPECT_EQ(static_cast<QLabel *>(label->ExistingWidget())->text(), "late");
+    EXPECT_TRUE(label->Showing());
+
+    // Asking a control of a hidden window for its widget makes the window's, still hidden.
+    Recorder other;
+    auto *hidden = NewForm<TFormSettings>(Application, other);
+    QWidget *w = hidden->rBtnB->Widget();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(hidden->ExistingWidget(), nullptr);
+    EXPECT_EQ(w->parentWidget(), hidden->panelBand->ExistingWidget());
+    EXPECT_FALSE(hidden->ExistingWidget()->isVisible());
+    EXPECT_FALSE(hidden->rBtnB->Showing());
+}
+
 // The rows on screen follow the items: filled whole at the end of an update,
 // then one changed item at a time, each cell with its text and picture.
 TEST_F(ControlsTest, ListViewRowsFollowTheItemsThroughARefillAndSingleChanges)
