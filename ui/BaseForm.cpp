@@ -97,19 +97,32 @@ void TFormBase::FormCreate(TObject *Sender)
         ClientHeight = picture->Height;
     }
 
-    const TColor key = TransparencyColorKey(SettingsFile::BesideExecutable());
-    TBitmap *bitmap = picture->Bitmap();
+    // The outline of the background as it is now; a copy shares its pixels.
+    m_OutlineKey = TransparencyColorKey(SettingsFile::BesideExecutable());
+    m_pOutlineSource = std::make_unique<TBitmap>();
+    m_pOutlineSource->Assign(picture->Bitmap());
+    if (ExistingWidget())
+        RegionNeeded();
+}
+
+void TFormBase::RegionNeeded()
+{
+    if (!m_pOutlineSource)
+        return;
+    std::unique_ptr<TBitmap> bitmap = std::move(m_pOutlineSource);
+    const TColor key = m_OutlineKey;
     // Windows that share a background share its outline, scanned once.
     const std::string memo = "outline " + std::to_string(key);
     auto rects = std::static_pointer_cast<const std::vector<RECT>>(bitmap->Memo(memo));
     if (!rects) {
-        const int count = CountBitmapRects(bitmap, key);
+        const int count = CountBitmapRects(bitmap.get(), key);
         auto scanned = std::make_shared<std::vector<RECT>>(static_cast<size_t>(count));
-        BitmapToRects(bitmap, scanned->data(), count, key);
+        BitmapToRects(bitmap.get(), scanned->data(), count, key);
         bitmap->SetMemo(memo, scanned);
         rects = std::move(scanned);
-        // The outline is taken; the pixels come back when the window is drawn.
-        bitmap->ReleasePixels();
+        // A window not about to be drawn gives its pixels back until it is.
+        if (!ExistingWidget())
+            bitmap->ReleasePixels();
     }
     if (HRGN region = RectsToRegion(static_cast<int>(rects->size()), rects->data()))
         SetWindowRgn(Handle, region, TRUE);

@@ -74,9 +74,15 @@ public:
 protected:
     // A window docked to the main window opens inside the desktop's work area.
     void PlaceOnShow() override;
+    // Cuts the outline taken at FormCreate when the window is first shown (or its
+    // region is read): most windows never are.
+    void RegionNeeded() override;
 
 private:
     void PlacePageControl(TWinControl *page, int height);
+    // The background and colour key of an outline not cut yet.
+    std::unique_ptr<TBitmap> m_pOutlineSource;
+    TColor m_OutlineKey = 0;
 };
 
 // Builders of the windows' controls, as a form file would make them: owned by

@@ -216,6 +216,7 @@ void TCustomForm::WidgetCreated()
     vclqt::PushFormTitle(this);
     if (FWindowState != wsNormal)
         vclqt::PushWindowState(this);
+    RegionNeeded();
     if (FHasRegion)
         vclqt::ApplyMask(this, &FRegionRects);
 }

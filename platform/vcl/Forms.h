@@ -117,8 +117,16 @@ public:
     void DefaultHandler(TMessage &Message) override;
     // Region applied with SetWindowRgn; the rectangles stay readable for tests.
     void ApplyRegion(const std::vector<RECT> *rects);
-    const std::vector<RECT> &RegionRects() const { return FRegionRects; }
-    bool HasRegion() const { return FHasRegion; }
+    const std::vector<RECT> &RegionRects() const
+    {
+        const_cast<TCustomForm *>(this)->RegionNeeded();
+        return FRegionRects;
+    }
+    bool HasRegion() const
+    {
+        const_cast<TCustomForm *>(this)->RegionNeeded();
+        return FHasRegion;
+    }
     // Window style bits as GetWindowLongA(GWL_STYLE) reports them.
     LONG StyleBits() const { return FStyleBits; }
     void SetStyleBits(LONG bits);
@@ -130,6 +138,9 @@ protected:
     // shown already (it may have been moved): where a form that keeps itself in
     // sight corrects its place.
     virtual void PlaceOnShow() {}
+    // A form whose region is worked out when first needed (its widget is made or
+    // the region is read) applies it here.
+    virtual void RegionNeeded() {}
     virtual void DoCreate();
     virtual void DoShow();
     virtual void DoHide();
