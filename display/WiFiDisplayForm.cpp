@@ -429,12 +429,24 @@ BOOL TFormWiFiDisplay::GetP2PDevName(const UCHAR *deviceMac, char *buffer, size_
         }
         return FALSE;
     };
-    return search(m_P2PGroupCopy, sizeof m_P2PGroupCopy, sizeof(WIFIDIRECT_GROUP_ENTRY),
-                  offsetof(WIFIDIRECT_GROUP_ENTRY, chMacAddr), offsetof(WIFIDIRECT_GROUP_ENTRY, chDeviceName),
-                  offsetof(WIFIDIRECT_GROUP_ENTRY, ulDeviceNameLength)) ||
-           search(m_P2PDiscoveryCopy, sizeof m_P2PDiscoveryCopy, sizeof(WIFIDIRECT_DISCOVERY_ENTRY),
-                  offsetof(WIFIDIRECT_DISCOVERY_ENTRY, chMacAddr), offsetof(WIFIDIRECT_DISCOVERY_ENTRY, chDeviceName),
-                  offsetof(WIFIDIRECT_DISCOVERY_ENTRY, ulDeviceNameLength));
+    const std::string key(reinterpret_cast<const char *>(deviceMac), 6);
+    if (search(m_P2PGroupCopy, sizeof m_P2PGroupCopy, sizeof(WIFIDIRECT_GROUP_ENTRY),
+               offsetof(WIFIDIRECT_GROUP_ENTRY, chMacAddr), offsetof(WIFIDIRECT_GROUP_ENTRY, chDeviceName),
+               offsetof(WIFIDIRECT_GROUP_ENTRY, ulDeviceNameLength)) ||
+        search(m_P2PDiscoveryCopy, sizeof m_P2PDiscoveryCopy, sizeof(WIFIDIRECT_DISCOVERY_ENTRY),
+               offsetof(WIFIDIRECT_DISCOVERY_ENTRY, chMacAddr), offsetof(WIFIDIRECT_DISCOVERY_ENTRY, chDeviceName),
+               offsetof(WIFIDIRECT_DISCOVERY_ENTRY, ulDeviceNameLength))) {
+        const std::string name(buffer, strnlen(buffer, bufferSize));
+        if (!name.empty())
+            m_KnownDeviceNames[key] = name;
+        return TRUE;
+    }
+    const auto known = m_KnownDeviceNames.find(key);
+    if (known == m_KnownDeviceNames.end())
+        return FALSE;
+    if (known->second.size() <= bufferSize)
+        std::memcpy(buffer, known->second.data(), known->second.size());
+    return TRUE;
 }
 
 namespace {

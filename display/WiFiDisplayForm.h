@@ -21,6 +21,7 @@
 #include "ui/PeerWindows.h"
 #include "ui/QnImage.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,9 @@ public:
     std::vector<std::unique_ptr<_WDP_SURVEY_INFO_EX>> m_DeviceRows;
     UCHAR m_P2PGroupCopy[1804] = {};
     UCHAR m_P2PDiscoveryCopy[1684] = {};
+    // Names the copies gave, by device address: a discovery record names only
+    // the peers it found, so a device found earlier keeps its name.
+    std::map<std::string, std::string> m_KnownDeviceNames;
     int m_iUseTDLS = 0;
     int m_nSortingIndex = kSortByName;
     UCHAR m_ucTDLSPeerMac[6] = {};

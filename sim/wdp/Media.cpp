@@ -174,7 +174,8 @@ bool MediaSender::Start(const SenderConfig &c, std::string &error)
     }
     const int fps = c.fps > 0 ? c.fps : 30;
     const std::string raw = "video/x-raw,format=I420,width=" + std::to_string(c.width) +
-                            ",height=" + std::to_string(c.height) + ",framerate=" + std::to_string(fps) + "/1";
+                            ",height=" + std::to_string(c.height) + ",framerate=" + std::to_string(fps) +
+                            "/1,pixel-aspect-ratio=1/1";
     const bool screen = HaveDisplay();
     std::string d;
     if (screen)
@@ -294,7 +295,10 @@ bool MediaReceiver::Start(const ReceiverConfig &c, std::string &error)
     std::string d = "udpsrc name=in address=" + c.localAddress + " port=" + std::to_string(c.port) +
                     " caps=\"application/x-rtp,media=video,clock-rate=90000,encoding-name=MP2T,payload=33\" ! "
                     "rtpmp2tdepay ! tsdemux latency=0 ! h264parse ! avdec_h264 name=dec ! videoconvert ! ";
-    d += c.window ? "autovideosink sync=false" : "fakesink sync=false";
+    // The simulated display's screen is a window on this desktop: 640 pixels
+    // wide, so that it does not cover the desktop a source on the same
+    // machine mirrors.
+    d += c.window ? "videoscale ! video/x-raw,width=640 ! autovideosink sync=false" : "fakesink sync=false";
     std::lock_guard<std::mutex> lock(m->mutex);
     m->config = c;
     m->frames = 0;

@@ -181,6 +181,24 @@ TEST_F(DisplayWindow, TheDriversDevicesAreListedWithTheirRolesAndALeavingOneIsRe
     EXPECT_TRUE(Rows().empty());
 }
 
+// Each discovery record names the peers it found; one found earlier keeps
+// the name its own record gave.
+TEST_F(DisplayWindow, ADeviceKeepsItsNameWhenALaterDiscoveryRecordNamesAnotherPeer)
+{
+    StartWorld();
+    direct.status = {};
+    direct.Discover(kTvMac, "Living Room TV");
+    w->GetUpdateDiscovery();
+    direct.status = {};
+    direct.Discover(kPhoneMac, "Anna's Phone");
+    w->GetUpdateDiscovery();
+    direct.status = {};
+    direct.Discover("02:0C:43:71:00:03", "Office Printer");
+    w->GetUpdateDiscovery();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna's Phone|Source|" + std::string(kPhoneMac) + "|2",
+                                                "Living Room TV|P-Sink|" + std::string(kTvMac) + "|2"}));
+}
+
 TEST_F(DisplayWindow, TheListSortsByEachKeyAndWalksTheTablesRingAcrossItsEnd)
 {
     StartWorld("[WFD.Camera]\nMAC=02:0C:43:71:00:04\nRole=S-Sink\n[WFD.Laptop]\nMAC=02:0C:43:71:00:03\nRole=Dual\n");
