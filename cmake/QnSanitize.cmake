@@ -29,4 +29,19 @@ if(qn_flags)
   endif()
   add_compile_options(${qn_flags} -fno-omit-frame-pointer)
   add_link_options(${qn_flags})
+  # Reports need functions and lines only, and these builds run on small CI
+  # machines without a compiler cache: full debug information and -O2 cost
+  # far more compile time than they give the sanitizers.
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG")
+    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG")
+  endif()
+endif()
+
+# What the address and thread suites leave out: the benchmarks, and the fuzz
+# targets' replays of their seeds, which scripts/fuzz runs under
+# AddressSanitizer anyway.
+set(QN_SUITE_ONLY OFF)
+if(QN_SANITIZE STREQUAL "address" OR QN_SANITIZE STREQUAL "thread")
+  set(QN_SUITE_ONLY ON)
 endif()
