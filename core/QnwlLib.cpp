@@ -47,6 +47,13 @@ void QNWLLIB::BindQnCertMgr()
 #undef QNCERT_FN
 }
 
+QNWLLIB::~QNWLLIB()
+{
+    delete[] pRepositBssidList;
+    pRepositBssidList = nullptr;
+    ulRepositBufSize = 0;
+}
+
 BOOL QNWLLIB::LoadAPI(const char *path)
 {
     if (!path)

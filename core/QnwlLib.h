@@ -27,7 +27,7 @@ public:
     ADAPTER_INFO selectedAdapter{};
     WLANPROFILE defaultProfile{};
     // Owned by the context, ulRepositBufSize bytes; grows (main thread) when a
-    // scan brings a larger list, never freed before exit.
+    // scan brings a larger list, freed with the context.
     BYTE *pRepositBssidList = nullptr;
     FILETIME ftBssidLastSeen[1024]{};
     ULONG ulRepositBufSize = 0;
@@ -124,6 +124,9 @@ public:
     BOOL bWiFiDirectSigmaTestIni = 0;
 
     QNWLLIB() = default;
+    // Frees the repository only: the libraries stay loaded, since the
+    // world's threads may still run their code while the process ends.
+    ~QNWLLIB();
     QNWLLIB(const QNWLLIB &) = delete;
     QNWLLIB &operator=(const QNWLLIB &) = delete;
 

@@ -114,11 +114,7 @@ protected:
         m_lib->QNWL_CheckBssidRepositTime = CheckBssidRepositTime;
         m_savedLevel = QNWLAPI.nDebugMode.load();
     }
-    void TearDown() override
-    {
-        delete[] m_lib->pRepositBssidList;
-        QNWLAPI.nDebugMode = m_savedLevel;
-    }
+    void TearDown() override { QNWLAPI.nDebugMode = m_savedLevel; }
 
     // An empty repository and the default radio, for the next case of a table.
     void Reset()
