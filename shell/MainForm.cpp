@@ -121,6 +121,7 @@ TFormMain::TFormMain(TComponent *AOwner) : TFormBase(AOwner)
 
 TFormMain::~TFormMain()
 {
+    EndStartUpThreads();
     StopMainTimers();
     DeleteTrayIcon();
     m_pActionDataList.Clear();

@@ -12,10 +12,13 @@
 #include "ui/QnImage.h"
 #include "ui/ShellNotify.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,15 @@ public:
 
     int m_nDragX = 0, m_nDragY = 0, m_nDragTop = 0, m_nDragLeft = 0;
     int m_nCountWaitInit = 0;
+    // The Wi-Fi Direct start-up thread works on this form: the form going asks
+    // it to stop waiting for the library and waits for it to end.
+    void EndStartUpThreads();
+    bool StartUpCancelled() const { return m_bStartUpCancelled.load(); }
+    void StartUpThreadEnded();
+    std::atomic<bool> m_bStartUpCancelled{false};
+    std::mutex m_startUpMutex;
+    std::condition_variable m_startUpEnded;
+    int m_nStartUpThreads = 0;
     BOOL m_bSelectingAdapter = 0;
     BOOL m_bHideAPButton = 1;
     BOOL m_bIsHardwareRadioOff = 1, m_bIsSoftwareRadioOff = 1;

@@ -118,7 +118,10 @@ DWORD InitWiFidirectThread(LPVOID parameter)
     DebugLog(3, "[QnUI] ---> InitWiFidirectThread\n");
     main->InitWiFidirect(main->m_bEnableWiFiDirectAfterInit);
     DebugLog(3, "[QnUI] <--- InitWiFidirectThread\n");
-    main->CheckAndInitWiFiDisplay();
+    if (!main->StartUpCancelled())
+        main->CheckAndInitWiFiDisplay();
+    // Last: the form may go from here on.
+    main->StartUpThreadEnded();
     return 0;
 }
 
@@ -218,8 +221,30 @@ void TFormMain::WaitForEventThreadsToEnd()
 
 void TFormMain::StartInitWiFidirectThread()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_startUpMutex);
+        if (m_bStartUpCancelled)
+            return;
+        ++m_nStartUpThreads;
+    }
     if (HANDLE thread = CreateThread(nullptr, 0, &InitWiFidirectThread, this, 0, nullptr))
         CloseHandle(thread);
+    else
+        StartUpThreadEnded();
+}
+
+void TFormMain::StartUpThreadEnded()
+{
+    std::lock_guard<std::mutex> lock(m_startUpMutex);
+    --m_nStartUpThreads;
+    m_startUpEnded.notify_all();
+}
+
+void TFormMain::EndStartUpThreads()
+{
+    std::unique_lock<std::mutex> lock(m_startUpMutex);
+    m_bStartUpCancelled = true;
+    m_startUpEnded.wait(lock, [this] { return m_nStartUpThreads == 0; });
 }
 
 void TFormMain::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFiDirectFlag, BOOL bPopDeviceNameSetting,
@@ -274,8 +299,12 @@ void TFormMain::InitWiFidirect(BOOL bEnable)
     if (r == 1) {
         const HANDLE event = s_wiFiDirectThread.handle.load();
         m_nCountWaitInit = 0;
+        // A form that goes stops the waiting for the library.
         r = static_cast<DWORD>(qn::RetryWhileNotReady(
-            [&] { return QnCallOr(QNWL_ERROR_FAILURE, QNWLAPI.QNWL_InitWifiDirect, event); },
+            [&] {
+                return StartUpCancelled() ? QNWL_ERROR_FAILURE
+                                          : QnCallOr(QNWL_ERROR_FAILURE, QNWLAPI.QNWL_InitWifiDirect, event);
+            },
             [&](int result, int retries) {
                 m_nCountWaitInit = retries;
                 DebugLog(3, "[QnUI] After retry QNWL_InitWifiDirect(), dwResult = %d m_nCountWaitInit = %d \n", result,
