@@ -195,11 +195,12 @@ TEST_F(SoftAp, StartedFromTheWindowStationsJoinAndLeaveSharingIsRecordedAndTheSt
     EXPECT_TRUE(Pump([&] { return Rows() == joined; }, 15s)) << Rows().size();
     EXPECT_NE(std::string(table->lblBSSID->Caption), "00-00-00-00-00-00");
     EXPECT_TRUE(Pump([&] { return JournalHas("softap station Laptop 02:5A:00:00:00:03 refused"); }));
-    for (const auto &[name, host] : {std::pair{"Phone", "Alice-Phone"}, std::pair{"Tablet", "Living-Room-Tablet"}}) {
+    for (const auto &joiner : {std::pair{"Phone", "Alice-Phone"}, std::pair{"Tablet", "Living-Room-Tablet"}}) {
+        const char *name = joiner.first;
         SCOPED_TRACE(name);
         std::map<std::string, std::string> row;
         EXPECT_TRUE(Pump([&] { return (row = Station(name)).count("ip") != 0; }));
-        EXPECT_EQ(row["name"], std::string("\"") + host + "\"");
+        EXPECT_EQ(row["name"], std::string("\"") + joiner.second + "\"");
         EXPECT_EQ(row["ip"].rfind("127.0.47.", 0), 0u) << row["ip"];
         EXPECT_TRUE(row.count("seconds"));
     }

@@ -496,9 +496,14 @@ TEST_F(Wps, TheExternalRegistrarsPushButtonNeedsExactlyOneEnrollee)
          {},
          {STATUS_WPS_EXTREG_SCAN_ENROLLEE, STATUS_WPS_EXTREG_PBC_NO_ENROLLEE, STATUS_WPS_EAP_FAILED}},
     };
+    // A press lasts the walk time, and it must still stand when the registrar
+    // looks, however long the presses before it took to arrive; a failing run
+    // then lasts the walk time too.
+    constexpr int kWalkMs = 8000;
+    const std::string world = World(kWalkMs);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        UseScenario(kWorld);
+        UseScenario(world);
         StartLibrary();
         ConnectHome();
         ASSERT_EQ(m_lib.QNWL_StartExtregWPS(sim::WpsUuidText(*Ap("Home")).c_str()), QNWL_ERROR_SUCCESS);
@@ -509,7 +514,7 @@ TEST_F(Wps, TheExternalRegistrarsPushButtonNeedsExactlyOneEnrollee)
         for (const std::vector<std::string> &c : row.commands)
             ASSERT_EQ(Ctl(c), 0);
         ASSERT_EQ(m_lib.QNWL_SetWPSMode(PbcMode(WPS_CONFIG_EXTERNAL_REGISTRAR)), QNWL_ERROR_SUCCESS);
-        ASSERT_TRUE(WaitForEnd());
+        ASSERT_TRUE(WaitForEnd(kWalkMs + 10000));
         EXPECT_EQ(History(), row.history);
     }
 }
