@@ -170,9 +170,10 @@ Key=another-pass
     const WLAN_STATUS st = Status();
     EXPECT_EQ(st.phyConfig.DSConfig, 2462000u);
     EXPECT_NE(st.localIP[0], 0) << "the address stays";
+    // The call-backs come from the world's thread, after the link moved.
+    EXPECT_TRUE(WaitForCode(QS_CBS_PORT_SECURED));
     const std::vector<DWORD> codes = Callbacks::Codes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), QS_CBS_AU_STATUS_LINK_UP), codes.end());
-    EXPECT_NE(std::find(codes.begin(), codes.end(), QS_CBS_PORT_SECURED), codes.end());
     EXPECT_EQ(std::find(codes.begin(), codes.end(), QS_CBS_AU_STATUS_MEDIA_DISCONNECT), codes.end());
     EXPECT_NE(RunCtl({"link"}).find("ap=Desk"), std::string::npos);
 }

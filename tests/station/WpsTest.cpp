@@ -195,10 +195,11 @@ class WpsPbcFailure : public WpsEditor, public ::testing::WithParamInterface<Pbc
 TEST_P(WpsPbcFailure, EndsWithItsMessageAndThePollStops)
 {
     StartWps();
-    for (const char *ap : GetParam().pressed)
-        ASSERT_EQ(SimCtl({"wps", ap}), 0);
     OpenWps();
     Next();
+    // A press lasts the walk time: the buttons are pressed just before the run.
+    for (const char *ap : GetParam().pressed)
+        ASSERT_EQ(SimCtl({"wps", ap}), 0);
     const size_t mark = Mark();
     Connect().BtnPBC->Click();
     ASSERT_TRUE(Pump([&] { return Status() == Prefixed(false, GetParam().shownWhileRunning); }));
