@@ -142,6 +142,9 @@ TEST_P(Sessions, AnotherUserTakesTheConsoleAndGivesItBack)
     // A standard user: the way back looks the working profile up.
     Start(Scenario(c.winOS, "Admin=0\n", "", testsupport::ScenarioBuilder().HomeNetwork().HomeProfile().Text()));
     ASSERT_NE(FormMain->m_pfnGetActiveConsoleSessionId, nullptr);
+    // The start-up connects the stored profile first, into the working profile.
+    ASSERT_TRUE(Pump([&] { return WorldStatus().status == QnStatus_Connected; }));
+    Settle();
     std::strcpy(FormMain->m_pProfData->strProfileName, c.profileDeleted ? "Deleted meanwhile" : "Home");
     FormMain->Show();
 
