@@ -157,34 +157,6 @@ bool EqualsFolded(std::string_view a, std::string_view b)
     return true;
 }
 
-size_t Utf8SafeLength(const char *s, size_t len)
-{
-    if (len == 0)
-        return 0;
-    // Walk back over continuation bytes to the lead byte of the last character.
-    size_t i = len;
-    size_t cont = 0;
-    while (i > 0 && cont < 4 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80) {
-        --i;
-        ++cont;
-    }
-    if (i == 0)
-        return len; // only continuation bytes: not UTF-8, cut as bytes
-    unsigned char lead = static_cast<unsigned char>(s[i - 1]);
-    size_t need;
-    if (lead < 0x80)
-        return len;
-    if ((lead & 0xE0) == 0xC0)
-        need = 1;
-    else if ((lead & 0xF0) == 0xE0)
-        need = 2;
-    else if ((lead & 0xF8) == 0xF0)
-        need = 3;
-    else
-        return len; // not a lead byte: bytes that are no UTF-8 are cut as bytes
-    return cont >= need ? len : i - 1;
-}
-
 size_t CopyCut(char *buffer, size_t size, std::string_view text)
 {
     if (size == 0 || !buffer)

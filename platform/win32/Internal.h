@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the units of this library; not part of its interface.
 #include "Types.h"
+#include "common/Utf.h"
 
 #include <cstddef>
 #include <string>
@@ -60,8 +61,7 @@ char FoldChar(char c);
 std::string Fold(std::string_view s);
 bool EqualsFolded(std::string_view a, std::string_view b);
 
-// The longest prefix of s[0..len) that does not end inside a UTF-8 character.
-size_t Utf8SafeLength(const char *s, size_t len);
+using qn::Utf8SafeLength;
 
 // Copies text into buffer[0..size), cut on a character boundary and zero
 // terminated; returns the bytes copied (0 when size is 0).

@@ -6,6 +6,7 @@
 // journalled as a "radio" line.
 #include "sim/wlapi/Advanced.h"
 
+#include "common/Utf.h"
 #include "sim/wlapi/Call.h"
 #include "sim/world/Radio.h"
 
@@ -17,50 +18,6 @@ using namespace sim;
 using namespace simwl;
 
 namespace {
-
-template <typename T>
-int StoreRead(const char *name, T *out)
-{
-    if (!out)
-        return QNWL_ERROR_FAILURE;
-    T v{};
-    Store::GetBlob(name, &v, sizeof v);
-    *out = v;
-    return QNWL_ERROR_SUCCESS;
-}
-
-// A zero-terminated UTF-16 text of at most `units` code units as UTF-8.
-std::string WideText(const WCHAR *text, size_t units)
-{
-    std::string out;
-    if (!text)
-        return out;
-    for (size_t i = 0; i < units && text[i]; ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 bool Flag(ULONG v)
 {
@@ -211,6 +168,30 @@ bool IsDiagnosticProfile(World::State &s, const std::string &name)
     WLANPROFILE stored{};
     return !name.empty() && std::find(names.begin(), names.end(), name) != names.end() &&
            ReadStoredProfile(name, stored);
+}
+
+// One diagnostic test at a time, on a diagnostic profile the driver holds.
+int StartDiag(World::State &s, const std::string &name)
+{
+    if (s.radio.diagRunning || !IsDiagnosticProfile(s, name)) {
+        J::WriteRadio("diag refused");
+        return QNWL_ERROR_FAILURE;
+    }
+    s.radio.diagRunning = true;
+    s.radio.diagProfile = name;
+    J::WriteRadio("diag start " + name);
+    return QNWL_ERROR_SUCCESS;
+}
+
+// Ends the running test; `how` is the word the journal gives the end.
+int EndDiag(World::State &s, const char *how)
+{
+    if (!s.radio.diagRunning)
+        return QNWL_ERROR_FAILURE;
+    s.radio.diagRunning = false;
+    J::WriteRadio(std::string("diag ") + how + " " + s.radio.diagProfile);
+    s.radio.diagProfile.clear();
+    return QNWL_ERROR_SUCCESS;
 }
 
 } // namespace
@@ -522,50 +503,26 @@ int QNWL_StartDiagTest(void)
 {
     QNSIM_ENTER(QNWL_StartDiagTest, "");
     const std::string name = ActiveProfileName();
-    if (s->radio.diagRunning || !IsDiagnosticProfile(*s, name)) {
-        J::WriteRadio("diag refused");
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    }
-    s->radio.diagRunning = true;
-    s->radio.diagProfile = name;
-    J::WriteRadio("diag start " + name);
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, StartDiag(*s, name));
 }
 
 int QNWL_StopDiagTest(void)
 {
     QNSIM_ENTER(QNWL_StopDiagTest, "");
-    if (!s->radio.diagRunning)
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    s->radio.diagRunning = false;
-    J::WriteRadio("diag stop " + s->radio.diagProfile);
-    s->radio.diagProfile.clear();
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, EndDiag(*s, "stop"));
 }
 
 int QNWL_WlanSendS64Start(const WCHAR *pwszProfileName)
 {
-    const std::string name = WideText(pwszProfileName, 1024);
+    const std::string name = qn::Utf16ToUtf8(pwszProfileName, 1024);
     QNSIM_ENTER(QNWL_WlanSendS64Start, J::Text(name.c_str(), 1024));
-    if (s->radio.diagRunning || !IsDiagnosticProfile(*s, name)) {
-        J::WriteRadio("diag refused");
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    }
-    s->radio.diagRunning = true;
-    s->radio.diagProfile = name;
-    J::WriteRadio("diag start " + name);
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, StartDiag(*s, name));
 }
 
 int QNWL_WlanSendClientAbort(void)
 {
     QNSIM_ENTER(QNWL_WlanSendClientAbort, "");
-    if (!s->radio.diagRunning)
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    s->radio.diagRunning = false;
-    J::WriteRadio("diag abort " + s->radio.diagProfile);
-    s->radio.diagProfile.clear();
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, EndDiag(*s, "abort"));
 }
 
 // ---------------------------------------------------------------------------
@@ -574,7 +531,7 @@ int QNWL_WlanSendClientAbort(void)
 int QNWL_QueryAndReadWMMCapability(WMM_SETTING *pSetting)
 {
     QNSIM_ENTER(QNWL_QueryAndReadWMMCapability, J::Out(pSetting));
-    return J::Result(__func__, StoreRead("WMM", pSetting));
+    return J::Result(__func__, ReadStoredRecord("WMM", pSetting));
 }
 
 namespace {
@@ -632,7 +589,7 @@ int QNWL_SetAndWriteAPSDSetting(WMM_SETTING Setting)
 int QNWL_QueryMFPCtrl(MFP_CTRL *pControl)
 {
     QNSIM_ENTER(QNWL_QueryMFPCtrl, J::Out(pControl));
-    return J::Result(__func__, StoreRead("MFP", pControl));
+    return J::Result(__func__, ReadStoredRecord("MFP", pControl));
 }
 
 int QNWL_SetMFPCtrl(MFP_CTRL Control)

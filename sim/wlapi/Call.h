@@ -53,6 +53,43 @@ inline std::vector<std::string> SplitLines(const std::string &text)
     return out;
 }
 
+// The driver's stored switches and values: a DWORD each in the library's
+// key. A switch never set reads as off.
+inline bool StoredFlag(const char *name)
+{
+    DWORD v = 0;
+    sim::Store::GetDword(name, v);
+    return v != 0;
+}
+
+// Answers a stored switch into a caller's field as 0 or 1.
+template <typename T>
+int ReadStoredFlag(const char *name, T *out)
+{
+    if (!out)
+        return QNWL_ERROR_FAILURE;
+    *out = StoredFlag(name) ? 1 : 0;
+    return QNWL_ERROR_SUCCESS;
+}
+
+inline int WriteStoredValue(const char *name, DWORD value)
+{
+    sim::Store::SetDword(name, value);
+    return QNWL_ERROR_SUCCESS;
+}
+
+// Answers a stored record into a caller's field; zeroed while never stored.
+template <typename T>
+int ReadStoredRecord(const char *name, T *out)
+{
+    if (!out)
+        return QNWL_ERROR_FAILURE;
+    T v{};
+    sim::Store::GetBlob(name, &v, sizeof v);
+    *out = v;
+    return QNWL_ERROR_SUCCESS;
+}
+
 inline std::string JoinLines(const std::vector<std::string> &items)
 {
     std::string out;

@@ -563,15 +563,13 @@ int QNWL_WriteSSOSetting(SSO_SETTING Setting)
 int QNWL_WriteSSOEnablePersConn(BOOL bEnable)
 {
     QNSIM_ENTER(QNWL_WriteSSOEnablePersConn, Num(bEnable));
-    Store::SetDword("SSOPersistentConnection", bEnable ? 1 : 0);
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, WriteStoredValue("SSOPersistentConnection", bEnable ? 1 : 0));
 }
 
 int QNWL_WriteSSOSavePassword(ULONG ulCredentialSource)
 {
     QNSIM_ENTER(QNWL_WriteSSOSavePassword, Num(ulCredentialSource));
-    Store::SetDword("SSOCredentialSource", ulCredentialSource);
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, WriteStoredValue("SSOCredentialSource", ulCredentialSource));
 }
 
 int QNWL_WriteSSOProfileAndFunc(const char *pszProfileName, ULONG ulFunction)
@@ -585,8 +583,7 @@ int QNWL_WriteSSOProfileAndFunc(const char *pszProfileName, ULONG ulFunction)
 int QNWL_WriteSSOReleaseSUP(void)
 {
     QNSIM_ENTER(QNWL_WriteSSOReleaseSUP, "");
-    Store::SetDword("SSOReleaseSupplicant", 1);
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, WriteStoredValue("SSOReleaseSupplicant", 1));
 }
 
 int QNWL_ResetSSOFeature(void)

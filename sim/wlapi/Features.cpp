@@ -7,33 +7,19 @@
 using namespace sim;
 using namespace simwl;
 
-namespace {
-
-bool StoredFlag(const char *name)
-{
-    DWORD v = 0;
-    Store::GetDword(name, v);
-    return v != 0;
-}
-
-} // namespace
-
 int QNWL_WriteWPSFlag(BOOL bRunning)
 {
     QNSIM_ENTER(QNWL_WriteWPSFlag, Num(bRunning));
-    Store::SetDword("WPSFlag", bRunning ? 1 : 0);
+    const int r = WriteStoredValue("WPSFlag", bRunning ? 1 : 0);
     if (!bRunning)
         world.StopWps(*s);
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, r);
 }
 
 int QNWL_ReadWPSFlag(ULONG *pulRunning)
 {
     QNSIM_ENTER(QNWL_ReadWPSFlag, J::Out(pulRunning));
-    if (!pulRunning)
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    *pulRunning = StoredFlag("WPSFlag") ? 1 : 0;
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, ReadStoredFlag("WPSFlag", pulRunning));
 }
 
 int QNWL_WriteWPSProfile(WPS_MODE Mode, WPS_PROFILE Profile)
@@ -140,17 +126,13 @@ int QNWL_WriteWDPUIConfig(const LONG *plShowWarning)
 int QNWL_QueryP2PPersistState(BOOL *pbOn)
 {
     QNSIM_ENTER(QNWL_QueryP2PPersistState, J::Out(pbOn));
-    if (!pbOn)
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    *pbOn = StoredFlag("P2PPersist") ? TRUE : FALSE;
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, ReadStoredFlag("P2PPersist", pbOn));
 }
 
 int QNWL_SetAndWriteP2PPersist(BOOL bOn)
 {
     QNSIM_ENTER(QNWL_SetAndWriteP2PPersist, Num(bOn));
-    Store::SetDword("P2PPersist", bOn ? 1 : 0);
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, WriteStoredValue("P2PPersist", bOn ? 1 : 0));
 }
 
 int QNWL_ReadActiveWifiDirectWpseProfileName(char *pszName)

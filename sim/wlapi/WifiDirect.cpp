@@ -9,13 +9,6 @@ using namespace simwl;
 
 namespace {
 
-bool StoredFlag(const char *name)
-{
-    DWORD v = 0;
-    Store::GetDword(name, v);
-    return v != 0;
-}
-
 std::string ConfigText(const WIFIDIRECT_WPSE_PROFILE &r)
 {
     const std::string name = FieldText(r.ProfileName, sizeof r.ProfileName);
@@ -74,17 +67,13 @@ int QNWL_ReadWifiDirectControl(WIFIDIRECT_CONTROL *pControl)
 int QNWL_ReadWifiDirectFlag(BOOL *pbOn)
 {
     QNSIM_ENTER(QNWL_ReadWifiDirectFlag, J::Out(pbOn));
-    if (!pbOn)
-        return J::Result(__func__, QNWL_ERROR_FAILURE);
-    *pbOn = StoredFlag("WiFiDirectFlag") ? TRUE : FALSE;
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, ReadStoredFlag("WiFiDirectFlag", pbOn));
 }
 
 int QNWL_WriteWifiDirectFlag(BOOL bOn)
 {
     QNSIM_ENTER(QNWL_WriteWifiDirectFlag, Num(bOn));
-    Store::SetDword("WiFiDirectFlag", bOn ? 1 : 0);
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, WriteStoredValue("WiFiDirectFlag", bOn ? 1 : 0));
 }
 
 int QNWL_StartWifiDirectGO(void)
@@ -94,8 +83,7 @@ int QNWL_StartWifiDirectGO(void)
     // A group owner beside the station link needs the concurrent mode.
     if (!a || !a->conf.wifiDirect || s->driverOpMode != OP_MODE_STA_WIFI_DIRECT || !s->hwRadio)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    Store::SetDword("WiFiDirectGO", 1);
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, WriteStoredValue("WiFiDirectGO", 1));
 }
 
 int QNWL_StopWifiDirectGO(void)

@@ -25,13 +25,6 @@ std::string ModeArg(const WPS_MODE &m)
            ", bssid=" + J::Mac(m.Bssid) + ", config=" + std::to_string(m.ConfigMode) + "}";
 }
 
-template <typename T>
-int StoreFlag(const char *name, T value)
-{
-    Store::SetDword(name, static_cast<DWORD>(value));
-    return QNWL_ERROR_SUCCESS;
-}
-
 } // namespace
 
 int QNWL_SetWPSMode(WPS_MODE Mode)
@@ -90,7 +83,7 @@ int QNWL_SetWPSProfile(WPS_PROFILE Profile)
 int QNWL_SetWPSAutoSelect(BOOL bAuto)
 {
     QNSIM_ENTER(QNWL_SetWPSAutoSelect, Num(bAuto));
-    return J::Result(__func__, StoreFlag("WPSAutoSelect", bAuto ? 1 : 0));
+    return J::Result(__func__, WriteStoredValue("WPSAutoSelect", bAuto ? 1 : 0));
 }
 
 int QNWL_SetPreferWPSAPPhyType(LONG lPhyType)
@@ -98,19 +91,19 @@ int QNWL_SetPreferWPSAPPhyType(LONG lPhyType)
     QNSIM_ENTER(QNWL_SetPreferWPSAPPhyType, Num(lPhyType));
     if (lPhyType < 0 || lPhyType > 2)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    return J::Result(__func__, StoreFlag("WPSPreferPhyType", lPhyType));
+    return J::Result(__func__, WriteStoredValue("WPSPreferPhyType", static_cast<DWORD>(lPhyType)));
 }
 
 int QNWL_SetWPSAssociateIE(BOOL bEnable)
 {
     QNSIM_ENTER(QNWL_SetWPSAssociateIE, Num(bEnable));
-    return J::Result(__func__, StoreFlag("WPSAssociateIE", bEnable ? 1 : 0));
+    return J::Result(__func__, WriteStoredValue("WPSAssociateIE", bEnable ? 1 : 0));
 }
 
 int QNWL_SetWPSProbeReqIE(BOOL bEnable)
 {
     QNSIM_ENTER(QNWL_SetWPSProbeReqIE, Num(bEnable));
-    return J::Result(__func__, StoreFlag("WPSProbeReqIE", bEnable ? 1 : 0));
+    return J::Result(__func__, WriteStoredValue("WPSProbeReqIE", bEnable ? 1 : 0));
 }
 
 int QNWL_GetVenExtAttribute(WPS_VENDOR_EXTENSION *pExtension)
@@ -155,7 +148,7 @@ int QNWL_SetWPSVersion(ULONG ulVersion)
     QNSIM_ENTER(QNWL_SetWPSVersion, J::Code(ulVersion));
     if (ulVersion != WPS_VERSION_1 && ulVersion != WPS_VERSION_2)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    return J::Result(__func__, StoreFlag("WPSVersion", ulVersion));
+    return J::Result(__func__, WriteStoredValue("WPSVersion", ulVersion));
 }
 
 int QNWL_GetWPSHwPBCMode(ULONG *pulMode)
