@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
 #include "hotspot/HotSpotControls.h"
+#include "hotspot/HotSpotEntryEdit.h"
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
 #include "hotspot/HotSpotRecords.h"
@@ -12,6 +13,10 @@
 using namespace hs20ui;
 
 namespace {
+
+constexpr EntryLog kLog = {"[QnUI] --> HotSpotAddCredential: HS20_Add_Credential: ",
+                           "[QnUI] --> HotSpotAddCredential: AddCredential HS20_Set_Weight: ",
+                           "[QnUI] --> HotSpotAddCredential: HS20_Modify_Credential: "};
 
 constexpr int kUserRow = 70;
 constexpr int kPasswordRow = 100;
@@ -48,8 +53,7 @@ TFrameHotSpotAddCredential::TFrameHotSpotAddCredential(TComponent *AOwner) : TFr
     BtnAddCredential->OnClick = Method(this, &TFrameHotSpotAddCredential::BtnAddCredentialClick);
     BtnSubmitCredential->OnClick = Method(this, &TFrameHotSpotAddCredential::BtnSubmitCredentialClick);
     BtnCancelModify->OnClick = Method(this, &TFrameHotSpotAddCredential::BtnCancelModifyClick);
-    BtnSubmitCredential->Visible = false;
-    BtnCancelModify->Visible = false;
+    ShowEntryButtons(BtnAddCredential, BtnSubmitCredential, BtnCancelModify, false);
     PlaceRows(HS20_CRED_TTLS);
     FillCertList();
 }
@@ -71,9 +75,7 @@ bool TFrameHotSpotAddCredential::OnLeavePage(int)
     for (TEdit *edit : {editUserName, editPassword, editRealm, editIMSI, editMNC, editMCC})
         edit->Text = "";
     PlaceRows(HS20_CRED_TTLS);
-    BtnSubmitCredential->Visible = false;
-    BtnCancelModify->Visible = false;
-    BtnAddCredential->Visible = true;
+    ShowEntryButtons(BtnAddCredential, BtnSubmitCredential, BtnCancelModify, false);
     return true;
 }
 
@@ -85,53 +87,17 @@ void TFrameHotSpotAddCredential::cBoxCredentialTypeChange(TObject *Sender)
 
 void TFrameHotSpotAddCredential::BtnAddCredentialClick(TObject *Sender)
 {
-    if (!FormHotSpot)
-        return;
-    TFrameHotSpotMain *table = FormHotSpot->FrameHotSpotMain;
-    const int rows = table->RowCount();
-    if (rows >= TFrameHotSpotMain::MAX_HS20_TABLE) {
-        DebugLog(3, "[QnUI] --> >MAX_HS20_TABLE  Count: %d", rows);
-        return;
-    }
-    HS20_CREDENTIAL record = BuildRecord();
-    record.Weight = static_cast<UCHAR>(100 - 10 * rows);
-    if (QnCall(QNWLAPI.HS20_Add_Credential, record) == 1) {
-        DebugLog(3, "[QnUI] --> HotSpotAddCredential: HS20_Add_Credential: success\n");
-        table->AddTableRow(hs20::FieldString(record.Name), HS20_ENTRY_CREDENTIAL, record.Weight, false);
-        if (QnCall(QNWLAPI.HS20_Set_Weight, table->m_WeightTable) == 1)
-            DebugLog(3, "[QnUI] --> HotSpotAddCredential: AddCredential HS20_Set_Weight: success\n");
-        else
-            DebugLog(3, "[QnUI] --> HotSpotAddCredential: AddCredential HS20_Set_Weight: fail\n");
-    } else {
-        DebugLog(3, "[QnUI] --> HotSpotAddCredential: HS20_Add_Credential: fail\n");
-    }
-    FormHotSpot->ReturnToTable(false);
+    AddEntry(*this, HS20_ENTRY_CREDENTIAL, QNWLAPI.HS20_Add_Credential, kLog);
 }
 
 void TFrameHotSpotAddCredential::BtnSubmitCredentialClick(TObject *Sender)
 {
-    if (!FormHotSpot)
-        return;
-    TFrameHotSpotMain *table = FormHotSpot->FrameHotSpotMain;
-    const int r = table->m_nModifyRow;
-    if (r >= 0 && r < table->RowCount()) {
-        HS20_CREDENTIAL record = BuildRecord();
-        record.Prefer = r == table->m_nPreferIndex ? 1 : 0;
-        record.Weight = static_cast<UCHAR>(100 - 10 * r);
-        if (QnCall(QNWLAPI.HS20_Modify_Credential, record, ULONG(table->m_WeightTable.Entry[r].ucIndex)) == 1) {
-            table->SetRowName(r, hs20::FieldString(record.Name));
-            DebugLog(3, "[QnUI] --> HotSpotAddCredential: HS20_Modify_Credential: success\n");
-        } else {
-            DebugLog(3, "[QnUI] --> HotSpotAddCredential: HS20_Modify_Credential: fail\n");
-        }
-    }
-    FormHotSpot->ReturnToTable(true);
+    SubmitEntry(*this, QNWLAPI.HS20_Modify_Credential, kLog);
 }
 
 void TFrameHotSpotAddCredential::BtnCancelModifyClick(TObject *Sender)
 {
-    if (FormHotSpot)
-        FormHotSpot->CancelModify();
+    CancelEntryModify();
 }
 
 void TFrameHotSpotAddCredential::LoadRecord(const HS20_CREDENTIAL &record)
@@ -161,9 +127,7 @@ void TFrameHotSpotAddCredential::LoadRecord(const HS20_CREDENTIAL &record)
 
 void TFrameHotSpotAddCredential::BeginModify()
 {
-    BtnSubmitCredential->Visible = true;
-    BtnCancelModify->Visible = true;
-    BtnAddCredential->Visible = false;
+    ShowEntryButtons(BtnAddCredential, BtnSubmitCredential, BtnCancelModify, true);
 }
 
 HS20_CREDENTIAL TFrameHotSpotAddCredential::BuildRecord() const

@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
 #include "hotspot/HotSpotControls.h"
+#include "hotspot/HotSpotEntryEdit.h"
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
 #include "hotspot/HotSpotRecords.h"
@@ -11,6 +12,10 @@
 using namespace hs20ui;
 
 namespace {
+
+constexpr EntryLog kLog = {
+    "[QnUI] --> HotSpotAddProfile: HS20_Add_Profile: ", "[QnUI] --> HotSpotMain: AddSetting HS20_Set_Weight: ",
+    "[QnUI] --> HotSpotAddCredential: HS20_Modify_Profile: "};
 
 // The lists' items and what the record carries for them.
 constexpr const char *kKeyMgmt[] = {"WPA2", "WPA"};
@@ -54,8 +59,7 @@ TFrameHotSpotAddProfile::TFrameHotSpotAddProfile(TComponent *AOwner) : TFrameBas
     BtnAddProfile->OnClick = Method(this, &TFrameHotSpotAddProfile::BtnAddProfileClick);
     BtnSubmitProfile->OnClick = Method(this, &TFrameHotSpotAddProfile::BtnSubmitProfileClick);
     BtnCancelModify->OnClick = Method(this, &TFrameHotSpotAddProfile::BtnCancelModifyClick);
-    BtnSubmitProfile->Visible = false;
-    BtnCancelModify->Visible = false;
+    ShowEntryButtons(BtnAddProfile, BtnSubmitProfile, BtnCancelModify, false);
     // The root CA is kept, never shown.
     ShowRow(lblRootCaTxt, editRootCa, false);
     ShowRow(lblPassPhraseTxt, editPassPhrase, false);
@@ -71,9 +75,7 @@ bool TFrameHotSpotAddProfile::OnLeavePage(int)
     for (TComboBox *box : {cBoxProfileType, cBoxKeyMgmtType, cBoxEncrypyType})
         box->ItemIndex = 0;
     cBoxProfileTypeChange(this);
-    BtnSubmitProfile->Visible = false;
-    BtnCancelModify->Visible = false;
-    BtnAddProfile->Visible = true;
+    ShowEntryButtons(BtnAddProfile, BtnSubmitProfile, BtnCancelModify, false);
     return true;
 }
 
@@ -88,53 +90,17 @@ void TFrameHotSpotAddProfile::cBoxProfileTypeChange(TObject *Sender)
 
 void TFrameHotSpotAddProfile::BtnAddProfileClick(TObject *Sender)
 {
-    if (!FormHotSpot)
-        return;
-    TFrameHotSpotMain *table = FormHotSpot->FrameHotSpotMain;
-    const int rows = table->RowCount();
-    if (rows >= TFrameHotSpotMain::MAX_HS20_TABLE) {
-        DebugLog(3, "[QnUI] --> >MAX_HS20_TABLE  Count: %d", rows);
-        return;
-    }
-    HS20_PROFILE record = BuildRecord();
-    record.Weight = static_cast<UCHAR>(100 - 10 * rows);
-    if (QnCall(QNWLAPI.HS20_Add_Profile, record) == 1) {
-        DebugLog(3, "[QnUI] --> HotSpotAddProfile: HS20_Add_Profile: success\n");
-        table->AddTableRow(hs20::FieldString(record.Name), HS20_ENTRY_PROFILE, record.Weight, false);
-        if (QnCall(QNWLAPI.HS20_Set_Weight, table->m_WeightTable) == 1)
-            DebugLog(3, "[QnUI] --> HotSpotMain: AddSetting HS20_Set_Weight: success\n");
-        else
-            DebugLog(3, "[QnUI] --> HotSpotMain: AddSetting HS20_Set_Weight: fail\n");
-    } else {
-        DebugLog(3, "[QnUI] --> HotSpotAddProfile: HS20_Add_Profile: fail\n");
-    }
-    FormHotSpot->ReturnToTable(false);
+    AddEntry(*this, HS20_ENTRY_PROFILE, QNWLAPI.HS20_Add_Profile, kLog);
 }
 
 void TFrameHotSpotAddProfile::BtnSubmitProfileClick(TObject *Sender)
 {
-    if (!FormHotSpot)
-        return;
-    TFrameHotSpotMain *table = FormHotSpot->FrameHotSpotMain;
-    const int r = table->m_nModifyRow;
-    if (r >= 0 && r < table->RowCount()) {
-        HS20_PROFILE record = BuildRecord();
-        record.Prefer = r == table->m_nPreferIndex ? 1 : 0;
-        record.Weight = static_cast<UCHAR>(100 - 10 * r);
-        if (QnCall(QNWLAPI.HS20_Modify_Profile, record, ULONG(table->m_WeightTable.Entry[r].ucIndex)) == 1) {
-            table->SetRowName(r, hs20::FieldString(record.Name));
-            DebugLog(3, "[QnUI] --> HotSpotAddCredential: HS20_Modify_Profile: success\n");
-        } else {
-            DebugLog(3, "[QnUI] --> HotSpotAddCredential: HS20_Modify_Profile: fail\n");
-        }
-    }
-    FormHotSpot->ReturnToTable(true);
+    SubmitEntry(*this, QNWLAPI.HS20_Modify_Profile, kLog);
 }
 
 void TFrameHotSpotAddProfile::BtnCancelModifyClick(TObject *Sender)
 {
-    if (FormHotSpot)
-        FormHotSpot->CancelModify();
+    CancelEntryModify();
 }
 
 void TFrameHotSpotAddProfile::LoadRecord(const HS20_PROFILE &record)
@@ -155,9 +121,7 @@ void TFrameHotSpotAddProfile::LoadRecord(const HS20_PROFILE &record)
 
 void TFrameHotSpotAddProfile::BeginModify()
 {
-    BtnSubmitProfile->Visible = true;
-    BtnCancelModify->Visible = true;
-    BtnAddProfile->Visible = false;
+    ShowEntryButtons(BtnAddProfile, BtnSubmitProfile, BtnCancelModify, true);
 }
 
 HS20_PROFILE TFrameHotSpotAddProfile::BuildRecord() const
