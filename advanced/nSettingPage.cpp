@@ -12,23 +12,6 @@
 
 namespace {
 
-// The coexistence test commands; the text shown is the text sent.
-constexpr const char *kCoexCommands[] = {
-    "40 Intolerant \"1\" in AssocReq",
-    "40 Intolerant \"0\" in AssocReq",
-    "Send 20/40 BSS COEX Mgmt \"40Intolerant\"",
-    "Send 20/40 BSS COEX Mgmt \"20 BSS Width Request\"",
-    "Send 20/40 COEX Mgmt \"Channel Report includes channel 3\"",
-    "AssocReq with MCS 0~7",
-    "AssocReq with MCS 8~15",
-    "AssocReq with MCS 16~23",
-    "AssocReq with full MCS",
-    "1x1 SS",
-    "2x2 SS",
-    "3x3 SS",
-    "20/40 COEX Scan and Report",
-};
-
 constexpr UCHAR kMpduOn = 1;
 constexpr UCHAR kMpduOff = 2;
 constexpr UCHAR kSmpsStatic = 0;
@@ -89,7 +72,7 @@ TFrame80211nSetting::TFrame80211nSetting(TComponent *AOwner) : TFrameBase(AOwner
 
     lblTGnWiFi = NewCaptionLabel(this, this, "lblTGnWiFi", 10, 163, 62, "TGn WiFi");
     cBoxTGnWiFi = NewListBox(this, this, "cBoxTGnWiFi", 75, 160, 315);
-    for (const char *command : kCoexCommands)
+    for (const char *command : QNWL_COEX_COMMANDS)
         cBoxTGnWiFi->Items->Add(command);
     cBoxTGnWiFi->ItemIndex = 0;
 

@@ -25,6 +25,22 @@
 
 namespace {
 
+// A companion window opens to the right of the Wi-Fi Direct window when that
+// stands alone, else below the main window.
+void ShowBeside(TCustomForm *window, const TCustomForm &wifiDirect)
+{
+    if (!window)
+        return;
+    if (QNWLAPI.bWiFiDirectStandAlone) {
+        window->Top = wifiDirect.Top;
+        window->Left = wifiDirect.Left + wifiDirect.Width;
+    } else if (TCustomForm *main = TFormBase::MainForm()) {
+        window->Top = main->Top + main->Height;
+        window->Left = main->Left;
+    }
+    window->Show();
+}
+
 std::string DeviceName(const _DEVICE_ENTRY &d)
 {
     return std::string(d.chDeviceName, std::min<size_t>(d.ulStringLen, sizeof d.chDeviceName));
@@ -216,32 +232,12 @@ void TFormWiFiDirect::WiFiDisplayConnectDevice(const std::string &deviceName, co
 
 void TFormWiFiDirect::OnMediaSharing(TObject *Sender)
 {
-    TCustomForm *window = FormWiFiDirectMediaSharing;
-    if (!window)
-        return;
-    if (QNWLAPI.bWiFiDirectStandAlone) {
-        window->Top = Top;
-        window->Left = Left + Width;
-    } else if (TCustomForm *main = TFormBase::MainForm()) {
-        window->Top = main->Top + main->Height;
-        window->Left = main->Left;
-    }
-    window->Show();
+    ShowBeside(FormWiFiDirectMediaSharing, *this);
 }
 
 void TFormWiFiDirect::OnOpenProfile(TObject *Sender)
 {
-    TCustomForm *window = FormWiFiDirectProfile;
-    if (!window)
-        return;
-    if (QNWLAPI.bWiFiDirectStandAlone) {
-        window->Top = Top;
-        window->Left = Left + Width;
-    } else if (TCustomForm *main = TFormBase::MainForm()) {
-        window->Top = main->Top + main->Height;
-        window->Left = main->Left;
-    }
-    window->Show();
+    ShowBeside(FormWiFiDirectProfile, *this);
 }
 
 void TFormWiFiDirect::TriggerWPS()

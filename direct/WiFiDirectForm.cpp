@@ -284,26 +284,15 @@ void TFormWiFiDirect::ImgWiFiDirectOnMouseDown(TObject *Sender, TMouseButton But
 
 void TFormWiFiDirect::ImgWiFiDirectOffDblClick(TObject *Sender)
 {
-    WLAN_STATUS status{};
-    WLAN_STATUS_SELECT select{{1, 1, 1, 1, 1}};
-    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &status, select);
-    if (status.networkType == 0 && status.status == static_cast<ULONG>(QnStatus_Connected)) {
-        ShowWiFiDirectWarning(9);
-        return;
-    }
-    IMainWindow *main = MainWindow();
-    if (main && (QNWLAPI.nWinOS == 21 || QNWLAPI.nWinOS == 24))
-        main->StopZeroConfigService(TRUE);
-    if (QNWLAPI.nWinOS >= QNWL_WINOS_HOSTED && main) {
-        main->SetEnableWiFiDirectAfterInit(1);
-        StartWiFiDirectProgress(TRUE, kProgressTimeOutMs);
-        main->InitWiFidirect(1);
-        return;
-    }
-    EnableOrDisableWiFiDirect(TRUE, TRUE, TRUE, TRUE);
+    SwitchOn({QNWL_WINOS_XP, 24});
 }
 
 void TFormWiFiDirect::TurnOnWiFiDirect()
+{
+    SwitchOn({QNWL_WINOS_XP});
+}
+
+void TFormWiFiDirect::SwitchOn(std::initializer_list<int> stopZeroConfigOn)
 {
     WLAN_STATUS status{};
     WLAN_STATUS_SELECT select{{1, 1, 1, 1, 1}};
@@ -313,7 +302,7 @@ void TFormWiFiDirect::TurnOnWiFiDirect()
         return;
     }
     IMainWindow *main = MainWindow();
-    if (main && QNWLAPI.nWinOS == 21)
+    if (main && std::find(stopZeroConfigOn.begin(), stopZeroConfigOn.end(), QNWLAPI.nWinOS) != stopZeroConfigOn.end())
         main->StopZeroConfigService(TRUE);
     if (QNWLAPI.nWinOS >= QNWL_WINOS_HOSTED && main) {
         main->SetEnableWiFiDirectAfterInit(1);

@@ -14,6 +14,7 @@
 #include "ui/QnImage.h"
 
 #include <array>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -138,6 +139,9 @@ public:
     // Resets the Wi-Fi Direct state to "off"; non-zero also rebuilds the menus.
     void InitializeVariablesAndStatus(BOOL bRebuildMenus);
     void TurnOnWiFiDirect() override;
+    // Starts Wi-Fi Direct unless a station link is up; on the given Windows
+    // versions the zero-configuration service is stopped first.
+    void SwitchOn(std::initializer_list<int> stopZeroConfigOn);
     void ArrangeResource();
     // The message of a Wi-Fi Direct error code; the peer being connected is
     // disconnected for every code.

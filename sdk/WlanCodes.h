@@ -425,3 +425,22 @@ constexpr ULONG QT_OID_WDP_PEER_P2P_INTERFACE = 0xFF710607; // query, 6 bytes
 constexpr ULONG QT_OID_WDP_PEER_P2P_DEVICE = 0xFF710608;    // query, 6 bytes
 constexpr ULONG QT_OID_WDP_TDLS_ENABLE = 0xFFF10331;        // set, 32-bit BOOL
 constexpr ULONG QT_OID_WDP_DO_TDLS = 0xFFF10332;            // set, TDLS_REQUEST
+
+// ---------------------------------------------------------------------------
+// QNWL_SetCoexMode: the coexistence test commands the driver knows, as the
+// text sent, in the order the 802.11n page lists them.
+inline constexpr const char *QNWL_COEX_COMMANDS[13] = {
+    "40 Intolerant \"1\" in AssocReq",
+    "40 Intolerant \"0\" in AssocReq",
+    "Send 20/40 BSS COEX Mgmt \"40Intolerant\"",
+    "Send 20/40 BSS COEX Mgmt \"20 BSS Width Request\"",
+    "Send 20/40 COEX Mgmt \"Channel Report includes channel 3\"",
+    "AssocReq with MCS 0~7",
+    "AssocReq with MCS 8~15",
+    "AssocReq with MCS 16~23",
+    "AssocReq with full MCS",
+    "1x1 SS",
+    "2x2 SS",
+    "3x3 SS",
+    "20/40 COEX Scan and Report",
+};

@@ -125,38 +125,23 @@ TFormProfile::TFormProfile(TComponent *AOwner) : TFormBase(AOwner), m_ActivatePr
     LoadImageList(ImageProfileList, "ImageProfileList_", kProfileListImages);
 
     lvProfileList = NewReportList(this, "lvProfileList", 16, 40, 368, 82, {20, 80, 200, 25, 30});
-    lvProfileList->ShowColumnHeaders = false;
-    lvProfileList->Color = kSkinBackgroundColor;
-    lvProfileList->SmallImages = ImageProfileList;
-    const TUIStrId captions[] = {STR_PROFILE_NAME, STR_SSID, STR_AUTHENTICATION, STR_NETWORK_TYPE};
-    for (int i = 0; i < 4 && i + 1 < lvProfileList->Columns->Count; ++i)
-        lvProfileList->Columns->Items[i + 1]->Caption = UIStr(captions[i]);
+    SkinReportList(lvProfileList, ImageProfileList,
+                   {UIStr(STR_PROFILE_NAME), UIStr(STR_SSID), UIStr(STR_AUTHENTICATION), UIStr(STR_NETWORK_TYPE)});
     lvProfileList->OnSelectItem = [this](TObject *s, TListItem *item, bool selected) {
         lvProfileListSelectItem(s, item, selected);
     };
 
-    grpProfileInfo = new TGroupBox(this);
-    grpProfileInfo->Name = "grpProfileInfo";
-    grpProfileInfo->Parent = this;
-    grpProfileInfo->SetBounds(16, 124, 368, 58);
-    grpProfileInfo->Caption = UIStr(STR_PROFILE_INFORMATION);
-    const auto label = [this](const char *name, int left, int top, int width) {
-        return NewTransparentLabel(this, grpProfileInfo, name, left, top, width, 16);
+    grpProfileInfo = NewInfoGroup(this, "grpProfileInfo", 16, 124, 368, 58, UIStr(STR_PROFILE_INFORMATION));
+    const auto row = [this](const InfoRow &r, TLabel *&caption, TLabel *&value) {
+        NewInfoRow(this, grpProfileInfo, r, caption, value);
     };
-    lblProfileNameText = label("lblProfileNameText", 8, 18, 80);
-    lblSSIDText = label("lblSSIDText", 8, 36, 80);
-    lblAuthenticationText = label("lblAuthenticationText", 184, 18, 80);
-    lblEncryptionText = label("lblEncryptionText", 184, 36, 80);
-    lblProfileName = label("lblProfileName", 90, 18, 92);
-    lblSSID = label("lblSSID", 90, 36, 92);
-    lblAuthentication = label("lblAuthentication", 266, 18, 96);
-    lblEncryption = label("lblEncryption", 266, 36, 96);
-    lblProfileNameText->Caption = UIStr(STR_PROFILE_NAME);
-    lblSSIDText->Caption = UIStr(STR_SSID);
-    lblAuthenticationText->Caption = UIStr(STR_AUTHENTICATION);
-    lblEncryptionText->Caption = UIStr(STR_ENCRYPTION);
-    for (TLabel *l : {lblProfileName, lblSSID, lblAuthentication, lblEncryption})
-        l->ShowHint = true;
+    row({"lblProfileNameText", "lblProfileName", UIStr(STR_PROFILE_NAME), 8, 18, 80, 90, 92}, lblProfileNameText,
+        lblProfileName);
+    row({"lblSSIDText", "lblSSID", UIStr(STR_SSID), 8, 36, 80, 90, 92}, lblSSIDText, lblSSID);
+    row({"lblAuthenticationText", "lblAuthentication", UIStr(STR_AUTHENTICATION), 184, 18, 80, 266, 96},
+        lblAuthenticationText, lblAuthentication);
+    row({"lblEncryptionText", "lblEncryption", UIStr(STR_ENCRYPTION), 184, 36, 80, 266, 96}, lblEncryptionText,
+        lblEncryption);
 
     SaveDialog = new TSaveDialog(this);
     SaveDialog->Name = "SaveDialog";

@@ -132,42 +132,27 @@ TFormSiteSurvey::TFormSiteSurvey(TComponent *AOwner)
     ID_TRAY_SSID->Checked = true;
 
     lvApList = NewReportList(this, "lvApList", 16, 40, 368, 140, {20, 115, 30, 30, 20, 20, 20, 20, 20, 50});
-    lvApList->ShowColumnHeaders = false;
-    lvApList->Color = kSkinBackgroundColor;
-    lvApList->SmallImages = ImageAPList;
     lvApList->PopupMenu = SortByPopupMenu;
-    const TUIStrId captions[] = {STR_SSID,          STR_NETWORK_TYPE,   STR_CHANNEL,
-                                 STR_WIRELESS_MODE, STR_WIRELESS_MODE,  STR_WIRELESS_MODE,
-                                 STR_WIRELESS_MODE, STR_AUTHENTICATION, STR_SIGNAL_STRENGTH};
-    for (int i = 0; i < 9 && i + 1 < lvApList->Columns->Count; ++i)
-        lvApList->Columns->Items[i + 1]->Caption = UIStr(captions[i]);
+    SkinReportList(lvApList, ImageAPList,
+                   {UIStr(STR_SSID), UIStr(STR_NETWORK_TYPE), UIStr(STR_CHANNEL), UIStr(STR_WIRELESS_MODE),
+                    UIStr(STR_WIRELESS_MODE), UIStr(STR_WIRELESS_MODE), UIStr(STR_WIRELESS_MODE),
+                    UIStr(STR_AUTHENTICATION), UIStr(STR_SIGNAL_STRENGTH)});
     lvApList->OnSelectItem = [this](TObject *s, TListItem *item, bool selected) {
         lvApListSelectItem(s, item, selected);
     };
     lvApList->OnDblClick = Method(this, &TFormSiteSurvey::BtnSiteSurveyConnectClick);
 
-    grpBoxApDetailInfo = new TGroupBox(this);
-    grpBoxApDetailInfo->Name = "grpBoxApDetailInfo";
-    grpBoxApDetailInfo->Parent = this;
-    grpBoxApDetailInfo->SetBounds(16, 220, 368, 150);
-    grpBoxApDetailInfo->Caption = UIStr(STR_AP_INFORMATION);
-    const auto label = [this](const char *name, int left, int top, int width) {
-        return NewTransparentLabel(this, grpBoxApDetailInfo, name, left, top, width, 16);
+    grpBoxApDetailInfo = NewInfoGroup(this, "grpBoxApDetailInfo", 16, 220, 368, 150, UIStr(STR_AP_INFORMATION));
+    const auto row = [this](const InfoRow &r, TLabel *&caption, TLabel *&value) {
+        NewInfoRow(this, grpBoxApDetailInfo, r, caption, value);
     };
-    lblSSIDText = label("lblSSIDText", 12, 24, 120);
-    lblMACAddressText = label("lblMACAddressText", 12, 54, 120);
-    lblAuthenticationText = label("lblAuthenticationText", 12, 84, 120);
-    lblEncryptionText = label("lblEncryptionText", 12, 114, 120);
-    lblSSID = label("lblSSID", 140, 24, 216);
-    lblMACAddress = label("lblMACAddress", 140, 54, 216);
-    lblAuthentication = label("lblAuthentication", 140, 84, 216);
-    lblEncryption = label("lblEncryption", 140, 114, 216);
-    lblSSIDText->Caption = UIStr(STR_SSID);
-    lblMACAddressText->Caption = UIStr(STR_MAC_ADDRESS);
-    lblAuthenticationText->Caption = UIStr(STR_AUTHENTICATION);
-    lblEncryptionText->Caption = UIStr(STR_ENCRYPTION);
-    for (TLabel *l : {lblSSID, lblMACAddress, lblAuthentication, lblEncryption})
-        l->ShowHint = true;
+    row({"lblSSIDText", "lblSSID", UIStr(STR_SSID), 12, 24, 120, 140, 216}, lblSSIDText, lblSSID);
+    row({"lblMACAddressText", "lblMACAddress", UIStr(STR_MAC_ADDRESS), 12, 54, 120, 140, 216}, lblMACAddressText,
+        lblMACAddress);
+    row({"lblAuthenticationText", "lblAuthentication", UIStr(STR_AUTHENTICATION), 12, 84, 120, 140, 216},
+        lblAuthenticationText, lblAuthentication);
+    row({"lblEncryptionText", "lblEncryption", UIStr(STR_ENCRYPTION), 12, 114, 120, 140, 216}, lblEncryptionText,
+        lblEncryption);
 
     TimerSiteSurvey = NewTimer(this, "TimerSiteSurvey", 2000, Method(this, &TFormSiteSurvey::TimerSiteSurveyTimer));
     TimerReScanOn = NewTimer(this, "TimerReScanOn", 3000, Method(this, &TFormSiteSurvey::TimerReScanOnTimer));

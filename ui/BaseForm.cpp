@@ -385,6 +385,38 @@ TButton *NewButton(TWinControl *owner, const char *name, int left, int top, int 
     return button;
 }
 
+void SkinReportList(TListView *list, TImageList *images, std::initializer_list<String> captions)
+{
+    list->ShowColumnHeaders = false;
+    list->Color = kSkinBackgroundColor;
+    list->SmallImages = images;
+    int column = 1;
+    for (const String &caption : captions) {
+        if (column >= list->Columns->Count)
+            break;
+        list->Columns->Items[column++]->Caption = caption;
+    }
+}
+
+TGroupBox *NewInfoGroup(TWinControl *owner, const char *name, int left, int top, int width, int height,
+                        const String &caption)
+{
+    auto *group = new TGroupBox(owner);
+    group->Name = name;
+    group->Parent = owner;
+    group->SetBounds(left, top, width, height);
+    group->Caption = caption;
+    return group;
+}
+
+void NewInfoRow(TComponent *owner, TGroupBox *group, const InfoRow &row, TLabel *&caption, TLabel *&value)
+{
+    caption = NewTransparentLabel(owner, group, row.captionName, row.left, row.top, row.captionWidth, 16);
+    caption->Caption = row.caption;
+    value = NewTransparentLabel(owner, group, row.valueName, row.valueLeft, row.top, row.valueWidth, 16);
+    value->ShowHint = true;
+}
+
 TListView *NewReportList(TWinControl *owner, const char *name, int left, int top, int width, int height,
                          std::initializer_list<int> columnWidths)
 {

@@ -5,6 +5,7 @@
 // make their controls with.
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <initializer_list>
@@ -101,6 +102,22 @@ TButton *NewButton(TWinControl *owner, const char *name, int left, int top, int 
 // A read-only report list with whole-row selection and columns of the given widths.
 TListView *NewReportList(TWinControl *owner, const char *name, int left, int top, int width, int height,
                          std::initializer_list<int> columnWidths);
+// Skins a report list: no column headers, the skin's background, the given
+// pictures; the columns from the second on take the captions in order.
+void SkinReportList(TListView *list, TImageList *images, std::initializer_list<String> captions);
+// A group box of information rows on `owner`.
+TGroupBox *NewInfoGroup(TWinControl *owner, const char *name, int left, int top, int width, int height,
+                        const String &caption);
+// One information row: a caption label and a value label that shows its
+// whole text as a hint, for values cut short.
+struct InfoRow {
+    const char *captionName;
+    const char *valueName;
+    String caption;
+    int left, top, captionWidth;
+    int valueLeft, valueWidth;
+};
+void NewInfoRow(TComponent *owner, TGroupBox *group, const InfoRow &row, TLabel *&caption, TLabel *&value);
 // A timer that is off until the window starts it.
 TTimer *NewTimer(TComponent *owner, const char *name, unsigned interval, TNotifyEvent onTimer);
 

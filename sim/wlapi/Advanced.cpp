@@ -148,17 +148,17 @@ std::string Inject(World &world, World::State &s, const MFP_CTRL &c)
 void ApplyCoex(World::State &s, std::string_view command)
 {
     radio::RadioState &r = s.radio;
-    if (command == radio::kCoexCommands[0] || command == radio::kCoexCommands[2])
+    if (command == QNWL_COEX_COMMANDS[0] || command == QNWL_COEX_COMMANDS[2])
         r.intolerant40 = true;
-    else if (command == radio::kCoexCommands[1])
+    else if (command == QNWL_COEX_COMMANDS[1])
         r.intolerant40 = false;
-    else if (command == radio::kCoexCommands[5] || command == radio::kCoexCommands[9])
+    else if (command == QNWL_COEX_COMMANDS[5] || command == QNWL_COEX_COMMANDS[9])
         r.streamLimit = 1;
-    else if (command == radio::kCoexCommands[6] || command == radio::kCoexCommands[10])
+    else if (command == QNWL_COEX_COMMANDS[6] || command == QNWL_COEX_COMMANDS[10])
         r.streamLimit = 2;
-    else if (command == radio::kCoexCommands[7] || command == radio::kCoexCommands[11])
+    else if (command == QNWL_COEX_COMMANDS[7] || command == QNWL_COEX_COMMANDS[11])
         r.streamLimit = 3;
-    else if (command == radio::kCoexCommands[8])
+    else if (command == QNWL_COEX_COMMANDS[8])
         r.streamLimit = 0;
 }
 
@@ -779,8 +779,8 @@ int QNWL_SetCoexMode(const char *pszCommand)
     const std::string command = pszCommand ? FieldText(pszCommand, 256) : std::string();
     QNSIM_ENTER(QNWL_SetCoexMode, J::Text(command.c_str(), 256));
     const AdapterState *a = world.CurrentAdapter(*s);
-    const bool known = std::find(std::begin(radio::kCoexCommands), std::end(radio::kCoexCommands), command) !=
-                       std::end(radio::kCoexCommands);
+    const bool known = std::find(std::begin(QNWL_COEX_COMMANDS), std::end(QNWL_COEX_COMMANDS), command) !=
+                       std::end(QNWL_COEX_COMMANDS);
     if (!a || !a->conf.n || !known) {
         J::WriteRadio("coex refused: \"" + command + "\"");
         return J::Result(__func__, QNWL_ERROR_FAILURE);

@@ -82,21 +82,6 @@ std::string ApRow(const ApState &ap, bool linked)
     return o.str();
 }
 
-// The key=value words of a command from index `from` on.
-bool Pairs(const std::vector<std::string> &a, size_t from, std::vector<std::pair<std::string, std::string>> &pairs,
-           std::string &error)
-{
-    for (size_t i = from; i < a.size(); ++i) {
-        const size_t eq = a[i].find('=');
-        if (eq == std::string::npos) {
-            error = "error: expected KEY=VALUE, got " + a[i];
-            return false;
-        }
-        pairs.emplace_back(a[i].substr(0, eq), a[i].substr(eq + 1));
-    }
-    return true;
-}
-
 } // namespace
 
 std::string World::Command(const std::string &line)
@@ -204,7 +189,7 @@ std::string World::RunCommand(const std::string &line)
                 return "error: an access point named " + name + " exists";
             std::vector<std::pair<std::string, std::string>> pairs;
             std::string error;
-            if (!Pairs(a, 3, pairs, error))
+            if (!CommandPairs(a, 3, pairs, error))
                 return error;
             std::optional<AccessPointConf> conf = ParseAccessPoint(name, pairs, error);
             if (!conf)
@@ -226,7 +211,7 @@ std::string World::RunCommand(const std::string &line)
         if (sub == "set") {
             std::vector<std::pair<std::string, std::string>> pairs;
             std::string error;
-            if (a.size() < 4 || !Pairs(a, 3, pairs, error))
+            if (a.size() < 4 || !CommandPairs(a, 3, pairs, error))
                 return error.empty() ? "error: usage: ap set NAME KEY=VALUE..." : error;
             AccessPointConf changed = it->conf;
             if (!ChangeAccessPoint(changed, pairs, error))
@@ -336,7 +321,7 @@ std::string World::RunCommand(const std::string &line)
                 return "error: an enrollee named " + name + " exists";
             std::vector<std::pair<std::string, std::string>> pairs;
             std::string error;
-            if (!Pairs(a, 3, pairs, error))
+            if (!CommandPairs(a, 3, pairs, error))
                 return error;
             std::optional<EnrolleeConf> conf = ParseEnrollee(name, pairs, error);
             if (!conf)

@@ -70,18 +70,12 @@ std::string AddressText(const std::array<BYTE, 4> &ip)
 
 P2pPeerState *FindPeer(State &s, const std::string &name)
 {
-    for (P2pPeerState &p : s.p2p.peers)
-        if (p.conf.name == name)
-            return &p;
-    return nullptr;
+    return DeviceNamed(s.p2p.peers, name);
 }
 
 P2pPeerState *FindPeerByMac(State &s, const BYTE *mac)
 {
-    for (P2pPeerState &p : s.p2p.peers)
-        if (std::memcmp(p.conf.mac.data(), mac, 6) == 0)
-            return &p;
-    return nullptr;
+    return DeviceWithMac(s.p2p.peers, mac);
 }
 
 // The peer owning the group the given peer is a member of (scenario groups).
@@ -830,20 +824,6 @@ std::string PeerRow(State &s, const P2pPeerState &p)
     return o.str();
 }
 
-bool Pairs(const std::vector<std::string> &a, size_t from, std::vector<std::pair<std::string, std::string>> &pairs,
-           std::string &error)
-{
-    for (size_t i = from; i < a.size(); ++i) {
-        const size_t eq = a[i].find('=');
-        if (eq == std::string::npos) {
-            error = "error: expected KEY=VALUE, got " + a[i];
-            return false;
-        }
-        pairs.emplace_back(a[i].substr(0, eq), a[i].substr(eq + 1));
-    }
-    return true;
-}
-
 // `p2p event CODE [PEER | NUMBER [NUMBER]]`: a driver event of any code, for
 // trying the program's handling of each.
 std::string RaiseEvent(State &s, const std::vector<std::string> &a)
@@ -1225,7 +1205,7 @@ std::string Command(World &w, State &s, const std::vector<std::string> &a)
             return "error: a peer named " + name + " exists";
         std::vector<std::pair<std::string, std::string>> pairs;
         std::string error;
-        if (!Pairs(a, 2, pairs, error))
+        if (!CommandPairs(a, 2, pairs, error))
             return error;
         std::optional<P2pPeerConf> conf = ParseP2pPeer(name, pairs, error);
         if (!conf)
@@ -1243,7 +1223,7 @@ std::string Command(World &w, State &s, const std::vector<std::string> &a)
     if (sub == "set") {
         std::vector<std::pair<std::string, std::string>> pairs;
         std::string error;
-        if (a.size() < 3 || !Pairs(a, 2, pairs, error))
+        if (a.size() < 3 || !CommandPairs(a, 2, pairs, error))
             return error.empty() ? "error: usage: p2p set NAME KEY=VALUE..." : error;
         P2pPeerConf changed = peer->conf;
         if (!ChangeP2pPeer(changed, pairs, error))

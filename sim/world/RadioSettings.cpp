@@ -105,22 +105,6 @@ const Row *Row5(LONG model, ULONG region)
 
 } // namespace
 
-const char *const kCoexCommands[13] = {
-    "40 Intolerant \"1\" in AssocReq",
-    "40 Intolerant \"0\" in AssocReq",
-    "Send 20/40 BSS COEX Mgmt \"40Intolerant\"",
-    "Send 20/40 BSS COEX Mgmt \"20 BSS Width Request\"",
-    "Send 20/40 COEX Mgmt \"Channel Report includes channel 3\"",
-    "AssocReq with MCS 0~7",
-    "AssocReq with MCS 8~15",
-    "AssocReq with MCS 16~23",
-    "AssocReq with full MCS",
-    "1x1 SS",
-    "2x2 SS",
-    "3x3 SS",
-    "20/40 COEX Scan and Report",
-};
-
 const ModeRule *FindMode(LONG code)
 {
     for (const ModeRule &m : kModes)

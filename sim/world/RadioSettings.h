@@ -122,10 +122,6 @@ struct BaSession {
     int window = 0;
 };
 
-// The coexistence test commands the driver knows, in the order of the
-// 802.11n page's list.
-extern const char *const kCoexCommands[13];
-
 struct RadioState {
     // Sessions belong to one link (its attempt); another link drops them.
     std::vector<BaSession> ba;

@@ -93,6 +93,16 @@ struct Fault {
     throw Fault{line, std::move(what)};
 }
 
+// No two records of one list share an address; `what` starts the complaint.
+template <class Conf>
+void RefuseSharedAddress(const std::vector<Conf> &before, const Conf &conf, std::array<BYTE, 6> Conf::*address,
+                         int line, const char *what)
+{
+    for (const Conf &other : before)
+        if (other.*address == conf.*address)
+            Fail(line, what + MacText((conf.*address).data()));
+}
+
 bool ParseBoolText(std::string_view v, bool &out)
 {
     const std::string l = Lower(v);
@@ -210,6 +220,16 @@ struct Reader {
             Fail(e.line, e.key + ": longer than " + std::to_string(max) + " bytes");
         return e.value;
     }
+    // A GUID in braces, in capitals.
+    std::string Guid() const
+    {
+        std::string g = Text(38);
+        if (g.size() != 38 || g.front() != '{' || g.back() != '}')
+            Fail(e.line, "GUID: expected {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+        for (char &c : g)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return g;
+    }
     std::array<BYTE, 6> Mac() const
     {
         std::array<BYTE, 6> mac{};
@@ -278,6 +298,40 @@ bool ValidChannel(int ch)
     return (ch >= 1 && ch <= 14) || (ch >= 36 && ch <= 165 && ch % 4 == 0) || (ch >= 149 && ch <= 165 && ch % 4 == 1);
 }
 
+// Three numbers "a.b.c"; the first must be 127 when loopback is set.
+std::array<int, 3> ParseSubnet(const Entry &e, bool loopback)
+{
+    const std::vector<std::string> parts = Split(e.value, '.');
+    std::array<int, 3> out{};
+    if (parts.size() != 3)
+        Fail(e.line, e.key + ": expected three numbers such as " + (loopback ? "127.0.47" : "192.168.1"));
+    for (size_t i = 0; i < 3; ++i) {
+        long long v = 0;
+        if (!ParseInt(parts[i], v) || v < 0 || v > 255)
+            Fail(e.line, e.key + ": expected three numbers from 0 to 255");
+        out[i] = static_cast<int>(v);
+    }
+    if (loopback && out[0] != 127)
+        Fail(e.line, e.key + ": the network must be on the loopback network, 127.x.y");
+    return out;
+}
+
+// A list of names joined by '+', none unknown, at least one.
+template <class T, class Parse>
+std::vector<T> ParseNameList(const Entry &e, const char *key, Parse parse)
+{
+    std::vector<T> out;
+    for (const std::string &item : Split(e.value, '+')) {
+        T v;
+        if (!parse(item, v))
+            Fail(e.line, std::string(key) + ": unknown \"" + item + "\"");
+        out.push_back(v);
+    }
+    if (out.empty())
+        Fail(e.line, std::string(key) + ": empty");
+    return out;
+}
+
 void ApplyApKey(AccessPointConf &ap, const Entry &e)
 {
     const Reader r{e};
@@ -311,25 +365,9 @@ void ApplyApKey(AccessPointConf &ap, const Entry &e)
         else
             Fail(e.line, "Mode: expected Infrastructure or AdHoc");
     } else if (k == "security") {
-        ap.auth.clear();
-        for (const std::string &item : Split(e.value, '+')) {
-            ApAuth a;
-            if (!ParseAuthName(item, a))
-                Fail(e.line, "Security: unknown \"" + item + "\"");
-            ap.auth.push_back(a);
-        }
-        if (ap.auth.empty())
-            Fail(e.line, "Security: empty");
+        ap.auth = ParseNameList<ApAuth>(e, "Security", ParseAuthName);
     } else if (k == "cipher") {
-        ap.ciphers.clear();
-        for (const std::string &item : Split(e.value, '+')) {
-            Cipher c;
-            if (!ParseCipherName(item, c))
-                Fail(e.line, "Cipher: unknown \"" + item + "\"");
-            ap.ciphers.push_back(c);
-        }
-        if (ap.ciphers.empty())
-            Fail(e.line, "Cipher: empty");
+        ap.ciphers = ParseNameList<Cipher>(e, "Cipher", ParseCipherName);
     } else if (k == "key") {
         ap.key = r.Text(64);
     } else if (k == "keyindex") {
@@ -389,15 +427,7 @@ void ApplyApKey(AccessPointConf &ap, const Entry &e)
             Fail(e.line, "EapUser: identity and password are at most 127 bytes");
         ap.users.push_back(std::move(u));
     } else if (k == "subnet") {
-        const std::vector<std::string> parts = Split(e.value, '.');
-        if (parts.size() != 3)
-            Fail(e.line, "Subnet: expected three numbers such as 192.168.1");
-        for (int i = 0; i < 3; ++i) {
-            long long v = 0;
-            if (!ParseInt(parts[static_cast<size_t>(i)], v) || v < 0 || v > 255)
-                Fail(e.line, "Subnet: expected three numbers from 0 to 255");
-            ap.subnet[static_cast<size_t>(i)] = static_cast<int>(v);
-        }
+        ap.subnet = ParseSubnet(e, false);
     } else if (k == "dhcp") {
         ap.dhcp = r.Bool();
     } else if (k == "internet") {
@@ -518,12 +548,7 @@ void ApplyAdapterKey(AdapterConf &a, const Entry &e)
     } else if (k == "hardwareid") {
         a.hardwareId = r.Text(63);
     } else if (k == "guid") {
-        const std::string g = r.Text(38);
-        if (g.size() != 38 || g.front() != '{' || g.back() != '}')
-            Fail(e.line, "GUID: expected {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
-        a.guid = g;
-        for (char &c : a.guid)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        a.guid = r.Guid();
     } else if (k == "mac") {
         a.mac = r.Mac();
     } else if (k == "present") {
@@ -827,24 +852,6 @@ void ApplyWiFiDisplayKey(WiFiDisplayConf &w, const Entry &e)
         Fail(e.line, "unknown key \"" + e.key + "\" of [WiFiDisplay]");
 }
 
-// Three numbers "a.b.c"; the first must be 127 when loopback is set.
-std::array<int, 3> ParseSubnet(const Entry &e, bool loopback)
-{
-    const std::vector<std::string> parts = Split(e.value, '.');
-    std::array<int, 3> out{};
-    if (parts.size() != 3)
-        Fail(e.line, e.key + ": expected three numbers such as " + (loopback ? "127.0.47" : "192.168.1"));
-    for (size_t i = 0; i < 3; ++i) {
-        long long v = 0;
-        if (!ParseInt(parts[i], v) || v < 0 || v > 255)
-            Fail(e.line, e.key + ": expected three numbers from 0 to 255");
-        out[i] = static_cast<int>(v);
-    }
-    if (loopback && out[0] != 127)
-        Fail(e.line, e.key + ": the network must be on the loopback network, 127.x.y");
-    return out;
-}
-
 void ApplySoftApKey(SoftApConf &ap, const Entry &e)
 {
     const Reader r{e};
@@ -912,12 +919,7 @@ void ApplyNetAdapterKey(NetAdapterConf &a, const Entry &e)
         if (a.connectionName.empty())
             Fail(e.line, "ConnectionName: empty");
     } else if (k == "guid") {
-        const std::string g = r.Text(38);
-        if (g.size() != 38 || g.front() != '{' || g.back() != '}')
-            Fail(e.line, "GUID: expected {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
-        a.guid = g;
-        for (char &c : a.guid)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        a.guid = r.Guid();
     } else if (k == "mac") {
         a.mac = r.Mac();
     } else if (k == "enabled") {
@@ -1179,9 +1181,7 @@ Scenario Interpret(const std::vector<Section> &sections)
             for (const Entry &e : sec.entries)
                 ApplyApKey(conf, e);
             FinishAp(conf, sec.line);
-            for (const AccessPointConf &other : sc.aps)
-                if (other.bssid == conf.bssid)
-                    Fail(sec.line, "two access points with the BSSID " + MacText(conf.bssid.data()));
+            RefuseSharedAddress(sc.aps, conf, &AccessPointConf::bssid, sec.line, "two access points with the BSSID ");
             sc.aps.push_back(std::move(conf));
         } else if (auto prof = Suffix(sec.name, "Profile")) {
             ProfileConf p;
@@ -1206,9 +1206,7 @@ Scenario Interpret(const std::vector<Section> &sections)
             for (const Entry &e : sec.entries)
                 ApplyEnrolleeKey(en, e);
             FinishEnrollee(en, sec.line);
-            for (const EnrolleeConf &other : sc.enrollees)
-                if (other.mac == en.mac)
-                    Fail(sec.line, "two enrollees with the MAC " + MacText(en.mac.data()));
+            RefuseSharedAddress(sc.enrollees, en, &EnrolleeConf::mac, sec.line, "two enrollees with the MAC ");
             sc.enrollees.push_back(std::move(en));
         } else if (IEquals(sec.name, "SoftAP")) {
             for (const Entry &e : sec.entries)
@@ -1224,9 +1222,7 @@ Scenario Interpret(const std::vector<Section> &sections)
             st.mac = {0x02, 0x5A, 0x00, 0x00, 0x00, static_cast<BYTE>(sc.stations.size() + 1)};
             for (const Entry &e : sec.entries)
                 ApplyStationKey(st, e);
-            for (const StationConf &other : sc.stations)
-                if (other.mac == st.mac)
-                    Fail(sec.line, "two stations with the MAC " + MacText(st.mac.data()));
+            RefuseSharedAddress(sc.stations, st, &StationConf::mac, sec.line, "two stations with the MAC ");
             sc.stations.push_back(std::move(st));
         } else if (auto net = Suffix(sec.name, "NetAdapter")) {
             if (sc.netAdapters.size() >= kMaxNetAdapters)
@@ -1263,9 +1259,7 @@ Scenario Interpret(const std::vector<Section> &sections)
             for (const Entry &e : sec.entries)
                 ApplyP2pPeerKey(conf, e);
             FinishP2pPeer(conf, sec.line);
-            for (const P2pPeerConf &other : sc.peers)
-                if (other.mac == conf.mac)
-                    Fail(sec.line, "two peers with the MAC " + MacText(conf.mac.data()));
+            RefuseSharedAddress(sc.peers, conf, &P2pPeerConf::mac, sec.line, "two peers with the MAC ");
             sc.peers.push_back(std::move(conf));
             p2pLine = sec.line;
         } else {
@@ -1422,123 +1416,106 @@ std::string ChannelFault(int channel, const std::string &standard)
     return {};
 }
 
-bool ChangeAccessPoint(AccessPointConf &ap, const std::vector<std::pair<std::string, std::string>> &pairs,
-                       std::string &error)
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// Applies the pairs to a copy of the record and checks the whole; the record
+// changes only when every pair is sound, else `error` says what is wrong.
+template <class Conf, class Apply, class Finish>
+bool ChangeConf(Conf &conf, const Pairs &pairs, std::string &error, Apply apply, Finish finish)
 {
-    AccessPointConf changed = ap;
+    Conf changed = conf;
     try {
-        bool usersGiven = false;
         int n = 0;
-        for (const auto &[k, v] : pairs) {
-            if (IEquals(k, "EapUser") && !usersGiven) {
-                changed.users.clear();
-                usersGiven = true;
-            }
-            if (IEquals(k, "Cipher") || IEquals(k, "Security")) {
-                // A new security brings its own ciphers unless they are given too.
-                if (IEquals(k, "Security") &&
-                    std::none_of(pairs.begin(), pairs.end(), [](const auto &p) { return IEquals(p.first, "Cipher"); }))
-                    changed.ciphers = {Cipher::None};
-            }
-            ApplyApKey(changed, Entry{k, Unquote(Trim(v)), ++n});
+        for (const auto &[k, v] : pairs)
+            apply(changed, Entry{k, Unquote(Trim(v)), ++n});
+        finish(changed);
+    } catch (const Fault &f) {
+        error = f.what;
+        return false;
+    }
+    conf = std::move(changed);
+    return true;
+}
+
+// A new record of the given name from the pairs, as ChangeConf reads them.
+template <class Conf, class Apply, class Finish>
+std::optional<Conf> ParseConf(const std::string &name, const Pairs &pairs, std::string &error, Apply apply,
+                              Finish finish)
+{
+    Conf conf;
+    conf.name = name;
+    if (!ChangeConf(conf, pairs, error, apply, finish))
+        return std::nullopt;
+    return conf;
+}
+
+} // namespace
+
+bool CommandPairs(const std::vector<std::string> &words, size_t from, Pairs &pairs, std::string &error)
+{
+    for (size_t i = from; i < words.size(); ++i) {
+        const size_t eq = words[i].find('=');
+        if (eq == std::string::npos || eq == 0) {
+            error = "error: expected KEY=VALUE, got \"" + words[i] + "\"";
+            return false;
         }
-        FinishAp(changed, 0);
-    } catch (const Fault &f) {
-        error = f.what;
-        return false;
+        pairs.emplace_back(words[i].substr(0, eq), words[i].substr(eq + 1));
     }
-    ap = std::move(changed);
     return true;
 }
 
-std::optional<EnrolleeConf> ParseEnrollee(const std::string &name,
-                                          const std::vector<std::pair<std::string, std::string>> &pairs,
-                                          std::string &error)
+bool ChangeAccessPoint(AccessPointConf &ap, const Pairs &pairs, std::string &error)
 {
-    EnrolleeConf en;
-    en.name = name;
-    try {
-        int n = 0;
-        for (const auto &[k, v] : pairs)
-            ApplyEnrolleeKey(en, Entry{k, Unquote(Trim(v)), ++n});
-        FinishEnrollee(en, 0);
-    } catch (const Fault &f) {
-        error = f.what;
-        return std::nullopt;
-    }
-    return en;
+    bool usersGiven = false;
+    // Given users replace the old ones; a new security brings its own ciphers
+    // unless they are given too.
+    const bool ciphersGiven =
+        std::any_of(pairs.begin(), pairs.end(), [](const auto &p) { return IEquals(p.first, "Cipher"); });
+    auto apply = [&](AccessPointConf &changed, const Entry &e) {
+        if (IEquals(e.key, "EapUser") && !usersGiven) {
+            changed.users.clear();
+            usersGiven = true;
+        }
+        if (IEquals(e.key, "Security") && !ciphersGiven)
+            changed.ciphers = {Cipher::None};
+        ApplyApKey(changed, e);
+    };
+    return ChangeConf(ap, pairs, error, apply, [](AccessPointConf &ap) { FinishAp(ap, 0); });
 }
 
-std::optional<WfdDeviceConf> ParseWfdDevice(const std::string &name,
-                                            const std::vector<std::pair<std::string, std::string>> &pairs,
-                                            std::string &error)
+std::optional<EnrolleeConf> ParseEnrollee(const std::string &name, const Pairs &pairs, std::string &error)
 {
-    WfdDeviceConf d;
-    d.name = name;
-    if (!ChangeWfdDevice(d, pairs, error))
-        return std::nullopt;
-    return d;
+    return ParseConf<EnrolleeConf>(name, pairs, error, ApplyEnrolleeKey,
+                                   [](const EnrolleeConf &en) { FinishEnrollee(en, 0); });
 }
 
-bool ChangeWfdDevice(WfdDeviceConf &device, const std::vector<std::pair<std::string, std::string>> &pairs,
-                     std::string &error)
+std::optional<WfdDeviceConf> ParseWfdDevice(const std::string &name, const Pairs &pairs, std::string &error)
 {
-    WfdDeviceConf changed = device;
-    try {
-        int n = 0;
-        for (const auto &[k, v] : pairs)
-            ApplyWfdKey(changed, Entry{k, Unquote(Trim(v)), ++n});
-        FinishWfdDevice(changed, 0, 0);
-    } catch (const Fault &f) {
-        error = f.what;
-        return false;
-    }
-    device = std::move(changed);
-    return true;
+    return ParseConf<WfdDeviceConf>(name, pairs, error, ApplyWfdKey,
+                                    [](WfdDeviceConf &d) { FinishWfdDevice(d, 0, 0); });
 }
 
-std::optional<AccessPointConf> ParseAccessPoint(const std::string &name,
-                                                const std::vector<std::pair<std::string, std::string>> &pairs,
-                                                std::string &error)
+bool ChangeWfdDevice(WfdDeviceConf &device, const Pairs &pairs, std::string &error)
 {
-    AccessPointConf ap;
-    ap.name = name;
-    try {
-        int n = 0;
-        for (const auto &[k, v] : pairs)
-            ApplyApKey(ap, Entry{k, Unquote(Trim(v)), ++n});
-        FinishAp(ap, 0);
-    } catch (const Fault &f) {
-        error = f.what;
-        return std::nullopt;
-    }
-    return ap;
+    return ChangeConf(device, pairs, error, ApplyWfdKey, [](WfdDeviceConf &d) { FinishWfdDevice(d, 0, 0); });
 }
 
-std::optional<P2pPeerConf>
-ParseP2pPeer(const std::string &name, const std::vector<std::pair<std::string, std::string>> &pairs, std::string &error)
+std::optional<AccessPointConf> ParseAccessPoint(const std::string &name, const Pairs &pairs, std::string &error)
 {
-    P2pPeerConf peer;
-    peer.name = name;
-    if (!ChangeP2pPeer(peer, pairs, error))
-        return std::nullopt;
-    return peer;
+    return ParseConf<AccessPointConf>(name, pairs, error, ApplyApKey, [](AccessPointConf &ap) { FinishAp(ap, 0); });
 }
 
-bool ChangeP2pPeer(P2pPeerConf &peer, const std::vector<std::pair<std::string, std::string>> &pairs, std::string &error)
+std::optional<P2pPeerConf> ParseP2pPeer(const std::string &name, const Pairs &pairs, std::string &error)
 {
-    P2pPeerConf changed = peer;
-    try {
-        int n = 0;
-        for (const auto &[k, v] : pairs)
-            ApplyP2pPeerKey(changed, Entry{k, Unquote(Trim(v)), ++n});
-        FinishP2pPeer(changed, 0);
-    } catch (const Fault &f) {
-        error = f.what;
-        return false;
-    }
-    peer = std::move(changed);
-    return true;
+    return ParseConf<P2pPeerConf>(name, pairs, error, ApplyP2pPeerKey,
+                                  [](P2pPeerConf &peer) { FinishP2pPeer(peer, 0); });
+}
+
+bool ChangeP2pPeer(P2pPeerConf &peer, const Pairs &pairs, std::string &error)
+{
+    return ChangeConf(peer, pairs, error, ApplyP2pPeerKey, [](P2pPeerConf &peer) { FinishP2pPeer(peer, 0); });
 }
 
 } // namespace sim

@@ -458,6 +458,11 @@ struct Scenario {
 // and returns nothing.
 std::optional<Scenario> LoadScenario(const std::string &path, std::string &error);
 
+// The KEY=VALUE words of a qnsimctl command from index `from` on; false,
+// with `error` naming the word, at the first without a key.
+bool CommandPairs(const std::vector<std::string> &words, size_t from,
+                  std::vector<std::pair<std::string, std::string>> &pairs, std::string &error);
+
 // One access point from "key=value" pairs (qnsimctl's add command); error
 // names the bad key.
 std::optional<AccessPointConf> ParseAccessPoint(const std::string &name,

@@ -35,18 +35,12 @@ const char *RoleName(int role)
 
 WfdDeviceState *FindByName(State &s, const std::string &name)
 {
-    for (WfdDeviceState &d : s.wfd.devices)
-        if (d.conf.name == name)
-            return &d;
-    return nullptr;
+    return DeviceNamed(s.wfd.devices, name);
 }
 
 WfdDeviceState *FindByMac(State &s, const BYTE *mac)
 {
-    for (WfdDeviceState &d : s.wfd.devices)
-        if (std::memcmp(d.conf.mac.data(), mac, 6) == 0)
-            return &d;
-    return nullptr;
+    return DeviceWithMac(s.wfd.devices, mac);
 }
 
 // The BSSID a device is associated with: an access point's name or a MAC.
@@ -145,20 +139,6 @@ void SetUpTdls(World &w, State &s, const TDLS_REQUEST &request)
     });
 }
 
-bool ParsePairs(const std::vector<std::string> &args, size_t from,
-                std::vector<std::pair<std::string, std::string>> &pairs, std::string &error)
-{
-    for (size_t i = from; i < args.size(); ++i) {
-        const size_t eq = args[i].find('=');
-        if (eq == std::string::npos || eq == 0) {
-            error = "error: expected KEY=VALUE, got \"" + args[i] + "\"";
-            return false;
-        }
-        pairs.emplace_back(args[i].substr(0, eq), args[i].substr(eq + 1));
-    }
-    return true;
-}
-
 std::optional<long long> Number(const std::string &text)
 {
     long long v = 0;
@@ -190,7 +170,7 @@ std::string TestBedEvent(State &s, const std::vector<std::string> &args)
         return usage;
     std::vector<std::pair<std::string, std::string>> pairs;
     std::string error;
-    if (!ParsePairs(args, 2, pairs, error))
+    if (!CommandPairs(args, 2, pairs, error))
         return error;
     for (const auto &[key, value] : pairs) {
         if (key == "mac") {
@@ -405,7 +385,7 @@ std::string Command(World &w, State &s, const std::vector<std::string> &args)
     WfdDeviceState *d = FindByName(s, name);
     std::vector<std::pair<std::string, std::string>> pairs;
     std::string error;
-    if (!ParsePairs(args, 2, pairs, error))
+    if (!CommandPairs(args, 2, pairs, error))
         return error;
     if (sub == "add") {
         if (d)

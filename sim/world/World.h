@@ -71,6 +71,7 @@
 #include "sim/world/SoftApState.h"
 #include "sim/world/WfdState.h"
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstddef>
@@ -209,6 +210,26 @@ struct AdapterState {
     bool present = true;
     bool enabled = true;
 };
+
+// A simulated device of a list (peers, displays) by its scenario name or by
+// its MAC; null when there is none.
+template <class Device>
+Device *DeviceNamed(std::vector<Device> &devices, const std::string &name)
+{
+    for (Device &d : devices)
+        if (d.conf.name == name)
+            return &d;
+    return nullptr;
+}
+
+template <class Device>
+Device *DeviceWithMac(std::vector<Device> &devices, const BYTE *mac)
+{
+    for (Device &d : devices)
+        if (std::equal(d.conf.mac.begin(), d.conf.mac.end(), mac))
+            return &d;
+    return nullptr;
+}
 
 class World : public ISystemProvider {
 public:
