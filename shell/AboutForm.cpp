@@ -53,17 +53,8 @@ TFormAbout::TFormAbout(TComponent *AOwner) : TFormBase(AOwner)
     Name = "FormAbout";
     Caption = "About";
 
-    SysBtnClose = new TQnImage(this);
-    SysBtnClose->Name = "SysBtnClose";
-    SysBtnClose->Parent = this;
-    SysBtnClose->SetBounds(375, 8, 15, 15);
-    SysBtnClose->ImageStyle = gsPushButton;
-    SysBtnClose->ImageSource = gsrcImage;
-    SysBtnClose->ShowHint = true;
-    if (FormResource) {
-        SysBtnClose->Image0 = FormResource->ImgBtnAboutFormClose_Normal;
-        SysBtnClose->Image1 = FormResource->ImgBtnAboutFormClose_Down;
-    }
+    SysBtnClose = NewCloseButton(this, FormResource ? FormResource->ImgBtnAboutFormClose_Normal : nullptr,
+                                 FormResource ? FormResource->ImgBtnAboutFormClose_Down : nullptr);
     SysBtnClose->OnClick = Method(this, &TFormAbout::SysBtnCloseClick);
 
     grpBoxVersion = MakeGroup(this, "grpBoxVersion", 55, 84);

@@ -158,17 +158,8 @@ TFormLinkInfo::TFormLinkInfo(TComponent *AOwner) : TFormBase(AOwner)
     ClientHeight = 218;
 
     const TFormResource *r = FormResource;
-    SysBtnClose = new TQnImage(this);
-    SysBtnClose->Name = "SysBtnClose";
-    SysBtnClose->Parent = this;
-    SysBtnClose->SetBounds(375, 8, 15, 15);
-    SysBtnClose->ImageStyle = gsPushButton;
-    SysBtnClose->ImageSource = gsrcImage;
-    SysBtnClose->ShowHint = true;
-    if (r) {
-        SysBtnClose->Image0 = r->ImgBtnLinkInfoFormClose_Normal;
-        SysBtnClose->Image1 = r->ImgBtnLinkInfoFormClose_Down;
-    }
+    SysBtnClose = NewCloseButton(this, r ? r->ImgBtnLinkInfoFormClose_Normal : nullptr,
+                                 r ? r->ImgBtnLinkInfoFormClose_Down : nullptr);
     SysBtnClose->OnClick = Method(this, &TFormLinkInfo::SysBtnCloseClick);
 
     TabBtnWireless = MakeTab(this, "TabBtnWireless", 8, r ? r->ImgBtnLinkInfoWireless_Normal : nullptr,

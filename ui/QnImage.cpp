@@ -143,6 +143,15 @@ TQnImage *NewImageButton(TWinControl *owner, const char *name, int left, int top
     return button;
 }
 
+TQnImage *NewCloseButton(TWinControl *owner, TImage *normal, TImage *down)
+{
+    TQnImage *button = NewImageButton(owner, "SysBtnClose", 375, 8, 15, 15, gsPushButton);
+    button->ShowHint = true;
+    button->Image0 = normal;
+    button->Image1 = down;
+    return button;
+}
+
 void SetImagePictures(TQnImage *button, TImage *normal, TImage *down, TImage *disabled, TImage *over)
 {
     button->Image0 = normal;

@@ -85,6 +85,9 @@ private:
 };
 
 // A skinned button of `owner`, showing the pictures put in its slots.
+// The small close button at the top right of a 400-pixel-wide skinned
+// window, named "SysBtnClose", with its hint shown.
+TQnImage *NewCloseButton(TWinControl *owner, TImage *normal, TImage *down);
 TQnImage *NewImageButton(TWinControl *owner, const char *name, int left, int top, int width, int height,
                          TQnImageStyle style);
 // Puts a button's pictures of the resource form in their slots.

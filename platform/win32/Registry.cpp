@@ -598,18 +598,24 @@ LONG Err(DWORD e)
     return static_cast<LONG>(e);
 }
 
-// The key behind an open handle for a read that needs `access`, fresh from
-// the shared file. Caller holds the registry mutex.
-LONG ReadableKey(HKEY key, REGSAM access, Key *&out)
+// The key behind an open handle whose rights include `access`, as the
+// store stands. Caller holds the registry mutex.
+LONG HandleKey(HKEY key, REGSAM access, Key *&out)
 {
     KeyHandle h;
     if (!ResolveHandle(key, h))
         return ERROR_INVALID_HANDLE;
     if (!(h.access & access))
         return ERROR_ACCESS_DENIED;
-    Sync();
     out = Walk(h.root, h.path);
     return out ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
+// The same for a read, fresh from the shared file.
+LONG ReadableKey(HKEY key, REGSAM access, Key *&out)
+{
+    Sync();
+    return HandleKey(key, access, out);
 }
 
 // Copies a value by the size protocol.
@@ -740,14 +746,9 @@ LONG RegSetValueExA(HKEY key, const char *valueName, DWORD, DWORD type, const BY
         nv.data.assign(bytes ? bytes : "", dataSize);
     }
     return Modify([&](bool &changed) {
-        KeyHandle h;
-        if (!ResolveHandle(key, h))
-            return Err(ERROR_INVALID_HANDLE);
-        if (!(h.access & KEY_SET_VALUE))
-            return Err(ERROR_ACCESS_DENIED);
-        Key *k = Walk(h.root, h.path);
-        if (!k)
-            return Err(ERROR_KEY_DELETED);
+        Key *k = nullptr;
+        if (const LONG error = HandleKey(key, KEY_SET_VALUE, k); error != ERROR_SUCCESS)
+            return error;
         Value *old = k->FindValue(nv.name);
         if (!old) {
             k->values.push_back(std::move(nv));
@@ -765,14 +766,9 @@ LONG RegDeleteValueA(HKEY key, const char *valueName)
 {
     std::string name = valueName ? valueName : "";
     return Modify([&](bool &changed) {
-        KeyHandle h;
-        if (!ResolveHandle(key, h))
-            return Err(ERROR_INVALID_HANDLE);
-        if (!(h.access & KEY_SET_VALUE))
-            return Err(ERROR_ACCESS_DENIED);
-        Key *k = Walk(h.root, h.path);
-        if (!k)
-            return Err(ERROR_KEY_DELETED);
+        Key *k = nullptr;
+        if (const LONG error = HandleKey(key, KEY_SET_VALUE, k); error != ERROR_SUCCESS)
+            return error;
         for (auto it = k->values.begin(); it != k->values.end(); ++it) {
             if (qnw32::EqualsFolded(it->name, name)) {
                 k->values.erase(it);
