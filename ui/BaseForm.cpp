@@ -159,6 +159,8 @@ bool TFormBase::ShowPage(TFrameBase *current, TFrameBase *next)
     if (next) {
         next->OnEnterPage(0);
         // Pages stay shown, stacked in one place; the current one is in front.
+        // A window that hid its pages until an action chose one shows it here.
+        next->Visible = true;
         next->BringToFront();
         m_pCurrentPage = next;
     }

@@ -145,6 +145,11 @@ protected:
         Select(name);
         AnswerWizard(ACTION_CONNECT, [method](TFormWiFiDirectSetting &wizard) {
             TFrameWiFiDirectSettingWPS &page = *wizard.FrameWiFiDirectSettingWPS;
+            // Connecting opens on the WPS page, its methods on show.
+            EXPECT_EQ(wizard.CurrentPage(), &page);
+            EXPECT_TRUE(page.Visible);
+            EXPECT_TRUE(page.rBtnPBC->Visible);
+            EXPECT_TRUE(page.lblPinCodeText->Visible);
             (page.*method)->Checked = true;
             wizard.BtnWiFiDirectNextClick(nullptr);
         });

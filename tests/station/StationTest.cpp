@@ -152,6 +152,15 @@ protected:
                std::string(reinterpret_cast<const char *>(st.ssid.Ssid), st.ssid.SsidLength) == ssid;
     }
 
+    int ProfileRow(const std::string &name)
+    {
+        TListView *list = FormProfile->lvProfileList;
+        for (int i = 0; i < list->Items->Count; ++i)
+            if (list->Items->Item[i]->SubItems->Strings[0] == name)
+                return i;
+        return -1;
+    }
+
     bool JournalHasLine(const std::string &start)
     {
         const std::vector<std::string> lines = Journal();
@@ -389,6 +398,104 @@ TEST_F(Station, ActivatingAProfileConnectsWithIt)
     ASSERT_TRUE(Pump([&] { return Connected("HomePsk"); }, 15s));
     EXPECT_EQ(FormProfile->m_strProfile, "Home");
     EXPECT_EQ(FormProfile->m_bActiveProfile, 1);
+}
+
+// Selecting a row shows what the driver stores for that profile.
+TEST_F(Station, TheSelectedProfilesDetailsAreShown)
+{
+    StartWorld(kNetworks + "[Profile.Home]\nSSID=HomePsk\nSecurity=WPA2PSK\nCipher=AES\nKey=home-pass-1\n"
+                           "[Profile.Cafe]\nSSID=OpenCafe\nActive=0\n"
+                           "[Profile.Old]\nSSID=OldWep\nSecurity=WEP\nKey=abcde\nActive=0\n"
+                           "[Profile.Corp]\nSSID=CorpNet\nSecurity=WPA\nCipher=TKIP\nMethod=PEAP\n"
+                           "Identity=alice\nPassword=alice-pw\nActive=0\n");
+    FormProfile->Show();
+    FormProfile->RefreshProfileList();
+    struct Details {
+        const char *name;
+        const char *ssid;
+        TUIStrId auth;
+        TUIStrId encryption;
+    };
+    const Details cases[] = {
+        {"Cafe", "OpenCafe", STR_OPENSYSTEM, STR_NONE},
+        {"Old", "OldWep", STR_OPENSYSTEM, STR_WEP},
+        {"Home", "HomePsk", STR_WPA2PSK, STR_AES},
+        {"Corp", "CorpNet", STR_WPA, STR_TKIP},
+    };
+    for (const Details &d : cases) {
+        SCOPED_TRACE(d.name);
+        const int row = ProfileRow(d.name);
+        ASSERT_GE(row, 0);
+        FormProfile->lvProfileList->ItemIndex = row;
+        EXPECT_EQ(FormProfile->m_nSelectedIndex, row);
+        EXPECT_EQ(std::string(FormProfile->lblProfileName->Caption), d.name);
+        EXPECT_EQ(std::string(FormProfile->lblSSID->Caption), d.ssid);
+        EXPECT_EQ(std::string(FormProfile->lblAuthentication->Caption), UIStr(d.auth));
+        EXPECT_EQ(std::string(FormProfile->lblEncryption->Caption), UIStr(d.encryption));
+        EXPECT_EQ(std::string(FormProfile->lblSSID->Hint), d.ssid) << "a cut value is read whole in its hint";
+        EXPECT_TRUE(FormProfile->BtnProfileActivate->Enabled);
+        EXPECT_TRUE(FormProfile->BtnProfileEdit->Enabled);
+    }
+}
+
+// Deleting the connected profile, after the question, drops the link and
+// the profile; deleting the last one empties the details and leaves only
+// Add and Import.
+TEST_F(Station, DeletingTheConnectedProfileDropsTheLinkAndTheLastEmptiesTheWindow)
+{
+    StartWorld(kNetworks + "[Profile.Home]\nSSID=HomePsk\nSecurity=WPA2PSK\nCipher=AES\nKey=home-pass-1\n"
+                           "[Profile.Cafe]\nSSID=OpenCafe\nActive=0\n");
+    ASSERT_TRUE(Pump([&] { return Connected("HomePsk"); }, 15s));
+    FormProfile->Show();
+    FormProfile->RefreshProfileList();
+    TListView *list = FormProfile->lvProfileList;
+    ASSERT_EQ(list->Items->Count, 2);
+
+    // With two rows and none selected, Delete only says so.
+    list->ClearSelection();
+    FormProfile->BtnProfileDeleteClick(nullptr);
+    EXPECT_EQ(boxes.back(), UIStr(STR_NOSELECTEDITEM));
+    EXPECT_EQ(list->Items->Count, 2);
+
+    list->ItemIndex = ProfileRow("Home");
+    const size_t mark = Mark();
+    boxAnswer = mrOk;
+    FormProfile->BtnProfileDeleteClick(nullptr);
+    EXPECT_EQ(boxes.back(), UIStr(STR_DELCURRENTPROF));
+    EXPECT_FALSE(Calls("QNWL_DeleteProfile(\"Home\"", mark).empty());
+    EXPECT_EQ(ProfileRow("Home"), -1);
+    ASSERT_EQ(list->Items->Count, 1);
+    EXPECT_TRUE(FormProfile->m_strProfile.empty());
+    EXPECT_TRUE(Pump([&] { return !Connected("HomePsk"); }, 15s)) << "the link of a deleted profile ends";
+
+    // The only row is the one Delete takes, selected or not.
+    list->ClearSelection();
+    const size_t last = Mark();
+    FormProfile->BtnProfileDeleteClick(nullptr);
+    EXPECT_FALSE(Calls("QNWL_DeleteProfile(\"Cafe\"", last).empty());
+    EXPECT_EQ(list->Items->Count, 0);
+    for (TLabel *value : {FormProfile->lblProfileName, FormProfile->lblSSID, FormProfile->lblAuthentication,
+                          FormProfile->lblEncryption})
+        EXPECT_EQ(std::string(value->Caption), "") << value->Name();
+    for (TQnImage *button : {FormProfile->BtnProfileDelete, FormProfile->BtnProfileEdit,
+                             FormProfile->BtnProfileActivate, FormProfile->BtnProfileExport})
+        EXPECT_FALSE(button->Enabled) << button->Name();
+    EXPECT_TRUE(FormProfile->BtnProfileAdd->Enabled);
+    EXPECT_TRUE(FormProfile->BtnProfileImport->Enabled);
+}
+
+// With one profile in the list, Activate takes it whether selected or not.
+TEST_F(Station, TheOnlyProfileIsActivatedWithoutASelection)
+{
+    StartWorld(kNetworks + "[Profile.Cafe]\nSSID=OpenCafe\nActive=0\n");
+    FormProfile->RefreshProfileList();
+    ASSERT_EQ(FormProfile->lvProfileList->Items->Count, 1);
+    FormProfile->lvProfileList->ClearSelection();
+    const size_t mark = Mark();
+    FormProfile->BtnProfileActivateClick(nullptr);
+    EXPECT_FALSE(Calls("QNWL_CopyProfileToCurrentSetting(\"Cafe\")", mark).empty());
+    ASSERT_TRUE(Pump([&] { return Connected("OpenCafe"); }, 15s));
+    EXPECT_EQ(FormProfile->FindActiveProfileItem(), 0);
 }
 
 TEST_F(Station, ARejectedIdentityIsCorrectedThroughThePrompt)

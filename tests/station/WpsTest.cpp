@@ -471,6 +471,35 @@ TEST_F(WpsRegistrar, ExternalRegistrarConfiguresTheEnrolleeChosenInThePicker)
     EXPECT_FALSE(Open());
 }
 
+// A registrar hands the AP the network typed on the credential page: the AP
+// takes it, and the station joins it with the typed key.
+TEST_F(WpsRegistrar, TheApTakesTheNetworkTypedOnTheCredentialPage)
+{
+    StartWps();
+    OpenWps();
+    ToPinPage("QuenorHome");
+    Choose("cBoxConfigMode", 1);
+    Type("editPinCode", "12345670");
+    Control<TButton>("BtnSetWPSProfile")->Click();
+    ASSERT_EQ(Page(), "FrameProfileEditWPSProfile");
+    Type("editSSID", "QuenorLab");
+    Next();
+    ASSERT_EQ(Page(), "FrameProfileEditKey");
+    Type("editPSKey", "lab-pass-2026");
+    Next();
+    ASSERT_EQ(Page(), "FrameProfileEditWPSConnect");
+    const size_t mark = Mark();
+    Connect().BtnPIN->Click();
+    ASSERT_TRUE(Pump([&] { return ConnectedTo("QuenorLab"); }, 20s)) << Status();
+    WLANPROFILE stored{};
+    ASSERT_TRUE(StoredFor("QuenorLab", stored));
+    EXPECT_EQ(stored.enumAuthenMode, Ndis802_11AuthModeWPA2PSK);
+    EXPECT_EQ(std::string(stored.chPskKey, strnlen(stored.chPskKey, sizeof stored.chPskKey)), "lab-pass-2026");
+    for (const std::string &line : Journal())
+        EXPECT_EQ(line.find("lab-pass-2026"), std::string::npos) << "no key in the journal: " << line;
+    EXPECT_FALSE(Calls("QNWL_SetWPSMode(", mark).empty());
+}
+
 struct TestBedCase {
     const char *name;
     const char *version;

@@ -165,9 +165,14 @@ void Tour()
             Save(form, Numbered(index, form->Name()));
         } else {
             for (TFrame *page : pages) {
+                // A wizard hides the pages its chosen action does not start
+                // on; each picture shows its page as that action would.
+                const bool pageWasVisible = page->Visible;
+                page->Visible = true;
                 qntour::BringPageToFront(page);
                 Settle(100ms);
                 Save(form, Numbered(index, form->Name() + "-" + page->Name()));
+                page->Visible = pageWasVisible;
             }
         }
         ReportCutTexts(form);
