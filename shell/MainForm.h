@@ -99,7 +99,8 @@ public:
     TTimer *WiFiDirectWakeUpControlTimer = nullptr;
 
     int m_nDragX = 0, m_nDragY = 0, m_nDragTop = 0, m_nDragLeft = 0;
-    int m_nCountWaitInit = 0;
+    // Counted by the Wi-Fi Direct start-up thread and the main thread alike.
+    std::atomic<int> m_nCountWaitInit{0};
     // The Wi-Fi Direct start-up thread works on this form: the form going asks
     // it to stop waiting for the library and waits for it to end.
     void EndStartUpThreads();

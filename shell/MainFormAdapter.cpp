@@ -317,13 +317,13 @@ void TFormMain::CreateWDPEvent(BOOL isCreate)
         [&](int result, int retries) {
             m_nCountWaitInit = retries;
             DebugLog(3, "[QnUI][WDP] After retry QNWL_InitWifiDisplay(), dwResult = %d m_nCountWaitInit = %d \n",
-                     result, m_nCountWaitInit);
+                     result, m_nCountWaitInit.load());
         });
     m_nCountWaitInit = 0;
     DebugLog(3,
              "[QnUI][WDP] TFormMain::CreateWDPEvent <--- QNWLAPI.QNWL_InitWifiDisplay() return %d; "
              "m_nCountWaitInit = %d\n",
-             res, m_nCountWaitInit);
+             res, m_nCountWaitInit.load());
 }
 
 int TFormMain::SetWDPEventHandleToDriver()
