@@ -483,7 +483,8 @@ void WDPSink::TerminateI2CThread()
 
 void WDPSink::ReceiveI2CDataThread()
 {
-    int listenFd = wdpnet::Listen(static_cast<USHORT>(m_iI2CPort ? m_iI2CPort : i2c::kSinkI2CPort), 1);
+    const int port = m_iI2CPort;
+    int listenFd = wdpnet::Listen(static_cast<USHORT>(port ? port : i2c::kSinkI2CPort), 1);
     if (listenFd < 0) {
         DebugLog(1, "[QnUI][WDP][I2C] listen failed (%d)\n", errno);
         m_bI2CRunning = FALSE;

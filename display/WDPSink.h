@@ -83,7 +83,8 @@ private:
     int m_SUIBC = -1;
     int m_iSourceWidth = 0;
     int m_iSourceHeight = 0;
-    int m_iI2CPort = 0;
+    // Set for each session while the last session's I2C thread may still read it.
+    std::atomic<int> m_iI2CPort{0};
 
     std::atomic<BOOL> m_bI2CRunning{FALSE};
     std::atomic<BOOL> m_bI2CStop{FALSE};
