@@ -12,6 +12,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/TrayIcon.h"
 #include "shell/MainForm.h"
+#include "tests/direct/WizardAnswer.h"
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/RecordingMainWindow.h"
 #include "ui/MessageBoxDialog.h"
@@ -89,18 +90,10 @@ protected:
 
     TFormWiFiDirect &W() { return *FormWiFiDirect; }
 
-    // Answers the wizard once, from inside its modal loop, when it shows
-    // for `action`.
     void AnswerWizard(int action, std::function<void(TFormWiFiDirectSetting &)> answer)
     {
-        auto pending = std::make_shared<bool>(true);
-        Watch(20ms, [pending, action, answer] {
-            TFormWiFiDirectSetting *wizard = FormWiFiDirectSetting;
-            if (*pending && wizard && wizard->Visible && wizard->m_enumActionTpye == action) {
-                *pending = false;
-                answer(*wizard);
-            }
-        });
+        directtest::AnswerWizard([this](auto interval, auto tick) { Watch(interval, std::move(tick)); }, action,
+                                 std::move(answer));
     }
 
     // On as the user switches it, keeping the computer's name.

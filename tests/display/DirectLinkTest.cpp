@@ -8,6 +8,7 @@
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectSettingForm.h"
 #include "display/WiFiDisplayForm.h"
+#include "tests/direct/WizardAnswer.h"
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/NamedCases.h"
 #include "tests/support/RunProgram.h"
@@ -77,17 +78,10 @@ protected:
         });
     }
 
-    // Answers the Wi-Fi Direct wizard once, from inside its modal loop.
     void AnswerWizard(int action, std::function<void(TFormWiFiDirectSetting &)> answer)
     {
-        auto pending = std::make_shared<bool>(true);
-        Watch(20ms, [pending, action, answer] {
-            TFormWiFiDirectSetting *wizard = FormWiFiDirectSetting;
-            if (*pending && wizard && wizard->Visible && wizard->m_enumActionTpye == action) {
-                *pending = false;
-                answer(*wizard);
-            }
-        });
+        directtest::AnswerWizard([this](auto interval, auto tick) { Watch(interval, std::move(tick)); }, action,
+                                 std::move(answer));
     }
 
     TListItem *DisplayRow(const std::string &mac)
