@@ -82,6 +82,8 @@ public:
     TFrameBase *CurrentPage() const { return m_pCurrentPage; }
 
 private:
+    // Shows a page under the wizard's own buttons, which the pages overlap.
+    bool ShowWizardPage(TFrameBase *current, TFrameBase *next);
     int m_nOpMode = 0;
     void OperatingChannelPreset(std::string &channelText);
     void ClearRecord();

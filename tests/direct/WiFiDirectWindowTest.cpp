@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +145,13 @@ protected:
             EXPECT_TRUE(page.Visible);
             EXPECT_TRUE(page.rBtnPBC->Visible);
             EXPECT_TRUE(page.lblPinCodeText->Visible);
+            // The page overlaps the wizard's buttons; they stay on top.
+            auto stackIndex = [](const TControl *control) {
+                QWidget *widget = control->Widget();
+                return static_cast<int>(widget->parentWidget()->children().indexOf(widget));
+            };
+            EXPECT_GT(stackIndex(wizard.BtnWiFiDirectNext), stackIndex(&page));
+            EXPECT_GT(stackIndex(wizard.BtnWiFiDirectCancel), stackIndex(&page));
             (page.*method)->Checked = true;
             wizard.BtnWiFiDirectNextClick(nullptr);
         });
