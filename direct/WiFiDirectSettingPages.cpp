@@ -41,6 +41,23 @@ std::string SelectedChannelText(TComboBox *combo)
     return std::to_string(channel);
 }
 
+bool StoreProfileAndChannel(TEdit *editProfileName, TComboBox *channels, std::string &profileName, std::string &channel)
+{
+    TFormWiFiDirectSetting &wizard = *FormWiFiDirectSetting;
+    WIFIDIRECT_WPSE_PROFILE &R = wizard.m_data_WIFIDIRECT_WPSE_Profile;
+    profileName = editProfileName->Text;
+    if (profileName.empty() || profileName.size() > 32) {
+        ShowMessageBox(UIStr(STR_PROFILENAMELENGTH), 0);
+        return false;
+    }
+    channel = SelectedChannelText(channels);
+    wizard.CheckCountryRegion(channel, channels, FALSE, FALSE);
+    R.ulOperatingChannel = static_cast<ULONG>(std::atoi(channel.c_str()));
+    PutRecordText(R.ProfileName, sizeof R.ProfileName, profileName);
+    R.DeviceNameLength = PutRecordText(R.DeviceName, sizeof R.DeviceName, wizard.m_strDeviceName);
+    return true;
+}
+
 void PlaceFromSkin(TControl *control, const char *section, const char *key)
 {
     const std::string value = TIniFile(QnExeDir() + "QnSkin.ini").ReadString(section, key, "1,0,0");
@@ -269,15 +286,5 @@ bool TFrameWiFiDirectSettingAutonomousGO::OnLeavePage(int)
     if ((action == ACTION_AUTONOMOUSGO || action == ACTION_SET_GO_KEY) && !CheckKey())
         return false;
     R.KeyLength = PutRecordText(R.Key, sizeof R.Key, m_strKey);
-    m_strProfileNameText = editProfileName->Text;
-    if (m_strProfileNameText.empty() || m_strProfileNameText.size() > 32) {
-        ShowMessageBox(UIStr(STR_PROFILENAMELENGTH), 0);
-        return false;
-    }
-    m_strOperatingChannel = SelectedChannelText(cboxOperatingChannel);
-    wizard.CheckCountryRegion(m_strOperatingChannel, cboxOperatingChannel, FALSE, FALSE);
-    R.ulOperatingChannel = static_cast<ULONG>(std::atoi(m_strOperatingChannel.c_str()));
-    PutRecordText(R.ProfileName, sizeof R.ProfileName, m_strProfileNameText);
-    R.DeviceNameLength = PutRecordText(R.DeviceName, sizeof R.DeviceName, wizard.m_strDeviceName);
-    return true;
+    return StoreProfileAndChannel(editProfileName, cboxOperatingChannel, m_strProfileNameText, m_strOperatingChannel);
 }

@@ -73,5 +73,9 @@ private:
 
 // The selected item's channel in decimal, or empty.
 std::string SelectedChannelText(TComboBox *combo);
+// Takes the page's profile name (1 to 32 bytes, else the user is told and
+// nothing is stored) and channel into the wizard's profile record.
+bool StoreProfileAndChannel(TEdit *editProfileName, TComboBox *channels, std::string &profileName,
+                            std::string &channel);
 // Reads a QnSkin.ini placement "v,x,y" of a section onto a control.
 void PlaceFromSkin(TControl *control, const char *section, const char *key);

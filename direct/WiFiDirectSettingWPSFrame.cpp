@@ -266,17 +266,7 @@ bool TFrameWiFiDirectSettingWPS::OnLeavePage(int)
                 m_ulPin = static_cast<ULONG>(std::strtoul(pin.c_str(), nullptr, 10));
         }
     }
-    m_strProfileNameText = editProfileName->Text;
-    if (m_strProfileNameText.empty() || m_strProfileNameText.size() > 32) {
-        ShowMessageBox(UIStr(STR_PROFILENAMELENGTH), 0);
-        return false;
-    }
-    m_strOperatingChannel = SelectedChannelText(cboxOperatingChannel);
-    wizard.CheckCountryRegion(m_strOperatingChannel, cboxOperatingChannel, FALSE, FALSE);
-    R.ulOperatingChannel = static_cast<ULONG>(std::atoi(m_strOperatingChannel.c_str()));
-    PutRecordText(R.ProfileName, sizeof R.ProfileName, m_strProfileNameText);
-    R.DeviceNameLength = PutRecordText(R.DeviceName, sizeof R.DeviceName, wizard.m_strDeviceName);
-    return true;
+    return StoreProfileAndChannel(editProfileName, cboxOperatingChannel, m_strProfileNameText, m_strOperatingChannel);
 }
 
 void TFrameWiFiDirectSettingWPS::BtnRenewClick(TObject *Sender)

@@ -1,20 +1,8 @@
 #include "hotspot/HotSpotControls.h"
 
+#include "ui/BaseForm.h"
+
 namespace hs20ui {
-
-namespace {
-
-template <class TControlClass>
-TControlClass *Place(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width, int height)
-{
-    auto *control = new TControlClass(owner);
-    control->Name = name;
-    control->Parent = parent;
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-} // namespace
 
 TLabel *NewCaption(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
                    const std::string &caption)

@@ -6,20 +6,6 @@
 
 namespace profedit {
 
-namespace {
-
-template <class TControlKind>
-TControlKind *Place(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width, int height)
-{
-    auto *control = new TControlKind(owner);
-    control->Name = name;
-    control->Parent = parent;
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-} // namespace
-
 TLabel *NewCaption(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
                    TUIStrId text)
 {

@@ -95,6 +95,16 @@ TLabel *NewFixedLabel(TWinControl *owner, const char *name, int left, int top, i
 // differ for labels inside group boxes and panels).
 TLabel *NewTransparentLabel(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
                             int height, const String &caption = {});
+// A control of class T created for `owner`, placed on `parent` and named.
+template <class T>
+T *Place(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width, int height)
+{
+    auto *control = new T(owner);
+    control->Name = name;
+    control->Parent = parent;
+    control->SetBounds(left, top, width, height);
+    return control;
+}
 // A single-line edit of the class library's height.
 TEdit *NewEdit(TWinControl *owner, const char *name, int left, int top, int width);
 TButton *NewButton(TWinControl *owner, const char *name, int left, int top, int width, int height,
