@@ -783,6 +783,10 @@ bool DecodePng(const uint8_t *data, size_t size, TPixelBuffer &out)
         return false;
     }
     png_set_read_fn(png, &reader, PngRead);
+    // A chunk's declared length is allocated before it is read: no chunk
+    // of a file is longer than the file, and text or profile chunks that
+    // inflate past a megabyte are dropped rather than kept in memory.
+    png_set_chunk_malloc_max(png, std::max<png_alloc_size_t>(size, 1 << 20));
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     if (w == 0 || h == 0 || int64_t(w) * h > kMaxPixels)
