@@ -783,10 +783,11 @@ bool DecodePng(const uint8_t *data, size_t size, TPixelBuffer &out)
         return false;
     }
     png_set_read_fn(png, &reader, PngRead);
-    // A chunk's declared length is allocated before it is read: no chunk
-    // of a file is longer than the file, and text or profile chunks that
-    // inflate past a megabyte are dropped rather than kept in memory.
-    png_set_chunk_malloc_max(png, std::max<png_alloc_size_t>(size, 1 << 20));
+    // libpng allocates a text, profile or palette-list chunk by its declared
+    // length before reading it, whatever the file holds after it:
+    // those chunks are never drawn, so they are skipped unread.
+    static const png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, int(sizeof(kUnused) / 5));
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     if (w == 0 || h == 0 || int64_t(w) * h > kMaxPixels)
