@@ -133,8 +133,9 @@ protected:
     void WaitForSharingWorker(size_t mark)
     {
         ASSERT_TRUE(Pump([&] { return config->BtnApply->Enabled; }));
-        if (JournalHas("QNWL_EnableICS(", mark))
+        if (JournalHas("QNWL_EnableICS(", mark)) {
             ASSERT_TRUE(Pump([&] { return JournalHas("QNWL_EnableDhcpServer(", mark); }));
+        }
     }
 
     void OpenWindow()

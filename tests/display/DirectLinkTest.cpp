@@ -194,8 +194,9 @@ TEST_P(DirectLink, ADisplayDeviceConnectsThroughTheWiFiDirectWindowAndItsSession
     ASSERT_TRUE(Pump([&] { return peerExit != -2; }, 30s)) << peerOutput;
     peer.join();
     EXPECT_EQ(peerExit, 0) << peerOutput;
-    if (c.weAreSource)
+    if (c.weAreSource) {
         EXPECT_FALSE(w.m_Source.IsServerStarted());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DirectLink,

@@ -38,8 +38,9 @@ TEST_F(LoopbackTest, SourceAndSinkReachPlayAndTheSinkDecodesTheNegotiatedSize)
 
     ASSERT_TRUE(WaitJournal("StreamDll_Frame(3,"));
     for (const std::string &line : Journal())
-        if (line.rfind("StreamDll_Frame(", 0) == 0)
+        if (line.rfind("StreamDll_Frame(", 0) == 0) {
             EXPECT_NE(line.find("640x480"), std::string::npos) << line;
+        }
     EXPECT_EQ(sink->GetPlayerStateText(), "Playing");
 }
 

@@ -30,8 +30,9 @@ TEST_P(HotSpotCopyRule, TextsStayInsideTheirFields)
     const UCHAR length = hs20::PutText(record.field, c.text);
     EXPECT_EQ(length, c.placed.size());
     EXPECT_EQ(std::string(record.field, c.placed.size()), c.placed);
-    if (c.zeroAfter)
+    if (c.zeroAfter) {
         EXPECT_EQ(record.field[c.placed.size()], '\0');
+    }
     EXPECT_EQ(std::string(record.guard, 4), "xxxx") << "nothing past the field";
     EXPECT_EQ(hs20::FieldString(record.field), c.placed);
 }

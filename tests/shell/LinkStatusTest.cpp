@@ -367,7 +367,7 @@ bool HandAdapterToWindows()
         SERVICE_STATUS status{};
         running = testsupport::WaitUntil(
             [&] { return QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING; }, 10s,
-            {.poll = 20ms});
+            {.poll = 20ms, .between = {}});
     }
     if (service)
         CloseServiceHandle(service);

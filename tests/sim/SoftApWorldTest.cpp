@@ -146,8 +146,9 @@ protected:
         const char *id = "{5D624F94-8850-40C3-A3FA-A4FD2080BAF3}\\VWIFIMP";
         const int count = m_lib.QNWL_GetAdaptersInfo(0, nullptr, 1, id);
         std::vector<ICS_ADAPTER_INFO> list(static_cast<size_t>(std::max(count, 0)));
-        if (count > 0)
+        if (count > 0) {
             EXPECT_EQ(m_lib.QNWL_GetAdaptersInfo(static_cast<ULONG>(count), list.data(), 1, id), count);
+        }
         return list;
     }
 

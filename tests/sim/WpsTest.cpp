@@ -346,8 +346,9 @@ TEST_F(Wps, ARegistrarConfiguresTheAccessPointWhenItMay)
         UseScenario(kWorld);
         StartLibrary();
         ASSERT_EQ(Ctl({"ap", "set", "Home", std::string("WPSConfigured=") + row.configured}), 0);
-        if (row.reconfigure >= 0)
+        if (row.reconfigure >= 0) {
             ASSERT_EQ(m_lib.QNWL_ReConfigureAP(row.reconfigure), QNWL_ERROR_SUCCESS);
+        }
         ASSERT_EQ(m_lib.QNWL_SetWPSMode(PinMode("12345670", kHome, WPS_CONFIG_REGISTRAR)), QNWL_ERROR_SUCCESS);
         WPS_PROFILE given{};
         given.ProfileCnt = 1;

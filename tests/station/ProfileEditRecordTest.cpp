@@ -214,8 +214,9 @@ TEST_F(EditorTest, RenamingTheActiveProfileResetsTheConnectionSettings)
         OpenEdit(c.from);
         Type("editProfileName", c.to);
         for (int step = 0; step < 6 && Open(); ++step) {
-            if (Page() == "FrameProfileEditKey")
+            if (Page() == "FrameProfileEditKey") {
                 ASSERT_EQ(std::string(Control<TEdit>("editPSKey")->Text), "quenor-home-2026");
+            }
             Next();
         }
         ASSERT_FALSE(Open());
@@ -223,8 +224,9 @@ TEST_F(EditorTest, RenamingTheActiveProfileResetsTheConnectionSettings)
         EXPECT_EQ(!Calls("QNWL_ResetToDefaultConnecctionSetting(", mark).empty(), c.reset);
         WLANPROFILE p{};
         EXPECT_TRUE(Stored(c.to, p));
-        if (std::string(c.from) != c.to)
+        if (std::string(c.from) != c.to) {
             EXPECT_FALSE(Stored(c.from, p));
+        }
     }
     // Renaming to another stored profile's name is refused.
     OpenEdit("Elsewhere");

@@ -228,8 +228,9 @@ TEST_F(BaseFormTest, DesktopShowsTheCaptionLineWhileFindWindowGoesByTheCaption)
         form->Caption = c.caption;
         form->lblCaptionText->Caption = c.line;
         EXPECT_EQ(form->Widget()->windowTitle().toStdString(), c.shown);
-        if (*c.line && std::string(c.line) != c.caption)
+        if (*c.line && std::string(c.line) != c.caption) {
             EXPECT_EQ(FindWindowA(nullptr, c.line), nullptr);
+        }
     }
     form->Caption = "Link Information";
     EXPECT_EQ(FindWindowA(nullptr, "Link Information"), form->Handle);
