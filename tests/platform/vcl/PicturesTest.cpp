@@ -70,6 +70,10 @@ TEST_F(PicturesTest, UnknownExtensionAndDamagedFilesRaiseThePictureError)
     const Case cases[] = {
         {write("skin.xyz", bytes), "Unknown picture file extension (.xyz)"},
         {write("cut.png", bytes.substr(0, bytes.size() / 2)), "Invalid graphic format"},
+        // A text chunk after the header that claims 1.3 GB: refused before
+        // anything is allocated for it.
+        {write("long-text.png", bytes.substr(0, 33) + std::string("\x50\0\0\0tEXtdate", 12) + bytes.substr(33)),
+         "Invalid graphic format"},
         {write("noise.jpg", std::string(300, '\x5a')), "Invalid graphic format"},
         {write("cut.jpg", std::string("\xFF\xD8\xFF\xE0", 4)), "Invalid graphic format"},
         {write("png.bmp", bytes), "Bitmap image is not valid"},
