@@ -488,6 +488,11 @@ void TFormProfile::BtnProfileDeleteClick(TObject *Sender)
         return;
     const _PROFILE_LIST_EX entry = m_pProfileList[static_cast<size_t>(row)];
     const std::string libraryName = ActiveProfileName();
+    // The link as it is before the question: dropping the connected profile
+    // below ends it, and the library must still hear that it was connected.
+    WLAN_STATUS st{};
+    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &st, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}});
+    const std::string linkSsid(reinterpret_cast<const char *>(st.ssid.Ssid), std::min<ULONG>(st.ssid.SsidLength, 32));
 
     if (SameNameIgnoringCase(entry.strProfileName, m_strProfile) && m_bActiveProfile) {
         if (ShowMessageBox(UIStr(STR_DELCURRENTPROF), 1) != mrOk)
@@ -516,9 +521,6 @@ void TFormProfile::BtnProfileDeleteClick(TObject *Sender)
         }
     }
 
-    WLAN_STATUS st{};
-    QnCall(QNWLAPI.QNWL_QueryWLANStatus, &st, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}});
-    const std::string linkSsid(reinterpret_cast<const char *>(st.ssid.Ssid), std::min<ULONG>(st.ssid.SsidLength, 32));
     m_bConnectRequest = entry.strSSID == linkSsid && entry.strProfileName == libraryName ? 1 : 0;
     char name[128] = {};
     qn::CopyToField(name, entry.strProfileName);

@@ -462,7 +462,7 @@ TEST_F(Station, DeletingTheConnectedProfileDropsTheLinkAndTheLastEmptiesTheWindo
     boxAnswer = mrOk;
     FormProfile->BtnProfileDeleteClick(nullptr);
     EXPECT_EQ(boxes.back(), UIStr(STR_DELCURRENTPROF));
-    EXPECT_FALSE(Calls("QNWL_DeleteProfile(\"Home\"", mark).empty());
+    EXPECT_FALSE(Calls("QNWL_DeleteProfile(\"Home\", 1)", mark).empty()) << "the library hears it was connected";
     EXPECT_EQ(ProfileRow("Home"), -1);
     ASSERT_EQ(list->Items->Count, 1);
     EXPECT_TRUE(FormProfile->m_strProfile.empty());
@@ -472,7 +472,7 @@ TEST_F(Station, DeletingTheConnectedProfileDropsTheLinkAndTheLastEmptiesTheWindo
     list->ClearSelection();
     const size_t last = Mark();
     FormProfile->BtnProfileDeleteClick(nullptr);
-    EXPECT_FALSE(Calls("QNWL_DeleteProfile(\"Cafe\"", last).empty());
+    EXPECT_FALSE(Calls("QNWL_DeleteProfile(\"Cafe\", 0)", last).empty());
     EXPECT_EQ(list->Items->Count, 0);
     for (TLabel *value : {FormProfile->lblProfileName, FormProfile->lblSSID, FormProfile->lblAuthentication,
                           FormProfile->lblEncryption})
