@@ -1,6 +1,7 @@
 #include "ProgramFixture.h"
 
 #include "core/QnwlLib.h"
+#include "core/Settings.h"
 #include "platform/vcl/TrayIcon.h"
 #include "platform/vcl/Vcl.h"
 #include "shell/MainForm.h"
@@ -68,6 +69,10 @@ void ProgramTest::Start(const std::string &scenario)
     ::setenv("QNSIM_SCENARIO", (dir / "scenario.ini").c_str(), 1);
     sim::World::Instance().Reload();
     ASSERT_TRUE(QNWLAPI.LoadAPI((fs::path(QN_BIN_DIR) / "QnWLAPI.dll").c_str()));
+    if (!settings.empty()) {
+        std::ofstream(dir / "QnUI.ini") << settings;
+        QNWLAPI.ReadSettings(SettingsFile((dir / "QnUI.ini").string()));
+    }
     CreateApplicationForms();
     ASSERT_NE(FormMain, nullptr);
 }

@@ -74,6 +74,9 @@ protected:
     // Whether the event loop runs while qnsimctl does: a command whose
     // answer waits on this process's windows needs it.
     bool loopDuringSimCtl = true;
+    // The program's settings file (QnUI.ini) as Start finds it: empty reads
+    // the built-in defaults. Windows read some switches when they are made.
+    std::string settings;
 
     RecordedDialogs dialogs;
     testsupport::TestFolder folder{"qnui-shell"};

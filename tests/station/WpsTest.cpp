@@ -272,6 +272,67 @@ TEST_P(WpsPinRun, EnrolleeByPin)
 
 INSTANTIATE_TEST_SUITE_P(Runs, WpsPinRun, ::testing::ValuesIn(kPinRuns), testsupport::CaseName{});
 
+// With the automatic PIN switch (a setting, offered below Vista) the user
+// picks no AP: the run walks the WPS list, skips an AP that offers only its
+// push button, and moves on from an AP whose registrar refuses the PIN to
+// the next, which takes it.
+TEST_F(WpsEditor, AutomaticPinWalksTheApsToOneThatTakesThePin)
+{
+    settings = "[WPS]\nWPSAutoPIN=1\n";
+    // Two APs that take a PIN (their password ID is the default one, 0),
+    // and one that offers only its push button (ID 4).
+    StartWps(shelltest::ScenarioText(
+        "WinOS=21\n", "WpsStepMs=5\nWpsHoldMs=1000\n", "",
+        std::string("[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\nSecurity=WPA2PSK\nCipher=AES\n"
+                    "Key=") +
+            kHomeKey +
+            "\nWPS=1\nWPSPasswordId=0\n"
+            "[AP.Lobby]\nSSID=QuenorLobby\nBSSID=00:11:22:33:44:66\nChannel=1\nSecurity=Open\nWPS=1\n"
+            "WPSPasswordId=0\n"
+            "[AP.Button]\nSSID=QuenorButton\nBSSID=00:11:22:33:44:77\nChannel=11\nSecurity=Open\nWPS=1\n"
+            "WPSPasswordId=4\n"));
+    ASSERT_TRUE(Pump([&] { return RepositoryHas("QuenorButton"); }));
+    OpenWps();
+    TFrameProfileEditWPS &method = *Editor().FrameProfileEditWPS;
+    ASSERT_TRUE(method.chBoxAuto->Visible);
+    method.rBtnPIN->UserClicked();
+    ASSERT_TRUE(method.chBoxAuto->Enabled);
+    method.chBoxAuto->UserToggled();
+    EXPECT_FALSE(method.cboxSSID->Enabled) << "the AP is not the user's choice";
+    Next();
+    ASSERT_EQ(Page(), "FrameProfileEditWPSPin");
+    EXPECT_EQ(Control<TComboBox>("cBoxConfigMode")->Items->Count, 1) << "an enrollee only";
+    const std::string pin = Control<TEdit>("editPinCode")->Text;
+    ASSERT_EQ(pin.size(), 8u);
+
+    // The PIN APs in the order of the list: the last takes the page's PIN,
+    // the one before has another.
+    std::vector<std::string> pinAps;
+    for (int i = 0; i < method.cboxSSID->Items->Count; ++i)
+        if (std::string(method.cboxSSID->Items->Strings[i]) != "QuenorButton")
+            pinAps.push_back(method.cboxSSID->Items->Strings[i]);
+    ASSERT_EQ(pinAps.size(), 2u);
+    std::string otherPin = pin;
+    otherPin[0] = pin[0] == '9' ? '0' : static_cast<char>(pin[0] + 1);
+    const auto apName = [](const std::string &ssid) { return ssid == "QuenorHome" ? "Home" : "Lobby"; };
+    ASSERT_EQ(SimCtl({"ap", "set", apName(pinAps[0]), "WPSPin=" + otherPin}), 0);
+    ASSERT_EQ(SimCtl({"ap", "set", apName(pinAps[1]), "WPSPin=" + pin}), 0);
+
+    Next();
+    ASSERT_EQ(Page(), "FrameProfileEditWPSConnect");
+    const size_t mark = Mark();
+    Connect().BtnPIN->Click();
+    ASSERT_TRUE(Pump([&] { return ConnectedTo(pinAps[1]); }, 20s)) << Status();
+    WLANPROFILE stored{};
+    EXPECT_TRUE(Pump([&] { return StoredFor(pinAps[1], stored); }));
+    const auto modes = Calls("QNWL_SetWPSMode(", mark);
+    ASSERT_EQ(modes.size(), 2u);
+    EXPECT_NE(modes[0].find(pinAps[0]), std::string::npos) << modes[0];
+    EXPECT_NE(modes[1].find(pinAps[1]), std::string::npos) << modes[1];
+    EXPECT_FALSE(Calls("QNWL_SetWPSAutoSelect(1", mark).empty());
+    EXPECT_TRUE(TakeMessages().empty());
+}
+
 struct TypedPin {
     const char *name;
     ULONG version;
