@@ -318,7 +318,7 @@ void TFormWiFiDirectSetting::FormShow(TObject *Sender)
         m_pCurrentPage->Visible = false;
     m_pCurrentPage = nullptr;
     if (first)
-        ShowWizardPage(nullptr, first);
+        ShowPage(nullptr, first);
     if (m_enumActionTpye == ACTION_DISPLAY_PIN) {
         BtnWiFiDirectBack->Enabled = false;
         BtnWiFiDirectNext->Enabled = false;
@@ -353,7 +353,7 @@ void TFormWiFiDirectSetting::BtnWiFiDirectNextClick(TObject *Sender)
     // From the first page to the advanced page; without the advanced settings
     // (or for an entered PIN) it is passed through unseen.
     const auto throughAdvanced = [&](TFrameBase *from, bool skip, bool detail) {
-        if (!ShowWizardPage(from, advanced))
+        if (!ShowPage(from, advanced))
             return;
         if (skip) {
             leaveAdvancedAndApply(detail);
@@ -462,9 +462,9 @@ void TFormWiFiDirectSetting::BtnWiFiDirectBackClick(TObject *Sender)
         const bool detail16 =
             a == ACTION_Profile_DETAIL && m_data_WIFIDIRECT_WPSE_Profile.GoIntentIdx == kAutonomousGoIntent;
         if (a == ACTION_CONNECT || a == ACTION_GET_CONNECT_REQUEST || (a == ACTION_Profile_DETAIL && !detail16))
-            ShowWizardPage(FrameWiFiDirectSettingAdvanced, FrameWiFiDirectSettingWPS);
+            ShowPage(FrameWiFiDirectSettingAdvanced, FrameWiFiDirectSettingWPS);
         else if (a == ACTION_AUTONOMOUSGO || detail16)
-            ShowWizardPage(FrameWiFiDirectSettingAdvanced, FrameWiFiDirectSettingAutonomousGO);
+            ShowPage(FrameWiFiDirectSettingAdvanced, FrameWiFiDirectSettingAutonomousGO);
         else
             DebugLog(1, "[QnUI] Back Click in Advanced page : m_enumActionTpye = %d\n", a);
     }
@@ -632,12 +632,10 @@ void TFormWiFiDirectSetting::SaveProfileDetails()
         FormWiFiDirectProfile->RefreshProfileList();
 }
 
-bool TFormWiFiDirectSetting::ShowWizardPage(TFrameBase *current, TFrameBase *next)
+void TFormWiFiDirectSetting::RaisePage(TFrameBase *page)
 {
-    if (!ShowPage(current, next))
-        return false;
+    TFormBase::RaisePage(page);
     for (TControl *button : {static_cast<TControl *>(BtnWiFiDirectCancel), static_cast<TControl *>(BtnWiFiDirectBack),
                              static_cast<TControl *>(BtnWiFiDirectNext)})
         button->BringToFront();
-    return true;
 }

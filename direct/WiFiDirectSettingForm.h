@@ -81,9 +81,10 @@ public:
     // The page in front, or null.
     TFrameBase *CurrentPage() const { return m_pCurrentPage; }
 
+    // The page goes under the wizard's own buttons, which the pages overlap.
+    void RaisePage(TFrameBase *page) override;
+
 private:
-    // Shows a page under the wizard's own buttons, which the pages overlap.
-    bool ShowWizardPage(TFrameBase *current, TFrameBase *next);
     int m_nOpMode = 0;
     void OperatingChannelPreset(std::string &channelText);
     void ClearRecord();

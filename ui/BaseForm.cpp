@@ -161,10 +161,15 @@ bool TFormBase::ShowPage(TFrameBase *current, TFrameBase *next)
         // Pages stay shown, stacked in one place; the current one is in front.
         // A window that hid its pages until an action chose one shows it here.
         next->Visible = true;
-        next->BringToFront();
+        RaisePage(next);
         m_pCurrentPage = next;
     }
     return true;
+}
+
+void TFormBase::RaisePage(TFrameBase *page)
+{
+    page->BringToFront();
 }
 
 void TFormBase::SetImagePos(TControl *image, int left, bool visible, int top)

@@ -47,6 +47,9 @@ public:
     void ImgBackgroundMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
     // Leaves `current` (which may refuse) and brings `next` to the front.
     bool ShowPage(TFrameBase *current, TFrameBase *next);
+    // Stacks a page in front as the window shows it. A window whose own
+    // controls lie over its pages keeps them above the page.
+    virtual void RaisePage(TFrameBase *page);
     // Shows or hides the control; a shown one moves to (left, top) unless
     // either is 0.
     void SetImagePos(TControl *image, int left, bool visible, int top);

@@ -1,5 +1,8 @@
 #include "tools/tour/WindowWalk.h"
 
+#include "ui/BaseForm.h"
+#include "ui/BaseFrame.h"
+
 namespace qntour {
 
 std::vector<TCustomForm *> CreatedForms()
@@ -33,12 +36,20 @@ std::vector<TFrame *> PagesOf(TWinControl *root)
 
 void BringPageToFront(TFrame *page)
 {
-    std::vector<TControl *> chain;
+    std::vector<TFrame *> chain;
     for (TControl *c = page; c && !dynamic_cast<TCustomForm *>(c); c = c->Parent)
-        if (dynamic_cast<TFrame *>(c))
-            chain.push_back(c);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        (*it)->BringToFront();
+        if (auto *frame = dynamic_cast<TFrame *>(c))
+            chain.push_back(frame);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        // A window's own page of its own: stacked as the window stacks it,
+        // under whatever the window keeps above its pages.
+        auto *window = dynamic_cast<TFormBase *>((*it)->GetParent());
+        auto *windowPage = dynamic_cast<TFrameBase *>(*it);
+        if (window && windowPage)
+            window->RaisePage(windowPage);
+        else
+            (*it)->BringToFront();
+    }
 }
 
 std::string PathOf(const TControl *control)

@@ -16,7 +16,8 @@ std::vector<TCustomForm *> CreatedForms();
 // Every frame inside root, depth first in child order.
 std::vector<TFrame *> PagesOf(TWinControl *root);
 
-// Brings a page, and every frame around it, to the front of its parent.
+// Brings a page, and every frame around it, to the front of its parent, as
+// the window itself stacks its pages.
 void BringPageToFront(TFrame *page);
 
 // Every control inside root, depth first in child order (root excluded).
