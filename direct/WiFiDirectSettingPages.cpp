@@ -201,19 +201,20 @@ TFrameWiFiDirectSettingAutonomousGO::TFrameWiFiDirectSettingAutonomousGO(TCompon
     grpBoxAutoGO = new TGroupBox(this);
     grpBoxAutoGO->Name = "grpBoxAutoGO";
     grpBoxAutoGO->Parent = this;
-    grpBoxAutoGO->SetBounds(10, 4, 380, 160);
+    // The group ends above the wizard's buttons at the page's bottom.
+    grpBoxAutoGO->SetBounds(10, 4, 380, 136);
     const auto label = [this](const char *name, int left, int top, int width) {
         return NewTransparentLabel(this, grpBoxAutoGO, name, left, top, width, 16);
     };
-    lblSecurityText = label("lblSecurityText", 12, 22, 150);
-    lblSecurity = label("lblSecurity", 170, 22, 180);
-    lblPreshedKeyText = label("lblPreshedKeyText", 12, 52, 150);
-    editlPreshedKey = NewEdit(grpBoxAutoGO, "editlPreshedKey", 170, 48, 195);
+    lblSecurityText = label("lblSecurityText", 12, 20, 150);
+    lblSecurity = label("lblSecurity", 170, 20, 180);
+    lblPreshedKeyText = label("lblPreshedKeyText", 12, 46, 150);
+    editlPreshedKey = NewEdit(grpBoxAutoGO, "editlPreshedKey", 170, 42, 195);
     editlPreshedKey->MaxLength = 64;
-    lblOperatingChannelText = label("lblOperatingChannelText", 12, 84, 150);
-    cboxOperatingChannel = NewChannelBox(grpBoxAutoGO, "cboxOperatingChannel", 170, 80);
-    lblProfileNameText = label("lblProfileNameText", 12, 116, 150);
-    editProfileName = NewEdit(grpBoxAutoGO, "editProfileName", 170, 112, 195);
+    lblOperatingChannelText = label("lblOperatingChannelText", 12, 74, 150);
+    cboxOperatingChannel = NewChannelBox(grpBoxAutoGO, "cboxOperatingChannel", 170, 70);
+    lblProfileNameText = label("lblProfileNameText", 12, 102, 150);
+    editProfileName = NewEdit(grpBoxAutoGO, "editProfileName", 170, 98, 195);
     editProfileName->MaxLength = 32;
     editProfileName->ReadOnly = true;
     ApplyCaptions();

@@ -44,8 +44,10 @@ TFrameWiFiDirectSettingWPS::TFrameWiFiDirectSettingWPS(TComponent *AOwner) : TFr
     cboxOperatingChannel->Parent = this;
     cboxOperatingChannel->SetBounds(190, 122, 80, 22);
     cboxOperatingChannel->Style = csDropDownList;
-    lblProfileNameText = NewTransparentLabel(this, this, "lblProfileNameText", 20, 150, 160, 16);
-    editProfileName = NewEdit(this, "editProfileName", 190, 146, 190);
+    // The wizard's buttons stand at the page's bottom right: the name ends
+    // left of them.
+    lblProfileNameText = NewTransparentLabel(this, this, "lblProfileNameText", 20, 150, 100, 16);
+    editProfileName = NewEdit(this, "editProfileName", 130, 146, 164);
     editProfileName->MaxLength = 32;
     editProfileName->ReadOnly = true;
 
