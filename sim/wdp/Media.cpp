@@ -1,4 +1,5 @@
-#include "sim/wdp/Media.h"
+// The media plane's GStreamer side, built as its own module (MediaPlane.h).
+#include "sim/wdp/MediaPlane.h"
 
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -13,9 +14,6 @@ namespace wdp {
 
 namespace {
 
-constexpr int kBlock = 16;
-constexpr int kPerRow = 24;
-constexpr uint8_t kMarker = 0xA5;
 constexpr uint64_t kClockMask = (uint64_t{1} << 40) - 1;
 
 const char *ProfileName(int idc)
@@ -88,13 +86,15 @@ struct Pipeline {
 } // namespace
 
 // GLib and GStreamer are set up once per process (types, quarks, the plug-in
-// registry) and cannot be set up again: they stay loaded when the stand-in
-// library that brought them in is freed.
+// registry) and cannot be set up again: they stay loaded when the module that
+// brought them in is freed.
 __attribute__((constructor)) static void KeepMediaLibrariesLoaded()
 {
     for (const char *name : {"libglib-2.0.so.0", "libgobject-2.0.so.0", "libgstreamer-1.0.so.0"})
         dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
+
+namespace {
 
 bool EnsureGstreamer()
 {
@@ -104,68 +104,22 @@ bool EnsureGstreamer()
     return ok;
 }
 
-bool HaveDisplay()
-{
-    const char *display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
-uint64_t MonotonicMicroseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
-
-void WriteStamp(uint8_t *luma, int stride, int width, int height, uint64_t microseconds)
-{
-    if (width < kBlock * kPerRow || height < 2 * kBlock)
-        return;
-    const uint64_t bits = (uint64_t{kMarker} << 40) | (microseconds & kClockMask);
-    for (int i = 0; i < 48; ++i) {
-        const uint8_t value = (bits >> (47 - i)) & 1 ? 235 : 16;
-        const int x0 = (i % kPerRow) * kBlock;
-        const int y0 = (i / kPerRow) * kBlock;
-        for (int y = 0; y < kBlock; ++y)
-            for (int x = 0; x < kBlock; ++x)
-                luma[(y0 + y) * stride + x0 + x] = value;
-    }
-}
-
-std::optional<uint64_t> ReadStamp(const uint8_t *luma, int stride, int width, int height)
-{
-    if (width < kBlock * kPerRow || height < 2 * kBlock)
-        return std::nullopt;
-    uint64_t bits = 0;
-    for (int i = 0; i < 48; ++i) {
-        const int x0 = (i % kPerRow) * kBlock + kBlock / 4;
-        const int y0 = (i / kPerRow) * kBlock + kBlock / 4;
-        unsigned sum = 0;
-        for (int y = 0; y < kBlock / 2; ++y)
-            for (int x = 0; x < kBlock / 2; ++x)
-                sum += luma[(y0 + y) * stride + x0 + x];
-        bits = (bits << 1) | (sum / (kBlock * kBlock / 4) > 125 ? 1u : 0u);
-    }
-    if ((bits >> 40) != kMarker)
-        return std::nullopt;
-    return bits & kClockMask;
-}
-
 // ---------------------------------------------------------------------------
 
-struct MediaSender::Impl {
-    mutable std::mutex mutex;
-    Pipeline p;
+class GstSender final : public SenderPlane {
+public:
+    ~GstSender() override { Stop(); }
+    bool Start(const SenderConfig &config, std::string &error) override;
+    void Stop() override;
+    bool Running() const override;
+    void RequestIdr() override;
+
+private:
+    mutable std::mutex m_mutex;
+    Pipeline m_p;
 };
 
-MediaSender::MediaSender() : m(std::make_unique<Impl>())
-{}
-MediaSender::~MediaSender()
-{
-    Stop();
-}
-
-bool MediaSender::Start(const SenderConfig &c, std::string &error)
+bool GstSender::Start(const SenderConfig &c, std::string &error)
 {
     Stop();
     if (!EnsureGstreamer()) {
@@ -194,36 +148,36 @@ bool MediaSender::Start(const SenderConfig &c, std::string &error)
         d += "tee name=ts ! queue ! filesink location=\"" + c.tsFile + "\" ts. ! queue ! ";
     d += "rtpmp2tpay pt=33 ! udpsink name=out host=" + c.sinkAddress + " port=" + std::to_string(c.sinkPort) +
          " bind-address=" + c.localAddress + " bind-port=" + std::to_string(c.localPort) + " sync=false async=false";
-    std::lock_guard<std::mutex> lock(m->mutex);
-    if (!m->p.Launch(d, error))
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_p.Launch(d, error))
         return false;
     if (!screen) {
-        if (GstElement *filter = m->p.Find("raw")) {
+        if (GstElement *filter = m_p.Find("raw")) {
             GstPad *pad = gst_element_get_static_pad(filter, "src");
             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, StampProbe, nullptr, nullptr);
             gst_object_unref(pad);
             gst_object_unref(filter);
         }
     }
-    return m->p.Play(error);
+    return m_p.Play(error);
 }
 
-void MediaSender::Stop()
+void GstSender::Stop()
 {
-    std::lock_guard<std::mutex> lock(m->mutex);
-    m->p.Stop();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_p.Stop();
 }
 
-bool MediaSender::Running() const
+bool GstSender::Running() const
 {
-    std::lock_guard<std::mutex> lock(m->mutex);
-    return m->p.pipeline != nullptr;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_p.pipeline != nullptr;
 }
 
-void MediaSender::RequestIdr()
+void GstSender::RequestIdr()
 {
-    std::lock_guard<std::mutex> lock(m->mutex);
-    if (GstElement *enc = m->p.Find("enc")) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (GstElement *enc = m_p.Find("enc")) {
         GstPad *pad = gst_element_get_static_pad(enc, "sink");
         gst_pad_send_event(pad, gst_video_event_new_downstream_force_key_unit(GST_CLOCK_TIME_NONE, GST_CLOCK_TIME_NONE,
                                                                               GST_CLOCK_TIME_NONE, TRUE, 0));
@@ -234,19 +188,22 @@ void MediaSender::RequestIdr()
 
 // ---------------------------------------------------------------------------
 
-struct MediaReceiver::Impl {
-    mutable std::mutex mutex;
-    Pipeline p;
-    ReceiverConfig config;
-    uint64_t frames = 0;
-    guint busWatch = 0;
-};
+class GstReceiver final : public ReceiverPlane {
+public:
+    ~GstReceiver() override { Stop(); }
+    bool Start(const ReceiverConfig &config, std::string &error) override;
+    void Stop() override;
+    bool Running() const override;
 
-namespace {
+    mutable std::mutex m_mutex;
+    Pipeline m_p;
+    ReceiverConfig m_config;
+    uint64_t m_frames = 0;
+};
 
 GstPadProbeReturn FrameProbe(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 {
-    auto *impl = static_cast<MediaReceiver::Impl *>(data);
+    auto *impl = static_cast<GstReceiver *>(data);
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     GstCaps *caps = gst_pad_get_current_caps(pad);
     if (!buffer || !caps) {
@@ -270,22 +227,13 @@ GstPadProbeReturn FrameProbe(GstPad *pad, GstPadProbeInfo *info, gpointer data)
         }
     }
     gst_caps_unref(caps);
-    frame.index = ++impl->frames;
-    if (impl->config.onFrame)
-        impl->config.onFrame(frame);
+    frame.index = ++impl->m_frames;
+    if (impl->m_config.onFrame)
+        impl->m_config.onFrame(frame);
     return GST_PAD_PROBE_OK;
 }
 
-} // namespace
-
-MediaReceiver::MediaReceiver() : m(std::make_unique<Impl>())
-{}
-MediaReceiver::~MediaReceiver()
-{
-    Stop();
-}
-
-bool MediaReceiver::Start(const ReceiverConfig &c, std::string &error)
+bool GstReceiver::Start(const ReceiverConfig &c, std::string &error)
 {
     Stop();
     if (!EnsureGstreamer()) {
@@ -299,30 +247,43 @@ bool MediaReceiver::Start(const ReceiverConfig &c, std::string &error)
     // wide, so that it does not cover the desktop a source on the same
     // machine mirrors.
     d += c.window ? "videoscale ! video/x-raw,width=640 ! autovideosink sync=false" : "fakesink sync=false";
-    std::lock_guard<std::mutex> lock(m->mutex);
-    m->config = c;
-    m->frames = 0;
-    if (!m->p.Launch(d, error))
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_config = c;
+    m_frames = 0;
+    if (!m_p.Launch(d, error))
         return false;
-    if (GstElement *dec = m->p.Find("dec")) {
+    if (GstElement *dec = m_p.Find("dec")) {
         GstPad *pad = gst_element_get_static_pad(dec, "src");
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, FrameProbe, m.get(), nullptr);
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, FrameProbe, this, nullptr);
         gst_object_unref(pad);
         gst_object_unref(dec);
     }
-    return m->p.Play(error);
+    return m_p.Play(error);
 }
 
-void MediaReceiver::Stop()
+void GstReceiver::Stop()
 {
-    std::lock_guard<std::mutex> lock(m->mutex);
-    m->p.Stop();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_p.Stop();
 }
 
-bool MediaReceiver::Running() const
+bool GstReceiver::Running() const
 {
-    std::lock_guard<std::mutex> lock(m->mutex);
-    return m->p.pipeline != nullptr;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_p.pipeline != nullptr;
 }
+
+const MediaPlane kPlane = {
+    EnsureGstreamer,
+    []() -> SenderPlane * { return new GstSender; },
+    []() -> ReceiverPlane * { return new GstReceiver; },
+};
+
+} // namespace
 
 } // namespace wdp
+
+extern "C" __attribute__((visibility("default"))) const wdp::MediaPlane *QnWdpMediaPlane()
+{
+    return &wdp::kPlane;
+}

@@ -20,6 +20,8 @@
 
 #include <cstring>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -41,6 +43,16 @@ std::string UniqueLoopbackAddress()
     const unsigned pid = static_cast<unsigned>(::getpid());
     return "127." + std::to_string(150 + pid % 100) + "." + std::to_string((pid / 100) % 256) + "." +
            std::to_string(1 + counter++ % 250);
+}
+
+// The stand-ins bring GStreamer in when a session first needs its media,
+// not when the window's engines bind them at start.
+bool GstreamerLoaded()
+{
+    void *module = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (module)
+        dlclose(module);
+    return module != nullptr;
 }
 
 constexpr const char *kTvMac = "02:0C:43:71:00:01";
@@ -404,6 +416,7 @@ TEST_F(DisplayWindow, ATestBedEventReachesTheWindowThroughTheDriversNamedEvent)
 TEST_F(DisplayWindow, ASessionOverTDLSPlaysPausesAndStopsWithItsStatusTexts)
 {
     StartWorld();
+    EXPECT_FALSE(GstreamerLoaded()) << "the engines are bound, the media libraries not yet loaded";
     ASSERT_TRUE(LinkedToHome());
     w->rbSource->Checked = true;
     w->GetUpdateDiscovery();
@@ -436,6 +449,7 @@ TEST_F(DisplayWindow, ASessionOverTDLSPlaysPausesAndStopsWithItsStatusTexts)
     EXPECT_TRUE(playing);
     EXPECT_TRUE(w->BtnWDPPlay->Enabled);
     EXPECT_TRUE(Pump([this] { return !Calls("wfd session ").empty(); }));
+    EXPECT_TRUE(GstreamerLoaded());
 
     if (playing) {
         w->BtnWDPPauseClick(nullptr);
