@@ -1,14 +1,13 @@
 // The connection engine, the scan and the link status of the world (the
 // state sequences are described in World.h).
 #include "sim/world/Certificates.h"
+#include "sim/world/Crypto.h"
 #include "sim/world/Profiles.h"
 #include "sim/world/Radio.h"
 #include "sim/world/SoftAp.h"
 #include "sim/world/World.h"
 
 #include "platform/win32/Time.h"
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -54,9 +53,8 @@ bool PskMatches(const AccessPointConf &ap, const WLANPROFILE &p)
     if (key.size() == 64 &&
         std::all_of(key.begin(), key.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
         unsigned char pmk[32];
-        if (PKCS5_PBKDF2_HMAC_SHA1(ap.key.data(), static_cast<int>(ap.key.size()),
-                                   reinterpret_cast<const unsigned char *>(ap.ssid.data()),
-                                   static_cast<int>(ap.ssid.size()), 4096, sizeof pmk, pmk) != 1)
+        const crypto::Module *m = crypto::Get();
+        if (!m || !m->pbkdf2Sha1(ap.key, ap.ssid, 4096, pmk, sizeof pmk))
             return false;
         for (size_t i = 0; i < 32; ++i)
             if (std::stoi(key.substr(2 * i, 2), nullptr, 16) != pmk[i])

@@ -3,9 +3,9 @@
 #include "platform/win32/Paths.h"
 #include "platform/win32/Random.h"
 #include "platform/win32/Registry.h"
+#include "sim/world/Crypto.h"
 #include "sim/world/World.h"
 
-#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -37,8 +37,6 @@ constexpr SecretField kSecrets[] = {
     {offsetof(WLANPROFILE, chPin), 128},
 };
 constexpr size_t kSecretBytes = 64 * 5 + 128 * 2;
-constexpr size_t kNonce = 12;
-constexpr size_t kTag = 16;
 
 std::string ProfileKeyPath(std::string_view name)
 {
@@ -91,48 +89,21 @@ bool DataKey(unsigned char key[32], bool create)
 
 bool Seal(const unsigned char key[32], const unsigned char *plain, size_t n, std::string &out)
 {
-    unsigned char nonce[kNonce];
+    unsigned char nonce[crypto::kNonceSize];
     if (!QnGenRandom(nonce, sizeof nonce))
         return false;
-    std::vector<unsigned char> cipher(n + 16);
-    unsigned char tag[kTag];
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    int len = 0, total = 0;
-    bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, nonce) == 1 &&
-              EVP_EncryptUpdate(ctx, cipher.data(), &len, plain, static_cast<int>(n)) == 1;
-    total = len;
-    ok = ok && EVP_EncryptFinal_ex(ctx, cipher.data() + total, &len) == 1;
-    total += len;
-    ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTag, tag) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok)
-        return false;
-    out.assign(reinterpret_cast<char *>(nonce), kNonce);
-    out.append(reinterpret_cast<char *>(cipher.data()), static_cast<size_t>(total));
-    out.append(reinterpret_cast<char *>(tag), kTag);
-    return true;
+    const crypto::Module *m = crypto::Get();
+    return m && m->seal(key, nonce, plain, n, out);
 }
 
 bool Unseal(const unsigned char key[32], const std::string &sealed, std::vector<unsigned char> &plain)
 {
-    if (sealed.size() < kNonce + kTag)
+    const crypto::Module *m = crypto::Get();
+    if (!m || !m->unseal(key, sealed, plain)) {
+        plain.clear();
         return false;
-    const auto *p = reinterpret_cast<const unsigned char *>(sealed.data());
-    const size_t n = sealed.size() - kNonce - kTag;
-    plain.assign(n + 16, 0);
-    unsigned char tag[kTag];
-    std::memcpy(tag, p + kNonce + n, kTag);
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    int len = 0, total = 0;
-    bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, p) == 1 &&
-              EVP_DecryptUpdate(ctx, plain.data(), &len, p + kNonce, static_cast<int>(n)) == 1;
-    total = len;
-    ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTag, tag) == 1;
-    ok = ok && EVP_DecryptFinal_ex(ctx, plain.data() + total, &len) == 1;
-    total += len;
-    EVP_CIPHER_CTX_free(ctx);
-    plain.resize(ok ? static_cast<size_t>(total) : 0);
-    return ok;
+    }
+    return true;
 }
 
 } // namespace
