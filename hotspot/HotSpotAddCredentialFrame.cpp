@@ -55,7 +55,9 @@ TFrameHotSpotAddCredential::TFrameHotSpotAddCredential(TComponent *AOwner) : TFr
     BtnCancelModify->OnClick = Method(this, &TFrameHotSpotAddCredential::BtnCancelModifyClick);
     ShowEntryButtons(BtnAddCredential, BtnSubmitCredential, BtnCancelModify, false);
     PlaceRows(HS20_CRED_TTLS);
-    FillCertList();
+    // The certificate list is filled when the page is entered (and by Modify):
+    // a list filled now would be refilled before anybody saw or read it, and
+    // reading the stores costs the start their parsing.
 }
 
 TFrameHotSpotAddCredential::~TFrameHotSpotAddCredential()

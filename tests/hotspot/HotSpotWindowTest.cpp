@@ -193,6 +193,22 @@ TEST_F(HotSpotWindow, ACredentialOfTheOperatorConnectsThroughHotspot)
     EXPECT_EQ(JournalText().find("hs-pass"), std::string::npos) << "no secret in the journal";
 }
 
+// The add-credential page reads the certificate stores when it is entered,
+// not when the window is made at start.
+TEST_F(HotSpotWindow, TheCertificateListIsFilledWhenItsPageIsEntered)
+{
+    StartDefault();
+    EXPECT_TRUE(Calls("QNWL_EnumCert(").empty()) << "the start reads no certificate store";
+    EXPECT_TRUE(Calls("QNWL_EnumMachineCert(").empty());
+    SwitchOn();
+    FormHotSpot->TabBtnHotSpotAddCredential->Click();
+    auto *list = On<TComboBox>(FormHotSpot->FrameHotSpotAddCredential, "cBoxClientCert");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Items->Count, 3) << "the user's two personal certificates and the machine's one";
+    EXPECT_EQ(list->ItemIndex, 0);
+    EXPECT_FALSE(Calls("QNWL_EnumCert(").empty());
+}
+
 TEST_F(HotSpotWindow, TheTableOrdersPrefersDeletesAndResets)
 {
     StartDefault();
