@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 using namespace profedit;
 
@@ -101,6 +102,15 @@ TFormProfileEdit::~TFormProfileEdit()
 {
     QnCall(QNWLAPI.QnCertMgr_ClearCert, &m_WAPICertTable);
     ForgetInstance(FormProfileEdit, this);
+}
+
+WAPI_CERT_TABLE *TFormProfileEdit::NewZeroedCertTable()
+{
+    // calloc hands out fresh pages of this size untouched (and already zero).
+    void *table = std::calloc(1, sizeof(WAPI_CERT_TABLE));
+    if (!table)
+        throw std::bad_alloc();
+    return static_cast<WAPI_CERT_TABLE *>(table);
 }
 
 void TFormProfileEdit::FormCreate(TObject *Sender)

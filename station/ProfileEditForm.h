@@ -26,6 +26,7 @@
 #include "ui/QnImage.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -143,9 +144,16 @@ public:
     int m_bNeedCertificate = 0;
 
     // The WAPI certificates as QnCertMgr.dll last reported them, and the user
-    // certificate the certificate page selected (-1 none).
-    WAPI_CERT_TABLE m_WAPICertTable{};
+    // certificate the certificate page selected (-1 none). The table is large
+    // (16 entries of 28 KB) and mostly empty: it is taken zeroed from the
+    // system, so that its pages cost nothing until entries are written.
+    struct FreeTable {
+        void operator()(WAPI_CERT_TABLE *table) const { std::free(table); }
+    };
+    std::unique_ptr<WAPI_CERT_TABLE, FreeTable> m_WAPICertTableStore{NewZeroedCertTable()};
+    WAPI_CERT_TABLE &m_WAPICertTable = *m_WAPICertTableStore;
     int m_nCertSelIndex = -1;
+    static WAPI_CERT_TABLE *NewZeroedCertTable();
 
     // ---- WPS engine state ----
     // Method 1 PIN, 2 push button; role 0 enrollee, 1 registrar, 2 external
