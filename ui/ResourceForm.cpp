@@ -339,15 +339,21 @@ std::string WithTrailingSeparator(std::string folder)
     return folder;
 }
 
-// The manifest of the built-in pictures: name to kind.
-std::map<std::string, TGraphicKind> ReadPictureManifest()
+// The manifest of the built-in pictures: name to kind and size.
+struct ManifestEntry {
+    TGraphicKind kind;
+    int width = 0; // 0 when the manifest does not say
+    int height = 0;
+};
+
+std::map<std::string, ManifestEntry> ReadPictureManifest()
 {
-    std::map<std::string, TGraphicKind> kinds;
+    std::map<std::string, ManifestEntry> entries;
     std::vector<uint8_t> bytes;
     try {
         bytes = ReadFileBytes(":/skin/pictures.txt");
     } catch (const std::exception &) {
-        return kinds;
+        return entries;
     }
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string line;
@@ -358,16 +364,25 @@ std::map<std::string, TGraphicKind> ReadPictureManifest()
         std::string name, kind;
         if (!(fields >> name >> kind))
             continue;
+        ManifestEntry entry{TGraphicKind::Bitmap};
         if (kind == "JPEG")
-            kinds[name] = TGraphicKind::Jpeg;
+            entry.kind = TGraphicKind::Jpeg;
         else if (kind == "PNG")
-            kinds[name] = TGraphicKind::Png;
+            entry.kind = TGraphicKind::Png;
         else if (kind == "BMP")
-            kinds[name] = TGraphicKind::Bitmap;
+            entry.kind = TGraphicKind::Bitmap;
         else if (kind == "ICO")
-            kinds[name] = TGraphicKind::Icon;
+            entry.kind = TGraphicKind::Icon;
+        else
+            continue;
+        int width = 0, height = 0;
+        if (fields >> width >> height && width > 0 && height > 0) {
+            entry.width = width;
+            entry.height = height;
+        }
+        entries[name] = entry;
     }
-    return kinds;
+    return entries;
 }
 
 const std::string kNoText;
@@ -414,25 +429,28 @@ void TFormResource::BuildComponents()
 void TFormResource::LoadEmbeddedPictures()
 {
     QnInitSkinResources();
-    const std::map<std::string, TGraphicKind> kinds = ReadPictureManifest();
+    const std::map<std::string, ManifestEntry> manifest = ReadPictureManifest();
     for (const StoredImageMember &m : kStoredImages) {
-        auto kind = kinds.find(m.name);
-        if (kind == kinds.end()) {
+        auto entry = manifest.find(m.name);
+        if (entry == manifest.end()) {
             DebugLog(1, "[QnUI] TFormResource: no built-in picture %s\n", m.name);
             continue;
         }
         TImage *image = StoredImage(m.name);
         try {
             // Decoded when a window first needs the pixels, from where the
-            // program holds them when they are stored as they are.
+            // program holds them when they are stored as they are; with the
+            // manifest's size they are not even touched before that.
+            const ManifestEntry &e = entry->second;
             const std::string path = std::string(":/skin/") + m.name;
             const uint8_t *data = nullptr;
             size_t size = 0;
-            if (BuiltInResourceData(path, data, size))
-                image->Picture->LoadDeferred(kind->second, data, size);
+            if (BuiltInResourceData(path, data, size) && e.width > 0)
+                image->Picture->LoadDeferred(e.kind, data, size, e.width, e.height);
+            else if (data)
+                image->Picture->LoadDeferred(e.kind, data, size);
             else
-                image->Picture->LoadDeferred(kind->second,
-                                             std::make_shared<const std::vector<uint8_t>>(ReadFileBytes(path)));
+                image->Picture->LoadDeferred(e.kind, std::make_shared<const std::vector<uint8_t>>(ReadFileBytes(path)));
         } catch (const std::exception &e) {
             DebugLog(1, "[QnUI] TFormResource: built-in picture %s: %s\n", m.name, e.what());
         }

@@ -393,15 +393,23 @@ void TGraphic::LoadDeferred(const uint8_t *data, size_t size)
     Defer(data, size, nullptr);
 }
 
-void TGraphic::Defer(const uint8_t *data, size_t size, std::shared_ptr<const void> owner)
+void TGraphic::LoadDeferred(const uint8_t *data, size_t size, int width, int height)
 {
-    int w = 0, h = 0;
+    if (width <= 0 || height <= 0)
+        throw EInvalidGraphic(kInvalidGraphic);
+    Defer(data, size, nullptr, width, height);
+}
+
+void TGraphic::Defer(const uint8_t *data, size_t size, std::shared_ptr<const void> owner, int width, int height)
+{
+    int w = width, h = height;
     const TPixelStore::Decoder decoder = DeferredDecoder();
     if (!decoder || !data) {
         LoadFromData(data, data ? size : 0);
         return;
     }
-    if (!ReadSize(data, size, w, h) || w <= 0 || h <= 0 || int64_t(w) * h > kMaxPixels)
+    const bool known = w > 0 && h > 0;
+    if ((!known && !ReadSize(data, size, w, h)) || w <= 0 || h <= 0 || int64_t(w) * h > kMaxPixels)
         throw EInvalidGraphic(kInvalidGraphic);
     auto store = std::make_shared<TPixelStore>();
     store->Encoded = data;
@@ -984,6 +992,13 @@ void TPicture::LoadDeferred(TGraphicKind kind, const uint8_t *data, size_t size)
 {
     std::unique_ptr<TGraphic> g(NewGraphic(kind));
     g->LoadDeferred(data, size);
+    Attach(g.release());
+}
+
+void TPicture::LoadDeferred(TGraphicKind kind, const uint8_t *data, size_t size, int width, int height)
+{
+    std::unique_ptr<TGraphic> g(NewGraphic(kind));
+    g->LoadDeferred(data, size, width, height);
     Attach(g.release());
 }
 

@@ -317,6 +317,9 @@ public:
     void LoadDeferred(std::shared_ptr<const std::vector<uint8_t>> bytes);
     // The same for data that stays in memory as long as the program runs.
     void LoadDeferred(const uint8_t *data, size_t size);
+    // The same with the size known beforehand: the data is not read at all
+    // until the pixels are needed.
+    void LoadDeferred(const uint8_t *data, size_t size, int width, int height);
     void SaveToFile(const String &fileName) const;
     void Assign(TPersistent *Source) override;
 
@@ -343,7 +346,7 @@ protected:
     // Replaces the pixels without telling anyone.
     void PutPixels(TPixelBuffer pixels);
     void SharePixels(const TGraphic &other) { FStore = other.FStore; }
-    void Defer(const uint8_t *data, size_t size, std::shared_ptr<const void> owner);
+    void Defer(const uint8_t *data, size_t size, std::shared_ptr<const void> owner, int width = 0, int height = 0);
     bool FTransparent = false;
 
 private:
@@ -476,6 +479,7 @@ public:
     // See TGraphic::LoadDeferred.
     void LoadDeferred(TGraphicKind kind, std::shared_ptr<const std::vector<uint8_t>> bytes);
     void LoadDeferred(TGraphicKind kind, const uint8_t *data, size_t size);
+    void LoadDeferred(TGraphicKind kind, const uint8_t *data, size_t size, int width, int height);
     void SaveToFile(const String &fileName) const;
     void Assign(TPersistent *Source) override;
     void Clear();

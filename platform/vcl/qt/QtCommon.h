@@ -39,6 +39,9 @@ inline QColor ToQColor(TColor c)
 }
 QFont ToQFont(const TFont *font);
 QImage ToQImage(const TPixelBuffer &pixels);
+// The pixels as an image that borrows them, for drawing them as they are
+// now (a change to the image copies them first).
+QImage ImageView(const TPixelBuffer &pixels);
 TPixelBuffer FromQImage(const QImage &image);
 TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
 WORD VirtualKeyOf(int qtKey);

@@ -24,6 +24,14 @@ QImage ToQImage(const TPixelBuffer &pixels)
     return img;
 }
 
+QImage ImageView(const TPixelBuffer &pixels)
+{
+    if (pixels.Empty())
+        return QImage();
+    return QImage(reinterpret_cast<const uchar *>(pixels.Data.data()), pixels.Width, pixels.Height,
+                  static_cast<qsizetype>(pixels.Width) * 4, QImage::Format_ARGB32);
+}
+
 TPixelBuffer FromQImage(const QImage &image)
 {
     TPixelBuffer p;
