@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <chrono>
+
 namespace vclqt {
 
 namespace {
@@ -23,7 +25,7 @@ protected:
             return;
         TRect r = image->DestRect();
         QPainter p(this);
-        QImage img = ToQImage(g->Pixels());
+        QImage img = ImageView(g->Pixels());
         auto *bmp = dynamic_cast<TBitmap *>(g);
         if (bmp && (image->GetTransparent() || bmp->GetTransparent())) {
             // The bitmap's transparent colour is not drawn.
@@ -113,16 +115,59 @@ QWidget *NewBevel(TBevel *bevel)
     return w;
 }
 
+namespace {
+
+// Timers of whole seconds tick on the whole seconds of the monotonic clock,
+// so that the many such timers of a program wake it once a second together
+// instead of each at the phase it was started at. The first tick comes on
+// the first whole second at least one interval away (never early, at most
+// a second late); from then on Qt's very coarse timers keep to whole seconds.
+class TickTimer : public QTimer {
+public:
+    unsigned interval = 0;
+    bool aligning = false;
+};
+
+constexpr unsigned kSecondMs = 1000;
+
+bool OnSecondGrid(unsigned interval)
+{
+    return interval >= kSecondMs && interval % kSecondMs == 0 && interval <= 0x7FFFFFFFu - kSecondMs;
+}
+
+} // namespace
+
 QTimer *NewTimer(TTimer *timer)
 {
-    auto *t = new QTimer;
-    QObject::connect(t, &QTimer::timeout, [timer] { Guard([&] { timer->Tick(); }); });
+    auto *t = new TickTimer;
+    QObject::connect(t, &QTimer::timeout, [t, timer] {
+        if (t->aligning) {
+            t->aligning = false;
+            t->setTimerType(Qt::VeryCoarseTimer);
+            t->start(static_cast<int>(t->interval));
+        }
+        Guard([&] { timer->Tick(); });
+    });
     return t;
 }
 
 void StartTimer(QTimer *timer, unsigned interval)
 {
-    timer->start(static_cast<int>(std::min(interval, 0x7FFFFFFFu)));
+    auto *t = static_cast<TickTimer *>(timer);
+    interval = std::min(interval, 0x7FFFFFFFu);
+    t->interval = interval;
+    t->aligning = OnSecondGrid(interval);
+    if (!t->aligning) {
+        t->setTimerType(Qt::CoarseTimer);
+        t->start(static_cast<int>(interval));
+        return;
+    }
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    const auto past = static_cast<unsigned>((now + interval) % kSecondMs);
+    t->setTimerType(Qt::PreciseTimer);
+    t->start(static_cast<int>(interval + (past ? kSecondMs - past : 0)));
 }
 void StopTimer(QTimer *timer)
 {

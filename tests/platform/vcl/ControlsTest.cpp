@@ -324,6 +324,36 @@ TEST_F(ControlsTest, TimerTicksWhileItsFormIsHidden)
     EXPECT_FALSE(timer->Running());
 }
 
+// Timers of whole seconds are moved onto the whole seconds of the clock so
+// that they wake the program together: never earlier than their interval.
+TEST_F(ControlsTest, WholeSecondTimersNeverTickEarly)
+{
+    using Clock = std::chrono::steady_clock;
+    auto *f = NewForm<TForm>(Application);
+    struct Watched {
+        TTimer *timer;
+        Clock::time_point started;
+        std::vector<Clock::time_point> ticks;
+    };
+    std::vector<Watched> timers;
+    timers.reserve(2);
+    for (unsigned interval : {1000u, 2000u}) {
+        auto *timer = new TTimer(f);
+        timer->Interval = interval;
+        timers.push_back({timer, Clock::now(), {}});
+        Watched &w = timers.back();
+        timer->OnTimer = [&w](TObject *) { w.ticks.push_back(Clock::now()); };
+        WaitFor([] { return false; }, std::chrono::milliseconds(150)); // the next starts at another phase
+    }
+    EXPECT_TRUE(
+        WaitFor([&] { return timers[0].ticks.size() >= 3 && timers[1].ticks.size() >= 2; }, std::chrono::seconds(60)));
+    for (const Watched &w : timers) {
+        SCOPED_TRACE(w.timer->Interval);
+        ASSERT_FALSE(w.ticks.empty());
+        EXPECT_GE(w.ticks[0] - w.started, std::chrono::milliseconds(w.timer->Interval));
+    }
+}
+
 TEST_F(ControlsTest, TrayIconKeepsItsStateWithoutATray)
 {
     auto *f = NewForm<TForm>(Application);
