@@ -245,15 +245,19 @@ Key=right-pass-1
     ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&psk), QNWL_ERROR_SUCCESS);
     ASSERT_TRUE(WaitFor([&] { return Status().linkState == 8; }));
     // From the journal alone: the call, its result, then the link down for
-    // that profile.
-    const std::vector<std::string> lines = JournalLines();
+    // that profile (its line may follow the link state by a moment).
+    const std::string down = "callback 0x00000004 LINK_DOWN profile=\"Mine\" ssid=\"PskNet\"";
+    std::vector<std::string> lines;
+    ASSERT_TRUE(WaitFor([&] {
+        lines = JournalLines();
+        return std::find(lines.begin(), lines.end(), down) != lines.end();
+    }));
     const auto call = std::find_if(lines.begin(), lines.end(), [](const std::string &l) {
         return l.rfind("QNWL_SetWLANProfile({name=\"Mine\"", 0) == 0;
     });
     ASSERT_NE(call, lines.end());
     EXPECT_EQ(*std::next(call), "QNWL_SetWLANProfile -> 1");
-    EXPECT_NE(std::find(call, lines.end(), "callback 0x00000004 LINK_DOWN profile=\"Mine\" ssid=\"PskNet\""),
-              lines.end());
+    EXPECT_NE(std::find(call, lines.end(), down), lines.end());
     for (const std::string &l : lines)
         EXPECT_EQ(l.find("wrong-pass-1"), std::string::npos);
 }
