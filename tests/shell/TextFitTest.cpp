@@ -3,11 +3,14 @@
 // button and button. New windows are found by the walk, not listed here.
 #include "ProgramFixture.h"
 
+#include "direct/WiFiDirectSettingForm.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Vcl.h"
 #include "shell/MainForm.h"
 #include "tools/tour/TextFit.h"
 #include "tools/tour/WindowWalk.h"
+
+#include <QWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -48,6 +51,34 @@ TEST_F(TextFit, EveryWindowShowsItsTextsWhole)
         if (!wasVisible)
             form->Hide();
     }
+}
+
+// The tour pictures each page of a paged window as the window shows it: the
+// Wi-Fi Direct wizard's Cancel, Back and Next stay above every page.
+TEST_F(TextFit, TheWalkRaisesAPageAsItsWindowDoes)
+{
+    Start(ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    TFormWiFiDirectSetting &wizard = *FormWiFiDirectSetting;
+    wizard.Show();
+    Settle(50ms);
+    const auto stackIndex = [](const TControl *control) {
+        QWidget *widget = control->Widget();
+        return static_cast<int>(widget->parentWidget()->children().indexOf(widget));
+    };
+    const std::vector<TFrame *> pages = qntour::PagesOf(&wizard);
+    ASSERT_GE(pages.size(), 4u);
+    for (TFrame *page : pages) {
+        SCOPED_TRACE(page->Name());
+        page->Visible = true;
+        qntour::BringPageToFront(page);
+        for (const TControl *button :
+             {static_cast<TControl *>(wizard.BtnWiFiDirectCancel), static_cast<TControl *>(wizard.BtnWiFiDirectBack),
+              static_cast<TControl *>(wizard.BtnWiFiDirectNext)})
+            EXPECT_GT(stackIndex(button), stackIndex(page)) << button->Name();
+    }
+    wizard.Hide();
 }
 
 // The measure itself: a cut text of each kind is found, a whole one is not.
