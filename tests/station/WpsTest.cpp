@@ -27,11 +27,22 @@ namespace {
 
 constexpr const char *kHomeKey = "quenor-home-2026";
 
+// A press, and a run looking for its peer, last the walk time. Only the push
+// button's failures wait for a walk to run out; every other run must find
+// its peer however long a loaded machine takes from the press (the editor
+// alone waits 600 ms before it starts the run).
+constexpr std::chrono::milliseconds kWalk = 120s;
+// Long beside that start and the 200 ms poll, short enough to wait for.
+constexpr std::chrono::milliseconds kFailingWalk = 8s;
+// How long a failure shows before the run ends: long beside the poll.
+constexpr std::chrono::milliseconds kHold = 3s;
+
 // Home offers WPS with a registrar; Lobby's AP has none (it answers M2D).
-// A failure shows for the hold time, long beside the 200 ms poll.
-std::string WpsWorld(const std::string &rest = {})
+std::string WpsWorld(const std::string &rest = {}, std::chrono::milliseconds walk = kWalk)
 {
-    return shelltest::ScenarioText("WinOS=51\n", "WpsWalkMs=1500\nWpsStepMs=5\nWpsHoldMs=1000\n", "",
+    const std::string timing = "WpsWalkMs=" + std::to_string(walk.count()) +
+                               "\nWpsStepMs=5\nWpsHoldMs=" + std::to_string(kHold.count()) + "\n";
+    return shelltest::ScenarioText("WinOS=51\n", timing, "",
                                    std::string("[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\n"
                                                "Security=WPA2PSK\nCipher=AES\nKey=") +
                                        kHomeKey +
@@ -110,10 +121,12 @@ protected:
     std::vector<std::string> m_statusLines;
 
     // Waits until the run is over: the poll stopped and the bar back at 0 %.
-    bool WaitForEnd(std::chrono::milliseconds timeout = 10s)
+    // A run ends at the latest when its walk has run out and its failure has
+    // shown.
+    bool WaitForEnd(std::chrono::milliseconds walk = 0ms)
     {
         return Pump([&] { return !Editor().TimerWPSStatus->Enabled && Connect().lblPersent->Caption == "0 %"; },
-                    timeout);
+                    walk + kHold + 30s);
     }
 
     // PIN method, the AP chosen by hand, to the PIN page.
@@ -194,7 +207,7 @@ class WpsPbcFailure : public WpsEditor, public ::testing::WithParamInterface<Pbc
 
 TEST_P(WpsPbcFailure, EndsWithItsMessageAndThePollStops)
 {
-    StartWps();
+    StartWps(WpsWorld({}, kFailingWalk));
     OpenWps();
     Next();
     // A press lasts the walk time: the buttons are pressed just before the run.
@@ -202,8 +215,8 @@ TEST_P(WpsPbcFailure, EndsWithItsMessageAndThePollStops)
         ASSERT_EQ(SimCtl({"wps", ap}), 0);
     const size_t mark = Mark();
     Connect().BtnPBC->Click();
-    ASSERT_TRUE(Pump([&] { return Status() == Prefixed(false, GetParam().shownWhileRunning); }));
-    ASSERT_TRUE(WaitForEnd()) << Status();
+    ASSERT_TRUE(Pump([&] { return Status() == Prefixed(false, GetParam().shownWhileRunning); }, kFailingWalk + 30s));
+    ASSERT_TRUE(WaitForEnd(kFailingWalk)) << Status();
     EXPECT_EQ(Status(), Prefixed(false, STR_WPS_STATUS_EAP_FAILED));
     EXPECT_TRUE(Open()) << "the user may try again";
     EXPECT_TRUE(Connect().BtnPBC->Enabled);
