@@ -12,6 +12,7 @@
 #include "direct/ExtendedAPSharing.h"
 #include "platform/vcl/Vcl.h"
 #include "shell/MainForm.h"
+#include "sim/world/World.h"
 #include "tests/shell/ModesFixture.h"
 #include "tests/support/NamedCases.h"
 #include "tests/support/RunProgram.h"
@@ -77,6 +78,16 @@ protected:
         ASSERT_NE(FormExtendedAP, nullptr);
         config = FormExtendedAP->FrameExtendedAPConfig;
         table = FormExtendedAP->FrameExtendedAPMacTable;
+    }
+
+    // The program as it starts again after the switch to AP-client mode.
+    // Only there is the window's button shown: in station mode the link
+    // poll closes the window within two seconds.
+    void StartInApClientMode(const std::string &sections)
+    {
+        sim::Store::SetDword("OpMode", OP_MODE_APCLIENT);
+        StartWorld(sections);
+        ASSERT_TRUE(Pump([] { return FormMain->BtnExtendedAP->Visible; }));
     }
 
     // qnsimctl's answer, "" when it failed.
@@ -249,7 +260,7 @@ struct Entry {
 
 TEST_F(SoftAp, ThePageRefusesWhatTheRecordCannotHoldWithItsMessages)
 {
-    StartWorld(kWorld);
+    StartInApClientMode(kWorld);
     const BOOL shown = QNWLAPI.bMaxClientNumber;
     QNWLAPI.bMaxClientNumber = 1;
     OpenWindow();
@@ -320,7 +331,7 @@ std::string Wired(const std::string &name, const std::string &description, const
 TEST_P(SharingChoice, OffersTheAdaptersThatCanShareAndProposesOne)
 {
     const ChoiceCase &c = GetParam();
-    StartWorld(c.adapters);
+    StartInApClientMode(c.adapters);
     OpenWindow();
     std::vector<std::string> offered;
     for (int i = 0; i < config->cBoxWAN->Items->Count; ++i)

@@ -142,6 +142,10 @@ TEST_P(Sessions, AnotherUserTakesTheConsoleAndGivesItBack)
     // A standard user: the way back looks the working profile up.
     Start(Scenario(c.winOS, "Admin=0\n", "", testsupport::ScenarioBuilder().HomeNetwork().HomeProfile().Text()));
     ASSERT_NE(FormMain->m_pfnGetActiveConsoleSessionId, nullptr);
+    // The test turns the session poll by hand. Its own 2 s tick would come
+    // while qnsimctl runs the loop, and the timers after it would change
+    // what the test looks at before it looks.
+    FormMain->TimerSessionID->Enabled = false;
     // The start-up connects the stored profile first, into the working profile.
     ASSERT_TRUE(Pump([&] { return WorldStatus().status == QnStatus_Connected; }));
     Settle();

@@ -443,10 +443,12 @@ TEST_F(WpsEditor, TheAdaptersButtonStartsARun)
     ASSERT_EQ(SimCtl({"wps", "adapter"}), 0);
     ASSERT_TRUE(Pump([&] { return !Calls("QNWL_WriteWPSFlag(1", mark).empty(); }, 15s))
         << "the press is seen by the button's poll";
-    ASSERT_TRUE(Pump([&] { return ConnectedTo("QuenorHome"); }, 20s)) << Status();
+    // The exchange's own link shows as connected while it lasts: the stored
+    // credential is the run's outcome, and the connection made with it follows.
     WLANPROFILE stored{};
-    ASSERT_TRUE(StoredFor("QuenorHome", stored));
+    ASSERT_TRUE(Pump([&] { return StoredFor("QuenorHome", stored); }, 20s)) << Status();
     EXPECT_EQ(std::string(stored.chPskKey, strnlen(stored.chPskKey, sizeof stored.chPskKey)), kHomeKey);
+    ASSERT_TRUE(Pump([&] { return ConnectedTo("QuenorHome"); }, 20s)) << Status();
     EXPECT_TRUE(Calls("QNWL_SetWPSMode(", mark).empty()) << "the driver runs the exchange itself";
 }
 
