@@ -50,6 +50,10 @@ Method=PBC
 }
 
 const std::string kWorld = World();
+// A press, and a run looking for its peer, last the walk time: where the
+// test presses a button around the run, through qnsimctl, no walk may run
+// out however long a loaded machine takes.
+constexpr int kLongWalkMs = 120000;
 constexpr BYTE kHome[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
 constexpr BYTE kLobby[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x66};
 
@@ -161,7 +165,7 @@ protected:
 
 TEST_F(Wps, APushButtonRunWaitsForTheButtonAndBringsTheCredentials)
 {
-    UseScenario(kWorld);
+    UseScenario(World(kLongWalkMs));
     StartLibrary();
     ASSERT_EQ(m_lib.QNWL_SetWPSMode(PbcMode()), QNWL_ERROR_SUCCESS);
     ASSERT_TRUE(WaitFor([&] { return WpsStatus() == STATUS_WPS_PBC_NO_AP; })) << "no button pressed yet";
@@ -196,14 +200,18 @@ TEST_F(Wps, APushButtonRunEndsAtTheWalkTimeWithoutExactlyOneButton)
     };
     const Row rows[] = {{"no access point pressed", {}, STATUS_WPS_PBC_NO_AP},
                         {"two pressed overlap", {"Home", "Lobby"}, STATUS_WPS_PBC_TOO_MANY_AP}};
+    // The first press must still stand when the second is made and the run
+    // looks, each a qnsimctl away; the run then lasts the walk time too.
+    constexpr int kWalkMs = 8000;
+    const std::string world = World(kWalkMs);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        UseScenario(kWorld);
+        UseScenario(world);
         StartLibrary();
         for (const std::string &ap : row.pressed)
             ASSERT_EQ(Ctl({"wps", ap}), 0);
         ASSERT_EQ(m_lib.QNWL_SetWPSMode(PbcMode()), QNWL_ERROR_SUCCESS);
-        ASSERT_TRUE(WaitForEnd());
+        ASSERT_TRUE(WaitForEnd(kWalkMs + 10000));
         EXPECT_EQ(History(), (std::vector<ULONG>{STATUS_WPS_SCAN_AP, row.shown, STATUS_WPS_EAP_FAILED}));
         EXPECT_EQ(WpsStatus(), STATUS_WPS_EAP_FAILED) << "the end stays until the next run";
     }
@@ -307,7 +315,7 @@ TEST_F(Wps, EveryStopPathEndsARun)
 
 TEST_F(Wps, TheAdaptersButtonIsOnePressAndRunsTheDriversOwnExchange)
 {
-    UseScenario(kWorld);
+    UseScenario(World(kLongWalkMs));
     StartLibrary();
     ULONG pressed = 1;
     ASSERT_EQ(m_lib.QNWL_QueryWPSHwPbc(&pressed), QNWL_ERROR_SUCCESS);
