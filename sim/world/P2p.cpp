@@ -296,7 +296,7 @@ void FindNext(World &w, unsigned run)
         }
         break;
     }
-    if (GetTickCount64() < p.discoverUntil)
+    if (p.discoverSteps > 0 && --p.discoverSteps > 0)
         w.Schedule(s->sc.timing.discoverMs, [&w, run] { FindNext(w, run); });
 }
 
@@ -304,7 +304,7 @@ void StartDiscovery(World &w, State &s)
 {
     P2pState &p = s.p2p;
     const unsigned run = ++p.discoverRun;
-    p.discoverUntil = GetTickCount64() + kDiscoverSteps * std::max<DWORD>(s.sc.timing.discoverMs, 1);
+    p.discoverSteps = kDiscoverSteps;
     for (P2pPeerState &peer : p.peers)
         peer.found = false;
     Emit(s, Record(WIFIDIRECTEVENT_DISCOVERY_START));

@@ -58,7 +58,9 @@ struct P2pState {
     std::deque<WIFIDIRECT_STATUS> fifo;
     std::vector<P2pPeerState> peers;
     unsigned discoverRun = 0;
-    ULONGLONG discoverUntil = 0;
+    // Discovery steps still to come: counted, not timed, so that a slow
+    // machine finds every peer a fast one does.
+    unsigned discoverSteps = 0;
     P2pGroup group;
     P2pConnect connect;
     bool tieBreaker = false;

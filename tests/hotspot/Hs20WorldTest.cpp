@@ -182,8 +182,9 @@ TEST_P(Hs20Selection, TheStationJoinsTheAccessPointOfTheFirstMatchingEntry)
         ASSERT_EQ(m_hs.HS20_Add_Credential(cred), QNWL_ERROR_SUCCESS);
     for (const HS20_PROFILE &prof : c.profiles)
         ASSERT_EQ(m_hs.HS20_Add_Profile(prof), QNWL_ERROR_SUCCESS);
-    if (c.prefer)
+    if (c.prefer) {
         ASSERT_EQ(m_hs.HS20_Set_Prefer(c.prefer), QNWL_ERROR_SUCCESS);
+    }
     ASSERT_TRUE(WaitForEntry(c.entry, c.bssid)) << "now: " << Connected().Name;
     EXPECT_EQ(Connected().ucEapType, c.eapType);
 }
