@@ -4,8 +4,10 @@
 #include "Internal.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <glob.h>
 #include <mutex>
 #include <pwd.h>
@@ -52,6 +54,21 @@ std::string QnExePath()
 std::string QnExeDir()
 {
     return std::string(QnPathFolder(QnExePath()));
+}
+
+std::string QnCodeFolder(const void *address)
+{
+    Dl_info info{};
+    if (::dladdr(address, &info) && info.dli_fname &&
+        std::string_view(info.dli_fname).find('/') != std::string_view::npos) {
+        char real[PATH_MAX];
+        if (::realpath(info.dli_fname, real)) {
+            const std::string_view folder = QnPathFolder(real);
+            if (!folder.empty())
+                return std::string(folder);
+        }
+    }
+    return QnExeDir();
 }
 
 std::string QnNativePath(std::string_view path)

@@ -16,6 +16,11 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 std::string QnExePath();
 std::string QnExeDir();
 
+// The folder, with a trailing '/', of the loaded file that holds the code at
+// address, links resolved (tests reach libraries through links in their own
+// folders); the executable's folder when it cannot be told.
+std::string QnCodeFolder(const void *address);
+
 // Paths built with backslashes reach the file system with '/'.
 std::string QnNativePath(std::string_view path);
 

@@ -5,8 +5,6 @@
 #include "platform/win32/Paths.h"
 
 #include <dlfcn.h>
-#include <limits.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <cstdio>
@@ -18,29 +16,12 @@ namespace {
 
 constexpr char kModuleName[] = "libqnwdpmedia.so";
 
-// The folder of the file that holds this code, links resolved (tests reach
-// the stand-ins through links in their own folders).
-std::string OwnFolder()
-{
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void *>(&OwnFolder), &info) && info.dli_fname &&
-        std::string_view(info.dli_fname).find('/') != std::string_view::npos) {
-        char real[PATH_MAX];
-        if (::realpath(info.dli_fname, real)) {
-            const std::string_view folder = QnPathFolder(real);
-            if (!folder.empty())
-                return std::string(folder);
-        }
-    }
-    return QnExeDir();
-}
-
 const MediaPlane *Plane()
 {
     static std::once_flag once;
     static const MediaPlane *plane = nullptr;
     std::call_once(once, [] {
-        const std::string path = OwnFolder() + kModuleName;
+        const std::string path = QnCodeFolder(reinterpret_cast<const void *>(&Plane)) + kModuleName;
         // Stays loaded: GStreamer cannot be set up twice in a process.
         void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         auto entry =
@@ -72,45 +53,61 @@ bool EnsureGstreamer()
 }
 
 // The engine of each object is made at its first start and kept.
-struct MediaSender::Impl {
+template <class Engine>
+struct LazyEngine {
     std::mutex making;
-    std::atomic<SenderPlane *> plane{nullptr};
+    std::atomic<Engine *> plane{nullptr};
+
+    ~LazyEngine() { delete plane.load(); }
+
+    template <class Config>
+    bool Start(Engine *(*MediaPlane::*make)(), const Config &config, std::string &error)
+    {
+        const MediaPlane *media = StartedPlane(error);
+        if (!media)
+            return false;
+        Engine *engine = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(making);
+            engine = plane.load();
+            if (!engine)
+                plane.store(engine = (media->*make)());
+        }
+        return engine->Start(config, error);
+    }
+    void Stop()
+    {
+        if (Engine *engine = plane.load())
+            engine->Stop();
+    }
+    bool Running() const
+    {
+        Engine *engine = plane.load();
+        return engine && engine->Running();
+    }
 };
+
+struct MediaSender::Impl : LazyEngine<SenderPlane> {};
 
 MediaSender::MediaSender() : m(std::make_unique<Impl>())
 {}
 
-MediaSender::~MediaSender()
-{
-    delete m->plane.load();
-}
+MediaSender::~MediaSender() = default;
 
 bool MediaSender::Start(const SenderConfig &config, std::string &error)
 {
     Stop();
-    const MediaPlane *plane = StartedPlane(error);
-    if (!plane)
-        return false;
-    SenderPlane *sender = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m->making);
-        sender = m->plane.load();
-        if (!sender)
-            m->plane.store(sender = plane->newSender());
-    }
-    return sender->Start(config, error);
+    return m->Start(&MediaPlane::newSender, config, error);
 }
 
 void MediaSender::Stop()
 {
-    if (SenderPlane *sender = m->plane.load())
-        sender->Stop();
+    m->Stop();
 }
 
 bool MediaSender::Running() const
 {
-    SenderPlane *sender = m->plane.load();
-    return sender && sender->Running();
+    return m->Running();
 }
 
 void MediaSender::RequestIdr()
@@ -119,45 +116,27 @@ void MediaSender::RequestIdr()
         sender->RequestIdr();
 }
 
-struct MediaReceiver::Impl {
-    std::mutex making;
-    std::atomic<ReceiverPlane *> plane{nullptr};
-};
+struct MediaReceiver::Impl : LazyEngine<ReceiverPlane> {};
 
 MediaReceiver::MediaReceiver() : m(std::make_unique<Impl>())
 {}
 
-MediaReceiver::~MediaReceiver()
-{
-    delete m->plane.load();
-}
+MediaReceiver::~MediaReceiver() = default;
 
 bool MediaReceiver::Start(const ReceiverConfig &config, std::string &error)
 {
     Stop();
-    const MediaPlane *plane = StartedPlane(error);
-    if (!plane)
-        return false;
-    ReceiverPlane *receiver = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m->making);
-        receiver = m->plane.load();
-        if (!receiver)
-            m->plane.store(receiver = plane->newReceiver());
-    }
-    return receiver->Start(config, error);
+    return m->Start(&MediaPlane::newReceiver, config, error);
 }
 
 void MediaReceiver::Stop()
 {
-    if (ReceiverPlane *receiver = m->plane.load())
-        receiver->Stop();
+    m->Stop();
 }
 
 bool MediaReceiver::Running() const
 {
-    ReceiverPlane *receiver = m->plane.load();
-    return receiver && receiver->Running();
+    return m->Running();
 }
 
 } // namespace wdp

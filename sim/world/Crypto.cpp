@@ -3,8 +3,6 @@
 #include "platform/win32/Paths.h"
 
 #include <dlfcn.h>
-#include <limits.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <mutex>
@@ -14,22 +12,6 @@ namespace {
 
 constexpr char kModuleName[] = "libqnsimcrypto.so";
 
-// The folder of the world's own library, links resolved.
-std::string WorldFolder()
-{
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void *>(&WorldFolder), &info) && info.dli_fname &&
-        std::string_view(info.dli_fname).find('/') != std::string_view::npos) {
-        char real[PATH_MAX];
-        if (::realpath(info.dli_fname, real)) {
-            const std::string_view folder = QnPathFolder(real);
-            if (!folder.empty())
-                return std::string(folder);
-        }
-    }
-    return QnExeDir();
-}
-
 } // namespace
 
 const Module *Get()
@@ -37,7 +19,8 @@ const Module *Get()
     static std::once_flag once;
     static const Module *module = nullptr;
     std::call_once(once, [] {
-        const std::string path = WorldFolder() + kModuleName;
+        // Beside the world's own library.
+        const std::string path = QnCodeFolder(reinterpret_cast<const void *>(&Get)) + kModuleName;
         // Stays loaded: OpenSSL keeps its set-up until the process ends.
         void *handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         auto entry =
