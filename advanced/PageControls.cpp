@@ -1,5 +1,7 @@
 #include "advanced/PageControls.h"
 
+#include "ui/BaseForm.h"
+
 #include <cstdint>
 
 TCheckBox *NewCheckBox(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
@@ -37,10 +39,7 @@ TComboBox *NewListBox(TComponent *owner, TWinControl *parent, const char *name, 
 TGroupBox *NewGroupBox(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
                        int height, const std::string &caption)
 {
-    auto *group = new TGroupBox(owner);
-    group->Name = name;
-    group->Parent = parent;
-    group->SetBounds(left, top, width, height);
+    auto *group = Place<TGroupBox>(owner, parent, name, left, top, width, height);
     group->Caption = caption;
     return group;
 }

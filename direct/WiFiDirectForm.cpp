@@ -33,10 +33,7 @@ constexpr TColor kDeviceLabelColor = static_cast<TColor>(0x7F5F00);
 
 TImage *NewPicture(TFormWiFiDirect *owner, const std::string &name, int left, int top, int width, int height)
 {
-    auto *image = new TImage(owner);
-    image->Name = name;
-    image->Parent = owner;
-    image->SetBounds(left, top, width, height);
+    auto *image = Place<TImage>(owner, owner, name.c_str(), left, top, width, height);
     image->Visible = false;
     return image;
 }

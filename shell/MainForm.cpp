@@ -46,10 +46,7 @@ TQnImage *NewMainButton(TFormMain *form, const char *name, int left, int top, in
 
 TImage *NewImage(TFormMain *form, const char *name, int left, int top, int width, int height)
 {
-    auto *i = new TImage(form);
-    i->Name = name;
-    i->Parent = form;
-    i->SetBounds(left, top, width, height);
+    auto *i = Place<TImage>(form, form, name, left, top, width, height);
     i->ShowHint = true;
     return i;
 }

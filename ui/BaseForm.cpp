@@ -374,20 +374,13 @@ TLabel *NewTransparentLabel(TComponent *owner, TWinControl *parent, const char *
 
 TEdit *NewEdit(TWinControl *owner, const char *name, int left, int top, int width)
 {
-    auto *edit = new TEdit(owner);
-    edit->Name = name;
-    edit->Parent = owner;
-    edit->SetBounds(left, top, width, 21);
-    return edit;
+    return Place<TEdit>(owner, owner, name, left, top, width, 21);
 }
 
 TButton *NewButton(TWinControl *owner, const char *name, int left, int top, int width, int height,
                    const String &caption)
 {
-    auto *button = new TButton(owner);
-    button->Name = name;
-    button->Parent = owner;
-    button->SetBounds(left, top, width, height);
+    auto *button = Place<TButton>(owner, owner, name, left, top, width, height);
     button->Caption = caption;
     return button;
 }
@@ -408,10 +401,7 @@ void SkinReportList(TListView *list, TImageList *images, std::initializer_list<S
 TGroupBox *NewInfoGroup(TWinControl *owner, const char *name, int left, int top, int width, int height,
                         const String &caption)
 {
-    auto *group = new TGroupBox(owner);
-    group->Name = name;
-    group->Parent = owner;
-    group->SetBounds(left, top, width, height);
+    auto *group = Place<TGroupBox>(owner, owner, name, left, top, width, height);
     group->Caption = caption;
     return group;
 }

@@ -81,6 +81,16 @@ struct Pipeline {
     {
         return pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), name) : nullptr;
     }
+    // Calls probe with every buffer leaving the named element, if it is there.
+    void ProbeBuffers(const char *name, GstPadProbeCallback probe, void *data) const
+    {
+        if (GstElement *element = Find(name)) {
+            GstPad *pad = gst_element_get_static_pad(element, "src");
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, probe, data, nullptr);
+            gst_object_unref(pad);
+            gst_object_unref(element);
+        }
+    }
 };
 
 } // namespace
@@ -152,12 +162,7 @@ bool GstSender::Start(const SenderConfig &c, std::string &error)
     if (!m_p.Launch(d, error))
         return false;
     if (!screen) {
-        if (GstElement *filter = m_p.Find("raw")) {
-            GstPad *pad = gst_element_get_static_pad(filter, "src");
-            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, StampProbe, nullptr, nullptr);
-            gst_object_unref(pad);
-            gst_object_unref(filter);
-        }
+        m_p.ProbeBuffers("raw", StampProbe, nullptr);
     }
     return m_p.Play(error);
 }
@@ -252,12 +257,7 @@ bool GstReceiver::Start(const ReceiverConfig &c, std::string &error)
     m_frames = 0;
     if (!m_p.Launch(d, error))
         return false;
-    if (GstElement *dec = m_p.Find("dec")) {
-        GstPad *pad = gst_element_get_static_pad(dec, "src");
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, FrameProbe, this, nullptr);
-        gst_object_unref(pad);
-        gst_object_unref(dec);
-    }
+    m_p.ProbeBuffers("dec", FrameProbe, this);
     return m_p.Play(error);
 }
 
