@@ -8,7 +8,13 @@ set_property(CACHE QN_SANITIZE PROPERTY STRINGS "" address thread fuzz)
 
 set(qn_flags)
 if(QN_SANITIZE STREQUAL "")
-  # A plain build: no flags.
+  # A plain build, optimised for size: the program sits idle in the tray most
+  # of its life, and its code at -O2 was a megabyte more of resident memory
+  # (the kernel maps whole runs of a library around every page touched).
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-Os -g -DNDEBUG")
+    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-Os -g -DNDEBUG")
+  endif()
 elseif(QN_SANITIZE STREQUAL "address")
   set(qn_flags -fsanitize=address,undefined)
 elseif(QN_SANITIZE STREQUAL "thread")

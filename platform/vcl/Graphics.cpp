@@ -3,11 +3,14 @@
 #include "platform/vcl/qt/QtBridge.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <fstream>
+#include <link.h>
 #include <map>
 #include <mutex>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <jpeglib.h>
@@ -248,6 +251,98 @@ void TGraphic::Changed()
 }
 
 namespace {
+// The read-only segment of a loaded module that holds [data, data + size),
+// page-aligned; empty when the bytes are anywhere else.
+struct TReadOnlySpan {
+    uintptr_t begin = 0, end = 0;
+};
+
+TReadOnlySpan ReadOnlySegmentOf(const uint8_t *data, size_t size)
+{
+    struct Query {
+        uintptr_t lo, hi;
+        TReadOnlySpan found;
+    } q{reinterpret_cast<uintptr_t>(data), reinterpret_cast<uintptr_t>(data) + size, {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *arg) {
+            auto *q = static_cast<Query *>(arg);
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+                if (ph.p_type != PT_LOAD || (ph.p_flags & (PF_W | PF_X)) || !(ph.p_flags & PF_R))
+                    continue;
+                const uintptr_t b = info->dlpi_addr + ph.p_vaddr, e = b + ph.p_memsz;
+                if (q->lo >= b && q->hi <= e) {
+                    const uintptr_t page = uintptr_t(getpagesize());
+                    q->found = {(b + page - 1) & ~(page - 1), e & ~(page - 1)};
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &q);
+    return q.found;
+}
+
+// Built-in pictures are read in place from the program's file. The kernel
+// maps large runs of a file around every page touched, so finding a
+// picture's length or decoding it brings in its neighbours too. Once the
+// program is idle again, the pages of every built-in picture seen so far are
+// handed back, in one call (each call interrupts every processor the
+// program's threads ran on): they stay in the file and the page cache, and
+// are read again should a picture be decoded again. Only pages of one
+// read-only segment are handed back, which are never written.
+class TMappedSources {
+public:
+    void Note(const uint8_t *data, size_t size)
+    {
+        const TReadOnlySpan seg = ReadOnlySegmentOf(data, size);
+        if (seg.begin >= seg.end)
+            return;
+        const std::lock_guard<std::mutex> hold(FLock);
+        if (FSeg.begin == FSeg.end)
+            FSeg = seg;
+        else if (seg.begin != FSeg.begin)
+            return;
+        FLo = std::min(FLo, reinterpret_cast<uintptr_t>(data));
+        FHi = std::max(FHi, reinterpret_cast<uintptr_t>(data) + size);
+    }
+
+    void ReleaseSoon()
+    {
+        if (!FPending.exchange(true))
+            vclqt::RunWhenIdle([] { Instance().Release(); });
+    }
+
+    static TMappedSources &Instance()
+    {
+        static TMappedSources sources;
+        return sources;
+    }
+
+private:
+    void Release()
+    {
+        FPending = false;
+        const std::lock_guard<std::mutex> hold(FLock);
+        const uintptr_t page = uintptr_t(getpagesize());
+        const uintptr_t b = std::max(FSeg.begin, FLo & ~(page - 1));
+        const uintptr_t e = std::min(FSeg.end, (FHi + page - 1) & ~(page - 1));
+        if (b < e)
+            madvise(reinterpret_cast<void *>(b), e - b, MADV_DONTNEED);
+    }
+
+    std::mutex FLock;
+    TReadOnlySpan FSeg;
+    uintptr_t FLo = UINTPTR_MAX, FHi = 0;
+    std::atomic<bool> FPending{false};
+};
+
+void ReleaseMappedSource(const uint8_t *data, size_t size)
+{
+    TMappedSources::Instance().Note(data, size);
+    TMappedSources::Instance().ReleaseSoon();
+}
+
 // Decodes a deferred picture, once for every copy that shares it.
 void Realize(TPixelStore &s)
 {
@@ -259,6 +354,8 @@ void Realize(TPixelStore &s)
         s.Pixels = std::move(p);
     else
         s.Pixels = TPixelBuffer(); // damaged after all: nothing to draw
+    if (!s.EncodedOwner)
+        ReleaseMappedSource(s.Encoded, s.EncodedSize);
 }
 
 bool Undecoded(const TPixelStore &s)
@@ -345,6 +442,13 @@ std::vector<uint8_t> ReadFileBytes(const String &fileName)
 {
     std::vector<uint8_t> bytes;
     if (fileName.rfind(":/", 0) == 0) {
+        const uint8_t *data = nullptr;
+        size_t size = 0;
+        if (vclqt::ResourceView(fileName, data, size)) {
+            bytes.assign(data, data + size);
+            ReleaseMappedSource(data, size);
+            return bytes;
+        }
         if (!vclqt::ReadResource(fileName, bytes))
             throw EFOpenError("Cannot open file \"" + fileName + "\"");
         return bytes;
@@ -411,6 +515,10 @@ void TGraphic::Defer(const uint8_t *data, size_t size, std::shared_ptr<const voi
     const bool known = w > 0 && h > 0;
     if ((!known && !ReadSize(data, size, w, h)) || w <= 0 || h <= 0 || int64_t(w) * h > kMaxPixels)
         throw EInvalidGraphic(kInvalidGraphic);
+    // Finding the bytes read their length in front of them, which brought
+    // their neighbourhood in: nothing of it is needed before the decoding.
+    if (!owner)
+        ReleaseMappedSource(data, size);
     auto store = std::make_shared<TPixelStore>();
     store->Encoded = data;
     store->EncodedSize = size;

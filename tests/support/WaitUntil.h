@@ -10,7 +10,7 @@ struct WaitOptions {
     std::chrono::milliseconds poll{5};
     // Runs before each look: an event loop that must go on serving, the
     // window messages to dispatch.
-    std::function<void()> between;
+    std::function<void()> between{};
 };
 
 // Looks at `done` until it holds or `timeout` has passed; true when it held.

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // What the class layer asks of the Qt binding. Only vcl types and forward-declared
 // Qt types appear here; the definitions live in platform/vcl/qt/.
 #include "platform/vcl/Vcl.h"
@@ -16,6 +17,9 @@ void QuitLoop();
 void ProcessEvents();
 void WaitAndProcessEvents();
 void PostWake();
+// Runs fn on the main thread once the events queued now are handled; at
+// once where no application exists.
+void RunWhenIdle(std::function<void()> fn);
 void ShowErrorBox(const String &text, const String &caption);
 int ModalMessageBox(const String &text, const String &caption, TMsgDlgType type, TMsgDlgButtons buttons);
 TRect ScreenRect();

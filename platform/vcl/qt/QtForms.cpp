@@ -98,6 +98,14 @@ void PostWake()
             app, [] {}, Qt::QueuedConnection);
 }
 
+void RunWhenIdle(std::function<void()> fn)
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    else
+        fn();
+}
+
 void ProcessEvents()
 {
     EnsureApplication();

@@ -3,6 +3,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -191,6 +192,39 @@ TEST_F(PicturesTest, CopiesOfAPictureChangeIndependently)
         EXPECT_EQ(original.Canvas->Pixels[1][1], clRed);
         EXPECT_EQ(holder.GetBitmap()->Canvas->Pixels[1][1], clRed);
     }
+}
+
+// A 3 x 2 PNG in the program's read-only data, where built-in pictures lie.
+const uint8_t kReadOnlyPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0x12, 0x16, 0xf1, 0x4d, 0x00, 0x00, 0x00,
+    0x1d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0x60, 0x38, 0x11, 0xc0, 0x70, 0x62, 0x01, 0xc3, 0x09,
+    0x06, 0x86, 0x8a, 0x13, 0x01, 0x15, 0x27, 0x16, 0x54, 0x9c, 0x00, 0x00, 0x42, 0x2c, 0x07, 0xf9, 0x28, 0x20,
+    0x42, 0x51, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+// The same picture written at run time into the program's writable data.
+uint8_t gWrittenPng[sizeof kReadOnlyPng];
+
+// Decoding a picture read in place hands its pages back to the file once the
+// program is idle: read-only bytes are read again from there, written ones
+// must never be handed back (they would come back as zeros).
+TEST_F(PicturesTest, PicturesReadInPlaceKeepTheirBytesAfterBeingDecoded)
+{
+    std::copy(std::begin(kReadOnlyPng), std::end(kReadOnlyPng), gWrittenPng);
+    TPicture eager, builtIn, written;
+    eager.LoadFromData(TGraphicKind::Png, kReadOnlyPng, sizeof kReadOnlyPng);
+    ASSERT_EQ(eager.Width, 3);
+    written.LoadDeferred(TGraphicKind::Png, gWrittenPng, sizeof gWrittenPng, 3, 2);
+    builtIn.LoadDeferred(TGraphicKind::Png, kReadOnlyPng, sizeof kReadOnlyPng, 3, 2);
+    EXPECT_EQ(builtIn.Graphic()->Pixels().Data, eager.Graphic()->Pixels().Data);
+    EXPECT_EQ(written.Graphic()->Pixels().Data, eager.Graphic()->Pixels().Data);
+    Application->ProcessMessages();
+
+    EXPECT_TRUE(std::equal(std::begin(kReadOnlyPng), std::end(kReadOnlyPng), gWrittenPng));
+    TPicture again;
+    again.LoadDeferred(TGraphicKind::Png, kReadOnlyPng, sizeof kReadOnlyPng, 3, 2);
+    EXPECT_EQ(again.Graphic()->Pixels().Data, eager.Graphic()->Pixels().Data);
+    written.Graphic()->ReleasePixels();
+    EXPECT_EQ(written.Graphic()->Pixels().Data, eager.Graphic()->Pixels().Data);
 }
 
 TEST_F(PicturesTest, ReleasedPixelsComeBackWhenNeededAndChangedOnesStay)
