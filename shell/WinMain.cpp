@@ -19,6 +19,7 @@
 #include "display/WiFiDisplayWarning.h"
 #include "hotspot/HotSpotForm.h"
 #include "platform/vcl/Gdi.h"
+#include "platform/vcl/MainThread.h"
 #include "platform/vcl/TrayIcon.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/Sync.h"
@@ -214,8 +215,12 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
 
         ShowWindow(Application->Handle, SW_HIDE);
         Application->ShowMainForm = false;
-        if (FormMain && !SystemTrayAvailable())
-            FormMain->KeepReachableWithoutTray(mainShown);
+        // The tray is looked for once the loop runs, not before the window
+        // is up (a session-bus call, which a desktop without a bus makes slow).
+        RunOnMainThread([mainShown] {
+            if (FormMain && !SystemTrayAvailable())
+                FormMain->KeepReachableWithoutTray(mainShown);
+        });
         Application->Run();
     } catch (const std::exception &e) {
         Application->ShowException(e);

@@ -27,7 +27,15 @@ TTrayIcon::TTrayIcon(TComponent *AOwner) : TComponent(AOwner), FIcon(new TIcon)
     vclqt::EnsureApplication();
     FHandle = CreateWindowHandle(this, "");
     FIcon->OnChange = [this](TObject *) { PushIcon(); };
-    CreateTray();
+    // The desktop's tray is looked for (a session-bus call, and an X round
+    // trip) once the program is idle, not while the main window waits to be
+    // shown; what was set meanwhile is pushed then.
+    vclqt::RunWhenIdle([this, alive = std::weak_ptr<int>(FAlive)] {
+        if (alive.expired())
+            return;
+        CreateTray();
+        PushVisible();
+    });
 }
 
 TTrayIcon::~TTrayIcon()

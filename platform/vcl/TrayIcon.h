@@ -6,6 +6,7 @@
 #include "platform/vcl/Menus.h"
 
 #include <functional>
+#include <memory>
 
 class QSystemTrayIcon;
 
@@ -81,6 +82,8 @@ private:
     TPopupMenu *FPopupMenu = nullptr;
     HWND FHandle = nullptr;
     QSystemTrayIcon *FTray = nullptr;
+    // Expires with the icon: the idle call that makes the tray finds it gone.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     void PushIcon();
     void PushHint();
     void PushVisible();

@@ -354,6 +354,22 @@ TEST_F(ControlsTest, WholeSecondTimersNeverTickEarly)
     }
 }
 
+// The desktop's tray is looked for once the program is idle; an icon gone by
+// then is not touched (the address sanitizer run catches a use after free).
+TEST_F(ControlsTest, TrayIconGoneBeforeTheProgramIsIdleIsLeftAlone)
+{
+    auto *f = NewForm<TForm>(Application);
+    auto *gone = new TTrayIcon(f);
+    gone->Visible = true;
+    delete gone;
+    auto *kept = new TTrayIcon(f);
+    kept->Hint = "Quenor: Good";
+    kept->Visible = true;
+    Application->ProcessMessages();
+    EXPECT_TRUE(kept->Visible);
+    EXPECT_EQ(kept->ShownInSystemTray(), SystemTrayAvailable());
+}
+
 TEST_F(ControlsTest, TrayIconKeepsItsStateWithoutATray)
 {
     auto *f = NewForm<TForm>(Application);
