@@ -3,6 +3,7 @@
 #include "Internal.h"
 #include "Paths.h"
 
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
@@ -152,4 +153,15 @@ BOOL FreeLibrary(HMODULE module)
     }
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+void *QnModuleEntryBeside(const void *address, const char *fileName, const char *entry, const char *who)
+{
+    const std::string path = QnCodeFolder(address) + fileName;
+    void *handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void *fn = handle ? ::dlsym(handle, entry) : nullptr;
+    if (!fn)
+        std::fprintf(stderr, "%s: %s cannot be loaded: %s\n", who, path.c_str(),
+                     handle ? "no entry point" : ::dlerror());
+    return fn;
 }

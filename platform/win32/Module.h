@@ -29,3 +29,9 @@ BOOL FreeLibrary(HMODULE module);
 
 // The list a library returns from QnAbsentExports.
 using QnAbsentExportsFn = const char *const *(*)(void);
+
+// A module of our own loaded from the folder of the code at `address` (so a
+// library finds the modules installed beside it), and its entry point
+// `entry`; null when either is missing, with the reason on standard error
+// after `who`. The module stays loaded until the process ends.
+void *QnModuleEntryBeside(const void *address, const char *fileName, const char *entry, const char *who);

@@ -2,12 +2,9 @@
 // session first needs it, from the folder the stand-in itself was loaded from.
 #include "sim/wdp/MediaPlane.h"
 
-#include "platform/win32/Paths.h"
-
-#include <dlfcn.h>
+#include "platform/win32/Module.h"
 
 #include <atomic>
-#include <cstdio>
 #include <mutex>
 
 namespace wdp {
@@ -21,15 +18,10 @@ const MediaPlane *Plane()
     static std::once_flag once;
     static const MediaPlane *plane = nullptr;
     std::call_once(once, [] {
-        const std::string path = QnCodeFolder(reinterpret_cast<const void *>(&Plane)) + kModuleName;
         // Stays loaded: GStreamer cannot be set up twice in a process.
-        void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        auto entry =
-            module ? reinterpret_cast<decltype(&QnWdpMediaPlane)>(::dlsym(module, QN_WDP_MEDIA_PLANE_ENTRY)) : nullptr;
-        if (entry)
-            plane = entry();
-        else
-            std::fprintf(stderr, "wdp: the media plane cannot be loaded: %s\n", module ? path.c_str() : ::dlerror());
+        if (void *entry = QnModuleEntryBeside(reinterpret_cast<const void *>(&Plane), kModuleName,
+                                              QN_WDP_MEDIA_PLANE_ENTRY, "wdp"))
+            plane = reinterpret_cast<decltype(&QnWdpMediaPlane)>(entry)();
     });
     return plane;
 }
