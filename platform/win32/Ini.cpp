@@ -14,7 +14,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -131,20 +133,29 @@ std::string Serialize(const IniFile &f)
     return out;
 }
 
-// Parsed files are kept while the file on disk stays the same.
+// Parsed files are kept while the file on disk stays the same. Each file's
+// folder is watched, so a file nothing has touched since it was read (or
+// found missing) is answered without a look at the disk; without a watch the
+// file's stamp is compared on every read.
 struct CacheEntry {
     std::string path;
+    std::string folder, name; // the path split at its last '/'
+    bool watched = false;     // true while no event has named it since it was read
     dev_t dev;
     ino_t ino;
     off_t size;
     struct timespec mtime;
-    std::shared_ptr<const IniFile> file;
+    std::shared_ptr<const IniFile> file; // null: missing or not a regular file
 };
 
 struct Cache {
     std::mutex mutex;
     std::list<CacheEntry> entries;
     std::mutex writeMutex;
+    qnw32::Fd notify;
+    bool notifyTried = false;
+    std::unordered_map<std::string, int> watches; // folder to watch
+    uint64_t events = 0;                          // events drained so far
 };
 
 Cache &C()
@@ -153,11 +164,79 @@ Cache &C()
     return *c;
 }
 constexpr size_t kCacheEntries = 16;
+constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM |
+                                   IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
 bool SameStamp(const CacheEntry &e, const struct stat &st)
 {
     return e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size && e.mtime.tv_sec == st.st_mtim.tv_sec &&
            e.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// Under the cache's lock: every entry an event names (all of a folder when the
+// event names no file, all when events were lost) is looked at again.
+void DrainEvents(Cache &c)
+{
+    if (!c.notify.Valid())
+        return;
+    alignas(struct inotify_event) char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(c.notify.Get(), buf, sizeof buf);
+        if (n <= 0)
+            return;
+        ++c.events;
+        for (ssize_t off = 0; off < n;) {
+            const auto *ev = reinterpret_cast<const struct inotify_event *>(buf + off);
+            off += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
+            const std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
+            const bool all = (ev->mask & IN_Q_OVERFLOW) != 0;
+            const bool gone = (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) != 0;
+            std::string folder;
+            for (auto it = c.watches.begin(); it != c.watches.end(); ++it) {
+                if (it->second == ev->wd) {
+                    folder = it->first;
+                    if (gone) {
+                        (void)::inotify_rm_watch(c.notify.Get(), it->second);
+                        c.watches.erase(it);
+                    }
+                    break;
+                }
+            }
+            for (CacheEntry &e : c.entries)
+                if (all || (e.folder == folder && (name.empty() || gone || e.name == name)))
+                    e.watched = false;
+        }
+    }
+}
+
+// Under the cache's lock: true when changes in the folder will be reported.
+bool Watch(Cache &c, const std::string &folder)
+{
+    if (!c.notifyTried) {
+        c.notifyTried = true;
+        c.notify.Reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    }
+    if (!c.notify.Valid())
+        return false;
+    if (c.watches.count(folder))
+        return true;
+    const int wd = ::inotify_add_watch(c.notify.Get(), folder.c_str(), kFolderEvents | IN_ONLYDIR);
+    if (wd < 0)
+        return false;
+    c.watches.emplace(folder, wd);
+    return true;
+}
+
+// An entry read while another thread drained events may have missed its own.
+void Remember(Cache &c, CacheEntry entry, uint64_t eventsBefore)
+{
+    DrainEvents(c);
+    if (c.events != eventsBefore)
+        entry.watched = false;
+    c.entries.remove_if([&](const CacheEntry &e) { return e.path == entry.path; });
+    c.entries.push_front(std::move(entry));
+    if (c.entries.size() > kCacheEntries)
+        c.entries.pop_back();
 }
 
 // Null when the file cannot be read (missing or otherwise): it reads as empty.
@@ -166,14 +245,44 @@ std::shared_ptr<const IniFile> Load(const char *fileName)
     if (!fileName || !*fileName)
         return nullptr;
     std::string path = QnNativePath(fileName);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
+    const size_t slash = path.rfind('/');
+    CacheEntry entry;
+    entry.path = path;
+    entry.folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    entry.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    Cache &c = C();
+    uint64_t eventsBefore = 0;
     {
-        std::lock_guard<std::mutex> lock(C().mutex);
-        for (auto it = C().entries.begin(); it != C().entries.end(); ++it) {
-            if (it->path == path && SameStamp(*it, st)) {
-                C().entries.splice(C().entries.begin(), C().entries, it);
+        std::lock_guard<std::mutex> lock(c.mutex);
+        DrainEvents(c);
+        for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
+            if (it->path == path && it->watched) {
+                c.entries.splice(c.entries.begin(), c.entries, it);
+                return it->file;
+            }
+        }
+        // Watched before the file is looked at, so a change from here on is reported.
+        entry.watched = Watch(c, entry.folder);
+        eventsBefore = c.events;
+    }
+    // A write through a link changes a file in another folder.
+    struct stat st {};
+    if (entry.watched && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        entry.watched = false;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (entry.watched) {
+            std::lock_guard<std::mutex> lock(c.mutex);
+            Remember(c, std::move(entry), eventsBefore);
+        }
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        DrainEvents(c);
+        for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
+            if (it->path == path && it->file && SameStamp(*it, st)) {
+                it->watched = entry.watched && c.events == eventsBefore;
+                c.entries.splice(c.entries.begin(), c.entries, it);
                 return it->file;
             }
         }
@@ -185,11 +294,13 @@ std::shared_ptr<const IniFile> Load(const char *fileName)
     struct stat after {};
     if (::stat(path.c_str(), &after) == 0 && after.st_ino == st.st_ino && after.st_size == st.st_size &&
         static_cast<size_t>(after.st_size) == data.size()) {
-        std::lock_guard<std::mutex> lock(C().mutex);
-        C().entries.remove_if([&](const CacheEntry &e) { return e.path == path; });
-        C().entries.push_front({path, after.st_dev, after.st_ino, after.st_size, after.st_mtim, parsed});
-        if (C().entries.size() > kCacheEntries)
-            C().entries.pop_back();
+        entry.dev = after.st_dev;
+        entry.ino = after.st_ino;
+        entry.size = after.st_size;
+        entry.mtime = after.st_mtim;
+        entry.file = parsed;
+        std::lock_guard<std::mutex> lock(c.mutex);
+        Remember(c, std::move(entry), eventsBefore);
     }
     return parsed;
 }

@@ -5,6 +5,8 @@
 #include "platform/win32/Random.h"
 
 #include <climits>
+#include <functional>
+#include <unistd.h>
 #include <sys/stat.h>
 
 using w32test::ReadFile;
@@ -152,6 +154,66 @@ TEST(Win32Ini, MissingFileGivesDefaults)
     EXPECT_EQ(GetPrivateProfileStringA("S", "K", "dflt", buf, sizeof buf, path.c_str()), 4u);
     EXPECT_STREQ(buf, "dflt");
     EXPECT_EQ(GetPrivateProfileIntA("S", "K", -3, path.c_str()), static_cast<UINT>(-3));
+}
+
+// Answers are kept between reads; whatever happens to the file or its folder
+// in between shows in the next read, as it would reading the file each time.
+TEST(Win32Ini, ChangesMadeBetweenReadsShowInTheNextRead)
+{
+    TempDir tmp;
+    const std::string dir = tmp / "conf";
+    const std::string other = tmp / "elsewhere";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+    const std::string path = dir + "/QnUI.ini";
+    const std::string linked = dir + "/Linked.ini";
+    auto read = [](const std::string &file) {
+        char buf[32];
+        GetPrivateProfileStringA("S", "K", "none", buf, sizeof buf, file.c_str());
+        return std::string(buf);
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        const char *file; // "path" or "linked"
+        const char *expected;
+    };
+    const Step steps[] = {
+        {"missing", [] {}, "path", "none"},
+        {"created", [&] { WriteFile(path, "[S]\nK=1\n"); }, "path", "1"},
+        {"rewritten in place, same size", [&] { WriteFile(path, "[S]\nK=2\n"); }, "path", "2"},
+        {"replaced by a rename",
+         [&] {
+             WriteFile(dir + "/new.tmp", "[S]\nK=three\n");
+             ASSERT_EQ(::rename((dir + "/new.tmp").c_str(), path.c_str()), 0);
+         },
+         "path", "three"},
+        {"another file of the folder changed", [&] { WriteFile(dir + "/other.ini", "[S]\nK=x\n"); }, "path", "three"},
+        {"deleted", [&] { ASSERT_EQ(::unlink(path.c_str()), 0); }, "path", "none"},
+        {"folder moved away and another put in its place",
+         [&] {
+             WriteFile(path, "[S]\nK=old\n");
+             EXPECT_EQ(read(path), "old");
+             ASSERT_EQ(::rename(dir.c_str(), (tmp / "moved").c_str()), 0);
+             ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+             WriteFile(path, "[S]\nK=new\n");
+         },
+         "path", "new"},
+        {"a link's target changed in another folder",
+         [&] {
+             WriteFile(other + "/target.ini", "[S]\nK=t1\n");
+             ASSERT_EQ(::symlink((other + "/target.ini").c_str(), linked.c_str()), 0);
+             EXPECT_EQ(read(linked), "t1");
+             WriteFile(other + "/target.ini", "[S]\nK=t2\n");
+         },
+         "linked", "t2"},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        const std::string &file = std::string(step.file) == "path" ? path : linked;
+        EXPECT_EQ(read(file), step.expected) << step.what;
+        EXPECT_EQ(read(file), step.expected) << step.what << " (read again)";
+    }
 }
 
 TEST(Win32Ini, LongValuesAreCutWithoutSplittingACharacter)
