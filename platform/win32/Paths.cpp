@@ -36,7 +36,8 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
     return size;
 }
 
-std::string QnExePath()
+namespace {
+std::string ReadExeLink()
 {
     std::string buf(256, '\0');
     for (;;) {
@@ -49,6 +50,15 @@ std::string QnExePath()
         }
         buf.resize(buf.size() * 2);
     }
+}
+} // namespace
+
+std::string QnExePath()
+{
+    // Asked for with every settings file and picture path; the executable
+    // does not move while it runs.
+    static const std::string path = ReadExeLink();
+    return path;
 }
 
 std::string QnExeDir()
