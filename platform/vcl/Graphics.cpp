@@ -630,10 +630,7 @@ bool IsIco(const uint8_t *data, size_t size)
 {
     return size >= 6 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2);
 }
-bool DecodeIco(const uint8_t *data, size_t size, TPixelBuffer &out)
-{
-    return IsIco(data, size) && vclqt::DecodeWithQt(data, size, "ICO", out);
-}
+bool DecodeIco(const uint8_t *data, size_t size, TPixelBuffer &out);
 } // namespace
 
 void TBitmap::Decode(const uint8_t *data, size_t size)
@@ -936,6 +933,62 @@ bool DecodePng(const uint8_t *data, size_t size, TPixelBuffer &out)
     delete rows;
     delete raw;
     return true;
+}
+
+uint32_t Le16(const uint8_t *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+uint32_t Le32(const uint8_t *p)
+{
+    return Le16(p) | Le16(p + 2) << 16;
+}
+
+// The first image of an icon file when it is a PNG or a 32-bit bitmap, the
+// kinds the skin's icons are drawn in: Qt's reader for them is a plug-in,
+// loaded on first use. Anything else is left to it.
+bool DecodeIcoDirect(const uint8_t *data, size_t size, TPixelBuffer &out)
+{
+    if (size < 6 + 16 || Le16(data + 4) == 0)
+        return false;
+    const uint32_t bytes = Le32(data + 6 + 8), offset = Le32(data + 6 + 12);
+    if (offset > size || bytes > size - offset)
+        return false;
+    const uint8_t *img = data + offset;
+    if (bytes >= 8 && png_sig_cmp(img, 0, 8) == 0)
+        return DecodePng(img, bytes, out);
+    if (bytes < 40)
+        return false;
+    const uint32_t header = Le32(img);
+    const auto width = static_cast<int32_t>(Le32(img + 4)), height2 = static_cast<int32_t>(Le32(img + 8));
+    if (header < 40 || header > bytes || Le16(img + 14) != 32 || Le32(img + 16) != 0 || width <= 0 || width > 1024 ||
+        height2 <= 0 || height2 > 2048 || height2 % 2 != 0)
+        return false;
+    const int height = height2 / 2;
+    const size_t stride = size_t(width) * 4;
+    if (stride * height > bytes - header)
+        return false;
+    // The alpha is taken as it stands, as Qt's reader takes it; the AND mask
+    // after the colours is not read.
+    const uint8_t *bits = img + header;
+    TPixelBuffer p;
+    p.Width = width;
+    p.Height = height;
+    p.Data.resize(size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *row = bits + size_t(height - 1 - y) * stride; // bottom-up
+        for (int x = 0; x < width; ++x) {
+            const uint8_t *px = row + size_t(x) * 4;
+            p.At(x, y) = uint32_t(px[3]) << 24 | uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
+        }
+    }
+    out = std::move(p);
+    return true;
+}
+
+bool DecodeIco(const uint8_t *data, size_t size, TPixelBuffer &out)
+{
+    return IsIco(data, size) && (DecodeIcoDirect(data, size, out) || vclqt::DecodeWithQt(data, size, "ICO", out));
 }
 } // namespace
 

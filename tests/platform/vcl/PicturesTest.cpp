@@ -115,6 +115,98 @@ TEST_F(PicturesTest, EmbeddedDataAndAssignKeepThePixels)
     EXPECT_EQ(a.Width, 37);
 }
 
+// An icon file of one image: the directory entry, then the image's bytes.
+std::vector<uint8_t> IconFile(int size, const std::vector<uint8_t> &image)
+{
+    std::vector<uint8_t> f = {0, 0, 1, 0, 1, 0, uint8_t(size), uint8_t(size), 0, 0, 1, 0, 32, 0};
+    auto put32 = [&f](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            f.push_back(uint8_t(v >> (8 * i)));
+    };
+    put32(uint32_t(image.size()));
+    put32(22);
+    f.insert(f.end(), image.begin(), image.end());
+    return f;
+}
+
+// A 32-bit bitmap image whose alpha is all zero, with an AND mask.
+std::vector<uint8_t> MaskedBitmapImage(int size)
+{
+    std::vector<uint8_t> b(40, 0);
+    auto set32 = [&b](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = uint8_t(v >> (8 * i));
+    };
+    set32(0, 40);
+    set32(4, uint32_t(size));
+    set32(8, uint32_t(size * 2));
+    b[12] = 1;
+    b[14] = 32;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            b.insert(b.end(), {uint8_t(x * 8), uint8_t(y * 8), uint8_t(x * y), 0});
+    const int maskStride = (size + 31) / 32 * 4;
+    for (int y = 0; y < size; ++y)
+        for (int i = 0; i < maskStride; ++i)
+            b.push_back(i * 8 < size ? uint8_t(y % 2 ? 0xF0 : 0x0F) : 0);
+    return b;
+}
+
+TEST_F(PicturesTest, IconsDecodeAsQtReadsThem)
+{
+    QImage argb(24, 24, QImage::Format_ARGB32);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            argb.setPixel(x, y, qRgba(x * 10, y * 10, 128, x < 4 ? 0 : (x * 11) % 256));
+    const std::string written = dir + "/alpha.ico";
+    ASSERT_TRUE(argb.save(QString::fromStdString(written), "ICO"));
+    const std::string png = dir + "/inner.png";
+    ASSERT_TRUE(argb.save(QString::fromStdString(png), "PNG"));
+    const std::vector<uint8_t> alpha = ReadFileBytes(written);
+    std::vector<uint8_t> truncated(alpha.begin(), alpha.begin() + static_cast<long>(alpha.size() / 2));
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"32-bit with alpha, as Qt writes it", alpha},
+        {"32-bit with zero alpha and an AND mask", IconFile(16, MaskedBitmapImage(16))},
+        {"PNG inside", IconFile(24, ReadFileBytes(png))},
+        {"cut in the middle of its pixels", truncated},
+        {"directory pointing past the end", IconFile(16, {})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage expected = QImage::fromData(c.bytes.data(), static_cast<int>(c.bytes.size()), "ICO")
+                                    .convertToFormat(QImage::Format_ARGB32);
+        TPicture pic;
+        bool loaded = true;
+        try {
+            pic.LoadFromData(TGraphicKind::Icon, c.bytes.data(), c.bytes.size());
+        } catch (const EInvalidGraphic &) {
+            loaded = false;
+        }
+        const TPixelBuffer &got = loaded ? pic.GetIcon()->Pixels() : TPixelBuffer{};
+        ASSERT_EQ(got.Empty(), expected.isNull());
+        if (expected.isNull())
+            continue;
+        ASSERT_EQ(got.Width, expected.width());
+        ASSERT_EQ(got.Height, expected.height());
+        for (int y = 0; y < got.Height; ++y)
+            for (int x = 0; x < got.Width; ++x) {
+                const QRgb e = expected.pixel(x, y);
+                const uint32_t g = got.At(x, y);
+                ASSERT_EQ(g >> 24, uint32_t(qAlpha(e))) << x << "," << y;
+                // Qt's reader goes through premultiplied pixels, which rounds
+                // the colours of the faint ones.
+                const QRgb pe = qPremultiply(e), pg = qPremultiply(g);
+                const int worst = std::max({std::abs(qRed(pe) - qRed(pg)), std::abs(qGreen(pe) - qGreen(pg)),
+                                            std::abs(qBlue(pe) - qBlue(pg))});
+                ASSERT_LE(worst, 1) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(PicturesTest, DeferredPicturesGiveTheirSizeAtOnceAndDecodeWhenFirstNeeded)
 {
     const QImage src = Gradient();
