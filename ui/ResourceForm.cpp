@@ -436,7 +436,7 @@ void TFormResource::LoadEmbeddedPictures()
             DebugLog(1, "[QnUI] TFormResource: no built-in picture %s\n", m.name);
             continue;
         }
-        TImage *image = StoredImage(m.name);
+        TImage *image = m.button ? this->*m.button : this->*m.image;
         try {
             // Decoded when a window first needs the pixels, from where the
             // program holds them when they are stored as they are; with the

@@ -2,6 +2,7 @@
 // group boxes and list boxes.
 #include "platform/vcl/qt/QtCommon.h"
 
+#include <string>
 #include <unordered_map>
 
 #include <QCheckBox>
@@ -60,20 +61,31 @@ TPoint MeasureLabel(const QFont &font, const QString &text, bool wordWrap, int w
 TPoint LabelTextSize(const TLabel *label)
 {
     // Labels are measured again on every change of caption, font, parent or
-    // size, mostly with a text and font measured before.
-    static std::unordered_map<QString, TPoint> cache;
-    const QFont font = ToQFont(label->EffectiveFont());
-    const QString text = Q(label->DisplayText());
+    // size, mostly with a text and font measured before; the key holds what
+    // the measure depends on, so a hit makes no Qt font or string.
+    static std::unordered_map<std::string, TPoint> cache;
+    const TFont *font = label->EffectiveFont();
     const bool wrap = label->GetWordWrap();
     const int width = wrap ? label->GetWidth() : 0;
-    const QString key =
-        font.key() + QLatin1Char('|') + QString::number(width) + QLatin1String(wrap ? "|w|" : "|-|") + text;
+    const TFontStyles style = font->GetStyle();
+    const int styleBits = (style.Contains(fsBold) ? 1 : 0) | (style.Contains(fsItalic) ? 2 : 0) |
+                          (style.Contains(fsUnderline) ? 4 : 0) | (style.Contains(fsStrikeOut) ? 8 : 0);
+    const String text = label->DisplayText();
+    std::string key = font->GetName();
+    key += '\0';
+    key += std::to_string(font->GetHeight());
+    key += ',';
+    key += std::to_string(styleBits);
+    key += wrap ? ",w" : ",-";
+    key += std::to_string(width);
+    key += '\0';
+    key += text;
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
-    const TPoint size = MeasureLabel(font, text, wrap, width);
+    const TPoint size = MeasureLabel(ToQFont(font), Q(text), wrap, width);
     if (cache.size() >= 1024)
         cache.clear();
-    cache.emplace(key, size);
+    cache.emplace(std::move(key), size);
     return size;
 }
 
