@@ -1,0 +1,58 @@
+#include "shell/StartHeap.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14
+#endif
+
+namespace {
+constexpr int kDefaultPad = 128 * 1024; // the allocator's own top pad and trim threshold
+bool gFilled = false;
+} // namespace
+
+void QnFillStartHeap(size_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)bytes;
+#else
+    if (bytes == 0 || bytes > (64u << 20))
+        return;
+    // The next growth of the heap takes `bytes` more than asked for; small
+    // blocks are taken until it has happened.
+    if (!mallopt(M_TOP_PAD, static_cast<int>(bytes)))
+        return;
+    char *const before = static_cast<char *>(::sbrk(0));
+    void *blocks[256];
+    size_t taken = 0;
+    while (taken < 256 && static_cast<char *>(::sbrk(0)) == before) {
+        blocks[taken] = std::malloc(4000);
+        if (!blocks[taken])
+            break;
+        ++taken;
+    }
+    char *const after = static_cast<char *>(::sbrk(0));
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    char *const from = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(before) + page - 1) & ~(page - 1));
+    // Kept while the start runs, though the blocks below go back.
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * bytes));
+    if (before != reinterpret_cast<char *>(-1) && after > from)
+        (void)::madvise(from, static_cast<size_t>(after - from), MADV_POPULATE_WRITE);
+    for (size_t i = 0; i < taken; ++i)
+        std::free(blocks[i]);
+    mallopt(M_TOP_PAD, kDefaultPad);
+    gFilled = true;
+#endif
+}
+
+void QnEndStartHeap()
+{
+    if (!gFilled)
+        return;
+    gFilled = false;
+    mallopt(M_TRIM_THRESHOLD, kDefaultPad);
+}
