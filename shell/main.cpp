@@ -2,12 +2,13 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Gdi.h"
 #include "platform/vcl/MainThread.h"
-#include "shell/StartHeap.h"
+#include "shell/QuickStart.h"
 #include "shell/WinMain.h"
 
 int main(int argc, char **argv)
 {
-    QnFillStartHeap(4u << 20);
+    QnFillStartHeap(5u << 20);
+    QnReadFontConfigurationAhead();
     RunOnMainThread(QnEndStartHeap);
     std::string commandLine = CommandLineText(argc, argv);
     const int result = WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWNORMAL);

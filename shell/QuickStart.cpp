@@ -1,9 +1,12 @@
-#include "shell/StartHeap.h"
+#include "shell/QuickStart.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <fontconfig/fontconfig.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #ifndef MADV_POPULATE_WRITE
@@ -55,4 +58,13 @@ void QnEndStartHeap()
         return;
     gFilled = false;
     mallopt(M_TRIM_THRESHOLD, kDefaultPad);
+}
+
+void QnReadFontConfigurationAhead()
+{
+    try {
+        std::thread([] { FcInit(); }).detach();
+    } catch (const std::system_error &) {
+        // No thread: the first window reads it.
+    }
 }
