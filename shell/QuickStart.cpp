@@ -5,7 +5,9 @@
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -67,4 +69,47 @@ void QnReadFontConfigurationAhead()
     } catch (const std::system_error &) {
         // No thread: the first window reads it.
     }
+}
+
+namespace {
+bool Exists(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+bool Executable(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+} // namespace
+
+std::string QnUnreachableSessionBus(const char *address, const char *runtimeDir, const char *path,
+                                    const std::string &launcherFolder)
+{
+    if (address && *address)
+        return {};
+    if (runtimeDir && *runtimeDir && Exists(std::string(runtimeDir) + "/bus"))
+        return {};
+    // Where the library looks for dbus-launch: its own folder, then the path.
+    if (Executable(launcherFolder + "/dbus-launch"))
+        return {};
+    std::string_view dirs = path ? path : "";
+    while (!dirs.empty()) {
+        const size_t colon = dirs.find(':');
+        const std::string_view dir = dirs.substr(0, colon);
+        if (!dir.empty() && Executable(std::string(dir) + "/dbus-launch"))
+            return {};
+        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    }
+    // A socket path that cannot exist: connecting fails at once.
+    return "unix:path=/dev/null/no-session-bus";
+}
+
+void QnTellWhenNoSessionBus()
+{
+    const std::string address = QnUnreachableSessionBus(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+                                                        std::getenv("XDG_RUNTIME_DIR"), std::getenv("PATH"));
+    if (!address.empty())
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
 }

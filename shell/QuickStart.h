@@ -1,6 +1,7 @@
 #pragma once
 // Work taken off the start's path.
 #include <cstddef>
+#include <string>
 
 // The heap the start fills, made resident in one call.
 //
@@ -23,3 +24,16 @@ void QnEndStartHeap();
 // configuration once for all threads; should the start get there first, it
 // reads it itself as it always did.
 void QnReadFontConfigurationAhead();
+
+// Without a session bus, the D-Bus library forks to run dbus-launch the first
+// time the toolkit asks for the bus (its accessibility bridge, while the main
+// window is made), and the start waits for the child: 10 ms, and a
+// copy-on-write fault for every page written after. Where there is no bus
+// and no dbus-launch to start one, the library is told so up front, so it
+// fails as it would have, without the fork. Before any thread asks for the bus.
+void QnTellWhenNoSessionBus();
+// What that decides, from the environment's address, runtime folder and
+// search path and the library's own folder for dbus-launch: the address to
+// set, or empty to leave things as they are.
+std::string QnUnreachableSessionBus(const char *address, const char *runtimeDir, const char *path,
+                                    const std::string &launcherFolder = "/usr/bin");

@@ -8,6 +8,7 @@
 int main(int argc, char **argv)
 {
     QnFillStartHeap(5u << 20);
+    QnTellWhenNoSessionBus();
     QnReadFontConfigurationAhead();
     RunOnMainThread(QnEndStartHeap);
     std::string commandLine = CommandLineText(argc, argv);
