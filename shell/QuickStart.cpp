@@ -60,6 +60,9 @@ void QnEndStartHeap()
         return;
     gFilled = false;
     mallopt(M_TRIM_THRESHOLD, kDefaultPad);
+    // What the start took and gave back stays free in the heap: its pages go
+    // back to the system, the filled but unused ones with them.
+    malloc_trim(0);
 }
 
 void QnReadFontConfigurationAhead()

@@ -29,6 +29,7 @@
 #include "shell/HideForm.h"
 #include "shell/LinkInfoForm.h"
 #include "shell/MainForm.h"
+#include "shell/QuickStart.h"
 #include "shell/SelectCardDialog.h"
 #include "station/HiddenSsidForm.h"
 #include "station/InvalidIdPwdForm.h"
@@ -217,6 +218,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
         Application->ShowMainForm = false;
         // The tray is looked for once the loop runs, not before the window
         // is up (a session-bus call, which a desktop without a bus makes slow).
+        RunOnMainThread(QnEndStartHeap);
         RunOnMainThread([mainShown] {
             if (FormMain && !SystemTrayAvailable())
                 FormMain->KeepReachableWithoutTray(mainShown);

@@ -1,7 +1,6 @@
 // QnUI: the wireless LAN adapter's configuration and status utility.
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Gdi.h"
-#include "platform/vcl/MainThread.h"
 #include "shell/QuickStart.h"
 #include "shell/WinMain.h"
 
@@ -10,7 +9,6 @@ int main(int argc, char **argv)
     QnFillStartHeap(5u << 20);
     QnTellWhenNoSessionBus();
     QnReadFontConfigurationAhead();
-    RunOnMainThread(QnEndStartHeap);
     std::string commandLine = CommandLineText(argc, argv);
     const int result = WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWNORMAL);
     // The windows go after the loop has ended and the mutex is released; the
