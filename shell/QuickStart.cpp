@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
-#include <string_view>
 #include <thread>
 #include <unistd.h>
 

@@ -6,8 +6,8 @@
 
 #include <climits>
 #include <functional>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using w32test::ReadFile;
 using w32test::TempDir;
