@@ -32,6 +32,10 @@ void QnFillStartHeap(size_t bytes)
     if (!mallopt(M_TOP_PAD, static_cast<int>(bytes)))
         return;
     char *const before = static_cast<char *>(::sbrk(0));
+    if (before == reinterpret_cast<char *>(-1)) {
+        mallopt(M_TOP_PAD, kDefaultPad);
+        return;
+    }
     void *blocks[256];
     size_t taken = 0;
     while (taken < 256 && static_cast<char *>(::sbrk(0)) == before) {
@@ -45,7 +49,7 @@ void QnFillStartHeap(size_t bytes)
     char *const from = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(before) + page - 1) & ~(page - 1));
     // Kept while the start runs, though the blocks below go back.
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * bytes));
-    if (before != reinterpret_cast<char *>(-1) && after > from)
+    if (after > from)
         (void)::madvise(from, static_cast<size_t>(after - from), MADV_POPULATE_WRITE);
     for (size_t i = 0; i < taken; ++i)
         std::free(blocks[i]);

@@ -14,8 +14,8 @@
 // At the top of main, before any other thread runs. Nothing under a
 // sanitizer's allocator or where the heap does not grow by the break.
 void QnFillStartHeap(size_t bytes);
-// Back to the allocator's usual trimming; the unused rest is handed back at
-// the next release at the heap's top.
+// Once the loop runs: back to the allocator's usual trimming, and the heap's
+// free pages, the filled but unused ones among them, go back to the system.
 void QnEndStartHeap();
 
 // Reads the desktop's font configuration on a thread of its own while the

@@ -216,9 +216,9 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
 
         ShowWindow(Application->Handle, SW_HIDE);
         Application->ShowMainForm = false;
+        RunOnMainThread(QnEndStartHeap);
         // The tray is looked for once the loop runs, not before the window
         // is up (a session-bus call, which a desktop without a bus makes slow).
-        RunOnMainThread(QnEndStartHeap);
         RunOnMainThread([mainShown] {
             if (FormMain && !SystemTrayAvailable())
                 FormMain->KeepReachableWithoutTray(mainShown);

@@ -19,6 +19,11 @@ struct StoredImageMember {
     TQnImage *TFormResource::*button;
 };
 
+TImage *MemberImage(const TFormResource &form, const StoredImageMember &m)
+{
+    return m.button ? form.*m.button : form.*m.image;
+}
+
 // Every stored picture, in the order of the skin file's sections.
 const StoredImageMember kStoredImages[] = {
 #define SKIN_PICTURE(name, kind, width, height)        {#name, &TFormResource::name, nullptr},
@@ -436,7 +441,7 @@ void TFormResource::LoadEmbeddedPictures()
             DebugLog(1, "[QnUI] TFormResource: no built-in picture %s\n", m.name);
             continue;
         }
-        TImage *image = m.button ? this->*m.button : this->*m.image;
+        TImage *image = MemberImage(*this, m);
         try {
             // Decoded when a window first needs the pixels, from where the
             // program holds them when they are stored as they are; with the
@@ -461,7 +466,7 @@ TImage *TFormResource::StoredImage(std::string_view name) const
 {
     for (const StoredImageMember &m : kStoredImages)
         if (name == m.name)
-            return m.button ? this->*m.button : this->*m.image;
+            return MemberImage(*this, m);
     return nullptr;
 }
 
