@@ -7,9 +7,12 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,6 +21,10 @@ struct Loaded {
     // Handles handed out and not yet freed, so a stray handle is refused
     // instead of being given to the dynamic loader.
     std::multiset<void *> handles;
+    // Where each loaded library lies in memory: a symbol is the library's own
+    // when its address falls there (a library binds hundreds of entries, and
+    // asking the loader which object holds an address scans symbol tables).
+    std::map<void *, std::vector<std::pair<uintptr_t, uintptr_t>>> segments;
 };
 
 Loaded &M()
@@ -40,18 +47,47 @@ struct link_map *LinkMapOf(void *handle)
     return map;
 }
 
+// The loaded segments of the library behind a handle.
+std::vector<std::pair<uintptr_t, uintptr_t>> SegmentsOf(void *handle)
+{
+    struct Search {
+        const struct link_map *map;
+        std::vector<std::pair<uintptr_t, uintptr_t>> found;
+    } search{LinkMapOf(handle), {}};
+    if (!search.map)
+        return {};
+    ::dl_iterate_phdr(
+        [](struct dl_phdr_info *info, size_t, void *data) {
+            auto *s = static_cast<Search *>(data);
+            if (info->dlpi_addr != s->map->l_addr || !info->dlpi_name || !s->map->l_name ||
+                std::strcmp(info->dlpi_name, s->map->l_name) != 0)
+                return 0;
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+                if (ph.p_type == PT_LOAD && ph.p_memsz > 0)
+                    s->found.emplace_back(info->dlpi_addr + ph.p_vaddr, info->dlpi_addr + ph.p_vaddr + ph.p_memsz);
+            }
+            return 1;
+        },
+        &search);
+    return search.found;
+}
+
 // The symbol's own address, only when the library itself defines it.
 void *OwnSymbol(void *handle, const char *name)
 {
     void *sym = ::dlsym(handle, name);
     if (!sym)
         return nullptr;
-    struct link_map *own = LinkMapOf(handle);
-    Dl_info info{};
-    void *extra = nullptr;
-    if (!own || !::dladdr1(sym, &info, &extra, RTLD_DL_LINKMAP) || !extra)
+    const auto at = reinterpret_cast<uintptr_t>(sym);
+    std::lock_guard<std::mutex> lock(M().mutex);
+    auto it = M().segments.find(handle);
+    if (it == M().segments.end())
         return nullptr;
-    return static_cast<struct link_map *>(extra) == own ? sym : nullptr;
+    for (const auto &[begin, end] : it->second)
+        if (at >= begin && at < end)
+            return sym;
+    return nullptr;
 }
 
 bool DeclaredAbsent(void *handle, const char *name)
@@ -107,9 +143,11 @@ HMODULE LoadLibraryA(const char *fileName)
         SetLastError(ERROR_BAD_EXE_FORMAT);
         return nullptr;
     }
+    auto segments = SegmentsOf(h);
     {
         std::lock_guard<std::mutex> lock(M().mutex);
         M().handles.insert(h);
+        M().segments[h] = std::move(segments);
     }
     SetLastError(ERROR_SUCCESS);
     return reinterpret_cast<HMODULE>(h);
@@ -146,6 +184,9 @@ BOOL FreeLibrary(HMODULE module)
             return FALSE;
         }
         M().handles.erase(it);
+        // The loader may hand the same handle to another library later.
+        if (M().handles.count(h) == 0)
+            M().segments.erase(h);
     }
     if (::dlclose(h) != 0) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -9,7 +9,9 @@
 #include <dirent.h>
 #include <mutex>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 using w32test::Child;
@@ -111,6 +113,34 @@ TEST_F(Win32Broker, AnotherProcessPostsIntoThisProcesssQueue)
 
     Child late({QNW32_HELPER, "post", "Quenor WLAN Utility", "1040", "0", "0"});
     EXPECT_EQ(late.Wait(), 1);
+}
+
+TEST_F(Win32Broker, TheNextTitleServesAgainAfterTheSocketOrSessionFolderIsGone)
+{
+    struct : IMessageTarget {
+        LRESULT HandleWindowMessage(UINT, WPARAM, LPARAM) override { return 0; }
+    } target;
+    HWND h = CreateWindowHandle(&target, "Served");
+    ASSERT_EQ(Sockets().size(), 1u);
+    const std::string first = QnRuntimeDir("qnwin32/broker") + "/" + Sockets()[0];
+
+    // A cleaner removed the socket: the next title brings one back.
+    ASSERT_EQ(::unlink(first.c_str()), 0);
+    ASSERT_TRUE(SetWindowTextA(h, "Served again"));
+    ASSERT_EQ(Sockets().size(), 1u);
+    Child poster({QNW32_HELPER, "post", "Served again", "1040", "0", "0"});
+    EXPECT_EQ(poster.Wait(), 0);
+
+    // The session's folder changed: the socket moves there.
+    const std::string moved = std::string(::getenv("XDG_RUNTIME_DIR")) + "/moved";
+    ASSERT_EQ(::mkdir(moved.c_str(), 0700), 0);
+    ::setenv("XDG_RUNTIME_DIR", moved.c_str(), 1);
+    ASSERT_TRUE(SetWindowTextA(h, "Served elsewhere"));
+    EXPECT_EQ(Sockets().size(), 1u);
+    EXPECT_EQ(QnRuntimeDir("qnwin32/broker").rfind(moved, 0), 0u);
+    Child elsewhere({QNW32_HELPER, "post", "Served elsewhere", "1040", "0", "0"});
+    EXPECT_EQ(elsewhere.Wait(), 0);
+    DestroyWindowHandle(h);
 }
 
 TEST_F(Win32Broker, ClientsThatSayNothingOrTooMuchDelayNobody)

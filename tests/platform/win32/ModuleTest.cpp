@@ -62,8 +62,14 @@ TEST(Win32Module, LookUpOnlyWhatTheLibraryOffers)
         EXPECT_EQ(p != nullptr, c.found);
         EXPECT_EQ(GetLastError(), c.found ? ERROR_SUCCESS : ERROR_PROC_NOT_FOUND);
     }
+    // Loaded twice and freed once, the library still answers.
+    HMODULE again = LoadLibraryA(QNW32_TESTLIB);
+    ASSERT_EQ(again, h);
+    EXPECT_TRUE(FreeLibrary(again));
+    EXPECT_NE(GetProcAddress(h, "QnTestAnswer"), nullptr);
     EXPECT_TRUE(FreeLibrary(h));
     // A freed or made-up handle is refused, not given to the loader.
+    EXPECT_EQ(GetProcAddress(h, "QnTestAnswer"), nullptr);
     EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(0x1234), "QnTestAnswer"), nullptr);
     EXPECT_FALSE(FreeLibrary(reinterpret_cast<HMODULE>(0x1234)));
 }
