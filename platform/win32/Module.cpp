@@ -9,7 +9,6 @@
 #include <link.h>
 #include <map>
 #include <mutex>
-#include <set>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -18,13 +17,16 @@ namespace {
 
 struct Loaded {
     std::mutex mutex;
+    struct Library {
+        int refs = 0; // loads not yet freed
+        // Where the library lies in memory: a symbol is its own when its
+        // address falls there (a library binds hundreds of entries, and asking
+        // the loader which object holds an address scans symbol tables).
+        std::vector<std::pair<uintptr_t, uintptr_t>> segments;
+    };
     // Handles handed out and not yet freed, so a stray handle is refused
     // instead of being given to the dynamic loader.
-    std::multiset<void *> handles;
-    // Where each loaded library lies in memory: a symbol is the library's own
-    // when its address falls there (a library binds hundreds of entries, and
-    // asking the loader which object holds an address scans symbol tables).
-    std::map<void *, std::vector<std::pair<uintptr_t, uintptr_t>>> segments;
+    std::map<void *, Library> libraries;
 };
 
 Loaded &M()
@@ -36,7 +38,7 @@ Loaded &M()
 bool IsLoaded(void *h)
 {
     std::lock_guard<std::mutex> lock(M().mutex);
-    return M().handles.count(h) > 0;
+    return M().libraries.count(h) > 0;
 }
 
 struct link_map *LinkMapOf(void *handle)
@@ -81,10 +83,10 @@ void *OwnSymbol(void *handle, const char *name)
         return nullptr;
     const auto at = reinterpret_cast<uintptr_t>(sym);
     std::lock_guard<std::mutex> lock(M().mutex);
-    auto it = M().segments.find(handle);
-    if (it == M().segments.end())
+    auto it = M().libraries.find(handle);
+    if (it == M().libraries.end())
         return nullptr;
-    for (const auto &[begin, end] : it->second)
+    for (const auto &[begin, end] : it->second.segments)
         if (at >= begin && at < end)
             return sym;
     return nullptr;
@@ -146,8 +148,9 @@ HMODULE LoadLibraryA(const char *fileName)
     auto segments = SegmentsOf(h);
     {
         std::lock_guard<std::mutex> lock(M().mutex);
-        M().handles.insert(h);
-        M().segments[h] = std::move(segments);
+        Loaded::Library &library = M().libraries[h];
+        ++library.refs;
+        library.segments = std::move(segments);
     }
     SetLastError(ERROR_SUCCESS);
     return reinterpret_cast<HMODULE>(h);
@@ -178,15 +181,14 @@ BOOL FreeLibrary(HMODULE module)
     void *h = reinterpret_cast<void *>(module);
     {
         std::lock_guard<std::mutex> lock(M().mutex);
-        auto it = M().handles.find(h);
-        if (!module || it == M().handles.end()) {
+        auto it = M().libraries.find(h);
+        if (!module || it == M().libraries.end()) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
-        M().handles.erase(it);
         // The loader may hand the same handle to another library later.
-        if (M().handles.count(h) == 0)
-            M().segments.erase(h);
+        if (--it->second.refs == 0)
+            M().libraries.erase(it);
     }
     if (::dlclose(h) != 0) {
         SetLastError(ERROR_INVALID_HANDLE);
