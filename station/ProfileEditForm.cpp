@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 
 using namespace profedit;
 
@@ -106,11 +107,18 @@ TFormProfileEdit::~TFormProfileEdit()
 
 WAPI_CERT_TABLE *TFormProfileEdit::NewZeroedCertTable()
 {
-    // calloc hands out fresh pages of this size untouched (and already zero).
-    void *table = std::calloc(1, sizeof(WAPI_CERT_TABLE));
-    if (!table)
+    // A mapping of its own: calloc may take it from heap the start has already
+    // touched and then has to clear it, page by page.
+    void *table = ::mmap(nullptr, sizeof(WAPI_CERT_TABLE), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (table == MAP_FAILED)
         throw std::bad_alloc();
     return static_cast<WAPI_CERT_TABLE *>(table);
+}
+
+void TFormProfileEdit::FreeTable::operator()(WAPI_CERT_TABLE *table) const
+{
+    if (table)
+        ::munmap(table, sizeof(WAPI_CERT_TABLE));
 }
 
 void TFormProfileEdit::FormCreate(TObject *Sender)

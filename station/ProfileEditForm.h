@@ -148,7 +148,7 @@ public:
     // (16 entries of 28 KB) and mostly empty: it is taken zeroed from the
     // system, so that its pages cost nothing until entries are written.
     struct FreeTable {
-        void operator()(WAPI_CERT_TABLE *table) const { std::free(table); }
+        void operator()(WAPI_CERT_TABLE *table) const;
     };
     std::unique_ptr<WAPI_CERT_TABLE, FreeTable> m_WAPICertTableStore{NewZeroedCertTable()};
     WAPI_CERT_TABLE &m_WAPICertTable = *m_WAPICertTableStore;

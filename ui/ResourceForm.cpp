@@ -6,8 +6,10 @@
 #include "platform/win32/Paths.h"
 #include "ui/SkinNumbers.h"
 
+#include <algorithm>
+#include <charconv>
 #include <map>
-#include <sstream>
+#include <string_view>
 
 TFormResource *FormResource = nullptr;
 
@@ -336,6 +338,7 @@ const TFormResource::SkinKey kSkinKeys[] = {
 };
 
 constexpr const char *kSkinFileName = "QnSkin.ini";
+constexpr const char *kManifestPath = ":/skin/pictures.txt";
 
 std::string WithTrailingSeparator(std::string folder)
 {
@@ -351,23 +354,54 @@ struct ManifestEntry {
     int height = 0;
 };
 
-std::map<std::string, ManifestEntry> ReadPictureManifest()
+// The next field of a manifest line, blanks around it skipped.
+std::string_view NextField(std::string_view &line)
 {
-    std::map<std::string, ManifestEntry> entries;
-    std::vector<uint8_t> bytes;
-    try {
-        bytes = ReadFileBytes(":/skin/pictures.txt");
-    } catch (const std::exception &) {
-        return entries;
+    const size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string_view::npos) {
+        line = {};
+        return {};
     }
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    std::string line;
-    while (std::getline(in, line)) {
+    line.remove_prefix(start);
+    const size_t end = std::min(line.find_first_of(" \t\r"), line.size());
+    const std::string_view field = line.substr(0, end);
+    line.remove_prefix(end);
+    return field;
+}
+
+int PositiveNumber(std::string_view field)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return error == std::errc() && end == field.data() + field.size() && value > 0 ? value : 0;
+}
+
+std::map<std::string, ManifestEntry, std::less<>> ReadPictureManifest()
+{
+    std::map<std::string, ManifestEntry, std::less<>> entries;
+    // Read in place where the program holds it as it is.
+    const uint8_t *data = nullptr;
+    size_t size = 0;
+    std::vector<uint8_t> bytes;
+    if (!BuiltInResourceData(kManifestPath, data, size)) {
+        try {
+            bytes = ReadFileBytes(kManifestPath);
+        } catch (const std::exception &) {
+            return entries;
+        }
+        data = bytes.data();
+        size = bytes.size();
+    }
+    std::string_view text(reinterpret_cast<const char *>(data), size);
+    while (!text.empty()) {
+        const size_t eol = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, eol);
+        text.remove_prefix(std::min(eol + 1, text.size()));
         if (line.empty() || line[0] == '#')
             continue;
-        std::istringstream fields(line);
-        std::string name, kind;
-        if (!(fields >> name >> kind))
+        const std::string_view name = NextField(line);
+        const std::string_view kind = NextField(line);
+        if (kind.empty())
             continue;
         ManifestEntry entry{TGraphicKind::Bitmap};
         if (kind == "JPEG")
@@ -380,12 +414,13 @@ std::map<std::string, ManifestEntry> ReadPictureManifest()
             entry.kind = TGraphicKind::Icon;
         else
             continue;
-        int width = 0, height = 0;
-        if (fields >> width >> height && width > 0 && height > 0) {
+        const int width = PositiveNumber(NextField(line));
+        const int height = width > 0 ? PositiveNumber(NextField(line)) : 0;
+        if (height > 0) {
             entry.width = width;
             entry.height = height;
         }
-        entries[name] = entry;
+        entries.insert_or_assign(std::string(name), entry);
     }
     return entries;
 }
@@ -434,7 +469,7 @@ void TFormResource::BuildComponents()
 void TFormResource::LoadEmbeddedPictures()
 {
     QnInitSkinResources();
-    const std::map<std::string, ManifestEntry> manifest = ReadPictureManifest();
+    const auto manifest = ReadPictureManifest();
     for (const StoredImageMember &m : kStoredImages) {
         auto entry = manifest.find(m.name);
         if (entry == manifest.end()) {
