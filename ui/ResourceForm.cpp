@@ -379,20 +379,13 @@ int PositiveNumber(std::string_view field)
 std::map<std::string, ManifestEntry, std::less<>> ReadPictureManifest()
 {
     std::map<std::string, ManifestEntry, std::less<>> entries;
-    // Read in place where the program holds it as it is.
-    const uint8_t *data = nullptr;
-    size_t size = 0;
     std::vector<uint8_t> bytes;
-    if (!BuiltInResourceData(kManifestPath, data, size)) {
-        try {
-            bytes = ReadFileBytes(kManifestPath);
-        } catch (const std::exception &) {
-            return entries;
-        }
-        data = bytes.data();
-        size = bytes.size();
+    try {
+        bytes = ReadFileBytes(kManifestPath);
+    } catch (const std::exception &) {
+        return entries;
     }
-    std::string_view text(reinterpret_cast<const char *>(data), size);
+    std::string_view text(reinterpret_cast<const char *>(bytes.data()), bytes.size());
     while (!text.empty()) {
         const size_t eol = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, eol);

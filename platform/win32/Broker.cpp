@@ -55,7 +55,7 @@ struct Listener {
     bool exitHookSet = false;
 };
 
-constexpr char kBrokerSub[] = "/qnwin32/broker";
+constexpr char kBrokerSub[] = "qnwin32/broker";
 
 Listener &L()
 {
@@ -210,7 +210,7 @@ Request MakeRequest(Op op, uint64_t hwnd)
 std::vector<std::string> Endpoints()
 {
     std::vector<std::string> out;
-    std::string dir = QnRuntimeDir(kBrokerSub + 1);
+    std::string dir = QnRuntimeDir(kBrokerSub);
     if (dir.empty())
         return out;
     std::string own;
@@ -247,12 +247,13 @@ bool BrokerEnsureListening()
     // Every titled window asks: while the socket stands in the session's
     // folder named by the environment, checking the socket is enough.
     if (const char *xdg = std::getenv("XDG_RUNTIME_DIR");
-        xdg && xdg[0] == '/' && !L().path.empty() && QnPathFolder(L().path) == std::string(xdg) + kBrokerSub + "/") {
+        xdg && xdg[0] == '/' && !L().path.empty() &&
+        QnPathFolder(L().path) == std::string(xdg) + "/" + kBrokerSub + "/") {
         struct stat st {};
         if (::lstat(L().path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
             return true;
     }
-    std::string dir = QnRuntimeDir(kBrokerSub + 1);
+    std::string dir = QnRuntimeDir(kBrokerSub);
     if (dir.empty())
         return false;
     if (!L().path.empty() && QnPathFolder(L().path) == dir + "/") {
