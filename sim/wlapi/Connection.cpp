@@ -741,7 +741,9 @@ int QNWL_WlanConvertNdis2Dot11EncryptType(ULONG ulNdis, ULONG *pulDot11)
 {
     J::Write("QNWL_WlanConvertNdis2Dot11EncryptType", J::Args({Num(ulNdis), J::Out(pulDot11)}));
     // DOT11_CIPHER_ALGORITHM: none 0, TKIP 2, CCMP 4, WEP 0x101; SMS4 vendor.
-    static const std::map<ULONG, ULONG> kMap = {{0, 0x101}, {1, 0}, {4, 2}, {6, 4}, {9, 0x80000001}, {10, 2}, {11, 4}};
+    // A cipher whose keys are absent is still that cipher.
+    static const std::map<ULONG, ULONG> kMap = {{0, 0x101}, {1, 0}, {2, 0x101},      {4, 2},  {5, 2},
+                                                {6, 4},     {7, 4}, {9, 0x80000001}, {10, 2}, {11, 4}};
     const auto it = kMap.find(ulNdis);
     if (!pulDot11 || it == kMap.end())
         return J::Result(__func__, QNWL_ERROR_FAILURE);

@@ -176,6 +176,36 @@ bool HtCipher(const WLANPROFILE &p)
     return e == Ndis802_11WEPDisabled || e == Ndis802_11Encryption3Enabled || e == Ndis802_11EncryptionAESMFP;
 }
 
+// What a driver reports of the profile's cipher: the cipher itself once its
+// keys are in place, its "key absent" code before. WEP reads WEP throughout.
+ULONG EncryptionStatus(const WLANPROFILE &p, bool keysInPlace)
+{
+    const LONG e = p.enumEncryStatus;
+    if (keysInPlace)
+        return static_cast<ULONG>(e);
+    switch (e) {
+    case Ndis802_11Encryption2Enabled:
+    case Ndis802_11EncryptionTKIPMFP: return Ndis802_11Encryption2KeyAbsent;
+    case Ndis802_11Encryption3Enabled:
+    case Ndis802_11EncryptionAESMFP: return Ndis802_11Encryption3KeyAbsent;
+    default: return static_cast<ULONG>(e);
+    }
+}
+
+bool Dot1x(const WLANPROFILE &p)
+{
+    const LONG a = p.enumAuthenMode;
+    return p.b8021X || a == Ndis802_11AuthModeWPA || a == Ndis802_11AuthModeWPA2 || a == Ndis802_11AuthModeCCKM;
+}
+
+// Links whose keys come from an exchange after the association.
+bool ExchangedKeys(const WLANPROFILE &p)
+{
+    const LONG a = p.enumAuthenMode;
+    return Dot1x(p) || a == Ndis802_11AuthModeWPAPSK || a == Ndis802_11AuthModeWPANone ||
+           a == Ndis802_11AuthModeWPA2PSK || a == Ndis802_11AuthModeWAPIPSK || a == Ndis802_11AuthModeWAPICert;
+}
+
 bool SsidMatches(const AccessPointConf &ap, const WLANPROFILE &p)
 {
     const size_t n = std::min<size_t>(p.SSID.SsidLength, 32);
@@ -294,6 +324,7 @@ void World::RetryIfWanted(State &s)
     l.ip = {};
     l.mask = {};
     l.icvError = false;
+    l.rekeying = false;
     l.changeUser.clear();
     const unsigned attempt = l.attempt;
     Schedule(s.sc.timing.associateMs, [this, attempt] { StepAssociate(attempt); });
@@ -600,10 +631,9 @@ void World::StepConnected(State &s)
     Link &l = s.link;
     const bool secured =
         !(l.profile.enumAuthenMode == Ndis802_11AuthModeOpen && l.profile.enumEncryStatus == Ndis802_11WEPDisabled);
-    const bool eap = l.profile.b8021X || l.profile.enumAuthenMode == Ndis802_11AuthModeWPA ||
-                     l.profile.enumAuthenMode == Ndis802_11AuthModeWPA2 ||
-                     l.profile.enumAuthenMode == Ndis802_11AuthModeCCKM;
+    const bool eap = Dot1x(l.profile);
     l.phase = Phase::Connected;
+    l.rekeying = false;
     l.linkState = eap ? 10 : 0;
     l.connectedAt = GetTickCount64();
     l.counterBase = l.connectedAt;
@@ -674,17 +704,37 @@ void World::Roam(State &s, const ApState &to)
     l.apName = to.conf.name;
     l.bssid = to.conf.bssid;
     l.roamTo.clear();
+    ++l.roams;
     EmitCallback(s, QS_CBS_AU_STATUS_LINK_UP);
-    const bool eap = l.profile.b8021X || l.profile.enumAuthenMode == Ndis802_11AuthModeWPA ||
-                     l.profile.enumAuthenMode == Ndis802_11AuthModeWPA2 ||
-                     l.profile.enumAuthenMode == Ndis802_11AuthModeCCKM;
-    if (eap) {
+    const bool eap = Dot1x(l.profile);
+    if (eap)
         EmitCallback(s, QS_CBS_AU_STATUS_AUTHENTICATING);
-        EmitCallback(s, QS_CBS_AU_STATUS_AUTHENTICATED);
+    // WPA-class keys belong to one AP: the new one runs the handshake again.
+    l.rekeying = ExchangedKeys(l.profile);
+    if (l.rekeying) {
+        const unsigned attempt = l.attempt, roam = l.roams;
+        Schedule(s.sc.timing.authMs, [this, attempt, roam] { StepRoamKeys(attempt, roam); });
+        return;
     }
     const bool secured =
         !(l.profile.enumAuthenMode == Ndis802_11AuthModeOpen && l.profile.enumEncryStatus == Ndis802_11WEPDisabled);
     if (secured && !l.icvError)
+        EmitCallback(s, QS_CBS_PORT_SECURED);
+    EmitCallback(s, QS_CBS_AU_STATUS_MEDIA_CONNECT);
+}
+
+void World::StepRoamKeys(unsigned attempt, unsigned roam)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    State &s = m_state;
+    Link &l = s.link;
+    if (l.attempt != attempt || l.roams != roam || l.phase != Phase::Connected || !l.rekeying)
+        return;
+    const bool eap = Dot1x(l.profile);
+    if (eap)
+        EmitCallback(s, QS_CBS_AU_STATUS_AUTHENTICATED);
+    l.rekeying = false;
+    if (!l.icvError)
         EmitCallback(s, QS_CBS_PORT_SECURED);
     EmitCallback(s, QS_CBS_AU_STATUS_MEDIA_CONNECT);
 }
@@ -737,6 +787,7 @@ void World::DropLink(State &s, ULONG linkState, bool retry)
     l.mask = {};
     l.wapiRunning = false;
     l.icvError = false;
+    l.rekeying = false;
     l.apName.clear();
     l.bssid = {};
     l.roamTo.clear();
@@ -809,8 +860,18 @@ void World::FillStatus(State &s, WLAN_STATUS &st)
         c.rssi = -200;
     st.txPower = 100;
     st.statistics.Length = sizeof st.statistics;
+    st.encryptStatus = Ndis802_11WEPDisabled;
     if (l.phase != Phase::Connected) {
         FillWpsLink(s, st);
+        if (st.status == QnStatus_Connected || !l.wanted)
+            return;
+        // The network the driver is joining, its keys not yet in place.
+        st.ssid = l.profile.SSID;
+        st.authMode = static_cast<ULONG>(l.profile.enumAuthenMode);
+        st.encryptStatus = EncryptionStatus(l.profile, false);
+        st.ConnectMode = 1;
+        SetFieldText(st.profileName, sizeof st.profileName,
+                     FieldText(l.profile.strProfileName, sizeof l.profile.strProfileName));
         return;
     }
     const ApState *ap = nullptr;
@@ -834,7 +895,7 @@ void World::FillStatus(State &s, WLAN_STATUS &st)
     st.phyConfig.BeaconPeriod = 100;
     st.phyConfig.DSConfig = ChannelToKHz(conf.channel);
     st.authMode = static_cast<ULONG>(l.profile.enumAuthenMode);
-    st.encryptStatus = static_cast<ULONG>(l.profile.enumEncryStatus);
+    st.encryptStatus = EncryptionStatus(l.profile, !l.rekeying);
     st.linkQuality = static_cast<ULONG>(RssiToPercent(conf.signal));
     const RateAbility ability = LinkAbility(s, conf, HtCipher(l.profile));
     const bool ht = HighThroughput(conf, ability);

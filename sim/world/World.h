@@ -41,13 +41,20 @@
 //                 window.
 //   Roaming       while connected, another AP of the same SSID and
 //                 security that is RoamMargin dB stronger for RoamMs takes
-//                 the link over: LINK_UP (802.1X: AUTHENTICATING,
-//                 AUTHENTICATED), PORT_SECURED, MEDIA_CONNECT; the address
-//                 stays.
+//                 the link over: LINK_UP (802.1X: AUTHENTICATING), and for a
+//                 WPA-class link after AuthMs the new keys (802.1X:
+//                 AUTHENTICATED), then PORT_SECURED, MEDIA_CONNECT; the
+//                 address stays.
 //   Lost          the AP vanished, moved away or fell below -90 dBm, the
 //                 radio went off, the adapter was unplugged or the machine
 //                 suspended: MEDIA_DISCONNECT, LINK_DOWN, status 2; the
 //                 wanted profile is tried again every RetryMs.
+// Encryption status (WLAN_STATUS): while a profile is wanted, the status
+// names its network and cipher as a driver does; a TKIP or AES cipher reads
+// "key absent" until its keys are in place: through the search, association,
+// 802.1X and the handshake, after a failed attempt and through the new
+// handshake of a roam. Open reads none and WEP reads WEP throughout. With no
+// profile wanted the status names no network and no cipher.
 // Scan: SiteSurveyScan starts it; after ScanMs the APs heard (-90 dBm and
 // up) on channels the wireless mode allows make the scan list, each with its
 // signal changed by up to SignalJitter dB and each left out with its
@@ -116,6 +123,10 @@ struct Link {
     // Roaming: the stronger AP of the same network and since when it is.
     std::string roamTo;
     ULONGLONG roamSince = 0;
+    // A roam runs the key exchange again with the new AP; until it is done
+    // the link's keys are not in place. `roams` tells a stale step.
+    bool rekeying = false;
+    unsigned roams = 0;
     // Set when Hotspot 2.0's network selection made the link.
     Hs20Link hs20;
 };
@@ -423,6 +434,7 @@ private:
     void StepDhcp(unsigned attempt);
     void RoamCheck(unsigned attempt);
     void Roam(State &s, const ApState &to);
+    void StepRoamKeys(unsigned attempt, unsigned roam);
     void ProvisionPac(State &s, const std::string &aid, const std::string &identity);
     void DropLink(State &s, ULONG linkState, bool retry);
     void FinishScan(unsigned generation);

@@ -468,10 +468,23 @@ TEST_F(AdvancedWindow, CcxPageKeepsBitsItDoesNotOwnAndChecksTheMeasureTime)
     EXPECT_EQ(QnGetBits(word.word, CCX2_VoiceRate), 0u) << "switching CCX on clears voice roaming";
 }
 
-TEST_F(AdvancedWindow, ClearingWmmClearsPowerSaveAndItsCategoriesInOrderAndJoinsAgain)
+struct WmmLink {
+    const char *name;
+    std::string network; // the AP and its profile, both named Home
+    bool rejoins;
+};
+
+void PrintTo(const WmmLink &link, std::ostream *os)
+{
+    *os << link.name;
+}
+
+class WmmPage : public AdvancedWindow, public ::testing::WithParamInterface<WmmLink> {};
+
+TEST_P(WmmPage, ClearingWmmClearsPowerSaveAndItsCategoriesInOrderAndJoinsAgainOnAWpaClassLink)
 {
     QNWLAPI.bSupportWMM = 1;
-    Start(Scenario("Bands=bg\n", kHome));
+    Start(Scenario("Bands=bg\n", GetParam().network));
     ASSERT_TRUE(Connected("Home"));
     WMM_SETTING on{};
     on.bWMMEnable = 1;
@@ -485,30 +498,57 @@ TEST_F(AdvancedWindow, ClearingWmmClearsPowerSaveAndItsCategoriesInOrderAndJoins
     ASSERT_TRUE(page->chBoxWMM->Checked);
     ASSERT_TRUE(page->chBoxAC_BE->Checked);
     EXPECT_FALSE(page->chBoxAC_VO->Checked);
-    // Entering wrote each box back and joined again; the link comes back.
+    // Entering wrote each box back (and joined again); the link comes back.
     ASSERT_TRUE(Connected("Home"));
 
     const size_t mark = Mark();
     page->chBoxWMM->UserToggled();
-    std::vector<std::string> sequence;
+    std::vector<std::string> sequence, joins;
     const std::vector<std::string> journal = Journal();
     for (size_t i = mark; i < journal.size(); ++i) {
         const std::string &line = journal[i];
         const std::string name = line.substr(0, line.find('('));
-        if (name == "QNWL_SetAndWriteAPSDSetting" || name == "QNWL_EnableAPSD" || name == "QNWL_UpdateWMMEnable")
+        if (name == "QNWL_SetAndWriteAPSDSetting" || name == "QNWL_EnableAPSD" || name == "QNWL_UpdateWMMEnable") {
             sequence.push_back(line);
-        else if (name == "QNWL_WlanConnect")
+        } else if (name == "QNWL_WlanConnect") {
             sequence.push_back("join");
+            joins.push_back(line);
+        }
     }
-    // Clearing AC_BE writes the categories and joins again; the join after
-    // WMM goes off finds that one still under way and leaves it.
-    EXPECT_EQ(sequence, (std::vector<std::string>{"QNWL_SetAndWriteAPSDSetting(0, 0, 0, 0)", "join",
-                                                  "QNWL_EnableAPSD(0)", "QNWL_UpdateWMMEnable(0, 0)"}));
+    // Clearing AC_BE writes the categories and joins again; WMM going off
+    // joins once more, while the first join is still making the link.
+    const std::vector<std::string> expected =
+        GetParam().rejoins ? std::vector<std::string>{"QNWL_SetAndWriteAPSDSetting(0, 0, 0, 0)", "join",
+                                                      "QNWL_EnableAPSD(0)", "QNWL_UpdateWMMEnable(0, 0)", "join"}
+                           : std::vector<std::string>{"QNWL_SetAndWriteAPSDSetting(0, 0, 0, 0)", "QNWL_EnableAPSD(0)",
+                                                      "QNWL_UpdateWMMEnable(0, 0)"};
+    EXPECT_EQ(sequence, expected);
+    if (joins.size() == 2) {
+        EXPECT_EQ(joins[1], joins[0]) << "the second join asks for the same profile, network and cipher";
+    }
     EXPECT_TRUE(FormSiteSurvey->TimerReScanOn->Enabled) << "a rescan is armed";
     EXPECT_FALSE(page->chBoxPowerSaveEnable->Enabled);
     EXPECT_FALSE(Lines("radio wmm off apsd off be 0", mark).empty());
     EXPECT_TRUE(Connected("Home"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, WmmPage,
+    ::testing::Values(
+        WmmLink{"Aes", kHome, true},
+        WmmLink{"Tkip",
+                "[AP.Home]\nSSID=Home\nChannel=6\nSignal=-40\nSecurity=WPAPSK\nCipher=TKIP\nKey=home-secret-1\n"
+                "[Profile.Home]\nSSID=Home\nSecurity=WPAPSK\nCipher=TKIP\nKey=home-secret-1\n",
+                true},
+        WmmLink{
+            "Open",
+            "[AP.Home]\nSSID=Home\nChannel=6\nSignal=-40\nSecurity=Open\n[Profile.Home]\nSSID=Home\nSecurity=Open\n",
+            false},
+        WmmLink{"Wep",
+                "[AP.Home]\nSSID=Home\nChannel=6\nSignal=-40\nSecurity=WEP\nKey=abcde\n"
+                "[Profile.Home]\nSSID=Home\nSecurity=WEP\nKey=abcde\n",
+                false}),
+    [](const ::testing::TestParamInfo<WmmLink> &info) { return std::string(info.param.name); });
 
 TEST_F(AdvancedWindow, MfpInjectionSendsTheChosenFramesAndTheDriverRunsIt)
 {

@@ -3,6 +3,8 @@
 #include "SimFixture.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 using namespace simtest;
 
@@ -20,6 +22,12 @@ Security=WPA2PSK
 Cipher=AES
 Key=right-pass-1
 Subnet=192.168.20
+[AP.Tkip]
+SSID=TkipNet
+Channel=2
+Security=WPAPSK
+Cipher=TKIP
+Key=tkip-pass-1
 [AP.Shared]
 SSID=WepShared
 Channel=1
@@ -326,6 +334,188 @@ TEST_F(Connection, ACallBackMayCallTheLibraryBack)
     const WLANPROFILE p = MakeProfile("OpenNet", Ndis802_11AuthModeOpen, Ndis802_11WEPDisabled);
     ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&p), QNWL_ERROR_SUCCESS);
     EXPECT_TRUE(WaitFor([] { return answered.load() == 1; }));
+}
+
+// A call-back that reads the link's encryption status from inside each
+// code, as the program's windows may; the world's next step waits for it.
+struct EncryptionAtCallBack {
+    static inline Library *lib = nullptr;
+    static inline std::mutex mutex;
+    static inline std::vector<std::pair<DWORD, WLAN_STATUS>> seen;
+    static void CallBack(DWORD code, void *data, char *out)
+    {
+        Callbacks::Record(code, data, out);
+        WLAN_STATUS st{};
+        lib->QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}});
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.emplace_back(code, st);
+    }
+    static void Clear()
+    {
+        Callbacks::Clear();
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.clear();
+    }
+    // The status at the first call-back with the code since Clear.
+    static std::optional<WLAN_STATUS> At(DWORD code)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto &[c, st] : seen)
+            if (c == code)
+                return st;
+        return std::nullopt;
+    }
+};
+
+std::string SsidOf(const WLAN_STATUS &st)
+{
+    return std::string(reinterpret_cast<const char *>(st.ssid.Ssid), std::min<ULONG>(st.ssid.SsidLength, 32));
+}
+
+TEST_F(Connection, TheEncryptionReadsKeyAbsentUntilTheKeysAreInPlaceOnEveryLinkBeingMade)
+{
+    struct Kind {
+        const char *name;
+        const char *ap; // its section name
+        WLANPROFILE profile;
+        ULONG absent, enabled;
+        std::vector<DWORD> absentAt; // the link is being made at these codes
+        std::vector<DWORD> enabledAt;
+    };
+    const Kind kinds[] = {
+        {"open",
+         "Open",
+         MakeProfile("OpenNet", Ndis802_11AuthModeOpen, Ndis802_11WEPDisabled),
+         Ndis802_11WEPDisabled,
+         Ndis802_11WEPDisabled,
+         {},
+         {QS_CBS_AU_STATUS_LINK_UP, QS_CBS_AU_STATUS_MEDIA_CONNECT}},
+        {"WEP",
+         "WepOpen",
+         MakeProfile("WepOpen", Ndis802_11AuthModeOpen, Ndis802_11WEPEnabled, "abcde"),
+         Ndis802_11WEPEnabled,
+         Ndis802_11WEPEnabled,
+         {},
+         {QS_CBS_AU_STATUS_LINK_UP, QS_CBS_PORT_SECURED, QS_CBS_AU_STATUS_MEDIA_CONNECT}},
+        {"TKIP",
+         "Tkip",
+         MakeProfile("TkipNet", Ndis802_11AuthModeWPAPSK, Ndis802_11Encryption2Enabled, "tkip-pass-1"),
+         Ndis802_11Encryption2KeyAbsent,
+         Ndis802_11Encryption2Enabled,
+         {QS_CBS_AU_STATUS_LINK_UP},
+         {QS_CBS_PORT_SECURED, QS_CBS_AU_STATUS_MEDIA_CONNECT}},
+        {"AES",
+         "Psk",
+         MakeProfile("PskNet", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "right-pass-1"),
+         Ndis802_11Encryption3KeyAbsent,
+         Ndis802_11Encryption3Enabled,
+         {QS_CBS_AU_STATUS_LINK_UP},
+         {QS_CBS_PORT_SECURED, QS_CBS_AU_STATUS_MEDIA_CONNECT}},
+        {"AES by 802.1X",
+         "Corp",
+         Eap("Corp", QN_EAP_PEAP, "alice", "alice-pw"),
+         Ndis802_11Encryption3KeyAbsent,
+         Ndis802_11Encryption3Enabled,
+         {QS_CBS_AU_STATUS_START, QS_CBS_AU_STATUS_LINK_UP, QS_CBS_AU_STATUS_AUTHENTICATING},
+         {QS_CBS_PORT_SECURED, QS_CBS_AU_STATUS_MEDIA_CONNECT}},
+    };
+    EncryptionAtCallBack::lib = &m_lib;
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        UseScenario(kWorld);
+        StartLibrary();
+        ASSERT_EQ(m_lib.QNWL_AdapterSelect(&m_adapter, &EncryptionAtCallBack::CallBack, m_wnd), 1);
+        EncryptionAtCallBack::Clear();
+        const std::string ssid(reinterpret_cast<const char *>(k.profile.SSID.Ssid), k.profile.SSID.SsidLength);
+
+        // Looking for the network: it names the network and its cipher.
+        ASSERT_EQ(Ctl({"ap", "signal", k.ap, "-95"}), 0);
+        ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&k.profile), QNWL_ERROR_SUCCESS);
+        WLAN_STATUS st = Status();
+        EXPECT_EQ(st.status, QnStatus_Disconnected);
+        EXPECT_EQ(SsidOf(st), ssid);
+        EXPECT_EQ(st.authMode, static_cast<ULONG>(k.profile.enumAuthenMode));
+        EXPECT_EQ(st.encryptStatus, k.absent);
+
+        // Association, 802.1X and the handshake, then the keys.
+        ASSERT_EQ(Ctl({"ap", "signal", k.ap, "-50"}), 0);
+        ASSERT_TRUE(WaitForAddress());
+        for (DWORD code : k.absentAt) {
+            SCOPED_TRACE("at code " + std::to_string(code));
+            const std::optional<WLAN_STATUS> at = EncryptionAtCallBack::At(code);
+            ASSERT_TRUE(at.has_value());
+            EXPECT_EQ(at->status, QnStatus_Disconnected);
+            EXPECT_EQ(at->encryptStatus, k.absent);
+        }
+        for (DWORD code : k.enabledAt) {
+            SCOPED_TRACE("at code " + std::to_string(code));
+            const std::optional<WLAN_STATUS> at = EncryptionAtCallBack::At(code);
+            ASSERT_TRUE(at.has_value());
+            EXPECT_EQ(at->status, QnStatus_Connected);
+            EXPECT_EQ(at->encryptStatus, k.enabled);
+        }
+        EXPECT_EQ(Status().encryptStatus, k.enabled);
+
+        // A re-join: the old link goes down while the new one is being made.
+        EncryptionAtCallBack::Clear();
+        ASSERT_EQ(m_lib.QNWL_WlanDisconnect(), QNWL_ERROR_SUCCESS);
+        ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&k.profile), QNWL_ERROR_SUCCESS);
+        st = Status();
+        EXPECT_EQ(SsidOf(st), ssid);
+        ASSERT_TRUE(WaitForAddress());
+        for (DWORD code : k.absentAt) {
+            const std::optional<WLAN_STATUS> at = EncryptionAtCallBack::At(code);
+            ASSERT_TRUE(at.has_value());
+            EXPECT_EQ(at->encryptStatus, k.absent) << "again at code " << code;
+        }
+        EXPECT_EQ(Status().encryptStatus, k.enabled);
+
+        // No profile wanted: no network, no cipher.
+        ASSERT_EQ(m_lib.QNWL_Disconnect(), QNWL_ERROR_SUCCESS);
+        st = Status();
+        EXPECT_EQ(st.ssid.SsidLength, 0u);
+        EXPECT_EQ(st.encryptStatus, static_cast<ULONG>(Ndis802_11WEPDisabled));
+    }
+}
+
+TEST_F(Connection, ARoamRunsTheHandshakeAgainAndTheKeysAreAbsentUntilItIsDone)
+{
+    UseScenario(std::string(kFastTiming) + "RoamMs=100\n" + R"(
+[AP.Hall]
+SSID=Office
+BSSID=02:00:00:00:01:01
+Channel=1
+Signal=-60
+Security=WPA2PSK
+Key=office-pass
+[AP.Desk]
+SSID=Office
+BSSID=02:00:00:00:01:02
+Channel=11
+Signal=-75
+Security=WPA2PSK
+Key=office-pass
+)");
+    StartLibrary();
+    EncryptionAtCallBack::lib = &m_lib;
+    ASSERT_EQ(m_lib.QNWL_AdapterSelect(&m_adapter, &EncryptionAtCallBack::CallBack, m_wnd), 1);
+    const WLANPROFILE p = MakeProfile("Office", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "office-pass");
+    ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&p), QNWL_ERROR_SUCCESS);
+    ASSERT_TRUE(WaitForAddress());
+
+    EncryptionAtCallBack::Clear();
+    ASSERT_EQ(Ctl({"ap", "signal", "Desk", "-40"}), 0);
+    ASSERT_TRUE(WaitForCode(QS_CBS_AU_STATUS_MEDIA_CONNECT));
+    const std::optional<WLAN_STATUS> moved = EncryptionAtCallBack::At(QS_CBS_AU_STATUS_LINK_UP);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->status, QnStatus_Connected) << "the link stays up through the roam";
+    EXPECT_EQ(sim::MacText(moved->apBssid), "02:00:00:00:01:02");
+    EXPECT_EQ(moved->encryptStatus, static_cast<ULONG>(Ndis802_11Encryption3KeyAbsent));
+    const std::optional<WLAN_STATUS> secured = EncryptionAtCallBack::At(QS_CBS_PORT_SECURED);
+    ASSERT_TRUE(secured.has_value());
+    EXPECT_EQ(secured->encryptStatus, static_cast<ULONG>(Ndis802_11Encryption3Enabled));
+    EXPECT_EQ(Status().encryptStatus, static_cast<ULONG>(Ndis802_11Encryption3Enabled));
+    EXPECT_NE(Status().localIP[0], 0) << "the address stays";
 }
 
 // The program's part in EAP-FAST: keep the authority, save the PAC when the
