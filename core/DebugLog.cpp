@@ -323,8 +323,14 @@ void DebugLogV(int level, const char *format, va_list args)
 {
     if (!DebugLogEnabled(level))
         return;
-    char line[qn::kDebugLineSize];
-    FormatDebugLine(line, sizeof line, format, args);
+    // One byte past the cut for the line end: on standard error an entry
+    // without one would run into the next.
+    char line[qn::kDebugLineSize + 1];
+    const size_t length = FormatDebugLine(line, qn::kDebugLineSize, format, args);
+    if (length > 0 && line[length - 1] != '\n') {
+        line[length] = '\n';
+        line[length + 1] = '\0';
+    }
     OutputDebugStringA(line);
 }
 

@@ -4,7 +4,8 @@
 // A line is written when its level is at most QNWLAPI.nDebugMode:
 // 1 error, 2 warning, 3 trace, 4 details and structure dumps, 5 very verbose.
 // The caller writes the tag ("[QnUI] ", "[QnUI][WDP]", "[QNWLAPI]", ...) and
-// the line end itself; DebugLog adds nothing.
+// usually the line end; an entry written without one gets it, so that every
+// entry ends its line.
 #include "platform/win32/Types.h"
 
 #include <cstdarg>

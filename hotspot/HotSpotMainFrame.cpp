@@ -243,17 +243,8 @@ void TFrameHotSpotMain::BtnDownClick(TObject *Sender)
 void TFrameHotSpotMain::lvConnSettingTableSelectItem(TObject *Sender, TListItem *Item, bool Selected)
 {
     DebugLog(3, "[QnUI] --> HotSpotMain: ConnSettingTableSelectItem \n");
-    const int rows = RowCount();
-    const TListItem *selected = lvConnSettingTable->Selected;
-    if (!selected || rows < 2) {
-        BtnUp->Enabled = false;
-        BtnDown->Enabled = false;
-    } else {
-        const int row = selected->Index;
-        BtnUp->Enabled = row > 0;
-        BtnDown->Enabled = row < rows - 1;
-    }
-    EnableRowButtons(selected != nullptr);
+    UpdateArrows();
+    EnableRowButtons(lvConnSettingTable->Selected != nullptr);
 }
 
 void TFrameHotSpotMain::BtnDeleteSettingClick(TObject *Sender)
@@ -296,6 +287,8 @@ void TFrameHotSpotMain::BtnDeleteSettingClick(TObject *Sender)
                 "[QnUI] --> HotSpotMain: DeleteSetting HS20_Set_Weight: fail\n");
     --(credential ? m_nCredentialCount : m_nProfileCount);
     BtnDeleteSetting->Enabled = false;
+    // The deleted row took the selection with it.
+    UpdateArrows();
 }
 
 void TFrameHotSpotMain::BtnResetClick(TObject *Sender)
@@ -580,6 +573,14 @@ void TFrameHotSpotMain::EnableRowButtons(bool on)
     BtnDeleteSetting->Enabled = on;
     BtnPrefer->Enabled = on;
     BtnModify->Enabled = on;
+}
+
+void TFrameHotSpotMain::UpdateArrows()
+{
+    const TListItem *selected = lvConnSettingTable->Selected;
+    const int row = selected ? selected->Index : -1;
+    BtnUp->Enabled = row > 0;
+    BtnDown->Enabled = row >= 0 && row < RowCount() - 1;
 }
 
 bool TFrameHotSpotMain::MarkPreferred(int row, UCHAR type, UCHAR index, const char *unmarkOk, const char *unmarkFail)

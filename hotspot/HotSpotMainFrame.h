@@ -95,6 +95,8 @@ private:
     void MoveRow(int by);
     void SendWeights(const char *successLine, const char *failLine);
     void EnableRowButtons(bool on);
+    // Up and Down are live only while the selected row can move that way.
+    void UpdateArrows();
     // Marks the row preferred in the library and the list, unmarking the
     // former one; false when the library refused.
     bool MarkPreferred(int row, UCHAR type, UCHAR index, const char *unmarkOk, const char *unmarkFail);

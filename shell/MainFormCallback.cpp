@@ -265,9 +265,11 @@ void TFormMain::OnIdentityFailure()
         ShowInvalidIdPwd();
     } else {
         ++m_nIdentityRetryCount;
-        DebugLog(3, "[QnUI] TFormMain::OnIdentityFailure : retry %d with the stored profile\n", m_nIdentityRetryCount);
-        if (m_pRegProfData)
-            QnCall(QNWLAPI.QNWL_SetWLANProfile, m_pRegProfData);
+        DebugLog(3, "[QnUI] TFormMain::OnIdentityFailure : retry %d with the working profile\n", m_nIdentityRetryCount);
+        // The profile in use, not the one read at start-up: activating a
+        // profile later does not refresh that one.
+        if (m_pProfData)
+            QnCall(QNWLAPI.QNWL_SetWLANProfile, m_pProfData);
     }
     DebugLog(3, "[QnUI] <-- TFormMain::OnIdentityFailure\n");
 }

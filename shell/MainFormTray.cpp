@@ -137,7 +137,14 @@ BOOL TFormMain::SetTrayIcon()
     m_NotifyIconData.uCallbackMessage = MSG_TRAY_ICON;
     m_NotifyIconData.uID = TRAY_ICON_ID;
     qn::CopyToField(m_NotifyIconData.szTip, tip);
-    return Shell_NotifyIconA(NIM_ADD, &m_NotifyIconData);
+    if (Shell_NotifyIconA(NIM_ADD, &m_NotifyIconData))
+        return TRUE;
+    // The device check at creation may have shown the icon already (a failed
+    // change adds it): the shell's icon takes the state stored here, or the
+    // next unchanged request would leave it showing another one.
+    const BOOL modified = Shell_NotifyIconA(NIM_MODIFY, &m_NotifyIconData);
+    DebugLog(3, "[QnUI] SetTrayIcon: the icon exists, Shell_NotifyIcon(NIM_MODIFY) = %d\n", modified);
+    return modified;
 }
 
 int TFormMain::ModifyTrayIcon(int nType, int nIcon)

@@ -329,7 +329,9 @@ private:
     bool WpsEntry(int index, std::vector<BYTE> &entry) const;
     void SetWpsStatusText(const std::string &text);
     void ApplyNextAp(wps::NextAp variant, bool &restarted);
-    void OnWpsSuccess();
+    // Code 15. Returns what the status line shows after the run's prefix, or
+    // "" when the run wrote its own line (the external registrar's station).
+    std::string OnWpsSuccess();
     void OnWpsFailureEnd();
     // The poll's normal interval (200 ms, 500 ms for the external registrar).
     unsigned m_nWpsStatusInterval = 200;

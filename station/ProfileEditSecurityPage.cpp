@@ -26,7 +26,9 @@ TFrameProfileEditSecurity::TFrameProfileEditSecurity(TFormProfileEdit *editor) :
 
 void TFrameProfileEditSecurity::OnEnterPage(int)
 {
-    SelectCodeOrFirst(cboxAuthentication, m_pEditor->m_nAuthMode);
+    // A stored authentication the list does not offer stays unchosen, as the
+    // list's fill left it, rather than turning into the first one offered.
+    SelectCode(cboxAuthentication, m_pEditor->m_nAuthMode);
 }
 
 bool TFrameProfileEditSecurity::OnLeavePage(int)

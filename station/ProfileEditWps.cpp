@@ -28,6 +28,8 @@ namespace {
 constexpr int kOkCancel = 1;
 constexpr int kPinMode = 1;
 constexpr int kPbcMode = 2;
+// Where the bar of a run that has just started stands.
+constexpr int kStartPercent = 5;
 
 std::string BssidText(const BYTE *b)
 {
@@ -350,6 +352,8 @@ void TFormProfileEdit::OnPinConnect()
     mode.Channel = static_cast<UCHAR>(std::atoi(m_pWPSApList->strChannel.c_str()));
     qn::WpsPin::PutRequest(mode.PIN, m_strPinCode);
     mode.ConfigMode = m_nConfigMode == 0 ? WPS_CONFIG_ENROLLEE : WPS_CONFIG_REGISTRAR;
+    // A walk that moves on leaves the last AP's progress behind.
+    SetWpsProgress(kStartPercent);
     SetWpsStatusText("Start PIN connection - " + ssid);
     if (m_nConfigMode != 0 && OpenCredential(m_profileWps))
         m_profileWps.Profile[0].KeyLength = 0;
@@ -399,7 +403,7 @@ BOOL TFormProfileEdit::StartWpsRoutine()
 {
     if (IMainWindow *main = MainWindow())
         main->SetRotateProfile(1);
-    SetWpsProgress(5);
+    SetWpsProgress(kStartPercent);
     m_nWpsStatusInterval = 200;
     TimerWPSStatus->Interval = 200;
     TimerWPSStatus->Enabled = true;

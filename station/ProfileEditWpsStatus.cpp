@@ -86,7 +86,11 @@ BOOL TFormProfileEdit::UpdateWpsStatus()
             m_bHwPbcPressed = 0;
         }
         if (row->success) {
-            OnWpsSuccess();
+            // Storing the credentials starts the verification scan with its
+            // own line; the step still ends on the run's line.
+            const std::string got = OnWpsSuccess();
+            if (!got.empty())
+                SetWpsStatusText(Prefix(word) + got);
             return TRUE;
         }
         if (row->failureEnd)
@@ -105,7 +109,7 @@ BOOL TFormProfileEdit::UpdateWpsStatus()
     return TRUE;
 }
 
-void TFormProfileEdit::OnWpsSuccess()
+std::string TFormProfileEdit::OnWpsSuccess()
 {
     if (m_bConfigSTA) {
         DebugLog(3, "[QnUI] Show status text: External registrar configure enrollee successfully\n");
@@ -115,7 +119,7 @@ void TFormProfileEdit::OnWpsSuccess()
         if (m_bUseEnrolleeList && FormSelEnrollee && FormSelEnrollee->Visible)
             FormSelEnrollee->ModalResult = mrCancel;
         Close();
-        return;
+        return {};
     }
     TimerWPSTwoMin->Enabled = false;
     TimerWPSNDISMediaDisconnected->Enabled = false;
@@ -135,9 +139,9 @@ void TFormProfileEdit::OnWpsSuccess()
         m_nWPSAPChannel = channel;
     if (m_dwWPSVersion > WPS_VERSION_1 && QNWLAPI.bWPS2_SecurityAll == 0 && ModifyProfileForWPS2())
         text += UIStr(STR_WPS_STATUS_GET_PROFILE_DISCARD);
-    SetWpsStatusText(text);
     WriteBackWpsProfiletoRegistry();
     SaveWpsCredentialsAsProfiles();
+    return text;
 }
 
 void TFormProfileEdit::OnWpsFailureEnd()

@@ -158,4 +158,7 @@ void SetImagePictures(TQnImage *button, TImage *normal, TImage *down, TImage *di
     button->Image1 = down;
     button->Image2 = over;
     button->Image3 = disabled;
+    // A button disabled before its pictures came shows the disabled one.
+    if (!button->Enabled)
+        button->SetImageIndex(QNIMAGE_DISABLED);
 }

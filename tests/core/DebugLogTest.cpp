@@ -112,6 +112,22 @@ TEST_F(DebugLogTest, WritesOnlyLinesAtOrBelowTheThreshold)
     }
 }
 
+// On standard error an entry without its own line end would run into the
+// next one; every entry ends its line, a cut one too.
+TEST_F(DebugLogTest, EveryEntryEndsItsLine)
+{
+    QNWLAPI.nDebugMode = 3;
+    qntest::StderrCapture capture;
+    DebugLog(3, "[QnUI] --> OID %x SET success", 0xfff1070bu);
+    DebugLog(3, "[QnUI] --> >MAX_HS20_TABLE  Count: %d", 10);
+    DebugLog(3, "[QnUI] ended\n");
+    DebugLog(3, "%s", std::string(600, 'a').c_str());
+    DebugLog(3, "");
+    EXPECT_EQ(capture.Take(), "[QnUI] --> OID fff1070b SET success\n[QnUI] --> >MAX_HS20_TABLE  Count: 10\n"
+                              "[QnUI] ended\n" +
+                                  std::string(511, 'a') + "\n");
+}
+
 TEST_F(DebugLogTest, ScopeMarksEntryAndExit)
 {
     QNWLAPI.nDebugMode = 3;

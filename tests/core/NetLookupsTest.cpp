@@ -88,8 +88,8 @@ TEST_F(NetLookups, ServiceStatusAndItsFailures)
     const Case cases[] = {
         {"Wlansvc", true, SERVICE_RUNNING, ""},
         {"WZCSVC", true, SERVICE_STOPPED, ""},
-        {"NotInstalled", true, -36, "[QnUI][QnMSSrv] GetServiceStatus: QNWL_ERROR_WIFIDIRECT_SVC_OPEN_SVC"},
-        {"Hung", true, -37, "[QnUI][QnMSSrv] GetServiceStatus: QN_SVC_ERR_QUERY_SVC_STATUS"},
+        {"NotInstalled", true, -36, "[QnUI][QnMSSrv] GetServiceStatus: QNWL_ERROR_WIFIDIRECT_SVC_OPEN_SVC\n"},
+        {"Hung", true, -37, "[QnUI][QnMSSrv] GetServiceStatus: QN_SVC_ERR_QUERY_SVC_STATUS\n"},
         {"Wlansvc", false, -35, "[QnUI][QnMSSrv] QNWL_ERROR_WIFIDIRECT_SVC_OPEN_SCMGR; GetLastError() return 5\n"},
     };
     for (const Case &c : cases) {

@@ -28,9 +28,9 @@ TEST_F(E2ECallback, ReportsReachTheMainWindowInOrderAndExitEndsAnOpenCredentialD
     ASSERT_TRUE(program.WaitForLog("[QnUI] <-- TFormMain::FormCreate", kStart)) << program.Log();
 
     // Another program reports a rejected identity without a reason: the
-    // stored profile is sent again.
+    // profile in use is sent again.
     ASSERT_EQ(SimCtl({"message", std::to_string(TFormMain::MSG_IDENTITY_REJECTED)}), 0);
-    ASSERT_TRUE(program.WaitForLog("[QnUI] TFormMain::OnIdentityFailure : retry 1 with the stored profile", kStart))
+    ASSERT_TRUE(program.WaitForLog("[QnUI] TFormMain::OnIdentityFailure : retry 1 with the working profile", kStart))
         << program.Log();
 
     // The library reports one (only the low byte counts): the dialog opens.

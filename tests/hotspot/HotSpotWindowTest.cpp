@@ -11,6 +11,7 @@
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/NamedCases.h"
 #include "ui/MessageBoxDialog.h"
+#include "ui/QnImage.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -249,6 +251,53 @@ TEST_F(HotSpotWindow, TheTableOrdersPrefersDeletesAndResets)
     EXPECT_TRUE(Rows().empty());
     EXPECT_FALSE(Calls("HS20_Reset_Default(").empty());
     EXPECT_EQ(FormHotSpot->MakeNewEntryName(HS20_ENTRY_CREDENTIAL), "Credential1");
+}
+
+// The arrows are live, and drawn so, only while the selected row can move
+// that way.
+TEST_F(HotSpotWindow, TheArrowsFollowWhetherTheSelectedRowCanMove)
+{
+    StartDefault();
+    const auto arrows = [&](bool up, bool down) {
+        for (const auto &[button, live] : {std::pair{Page().BtnUp, up}, std::pair{Page().BtnDown, down}}) {
+            SCOPED_TRACE(std::string(button->Name));
+            EXPECT_EQ(button->Enabled, live);
+            EXPECT_EQ(button->GetImageIndex(), live ? QNIMAGE_NORMAL : QNIMAGE_DISABLED) << "the picture shown";
+        }
+    };
+    {
+        SCOPED_TRACE("off");
+        arrows(false, false);
+    }
+    SwitchOn();
+    AddCredential(HS20_CRED_TTLS, "hsuser", "hs-pass", "bluewave.example");
+    AddPskProfile("QuenorHome", "quenor-home-2026");
+    AddPskProfile("CafeOpen", "none-needed");
+    {
+        SCOPED_TRACE("on, nothing selected");
+        arrows(false, false);
+    }
+    Select(1);
+    {
+        SCOPED_TRACE("a middle row");
+        arrows(true, true);
+    }
+    Page().BtnDeleteSetting->Click();
+    ASSERT_EQ(Rows().size(), 2u);
+    {
+        SCOPED_TRACE("its row deleted");
+        arrows(false, false);
+    }
+    Select(0);
+    {
+        SCOPED_TRACE("the first row");
+        arrows(false, true);
+    }
+    SwitchOff();
+    {
+        SCOPED_TRACE("switched off");
+        arrows(false, false);
+    }
 }
 
 TEST_F(HotSpotWindow, ModifyFillsThePageAndSubmitChangesTheEntryInPlace)

@@ -14,6 +14,7 @@
 #include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
 #include "station/SiteSurveyForm.h"
+#include "tests/support/NamedCases.h"
 #include "tests/support/ScenarioBuilder.h"
 #include "ui/ResourceForm.h"
 
@@ -108,37 +109,67 @@ TEST_F(Callback, ARejectedIdentityAsksAtOnceAndTheNewCredentialsConnectWithoutRe
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
-TEST_F(Callback, TimeOutsAreAnsweredByThreeResendsAndTheFourthIsReported)
+// The profile connected either is the one active at start-up, or one the
+// user activates in the profile list later (with none active at start-up).
+struct TimeOutCase {
+    const char *name;
+    bool activeAtStart;
+};
+QN_CASE_PRINTS_ITS_NAME(TimeOutCase)
+
+const TimeOutCase kTimeOutCases[] = {
+    {"TheStartUpProfile", true},
+    {"AProfileActivatedInTheList", false},
+};
+
+class CallbackTimeOut : public Callback, public ::testing::WithParamInterface<TimeOutCase> {};
+
+TEST_P(CallbackTimeOut, TimeOutsAreAnsweredByThreeResendsOfThatProfileAndTheFourthIsReported)
 {
+    const bool atStart = GetParam().activeAtStart;
     Start(Scenario(51,
                    "[AP.Corp]\nSSID=QuenorCorp\nBSSID=00:22:33:44:55:66\nChannel=11\nSignal=-50\n"
-                   "Security=WPA2\nCipher=AES\nEapServer=0\n" +
-                       CorpProfile("PEAP", "alice", "right-pass-1"),
+                   "Security=WPA2\nCipher=AES\nEapServer=0\n"
+                   "[Profile.Corp]\nSSID=QuenorCorp\nSecurity=WPA2\nCipher=AES\nMethod=PEAP\n"
+                   "Identity=alice\nPassword=right-pass-1\nActive=" +
+                       std::string(atStart ? "1" : "0") + "\n",
                    "EapTimeoutMs=60\n"));
+    const size_t before = ConnectedNames().size();
     size_t sendsBeforeDialog = 0;
     int reason = -1;
     std::string message;
     bool asksNothing = false;
     DialogAnswerer answer(FormInvalidIdPwd, [&](int) {
-        sendsBeforeDialog = ConnectedNames().size();
+        sendsBeforeDialog = ConnectedNames().size() - before;
         reason = FormMain->m_nInvalidIdPwdReason;
         message = Caption(FormInvalidIdPwd->lblMessage);
         asksNothing = !FormInvalidIdPwd->editTunnelID->Visible && !FormInvalidIdPwd->editTunnelPassword->Visible;
         // Closed without OK: nothing reconnects.
         FormInvalidIdPwd->ModalResult = mrCancel;
     });
-    ConnectActiveProfile();
-    ASSERT_TRUE(Pump([&] { return answer.Showings() > 0; }));
-
+    if (atStart) {
+        ConnectActiveProfile();
+    } else {
+        FormProfile->RefreshProfileList();
+        ASSERT_EQ(FormProfile->lvProfileList->Items->Count, 1);
+        FormProfile->lvProfileList->ItemIndex = 0;
+        FormProfile->BtnProfileActivateClick(nullptr);
+    }
+    const bool reported = Pump([&] { return answer.Showings() > 0; });
+    const std::vector<std::string> all = ConnectedNames();
+    const std::vector<std::string> sent(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    // Every send, the first and the three re-sends, is the profile asked for.
+    EXPECT_EQ(sent, std::vector<std::string>(sent.size(), "Corp"));
+    ASSERT_TRUE(reported) << sent.size() << " sends";
     EXPECT_EQ(sendsBeforeDialog, 4u);
-    for (const std::string &name : ConnectedNames())
-        EXPECT_EQ(name, "Corp");
     EXPECT_EQ(reason, 0);
     EXPECT_EQ(message, UIStr(STR_PEAP_TIMEOUT));
     EXPECT_TRUE(asksNothing);
     EXPECT_EQ(FormMain->m_nIdentityRetryCount, 0);
     EXPECT_EQ(FormMain->m_bReConnect, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Profiles, CallbackTimeOut, ::testing::ValuesIn(kTimeOutCases), testsupport::CaseName{});
 
 TEST_F(Callback, AChangePasswordRequestIsAnsweredWithTheStoredPasswordThenTheNewOneIsAskedFor)
 {
@@ -291,7 +322,10 @@ TEST_F(Callback, MessageRowsReachTheirHandlers)
     ConnectActiveProfile();
     ASSERT_TRUE(Connected());
     const BYTE home[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
-    WLANPROFILE prepared = PskProfile("Prepared", "QuenorHome");
+    // The survey's prepared connection joins the home network too.
+    WLANPROFILE prepared = PskProfile("Prepared", testsupport::kHomeSsid);
+    qn::CopyToField(prepared.chPskKey, testsupport::kHomeKey);
+    prepared.nPskKeyLen = static_cast<LONG>(std::strlen(testsupport::kHomeKey));
     DialogAnswerer prompt(FormPeapIdPwd, [](int) { FormPeapIdPwd->ModalResult = mrCancel; });
     size_t applied = 0;
 
@@ -323,13 +357,16 @@ TEST_F(Callback, MessageRowsReachTheirHandlers)
          [] { FormProfileEdit->m_bEnableConfigSTA = 1; }, [] { return FormProfileEdit->m_bEnableConfigSTA == 0; }},
         {"ChangePasswordRequestOpensThePrompt", TFormMain::MSG_CHANGE_PASSWORD_REQUEST, 0,
          [] { FormMain->m_bReConnect = 1; }, [&] { return prompt.Showings() == 1 && FormMain->m_bReConnect == 0; }},
-        {"IdentityRejectedWithoutAReasonResendsTheStoredProfile", TFormMain::MSG_IDENTITY_REJECTED, 0,
+        {"IdentityRejectedWithoutAReasonResendsTheWorkingProfile", TFormMain::MSG_IDENTITY_REJECTED, 0,
          [&] {
              FormMain->m_nInvalidIdPwdReason = 3;
              FormMain->m_nIdentityRetryCount = 0;
              applied = ConnectedNames().size();
          },
-         [&] { return FormMain->m_nIdentityRetryCount == 1 && ConnectedNames().size() == applied + 1; }},
+         [&] {
+             const std::vector<std::string> names = ConnectedNames();
+             return FormMain->m_nIdentityRetryCount == 1 && names.size() == applied + 1 && names.back() == "Prepared";
+         }},
         {"MediaConnectTellsTheEditorTheBssid", TFormMain::MSG_MEDIA_CONNECT, 0,
          [] { std::memset(FormProfileEdit->m_ConnectedBssid, 0, 6); },
          [&] { return std::memcmp(FormProfileEdit->m_ConnectedBssid, home, 6) == 0; }},

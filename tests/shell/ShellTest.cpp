@@ -142,6 +142,19 @@ TEST_F(ShellWindows, TrayIconRefusesStatesThatWouldHideALink)
     }
 }
 
+// The device check at creation shows the icon before the create step adds
+// it: from the start the tray shows the state the window keeps, and the idle
+// link's once-a-second update reaches the tooltip.
+TEST_F(ShellWindows, TheTrayShowsTheKeptStateFromTheStart)
+{
+    ASSERT_NE(Tray(), nullptr);
+    EXPECT_EQ(std::string(Tray()->Hint), FormMain->GetTrayTipText(FormMain->m_nNowIcon));
+    EXPECT_EQ(FormMain->m_nNowIcon, TFormMain::TRAY_LOST);
+    EXPECT_TRUE(Pump([&] { return std::string(Tray()->Hint) == UIStr(STR_QUENOR_LOST); }, 5s))
+        << std::string(Tray()->Hint);
+    EXPECT_EQ(FormMain->m_nNowIconType, TFormMain::TRAY_TYPE_STATION);
+}
+
 TEST_F(ShellWindows, UnknownTrayStateShowsLostWithoutTooltipAndNoBalloonWithoutAdapter)
 {
     ASSERT_NE(Tray(), nullptr);

@@ -2,7 +2,9 @@
 // rules, a round trip through every page, and renaming.
 #include "EditorFixture.h"
 
+#include "core/MenuHelpers.h"
 #include "core/QnwlLib.h"
+#include "core/Text.h"
 #include "platform/vcl/ComCtrls.h"
 #include "station/ProfileEditCodes.h"
 #include "station/ProfileEditForm.h"
@@ -190,6 +192,48 @@ TEST_F(EditorTest, EveryWepKeyRoundTrips)
     WLANPROFILE second{};
     ASSERT_TRUE(Stored("FourKeys", second));
     EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);
+}
+
+// A stored authentication that the Security page does not offer opens with
+// no authentication chosen, not as the first one offered; the encryption
+// list is then Open's.
+TEST_F(EditorTest, AStoredAuthenticationTheListLacksOpensWithNoneChosen)
+{
+    struct Case {
+        const char *name;
+        int winOS;
+        LONG recordAuth, recordEncry;
+    } cases[] = {
+        {"CCX on a newer system", 51, 14, Ndis802_11Encryption3Enabled},
+        {"CCKM on an older system", 25, Ndis802_11AuthModeCCKM, Ndis802_11Encryption2Enabled},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWorld(EditorScenario(c.winOS));
+        WLANPROFILE p{};
+        qn::CopyToField(p.strProfileName, "Unlisted");
+        std::memcpy(p.SSID.Ssid, "QuenorCorp", 10);
+        p.SSID.SsidLength = 10;
+        p.enumNetworkType = 1;
+        p.nProfileID = 7;
+        p.enumAuthenMode = c.recordAuth;
+        p.enumEncryStatus = c.recordEncry;
+        ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteProfile, "Unlisted", static_cast<const WLANPROFILE *>(&p)),
+                  QNWL_ERROR_SUCCESS);
+        OpenEdit("Unlisted");
+        Next();
+        ASSERT_EQ(Page(), "FrameProfileEditSecurity");
+        EXPECT_EQ(Control<TComboBox>("cboxAuthentication")->ItemIndex, -1);
+        TComboBox *encryption = Control<TComboBox>("cboxEncryption");
+        std::vector<int> offered;
+        for (int i = 0; i < encryption->Items->Count; ++i) {
+            int code = -1;
+            ComboGetItemData(encryption, i, &code);
+            offered.push_back(code);
+        }
+        EXPECT_EQ(offered, (std::vector<int>{ENC_NONE, ENC_WEP}));
+        Editor().SysBtnCloseClick(nullptr);
+    }
 }
 
 // Renaming stores under the new name; renaming the active profile also

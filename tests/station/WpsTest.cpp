@@ -17,7 +17,9 @@
 #include "tests/support/NamedCases.h"
 #include "ui/ResourceForm.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace edittest;
 using namespace profedit;
@@ -183,12 +185,21 @@ TEST_F(WpsEditor, PushButtonJoinsTheApWhoseButtonIsPressed)
     Next();
     ASSERT_EQ(Page(), "FrameProfileEditWPSConnect");
     ASSERT_TRUE(Connect().BtnPBC->Enabled);
+    RecordStatus();
     Connect().BtnPBC->Click();
     ASSERT_TRUE(Pump([&] { return Status() == Prefixed(false, STR_WPS_STATUS_PBC_NO_AP); }))
         << "the run waits for a button: " << Status();
     ASSERT_EQ(SimCtl({"wps", "Home"}), 0);
     ExpectJoinedHome();
     EXPECT_TRUE(TakeMessages().empty());
+    // The success step ends on the run's own line; the verification scan
+    // and connect write theirs after it.
+    const std::string scanning = "Get WPS profile successfully. Scanning...";
+    const auto received = std::find(m_statusLines.begin(), m_statusLines.end(), scanning);
+    ASSERT_NE(received, m_statusLines.end());
+    ASSERT_NE(received + 1, m_statusLines.end());
+    EXPECT_EQ(received[1], Prefixed(false, STR_WPS_STATUS_GET_PROFILE));
+    EXPECT_EQ(m_statusLines.back(), "Get WPS profile successfully. Connecting...");
 }
 
 struct PbcFailure {
@@ -294,8 +305,9 @@ TEST_F(WpsEditor, AutomaticPinWalksTheApsToOneThatTakesThePin)
     settings = "[WPS]\nWPSAutoPIN=1\n";
     // Two APs that take a PIN (their password ID is the default one, 0),
     // and one that offers only its push button (ID 4).
+    // Steps slow beside the 200 ms poll, so that the bar moves on the first AP.
     StartWps(shelltest::ScenarioText(
-        "WinOS=21\n", "WpsStepMs=5\nWpsHoldMs=1000\n", "",
+        "WinOS=21\n", "WpsStepMs=300\nWpsHoldMs=1000\n", "",
         std::string("[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\nSecurity=WPA2PSK\nCipher=AES\n"
                     "Key=") +
             kHomeKey +
@@ -333,9 +345,22 @@ TEST_F(WpsEditor, AutomaticPinWalksTheApsToOneThatTakesThePin)
 
     Next();
     ASSERT_EQ(Page(), "FrameProfileEditWPSConnect");
+    // The bar as each status line is written.
+    std::vector<std::pair<std::string, std::string>> lines;
+    Connect().editWPSStatus->OnChange = [&](TObject *) {
+        lines.emplace_back(Status(), std::string(Connect().lblPersent->Caption));
+    };
     const size_t mark = Mark();
     Connect().BtnPIN->Click();
-    ASSERT_TRUE(Pump([&] { return ConnectedTo(pinAps[1]); }, 20s)) << Status();
+    ASSERT_TRUE(Pump([&] { return ConnectedTo(pinAps[1]); }, 60s)) << Status();
+    const auto next = std::find_if(lines.begin(), lines.end(), [&](const auto &line) {
+        return line.first == "Start PIN connection - " + pinAps[1];
+    });
+    ASSERT_NE(next, lines.end());
+    ASSERT_TRUE(std::any_of(lines.begin(), next, [](const auto &line) {
+        return line.second != "0 %" && line.second != "5 %";
+    })) << "the first AP's run moved the bar";
+    EXPECT_EQ(next->second, "5 %") << "the next AP starts from the start";
     WLANPROFILE stored{};
     EXPECT_TRUE(Pump([&] { return StoredFor(pinAps[1], stored); }));
     const auto modes = Calls("QNWL_SetWPSMode(", mark);

@@ -194,4 +194,10 @@ TEST_F(QnImageTest, SharedBuilderAndPictureSetterFillTheStateSlots)
     SetImagePictures(plain, slots[QNIMAGE_NORMAL], slots[QNIMAGE_PRESSED]);
     plain->Enabled = false;
     EXPECT_EQ(Shown(plain), QNIMAGE_NORMAL);
+
+    // A button disabled before its pictures come shows the disabled one.
+    TQnImage *early = NewImageButton(form.get(), "BtnEarly", 68, 186, 24, 26, gsPushButton);
+    early->Enabled = false;
+    SetImagePictures(early, slots[QNIMAGE_NORMAL], slots[QNIMAGE_PRESSED], slots[QNIMAGE_DISABLED]);
+    EXPECT_EQ(Shown(early), QNIMAGE_DISABLED);
 }
