@@ -257,8 +257,7 @@ void PlayAsSource(const SessionTour &tour, TFormWiFiDisplay &w)
         tour.save(&w, "92-session-playing");
         tour.saveScreen("93-session-playing-screen");
         w.BtnWDPPauseClick(nullptr);
-        if (session.Step(session.Wait([&] { return status() == "Stop Capture Screen"; }, 20s),
-                         "pause does not pause"))
+        if (session.Step(session.Wait([&] { return status() == "Stop Capture Screen"; }, 20s), "pause does not pause"))
             tour.save(&w, "94-session-paused");
         w.BtnWDPPlayClick(nullptr);
         session.Step(session.Wait([&] { return status() == "Start Capture"; }, 20s), "play does not play again");
@@ -335,7 +334,8 @@ bool PrepareSessionWorld()
     const std::string stem = "qntour-" + std::to_string(pid);
     g_scenario = base.parent_path() / (stem + ".ini");
     g_phoneScenario = base.parent_path() / (stem + "-phone.ini");
-    if (!WriteLines(g_scenario, lines) || !WriteLines(g_phoneScenario, {"[WiFiDisplay]", "Address=" + g_phoneAddress})) {
+    if (!WriteLines(g_scenario, lines) ||
+        !WriteLines(g_phoneScenario, {"[WiFiDisplay]", "Address=" + g_phoneAddress})) {
         std::fprintf(stderr, "tour: cannot write the session world beside %s\n", base.c_str());
         RemoveSessionWorld();
         g_ownAddress = g_phoneAddress = "127.0.0.1";
