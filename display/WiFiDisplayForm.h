@@ -45,6 +45,10 @@ public:
     static constexpr int kSortByType = 2;
     static constexpr int kSortByMac = 3;
     static constexpr int kKeepaliveMs = 55000;
+    // What the user is told when the source's RTSP server does not start.
+    static constexpr const char *kServerFailedStatus = "Start RTSP Server Failed";
+    static constexpr const char *kServerFailedMessage =
+        "The Wi-Fi Display server could not start. Another program may be using port 7236.";
 
     explicit TFormWiFiDisplay(TComponent *AOwner);
     ~TFormWiFiDisplay() override;
@@ -201,6 +205,9 @@ private:
     void AddDeviceRow(int index, const _WDP_SURVEY_INFO_EX &row);
     void SortBy(int index, TMenuItem *checked);
     void StopSessionAfterLoss();
+    // Back to idle after a session: no peer recorded or marked, the role
+    // radios enabled, the session buttons off.
+    void EndSession();
     // The sink role number passed to the sink engine.
     int SinkRole() const;
 

@@ -118,7 +118,13 @@ void TFormWiFiDisplay::Dispatch(TMessage &Message)
         m_Source.CreateReceiveUIBCDataThread();
         break;
     case MSG_SOURCE_START_SERVER: ShowStatus("Start RTSP Server"); break;
-    case MSG_SOURCE_STOP_SERVER: ShowStatus("Stop RTSP Server"); break;
+    case MSG_SOURCE_STOP_SERVER:
+        ShowStatus("Stop RTSP Server");
+        // Stopped by the user, by the sink's teardown or by a silent sink:
+        // either way the source's session is over.
+        if (rbSource->Checked && !m_Source.IsServerStarted())
+            EndSession();
+        break;
     case MSG_SOURCE_KEEPALIVE: IsEnableKeepaliveTimer(wParam == 1); break;
     case MSG_WDP_P2P_DISCONNECT: SetStatusDisconnect(CONNECT_TYPE_P2P); break;
     case MSG_UIBC_GENERIC_MOUSE_MOVE:
@@ -242,11 +248,25 @@ BOOL TFormWiFiDisplay::SetStatusDisconnect(int disconnectType)
 
 BOOL TFormWiFiDisplay::StartWDPConnect()
 {
-    if (rbSource->Checked)
-        m_Source.StartRTSPServer();
-    else
+    if (rbSource->Checked) {
+        if (!m_Source.StartRTSPServer() && !m_Source.IsServerStarted()) {
+            // No sink can reach a server that is not there (its port is
+            // most likely another program's): say so, and take no session.
+            ShowStatus(kServerFailedStatus);
+            EndSession();
+            ShowMessageBox(kServerFailedMessage, 0);
+        }
+    } else {
         EnableConnectRTSPServerTimer(1);
+    }
     return TRUE;
+}
+
+void TFormWiFiDisplay::EndSession()
+{
+    ResetAllParameter();
+    for (int i = 0; i < lvWDPList->Items->Count; ++i)
+        lvWDPList->Items->Item[i]->ImageIndex = kImgPeer;
 }
 
 void TFormWiFiDisplay::ResetAllParameter()
@@ -361,6 +381,10 @@ void TFormWiFiDisplay::BtnWDPTeardownClick(TObject *Sender)
         if (IWiFiDirectWindow *direct = WiFiDirectWindow())
             direct->OnDisconnect();
     }
+    // A TDLS session has no group to leave: stopping it ends it, whether its
+    // link still stands (it stays the driver's until a rescan) or went down.
+    if (m_iNowConnectType == CONNECT_TYPE_TDLS)
+        EndSession();
 }
 
 void TFormWiFiDisplay::TimerConnectRTSPServerRun(TObject *Sender)
@@ -482,6 +506,8 @@ void TFormWiFiDisplay::WriteTestConfig(UCHAR configMode, USHORT devInfo)
 {
     m_WDPConfig.ConfigMode = configMode;
     m_WDPConfig.DevInfo = devInfo;
+    // The role on screen follows; its radio's handler writes it back.
+    SetUIDeviceType(static_cast<int>(QnGetBits(devInfo, WDP_DEVINFO_DeviceType)));
     SetWDPConfigToDriver(1);
 }
 

@@ -405,6 +405,16 @@ int QNWL_DisableDhcpServer(void)
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
+// The DHCP server of the virtual port (the soft access point's, or a Wi-Fi
+// Direct group's we own) forgets every lease it gave.
+int QNWL_CleanPort2DhcpIPAddress(void)
+{
+    QNSIM_ENTER(QNWL_CleanPort2DhcpIPAddress, "");
+    const size_t cleared = softap::ClearLeases(*s) + p2p::ClearLeases(*s);
+    J::WriteLine("dhcp port2 leases cleared: " + Num(static_cast<long long>(cleared)));
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+}
+
 int QNWL_HostedNetworkStopUsing(void)
 {
     QNSIM_ENTER(QNWL_HostedNetworkStopUsing, "");

@@ -2,6 +2,7 @@
 // state sequences are described in World.h).
 #include "sim/world/Certificates.h"
 #include "sim/world/Crypto.h"
+#include "sim/world/Journal.h"
 #include "sim/world/Profiles.h"
 #include "sim/world/Radio.h"
 #include "sim/world/SoftAp.h"
@@ -618,6 +619,17 @@ bool World::RenewAddress(State &s)
     Link &l = s.link;
     if (l.phase != Phase::Connected || l.icvError)
         return false;
+    // A renewal of the lease the server still grants, or of the link-local
+    // address where no server answers, keeps the address: the link did not
+    // change, so nothing new is reported.
+    if (l.addressed) {
+        const std::optional<Lease> offer = DhcpOffer(s);
+        if (offer && offer->ip == l.ip && offer->mask == l.mask) {
+            Journal::WriteLine("dhcp renew: " + std::to_string(l.ip[0]) + "." + std::to_string(l.ip[1]) + "." +
+                               std::to_string(l.ip[2]) + "." + std::to_string(l.ip[3]) + " kept");
+            return true;
+        }
+    }
     l.addressed = false;
     l.ip = {};
     l.mask = {};
@@ -739,6 +751,24 @@ void World::StepRoamKeys(unsigned attempt, unsigned roam)
     EmitCallback(s, QS_CBS_AU_STATUS_MEDIA_CONNECT);
 }
 
+std::optional<World::Lease> World::DhcpOffer(State &s)
+{
+    const Link &l = s.link;
+    const AdapterState *a = CurrentAdapter(s);
+    const BYTE host = static_cast<BYTE>(100 + (a ? a->conf.mac[5] % 100 : 0));
+    for (const ApState &ap : s.aps) {
+        if (ap.conf.name != l.apName)
+            continue;
+        if (ap.conf.dhcp)
+            return Lease{{static_cast<BYTE>(ap.conf.subnet[0]), static_cast<BYTE>(ap.conf.subnet[1]),
+                          static_cast<BYTE>(ap.conf.subnet[2]), host},
+                         {255, 255, 255, 0}};
+        // No server: the system's link-local address.
+        return Lease{{169, 254, static_cast<BYTE>(a ? a->conf.mac[4] : 1), host}, {255, 255, 0, 0}};
+    }
+    return std::nullopt;
+}
+
 void World::StepDhcp(unsigned attempt)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -746,23 +776,13 @@ void World::StepDhcp(unsigned attempt)
     Link &l = s.link;
     if (l.attempt != attempt || l.phase != Phase::Connected || l.icvError)
         return;
-    const AdapterState *a = CurrentAdapter(s);
-    const BYTE host = static_cast<BYTE>(100 + (a ? a->conf.mac[5] % 100 : 0));
-    for (const ApState &ap : s.aps) {
-        if (ap.conf.name != l.apName)
-            continue;
-        if (ap.conf.dhcp) {
-            l.ip = {static_cast<BYTE>(ap.conf.subnet[0]), static_cast<BYTE>(ap.conf.subnet[1]),
-                    static_cast<BYTE>(ap.conf.subnet[2]), host};
-            l.mask = {255, 255, 255, 0};
-        } else {
-            // No server: the system's link-local address.
-            l.ip = {169, 254, static_cast<BYTE>(a ? a->conf.mac[4] : 1), host};
-            l.mask = {255, 255, 0, 0};
-        }
-        l.addressed = true;
-        EmitMessage(s, QNWL_MSG_CONNECT_COMPLETE);
-    }
+    const std::optional<Lease> offer = DhcpOffer(s);
+    if (!offer)
+        return;
+    l.ip = offer->ip;
+    l.mask = offer->mask;
+    l.addressed = true;
+    EmitMessage(s, QNWL_MSG_CONNECT_COMPLETE);
 }
 
 void World::DropLink(State &s, ULONG linkState, bool retry)

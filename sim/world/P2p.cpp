@@ -1058,6 +1058,20 @@ void DhcpServerChanged(World &w, State &s, bool on)
         EmitGroupUpdate(s);
 }
 
+size_t ClearLeases(State &s)
+{
+    P2pGroup &g = s.p2p.group;
+    if (g.role != P2pRole::Owner)
+        return 0;
+    size_t count = 0;
+    for (const std::string &m : g.members)
+        count += g.addresses.erase(m);
+    g.nextHost = 10;
+    if (count)
+        EmitGroupUpdate(s);
+    return count;
+}
+
 int GetAddress(State &s, WIFIDIRECT_IP_INFO &info)
 {
     const P2pGroup &g = s.p2p.group;

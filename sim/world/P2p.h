@@ -94,6 +94,10 @@ bool JoinWithCredential(World &w, State &s, UCHAR persistent, const WIFIDIRECT_W
 // QNWL_StopWifiDirectGO).
 void LeaveQuietly(State &s);
 void DhcpServerChanged(World &w, State &s, bool on);
+// The DHCP server of a group we own forgets the addresses it gave its
+// members (QNWL_CleanPort2DhcpIPAddress); a GROUP_UPDATE shows them without.
+// The number forgotten.
+size_t ClearLeases(State &s);
 int GetAddress(State &s, WIFIDIRECT_IP_INFO &info);
 bool ReadPersistEntry(const BYTE *mac, WIFIDIRECT_PERSIST_ENTRY &entry);
 // QNWL_ConvertWpsConfigMethodToWpsCapabilityMap.

@@ -296,6 +296,20 @@ bool Start(World &world, World::State &s, const SOFTAP_CONFIG &config)
     return true;
 }
 
+size_t ClearLeases(World::State &s)
+{
+    const size_t count = s.softAp.leases.Count();
+    for (SoftApPeer &p : s.softAp.peers) {
+        if (!p.ip)
+            continue;
+        p.ip.reset();
+        if (const StationConf *st = FindStation(s, p.station))
+            Journal::WriteSoftAp(StationWords(*st) + " address forgotten");
+    }
+    s.softAp.leases.Clear();
+    return count;
+}
+
 void Stop(World &world, World::State &s, const char *why)
 {
     SoftApState &ap = s.softAp;

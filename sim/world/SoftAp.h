@@ -59,6 +59,9 @@ bool HeardBy(const World::State &s, int adapterIndex, AccessPointConf &out);
 // adapter keys written anew (QnSystemProviderChanged) once the lock is off.
 bool SetAllowed(World &world, World::State &s, bool allowed);
 void SetDhcpServer(World &world, World::State &s, bool on, bool sharing);
+// The DHCP server forgets every lease it gave (QNWL_CleanPort2DhcpIPAddress):
+// the stations hold no address until they join again. The number forgotten.
+size_t ClearLeases(World::State &s);
 
 // The adapter list of QNWL_GetAdaptersInfo.
 std::vector<ICS_ADAPTER_INFO> SharingAdapters(const World::State &s, ULONG flag, const std::string &virtualId);

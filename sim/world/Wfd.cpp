@@ -98,18 +98,34 @@ void Raise(State &s, const WDP_STATUS_RECORD &record)
         SetEvent(s.wfd.event);
 }
 
+// The driver's word that its peer table changed (a TDLS link came up or
+// went down, a linked peer's address changed): the program reads the table
+// again. The rest of the record, the session id the program handed over
+// among it, stays as it was.
+void RaiseTableChanged(State &s)
+{
+    WDP_STATUS_RECORD record = s.wfd.status;
+    record.WDPStatus = WDPEVENT_QUERY_WDP_TABLE;
+    Raise(s, record);
+}
+
 void TearDown(State &s, const BYTE *mac)
 {
     static const BYTE all[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const bool everyone = std::memcmp(mac, all, 6) == 0;
+    bool dropped = false;
     for (WfdDeviceState &d : s.wfd.devices) {
         if (!everyone && std::memcmp(d.conf.mac.data(), mac, 6) != 0)
             continue;
         ++d.tdlsRun;
-        if (d.tdlsUp)
+        if (d.tdlsUp) {
             Journal::WriteWfd("tdls " + d.conf.name + " down");
+            dropped = true;
+        }
         d.tdlsUp = false;
     }
+    if (dropped)
+        RaiseTableChanged(s);
 }
 
 void SetUpTdls(World &w, State &s, const TDLS_REQUEST &request)
@@ -136,6 +152,7 @@ void SetUpTdls(World &w, State &s, const TDLS_REQUEST &request)
             return;
         dev->tdlsUp = true;
         Journal::WriteWfd("tdls " + name + " up");
+        RaiseTableChanged(*locked);
     });
 }
 
@@ -399,14 +416,24 @@ std::string Command(World &w, State &s, const std::vector<std::string> &args)
     if (!d)
         return "error: no Wi-Fi Display device named " + name;
     if (sub == "remove") {
+        const bool linked = d->tdlsUp;
+        if (linked)
+            Journal::WriteWfd("tdls " + d->conf.name + " down");
         s.wfd.devices.erase(s.wfd.devices.begin() + (d - s.wfd.devices.data()));
+        if (linked)
+            RaiseTableChanged(s);
         return "ok";
     }
     if (sub == "set") {
+        const std::array<BYTE, 4> address = d->conf.address;
         if (pairs.empty() || !ChangeWfdDevice(d->conf, pairs, error))
             return error.empty() ? "error: usage: wfd set NAME KEY=VALUE..." : "error: " + error;
         if (!d->conf.present)
             TearDown(s, d->conf.mac.data());
+        else if (d->tdlsUp && d->conf.address != address) {
+            Journal::WriteWfd("tdls " + d->conf.name + " address " + DottedText(d->conf.address));
+            RaiseTableChanged(s);
+        }
         return "ok";
     }
     (void)w;

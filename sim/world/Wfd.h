@@ -22,8 +22,12 @@
 //
 // Events: QNWL_InitWifiDisplay hands over the program's event; qnsimctl wfd
 // event fills the status record (QT_OID_WDP_STATUS) and signals it, as the
-// certification test bed makes the driver do. Session ids set with command
-// 7 are read back from the record (byte 5 on).
+// certification test bed makes the driver do. The driver raises
+// WDPEVENT_QUERY_WDP_TABLE itself whenever a TDLS link comes up or goes down
+// (a teardown, TDLS switched off, the device gone) and when a linked
+// device's address changes, so the program reads the table again. Session
+// ids set with command 7 are read back from the record (byte 5 on); the
+// driver's own events keep them.
 #include "sim/world/World.h"
 
 #include <string>

@@ -38,7 +38,8 @@
 //                 frame fails: ICV_ERROR, and no address.
 //   Addressed     after DhcpMs the AP's DHCP server gives .100 + n of its
 //                 subnet; message 1037 (connect complete) to the library's
-//                 window.
+//                 window. A renewal (QNWL_RenewIPAddr) of that lease keeps
+//                 it and reports nothing.
 //   Roaming       while connected, another AP of the same SSID and
 //                 security that is RoamMargin dB stronger for RoamMs takes
 //                 the link over: LINK_UP (802.1X: AUTHENTICATING), and for a
@@ -86,6 +87,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -347,7 +349,9 @@ public:
     // New WEP keys for the running link (an open-system link with a wrong
     // key recovers when they are right).
     void ApplyWepKeys(State &s, const WLANPROFILE &keys);
-    // Starts the DHCP exchange again on a connected link.
+    // Renews the address of a connected link: a lease the server still
+    // grants is kept without a word; otherwise the DHCP exchange runs again
+    // and ends with a connect-complete message.
     bool RenewAddress(State &s);
 
     // Scan.
@@ -432,6 +436,13 @@ private:
     void StepAuthenticate(unsigned attempt);
     void StepConnected(State &s);
     void StepDhcp(unsigned attempt);
+    // What the DHCP exchange of the running link gives: the address of the
+    // AP's server, or the link-local one where it has none.
+    struct Lease {
+        std::array<BYTE, 4> ip;
+        std::array<BYTE, 4> mask;
+    };
+    std::optional<Lease> DhcpOffer(State &s);
     void RoamCheck(unsigned attempt);
     void Roam(State &s, const ApState &to);
     void StepRoamKeys(unsigned attempt, unsigned roam);

@@ -22,9 +22,15 @@
 
 #include <dlfcn.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -103,33 +109,85 @@ private:
     IWiFiDirectWindow *m_previous;
 };
 
+// A simulated display device in a process of its own (qnwfdsink,
+// qnwfdsource) with its own address and journal; it ends with its session.
+class PeerDevice {
+public:
+    PeerDevice(const fs::path &dir, const std::string &program, const std::string &ownAddress,
+               const std::vector<std::string> &args)
+    {
+        static int count = 0;
+        const std::string name = program + "-" + std::to_string(++count);
+        const fs::path scenario = dir / (name + ".ini");
+        std::ofstream(scenario) << "[WiFiDisplay]\nAddress=" << ownAddress << "\n";
+        std::vector<std::string> argv = {(fs::path(QN_BIN_DIR) / program).string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const std::string journal = (dir / (name + "-journal.txt")).string();
+        m_thread = std::thread([this, argv, scenario, journal] {
+            testsupport::RunOptions options;
+            options.timeout = 90s;
+            options.output = &m_output;
+            options.environment = {"QNSIM_SCENARIO=" + scenario.string(), "QNSIM_JOURNAL=" + journal};
+            m_exit = testsupport::RunProgram(argv, options);
+        });
+    }
+    ~PeerDevice()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    bool Ended() const { return m_exit != -2; }
+    // Its exit code once ended (0: a session played and ended) and what it printed.
+    int Exit()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_exit;
+    }
+    std::string Output()
+    {
+        if (!Ended())
+            return "(still running)";
+        Exit();
+        return m_output;
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<int> m_exit{-2};
+    std::string m_output;
+};
+
 class DisplayWindow : public shelltest::ProgramTest {
 protected:
-    void StartWorld(const std::string &extra = {})
+    // `more` changes the scenario's sections before Start (a device's keys).
+    void StartWorld(const std::string &extra = {},
+                    const std::function<void(testsupport::ScenarioBuilder &)> &more = nullptr)
     {
         address = UniqueLoopbackAddress();
-        const std::string scenario = testsupport::ScenarioBuilder()
-                                         .Set("World", "WinOS", "51")
-                                         .Set("World", "WinType", "51")
-                                         .Set("Timing", "ScanMs", "40")
-                                         .Set("Timing", "AssociateMs", "20")
-                                         .Set("Timing", "AuthMs", "20")
-                                         .Set("Timing", "DhcpMs", "20")
-                                         .Set("Adapter", "Description", "Simulated Wireless LAN Adapter")
-                                         .HomeNetwork()
-                                         .HomeProfile()
-                                         .Set("WiFiDisplay", "Address", address)
-                                         .Set("WFD.TV", "MAC", kTvMac)
-                                         .Set("WFD.TV", "Role", "P-Sink")
-                                         .Set("WFD.TV", "TDLS", "1")
-                                         .Set("WFD.TV", "BSSID", "Home")
-                                         .Set("WFD.TV", "Address", address)
-                                         .Set("WFD.TV", "TDLSMs", "50")
-                                         .Set("WFD.Phone", "MAC", kPhoneMac)
-                                         .Set("WFD.Phone", "Role", "Source")
-                                         .Append(extra)
-                                         .Text();
-        Start(scenario);
+        testsupport::ScenarioBuilder builder;
+        builder.Set("World", "WinOS", "51")
+            .Set("World", "WinType", "51")
+            .Set("Timing", "ScanMs", "40")
+            .Set("Timing", "AssociateMs", "20")
+            .Set("Timing", "AuthMs", "20")
+            .Set("Timing", "DhcpMs", "20")
+            .Set("Adapter", "Description", "Simulated Wireless LAN Adapter")
+            .HomeNetwork()
+            .HomeProfile()
+            .Set("WiFiDisplay", "Address", address)
+            .Set("WFD.TV", "MAC", kTvMac)
+            .Set("WFD.TV", "Role", "P-Sink")
+            .Set("WFD.TV", "TDLS", "1")
+            .Set("WFD.TV", "BSSID", "Home")
+            .Set("WFD.TV", "Address", address)
+            .Set("WFD.TV", "TDLSMs", "50")
+            .Set("WFD.Phone", "MAC", kPhoneMac)
+            .Set("WFD.Phone", "Role", "Source");
+        if (more)
+            more(builder);
+        Start(builder.Append(extra).Text());
         ASSERT_NE(FormWiFiDisplay, nullptr);
         // The Wi-Fi Direct window registered itself when it was built.
         SetWiFiDirectWindow(&direct);
@@ -170,6 +228,35 @@ protected:
     {
         return Pump([this] { return WorldStatus().status == QnStatus_Connected; }, 10s);
     }
+
+    // This computer linked with the device over TDLS from the list's menu.
+    void LinkOverTDLS(const std::string &mac)
+    {
+        Select(mac);
+        w->OnSortPopupMenu(nullptr);
+        ASSERT_TRUE(w->ID_TRAY_TDLS_CONNECT->Visible);
+        w->OnTDLSConnectClick(nullptr);
+        ASSERT_FALSE(FormWDPTDLSProgressMsg->m_bFail);
+    }
+
+    // The window without a session: no peer recorded or marked, the roles
+    // offered, the session buttons off, and the device's connect items back.
+    void ExpectIdle(const std::string &mac)
+    {
+        EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::NOT_CONNECT);
+        EXPECT_FALSE(w->BtnWDPPlay->Enabled);
+        EXPECT_FALSE(w->BtnWDPPause->Enabled);
+        EXPECT_FALSE(w->BtnWDPTeardown->Enabled);
+        EXPECT_TRUE(w->rbSource->Enabled && w->rbPSink->Enabled && w->rbSSink->Enabled);
+        for (const std::string &row : Rows())
+            EXPECT_EQ(row.back(), '2') << row << ": no device marked connected";
+        Select(mac);
+        w->OnSortPopupMenu(nullptr);
+        EXPECT_TRUE(w->ID_TRAY_CONNECT->Visible);
+        EXPECT_TRUE(w->ID_TRAY_TDLS_CONNECT->Visible);
+    }
+
+    std::string Status() const { return std::string(w->labStatus->Caption); }
 
     RecordingDirectWindow direct;
     std::vector<std::string> boxes;
@@ -403,12 +490,19 @@ TEST_F(DisplayWindow, ATestBedEventReachesTheWindowThroughTheDriversNamedEvent)
 {
     StartWorld();
     const size_t mark = Mark();
+    ASSERT_TRUE(w->rbSource->Checked);
     ASSERT_EQ(SimCtl({"wfd", "event", "reset", "devinfo=0x0011"}), 0);
     ASSERT_TRUE(Pump([this] { return w->m_bIsWDPSigma; }));
     EXPECT_FALSE(Calls("QNWL_OIDQueryInfo(0xFF710604", mark).empty());
     WDP_CONFIG stored{};
     QnCall(QNWLAPI.QNWL_ReadWDPConfig, &stored);
     EXPECT_EQ(QnGetBits(stored.DevInfo, WDP_DEVINFO_DeviceType), ROLE_PRIMARY_SINK);
+    // The role the user sees is the one the driver now has.
+    EXPECT_TRUE(w->rbPSink->Checked);
+    EXPECT_FALSE(w->rbSource->Checked);
+    EXPECT_EQ(w->Role(), ROLE_PRIMARY_SINK);
+    EXPECT_FALSE(Calls("QNWL_CleanPort2DhcpIPAddress(", mark).empty());
+    EXPECT_FALSE(Calls("dhcp port2 leases cleared", mark).empty());
 }
 
 // The source's session over a TDLS link, with the television a simulated
@@ -462,9 +556,142 @@ TEST_F(DisplayWindow, ASessionOverTDLSPlaysPausesAndStopsWithItsStatusTexts)
     sink.join();
     EXPECT_EQ(sinkExit, 0) << sinkOutput;
     EXPECT_FALSE(w->m_Source.IsServerStarted());
-    // A TDLS session stays recorded until the window is reset.
-    EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
+    // The link has no group to leave; the window is back to choosing a device.
+    Settle();
+    EXPECT_EQ(Status(), "Stop RTSP Server");
+    ExpectIdle(kTvMac);
     EXPECT_TRUE(direct.calls.empty());
+}
+
+// The sink ends the session on its own (its user closed it): the server
+// stops and the window comes back to idle without a click.
+TEST_F(DisplayWindow, WhenTheSinkEndsTheSessionTheSourceWindowComesBackToIdle)
+{
+    StartWorld();
+    ASSERT_TRUE(LinkedToHome());
+    w->rbSource->Checked = true;
+    w->GetUpdateDiscovery();
+    ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kTvMac));
+    ASSERT_TRUE(w->m_Source.IsServerStarted());
+
+    PeerDevice television(dir, "qnwfdsink", address, {address, "7236", "--seconds", "6"});
+    ASSERT_TRUE(Pump([&] { return Status() == "Start Capture"; }, 30s)) << Status();
+    EXPECT_TRUE(w->BtnWDPPause->Enabled);
+    ASSERT_TRUE(Pump([&] { return television.Ended(); }, 30s));
+    EXPECT_EQ(television.Exit(), 0) << television.Output();
+    ASSERT_TRUE(Pump([&] { return !w->m_Source.IsServerStarted() && !w->BtnWDPPause->Enabled; }, 20s)) << Status();
+    EXPECT_EQ(Status(), "Stop RTSP Server");
+    ExpectIdle(kTvMac);
+}
+
+// Another program holds the RTSP port on this computer's address: the user
+// is told, and the window takes no session.
+TEST_F(DisplayWindow, AServerThatCannotStartSaysSoAndLeavesTheWindowIdle)
+{
+    StartWorld();
+    const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(taken, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(7236);
+    ASSERT_EQ(::inet_pton(AF_INET, address.c_str(), &at.sin_addr), 1);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<const sockaddr *>(&at), sizeof at), 0) << std::strerror(errno);
+    ASSERT_EQ(::listen(taken, 1), 0);
+
+    ASSERT_TRUE(LinkedToHome());
+    w->rbSource->Checked = true;
+    w->GetUpdateDiscovery();
+    ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kTvMac));
+    EXPECT_FALSE(w->m_Source.IsServerStarted());
+    EXPECT_EQ(boxes, (std::vector<std::string>{TFormWiFiDisplay::kServerFailedMessage}));
+    Settle();
+    EXPECT_EQ(Status(), TFormWiFiDisplay::kServerFailedStatus);
+    ExpectIdle(kTvMac);
+
+    // With the port free again the same link serves.
+    ::close(taken);
+    boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kTvMac));
+    EXPECT_TRUE(w->m_Source.IsServerStarted());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(w->BtnWDPTeardown->Enabled);
+    w->BtnWDPTeardownClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return !w->BtnWDPTeardown->Enabled; }));
+}
+
+// This computer as the sink of the phone over TDLS, the phone's server a
+// simulated source of its own process: the link's address reaches the window
+// through the driver's event, the player opens the phone's stream, plays,
+// pauses and stops, and the window is back to idle; then a rescan takes the
+// link down, a new one is made, and a rescan under the running session is
+// followed by Stop, which again leaves the window idle.
+TEST_F(DisplayWindow, SinkSessionsOverTDLSPlayAndComeBackToIdleAlsoAfterARescanTookTheLinkDown)
+{
+    const std::string phoneAddress = UniqueLoopbackAddress();
+    StartWorld({}, [&](testsupport::ScenarioBuilder &b) {
+        b.Set("WFD.Phone", "TDLS", "1")
+            .Set("WFD.Phone", "BSSID", "Home")
+            .Set("WFD.Phone", "Address", phoneAddress)
+            .Set("WFD.Phone", "TDLSMs", "50");
+    });
+    // Wi-Fi Direct stored on: the rescan goes straight to the scan.
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, TRUE), QNWL_ERROR_SUCCESS);
+    ASSERT_TRUE(LinkedToHome());
+    w->rbPSink->Checked = true;
+    w->GetUpdateDiscovery();
+    // The sink's timers look every few seconds; what counts is what they find.
+    w->TimerConnectRTSPServer->Interval = 500;
+    w->TimerRTSPRetry->Interval = 1000;
+    const auto playerIs = [this](const char *state) {
+        return Pump([&] { return w->m_Sink.GetPlayerStateText() == state; }, 30s);
+    };
+    const auto connectAndPlay = [&](PeerDevice &phone) {
+        const size_t mark = Mark();
+        ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kPhoneMac));
+        EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
+        ASSERT_TRUE(playerIs("Playing")) << w->m_Sink.GetPlayerStateText() << "\n" << phone.Output();
+        EXPECT_EQ(w->m_strWDPConnectedIP, phoneAddress);
+        EXPECT_EQ(w->m_iWDPConnectedPort, 7236);
+        EXPECT_FALSE(Calls("Create(").empty()) << "the player, made for the first session";
+        EXPECT_FALSE(Calls("SetPath(\"rtsp://" + phoneAddress + ":7236\"", mark).empty());
+        EXPECT_TRUE(Pump([&] { return w->BtnWDPPause->Enabled && w->BtnWDPTeardown->Enabled; }));
+        EXPECT_FALSE(w->rbSource->Enabled);
+    };
+    const auto rescan = [&] {
+        const size_t mark = Mark();
+        w->BtnWDPRescanClick(nullptr);
+        // The driver's event brings the table without the link back.
+        ASSERT_TRUE(Pump([&] { return !Calls("wfd tdls Phone down", mark).empty() && Rows().size() == 2; }));
+        ASSERT_TRUE(Pump([&] { return !Calls("wfd event 4", mark).empty(); }));
+        Settle();
+        EXPECT_EQ(w->FindIPByTDLSMacInWDPTable(kPhoneMac), "0.0.0.0");
+    };
+
+    {
+        PeerDevice phone(dir, "qnwfdsource", phoneAddress, {phoneAddress, "7236", "--seconds", "80"});
+        ASSERT_NO_FATAL_FAILURE(connectAndPlay(phone));
+        w->BtnWDPPauseClick(nullptr);
+        EXPECT_TRUE(playerIs("Paused"));
+        w->BtnWDPPlayClick(nullptr);
+        EXPECT_TRUE(playerIs("Playing"));
+        w->BtnWDPTeardownClick(nullptr);
+        ASSERT_TRUE(Pump([&] { return phone.Ended(); }, 30s));
+        EXPECT_EQ(phone.Exit(), 0) << phone.Output();
+        ExpectIdle(kPhoneMac);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(rescan());
+    ExpectIdle(kPhoneMac);
+
+    PeerDevice phone(dir, "qnwfdsource", phoneAddress, {phoneAddress, "7236", "--seconds", "80"});
+    ASSERT_NO_FATAL_FAILURE(connectAndPlay(phone));
+    ASSERT_NO_FATAL_FAILURE(rescan());
+    EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS) << "the session runs on";
+    EXPECT_TRUE(w->BtnWDPTeardown->Enabled);
+    w->BtnWDPTeardownClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return phone.Ended(); }, 30s));
+    EXPECT_EQ(phone.Exit(), 0) << phone.Output();
+    ExpectIdle(kPhoneMac);
 }
 
 TEST_F(DisplayWindow, ATDLSLinkThatNeverComesUpFailsAfterThirtySeconds)

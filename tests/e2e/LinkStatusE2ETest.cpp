@@ -1,6 +1,9 @@
 // The status poller of the real program: the link shows, and losing it tells
-// the driver the address is gone, once.
+// the driver the address is gone, once; started again with Wi-Fi Direct on,
+// the station keeps its address.
 #include "Harness.h"
+
+#include "platform/win32/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,53 @@ TEST_F(E2ELinkStatus, ConnectedLinkShowsAndLosingItClearsTheLocalAddressOnce)
               1u)
         << ReadFile(folder.Journal());
     EXPECT_EQ(Count(program.Log(), "[QnUI][WDP] clean local IP"), 1u);
+
+    PostExit(program);
+}
+
+// With Wi-Fi Direct on, every connect-complete has the program renew the
+// station's address; the renewal keeps a valid lease and raises no new
+// connect-complete, so the two never feed each other.
+TEST_F(E2ELinkStatus, StartedAgainWithWiFiDirectStoredOnTheStationKeepsItsAddress)
+{
+    folder.WriteScenario(HomeWorld().Set("AP.Home", "Subnet", "192.168.10").Text());
+    constexpr const char *kAddressShown = "[TFormLinkInfo][SetLocalIPToDriver] SetIP=192.168.10.";
+    {
+        Process first(folder, {}, LogFile("first.log"));
+        ASSERT_TRUE(first.WaitForLog(kAddressShown, kStart)) << first.Log();
+        PostExit(first);
+    }
+    // What switching Wi-Fi Direct on keeps for the next start.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quenor\\QnWLAPI", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD on = 1;
+    RegSetValueExA(key, "WiFiDirectFlag", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&on), sizeof on);
+    RegCloseKey(key);
+
+    Process program(folder, {}, LogFile("program.log"));
+    ASSERT_TRUE(program.WaitForLog(kAddressShown, kStart)) << program.Log();
+    // A connect-complete from the driver once Wi-Fi Direct is on has the
+    // program renew the address (one earlier is not renewed).
+    constexpr const char *kRenewed = "[QnUI] call QNWL_RenewIPAddr() return";
+    bool renewed = false;
+    for (int attempt = 0; attempt < 30 && !renewed; ++attempt) {
+        ASSERT_EQ(SimCtl({"message", "1037"}), 0);
+        renewed = program.WaitForLog(kRenewed, 1s);
+    }
+    ASSERT_TRUE(renewed) << program.Log();
+
+    const size_t journalBefore = ReadFile(folder.Journal()).size();
+    const size_t logBefore = program.Log().size();
+    const size_t ticks = Count(program.Log(), kTick);
+    ASSERT_TRUE(WaitForCount(program, kTick, ticks + 3, 10s));
+    const std::string journal = ReadFile(folder.Journal()).substr(journalBefore);
+    EXPECT_EQ(Count(journal, "MSG_CONNECT_COMPLETE"), 0u) << journal;
+    EXPECT_LE(Count(journal, "QNWL_RenewIPAddr("), 1u) << journal;
+    EXPECT_EQ(Count(program.Log().substr(logBefore), "SetIP=0.0.0.0"), 0u) << "the main window kept the address";
+    ASSERT_EQ(SimCtl({"link"}), 0);
+    EXPECT_NE(ReadFile((folder.Root() / "qnsimctl.log").string()).find(" ip=192.168.10."), std::string::npos);
 
     PostExit(program);
 }

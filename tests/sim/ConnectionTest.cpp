@@ -272,6 +272,40 @@ TEST_F(Connection, AConnectedStatusFillsTheWholeRecordAndCountsTraffic)
     EXPECT_LT(Status().statistics.TransmittedFragmentCount, before);
 }
 
+// A renewal of the lease the server still grants changes nothing and says
+// nothing (a connect-complete would have the program renew again); a server
+// that now hands out another network gives the new address with the message.
+TEST_F(Connection, ARenewalKeepsAValidLeaseQuietlyAndTakesANewOneWithItsMessage)
+{
+    UseScenario(kWorld);
+    StartLibrary();
+    const WLANPROFILE p =
+        MakeProfile("PskNet", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "right-pass-1");
+    ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&p), QNWL_ERROR_SUCCESS);
+    ASSERT_TRUE(WaitForAddress());
+    ASSERT_TRUE(WaitForMessage(QNWL_MSG_CONNECT_COMPLETE));
+    const auto address = [this] {
+        const WLAN_STATUS st = Status();
+        return std::to_string(st.localIP[0]) + "." + std::to_string(st.localIP[1]) + "." +
+               std::to_string(st.localIP[2]) + "." + std::to_string(st.localIP[3]);
+    };
+
+    for (int renewal = 0; renewal < 3; ++renewal) {
+        m_messages.messages.clear();
+        ASSERT_EQ(m_lib.QNWL_RenewIPAddr(), QNWL_ERROR_SUCCESS);
+        EXPECT_EQ(address(), "192.168.20.105") << "the address stays through the renewal";
+        EXPECT_FALSE(WaitForMessage(QNWL_MSG_CONNECT_COMPLETE, 300));
+    }
+    EXPECT_TRUE(JournalHas("dhcp renew: 192.168.20.105 kept"));
+
+    std::string out;
+    ASSERT_EQ(Ctl({"ap", "set", "Psk", "Subnet=192.168.30"}, &out), 0) << out;
+    m_messages.messages.clear();
+    ASSERT_EQ(m_lib.QNWL_RenewIPAddr(), QNWL_ERROR_SUCCESS);
+    ASSERT_TRUE(WaitForMessage(QNWL_MSG_CONNECT_COMPLETE));
+    EXPECT_EQ(address(), "192.168.30.105");
+}
+
 TEST_F(Connection, APasswordChangeIsAskedForAndTheNewPasswordHolds)
 {
     UseScenario(kWorld);

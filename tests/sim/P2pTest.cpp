@@ -253,6 +253,23 @@ TEST_F(P2p, PushButtonWithALowerIntentPeerMakesUsTheOwnerAndTheDhcpServerGivesIt
     WIFIDIRECT_IP_INFO ip{};
     ASSERT_EQ(m_lib.QNWL_GetWifiDirectIP(&ip), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(Ip(ip.IpAddress), "127.0.49.1");
+    char member[64] = {};
+    ASSERT_EQ(m_lib.QNWL_GetIPfromMACTableLookup(kTv.data(), member), QNWL_ERROR_SUCCESS);
+    EXPECT_STREQ(member, "127.0.49.10");
+
+    // The server forgets what it gave; the group shows the member without it.
+    ASSERT_EQ(m_lib.QNWL_CleanPort2DhcpIPAddress(), QNWL_ERROR_SUCCESS);
+    EXPECT_TRUE(JournalHas("dhcp port2 leases cleared: 1"));
+    const std::optional<WIFIDIRECT_STATUS> cleaned = Until(WIFIDIRECTEVENT_STATUS_GROUP_UPDATE);
+    ASSERT_TRUE(cleaned);
+    EXPECT_EQ(Ip(cleaned->Group.GroupEntry[1].IpAddrs), "0.0.0.0");
+    EXPECT_NE(m_lib.QNWL_GetIPfromMACTableLookup(kTv.data(), member), QNWL_ERROR_SUCCESS);
+    ASSERT_EQ(m_lib.QNWL_GetWifiDirectIP(&ip), QNWL_ERROR_SUCCESS) << "the owner keeps its own";
+    // Its pool starts again from the first address.
+    ASSERT_EQ(m_lib.QNWL_EnableDhcpServer(FALSE), QNWL_ERROR_SUCCESS);
+    const std::optional<WIFIDIRECT_STATUS> again = Until(WIFIDIRECTEVENT_STATUS_GROUP_UPDATE);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Ip(again->Group.GroupEntry[1].IpAddrs), "127.0.49.10");
 }
 
 struct PinCase {

@@ -10,6 +10,7 @@
 #include "sdk/QnCertMgr.h"
 #include "sdk/QnWLAPI.h"
 #include "sim/world/Journal.h"
+#include "sim/world/Stub.h"
 #include "sim/world/World.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+QNSIM_STUB(int, QnSimTestNotSimulated, (void))
 
 namespace {
 
@@ -137,13 +140,10 @@ TEST_F(SimWorld, EveryListedEntryPointIsExported)
 
 TEST_F(SimWorld, AnEntryPointNotSimulatedYetAnswersFailure)
 {
-    DlLibrary lib("QnWLAPI.dll");
-    ASSERT_NE(lib.handle, nullptr) << ::dlerror();
-    auto clean = lib.Get<PFN_QNWL_CleanPort2DhcpIPAddress>("QNWL_CleanPort2DhcpIPAddress");
-    ASSERT_NE(clean, nullptr);
-    EXPECT_EQ(clean(), QNWL_ERROR_FAILURE);
-    EXPECT_EQ(JournalLines(),
-              (std::vector<std::string>{"QNWL_CleanPort2DhcpIPAddress(...)", "QNWL_CleanPort2DhcpIPAddress -> 0"}));
+    // Every entry point of the stand-ins is simulated now: a stub of this
+    // test's own shows what a new one answers until it is.
+    EXPECT_EQ(QnSimTestNotSimulated(), QNWL_ERROR_FAILURE);
+    EXPECT_EQ(JournalLines(), (std::vector<std::string>{"QnSimTestNotSimulated(...)", "QnSimTestNotSimulated -> 0"}));
 }
 
 TEST_F(SimWorld, JournalKeepsOneCallPerLineAndMasksSecrets)

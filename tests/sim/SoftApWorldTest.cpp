@@ -180,6 +180,13 @@ TEST_F(SoftApWorld, StationsWithTheKeyJoinAndGetLoopbackAddressesAWrongKeyIsRefu
     ASSERT_EQ(m_lib.QNWL_ReadExtAPConfig(&read), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(std::vector<int>(read.IpAddress, read.IpAddress + 4), (std::vector<int>{127, 0, 47, 1}));
 
+    // The virtual port's DHCP server forgets what it gave; the stations stay.
+    ASSERT_EQ(m_lib.QNWL_CleanPort2DhcpIPAddress(), QNWL_ERROR_SUCCESS);
+    EXPECT_TRUE(JournalShows("dhcp port2 leases cleared: 2"));
+    EXPECT_TRUE(JournalShows("softap station Phone 02:5A:00:00:00:01 address forgotten"));
+    EXPECT_EQ(StationRow("Phone").find("ip="), std::string::npos) << StationRow("Phone");
+    EXPECT_EQ(Peers().size(), 2u);
+
     ASSERT_EQ(Ctl({"station", "leave", "Phone"}), 0);
     EXPECT_EQ(Peers(), (std::map<std::string, ULONG>{{"02:5A:00:00:00:02", 1}}));
 

@@ -3,9 +3,9 @@
 // lists the texts that do not fit their controls. Run by `scripts/run --tour`
 // under a display of its own.
 //
-// Then it runs a Wi-Fi Display session as a user would, to the simulated
-// television (qnwfdsink beside it, which shows the session in its player
-// window), and pictures the window and the screen while it plays.
+// Then it plays a Wi-Fi Display session in each role as a user would, with
+// the simulated television and phone (Sessions.h), and pictures the window
+// and the screen while they play.
 //
 // Usage: qntour FOLDER
 // Windows that come up modally on the way (message boxes) are pictured and
@@ -18,6 +18,7 @@
 #include "platform/win32/Sockets.h"
 #include "shell/MainForm.h"
 #include "shell/WinMain.h"
+#include "tools/tour/Sessions.h"
 #include "tools/tour/TextFit.h"
 #include "tools/tour/WindowWalk.h"
 
@@ -198,127 +199,6 @@ bool SaveScreen(const std::string &name)
     return true;
 }
 
-bool SessionStep(bool ok, const char *what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "tour: session: %s\n", what);
-        ++g_failures;
-    }
-    return ok;
-}
-
-TListItem *DisplayRow(TFormWiFiDisplay &w, const std::string &name)
-{
-    for (int i = 0; i < w.lvWDPList->Items->Count; ++i)
-        if (std::string(w.lvWDPList->Items->Item[i]->SubItems->Strings[0]) == name)
-            return w.lvWDPList->Items->Item[i];
-    return nullptr;
-}
-
-// The simulated television of the default scenario, a sink device of its
-// own process beside the program, connecting to this computer's server.
-pid_t StartTelevision()
-{
-    const std::string program = (fs::path(QnExeDir()) / "qnwfdsink").string();
-    std::vector<std::string> args = {program, QnAnyLocalAddress(), "7236", "--seconds", "120"};
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
-}
-
-// The Wi-Fi Display window as a user drives it: rescan (which switches
-// Wi-Fi Direct on through its wizard), the television's TDLS link with the
-// progress window, the session with the television playing it, pause, play
-// and stop.
-void Session()
-{
-    TFormWiFiDisplay *display = FormWiFiDisplay;
-    TFormWiFiDirectSetting *wizard = FormWiFiDirectSetting;
-    TFormWDPTDLSProgressMsg *progress = FormWDPTDLSProgressMsg;
-    if (!SessionStep(display && wizard && progress, "the Wi-Fi Display windows were not created"))
-        return;
-    TFormWiFiDisplay &w = *display;
-    const auto status = [&w] { return std::string(w.labStatus->Caption); };
-    w.Show();
-    w.rbSource->Checked = true;
-
-    // Wi-Fi Direct's wizard keeps the computer's name: Next. The progress
-    // window is pictured once and left to wait for the link.
-    g_answeredBySession = {wizard, progress};
-    bool progressPictured = false;
-    TTimer answer(nullptr);
-    answer.Interval = 50;
-    answer.OnTimer = [&](TObject *) {
-        if (wizard->Visible && wizard->ModalResult == mrNone)
-            wizard->BtnWiFiDirectNextClick(nullptr);
-        if (progress->Visible && !progressPictured) {
-            progressPictured = true;
-            Save(progress, "90-session-TDLS-progress");
-        }
-    };
-    answer.Enabled = true;
-
-    const std::string tv = "Living Room TV";
-    for (int attempt = 0; attempt < 3 && !DisplayRow(w, tv); ++attempt) {
-        w.BtnWDPRescanClick(nullptr);
-        WaitFor([&] { return DisplayRow(w, tv) != nullptr; }, 10s);
-    }
-    if (!SessionStep(DisplayRow(w, tv) != nullptr, "the television is not listed after a rescan"))
-        return;
-    Settle(500ms);
-    Save(&w, "91-session-devices");
-
-    w.lvWDPList->Selected = DisplayRow(w, tv);
-    w.OnSortPopupMenu(nullptr);
-    if (!SessionStep(w.ID_TRAY_TDLS_CONNECT->Visible, "no TDLS connection is offered for the television"))
-        return;
-    w.OnTDLSConnectClick(nullptr);
-    answer.Enabled = false;
-    g_answeredBySession.clear();
-    if (!SessionStep(w.m_Source.IsServerStarted(), "the link did not come up or the server did not start"))
-        return;
-
-    const pid_t television = StartTelevision();
-    if (!SessionStep(television > 0, "qnwfdsink does not start"))
-        return;
-    int exitStatus = -1;
-    const auto ended = [&] { return waitpid(television, &exitStatus, WNOHANG) == television; };
-    if (SessionStep(WaitFor([&] { return status() == "Start Capture"; }, 30s), "the session does not play")) {
-        // The television's player window opens at the screen's top left:
-        // the program's windows step aside so the screen shows both, the
-        // player mirroring them.
-        w.Left = 624;
-        w.Top = 0;
-        if (FormMain) {
-            FormMain->Left = 624;
-            FormMain->Top = 400;
-        }
-        Settle(4s);
-        Save(&w, "92-session-playing");
-        SaveScreen("93-session-playing-screen");
-        w.BtnWDPPauseClick(nullptr);
-        if (SessionStep(WaitFor([&] { return status() == "Stop Capture Screen"; }, 20s), "pause does not pause"))
-            Save(&w, "94-session-paused");
-        w.BtnWDPPlayClick(nullptr);
-        SessionStep(WaitFor([&] { return status() == "Start Capture"; }, 20s), "play does not play again");
-    }
-    w.BtnWDPTeardownClick(nullptr);
-    if (!SessionStep(WaitFor(ended, 30s), "the television does not end with the session")) {
-        kill(television, SIGKILL);
-        waitpid(television, &exitStatus, 0);
-        return;
-    }
-    SessionStep(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0, "the television did not play the session");
-    Settle(500ms);
-    Save(&w, "95-session-stopped");
-    std::printf("tour: session played, paused, played and stopped\n");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -330,6 +210,7 @@ int main(int argc, char **argv)
     g_folder = argv[1];
     std::error_code ec;
     fs::create_directories(g_folder, ec);
+    qntour::PrepareSessionWorld();
 
     TTimer answerer(nullptr);
     answerer.Interval = 50;
@@ -346,7 +227,11 @@ int main(int argc, char **argv)
                 return;
         tour.Enabled = false;
         Tour();
-        Session();
+        qntour::PlaySessions({.waitFor = WaitFor,
+                              .save = Save,
+                              .saveScreen = SaveScreen,
+                              .fail = [] { ++g_failures; },
+                              .answeredBySession = &g_answeredBySession});
         Application->Terminate();
     };
     tour.Enabled = true;
@@ -355,6 +240,7 @@ int main(int argc, char **argv)
     WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
     answerer.Enabled = false;
     Application->DestroyForms();
+    qntour::RemoveSessionWorld();
     std::printf("tour: %d pictures in %s\n", g_pictures, g_folder.c_str());
     return g_failures == 0 && g_pictures > 0 ? 0 : 1;
 }

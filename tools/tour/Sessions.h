@@ -1,0 +1,41 @@
+#pragma once
+// The tour's Wi-Fi Display sessions: one in each role, played through the
+// program's windows as a user plays them, with a simulated display device in
+// a process of its own. Each runs on a loopback address of the tour's own,
+// so a program running beside the tour (on 127.0.0.1:7236) is never in the
+// way, and each prints one line saying how it went.
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+
+class TCustomForm;
+
+namespace qntour {
+
+// What the sessions use of the tour.
+struct SessionTour {
+    // Runs the program's loop until done() holds or the time is up.
+    std::function<bool(const std::function<bool()> &done, std::chrono::milliseconds timeout)> waitFor;
+    // Pictures a window, or the whole screen, under a name.
+    std::function<bool(TCustomForm *form, const std::string &name)> save;
+    std::function<bool(const std::string &name)> saveScreen;
+    // Counts a step that went wrong.
+    std::function<void()> fail;
+    // Modal windows the session answers itself instead of the tour's OK.
+    std::set<TCustomForm *> *answeredBySession = nullptr;
+};
+
+// Writes the tour's world beside the program (its scenario with the tour's
+// own addresses) and has the program use it; called before the program
+// starts. False, with a line on standard error, when it cannot be written:
+// the sessions then run on the default scenario's addresses.
+bool PrepareSessionWorld();
+// Removes what PrepareSessionWorld wrote.
+void RemoveSessionWorld();
+
+// The source session (this computer streams to the television over TDLS),
+// then the sink session (it shows the phone's stream over TDLS).
+void PlaySessions(const SessionTour &tour);
+
+} // namespace qntour
