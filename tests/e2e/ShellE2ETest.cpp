@@ -146,8 +146,9 @@ TEST_P(E2EStart, MainWindowIsShownUnlessTheCommandLineIsExactlySilent)
     Process program(folder, GetParam().args, LogFile("program.log"));
     ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
     ASSERT_TRUE(program.WaitForLog(kNoTray, kStart)) << program.Log();
+    // A start that waits in the task bar shows the window minimised after saying so.
+    ASSERT_TRUE(program.WaitForLog("[QnUI] TFormMain::FormShow", kStart)) << program.Log();
     const std::string log = program.Log();
-    EXPECT_NE(log.find("[QnUI] TFormMain::FormShow"), std::string::npos) << log;
     // Not shown by the start: minimised in the task bar where it would wait in the tray.
     EXPECT_EQ(log.find(kNoTrayMinimised) == std::string::npos, GetParam().shown) << log;
     PostExit(program);
