@@ -37,6 +37,28 @@ GstPadProbeReturn StampProbe(GstPad *pad, GstPadProbeInfo *info, gpointer)
     return GST_PAD_PROBE_OK;
 }
 
+// The muxer hands over each frame's transport packets at once, as a list of
+// single packets. The RTP payloader sends a list's packets only once the
+// next ones fill its datagram, so the end of each frame would wait for the
+// next frame; one buffer of the whole list goes out at once, in datagrams of
+// at most seven packets.
+GstPadProbeReturn WholeFrameProbe(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    GstBufferList *list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+    const guint n = list ? gst_buffer_list_length(list) : 0;
+    if (n < 2)
+        return GST_PAD_PROBE_OK;
+    GstBuffer *whole = gst_buffer_new();
+    gst_buffer_copy_into(whole, gst_buffer_list_get(list, 0), GST_BUFFER_COPY_METADATA, 0, -1);
+    for (guint i = 0; i < n; ++i)
+        gst_buffer_copy_into(whole, gst_buffer_list_get(list, i), GST_BUFFER_COPY_MEMORY, 0, -1);
+    GstBufferList *out = gst_buffer_list_new_sized(1);
+    gst_buffer_list_add(out, whole);
+    gst_buffer_list_unref(list);
+    GST_PAD_PROBE_INFO_DATA(info) = out;
+    return GST_PAD_PROBE_OK;
+}
+
 struct Pipeline {
     GstElement *pipeline = nullptr;
     GstBus *bus = nullptr;
@@ -76,15 +98,20 @@ struct Pipeline {
     {
         return pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), name) : nullptr;
     }
-    // Calls probe with every buffer leaving the named element, if it is there.
-    void ProbeBuffers(const char *name, GstPadProbeCallback probe, void *data) const
+    // Calls probe with every buffer (or list) leaving the named element, if
+    // it is there.
+    void Probe(const char *name, GstPadProbeType type, GstPadProbeCallback probe, void *data) const
     {
         if (GstElement *element = Find(name)) {
             GstPad *pad = gst_element_get_static_pad(element, "src");
-            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, probe, data, nullptr);
+            gst_pad_add_probe(pad, type, probe, data, nullptr);
             gst_object_unref(pad);
             gst_object_unref(element);
         }
+    }
+    void ProbeBuffers(const char *name, GstPadProbeCallback probe, void *data) const
+    {
+        Probe(name, GST_PAD_PROBE_TYPE_BUFFER, probe, data);
     }
 };
 
@@ -142,7 +169,9 @@ bool GstSender::Start(const SenderConfig &c, std::string &error)
             " ! videoconvert ! videoscale ! videorate ! ";
     else
         d = "videotestsrc is-live=true pattern=ball ! ";
-    d += "capsfilter name=raw caps=" + raw + " ! queue max-size-buffers=2 leaky=downstream ! ";
+    // A few frames wait while the encoder is held up (a busy machine); more
+    // are dropped, the oldest first, so the picture never falls behind.
+    d += "capsfilter name=raw caps=" + raw + " ! queue max-size-buffers=4 leaky=downstream ! ";
     const long kbps = std::max(200L, static_cast<long>(c.width * static_cast<long>(c.height) * fps / 10000 *
                                                        (c.bitrateRatio > 0 ? c.bitrateRatio : 1.0)));
     // The stream carries the negotiated profile and level in its sequence
@@ -156,7 +185,7 @@ bool GstSender::Start(const SenderConfig &c, std::string &error)
          " key-int-max=" + std::to_string(fps) + (profile == "high" ? " dct8x8=true" : "") +
          " ! video/x-h264,stream-format=byte-stream,profile=" + profile +
          (level.empty() ? std::string() : ",level=(string)" + level) +
-         " ! h264parse config-interval=-1 ! mpegtsmux alignment=7 ! ";
+         " ! h264parse config-interval=-1 ! mpegtsmux name=mux alignment=0 ! ";
     if (!c.tsFile.empty())
         d += "tee name=ts ! queue ! filesink location=\"" + c.tsFile + "\" ts. ! queue ! ";
     d += "rtpmp2tpay pt=33 ! udpsink name=out host=" + c.sinkAddress + " port=" + std::to_string(c.sinkPort) +
@@ -167,6 +196,7 @@ bool GstSender::Start(const SenderConfig &c, std::string &error)
     if (!screen) {
         m_p.ProbeBuffers("raw", StampProbe, nullptr);
     }
+    m_p.Probe("mux", GST_PAD_PROBE_TYPE_BUFFER_LIST, WholeFrameProbe, nullptr);
     return m_p.Play(error);
 }
 
