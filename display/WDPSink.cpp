@@ -490,9 +490,24 @@ void WDPSink::ReceiveI2CDataThread()
         m_bI2CRunning = FALSE;
         return;
     }
+    // Only the source the player was started for may take the one
+    // connection; anyone else is closed and the responder waits on.
+    std::string source;
+    {
+        std::lock_guard<std::mutex> lock(Shared().mutex);
+        source = Shared().lastIP;
+    }
     int client = -1;
-    while (!m_bI2CStop && client < 0)
+    while (!m_bI2CStop && client < 0) {
         client = wdpnet::Accept(listenFd, kPollMs);
+        if (client < 0)
+            continue;
+        const std::string peer = wdpnet::PeerAddress(client);
+        if (source.empty() || peer != source) {
+            DebugLog(1, "[QnUI][WDP][I2C] %s is not the session's source: closed\n", peer.c_str());
+            wdpnet::Close(client);
+        }
+    }
     wdpnet::Close(listenFd);
     {
         std::lock_guard<std::mutex> lock(m_i2cMutex);

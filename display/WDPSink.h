@@ -45,7 +45,8 @@ public:
     void GetSourceResolution(int &width, int &height) const;
     void JudgeSourceResolution();
 
-    // The I2C responder on port 13050.
+    // The I2C responder on port 13050: one connection, from the source the
+    // player was last started for.
     BOOL CreateReceiveI2CDataThread();
     void TerminateI2CThread();
 

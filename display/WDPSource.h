@@ -125,9 +125,9 @@ private:
     void DetectDisplayModes();
     void ResetConnection();
     void StopUIBC();
+    struct UIBCConnection;
     void ReceiveUIBCDataThread();
-    void ReceiveUIBCClient(int socket);
-    BOOL HandleReceiveUIBCData(int &socket, std::vector<BYTE> &buffer, size_t &redundancy);
+    BOOL HandleReceiveUIBCData(UIBCConnection &connection);
     BOOL SendI2CRequest(const std::vector<BYTE> &request);
 
     HMODULE m_hinstQnWDP = nullptr;
@@ -153,5 +153,4 @@ private:
     std::atomic<int> m_iLastZoom{0};
     std::mutex m_uibcMutex;
     std::thread m_uibcServer;
-    std::vector<std::thread> m_uibcClients;
 };

@@ -1,20 +1,39 @@
-// The source's input back channel: the server on port 10600 and a thread per
-// connection that parses the sink's packets and injects them.
+// The source's input back channel: the server on port 10600, which serves
+// its connections from one poll on its own thread, parses the sink's
+// packets and injects them.
 #include "core/DebugLog.h"
 #include "display/UIBCPacket.h"
 #include "display/WDPSocket.h"
 #include "display/WDPSource.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
 
-// How often the threads look at the continue flag.
+using Clock = std::chrono::steady_clock;
+
+// How often the thread looks at the continue flag.
 constexpr int kPollMs = 200;
+// Connections served at once; a sink needs one. More are closed at once.
+constexpr size_t kMaxConnections = 4;
+// A packet whose bytes stop short of its end closes its connection after this.
+constexpr auto kPacketTime = std::chrono::seconds(3);
 
 } // namespace
+
+// One connection: its socket and the bytes of an unfinished packet kept at
+// the start of its buffer.
+struct WDPSource::UIBCConnection {
+    int fd = -1;
+    std::vector<BYTE> buffer = std::vector<BYTE>(uibc::kReceiveBuffer);
+    size_t redundancy = 0;
+    std::optional<Clock::time_point> partialSince;
+};
 
 BOOL WDPSource::CreateReceiveUIBCDataThread()
 {
@@ -44,22 +63,14 @@ BOOL WDPSource::CreateReceiveUIBCDataThread()
 void WDPSource::StopUIBC()
 {
     std::thread server;
-    std::vector<std::thread> clients;
     {
         std::lock_guard<std::mutex> lock(m_uibcMutex);
         server = std::move(m_uibcServer);
     }
-    // The server ends within one poll once the flag is clear; the clients
-    // it started are joined after it, so none is added meanwhile.
+    // The server ends within one poll once the flag is clear, and closes
+    // every connection it served.
     if (server.joinable())
         server.join();
-    {
-        std::lock_guard<std::mutex> lock(m_uibcMutex);
-        clients.swap(m_uibcClients);
-    }
-    for (std::thread &t : clients)
-        if (t.joinable())
-            t.join();
 }
 
 void WDPSource::ReceiveUIBCDataThread()
@@ -70,8 +81,27 @@ void WDPSource::ReceiveUIBCDataThread()
         m_bUIBCServerRunning = FALSE;
         return;
     }
+    std::vector<UIBCConnection> connections;
+    std::vector<pollfd> polled;
     while (m_bUIBCContinue) {
-        int fd = wdpnet::Accept(listenFd, kPollMs);
+        polled.assign(1, pollfd{listenFd, POLLIN, 0});
+        for (const UIBCConnection &c : connections)
+            polled.push_back(pollfd{c.fd, POLLIN, 0});
+        if (::poll(polled.data(), polled.size(), kPollMs) < 0 && errno != EINTR)
+            break;
+        for (size_t i = 0; i < connections.size() && m_bUIBCContinue; ++i)
+            if (polled[i + 1].revents & (POLLIN | POLLHUP | POLLERR))
+                HandleReceiveUIBCData(connections[i]);
+        const auto now = Clock::now();
+        for (UIBCConnection &c : connections)
+            if (c.fd >= 0 && c.partialSince && now - *c.partialSince >= kPacketTime) {
+                DebugLog(1, "[QnUI][WDP][UIBC] a packet not complete in time: connection closed\n");
+                wdpnet::Close(c.fd);
+            }
+        std::erase_if(connections, [](const UIBCConnection &c) { return c.fd < 0; });
+        if (!(polled[0].revents & POLLIN) || !m_bUIBCContinue)
+            continue;
+        int fd = wdpnet::Accept(listenFd, 0);
         if (fd < 0)
             continue;
         const std::string peer = wdpnet::PeerAddress(fd);
@@ -80,85 +110,71 @@ void WDPSource::ReceiveUIBCDataThread()
         if (sink.empty() || peer != sink) {
             DebugLog(1, "[QnUI][WDP][UIBC] %s is not the session's sink: closed\n", peer.c_str());
             wdpnet::Close(fd);
-            continue;
-        }
-        std::lock_guard<std::mutex> lock(m_uibcMutex);
-        try {
-            m_uibcClients.emplace_back(&WDPSource::ReceiveUIBCClient, this, fd);
-        } catch (const std::system_error &) {
-            DebugLog(1, "[QnUI][WDP][UIBC] client thread does not start\n");
+        } else if (connections.size() >= kMaxConnections) {
+            DebugLog(1, "[QnUI][WDP][UIBC] %u connections served already: closed\n",
+                     static_cast<unsigned>(connections.size()));
             wdpnet::Close(fd);
+        } else {
+            connections.emplace_back();
+            connections.back().fd = fd;
         }
     }
+    for (UIBCConnection &c : connections)
+        wdpnet::Close(c.fd);
     wdpnet::Close(listenFd);
     m_bUIBCServerRunning = FALSE;
 }
 
-void WDPSource::ReceiveUIBCClient(int socket)
+// Receives what the connection holds behind the kept bytes of an unfinished
+// packet and handles every whole packet. FALSE when the bytes were not
+// handled; a closed connection closes the socket (fd becomes -1).
+BOOL WDPSource::HandleReceiveUIBCData(UIBCConnection &c)
 {
-    std::vector<BYTE> buffer(uibc::kReceiveBuffer);
-    size_t redundancy = 0;
-    while (m_bUIBCContinue && socket >= 0)
-        HandleReceiveUIBCData(socket, buffer, redundancy);
-    wdpnet::Close(socket);
-}
-
-// Receives behind the kept bytes of an unfinished packet and handles every
-// whole packet. FALSE when the call ended without handling its bytes; a
-// closed connection closes the socket (socket becomes -1).
-BOOL WDPSource::HandleReceiveUIBCData(int &socket, std::vector<BYTE> &buffer, size_t &redundancy)
-{
-    auto receive = [&]() -> long {
-        for (;;) {
-            if (!m_bUIBCContinue)
-                return -2;
-            const int ready = wdpnet::WaitReadable(socket, kPollMs);
-            if (ready == 0)
-                continue;
-            if (ready < 0)
-                return -1;
-            const ssize_t n = ::recv(socket, buffer.data() + redundancy, buffer.size() - redundancy, 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            return static_cast<long>(n);
-        }
+    if (c.redundancy >= c.buffer.size())
+        c.redundancy = 0; // cannot be: a packet that does not fit is refused by its header
+    const ssize_t got = ::recv(c.fd, c.buffer.data() + c.redundancy, c.buffer.size() - c.redundancy, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return TRUE;
+    if (got <= 0) {
+        // Closed by the sink, or failed: this connection is over.
+        DebugLog(3, "[QnUI][WDP][UIBC] connection closed\n");
+        wdpnet::Close(c.fd);
+        return FALSE;
+    }
+    const size_t have = c.redundancy + static_cast<size_t>(got);
+    const std::span<const BYTE> bytes(c.buffer.data(), have);
+    auto drop = [&c] {
+        c.redundancy = 0;
+        c.partialSince.reset();
+        return FALSE;
     };
-    size_t have = redundancy;
-    do {
-        const long got = receive();
-        if (got == -2)
-            return FALSE;
-        if (got <= 0) {
-            // Closed by the sink, or failed: this connection is over.
-            DebugLog(3, "[QnUI][WDP][UIBC] connection closed\n");
-            wdpnet::Close(socket);
-            return FALSE;
-        }
-        have += static_cast<size_t>(got);
-        redundancy = have;
-        const std::span<const BYTE> bytes(buffer.data(), have);
-        if (uibc::IsHeaderHopeless(bytes)) {
-            DebugLog(1, "[QnUI][WDP][UIBC] packet header refused; %u bytes dropped\n", static_cast<unsigned>(have));
-            redundancy = 0;
-            return FALSE;
-        }
-    } while (!uibc::IsAtLeastOnePacket(std::span<const BYTE>(buffer.data(), have)));
-
-    const uibc::Result r = uibc::HandleUIBCPackets(std::span<const BYTE>(buffer.data(), have), m_iLastZoom);
+    if (uibc::IsHeaderHopeless(bytes)) {
+        DebugLog(1, "[QnUI][WDP][UIBC] packet header refused; %u bytes dropped\n", static_cast<unsigned>(have));
+        return drop();
+    }
+    c.redundancy = have;
+    if (!uibc::IsAtLeastOnePacket(bytes)) {
+        if (!c.partialSince)
+            c.partialSince = Clock::now();
+        return TRUE;
+    }
+    const uibc::Result r = uibc::HandleUIBCPackets(bytes, m_iLastZoom);
     if (r.outcome == uibc::Outcome::TooMany) {
         DebugLog(1, "[QnUI][WDP][UIBC] more than %u packets in one receive: back channel closed\n",
                  static_cast<unsigned>(uibc::kMaxPacketsPerCall));
         m_bUIBCContinue = FALSE;
-        redundancy = 0;
-        return FALSE;
+        return drop();
     }
     if (r.outcome == uibc::Outcome::Bad) {
         DebugLog(1, "[QnUI][WDP][UIBC] bad packet; %u bytes dropped\n", static_cast<unsigned>(have - r.consumed));
-        redundancy = 0;
-        return FALSE;
+        return drop();
     }
-    redundancy = have - r.consumed;
-    if (redundancy)
-        std::memmove(buffer.data(), buffer.data() + r.consumed, redundancy);
+    c.redundancy = have - r.consumed;
+    if (c.redundancy)
+        std::memmove(c.buffer.data(), c.buffer.data() + r.consumed, c.redundancy);
+    if (c.redundancy)
+        c.partialSince = Clock::now();
+    else
+        c.partialSince.reset();
     return TRUE;
 }

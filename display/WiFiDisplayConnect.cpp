@@ -8,6 +8,7 @@
 #include "display/WDPTDLSProgressMsg.h"
 #include "display/WDPTable.h"
 #include "platform/win32/IpHelper.h"
+#include "platform/win32/Sockets.h"
 #include "platform/win32/Time.h"
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
@@ -252,12 +253,14 @@ void TFormWiFiDisplay::SendUDPToOne()
         close(fd);
         return;
     }
+    // "Any local address" is this machine's own loopback address.
     sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(kProbeLocalPort);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
+    if (!QnBindAddress(nullptr, local, kProbeLocalPort) ||
+        bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
         DebugLog(2, "[QnUI][WDP] SendUDPToOne: bind: %s\n", std::strerror(errno));
+        close(fd);
+        return;
+    }
     const char zero = 0;
     const ssize_t sent = sendto(fd, &zero, 1, 0, reinterpret_cast<const sockaddr *>(&peer), sizeof peer);
     DebugLog(3, "[QnUI][WDP] SendUDPToOne %s:%d = %zd\n", owner.c_str(), kProbePeerPort, sent);

@@ -1,11 +1,24 @@
-// Wi-Fi Display on loopback: a source and a sink through the real
-// stand-ins, measured as medians of repeated runs:
-//   - the sink's connect to PLAY answered;
-//   - a back-channel packet sent by the sink to its event injected;
-//   - a captured frame to that frame decoded at the sink, 1280x720 at 30
-//     frames per second (the test pattern carries its capture time).
+// Wi-Fi Display on loopback through the real stand-ins.
 //
-//   bench_wfd [--runs N] [--packets N] [--seconds S]
+// Session set-up and the back channel, a source and a sink in this process,
+// medians of repeated runs:
+//   - the sink's connect to PLAY answered;
+//   - a back-channel packet sent by the sink to its event injected.
+//
+// The media plane, for each format (1280x720 at 30 and 60, 1920x1080 at 30
+// frames a second): the source in this process, the simulated sink device
+// (qnwfdsink) in a process and at an address of its own, one session each,
+// measured over its last S seconds:
+//   - frames a second decoded at the sink, against the negotiated rate;
+//   - the source process's CPU time over that stretch (capture, encoder,
+//     muxer, sender);
+//   - the sink's TCP connect to PLAY, as the source sees it;
+//   - a captured frame to that frame decoded at the sink (the test pattern
+//     carries its capture time);
+//   - the stream's profile and level as GStreamer's h264parse reads them at
+//     the sink, against what was negotiated.
+//
+//   bench_wfd [--runs N] [--packets N] [--seconds S] [--formats 720p30,720p60,1080p30]
 #include "display/WDPSink.h"
 #include "display/WDPSource.h"
 #include "display/WiFiDisplayMessages.h"
@@ -18,14 +31,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <signal.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -90,7 +110,7 @@ std::optional<Clock::time_point> FirstMessage(UINT msg, size_t from)
 }
 
 struct Stats {
-    double min = 0, median = 0, max = 0;
+    double min = 0, median = 0, p95 = 0, max = 0;
     size_t n = 0;
 };
 
@@ -104,6 +124,7 @@ Stats Summarise(std::vector<double> v)
     s.min = v.front();
     s.max = v.back();
     s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    s.p95 = v[std::min(v.size() - 1, v.size() * 95 / 100)];
     return s;
 }
 
@@ -113,18 +134,235 @@ void Print(const char *what, const Stats &s, const char *unit, double target)
                 s.max, unit, target, unit);
 }
 
+double CpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double MonotonicSeconds()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+double LoadAverage()
+{
+    double load[1] = {0};
+    return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// Journal lines: "<monotonic seconds> <entry>(<arguments>)".
+struct JournalLine {
+    double time = 0;
+    std::string entry;
+};
+
+std::vector<JournalLine> ReadJournal(const fs::path &path, const std::string &prefix)
+{
+    std::vector<JournalLine> out;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos || line.compare(space + 1, prefix.size(), prefix) != 0)
+            continue;
+        out.push_back({std::atof(line.substr(0, space).c_str()), line.substr(space + 1)});
+    }
+    return out;
+}
+
+// The arguments of "Name(a, b, c)", unquoted.
+std::vector<std::string> Arguments(const std::string &entry)
+{
+    std::vector<std::string> out;
+    const size_t open = entry.find('('), close = entry.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return out;
+    std::string rest = entry.substr(open + 1, close - open - 1);
+    size_t at = 0;
+    while (at <= rest.size()) {
+        size_t comma = rest.find(", ", at);
+        std::string item = rest.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        if (item.size() >= 2 && item.front() == '"' && item.back() == '"')
+            item = item.substr(1, item.size() - 2);
+        out.push_back(item);
+        if (comma == std::string::npos)
+            break;
+        at = comma + 2;
+    }
+    return out;
+}
+
+const char *ProfileName(int idc)
+{
+    return idc == 100 ? "high" : idc == 66 ? "constrained-baseline" : "?";
+}
+
+std::string LevelName(int idc)
+{
+    return std::to_string(idc / 10) + (idc % 10 ? "." + std::to_string(idc % 10) : std::string());
+}
+
+struct Format {
+    const char *name;
+    int ceaBit;
+    int width, height, rate;
+};
+
+const Format kFormats[] = {
+    {"720p30", 5, 1280, 720, 30},
+    {"720p60", 6, 1280, 720, 60},
+    {"1080p30", 7, 1920, 1080, 30},
+};
+
+struct MediaResult {
+    const Format *format = nullptr;
+    bool ok = false;
+    double fps = 0;
+    double cpuPercent = 0;
+    double connectMs = 0;
+    Stats latencyMs;
+    std::string negotiated; // profile and level the encoder was given
+    std::string stream;     // as h264parse read them at the sink
+    double loadBefore = 0, loadAfter = 0;
+};
+
+// One session of the format with the simulated sink device in its own
+// process, measured over its last `seconds` seconds.
+MediaResult RunMedia(const Format &format, const fs::path &work, const std::string &address, int seconds,
+                     const fs::path &journal)
+{
+    MediaResult r;
+    r.format = &format;
+    r.loadBefore = LoadAverage();
+    const std::string sinkAddress = "127.78." + std::to_string(::getpid() % 250) + "." + std::to_string(format.ceaBit);
+    const fs::path sinkDir = work / (std::string("sink-") + format.name);
+    fs::create_directories(sinkDir);
+    std::ofstream(sinkDir / "scenario.ini") << "[WiFiDisplay]\nAddress=" << sinkAddress << "\nJournalFrames=1\n";
+    const fs::path sinkJournal = sinkDir / "journal.txt";
+
+    if (!g_source->StartRTSPServer()) {
+        std::fprintf(stderr, "bench_wfd: the RTSP server does not start\n");
+        return r;
+    }
+    // Only this format is offered, so it is the one negotiated.
+    VIDEO_FORMATS offer = g_source->VideoFormats();
+    offer.ulCEASup = 1u << format.ceaBit;
+    offer.ulVESASup = 0;
+    offer.ulHHSup = 0;
+    g_source->SendQNWDP_DoWork(nullptr, WORK_SET_VIDEO_FORMATS, &offer);
+
+    const size_t from = g_messages.size();
+    const std::string program = std::string(QN_BIN_DIR) + "/qnwfdsink";
+    const std::string secondsText = std::to_string(seconds + 30);
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e)
+        if (std::strncmp(*e, "QNSIM_", 6) != 0)
+            env.emplace_back(*e);
+    env.push_back("QNSIM_SCENARIO=" + (sinkDir / "scenario.ini").string());
+    env.push_back("QNSIM_JOURNAL=" + sinkJournal.string());
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args{program, address, std::to_string(QNWDP_RTSP_PORT), "--seconds", secondsText};
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int out = ::open((sinkDir / "output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out);
+    if (child < 0) {
+        std::fprintf(stderr, "bench_wfd: qnwfdsink does not start\n");
+        return r;
+    }
+
+    const bool played =
+        Pump([&] { return FirstMessage(MSG_SOURCE_PLAY_STREAM, from).has_value(); }, std::chrono::seconds(20));
+    if (played) {
+        if (const auto connected = FirstMessage(MSG_SOURCE_RECEIVE_WPDCONNECT, from))
+            r.connectMs =
+                std::chrono::duration<double, std::milli>(*FirstMessage(MSG_SOURCE_PLAY_STREAM, from) - *connected)
+                    .count();
+        // Two seconds to settle, then the measured stretch.
+        Pump([] { return false; }, std::chrono::seconds(2));
+        const double cpu0 = CpuSeconds(), t0 = MonotonicSeconds();
+        Pump([] { return false; }, std::chrono::seconds(seconds));
+        const double cpu1 = CpuSeconds(), t1 = MonotonicSeconds();
+        r.cpuPercent = 100.0 * (cpu1 - cpu0) / (t1 - t0);
+
+        std::vector<double> latencies;
+        size_t frames = 0;
+        for (const JournalLine &l : ReadJournal(sinkJournal, "StreamDll_Frame(")) {
+            if (l.time < t0 || l.time >= t1)
+                continue;
+            ++frames;
+            const auto a = Arguments(l.entry);
+            if (a.size() == 3 && a[2] != "-")
+                latencies.push_back(std::atof(a[2].c_str()) / 1000.0);
+        }
+        r.fps = frames / (t1 - t0);
+        r.latencyMs = Summarise(latencies);
+        for (const JournalLine &l : ReadJournal(journal, "WFD_SetVideoCodecParameter(")) {
+            const auto a = Arguments(l.entry);
+            if (a.size() == 2)
+                r.negotiated =
+                    std::string(ProfileName(std::atoi(a[0].c_str()))) + " " + LevelName(std::atoi(a[1].c_str()));
+        }
+        for (const JournalLine &l : ReadJournal(sinkJournal, "StreamDll_Stream(")) {
+            const auto a = Arguments(l.entry);
+            if (a.size() == 3)
+                r.stream = a[0] + " " + a[1];
+        }
+        r.ok = frames > 0;
+    } else {
+        std::fprintf(stderr, "bench_wfd: %s never reached PLAY\n", format.name);
+    }
+
+    g_source->TriggerTeardown();
+    int status = 0;
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        DispatchPostedMessages();
+        if (Clock::now() > end) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Pump([&] { return !g_source->IsServerStarted(); }, std::chrono::seconds(5));
+    if (g_source->IsServerStarted())
+        g_source->StopRTSPServer();
+    r.loadAfter = LoadAverage();
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    int runs = 9, packets = 200, seconds = 5;
+    int runs = 9, packets = 200, seconds = 30;
+    std::string formats = "720p30,720p60,1080p30";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--runs"))
             runs = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--packets"))
             packets = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--seconds"))
-            seconds = std::atoi(argv[i + 1]);
+            seconds = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--formats"))
+            formats = argv[i + 1];
     }
     char tmpl[] = "/tmp/qnbench-wfd-XXXXXX";
     const fs::path work = ::mkdtemp(tmpl);
@@ -136,9 +374,10 @@ int main(int argc, char **argv)
     ::unsetenv("WAYLAND_DISPLAY");
     const std::string address = "127.77." + std::to_string(::getpid() % 250) + ".1";
     std::ofstream(work / "scenario.ini") << "[WiFiDisplay]\nAddress=" << address
-                                         << "\nDisplayModes=1280x720@60\nJournalFrames=1\n";
+                                         << "\nDisplayModes=1920x1080@60,1280x720@60\n";
+    const fs::path journal = work / "journal.txt";
     ::setenv("QNSIM_SCENARIO", (work / "scenario.ini").c_str(), 1);
-    ::setenv("QNSIM_JOURNAL", (work / "journal.txt").c_str(), 1);
+    ::setenv("QNSIM_JOURNAL", journal.c_str(), 1);
     sim::World::Instance().Reload();
 
     MarkMainThread();
@@ -151,7 +390,7 @@ int main(int argc, char **argv)
     g_source->SetPostWindow(window);
     g_sink->SetPostWindow(window);
 
-    std::vector<double> connectMs, uibcMs, mediaMs;
+    std::vector<double> connectMs, uibcMs;
     for (int run = 0; run < runs; ++run) {
         if (!g_source->StartRTSPServer()) {
             std::fprintf(stderr, "bench_wfd: the RTSP server does not start\n");
@@ -185,8 +424,7 @@ int main(int argc, char **argv)
                 std::lock_guard<std::mutex> lock(injector.mutex);
                 uibcMs.push_back(std::chrono::duration<double, std::milli>(injector.times[before] - sent).count());
             }
-            // The media plane: the frames of a few seconds.
-            Pump([] { return false; }, std::chrono::seconds(seconds));
+            g_sink->CloseUIBCSocket();
         }
         g_sink->Stop();
         Pump([&] { return !g_source->IsServerStarted(); }, std::chrono::seconds(5));
@@ -194,23 +432,33 @@ int main(int argc, char **argv)
             g_source->StopRTSPServer();
     }
 
-    std::ifstream journal(work / "journal.txt");
-    for (std::string line; std::getline(journal, line);) {
-        // "<stamp> StreamDll_Frame(n, WxH, latency)"
-        line = line.substr(line.find(' ') + 1);
-        if (line.rfind("StreamDll_Frame(", 0) != 0 || line.find("1280x720") == std::string::npos)
-            continue;
-        const size_t comma = line.rfind(", ");
-        const std::string latency = line.substr(comma + 2, line.size() - comma - 3);
-        if (latency != "-")
-            mediaMs.push_back(std::atof(latency.c_str()) / 1000.0);
-    }
+    std::vector<MediaResult> media;
+    for (const Format &f : kFormats)
+        if (("," + formats + ",").find(std::string(",") + f.name + ",") != std::string::npos)
+            media.push_back(RunMedia(f, work, address, seconds, journal));
 
-    std::printf("Wi-Fi Display on loopback (%d runs, %d packets, %d s of 1280x720 at 30 frames per second)\n", runs,
-                packets, seconds);
+    std::printf("Wi-Fi Display on loopback (%d runs, %d packets; media: %d s per format, sink in its own process, "
+                "%u cores)\n",
+                runs, packets, seconds, std::thread::hardware_concurrency());
     Print("sink connect to PLAY", Summarise(connectMs), "ms", 50);
     Print("back-channel packet to injected event", Summarise(uibcMs), "ms", 1);
-    Print("captured frame to decoded frame", Summarise(mediaMs), "ms", 100);
+    int failed = 0;
+    for (const MediaResult &r : media) {
+        const Format &f = *r.format;
+        const double goal = f.rate >= 60 ? 0.90 : 0.95;
+        if (!r.ok) {
+            std::printf("%-8s no frames measured\n", f.name);
+            ++failed;
+            continue;
+        }
+        const bool matches = r.stream == r.negotiated;
+        std::printf("%-8s %5.1f fps of %d (%5.1f %%, goal >= %.0f %%)  source CPU %5.1f %% of a core  connect to PLAY "
+                    "%6.1f ms  capture to decode median %6.1f p95 %6.1f max %6.1f ms (goal < 100)  stream %s, "
+                    "negotiated %s%s  load %.1f -> %.1f\n",
+                    f.name, r.fps, f.rate, 100.0 * r.fps / f.rate, goal * 100, r.cpuPercent, r.connectMs,
+                    r.latencyMs.median, r.latencyMs.p95, r.latencyMs.max, r.stream.c_str(), r.negotiated.c_str(),
+                    matches ? "" : " (DIFFERS)", r.loadBefore, r.loadAfter);
+    }
 
     g_sink.reset();
     g_source.reset();
@@ -222,5 +470,5 @@ int main(int argc, char **argv)
         std::error_code ec;
         fs::remove_all(work, ec);
     }
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -16,11 +16,6 @@ namespace {
 
 constexpr uint64_t kClockMask = (uint64_t{1} << 40) - 1;
 
-const char *ProfileName(int idc)
-{
-    return idc == 100 ? "high" : "constrained-baseline";
-}
-
 GstPadProbeReturn StampProbe(GstPad *pad, GstPadProbeInfo *info, gpointer)
 {
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
@@ -39,6 +34,28 @@ GstPadProbeReturn StampProbe(GstPad *pad, GstPadProbeInfo *info, gpointer)
     }
     if (caps)
         gst_caps_unref(caps);
+    return GST_PAD_PROBE_OK;
+}
+
+// The muxer hands over each frame's transport packets at once, as a list of
+// single packets. The RTP payloader sends a list's packets only once the
+// next ones fill its datagram, so the end of each frame would wait for the
+// next frame; one buffer of the whole list goes out at once, in datagrams of
+// at most seven packets.
+GstPadProbeReturn WholeFrameProbe(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    GstBufferList *list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+    const guint n = list ? gst_buffer_list_length(list) : 0;
+    if (n < 2)
+        return GST_PAD_PROBE_OK;
+    GstBuffer *whole = gst_buffer_new();
+    gst_buffer_copy_into(whole, gst_buffer_list_get(list, 0), GST_BUFFER_COPY_METADATA, 0, -1);
+    for (guint i = 0; i < n; ++i)
+        gst_buffer_copy_into(whole, gst_buffer_list_get(list, i), GST_BUFFER_COPY_MEMORY, 0, -1);
+    GstBufferList *out = gst_buffer_list_new_sized(1);
+    gst_buffer_list_add(out, whole);
+    gst_buffer_list_unref(list);
+    GST_PAD_PROBE_INFO_DATA(info) = out;
     return GST_PAD_PROBE_OK;
 }
 
@@ -81,15 +98,20 @@ struct Pipeline {
     {
         return pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), name) : nullptr;
     }
-    // Calls probe with every buffer leaving the named element, if it is there.
-    void ProbeBuffers(const char *name, GstPadProbeCallback probe, void *data) const
+    // Calls probe with every buffer (or list) leaving the named element, if
+    // it is there.
+    void Probe(const char *name, GstPadProbeType type, GstPadProbeCallback probe, void *data) const
     {
         if (GstElement *element = Find(name)) {
             GstPad *pad = gst_element_get_static_pad(element, "src");
-            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, probe, data, nullptr);
+            gst_pad_add_probe(pad, type, probe, data, nullptr);
             gst_object_unref(pad);
             gst_object_unref(element);
         }
+    }
+    void ProbeBuffers(const char *name, GstPadProbeCallback probe, void *data) const
+    {
+        Probe(name, GST_PAD_PROBE_TYPE_BUFFER, probe, data);
     }
 };
 
@@ -147,13 +169,23 @@ bool GstSender::Start(const SenderConfig &c, std::string &error)
             " ! videoconvert ! videoscale ! videorate ! ";
     else
         d = "videotestsrc is-live=true pattern=ball ! ";
-    d += "capsfilter name=raw caps=" + raw + " ! queue max-size-buffers=2 leaky=downstream ! ";
+    // A few frames wait while the encoder is held up (a busy machine); more
+    // are dropped, the oldest first, so the picture never falls behind.
+    d += "capsfilter name=raw caps=" + raw + " ! queue max-size-buffers=4 leaky=downstream ! ";
     const long kbps = std::max(200L, static_cast<long>(c.width * static_cast<long>(c.height) * fps / 10000 *
                                                        (c.bitrateRatio > 0 ? c.bitrateRatio : 1.0)));
+    // The stream carries the negotiated profile and level in its sequence
+    // parameter set: x264 takes both from the caps after it, and takes the
+    // profile as a ceiling, so High needs a tool of its own (8x8 transform).
+    std::string profile = H264ProfileName(c.profileIdc);
+    if (profile.empty())
+        profile = H264ProfileName(66);
+    const std::string level = H264LevelName(c.levelIdc);
     d += "x264enc name=enc tune=zerolatency speed-preset=ultrafast bitrate=" + std::to_string(kbps) +
-         " key-int-max=" + std::to_string(fps) +
-         " ! video/x-h264,stream-format=byte-stream,profile=" + ProfileName(c.profileIdc) +
-         " ! h264parse config-interval=-1 ! mpegtsmux alignment=7 ! ";
+         " key-int-max=" + std::to_string(fps) + (profile == "high" ? " dct8x8=true" : "") +
+         " ! video/x-h264,stream-format=byte-stream,profile=" + profile +
+         (level.empty() ? std::string() : ",level=(string)" + level) +
+         " ! h264parse config-interval=-1 ! mpegtsmux name=mux alignment=0 ! ";
     if (!c.tsFile.empty())
         d += "tee name=ts ! queue ! filesink location=\"" + c.tsFile + "\" ts. ! queue ! ";
     d += "rtpmp2tpay pt=33 ! udpsink name=out host=" + c.sinkAddress + " port=" + std::to_string(c.sinkPort) +
@@ -164,6 +196,7 @@ bool GstSender::Start(const SenderConfig &c, std::string &error)
     if (!screen) {
         m_p.ProbeBuffers("raw", StampProbe, nullptr);
     }
+    m_p.Probe("mux", GST_PAD_PROBE_TYPE_BUFFER_LIST, WholeFrameProbe, nullptr);
     return m_p.Play(error);
 }
 
@@ -238,6 +271,27 @@ GstPadProbeReturn FrameProbe(GstPad *pad, GstPadProbeInfo *info, gpointer data)
     return GST_PAD_PROBE_OK;
 }
 
+// What h264parse read from the stream, each time its caps change.
+void StreamCaps(GObject *object, GParamSpec *, gpointer data)
+{
+    auto *impl = static_cast<GstReceiver *>(data);
+    GstCaps *caps = gst_pad_get_current_caps(GST_PAD(object));
+    if (!caps)
+        return;
+    StreamInfo info;
+    if (const GstStructure *st = gst_caps_get_size(caps) ? gst_caps_get_structure(caps, 0) : nullptr) {
+        if (const char *p = gst_structure_get_string(st, "profile"))
+            info.profile = p;
+        if (const char *l = gst_structure_get_string(st, "level"))
+            info.level = l;
+        gst_structure_get_int(st, "width", &info.width);
+        gst_structure_get_int(st, "height", &info.height);
+    }
+    gst_caps_unref(caps);
+    if (impl->m_config.onStream)
+        impl->m_config.onStream(info);
+}
+
 bool GstReceiver::Start(const ReceiverConfig &c, std::string &error)
 {
     Stop();
@@ -247,7 +301,7 @@ bool GstReceiver::Start(const ReceiverConfig &c, std::string &error)
     }
     std::string d = "udpsrc name=in address=" + c.localAddress + " port=" + std::to_string(c.port) +
                     " caps=\"application/x-rtp,media=video,clock-rate=90000,encoding-name=MP2T,payload=33\" ! "
-                    "rtpmp2tdepay ! tsdemux latency=0 ! h264parse ! avdec_h264 name=dec ! videoconvert ! ";
+                    "rtpmp2tdepay ! tsdemux latency=0 ! h264parse name=parse ! avdec_h264 name=dec ! videoconvert ! ";
     // The simulated display's screen is a window on this desktop: 640 pixels
     // wide, so that it does not cover the desktop a source on the same
     // machine mirrors.
@@ -258,6 +312,12 @@ bool GstReceiver::Start(const ReceiverConfig &c, std::string &error)
     if (!m_p.Launch(d, error))
         return false;
     m_p.ProbeBuffers("dec", FrameProbe, this);
+    if (GstElement *parse = m_p.Find("parse")) {
+        GstPad *pad = gst_element_get_static_pad(parse, "src");
+        g_signal_connect(pad, "notify::caps", G_CALLBACK(StreamCaps), this);
+        gst_object_unref(pad);
+        gst_object_unref(parse);
+    }
     return m_p.Play(error);
 }
 

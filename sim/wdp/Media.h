@@ -55,13 +55,27 @@ struct FrameInfo {
     std::optional<int64_t> latencyUs; // from a stamped test pattern
 };
 
+// What GStreamer's own H.264 parser read from the stream's sequence
+// parameter set (its caps' names: "constrained-baseline", "high", "4.1", ...).
+struct StreamInfo {
+    std::string profile;
+    std::string level;
+    int width = 0;
+    int height = 0;
+};
+
 struct ReceiverConfig {
     std::string localAddress;
     int port = 0;
-    bool window = false;                            // show the picture; else decode only
-    std::function<void(const FrameInfo &)> onFrame; // on a streaming thread
+    bool window = false;                              // show the picture; else decode only
+    std::function<void(const FrameInfo &)> onFrame;   // on a streaming thread
+    std::function<void(const StreamInfo &)> onStream; // at the first SPS and at each change, ditto
     std::function<void(const std::string &)> onError;
 };
+
+// GStreamer's names of an H.264 profile_idc and level_idc ("" for none).
+std::string H264ProfileName(int profileIdc);
+std::string H264LevelName(int levelIdc);
 
 class MediaReceiver {
 public:

@@ -16,6 +16,24 @@ constexpr uint64_t kClockMask = (uint64_t{1} << 40) - 1;
 
 } // namespace
 
+std::string H264ProfileName(int profileIdc)
+{
+    switch (profileIdc) {
+    case 66: return "constrained-baseline";
+    case 77: return "main";
+    case 100: return "high";
+    default: return {};
+    }
+}
+
+std::string H264LevelName(int levelIdc)
+{
+    if (levelIdc < 10 || levelIdc > 62)
+        return {};
+    const int major = levelIdc / 10, minor = levelIdc % 10;
+    return std::to_string(major) + (minor ? "." + std::to_string(minor) : std::string());
+}
+
 bool HaveDisplay()
 {
     const char *display = std::getenv("DISPLAY");

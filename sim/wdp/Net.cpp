@@ -131,23 +131,52 @@ void RtspConnection::Close()
     }
 }
 
+RtspConnection::Next RtspConnection::Take(RtspMessage &out, int &status, std::string &reason)
+{
+    if (m_buffer.empty())
+        return Next::Incomplete;
+    RtspParseResult r = ParseRtspMessage(m_buffer);
+    if (r.state == RtspParseState::Complete) {
+        out = std::move(r.message);
+        m_buffer.erase(0, r.consumed);
+        return Next::Message;
+    }
+    if (r.state == RtspParseState::Bad) {
+        out = std::move(r.message);
+        status = r.status;
+        reason = r.reason;
+        m_buffer.clear();
+        return Next::Bad;
+    }
+    return Next::Incomplete;
+}
+
+bool RtspConnection::Fill()
+{
+    if (m_fd < 0)
+        return false;
+    for (;;) {
+        char buf[2048];
+        const ssize_t got = ::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        if (got <= 0)
+            return false;
+        m_buffer.append(buf, static_cast<size_t>(got));
+        return true;
+    }
+}
+
 RtspConnection::Read RtspConnection::Receive(RtspMessage &out, int timeoutMs, Waker *waker, int &status,
                                              std::string &reason)
 {
     for (;;) {
-        if (!m_buffer.empty()) {
-            RtspParseResult r = ParseRtspMessage(m_buffer);
-            if (r.state == RtspParseState::Complete) {
-                out = std::move(r.message);
-                m_buffer.erase(0, r.consumed);
-                return Read::Message;
-            }
-            if (r.state == RtspParseState::Bad) {
-                status = r.status;
-                reason = r.reason;
-                m_buffer.clear();
-                return Read::Bad;
-            }
+        switch (Take(out, status, reason)) {
+        case Next::Message: return Read::Message;
+        case Next::Bad: return Read::Bad;
+        case Next::Incomplete: break;
         }
         if (m_fd < 0)
             return Read::Closed;
@@ -161,11 +190,8 @@ RtspConnection::Read RtspConnection::Receive(RtspMessage &out, int timeoutMs, Wa
             waker->Drain();
             return Read::Woken;
         }
-        char buf[2048];
-        const ssize_t got = ::recv(m_fd, buf, sizeof buf, 0);
-        if (got <= 0)
+        if (!Fill())
             return Read::Closed;
-        m_buffer.append(buf, static_cast<size_t>(got));
     }
 }
 

@@ -43,8 +43,18 @@ public:
 
     enum class Read { Message, Timeout, Woken, Closed, Bad };
     // Waits up to timeoutMs for a whole message (or a wake of waker).
-    // Bad: status and reason say what was wrong.
+    // Bad: status and reason say what was wrong; out holds the CSeq to
+    // answer with, when it could be read.
     Read Receive(RtspMessage &out, int timeoutMs, Waker *waker, int &status, std::string &reason);
+
+    // For a poll loop: takes what the socket holds without waiting; false
+    // when the peer closed the connection or it failed.
+    bool Fill();
+    enum class Next { Message, Incomplete, Bad };
+    // The next whole message of what was received (Bad as for Receive).
+    Next Take(RtspMessage &out, int &status, std::string &reason);
+    // Bytes of a message not yet whole are waiting.
+    bool HasPartial() const { return !m_buffer.empty(); }
 
     // Returns the CSeq used, -1 when the send failed.
     int SendRequest(std::string_view method, std::string_view uri,

@@ -159,8 +159,7 @@ public:
             case wdp::RtspConnection::Read::Timeout: break;
             case wdp::RtspConnection::Read::Closed: m_end = true; break;
             case wdp::RtspConnection::Read::Bad: {
-                wdp::RtspMessage none;
-                m_conn->SendResponse(none, status, reason);
+                m_conn->SendResponse(msg, status, reason);
                 Log("bad message from the source: " + N(status) + " " + reason);
                 endState = PLAYER_ERROR;
                 m_end = true;
@@ -421,6 +420,11 @@ private:
             if (all || f.index <= 5 || f.index % 30 == 0)
                 J::Write("StreamDll_Frame", J::Args({N(static_cast<long long>(f.index)), N(f.width) + "x" + N(f.height),
                                                      f.latencyUs ? N(*f.latencyUs) : "-"}));
+        };
+        // What the stream's own parameter sets say, as GStreamer's parser reads them.
+        rc.onStream = [](const wdp::StreamInfo &s) {
+            J::Write("StreamDll_Stream",
+                     J::Args({J::Text(s.profile.c_str()), J::Text(s.level.c_str()), N(s.width) + "x" + N(s.height)}));
         };
         std::string error;
         if (!m_receiver.Start(rc, error))

@@ -65,6 +65,31 @@ std::string Hex(unsigned long long v, int digits)
     return buf;
 }
 
+// The CSeq of a message that cannot be taken, read from the whole header
+// lines it has (within the header limit); -1 when none can be read.
+int ReadableCSeq(std::string_view all)
+{
+    std::string_view head = all.substr(0, std::min(all.size(), kMaxHeaderBlock + 4));
+    const size_t end = head.find("\r\n\r\n");
+    const bool whole = end != std::string_view::npos;
+    if (whole)
+        head = head.substr(0, end);
+    size_t at = head.find("\r\n"); // past the first line
+    while (at != std::string_view::npos) {
+        head.remove_prefix(at + 2);
+        at = head.find("\r\n");
+        if (at == std::string_view::npos && !whole)
+            break; // the last line may be cut
+        const std::string_view line = head.substr(0, at);
+        const size_t colon = line.find(':');
+        unsigned long long v = 0;
+        if (colon != std::string_view::npos && IEquals(Trim(line.substr(0, colon)), "CSeq") &&
+            ParseUnsigned(line.substr(colon + 1), 0x7FFFFFFF, v))
+            return static_cast<int>(v);
+    }
+    return -1;
+}
+
 } // namespace
 
 std::string RtspMessage::Header(std::string_view name) const
@@ -86,10 +111,14 @@ RtspParseResult ParseRtspMessage(std::span<const char> bytes)
     RtspParseResult r;
     const std::string_view all(bytes.data(), bytes.size());
     const size_t end = all.find("\r\n\r\n");
-    auto bad = [&r](int status, const char *reason) {
+    auto bad = [&r, all](int status, const char *reason) {
         r.state = RtspParseState::Bad;
         r.status = status;
         r.reason = reason;
+        // The answer carries the request's own CSeq where it can be read.
+        r.message = RtspMessage{};
+        if (const int cseq = ReadableCSeq(all); cseq >= 0)
+            r.message.headers.emplace_back("CSeq", std::to_string(cseq));
         return r;
     };
     if (end == std::string_view::npos) {

@@ -39,9 +39,9 @@ enum class RtspParseState { Incomplete, Complete, Bad };
 struct RtspParseResult {
     RtspParseState state = RtspParseState::Incomplete;
     size_t consumed = 0; // bytes of the complete message
-    RtspMessage message;
-    int status = 0;     // for Bad: the status to answer with (400, 413, 505)
-    std::string reason; // for Bad: its text
+    RtspMessage message; // for Bad: only the CSeq header, when a whole one was read
+    int status = 0;      // for Bad: the status to answer with (400, 413, 505)
+    std::string reason;  // for Bad: its text
 };
 
 // Parses the first message in bytes. Incomplete: more bytes are needed and

@@ -9,11 +9,13 @@
 #include "sim/world/Journal.h"
 #include "sim/world/World.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,12 +34,25 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-enum class Cmd { Setup, Trigger, KeepAlive, UibcSetting, Standby, FormatChange, UibcCategory, Stop };
+// A request whose bytes stop short of its end is dropped after this.
+constexpr auto kRequestTime = std::chrono::seconds(3);
+// The sink answers each step of the capability exchange within this.
+constexpr auto kAnswerTime = std::chrono::seconds(5);
+// A connection the program does not set a session up on is closed after this.
+constexpr auto kSetupWait = std::chrono::seconds(30);
+// A send to a sink that does not read gives up after this.
+constexpr int kSendTimeoutMs = 2000;
+constexpr int kBacklog = 64;
+// Commands waiting for the server thread; more are refused.
+constexpr size_t kMaxCommands = 256;
+
+enum class Cmd { Setup, Trigger, KeepAlive, UibcSetting, Standby, FormatChange, UibcCategory };
 
 struct Command {
     Cmd kind;
     int arg = 0;
     WDP_TIMING timing{};
+    uint64_t session = 0; // the session it was given for
 };
 
 // What the server was told through QNWDP_DoWork; copied into each session.
@@ -55,28 +70,41 @@ struct Offer {
     bool standby = false;
 };
 
-struct Session {
+// The session being served, as the program's calls see it.
+struct SessionView {
+    uint64_t serial = 0; // 0: none
     std::string clientIP;
-    std::unique_ptr<wdp::RtspConnection> conn;
+    std::string localAddress;
+    int number = 0;
+    bool uibcEnabled = false;
+};
+
+// One start of the server: its listening socket and its one thread, which
+// serves the listening socket and the session's connection from one poll.
+// The program's calls hand it commands.
+struct ServerRun {
+    int listenFd = -1;
     wdp::Waker waker;
-    std::mutex mutex;
-    std::deque<Command> commands;
     std::thread thread;
-    bool done = false; // under mutex
+    std::mutex mutex;
     std::condition_variable doneCv;
-    int sessionNumber = 0;
-    bool uibcEnabled = false; // under mutex
+    std::deque<Command> commands; // under mutex
+    bool stop = false;            // under mutex
+    bool done = false;            // under mutex
+    SessionView session;          // under mutex
+
+    ~ServerRun()
+    {
+        if (listenFd >= 0)
+            ::close(listenFd);
+    }
 };
 
 struct Server {
     std::mutex mutex;
     PFN_QNWDP_CALLBACK callback = nullptr;
-    int listenFd = -1;
-    wdp::Waker acceptWaker;
-    std::thread acceptThread;
-    bool started = false;
-    std::atomic<bool> threadLeftRunning{false}; // a session thread was let go by a stop
-    std::vector<std::shared_ptr<Session>> sessions;
+    std::shared_ptr<ServerRun> run;             // while the server is started
+    std::atomic<bool> threadLeftRunning{false}; // a server thread was let go by a stop
     Offer offer;
 };
 
@@ -85,6 +113,12 @@ wdp::LibraryObject<Server> g_server;
 Server &S()
 {
     return g_server.Get();
+}
+
+std::shared_ptr<ServerRun> CurrentRun()
+{
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().run;
 }
 
 void Raise(int code, const char *text = nullptr, void *data = nullptr)
@@ -99,106 +133,104 @@ void Raise(int code, const char *text = nullptr, void *data = nullptr)
         cb(code, text, nullptr, data);
 }
 
-std::string LocalAddressText(const Session &s)
-{
-    return s.conn ? wdp::LocalAddress(s.conn->Fd()) : std::string();
-}
-
-// One sink's session, on its own thread.
+// One sink's session on its connection, driven by the server's poll: bytes
+// received, commands of the program and the session's deadlines.
 class SessionRun {
 public:
-    SessionRun(std::shared_ptr<Session> s, Offer offer) : m_s(std::move(s)), m_offer(offer)
+    SessionRun(ServerRun &run, int fd, uint64_t serial, int number, Offer offer)
+        : m_run(run), m_conn(fd), m_serial(serial), m_number(number), m_offer(offer)
     {
         const sim::WiFiDisplayConf conf = sim::World::Instance().WiFiDisplay();
         m_keepAliveMs = conf.keepAliveMs ? conf.keepAliveMs : static_cast<DWORD>(m_offer.keepAliveSeconds) * 1000;
+        m_clientIP = wdp::PeerAddress(fd).substr(0, 63);
+        m_localAddress = wdp::LocalAddress(fd);
+        m_url = "rtsp://" + m_localAddress + "/wfd1.0";
+        m_openedAt = Clock::now();
     }
 
-    void Run()
+    const std::string &ClientIP() const { return m_clientIP; }
+    const std::string &LocalAddress() const { return m_localAddress; }
+    uint64_t Serial() const { return m_serial; }
+    int Number() const { return m_number; }
+    int Fd() const { return m_conn.Fd(); }
+    bool Ended() const { return m_end; }
+
+    void Open() { Raise(QNWDP_CB_CLIENT_CONNECTED, m_clientIP.c_str()); }
+
+    void Close()
     {
-        Raise(QNWDP_CB_CLIENT_CONNECTED, m_s->clientIP.c_str());
-        m_url = "rtsp://" + LocalAddressText(*m_s) + "/wfd1.0";
+        m_conn.Close();
+        Raise(QNWDP_CB_CLIENT_CLOSED, m_clientIP.c_str());
+    }
+
+    void OnReadable()
+    {
+        if (!m_conn.Fill()) {
+            m_end = true;
+            return;
+        }
         while (!m_end) {
-            int timeout = 1000;
-            if (m_keepAliveDue) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*m_keepAliveDue - Clock::now());
-                timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(left.count(), 1000)));
-            }
             wdp::RtspMessage msg;
             int status = 0;
             std::string reason;
-            switch (m_s->conn->Receive(msg, timeout, &m_s->waker, status, reason)) {
-            case wdp::RtspConnection::Read::Message:
-                if (msg.request)
-                    OnRequest(msg);
-                else
-                    OnResponse(msg);
+            const auto next = m_conn.Take(msg, status, reason);
+            if (next == wdp::RtspConnection::Next::Incomplete)
                 break;
-            case wdp::RtspConnection::Read::Woken: RunCommands(); break;
-            case wdp::RtspConnection::Read::Timeout:
-                if (m_keepAliveDue && Clock::now() >= *m_keepAliveDue) {
-                    Log("keep-alive time-out: the sink stopped answering");
-                    Raise(QNWDP_CB_M9_RESPONSE);
-                    m_end = true;
-                }
-                break;
-            case wdp::RtspConnection::Read::Closed: m_end = true; break;
-            case wdp::RtspConnection::Read::Bad: {
-                wdp::RtspMessage none;
-                m_s->conn->SendResponse(none, status, reason);
-                Log("bad message from the sink: " + std::to_string(status) + " " + reason);
-                m_end = true;
+            if (next == wdp::RtspConnection::Next::Bad) {
+                m_conn.SendResponse(msg, status, reason);
+                Fail("bad message from the sink: " + std::to_string(status) + " " + reason);
                 break;
             }
-            }
-            RunCommands();
+            if (msg.request)
+                OnRequest(msg);
+            else
+                OnResponse(msg);
         }
-        m_s->conn->Close();
-        Raise(QNWDP_CB_CLIENT_CLOSED, m_s->clientIP.c_str());
+        if (!m_conn.HasPartial())
+            m_partialSince.reset();
+        else if (!m_partialSince)
+            m_partialSince = Clock::now();
     }
 
-private:
-    enum class Pending { M1, M3, M4, M5, Trigger, KeepAlive, Other };
-    enum class State { Connected, Exchanging, Ready, SetUp, Playing, Paused };
-
-    void Log(const std::string &what)
+    void OnTime(Clock::time_point now)
     {
-        J::Write("QNWDP_Session", J::Args({J::Text(m_s->clientIP.c_str()), J::Text(what.c_str())}));
-    }
-
-    void Fail(const std::string &what)
-    {
-        Log(what);
-        m_end = true;
-    }
-
-    void Send(Pending kind, std::string_view method, std::string_view uri,
-              const std::vector<std::pair<std::string, std::string>> &headers = {}, std::string_view body = {})
-    {
-        const int cseq = m_s->conn->SendRequest(method, uri, headers, body);
-        if (cseq < 0)
-            return Fail("send failed");
-        m_pending[cseq] = kind;
-    }
-
-    void RunCommands()
-    {
-        for (;;) {
-            Command c;
-            {
-                std::lock_guard<std::mutex> lock(m_s->mutex);
-                if (m_s->commands.empty())
-                    return;
-                c = m_s->commands.front();
-                m_s->commands.pop_front();
-            }
-            Execute(c);
+        if (m_end)
+            return;
+        if (m_keepAliveDue && now >= *m_keepAliveDue) {
+            Log("keep-alive time-out: the sink stopped answering");
+            Raise(QNWDP_CB_M9_RESPONSE);
+            m_end = true;
+        } else if (m_partialSince && now >= *m_partialSince + kRequestTime) {
+            Fail("a message not complete in time: dropped");
+        } else if (m_state == State::Connected && now >= m_openedAt + kSetupWait) {
+            Fail("no session set up on the connection in time");
+        } else {
+            for (const auto &[cseq, p] : m_pending)
+                if (p.due && now >= *p.due)
+                    return Fail("the sink did not answer request " + std::to_string(cseq) + " in time");
         }
+    }
+
+    Clock::time_point NextDeadline() const
+    {
+        Clock::time_point next = Clock::time_point::max();
+        auto consider = [&next](const std::optional<Clock::time_point> &t) {
+            if (t && *t < next)
+                next = *t;
+        };
+        consider(m_keepAliveDue);
+        if (m_partialSince)
+            consider(*m_partialSince + kRequestTime);
+        if (m_state == State::Connected)
+            consider(m_openedAt + kSetupWait);
+        for (const auto &[cseq, p] : m_pending)
+            consider(p.due);
+        return next;
     }
 
     void Execute(const Command &c)
     {
         switch (c.kind) {
-        case Cmd::Stop: m_end = true; break;
         case Cmd::Setup:
             if (m_state != State::Connected)
                 return Log("session set-up asked twice");
@@ -250,11 +282,42 @@ private:
         }
     }
 
+private:
+    enum class Pending { M1, M3, M4, M5, Trigger, KeepAlive, Other };
+    enum class State { Connected, Exchanging, Ready, SetUp, Playing, Paused };
+    struct Awaited {
+        Pending kind;
+        std::optional<Clock::time_point> due; // the exchange's steps must be answered in time
+    };
+
+    void Log(const std::string &what)
+    {
+        J::Write("QNWDP_Session", J::Args({J::Text(m_clientIP.c_str()), J::Text(what.c_str())}));
+    }
+
+    void Fail(const std::string &what)
+    {
+        Log(what);
+        m_end = true;
+    }
+
+    void Send(Pending kind, std::string_view method, std::string_view uri,
+              const std::vector<std::pair<std::string, std::string>> &headers = {}, std::string_view body = {})
+    {
+        const int cseq = m_conn.SendRequest(method, uri, headers, body);
+        if (cseq < 0)
+            return Fail("send failed");
+        Awaited a{kind, std::nullopt};
+        if (kind == Pending::M1 || kind == Pending::M3 || kind == Pending::M4 || kind == Pending::M5)
+            a.due = Clock::now() + kAnswerTime;
+        m_pending[cseq] = a;
+    }
+
     std::vector<std::pair<std::string, std::string>> SessionHeader() const
     {
         if (m_state < State::SetUp)
             return {};
-        return {{"Session", std::to_string(m_s->sessionNumber)}};
+        return {{"Session", std::to_string(m_number)}};
     }
 
     void OnResponse(const wdp::RtspMessage &m)
@@ -262,7 +325,7 @@ private:
         const auto it = m_pending.find(m.CSeq());
         if (it == m_pending.end())
             return Fail("a response to no request (CSeq " + std::to_string(m.CSeq()) + ")");
-        const Pending kind = it->second;
+        const Pending kind = it->second.kind;
         m_pending.erase(it);
         if (m.status != 200) {
             if (kind == Pending::Other || kind == Pending::Trigger)
@@ -333,8 +396,8 @@ private:
             if (cap.generic || cap.hid) {
                 body += "wfd_uibc_capability: " + wdp::FormatUibcCapability(cap) + "\r\n";
                 body += "wfd_uibc_setting: enable\r\n";
-                std::lock_guard<std::mutex> lock(m_s->mutex);
-                m_s->uibcEnabled = true;
+                std::lock_guard<std::mutex> lock(m_run.mutex);
+                m_run.session.uibcEnabled = true;
             }
         }
         Send(Pending::M4, "SET_PARAMETER", m_url, {}, body);
@@ -345,7 +408,7 @@ private:
     {
         if (m.method == "OPTIONS") {
             Raise(QNWDP_CB_M2_REQUEST);
-            m_s->conn->SendResponse(
+            m_conn.SendResponse(
                 m, 200, "OK",
                 {{"Public", "org.wfa.wfd1.0, SETUP, TEARDOWN, PLAY, PAUSE, GET_PARAMETER, SET_PARAMETER"}});
             Raise(QNWDP_CB_M2_RESPONSE);
@@ -368,9 +431,9 @@ private:
             m_state = State::SetUp;
             const uint16_t clientPort = m_ports.first ? m_ports.first : m_ports.second;
             const int serverPort = m_ports.first ? m_offer.rtpPort0 : m_offer.rtpPort1;
-            m_s->conn->SendResponse(
+            m_conn.SendResponse(
                 m, 200, "OK",
-                {{"Session", std::to_string(m_s->sessionNumber) + ";timeout=" + std::to_string(m_keepAliveMs / 1000)},
+                {{"Session", std::to_string(m_number) + ";timeout=" + std::to_string(m_keepAliveMs / 1000)},
                  {"Transport", "RTP/AVP/UDP;unicast;client_port=" + std::to_string(clientPort) +
                                    ";server_port=" + std::to_string(serverPort)}});
             Raise(QNWDP_CB_M6_RESPONSE);
@@ -381,7 +444,7 @@ private:
                 return OutOfOrder(m);
             Raise(QNWDP_CB_M7_REQUEST);
             m_state = State::Playing;
-            m_s->conn->SendResponse(m, 200, "OK", SessionHeader());
+            m_conn.SendResponse(m, 200, "OK", SessionHeader());
             WDP_RTP_PORTS ports{m_ports.first, m_ports.second};
             Raise(QNWDP_CB_M7_RESPONSE, nullptr, &ports);
             return;
@@ -391,21 +454,21 @@ private:
                 return OutOfOrder(m);
             Raise(QNWDP_CB_M10_REQUEST);
             m_state = State::Paused;
-            m_s->conn->SendResponse(m, 200, "OK", SessionHeader());
+            m_conn.SendResponse(m, 200, "OK", SessionHeader());
             int standby = 0;
             Raise(QNWDP_CB_M10_RESPONSE, nullptr, &standby);
             return;
         }
         if (m.method == "TEARDOWN") {
             Raise(QNWDP_CB_M9_REQUEST);
-            m_s->conn->SendResponse(m, 200, "OK", SessionHeader());
+            m_conn.SendResponse(m, 200, "OK", SessionHeader());
             Raise(QNWDP_CB_M9_RESPONSE);
             m_end = true;
             return;
         }
         if (m.method == "SET_PARAMETER") {
             const auto params = wdp::ParseParameters(m.body);
-            m_s->conn->SendResponse(m, 200, "OK", SessionHeader());
+            m_conn.SendResponse(m, 200, "OK", SessionHeader());
             if (wdp::FindParameter(params, "wfd_standby")) {
                 m_state = State::Paused;
                 Raise(QNWDP_CB_STANDBY);
@@ -415,28 +478,35 @@ private:
             return;
         }
         if (m.method == "GET_PARAMETER") {
-            m_s->conn->SendResponse(m, 200, "OK", SessionHeader());
+            m_conn.SendResponse(m, 200, "OK", SessionHeader());
             return;
         }
-        m_s->conn->SendResponse(m, 501, "Not Implemented");
+        m_conn.SendResponse(m, 501, "Not Implemented");
         Fail("unknown method " + m.method);
     }
 
     void OutOfOrder(const wdp::RtspMessage &m)
     {
-        m_s->conn->SendResponse(m, 455, "Method Not Valid in This State");
+        m_conn.SendResponse(m, 455, "Method Not Valid in This State");
         Fail(m.method + " out of order: 455 Method Not Valid in This State");
     }
 
-    std::shared_ptr<Session> m_s;
+    ServerRun &m_run;
+    wdp::RtspConnection m_conn;
+    uint64_t m_serial;
+    int m_number;
     Offer m_offer;
+    std::string m_clientIP;
+    std::string m_localAddress;
     DWORD m_keepAliveMs = 60000;
     State m_state = State::Connected;
     bool m_end = false;
     bool m_askedCapabilities = false;
     std::string m_url;
-    std::map<int, Pending> m_pending;
+    std::map<int, Awaited> m_pending;
+    Clock::time_point m_openedAt;
     std::optional<Clock::time_point> m_keepAliveDue;
+    std::optional<Clock::time_point> m_partialSince;
     std::pair<uint16_t, uint16_t> m_ports{0, 0};
     wdp::WfdVideoFormats m_chosen;
 };
@@ -447,104 +517,144 @@ int NewSessionNumber()
     return static_cast<int>(std::uniform_int_distribution<int>(10000000, 99999999)(gen));
 }
 
-void AcceptLoop(int listenFd)
+// The server's thread. One session at a time: while one is served, another
+// connection (whatever its address) is closed at once, so it can neither
+// take the session's commands nor end it.
+void Serve(const std::shared_ptr<ServerRun> &run)
 {
+    std::unique_ptr<SessionRun> session;
+    uint64_t serials = 0;
+    auto endSession = [&] {
+        session->Close();
+        std::lock_guard<std::mutex> lock(run->mutex);
+        run->session = SessionView{};
+        session.reset();
+    };
     for (;;) {
-        pollfd p[2] = {{listenFd, POLLIN, 0}, {S().acceptWaker.Fd(), POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0)
-            continue;
-        if (p[1].revents & POLLIN)
-            return;
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        // Requests and answers are small and go back and forth: no batching.
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        auto session = std::make_shared<Session>();
-        session->clientIP = wdp::PeerAddress(fd).substr(0, 63);
-        session->conn = std::make_unique<wdp::RtspConnection>(fd);
-        session->sessionNumber = NewSessionNumber();
-        Offer offer;
-        {
-            std::lock_guard<std::mutex> lock(S().mutex);
-            offer = S().offer;
-            S().sessions.push_back(session);
+        int timeout = -1;
+        if (session) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(session->NextDeadline() - Clock::now()).count();
+            timeout = static_cast<int>(std::clamp<long long>(left + 1, 0, 1000));
         }
-        session->thread = std::thread([session, offer] {
-            SessionRun(session, offer).Run();
-            std::lock_guard<std::mutex> lock(session->mutex);
-            session->done = true;
-            session->doneCv.notify_all();
-        });
+        pollfd p[3] = {
+            {run->listenFd, POLLIN, 0}, {run->waker.Fd(), POLLIN, 0}, {session ? session->Fd() : -1, POLLIN, 0}};
+        if (::poll(p, 3, timeout) < 0 && errno != EINTR)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (p[1].revents & POLLIN)
+            run->waker.Drain();
+        std::deque<Command> commands;
+        {
+            std::lock_guard<std::mutex> lock(run->mutex);
+            if (run->stop)
+                break;
+            commands.swap(run->commands);
+        }
+        for (const Command &c : commands)
+            if (session && !session->Ended() && c.session == session->Serial())
+                session->Execute(c);
+        if (session && (p[2].revents & (POLLIN | POLLHUP | POLLERR)))
+            session->OnReadable();
+        if (session)
+            session->OnTime(Clock::now());
+        if (session && session->Ended())
+            endSession();
+        if (!(p[0].revents & POLLIN))
+            continue;
+        for (;;) {
+            const int fd = ::accept4(run->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10)); // out of descriptors: let some go
+                break;
+            }
+            if (session) {
+                J::Write("QNWDP_Session", J::Args({J::Text(wdp::PeerAddress(fd).c_str()),
+                                                   "\"refused: another connection's session is being served\""}));
+                ::close(fd);
+                continue;
+            }
+            // Requests and answers are small and go back and forth: no
+            // batching; a sink that stops reading cannot hold the thread.
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            timeval tv{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+            Offer offer;
+            {
+                std::lock_guard<std::mutex> lock(S().mutex);
+                offer = S().offer;
+            }
+            session = std::make_unique<SessionRun>(*run, fd, ++serials, NewSessionNumber(), offer);
+            {
+                std::lock_guard<std::mutex> lock(run->mutex);
+                run->session = SessionView{session->Serial(), session->ClientIP(), session->LocalAddress(),
+                                           session->Number(), false};
+            }
+            session->Open();
+        }
     }
+    if (session)
+        endSession();
+    std::lock_guard<std::mutex> lock(run->mutex);
+    run->done = true;
+    run->doneCv.notify_all();
 }
 
-std::shared_ptr<Session> FindSession(const char *ip)
+// The session being served when it is the one of ip.
+std::optional<SessionView> FindSession(const char *ip)
 {
-    std::lock_guard<std::mutex> lock(S().mutex);
-    for (auto it = S().sessions.rbegin(); it != S().sessions.rend(); ++it) {
-        std::lock_guard<std::mutex> sl((*it)->mutex);
-        if (!(*it)->done && ip && (*it)->clientIP == ip)
-            return *it;
-    }
-    return nullptr;
+    const std::shared_ptr<ServerRun> run = CurrentRun();
+    if (!run || !ip)
+        return std::nullopt;
+    std::lock_guard<std::mutex> lock(run->mutex);
+    if (!run->session.serial || run->session.clientIP != ip)
+        return std::nullopt;
+    return run->session;
 }
 
 bool Post(const char *ip, Command c)
 {
-    std::shared_ptr<Session> s = FindSession(ip);
-    if (!s)
+    const std::shared_ptr<ServerRun> run = CurrentRun();
+    if (!run || !ip)
         return false;
     {
-        std::lock_guard<std::mutex> lock(s->mutex);
-        s->commands.push_back(c);
+        std::lock_guard<std::mutex> lock(run->mutex);
+        if (!run->session.serial || run->session.clientIP != ip || run->commands.size() >= kMaxCommands)
+            return false;
+        c.session = run->session.serial;
+        run->commands.push_back(c);
     }
-    s->waker.Wake();
+    run->waker.Wake();
     return true;
 }
 
-// Stops the accept thread and every session; false when a session did not
+// Stops the server's thread, which ends the session; false when it did not
 // end within the time given.
 bool StopAll(std::chrono::milliseconds wait)
 {
-    std::vector<std::shared_ptr<Session>> sessions;
-    std::thread acceptThread;
-    int listenFd = -1;
+    std::shared_ptr<ServerRun> run;
     {
         std::lock_guard<std::mutex> lock(S().mutex);
-        sessions.swap(S().sessions);
-        acceptThread = std::move(S().acceptThread);
-        listenFd = S().listenFd;
-        S().listenFd = -1;
-        S().started = false;
+        run = std::move(S().run);
     }
-    if (acceptThread.joinable()) {
-        S().acceptWaker.Wake();
-        acceptThread.join();
-        S().acceptWaker.Drain();
+    if (!run)
+        return true;
+    {
+        std::lock_guard<std::mutex> lock(run->mutex);
+        run->stop = true;
     }
-    if (listenFd >= 0)
-        ::close(listenFd);
-    bool allEnded = true;
-    for (auto &s : sessions) {
-        {
-            std::lock_guard<std::mutex> lock(s->mutex);
-            s->commands.push_back(Command{Cmd::Stop});
-        }
-        s->waker.Wake();
-        std::unique_lock<std::mutex> lock(s->mutex);
-        if (!s->doneCv.wait_for(lock, wait, [&] { return s->done; })) {
-            allEnded = false;
-            lock.unlock();
-            s->thread.detach();
-            S().threadLeftRunning = true;
-            continue;
-        }
+    run->waker.Wake();
+    std::unique_lock<std::mutex> lock(run->mutex);
+    if (!run->doneCv.wait_for(lock, wait, [&] { return run->done; })) {
         lock.unlock();
-        s->thread.join();
+        run->thread.detach();
+        S().threadLeftRunning = true;
+        return false;
     }
-    return allEnded;
+    lock.unlock();
+    run->thread.join();
+    return true;
 }
 
 int ReadInt(const void *data, int fallback)
@@ -557,8 +667,8 @@ int ReadInt(const void *data, int fallback)
 
 __attribute__((destructor)) void UnloadLibrary()
 {
-    // A session thread that did not end in time still holds the server:
-    // it is left to the process's end rather than freed under the thread.
+    // A server thread that did not end in time still uses the library's
+    // state: it is left to the process's end rather than freed under it.
     if (g_server.Existing() && StopAll(std::chrono::seconds(5)) && !S().threadLeftRunning)
         g_server.Delete();
 }
@@ -582,24 +692,24 @@ int QNWDP_StartOrStopRTSPServer(int bStart, const char *pszIP, int iPort)
         J::Write("QNWDP_StartOrStopRTSPServer.result", std::to_string(result));
         return result;
     }
-    {
-        std::lock_guard<std::mutex> lock(S().mutex);
-        if (S().started)
-            return QNWDP_ERROR_FAILURE;
-    }
+    if (CurrentRun())
+        return QNWDP_ERROR_FAILURE;
     if (iPort <= 0 || iPort > 65535)
         return QNWDP_ERROR_FAILURE;
-    const int fd = wdp::ListenTcp(pszIP, static_cast<uint16_t>(iPort), 4);
+    const int fd = wdp::ListenTcp(pszIP, static_cast<uint16_t>(iPort), kBacklog);
     if (fd < 0) {
         const int result = errno == EADDRINUSE ? QNWDP_ERROR_RTSP_SERVER_START_FAIL_PORT : QNWDP_ERROR_FAILURE;
         J::Write("QNWDP_StartOrStopRTSPServer.result", std::to_string(result));
         return result;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    auto run = std::make_shared<ServerRun>();
+    run->listenFd = fd;
     std::lock_guard<std::mutex> lock(S().mutex);
-    S().listenFd = fd;
-    S().started = true;
-    S().acceptWaker.Drain();
-    S().acceptThread = std::thread(AcceptLoop, fd);
+    if (S().run)
+        return QNWDP_ERROR_FAILURE; // started meanwhile; run closes its socket
+    S().run = run;
+    run->thread = std::thread([run] { Serve(run); });
     return QNWDP_OK;
 }
 
@@ -618,8 +728,8 @@ int QNWDP_TriggerMethod(const char *pszClientIP, int iMethod)
 int QNWDP_GetSessionID(const char *pszSinkIP)
 {
     J::Write("QNWDP_GetSessionID", J::Text(pszSinkIP, 64));
-    std::shared_ptr<Session> s = FindSession(pszSinkIP);
-    return s ? s->sessionNumber : 0;
+    const auto s = FindSession(pszSinkIP);
+    return s ? s->number : 0;
 }
 
 int QNWDP_DoWork(const char *pszClientIP, int iCode, void *pData)
@@ -672,21 +782,18 @@ int QNWDP_DoWork(const char *pszClientIP, int iCode, void *pData)
 int QNWDP_GetRTSPURLPrefix(const char *pszClientIP, char *pszPrefix)
 {
     J::Write("QNWDP_GetRTSPURLPrefix", J::Text(pszClientIP, 64));
-    std::shared_ptr<Session> s = FindSession(pszClientIP);
+    const auto s = FindSession(pszClientIP);
     if (!s || !pszPrefix)
         return QNWDP_ERROR_FAILURE;
-    std::snprintf(pszPrefix, 256, "rtsp://%s/wfd1.0", LocalAddressText(*s).c_str());
+    std::snprintf(pszPrefix, 256, "rtsp://%s/wfd1.0", s->localAddress.c_str());
     return QNWDP_OK;
 }
 
 int QNWDP_UIBC(const char *pszClientIP)
 {
     J::Write("QNWDP_UIBC", J::Text(pszClientIP, 64));
-    std::shared_ptr<Session> s = FindSession(pszClientIP);
-    if (!s)
-        return 0;
-    std::lock_guard<std::mutex> lock(s->mutex);
-    return s->uibcEnabled ? 1 : 0;
+    const auto s = FindSession(pszClientIP);
+    return s && s->uibcEnabled ? 1 : 0;
 }
 
 int QNWDP_IsDoCouple(void)

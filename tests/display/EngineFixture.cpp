@@ -1,5 +1,6 @@
 #include "tests/display/EngineFixture.h"
 
+#include "display/WDPSocket.h"
 #include "display/WiFiDisplayMessages.h"
 #include "sim/world/World.h"
 #include "tests/support/WaitUntil.h"
@@ -7,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -20,6 +23,60 @@ std::string UniqueLoopbackAddress()
     const unsigned n = counter++;
     return "127." + std::to_string(100 + pid % 100) + "." + std::to_string((pid / 100) % 256) + "." +
            std::to_string(1 + n % 250);
+}
+
+namespace {
+
+size_t Entries(const char *folder)
+{
+    std::error_code ec;
+    size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+size_t OpenDescriptors()
+{
+    return Entries("/proc/self/fd");
+}
+
+size_t Threads()
+{
+    return Entries("/proc/self/task");
+}
+
+std::string ReadUntilClosed(int fd, int quietMs)
+{
+    std::string got;
+    while (wdpnet::WaitReadable(fd, quietMs) == 1) {
+        char buf[1024];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+bool ClosedByPeer(int fd, int timeoutMs, std::string *received)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left < 0 || wdpnet::WaitReadable(fd, static_cast<int>(left)) != 1)
+            return false;
+        char buf[1024];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return true;
+        if (received)
+            received->append(buf, static_cast<size_t>(n));
+    }
 }
 
 struct EngineTest::Target : IMessageTarget {

@@ -23,6 +23,17 @@ namespace wdptest {
 // A loopback address no other test process uses at the same time.
 std::string UniqueLoopbackAddress();
 
+// What this process holds: open descriptors and threads.
+size_t OpenDescriptors();
+size_t Threads();
+
+// What a connection receives until its peer closes it, or nothing came for
+// quietMs.
+std::string ReadUntilClosed(int fd, int quietMs = 5000);
+// True when the peer closed the connection within timeoutMs (what arrived
+// before the close in received).
+bool ClosedByPeer(int fd, int timeoutMs, std::string *received = nullptr);
+
 class EngineTest : public ::testing::Test {
 protected:
     EngineTest();

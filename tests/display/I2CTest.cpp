@@ -1,10 +1,14 @@
 // The sink's I2C responder and the source's I2C requests.
 #include "display/WDPI2C.h"
 #include "display/WDPSocket.h"
+#include "display/WiFiDisplayMessages.h"
 #include "tests/display/EngineFixture.h"
 #include "tests/support/NamedCases.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace wdptest {
 namespace {
@@ -73,7 +77,11 @@ TEST_F(I2CResponderTest, AnswersOverItsPortAndShutsDownCleanly)
 {
     UseScenario();
     MakeEngines();
-    ASSERT_TRUE(sink->CreateReceiveI2CDataThread());
+    route = false;
+    // The player's start (no source listens) starts the responder for the
+    // source at this test's address.
+    ASSERT_EQ(sink->ConnectRTSPServer(address.c_str(), QNWDP_RTSP_PORT, 1), 1);
+    ASSERT_TRUE(sink->I2CResponderRunning());
     int fd = -1;
     ASSERT_TRUE(Pump([&] { return (fd = wdpnet::Connect(address.c_str(), i2c::kSinkI2CPort, 500)) >= 0; }));
     EXPECT_EQ(Exchange(fd, i2c::BuildReadRequest(0x50, 128), 130), EdidAnswer(128));
@@ -86,6 +94,34 @@ TEST_F(I2CResponderTest, AnswersOverItsPortAndShutsDownCleanly)
     EXPECT_FALSE(sink->I2CResponderRunning());
     ASSERT_TRUE(sink->CreateReceiveI2CDataThread());
     ASSERT_TRUE(Pump([&] { return (fd = wdpnet::Connect(address.c_str(), i2c::kSinkI2CPort, 500)) >= 0; }));
+    wdpnet::Close(fd);
+    sink->TerminateI2CThread();
+}
+
+TEST_F(I2CResponderTest, OnlyTheSessionsSourceMayTakeItsOneConnection)
+{
+    UseScenario();
+    MakeEngines();
+    route = false;
+    ASSERT_EQ(sink->ConnectRTSPServer(address.c_str(), QNWDP_RTSP_PORT, 1), 1);
+
+    // Another host on the loopback network is closed at once.
+    const int stranger = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in own{}, peer{};
+    own.sin_family = peer.sin_family = AF_INET;
+    ::inet_pton(AF_INET, UniqueLoopbackAddress().c_str(), &own.sin_addr);
+    ::inet_pton(AF_INET, address.c_str(), &peer.sin_addr);
+    peer.sin_port = htons(i2c::kSinkI2CPort);
+    ASSERT_EQ(::bind(stranger, reinterpret_cast<sockaddr *>(&own), sizeof own), 0);
+    ASSERT_TRUE(Pump([&] { return ::connect(stranger, reinterpret_cast<sockaddr *>(&peer), sizeof peer) == 0; }));
+    wdpnet::SendAll(stranger, i2c::BuildReadRequest(0x50, 128));
+    EXPECT_TRUE(ClosedByPeer(stranger, 5000));
+    ::close(stranger);
+
+    // The source still gets the responder.
+    int fd = -1;
+    ASSERT_TRUE(Pump([&] { return (fd = wdpnet::Connect(address.c_str(), i2c::kSinkI2CPort, 500)) >= 0; }));
+    EXPECT_EQ(Exchange(fd, i2c::BuildReadRequest(0x50, 128), 130), EdidAnswer(128));
     wdpnet::Close(fd);
     sink->TerminateI2CThread();
 }

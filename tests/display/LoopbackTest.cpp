@@ -1,8 +1,12 @@
 // A source and a sink on one host, through the real stand-ins: RTSP on
-// 7236, the media plane, triggers from both ends, keep-alive.
+// 7236, the media plane, triggers from both ends, keep-alive, and what other
+// clients of the port can do to a session.
+#include "display/WDPSocket.h"
 #include "display/WiFiDisplayMessages.h"
 #include "tests/display/EngineFixture.h"
 #include "tests/support/NamedCases.h"
+
+#include <sys/socket.h>
 
 namespace wdptest {
 namespace {
@@ -177,6 +181,144 @@ TEST_F(LoopbackTest, StopOfAStoppedServerIsAFailure)
     ASSERT_TRUE(source->StartRTSPServer());
     EXPECT_FALSE(source->StartRTSPServer());
     EXPECT_TRUE(source->StopRTSPServer());
+}
+
+// What the peers negotiated reaches the encoder, and the stream's own
+// sequence parameter set says it, as GStreamer's H.264 parser reads it at
+// the sink.
+struct StreamCase {
+    const char *name;
+    bool preferredDisplayMode; // the sink's: the source then uses 66 / 40
+    const char *codecCall;     // what the source engine gives the encoder
+    const char *profile;       // h264parse's caps
+    const char *level;
+};
+QN_CASE_PRINTS_ITS_NAME(StreamCase)
+
+class StreamTest : public EngineTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StreamTest, CarriesTheNegotiatedProfileAndLevel)
+{
+    UseScenario();
+    MakeEngines();
+    sink->m_bSupportPreferredDisplayMode = GetParam().preferredDisplayMode;
+    ASSERT_TRUE(StartSession());
+    EXPECT_EQ(Count(GetParam().codecCall), 1u);
+    ASSERT_TRUE(WaitJournal("StreamDll_Stream("));
+    EXPECT_EQ(Count(std::string("StreamDll_Stream(\"") + GetParam().profile + "\", \"" + GetParam().level + "\", "), 1u)
+        << "the stream says " << [&] {
+               for (const std::string &line : Journal())
+                   if (line.rfind("StreamDll_Stream(", 0) == 0)
+                       return line;
+               return std::string();
+           }();
+}
+
+// Both sides offer constrained baseline and constrained high at levels 3.1
+// to 4.2: the highest of each is taken (profile_idc 100, level_idc 42). The
+// encoder uses no B-frames and progressive pictures, but does not flag the
+// stream as constrained, so the parser names profile_idc 100 "high".
+INSTANTIATE_TEST_SUITE_P(Negotiated, StreamTest,
+                         ::testing::Values(StreamCase{"ConstrainedHighAtLevel42", false,
+                                                      "WFD_SetVideoCodecParameter(100, 42)", "high", "4.2"},
+                                           StreamCase{"PreferredDisplayMode", true,
+                                                      "WFD_SetVideoCodecParameter(66, 40)", "constrained-baseline",
+                                                      "4"}),
+                         testsupport::CaseName{});
+
+using ServerTest = EngineTest;
+
+TEST_F(ServerTest, ASilentClientFromTheSinksOwnAddressNeitherJoinsNorEndsThePlayingSession)
+{
+    UseScenario("DisplayModes=640x360@30\nKeepAliveMs=1000\n");
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+
+    // This process's connections leave from the sink's address.
+    const int stray = wdpnet::Connect(address.c_str(), QNWDP_RTSP_PORT, 3000);
+    ASSERT_GE(stray, 0);
+    std::string received;
+    EXPECT_TRUE(ClosedByPeer(stray, 10000, &received)); // refused, not served
+    EXPECT_EQ(received, "");
+    // Keep-alives still go to the sink that plays, which answers them.
+    source->SendKeepalive();
+    EXPECT_TRUE(WaitJournal("QNWDP_Callback(49,"));
+    Pump([] { return false; }, std::chrono::milliseconds(1500)); // past the keep-alive time-out
+    int copy = stray;
+    wdpnet::Close(copy);
+    EXPECT_EQ(Count("QNWDP_Callback(0,"), 1u);
+    EXPECT_EQ(MessageCount(MSG_SOURCE_STOP_STREAM), 0u);
+    EXPECT_TRUE(source->IsServerStarted());
+    EXPECT_EQ(sink->GetPlayerStateText(), "Playing");
+}
+
+TEST_F(ServerTest, ThousandConnectionsWhileASessionPlaysLeaveNoDescriptorOrThreadBehind)
+{
+    UseScenario("DisplayModes=640x360@30\nKeepAliveMs=2000\n");
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+    ASSERT_TRUE(WaitJournal("StreamDll_Frame(3,"));
+    const size_t descriptors = OpenDescriptors();
+    const size_t threads = Threads();
+
+    for (int i = 0; i < 1000; ++i) {
+        int fd = wdpnet::Connect(address.c_str(), QNWDP_RTSP_PORT, 3000);
+        ASSERT_GE(fd, 0) << i;
+        if (i % 10 == 0) // some start a request, some say nothing
+            wdpnet::SendAll(fd, std::span<const BYTE>(reinterpret_cast<const BYTE *>("OPTIONS * RTS"), 13));
+        if (i % 2 == 0) // some close first, some are closed by the source
+            EXPECT_TRUE(ClosedByPeer(fd, 10000)) << i;
+        wdpnet::Close(fd);
+        if (i % 100 == 0)
+            DispatchPostedMessages();
+    }
+    // Held at once rather than one after the other.
+    std::vector<int> held;
+    for (int i = 0; i < 64; ++i)
+        held.push_back(wdpnet::Connect(address.c_str(), QNWDP_RTSP_PORT, 3000));
+    EXPECT_LE(Threads(), threads);
+    for (int &fd : held) {
+        EXPECT_TRUE(ClosedByPeer(fd, 10000));
+        wdpnet::Close(fd);
+    }
+
+    EXPECT_TRUE(Pump([&] { return OpenDescriptors() <= descriptors && Threads() <= threads; }))
+        << OpenDescriptors() << " descriptors (" << descriptors << " before), " << Threads() << " threads (" << threads
+        << " before)";
+    source->SendKeepalive();
+    EXPECT_TRUE(WaitJournal("QNWDP_Callback(49,"));
+    EXPECT_EQ(Count("QNWDP_Callback(0,"), 1u);
+    EXPECT_EQ(MessageCount(MSG_SOURCE_STOP_STREAM), 0u);
+    EXPECT_EQ(sink->GetPlayerStateText(), "Playing");
+}
+
+TEST_F(ServerTest, ARequestThatDoesNotCompleteInTimeIsDropped)
+{
+    UseScenario();
+    MakeEngines();
+    route = false;
+    ASSERT_TRUE(source->StartRTSPServer());
+    const int fd = wdpnet::Connect(address.c_str(), QNWDP_RTSP_PORT, 3000);
+    ASSERT_GE(fd, 0);
+    // A byte now and then, never the end of the header.
+    const std::string trickle = "OPTIONS * RTSP/1.0\r\nCSeq: 1\r\nX-Slow: " + std::string(200, 'a');
+    bool closed = false;
+    for (size_t i = 0; i < trickle.size() && !closed; ++i) {
+        if (wdpnet::SendAll(fd, std::span<const BYTE>(reinterpret_cast<const BYTE *>(&trickle[i]), 1)) != 1)
+            break;
+        closed = ClosedByPeer(fd, 200);
+    }
+    int copy = fd;
+    wdpnet::Close(copy);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(WaitJournal("QNWDP_Callback(1,"));
+    EXPECT_EQ(Count("QNWDP_Session(\"" + address + "\", \"a message not complete in time: dropped\")"), 1u);
+    // The next sink is served.
+    const int next = wdpnet::Connect(address.c_str(), QNWDP_RTSP_PORT, 3000);
+    ASSERT_GE(next, 0);
+    EXPECT_TRUE(WaitJournal("QNWDP_Callback(0,", 2));
+    int nextCopy = next;
+    wdpnet::Close(nextCopy);
 }
 
 } // namespace

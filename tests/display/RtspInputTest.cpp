@@ -1,5 +1,6 @@
 // Messages a peer sends that the session cannot take: each ends the
-// session with its status text, and the server goes on.
+// session with its status text (and the message's own CSeq where it can be
+// read), and the server goes on.
 #include "display/WDPSocket.h"
 #include "display/WiFiDisplayMessages.h"
 #include "sim/wdp/Rtsp.h"
@@ -15,23 +16,11 @@ struct RtspCase {
     const char *name;
     std::string bytes;
     std::string status; // the status line the source answers with
+    int cseq = 0;       // the CSeq it answers with: 0 where none can be read
 };
 QN_CASE_PRINTS_ITS_NAME(RtspCase)
 
 class RtspInputTest : public EngineTest, public ::testing::WithParamInterface<RtspCase> {};
-
-std::string ReadAll(int fd)
-{
-    std::string got;
-    while (wdpnet::WaitReadable(fd, 5000) == 1) {
-        char buf[1024];
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            break;
-        got.append(buf, static_cast<size_t>(n));
-    }
-    return got;
-}
 
 TEST_P(RtspInputTest, EndsTheSessionWithItsStatus)
 {
@@ -43,10 +32,11 @@ TEST_P(RtspInputTest, EndsTheSessionWithItsStatus)
     ASSERT_GE(fd, 0);
     wdpnet::SendAll(
         fd, std::span<const BYTE>(reinterpret_cast<const BYTE *>(GetParam().bytes.data()), GetParam().bytes.size()));
-    const std::string answer = ReadAll(fd); // ends when the source closes
+    const std::string answer = ReadUntilClosed(fd); // ends when the source closes
     int copy = fd;
     wdpnet::Close(copy);
-    EXPECT_NE(answer.find(GetParam().status), std::string::npos) << answer;
+    EXPECT_EQ(answer.rfind(GetParam().status + "\r\nCSeq: " + std::to_string(GetParam().cseq) + "\r\n", 0), 0u)
+        << answer;
     EXPECT_TRUE(WaitJournal("QNWDP_Callback(1,"));
     // The server still takes the next sink.
     const int next = wdpnet::Connect(address.c_str(), QNWDP_RTSP_PORT, 3000);
@@ -57,18 +47,22 @@ TEST_P(RtspInputTest, EndsTheSessionWithItsStatus)
 
 INSTANTIATE_TEST_SUITE_P(
     Bad, RtspInputTest,
-    ::testing::Values(RtspCase{"Garbage", "\x01\x02 hello\r\n\r\n", "RTSP/1.0 400 Bad Request"},
-                      RtspCase{"NoCSeq", "OPTIONS * RTSP/1.0\r\n\r\n", "RTSP/1.0 400 Bad Request"},
-                      RtspCase{"OtherVersion", "OPTIONS * RTSP/2.0\r\nCSeq: 1\r\n\r\n",
-                               "RTSP/1.0 505 RTSP Version Not Supported"},
-                      RtspCase{"HeaderTooLong", "OPTIONS * RTSP/1.0\r\nX: " + std::string(5000, 'a'),
-                               "RTSP/1.0 413 Request Entity Too Large"},
-                      RtspCase{"BodyTooLong", "SET_PARAMETER * RTSP/1.0\r\nCSeq: 1\r\nContent-Length: 99999\r\n\r\n",
-                               "RTSP/1.0 413 Request Entity Too Large"},
-                      RtspCase{"PlayBeforeSetup", "PLAY rtsp://x/wfd1.0 RTSP/1.0\r\nCSeq: 1\r\n\r\n",
-                               "RTSP/1.0 455 Method Not Valid in This State"},
-                      RtspCase{"UnknownMethod", "RECORD rtsp://x/wfd1.0 RTSP/1.0\r\nCSeq: 1\r\n\r\n",
-                               "RTSP/1.0 501 Not Implemented"}),
+    ::testing::Values(
+        RtspCase{"Garbage", "\x01\x02 hello\r\n\r\n", "RTSP/1.0 400 Bad Request"},
+        RtspCase{"NoCSeq", "OPTIONS * RTSP/1.0\r\n\r\n", "RTSP/1.0 400 Bad Request"},
+        RtspCase{"HeaderLineWithoutColon", "OPTIONS * RTSP/1.0\r\nCSeq: 9\r\nno colon\r\n\r\n",
+                 "RTSP/1.0 400 Bad Request", 9},
+        RtspCase{"OtherVersion", "OPTIONS * RTSP/2.0\r\nCSeq: 3\r\n\r\n", "RTSP/1.0 505 RTSP Version Not Supported", 3},
+        RtspCase{"HeaderTooLong", "OPTIONS * RTSP/1.0\r\nX: " + std::string(5000, 'a'),
+                 "RTSP/1.0 413 Request Entity Too Large"},
+        RtspCase{"HeaderTooLongAfterItsCSeq", "OPTIONS * RTSP/1.0\r\ncseq: 12\r\nX: " + std::string(5000, 'a'),
+                 "RTSP/1.0 413 Request Entity Too Large", 12},
+        RtspCase{"BodyTooLong", "SET_PARAMETER * RTSP/1.0\r\nCSeq: 4\r\nContent-Length: 99999\r\n\r\n",
+                 "RTSP/1.0 413 Request Entity Too Large", 4},
+        RtspCase{"PlayBeforeSetup", "PLAY rtsp://x/wfd1.0 RTSP/1.0\r\nCSeq: 1\r\n\r\n",
+                 "RTSP/1.0 455 Method Not Valid in This State", 1},
+        RtspCase{"UnknownMethod", "RECORD rtsp://x/wfd1.0 RTSP/1.0\r\nCSeq: 2\r\n\r\n", "RTSP/1.0 501 Not Implemented",
+                 2}),
     testsupport::CaseName{});
 
 TEST(RtspParseTest, AMessageSplitAnywhereIsWholeOnlyAtItsEnd)

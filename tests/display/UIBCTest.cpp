@@ -269,6 +269,49 @@ TEST_F(BackChannelTest, OnlyTheSessionsSinkMayConnectAndTheServerStopsWithTheSes
     EXPECT_LT(wdpnet::Connect(address.c_str(), WDPSource::kUIBCPort, 1000), 0);
 }
 
+TEST_F(BackChannelTest, HeldConnectionsCostNoThreadAndAStalledPacketIsDropped)
+{
+    UseScenario();
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+    ASSERT_TRUE(Pump([&] { return source->UIBCServerRunning(); }));
+    ASSERT_TRUE(WaitJournal("StreamDll_Frame(3,"));
+    const size_t descriptors = OpenDescriptors();
+    const size_t threads = Threads();
+
+    // Connections from the sink's own address: a few are served, the rest
+    // closed at once; none costs a thread.
+    std::vector<int> held;
+    for (int i = 0; i < 20; ++i)
+        held.push_back(wdpnet::Connect(address.c_str(), WDPSource::kUIBCPort, 3000));
+    EXPECT_LE(Threads(), threads);
+    std::vector<int> served;
+    for (int &fd : held) {
+        if (ClosedByPeer(fd, 500))
+            wdpnet::Close(fd);
+        else
+            served.push_back(fd);
+    }
+    EXPECT_GE(served.size(), 1u);
+    EXPECT_LE(served.size(), 4u);
+
+    // A packet that never completes closes its connection; the others go on.
+    const Bytes move = Packet(true, 2, 5, 6, 0, 0);
+    wdpnet::SendAll(served.front(), std::span<const BYTE>(move).first(6));
+    EXPECT_TRUE(ClosedByPeer(served.front(), 15000));
+    wdpnet::Close(served.front());
+    served.erase(served.begin());
+    if (!served.empty()) {
+        wdpnet::SendAll(served.back(), move);
+        EXPECT_TRUE(Pump([&] { return injector.Events() == Events{QnCursorEvent(5, 6)}; }));
+    }
+    for (int &fd : served)
+        wdpnet::Close(fd);
+    EXPECT_TRUE(Pump([&] { return OpenDescriptors() <= descriptors && Threads() <= threads; }))
+        << OpenDescriptors() << " descriptors (" << descriptors << " before), " << Threads() << " threads (" << threads
+        << " before)";
+}
+
 } // namespace
 } // namespace wdptest
 

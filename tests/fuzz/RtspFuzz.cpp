@@ -11,6 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size_t at = 0;
     while (at < size) {
         const wdp::RtspParseResult r = wdp::ParseRtspMessage(bytes.subspan(at));
+        if (r.state == wdp::RtspParseState::Bad) {
+            // Answered with a known status and, at most, the CSeq read.
+            if ((r.status != 400 && r.status != 413 && r.status != 505) || r.message.headers.size() > 1 ||
+                (!r.message.headers.empty() && r.message.CSeq() < 0))
+                std::abort();
+            break;
+        }
         if (r.state != wdp::RtspParseState::Complete)
             break;
         if (r.consumed == 0 || r.consumed > size - at || r.message.body.size() > wdp::kMaxBody)
