@@ -14,6 +14,7 @@ class SettingsFile;
 class TFrameBase;
 class TListView;
 class TQnImage;
+struct HRGN__;
 
 // The background colour of skinned windows and pages (232, 243, 249).
 constexpr TColor kSkinBackgroundColor = static_cast<TColor>(0xF9F3E8);
@@ -84,6 +85,9 @@ protected:
 
 private:
     void PlacePageControl(TWinControl *page, int height);
+    // Pages stay inside the outline's edge, so the border drawn on the
+    // background shows around them.
+    void ClipPagesToOutline(HRGN__ *outline);
     // The background and colour key of an outline not cut yet.
     std::unique_ptr<TBitmap> m_pOutlineSource;
     TColor m_OutlineKey = 0;

@@ -509,6 +509,19 @@ QWidget *TFrame::CreateWidget()
     return vclqt::NewFrameWidget(this);
 }
 
+void TFrame::WidgetCreated()
+{
+    if (FHasRegion)
+        vclqt::ApplyMask(this, &FRegionRects);
+}
+
+void TFrame::ApplyRegion(const std::vector<RECT> *rects)
+{
+    FHasRegion = rects != nullptr;
+    FRegionRects = rects ? *rects : std::vector<RECT>();
+    vclqt::ApplyMask(this, rects);
+}
+
 // ---- TApplication ----
 
 TApplication::TApplication() : TComponent(nullptr), FIcon(new TIcon)

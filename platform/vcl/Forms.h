@@ -195,8 +195,20 @@ class TFrame : public TWinControl {
 public:
     explicit TFrame(TComponent *AOwner);
 
+    // Shapes the frame as a region shapes a child window: only the rectangles
+    // (in the frame's coordinates) show, the parent shows elsewhere; null
+    // shows all of it. The rectangles stay readable for tests.
+    void ApplyRegion(const std::vector<RECT> *rects);
+    const std::vector<RECT> &RegionRects() const { return FRegionRects; }
+    bool HasRegion() const { return FHasRegion; }
+
 protected:
     QWidget *CreateWidget() override;
+    void WidgetCreated() override;
+
+private:
+    std::vector<RECT> FRegionRects;
+    bool FHasRegion = false;
 };
 using TCustomFrame = TFrame;
 

@@ -60,7 +60,8 @@ void PushApplicationIcon(const TIcon *icon);
 void ShowFormWidget(TCustomForm *form, bool show);
 void ActivateForm(TCustomForm *form);
 void PushWindowState(TCustomForm *form);
-void ApplyMask(TCustomForm *form, const std::vector<RECT> *rects);
+// Shapes a form or a frame; null removes the shape.
+void ApplyMask(TControl *control, const std::vector<RECT> *rects);
 void DeferAfterConstruction(TCustomForm *form, std::shared_ptr<bool> alive);
 void DeferRelease(TCustomForm *form, std::shared_ptr<bool> alive);
 void SetWidgetEnabledOnly(TCustomForm *form, bool enabled);

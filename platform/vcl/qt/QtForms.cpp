@@ -347,9 +347,9 @@ void PushWindowState(TCustomForm *form)
     }
 }
 
-void ApplyMask(TCustomForm *form, const std::vector<RECT> *rects)
+void ApplyMask(TControl *control, const std::vector<RECT> *rects)
 {
-    QWidget *w = form->ExistingWidget();
+    QWidget *w = control->ExistingWidget();
     if (!w)
         return;
     if (!rects) {
