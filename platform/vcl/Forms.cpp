@@ -512,14 +512,14 @@ QWidget *TFrame::CreateWidget()
 void TFrame::WidgetCreated()
 {
     if (FHasRegion)
-        vclqt::ApplyMask(this, &FRegionRects);
+        vclqt::PushFrameRegion(this);
 }
 
 void TFrame::ApplyRegion(const std::vector<RECT> *rects)
 {
     FHasRegion = rects != nullptr;
     FRegionRects = rects ? *rects : std::vector<RECT>();
-    vclqt::ApplyMask(this, rects);
+    vclqt::PushFrameRegion(this);
 }
 
 // ---- TApplication ----

@@ -195,9 +195,9 @@ class TFrame : public TWinControl {
 public:
     explicit TFrame(TComponent *AOwner);
 
-    // Shapes the frame as a region shapes a child window: only the rectangles
-    // (in the frame's coordinates) show, the parent shows elsewhere; null
-    // shows all of it. The rectangles stay readable for tests.
+    // Shapes the frame's background: it fills only the rectangles (in the
+    // frame's coordinates) and shows what lies under it elsewhere; null fills
+    // all of it. The rectangles stay readable for tests.
     void ApplyRegion(const std::vector<RECT> *rects);
     const std::vector<RECT> &RegionRects() const { return FRegionRects; }
     bool HasRegion() const { return FHasRegion; }

@@ -60,8 +60,9 @@ void PushApplicationIcon(const TIcon *icon);
 void ShowFormWidget(TCustomForm *form, bool show);
 void ActivateForm(TCustomForm *form);
 void PushWindowState(TCustomForm *form);
-// Shapes a form or a frame; null removes the shape.
-void ApplyMask(TControl *control, const std::vector<RECT> *rects);
+void ApplyMask(TCustomForm *form, const std::vector<RECT> *rects);
+// A shaped frame fills only its region; the rest shows what lies under it.
+void PushFrameRegion(TFrame *frame);
 void DeferAfterConstruction(TCustomForm *form, std::shared_ptr<bool> alive);
 void DeferRelease(TCustomForm *form, std::shared_ptr<bool> alive);
 void SetWidgetEnabledOnly(TCustomForm *form, bool enabled);
