@@ -296,7 +296,14 @@ std::vector<CutHeader> CutHeaders(TWinControl *root, const TFrame *page)
             option.fontMetrics = header->fontMetrics();
             const int needed =
                 header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
-            const int room = header->sectionSize(i);
+            int room = header->sectionSize(i);
+            // The last column shows whole once it starts in view: the list
+            // would scroll only to uncover the rest of its header. Earlier
+            // columns cut by the view are scrolled to with the ones after them.
+            const int start = header->sectionViewportPosition(i);
+            const int width = view->viewport()->width();
+            if (i == header->count() - 1 && start < width)
+                room = std::min(room, width - start);
             if (needed > room)
                 cuts.push_back({PathOf(list), i, caption, needed, room});
         }
