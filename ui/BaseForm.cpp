@@ -374,6 +374,21 @@ TRect FitDockedRect(const TRect &main, const TRect &form, const TRect &area)
     return Bounds(Clamp(left, width, area.Left, area.Right), Clamp(top, height, area.Top, area.Bottom), width, height);
 }
 
+TRect CentredRect(const TRect &opener, const TRect &dialog, const TRect &area)
+{
+    const int width = dialog.Width(), height = dialog.Height();
+    const int left = opener.Left + (opener.Width() - width) / 2, top = opener.Top + (opener.Height() - height) / 2;
+    return Bounds(Clamp(left, width, area.Left, area.Right), Clamp(top, height, area.Top, area.Bottom), width, height);
+}
+
+void CentreOnOpener(TCustomForm *dialog, const TCustomForm *opener)
+{
+    if (!dialog || !opener || opener == dialog)
+        return;
+    const TRect r = CentredRect(opener->BoundsRect, dialog->BoundsRect, Screen->WorkAreaRect);
+    dialog->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
 TLabel *NewLabel(TWinControl *owner, const char *name, int left, int top, int width, int height)
 {
     auto *label = new TLabel(owner);

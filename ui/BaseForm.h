@@ -156,6 +156,11 @@ int SnapRectToMainRect(const TRect &main, TRect &form, int distance);
 // The same for a window and the registered main window.
 int SnapToMainForm(TCustomForm *form, int distance);
 
+// A dialog without a place of its own opens centred on the window that
+// opens it, as far inside the work area as it takes.
+TRect CentredRect(const TRect &opener, const TRect &dialog, const TRect &workArea);
+void CentreOnOpener(TCustomForm *dialog, const TCustomForm *opener);
+
 // True when the window rectangle touches the main window's on a side: beside
 // it with the edges meeting, or above or below it.
 bool IsDockedRect(const TRect &main, const TRect &form);
