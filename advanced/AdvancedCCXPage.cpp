@@ -61,7 +61,8 @@ TFrameAdvancedCCX::TFrameAdvancedCCX(TComponent *AOwner) : TFrameBase(AOwner)
     cBoxCAC->ItemIndex = 0;
     BtnSet = NewPushButton(this, this, "BtnSet", 310, 141, 80, UIStr(STR_CAC_APPLY));
 
-    grpBoxDiagnostic = NewGroupBox(this, this, "grpBoxDiagnostic", 10, 174, 380, 156, UIStr(STR_DIAGNOSTIC_CONNECT));
+    // The group ends clear of the window's bottom edge.
+    grpBoxDiagnostic = NewGroupBox(this, this, "grpBoxDiagnostic", 10, 174, 380, 146, UIStr(STR_DIAGNOSTIC_CONNECT));
     lblSelectProfileText =
         NewCaptionLabel(this, grpBoxDiagnostic, "lblSelectProfileText", 10, 24, 100, UIStr(STR_SELECT_PROFILE));
     cBoxProfile = NewListBox(this, grpBoxDiagnostic, "cBoxProfile", 112, 21, 166);
@@ -69,7 +70,7 @@ TFrameAdvancedCCX::TFrameAdvancedCCX(TComponent *AOwner) : TFrameBase(AOwner)
     BtnCancel = NewPushButton(this, grpBoxDiagnostic, "BtnCancel", 286, 19, 84, UIStr(STR_CANCEL));
     BtnCancel->Visible = false;
     lblProfileInformationText =
-        NewCaptionLabel(this, grpBoxDiagnostic, "lblProfileInformationText", 10, 52, 360, UIStr(STR_PROFILE_INFOR));
+        NewCaptionLabel(this, grpBoxDiagnostic, "lblProfileInformationText", 10, 50, 360, UIStr(STR_PROFILE_INFOR));
     const auto row = [this](const char *caption, const char *value, TUIStrId text, int top, TLabel *&c, TLabel *&v,
                             TUIStrId initial) {
         c = NewCaptionLabel(this, grpBoxDiagnostic, caption, 20, top, 150, UIStr(text));
@@ -77,11 +78,11 @@ TFrameAdvancedCCX::TFrameAdvancedCCX(TComponent *AOwner) : TFrameBase(AOwner)
         v->ShowHint = true;
         v->ShowAccelChar = false;
     };
-    row("lblProfileNameText", "lblProfileName", STR_PROFILE_NAME, 72, lblProfileNameText, lblProfileName, STR_NONE);
-    row("lblSSIDText", "lblSSID", STR_SSID, 92, lblSSIDText, lblSSID, STR_NONE);
-    row("lblDiagnosticCapabilityText", "lblDiagnosticCapability", STR_DIAGNOSTIC_CAPABILITY, 112,
+    row("lblProfileNameText", "lblProfileName", STR_PROFILE_NAME, 68, lblProfileNameText, lblProfileName, STR_NONE);
+    row("lblSSIDText", "lblSSID", STR_SSID, 86, lblSSIDText, lblSSID, STR_NONE);
+    row("lblDiagnosticCapabilityText", "lblDiagnosticCapability", STR_DIAGNOSTIC_CAPABILITY, 104,
         lblDiagnosticCapabilityText, lblDiagnosticCapability, STR_NO);
-    lblEventLog = NewCaptionLabel(this, grpBoxDiagnostic, "lblEventLog", 10, 134, 360, "Event Log");
+    lblEventLog = NewCaptionLabel(this, grpBoxDiagnostic, "lblEventLog", 10, 124, 360, "Event Log");
 
     editMeasureTime->OnKeyPress = [](TObject *, char &key) {
         // Digits and editing keys only.

@@ -15,12 +15,17 @@ TFrameAdvancedTest::TFrameAdvancedTest(TComponent *AOwner) : TFrameBase(AOwner)
 
 void TFrameAdvancedTest::btn80211WTestClick(TObject *Sender)
 {
-    if (FormMFPTest && !FormMFPTest->Visible)
+    if (FormMFPTest && !FormMFPTest->Visible) {
+        CentreOnOpener(FormMFPTest, ::GetParentForm(this));
         FormMFPTest->ShowModal();
+    }
 }
 
 void TFrameAdvancedTest::btn80211nSettingClick(TObject *Sender)
 {
-    if (Form80211nSetting)
+    if (Form80211nSetting) {
+        if (!Form80211nSetting->Visible)
+            CentreOnOpener(Form80211nSetting, ::GetParentForm(this));
         Form80211nSetting->Show();
+    }
 }

@@ -96,7 +96,8 @@ void FillCertList(TListView *list, const std::vector<WapiCertRow> &rows)
 void SetUpCertDialog(TOpenDialog *dialog)
 {
     dialog->DefaultExt = "cer";
-    dialog->Filter = "CER File (*.cer)|*.cer";
+    // Certificates come as .cer, .crt, .pem or .der files (the shipped ones are .pem).
+    dialog->Filter = "Certificate files (*.cer;*.crt;*.pem;*.der)|*.cer;*.crt;*.pem;*.der|All files (*)|*";
 }
 
 std::string BrowseCertFile(TOpenDialog *dialog)

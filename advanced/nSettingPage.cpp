@@ -32,8 +32,9 @@ TListView *NewBAList(TComponent *owner, TWinControl *parent, const char *name)
     mac->Caption = "MAC";
     for (int t = 0; t < 8; ++t) {
         TListColumn *c = list->Columns->Add();
-        c->Width = 25;
+        // 25 pixels would cut the header to "TID[": as wide as it takes.
         c->Caption = "TID[" + std::to_string(t) + "]";
+        c->Width = ColumnHeaderWidth;
     }
     return list;
 }

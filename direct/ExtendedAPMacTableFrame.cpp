@@ -29,7 +29,8 @@ TFrameExtendedAPMacTable::TFrameExtendedAPMacTable(TFormExtendedAP *form) : TFra
     lblBSSID = NewTransparentLabel(this, this, "lblBSSID", 125, 8, 200, 15);
     lblMacTableText =
         NewTransparentLabel(this, this, "lblMacTableText", 10, 30, 300, 15, UIStr(STR_BtnHintExtAPMacTable));
-    lvMacList = NewReportList(this, "lvMacList", 10, 48, 380, 116, {180, 140});
+    // Clear of the window's bottom edge.
+    lvMacList = NewReportList(this, "lvMacList", 10, 48, 380, 108, {180, 140});
     lvMacList->ShowColumnHeaders = false;
     lvMacList->Color = kSkinBackgroundColor;
     lvMacList->Columns->Items[0]->Caption = UIStr(STR_MAC_ADDRESS);

@@ -14,6 +14,7 @@
 #include "direct/WiFiDirectSettingForm.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/Paths.h"
+#include "ui/LabelFit.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageHelpers.h"
 #include "ui/ProgressMsgForm.h"
@@ -74,9 +75,9 @@ std::string ReplaceEveryS(std::string text, const std::string &with)
     return text;
 }
 
-std::string ShortDeviceLabel(const std::string &name)
+std::string ShortDeviceLabel(const TLabel *label, const std::string &name)
 {
-    return name.size() > 8 ? name.substr(0, 8) + ".." : name;
+    return FitOnOneLine(label, name, 8);
 }
 
 std::string PinDisplayText(ULONG pin)

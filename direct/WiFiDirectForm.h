@@ -255,7 +255,8 @@ extern TFormWiFiDirect *FormWiFiDirect;
 std::string WiFiDirectMacText(const UCHAR *mac);
 // Every "%s" (any case) of the text replaced.
 std::string ReplaceEveryS(std::string text, const std::string &with);
-// The label of a device: at most 8 characters, then "..".
-std::string ShortDeviceLabel(const std::string &name);
+// The text of a device's label: at most 8 characters, then "..", and fewer
+// where the label is too narrow for them.
+std::string ShortDeviceLabel(const TLabel *label, const std::string &name);
 // The display form of a PIN number: "%08d" for 5 to 8 digits, else "%04d".
 std::string PinDisplayText(ULONG pin);

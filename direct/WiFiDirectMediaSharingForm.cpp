@@ -62,12 +62,13 @@ TFormWiFiDirectMediaSharing::TFormWiFiDirectMediaSharing(TComponent *AOwner) : T
     lblServiceStatusText = NewSkinLabel(this, "lblServiceStatusText", 16, 56);
     lblServiceStatus = NewSkinLabel(this, "lblServiceStatus", 140, 56);
     lblServerName = NewSkinLabel(this, "lblServerName", 16, 86);
-    editServerName = NewEdit(this, "editServerName", 140, 82, 200);
+    editServerName = NewEdit(this, "editServerName", 140, 82, 180);
     editServerName->MaxLength = 32;
     lblSharingFolder = NewSkinLabel(this, "lblSharingFolder", 16, 116);
-    editSharingFolder = NewEdit(this, "editSharingFolder", 140, 112, 200);
+    editSharingFolder = NewEdit(this, "editSharingFolder", 140, 112, 180);
     editSharingFolder->ReadOnly = true;
-    BtnSharingFolderBrowse = NewImageButton(this, "BtnSharingFolderBrowse", 346, 110, 24, 26, gsPushButton);
+    // The size of its pictures, beside the folder field.
+    BtnSharingFolderBrowse = NewImageButton(this, "BtnSharingFolderBrowse", 326, 110, 48, 26, gsPushButton);
     BtnSharingFolderBrowse->OnClick = Method(this, &TFormWiFiDirectMediaSharing::BtnSharingFolderBrowseClick);
 
     BtnMediaSharingStart = NewImageButton(this, "BtnMediaSharingStart", 300, 186, 24, 26, gsPushButton);
@@ -112,6 +113,8 @@ void TFormWiFiDirectMediaSharing::FormCreate(TObject *Sender)
                          r.ImgBtnSharingMedia_Disabled);
     }
     BtnSharingFolderBrowse->Hint = UIStr(STR_BROWSE);
+    // The field above the folder takes the media server's friendly name.
+    lblServerName->Caption = UIStr(STR_FRIENDLY_NAME);
     lblSharingFolder->Caption = UIStr(STR_WIFIDIRECT_SHARING_FOLDER);
     lblServiceStatusText->Caption = UIStr(STR_SERVICE_STATUS);
     lblServiceStatus->Caption = "";

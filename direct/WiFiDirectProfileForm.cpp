@@ -25,7 +25,8 @@ TFormWiFiDirectProfile::TFormWiFiDirectProfile(TComponent *AOwner) : TFormBase(A
     BtnProfileAdd = NewImageButton(this, "BtnProfileAdd", 16, 188, 24, 26, gsPushButton);
     BtnProfileDelete = NewImageButton(this, "BtnProfileDelete", 42, 188, 24, 26, gsPushButton);
     BtnProfileDetail = NewImageButton(this, "BtnProfileDetail", 68, 188, 24, 26, gsPushButton);
-    BtnProfileActivate = NewImageButton(this, "BtnProfileActivate", 352, 188, 24, 26, gsPushButton);
+    // The size of its pictures, beside the information box's corner.
+    BtnProfileActivate = NewImageButton(this, "BtnProfileActivate", 344, 172, 40, 40, gsPushButton);
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWiFiDirectProfile::SysBtnCloseClick);
     BtnProfileDelete->OnClick = Method(this, &TFormWiFiDirectProfile::BtnProfileDeleteClick);
@@ -41,18 +42,18 @@ TFormWiFiDirectProfile::TFormWiFiDirectProfile(TComponent *AOwner) : TFormBase(A
     grpProfileInfo = new TGroupBox(this);
     grpProfileInfo->Name = "grpProfileInfo";
     grpProfileInfo->Parent = this;
-    grpProfileInfo->SetBounds(16, 122, 368, 62);
+    grpProfileInfo->SetBounds(16, 122, 324, 62);
     const auto label = [this](const char *name, int left, int top, int width) {
         return NewTransparentLabel(this, grpProfileInfo, name, left, top, width, 16);
     };
     lblProfileNameText = label("lblProfileNameText", 8, 16, 80);
-    lblProfileName = label("lblProfileName", 90, 16, 95);
-    lblSSIDText = label("lblSSIDText", 190, 16, 60);
-    lblSSID = label("lblSSID", 252, 16, 110);
+    lblProfileName = label("lblProfileName", 90, 16, 78);
+    lblSSIDText = label("lblSSIDText", 172, 16, 60);
+    lblSSID = label("lblSSID", 234, 16, 82);
     lblAuthenticationText = label("lblAuthenticationText", 8, 38, 80);
-    lblAuthentication = label("lblAuthentication", 90, 38, 95);
-    lblEncryptionText = label("lblEncryptionText", 190, 38, 60);
-    lblEncryption = label("lblEncryption", 252, 38, 110);
+    lblAuthentication = label("lblAuthentication", 90, 38, 78);
+    lblEncryptionText = label("lblEncryptionText", 172, 38, 60);
+    lblEncryption = label("lblEncryption", 234, 38, 82);
 
     OnCreate = Method(this, &TFormWiFiDirectProfile::FormCreate);
     OnShow = Method(this, &TFormWiFiDirectProfile::FormShow);
@@ -78,14 +79,15 @@ void TFormWiFiDirectProfile::ArrangeResource()
         const TFormResource &r = *FormResource;
         SetSkinPictures(r.ImgWiFiDirectProfileForm, SysBtnClose, r.ImgBtnWiFiDirectProfileFormClose_Normal,
                         r.ImgBtnWiFiDirectProfileFormClose_Down);
-        SetImagePictures(BtnProfileAdd, r.ImgBtnProfileAdd_Normal, r.ImgBtnProfileAdd_Down,
-                         r.ImgBtnProfileAdd_Disabled);
-        SetImagePictures(BtnProfileDelete, r.ImgBtnProfileDelete_Normal, r.ImgBtnProfileDelete_Down,
-                         r.ImgBtnProfileDelete_Disabled);
-        SetImagePictures(BtnProfileDetail, r.ImgBtnProfileEdit_Normal, r.ImgBtnProfileEdit_Down,
-                         r.ImgBtnProfileEdit_Disabled);
-        SetImagePictures(BtnProfileActivate, r.ImgBtnProfileActivate_Normal, r.ImgBtnProfileActivate_Down,
-                         r.ImgBtnProfileActivate_Disabled);
+        // The pictures the skin's own section of this window reaches.
+        SetImagePictures(BtnProfileAdd, r.ImgBtnWiFiDirectProfileAdd_Normal, r.ImgBtnWiFiDirectProfileAdd_Down,
+                         r.ImgBtnWiFiDirectProfileAdd_Disabled);
+        SetImagePictures(BtnProfileDelete, r.ImgBtnWiFiDirectProfileDelete_Normal, r.ImgBtnWiFiDirectProfileDelete_Down,
+                         r.ImgBtnWiFiDirectProfileDelete_Disabled);
+        SetImagePictures(BtnProfileDetail, r.ImgBtnWiFiDirectProfileDetail_Normal, r.ImgBtnWiFiDirectProfileDetail_Down,
+                         r.ImgBtnWiFiDirectProfileDetail_Disabled);
+        SetImagePictures(BtnProfileActivate, r.ImgBtnWiFiDirectProfileActivate_Normal,
+                         r.ImgBtnWiFiDirectProfileActivate_Down, r.ImgBtnWiFiDirectProfileActivate_Disabled);
     }
     lblCaptionText->Caption = UIStr(STR_WIFIDIRECT_PROFILE);
     SysBtnClose->Hint = UIStr(STR_BtnHintClose);

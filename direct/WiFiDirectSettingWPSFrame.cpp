@@ -27,27 +27,28 @@ TRadioButton *NewRadio(TFrameBase *page, const char *name, int left, int top, in
 
 TFrameWiFiDirectSettingWPS::TFrameWiFiDirectSettingWPS(TComponent *AOwner) : TFrameBase(AOwner)
 {
-    lblWPSMethodText = NewTransparentLabel(this, this, "lblWPSMethodText", 20, 8, 160, 16);
-    rBtnPBC = NewRadio(this, "rBtnPBC", 30, 28);
-    // The rows below the first have the page's width to themselves.
-    rBtnPIN_RegSpec = NewRadio(this, "rBtnPIN_RegSpec", 30, 50, 300);
-    rBtnPIN_UserSpec = NewRadio(this, "rBtnPIN_UserSpec", 30, 72, 300);
-    rBtnPIN_Default = NewRadio(this, "rBtnPIN_Default", 210, 28);
-    lblPinCodeText = NewTransparentLabel(this, this, "lblPinCodeText", 20, 100, 100, 16);
-    editPinCode = NewEdit(this, "editPinCode", 130, 96, 120);
-    editPinCode->MaxLength = 8;
-    BtnRenew = NewImageButton(this, "BtnRenew", 260, 94, 22, 22, gsPushButton);
-    BtnRenew4 = NewImageButton(this, "BtnRenew4", 288, 94, 22, 22, gsPushButton);
-    lblOperatingChannelText = NewTransparentLabel(this, this, "lblOperatingChannelText", 20, 126, 160, 16);
+    // The wizard's buttons take the page's last 30 pixels: the rows end
+    // above them, the operating channel beside the method's title.
+    lblWPSMethodText = NewTransparentLabel(this, this, "lblWPSMethodText", 20, 6, 160, 16);
+    lblOperatingChannelText = NewTransparentLabel(this, this, "lblOperatingChannelText", 194, 6, 110, 16);
     cboxOperatingChannel = new TComboBox(this);
     cboxOperatingChannel->Name = "cboxOperatingChannel";
     cboxOperatingChannel->Parent = this;
-    cboxOperatingChannel->SetBounds(190, 122, 80, 22);
+    cboxOperatingChannel->SetBounds(306, 2, 80, 22);
     cboxOperatingChannel->Style = csDropDownList;
-    // The wizard's buttons stand at the page's bottom right: the name ends
-    // left of them.
-    lblProfileNameText = NewTransparentLabel(this, this, "lblProfileNameText", 20, 150, 100, 16);
-    editProfileName = NewEdit(this, "editProfileName", 130, 146, 164);
+    rBtnPBC = NewRadio(this, "rBtnPBC", 30, 28);
+    // The rows below the first have the page's width to themselves.
+    rBtnPIN_RegSpec = NewRadio(this, "rBtnPIN_RegSpec", 30, 48, 300);
+    rBtnPIN_UserSpec = NewRadio(this, "rBtnPIN_UserSpec", 30, 68, 300);
+    rBtnPIN_Default = NewRadio(this, "rBtnPIN_Default", 210, 28);
+    lblPinCodeText = NewTransparentLabel(this, this, "lblPinCodeText", 20, 96, 100, 16);
+    editPinCode = NewEdit(this, "editPinCode", 130, 92, 120);
+    editPinCode->MaxLength = 8;
+    // The size of their pictures.
+    BtnRenew = NewImageButton(this, "BtnRenew", 256, 90, 24, 26, gsPushButton);
+    BtnRenew4 = NewImageButton(this, "BtnRenew4", 282, 90, 24, 26, gsPushButton);
+    lblProfileNameText = NewTransparentLabel(this, this, "lblProfileNameText", 20, 124, 100, 16);
+    editProfileName = NewEdit(this, "editProfileName", 130, 120, 164);
     editProfileName->MaxLength = 32;
     editProfileName->ReadOnly = true;
 

@@ -332,7 +332,7 @@ void TFormWiFiDirect::UpdateTopology()
         const std::string name = DeviceName(t);
         ImgDevice[k]->Hint = name;
         ImgDevice[k]->ShowHint = true;
-        lblDevice[k]->Caption = ShortDeviceLabel(name);
+        lblDevice[k]->Caption = ShortDeviceLabel(lblDevice[k], name);
         lblDevice[k]->Visible = true;
         ImgConnectDevice[k]->Visible = t.bConnectToMe != 0;
         if (t.bConnectToMe)
@@ -371,7 +371,7 @@ void TFormWiFiDirect::UpdateTopologySubGroup(int row)
         const std::string name = DeviceName(m);
         ImgDeviceSub[s]->Hint = name;
         ImgDeviceSub[s]->ShowHint = true;
-        lblDeviceSub[s]->Caption = ShortDeviceLabel(name);
+        lblDeviceSub[s]->Caption = ShortDeviceLabel(lblDeviceSub[s], name);
         lblDeviceSub[s]->Visible = true;
         ImgConnectDeviceSub[s]->Visible = true;
         const bool empty = m.nRule == WIFI_DIRECT_IS_CLIENT || (m.EntryStatus & ENTRYSTATUS_LEGACY);

@@ -83,7 +83,9 @@ BOOL WDPSink::LoadStreamLibrary(const char *name)
 {
     // Only the executable's folder is looked at, never a search path.
     const std::string path = QnExeDir() + name;
-    OutputDebugStringA(("[QnUI][WDP] " + path + "\n").c_str());
+    // A trace line: here the debugger's output is the terminal, which the
+    // silent log level keeps quiet.
+    DebugLog(3, "[QnUI][WDP] %s\n", path.c_str());
     m_hStream = LoadLibraryA(path.c_str());
     return m_hStream ? TRUE : FALSE;
 }

@@ -2,6 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
+#include "core/Settings.h"
 #include "display/WDPTable.h"
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
@@ -46,6 +47,13 @@ void TFormWDPTDLSProgressMsg::FormCreate(TObject *Sender)
     if (FormResource) {
         const TFormResource &r = *FormResource;
         ImgBackground->Picture->Assign(r.ImgProgressMsgBox->Picture);
+        // No outline is cut from the background of a window that keeps its
+        // frame: its pixels of the outline's colour key are left undrawn.
+        if (auto *bitmap = dynamic_cast<TBitmap *>(ImgBackground->Picture->GetGraphic())) {
+            bitmap->TransparentMode = tmFixed;
+            bitmap->TransparentColor = TransparencyColorKey(SettingsFile::BesideExecutable());
+            ImgBackground->Transparent = true;
+        }
         SetImagePictures(BtnProgCancel, r.ImgBtnProgCancel_Normal, r.ImgBtnProgCancel_Down);
         TImage *const frames[kSandGlassFrames] = {r.ImgSG01, r.ImgSG02, r.ImgSG03, r.ImgSG04, r.ImgSG05,
                                                   r.ImgSG06, r.ImgSG07, r.ImgSG08, r.ImgSG09, r.ImgSG10};

@@ -41,7 +41,7 @@ TFormWFADispDevDetailInfo::TFormWFADispDevDetailInfo(TComponent *AOwner) : TForm
     };
     const Row inGroup[] = {
         {"Source support coupled sink:", "lblSrcCoupSink", &lblSrcCoupSink},
-        {"Sink support coupled sink::", "lblSinkCoupSink", &lblSinkCoupSink},
+        {"Sink support coupled sink:", "lblSinkCoupSink", &lblSinkCoupSink},
         {"Session available:", "lblSessionAvail", &lblSessionAvail},
         {"Support service discovery:", "lblServiceDiscovery", &lblServiceDiscovery},
         {"Prefer P2P connectivity:", "lblPreferP2P", &lblPreferP2P},

@@ -25,6 +25,8 @@ TFormHotSpot::TFormHotSpot(TComponent *AOwner) : TFormBase(AOwner)
     FrameHotSpotSigma = PlacePage(new TFrameHotSpotSigma(this), 334);
 
     TabBtnHotSpot = NewTabButton("TabBtnHotSpot", 8);
+    // Its pictures are 25 pixels wide.
+    TabBtnHotSpot->Width = 25;
     TabBtnHotSpotAddCredential = NewTabButton("TabBtnHotSpotAddCredential", 36);
     TabBtnHotSpotAddProfile = NewTabButton("TabBtnHotSpotAddProfile", 63);
     TabBtnHotSpotSigma = NewTabButton("TabBtnHotSpotSigma", 90);

@@ -58,10 +58,12 @@ TFormAbout::TFormAbout(TComponent *AOwner) : TFormBase(AOwner)
     SysBtnClose->OnClick = Method(this, &TFormAbout::SysBtnCloseClick);
 
     grpBoxVersion = MakeGroup(this, "grpBoxVersion", 55, 84);
-    grpBoxMAC = MakeGroup(this, "grpBoxMAC", 142, 25);
-    lblUtilityVersionText = MakeLabel(this, grpBoxVersion, "lblUtilityVersionText", 3, 15, 82);
-    lblDriverVersionText = MakeLabel(this, grpBoxVersion, "lblDriverVersionText", 3, 36, 82);
-    lblSDKVersionText = MakeLabel(this, grpBoxVersion, "lblSDKVersionText", 3, 57, 82);
+    // Tall enough for the address below its caption (25 pixels held the
+    // caption alone); the row captions clear the box's frame.
+    grpBoxMAC = MakeGroup(this, "grpBoxMAC", 142, 29);
+    lblUtilityVersionText = MakeLabel(this, grpBoxVersion, "lblUtilityVersionText", 6, 15, 80);
+    lblDriverVersionText = MakeLabel(this, grpBoxVersion, "lblDriverVersionText", 6, 36, 80);
+    lblSDKVersionText = MakeLabel(this, grpBoxVersion, "lblSDKVersionText", 6, 57, 80);
     lblUtilityVersion = MakeLabel(this, grpBoxVersion, "lblUtilityVersion", 88, 15, 84);
     lblDriverVersion = MakeLabel(this, grpBoxVersion, "lblDriverVersion", 88, 36, 84);
     lblSDKVersion = MakeLabel(this, grpBoxVersion, "lblSDKVersion", 88, 57, 84);
@@ -71,7 +73,7 @@ TFormAbout::TFormAbout(TComponent *AOwner) : TFormBase(AOwner)
     lblUtilityDate = MakeLabel(this, grpBoxVersion, "lblUtilityDate", 250, 15, 78);
     lblDriverDate = MakeLabel(this, grpBoxVersion, "lblDriverDate", 250, 36, 78);
     lblSDKDate = MakeLabel(this, grpBoxVersion, "lblSDKDate", 250, 57, 78);
-    lblMAC = MakeLabel(this, grpBoxMAC, "lblMAC", 2, 6, 328, taCenter);
+    lblMAC = MakeLabel(this, grpBoxMAC, "lblMAC", 4, 12, 324, taCenter);
     lblCopyRightText = MakeLabel(this, this, "lblCopyRightText", 134, 174, 250, taCenter);
     lblCopyRightReservedText = MakeLabel(this, this, "lblCopyRightReservedText", 134, 190, 250, taCenter);
 

@@ -5,6 +5,7 @@
 #include "core/QnwlLib.h"
 #include "hotspot/HotSpotForm.h"
 #include "shell/MainForm.h"
+#include "ui/LabelFit.h"
 #include "ui/ResourceForm.h"
 
 #include <algorithm>
@@ -49,24 +50,6 @@ std::string Format(const char *format, ...)
 std::string AddressText(const UCHAR *a)
 {
     return Format("%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
-}
-
-// Characters of UTF-8 text (a byte that is no continuation byte starts one).
-size_t CharCount(std::string_view text)
-{
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// The first n characters, never a split one.
-std::string FirstChars(std::string_view text, size_t n)
-{
-    size_t chars = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == n)
-            return std::string(text.substr(0, i));
-    }
-    return std::string(text);
 }
 
 std::string NetworkTypeText(ULONG type)
@@ -452,8 +435,9 @@ void TFormLinkInfo::DisplayAPStatus(std::string &status, std::string &address, c
     };
     status = statusText(ssid);
     FrameLinkInfoWireless->lblStatus->Hint = status;
-    if (CharCount(ssid) > 20)
-        status = statusText(FirstChars(ssid, 20) + "..");
+    // One line: a name of more than 20 characters, or too wide for the
+    // line, shows its first characters and "..".
+    status = FitOnOneLine(FrameLinkInfoWireless->lblStatus, ssid, 20, statusText);
 
     TFrameLinkInfoWireless *wireless = FrameLinkInfoWireless;
     if (!hasAddress) {
@@ -470,8 +454,10 @@ void TFormLinkInfo::DisplayAPStatus(std::string &status, std::string &address, c
     }
     wireless->lblStatus2->Hint = address;
 
-    if (FormMain)
-        FormMain->lblSSID->Caption = ssid;
+    if (FormMain) {
+        FormMain->lblSSID->Caption = FitOnOneLine(FormMain->lblSSID, ssid);
+        FormMain->lblSSID->Hint = ssid;
+    }
 }
 
 void TFormLinkInfo::DisplaySecurity(std::string &networkType, std::string &authen, std::string &encrypt,

@@ -43,7 +43,8 @@ TFrameLinkInfoStatistic::TFrameLinkInfoStatistic(TComponent *AOwner) : TFrameBas
     // The page's background is drawn opaque.
     ImgBackground->Transparent = false;
 
-    rBtnTransmit = MakeRadio(this, "rBtnTransmit", 33, 101, STR_TX_TRANSMIT);
+    // Two pixels narrower than its design, which ran into the next button.
+    rBtnTransmit = MakeRadio(this, "rBtnTransmit", 33, 99, STR_TX_TRANSMIT);
     rBtnReceive = MakeRadio(this, "rBtnReceive", 132, 103, STR_RX_RECEIVE);
 
     btnResetCounter = new TQnImage(this);

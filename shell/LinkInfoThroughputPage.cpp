@@ -42,17 +42,17 @@ TFrameLinkInfoThroughput::TFrameLinkInfoThroughput(TComponent *AOwner) : TFrameB
 
     gbxTransmit = MakeBox(this, "gbxTransmit", 28, 169, STR_TRANSMIT);
     lblTxLinkSpeedTxt =
-        NewTransparentLabel(this, gbxTransmit, "lblTxLinkSpeedTxt", 3, 16, 87, 13, UIStr(STR_LINK_SPEED));
+        NewTransparentLabel(this, gbxTransmit, "lblTxLinkSpeedTxt", 6, 16, 87, 13, UIStr(STR_LINK_SPEED));
     lblTxThroughputTxt =
-        NewTransparentLabel(this, gbxTransmit, "lblTxThroughputTxt", 3, 39, 87, 13, UIStr(STR_TX_THROUGHPUT));
+        NewTransparentLabel(this, gbxTransmit, "lblTxThroughputTxt", 6, 39, 87, 13, UIStr(STR_TX_THROUGHPUT));
     lblTxLinkSpeed = NewTransparentLabel(this, gbxTransmit, "lblTxLinkSpeed", 96, 16, 70, 13);
     lblTxThroughput = NewTransparentLabel(this, gbxTransmit, "lblTxThroughput", 96, 39, 70, 13);
 
     gbxReceive = MakeBox(this, "gbxReceive", 203, 174, STR_RECEIVE);
     lblRxLinkSpeedTxt =
-        NewTransparentLabel(this, gbxReceive, "lblRxLinkSpeedTxt", 3, 16, 87, 13, UIStr(STR_LINK_SPEED));
+        NewTransparentLabel(this, gbxReceive, "lblRxLinkSpeedTxt", 6, 16, 87, 13, UIStr(STR_LINK_SPEED));
     lblRxThroughputTxt =
-        NewTransparentLabel(this, gbxReceive, "lblRxThroughputTxt", 3, 39, 87, 13, UIStr(STR_RX_THROUGHPUT));
+        NewTransparentLabel(this, gbxReceive, "lblRxThroughputTxt", 6, 39, 87, 13, UIStr(STR_RX_THROUGHPUT));
     lblRxLinkSpeed = NewTransparentLabel(this, gbxReceive, "lblRxLinkSpeed", 96, 16, 75, 13);
     lblRxThroughput = NewTransparentLabel(this, gbxReceive, "lblRxThroughput", 96, 39, 75, 13);
 

@@ -217,6 +217,8 @@ void TFormMain::BuildComponents()
     lblIPAddressText = NewStatusLabel(this, "lblIPAddressText", 20, 88, 85);
     lblIPMaskText = NewStatusLabel(this, "lblIPMaskText", 20, 104, 85);
     lblSSID = NewStatusLabel(this, "lblSSID", 110, 40, 145);
+    // A name too wide for the label is cut; the hint keeps it whole.
+    lblSSID->ShowHint = true;
     lblTxRate = NewStatusLabel(this, "lblTxRate", 110, 56, 145);
     lblChannel = NewStatusLabel(this, "lblChannel", 110, 72, 145);
     lblIPAddress = NewStatusLabel(this, "lblIPAddress", 110, 88, 145);

@@ -105,8 +105,12 @@ void TFormMain::BtnWiFiDirectClick(TObject *)
         DebugLog(4, "---> [QnUI][WDP]!! QNWL_ReadWDPUIConfig ret=%d\n", r);
     }
     if (BtnWiFiDisplay->Visible && showWarning && WiFiDisplayWaning) {
-        WiFiDisplayWaning->Top = Top;
-        WiFiDisplayWaning->Left = Left - FormWiFiDirect->Width;
+        // Beside the main window, and inside the work area however far
+        // left the main window stands.
+        const TRect beside =
+            Bounds(Left - FormWiFiDirect->Width, Top, WiFiDisplayWaning->Width, WiFiDisplayWaning->Height);
+        const TRect fitted = FitDockedRect(BoundsRect, beside, Screen->WorkAreaRect);
+        WiFiDisplayWaning->SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
         WiFiDisplayWaning->Show();
     }
 }

@@ -35,6 +35,7 @@ TFrameProfileEdit8021X::TFrameProfileEdit8021X(TFormProfileEdit *editor) : TFram
 {
     Name = "FrameProfileEdit8021X";
 
+    // The rows end above the editor's buttons, at the page's 140 pixels.
     lblEAPMethodTxt = NewCaption(this, this, "lblEAPMethodTxt", 8, 4, 126, STR_EAP_METHOD);
     cBoxEAPMethod = NewDropDownList(this, this, "cBoxEAPMethod", 140, 4, 170);
     cBoxEAPMethod->OnChange = Method(this, &TFrameProfileEdit8021X::cBoxEAPMethodChange);
@@ -42,25 +43,25 @@ TFrameProfileEdit8021X::TFrameProfileEdit8021X(TFormProfileEdit *editor) : TFram
     cBoxTunnelAuthen = NewDropDownList(this, this, "cBoxTunnelAuthen", 140, 4 + 24, 170);
     cBoxTunnelAuthen->OnChange = Method(this, &TFrameProfileEdit8021X::cBoxTunnelAuthenChange);
     chBoxSessionResumption =
-        NewCheckBox(this, this, "chBoxSessionResumption", 140, 4 + 50, 200, STR_SESSION_RESUMPTION);
+        NewCheckBox(this, this, "chBoxSessionResumption", 140, 4 + 48, 200, STR_SESSION_RESUMPTION);
     chBoxSessionResumption->Checked = true;
     chBoxSessionResumption->OnClick = Method(this, &TFrameProfileEdit8021X::chBoxSessionResumptionClick);
 
-    lblAuthenIDTxt = NewCaption(this, this, "lblAuthenIDTxt", 8, 4 + 72, 126, STR_TUNNEL_AUTHEN_ID);
-    cBoxAuthenID = NewDropDownList(this, this, "cBoxAuthenID", 140, 4 + 72, 120);
+    lblAuthenIDTxt = NewCaption(this, this, "lblAuthenIDTxt", 8, 4 + 68, 126, STR_TUNNEL_AUTHEN_ID);
+    cBoxAuthenID = NewDropDownList(this, this, "cBoxAuthenID", 140, 4 + 68, 120);
     cBoxAuthenID->OnChange = Method(this, &TFrameProfileEdit8021X::cBoxAuthenIDChange);
-    editAuthenID = NewPageEdit(this, this, "editAuthenID", 264, 4 + 72, 128);
+    editAuthenID = NewPageEdit(this, this, "editAuthenID", 264, 4 + 68, 128);
     editAuthenID->MaxLength = 100;
 
-    lblAuthenPasswordTxt = NewCaption(this, this, "lblAuthenPasswordTxt", 8, 4 + 96, 126, STR_TUNNEL_AUTHEN_PASSWORD);
-    editAuthenPassword = NewPageEdit(this, this, "editAuthenPassword", 264, 4 + 96, 128);
+    lblAuthenPasswordTxt = NewCaption(this, this, "lblAuthenPasswordTxt", 8, 4 + 92, 126, STR_TUNNEL_AUTHEN_PASSWORD);
+    editAuthenPassword = NewPageEdit(this, this, "editAuthenPassword", 264, 4 + 92, 128);
     editAuthenPassword->MaxLength = 100;
     editAuthenPassword->PasswordChar = '*';
-    cBoxPasswordMode = NewDropDownList(this, this, "cBoxPasswordMode", 140, 4 + 96, 120);
+    cBoxPasswordMode = NewDropDownList(this, this, "cBoxPasswordMode", 140, 4 + 92, 120);
     cBoxPasswordMode->Visible = false;
     cBoxPasswordMode->OnChange = Method(this, &TFrameProfileEdit8021X::cBoxPasswordModeChange);
 
-    chBoxShowPassword = NewCheckBox(this, this, "chBoxShowPassword", 140, 4 + 122, 150, STR_SHOWPASSWORD);
+    chBoxShowPassword = NewCheckBox(this, this, "chBoxShowPassword", 140, 4 + 116, 150, STR_SHOWPASSWORD);
     chBoxShowPassword->OnClick = Method(this, &TFrameProfileEdit8021X::chBoxShowPasswordClick);
     // Never shown: the stored value is carried through.
     chBoxCacheUserInfo = NewCheckBox(this, this, "chBoxCacheUserInfo", 8, 4 + 144, 280, STR_CACHE_USER_INFO);

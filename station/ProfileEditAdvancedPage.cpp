@@ -26,35 +26,36 @@ TFrameProfileEditAdvanced::TFrameProfileEditAdvanced(TFormProfileEdit *editor) :
     lblPreambleTxt = NewCaption(this, PanelAdHoc, "lblPreambleTxt", 16, 0, 110, STR_PREAMBLE);
     cboxPreamble = NewDropDownList(this, PanelAdHoc, "cboxPreamble", 134, 0, 120);
 
-    chBoxDiagnosticCapability = NewCheckBox(this, this, "chBoxDiagnosticCapability", 16, 74, 260, STR_PROF_DIAGNOSTIC);
+    // The rows end above the editor's buttons, at the page's 140 pixels.
+    chBoxDiagnosticCapability = NewCheckBox(this, this, "chBoxDiagnosticCapability", 16, 72, 260, STR_PROF_DIAGNOSTIC);
 
-    chboxRTS = NewCheckBox(this, this, "chboxRTS", 16, 98, 130, STR_RTS_THRESHOLD);
+    chboxRTS = NewCheckBox(this, this, "chboxRTS", 16, 94, 130, STR_RTS_THRESHOLD);
     chboxRTS->OnClick = Method(this, &TFrameProfileEditAdvanced::chboxRTSClick);
     trackBarRTS = new TTrackBar(this);
     trackBarRTS->Name = "trackBarRTS";
     trackBarRTS->Parent = this;
-    trackBarRTS->SetBounds(150, 94, 180, 24);
+    trackBarRTS->SetBounds(150, 90, 180, 24);
     trackBarRTS->Max = kRtsOff;
     trackBarRTS->Min = 0;
     trackBarRTS->Position = 0;
     trackBarRTS->TickStyle = tsNone;
     trackBarRTS->PositionToolTip = ptTop;
     trackBarRTS->OnChange = Method(this, &TFrameProfileEditAdvanced::trackBarRTSChange);
-    lblRTS = NewTransparentLabel(this, this, "lblRTS", 336, 98, 48, 15, "0");
+    lblRTS = NewTransparentLabel(this, this, "lblRTS", 336, 94, 48, 15, "0");
 
-    chboxFragment = NewCheckBox(this, this, "chboxFragment", 16, 122, 130, STR_FRAG_THRESHOLD);
+    chboxFragment = NewCheckBox(this, this, "chboxFragment", 16, 118, 130, STR_FRAG_THRESHOLD);
     chboxFragment->OnClick = Method(this, &TFrameProfileEditAdvanced::chboxFragmentClick);
     trackBarFragment = new TTrackBar(this);
     trackBarFragment->Name = "trackBarFragment";
     trackBarFragment->Parent = this;
-    trackBarFragment->SetBounds(150, 118, 180, 24);
+    trackBarFragment->SetBounds(150, 114, 180, 24);
     trackBarFragment->Max = kFragOff;
     trackBarFragment->Min = kFragMin;
     trackBarFragment->Position = kFragMin;
     trackBarFragment->TickStyle = tsNone;
     trackBarFragment->PositionToolTip = ptTop;
     trackBarFragment->OnChange = Method(this, &TFrameProfileEditAdvanced::trackBarFragmentChange);
-    lblFragment = NewTransparentLabel(this, this, "lblFragment", 336, 122, 48, 15, "256");
+    lblFragment = NewTransparentLabel(this, this, "lblFragment", 336, 118, 48, 15, "256");
 }
 
 void TFrameProfileEditAdvanced::OnEnterPage(int)

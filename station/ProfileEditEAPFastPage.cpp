@@ -80,18 +80,19 @@ TFrameProfileEditEAPFast::TFrameProfileEditEAPFast(TFormProfileEdit *editor) : T
     lblProvisioningTunnel->Enabled = false;
     cBoxProvisioningTunnel->Enabled = false;
 
-    chBoxUsePAC = NewCheckBox(this, this, "chBoxUsePAC", 16, 50, 368, STR_USE_PAC);
+    // The list ends above the editor's buttons, at the page's 140 pixels.
+    chBoxUsePAC = NewCheckBox(this, this, "chBoxUsePAC", 16, 46, 368, STR_USE_PAC);
     chBoxUsePAC->OnClick = Method(this, &TFrameProfileEditEAPFast::chBoxUsePACClick);
-    lvPACList = NewReportList(this, "lvPACList", 16, 72, 270, 92, {20, 230});
+    lvPACList = NewReportList(this, "lvPACList", 16, 66, 270, 70, {20, 230});
     lvPACList->Columns->Items[0]->Caption = "";
     lvPACList->Columns->Items[1]->Caption = "PAC File Name";
     lvPACList->ShowColumnHeaders = false;
     lvPACList->RowSelect = true;
     lvPACList->OnSelectItem = Method(this, &TFrameProfileEditEAPFast::lvPACListSelectItem);
     lvPACList->OnDblClick = Method(this, &TFrameProfileEditEAPFast::lvPACListDblClick);
-    BtnImport = NewButton(this, "BtnImport", 296, 72, 88, 25, UIStr(STR_IMPORT));
+    BtnImport = NewButton(this, "BtnImport", 296, 66, 88, 25, UIStr(STR_IMPORT));
     BtnImport->OnClick = Method(this, &TFrameProfileEditEAPFast::BtnImportClick);
-    BtnRemove = NewButton(this, "BtnRemove", 296, 102, 88, 25, UIStr(STR_REMOVE));
+    BtnRemove = NewButton(this, "BtnRemove", 296, 96, 88, 25, UIStr(STR_REMOVE));
     BtnRemove->OnClick = Method(this, &TFrameProfileEditEAPFast::BtnRemoveClick);
 
     OpenDialog = new TOpenDialog(this);

@@ -63,6 +63,17 @@ TFrameProfileEditSSO::TFrameProfileEditSSO(TFormProfileEdit *editor) : TFrameBas
     const bool xp = !Vista() || PersistentOnly();
     panelSSOforXP->Visible = xp;
     panelSSOforVista->Visible = !xp;
+    ShowPanelRows();
+}
+
+void TFrameProfileEditSSO::ShowPanelRows()
+{
+    // The persistent-connection page shows the panel's first box only: the
+    // rows below it are hidden, not left for the panel's edge to cut.
+    panelSSOforXP->Height = PersistentOnly() ? 24 : 90;
+    for (TControl *c :
+         std::initializer_list<TControl *>{rBtnUseIDPWDinWinlogon, rBtnUseIDPWDinProfile, rBtnPromptIDPWD})
+        c->Visible = !PersistentOnly();
 }
 
 void TFrameProfileEditSSO::OnEnterPage(int)
@@ -70,8 +81,7 @@ void TFrameProfileEditSSO::OnEnterPage(int)
     const bool xp = !Vista() || PersistentOnly();
     panelSSOforXP->Visible = xp;
     panelSSOforVista->Visible = !xp;
-    // The persistent-connection page shows the panel's first box only.
-    panelSSOforXP->Height = PersistentOnly() ? 24 : 90;
+    ShowPanelRows();
     if (PersistentOnly())
         ShowPersistentOnly();
     else

@@ -44,6 +44,7 @@ public:
     void LoadSsoBits(unsigned char bits);
 
 private:
+    void ShowPanelRows();
     TFormProfileEdit *m_pEditor;
     bool m_bUpdating = false;
 };

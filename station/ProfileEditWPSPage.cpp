@@ -233,6 +233,8 @@ void TFrameProfileEditWPS::OnClickExtReg(TObject *Sender)
 
 void TFrameProfileEditWPS::BtnWPS2WiFiTestClick(TObject *Sender)
 {
-    if (FormWPS20WiFiTestBed)
+    if (FormWPS20WiFiTestBed) {
+        CentreOnOpener(FormWPS20WiFiTestBed, ::GetParentForm(this));
         FormWPS20WiFiTestBed->ShowModal();
+    }
 }

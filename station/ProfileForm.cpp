@@ -131,16 +131,17 @@ TFormProfile::TFormProfile(TComponent *AOwner) : TFormBase(AOwner), m_ActivatePr
         lvProfileListSelectItem(s, item, selected);
     };
 
-    grpProfileInfo = NewInfoGroup(this, "grpProfileInfo", 16, 124, 368, 58, UIStr(STR_PROFILE_INFORMATION));
+    // The box ends left of the Activate button, which stands beside its corner.
+    grpProfileInfo = NewInfoGroup(this, "grpProfileInfo", 16, 124, 324, 58, UIStr(STR_PROFILE_INFORMATION));
     const auto row = [this](const InfoRow &r, TLabel *&caption, TLabel *&value) {
         NewInfoRow(this, grpProfileInfo, r, caption, value);
     };
-    row({"lblProfileNameText", "lblProfileName", UIStr(STR_PROFILE_NAME), 8, 18, 80, 90, 92}, lblProfileNameText,
+    row({"lblProfileNameText", "lblProfileName", UIStr(STR_PROFILE_NAME), 8, 18, 80, 90, 78}, lblProfileNameText,
         lblProfileName);
-    row({"lblSSIDText", "lblSSID", UIStr(STR_SSID), 8, 36, 80, 90, 92}, lblSSIDText, lblSSID);
-    row({"lblAuthenticationText", "lblAuthentication", UIStr(STR_AUTHENTICATION), 184, 18, 80, 266, 96},
+    row({"lblSSIDText", "lblSSID", UIStr(STR_SSID), 8, 36, 80, 90, 78}, lblSSIDText, lblSSID);
+    row({"lblAuthenticationText", "lblAuthentication", UIStr(STR_AUTHENTICATION), 172, 18, 78, 252, 66},
         lblAuthenticationText, lblAuthentication);
-    row({"lblEncryptionText", "lblEncryption", UIStr(STR_ENCRYPTION), 184, 36, 80, 266, 96}, lblEncryptionText,
+    row({"lblEncryptionText", "lblEncryption", UIStr(STR_ENCRYPTION), 172, 36, 78, 252, 66}, lblEncryptionText,
         lblEncryption);
 
     SaveDialog = new TSaveDialog(this);

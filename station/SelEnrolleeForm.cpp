@@ -33,7 +33,8 @@ TFormSelEnrollee::TFormSelEnrollee(TComponent *AOwner) : TFormBase(AOwner)
 {
     Name = "FormSelEnrollee";
 
-    m_lvEnrolleeList = NewReportList(this, "m_lvEnrolleeList", 16, 40, 368, 130, {150, 150, 200});
+    // Wide enough to show the last column's header whole beside the first two.
+    m_lvEnrolleeList = NewReportList(this, "m_lvEnrolleeList", 12, 40, 376, 130, {150, 150, 200});
     const char *const captions[] = {"MAC address", "Device Password ID", "Model Name"};
     for (int i = 0; i < m_lvEnrolleeList->Columns->Count; ++i)
         m_lvEnrolleeList->Columns->Items[i]->Caption = captions[i];
@@ -67,6 +68,7 @@ void TFormSelEnrollee::FormCreate(TObject *Sender)
     }
     TFormBase::FormCreate(Sender);
     SysBtnClose->Hint = UIStr(STR_BtnHintClose);
+    lblCaptionText->Caption = "Select Enrollee";
 }
 
 void TFormSelEnrollee::FormShow(TObject *Sender)

@@ -131,7 +131,8 @@ TFormSiteSurvey::TFormSiteSurvey(TComponent *AOwner)
     ID_TRAY_SIGNAL = sortItem("ID_TRAY_SIGNAL", STR_SORTED_BY_SIGNAL, &TFormSiteSurvey::OnSortBySignal);
     ID_TRAY_SSID->Checked = true;
 
-    lvApList = NewReportList(this, "lvApList", 16, 40, 368, 140, {20, 115, 30, 30, 20, 20, 20, 20, 20, 50});
+    // The list ends above the Connect button.
+    lvApList = NewReportList(this, "lvApList", 16, 40, 368, 130, {20, 115, 30, 30, 20, 20, 20, 20, 20, 50});
     lvApList->PopupMenu = SortByPopupMenu;
     SkinReportList(lvApList, ImageAPList,
                    {UIStr(STR_SSID), UIStr(STR_NETWORK_TYPE), UIStr(STR_CHANNEL), UIStr(STR_WIRELESS_MODE),

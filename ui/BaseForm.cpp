@@ -124,8 +124,39 @@ void TFormBase::RegionNeeded()
         if (!ExistingWidget())
             bitmap->ReleasePixels();
     }
-    if (HRGN region = RectsToRegion(static_cast<int>(rects->size()), rects->data()))
+    if (HRGN region = RectsToRegion(static_cast<int>(rects->size()), rects->data())) {
+        ClipPagesToOutline(region);
         SetWindowRgn(Handle, region, TRUE);
+    }
+}
+
+void TFormBase::ClipPagesToOutline(HRGN outline)
+{
+    // The outline less its one-pixel edge: the skin draws the window's
+    // border there, and a page stacked over the background would hide it.
+    HRGN inner = CreateRectRgn(0, 0, 0, 0);
+    HRGN moved = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(inner, outline, outline, RGN_COPY);
+    const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto &step : steps) {
+        CombineRgn(moved, outline, outline, RGN_COPY);
+        OffsetRgn(moved, step[0], step[1]);
+        CombineRgn(inner, inner, moved, RGN_AND);
+    }
+    for (int i = 0; i < ControlCount; ++i) {
+        auto *page = dynamic_cast<TFrame *>(Controls[i]);
+        if (!page)
+            continue;
+        CombineRgn(moved, inner, inner, RGN_COPY);
+        OffsetRgn(moved, -page->Left, -page->Top);
+        HRGN own = CreateRectRgn(0, 0, page->Width, page->Height);
+        CombineRgn(moved, moved, own, RGN_AND);
+        DeleteObject(own);
+        const std::vector<RECT> rects = ::RegionRects(moved);
+        page->ApplyRegion(&rects);
+    }
+    DeleteObject(moved);
+    DeleteObject(inner);
 }
 
 void TFormBase::ImgBackgroundMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)
@@ -341,6 +372,21 @@ TRect FitDockedRect(const TRect &main, const TRect &form, const TRect &area)
             top = main.Bottom;
     }
     return Bounds(Clamp(left, width, area.Left, area.Right), Clamp(top, height, area.Top, area.Bottom), width, height);
+}
+
+TRect CentredRect(const TRect &opener, const TRect &dialog, const TRect &area)
+{
+    const int width = dialog.Width(), height = dialog.Height();
+    const int left = opener.Left + (opener.Width() - width) / 2, top = opener.Top + (opener.Height() - height) / 2;
+    return Bounds(Clamp(left, width, area.Left, area.Right), Clamp(top, height, area.Top, area.Bottom), width, height);
+}
+
+void CentreOnOpener(TCustomForm *dialog, const TCustomForm *opener)
+{
+    if (!dialog || !opener || opener == dialog)
+        return;
+    const TRect r = CentredRect(opener->BoundsRect, dialog->BoundsRect, Screen->WorkAreaRect);
+    dialog->SetBounds(r.Left, r.Top, r.Width(), r.Height());
 }
 
 TLabel *NewLabel(TWinControl *owner, const char *name, int left, int top, int width, int height)

@@ -14,6 +14,7 @@ class SettingsFile;
 class TFrameBase;
 class TListView;
 class TQnImage;
+struct HRGN__;
 
 // The background colour of skinned windows and pages (232, 243, 249).
 constexpr TColor kSkinBackgroundColor = static_cast<TColor>(0xF9F3E8);
@@ -84,6 +85,9 @@ protected:
 
 private:
     void PlacePageControl(TWinControl *page, int height);
+    // Pages stay inside the outline's edge, so the border drawn on the
+    // background shows around them.
+    void ClipPagesToOutline(HRGN__ *outline);
     // The background and colour key of an outline not cut yet.
     std::unique_ptr<TBitmap> m_pOutlineSource;
     TColor m_OutlineKey = 0;
@@ -151,6 +155,11 @@ TColor TransparencyColorKey(const SettingsFile &settings);
 int SnapRectToMainRect(const TRect &main, TRect &form, int distance);
 // The same for a window and the registered main window.
 int SnapToMainForm(TCustomForm *form, int distance);
+
+// A dialog without a place of its own opens centred on the window that
+// opens it, as far inside the work area as it takes.
+TRect CentredRect(const TRect &opener, const TRect &dialog, const TRect &workArea);
+void CentreOnOpener(TCustomForm *dialog, const TCustomForm *opener);
 
 // True when the window rectangle touches the main window's on a side: beside
 // it with the edges meeting, or above or below it.

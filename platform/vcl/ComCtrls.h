@@ -7,6 +7,9 @@ class TListView;
 class TListItems;
 class TListItem;
 
+// A column width that asks for the width of the column's header text.
+constexpr int ColumnHeaderWidth = -2;
+
 class TListColumn : public TPersistent {
 public:
     TListColumn(TListView *owner, int index) : FOwner(owner), FIndex(index) {}

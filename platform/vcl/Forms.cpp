@@ -509,6 +509,19 @@ QWidget *TFrame::CreateWidget()
     return vclqt::NewFrameWidget(this);
 }
 
+void TFrame::WidgetCreated()
+{
+    if (FHasRegion)
+        vclqt::PushFrameRegion(this);
+}
+
+void TFrame::ApplyRegion(const std::vector<RECT> *rects)
+{
+    FHasRegion = rects != nullptr;
+    FRegionRects = rects ? *rects : std::vector<RECT>();
+    vclqt::PushFrameRegion(this);
+}
+
 // ---- TApplication ----
 
 TApplication::TApplication() : TComponent(nullptr), FIcon(new TIcon)

@@ -195,8 +195,20 @@ class TFrame : public TWinControl {
 public:
     explicit TFrame(TComponent *AOwner);
 
+    // Shapes the frame's background: it fills only the rectangles (in the
+    // frame's coordinates) and shows what lies under it elsewhere; null fills
+    // all of it. The rectangles stay readable for tests.
+    void ApplyRegion(const std::vector<RECT> *rects);
+    const std::vector<RECT> &RegionRects() const { return FRegionRects; }
+    bool HasRegion() const { return FHasRegion; }
+
 protected:
     QWidget *CreateWidget() override;
+    void WidgetCreated() override;
+
+private:
+    std::vector<RECT> FRegionRects;
+    bool FHasRegion = false;
 };
 using TCustomFrame = TFrame;
 

@@ -6,6 +6,7 @@ namespace advtest {
 
 bool Dialogs::FileDialog(TOpenDialog &dialog)
 {
+    filters.push_back(dialog.Filter);
     if (files.empty())
         return false;
     dialog.FileName = files.front();

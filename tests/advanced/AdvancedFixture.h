@@ -13,9 +13,10 @@ class TFormAdvanced;
 namespace advtest {
 
 // Message boxes recorded and answered as the shell fixture does; file pickers answered
-// with the next path of `files` (cancelled when none is left).
+// with the next path of `files` (cancelled when none is left), their filters recorded.
 struct Dialogs : shelltest::RecordedDialogs {
     std::deque<std::string> files;
+    std::vector<std::string> filters;
     bool FileDialog(TOpenDialog &dialog) override;
 };
 

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fnmatch.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -415,6 +417,54 @@ TEST_F(AdvancedWindow, WapiCertificatesAreInstalledListedCheckedAndDeleted)
     EXPECT_EQ(page->m_nSelIndex, -1);
     EXPECT_EQ(std::string(page->lblSubject->Caption), "");
     EXPECT_EQ(FormProfileEdit->m_WAPICertTable.Count, 0u);
+}
+
+// The pickers offer every kind of certificate file the shipped stores hold
+// (.pem and .der), and all files.
+TEST_F(AdvancedWindow, CertificatePickersOfferEveryShippedCertificate)
+{
+    QNWLAPI.bSupportWAPI = 1;
+    Start(Scenario("", ""));
+    TFrameAdvancedCertManagement *page = FormAdvanced->FrameAdvancedCertManagement;
+    page->BtnSTACertBrowseClick(page->BtnSTACertBrowse);
+    page->BtnASCertBrowseClick(page->BtnASCertBrowse);
+    ASSERT_EQ(files.filters.size(), 2u);
+    for (const std::string &filter : files.filters) {
+        SCOPED_TRACE(filter);
+        // "description|patterns|description|patterns", patterns split by ';'.
+        std::vector<std::string> parts;
+        for (size_t start = 0;;) {
+            const size_t bar = filter.find('|', start);
+            parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+            if (bar == std::string::npos)
+                break;
+            start = bar + 1;
+        }
+        ASSERT_GE(parts.size(), 4u);
+        std::vector<std::string> certificatePatterns;
+        for (size_t start = 0;;) {
+            const size_t semi = parts[1].find(';', start);
+            certificatePatterns.push_back(
+                parts[1].substr(start, semi == std::string::npos ? std::string::npos : semi - start));
+            if (semi == std::string::npos)
+                break;
+            start = semi + 1;
+        }
+        int certificates = 0;
+        for (const auto &entry :
+             std::filesystem::recursive_directory_iterator(std::string(QN_SOURCE_DIR) + "/resources/Certificates")) {
+            const std::string name = entry.path().filename().string();
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".pem" && ext != ".der"))
+                continue;
+            ++certificates;
+            EXPECT_TRUE(std::any_of(certificatePatterns.begin(), certificatePatterns.end(), [&](const std::string &p) {
+                return fnmatch(p.c_str(), name.c_str(), 0) == 0;
+            })) << name;
+        }
+        EXPECT_GE(certificates, 4);
+        EXPECT_EQ(parts.back(), "*") << "all files";
+    }
 }
 
 TEST_F(AdvancedWindow, CcxPageKeepsBitsItDoesNotOwnAndChecksTheMeasureTime)

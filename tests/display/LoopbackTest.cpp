@@ -1,6 +1,7 @@
 // A source and a sink on one host, through the real stand-ins: RTSP on
 // 7236, the media plane, triggers from both ends, keep-alive, and what other
 // clients of the port can do to a session.
+#include "core/QnwlLib.h"
 #include "display/WDPSocket.h"
 #include "display/WiFiDisplayMessages.h"
 #include "tests/display/EngineFixture.h"
@@ -122,6 +123,23 @@ TEST_F(LoopbackTest, AnsweredKeepAliveKeepsTheSession)
     ASSERT_TRUE(WaitJournal("QNWDP_Callback(49"));
     EXPECT_EQ(MessageCount(MSG_SOURCE_STOP_STREAM), 0u);
     EXPECT_TRUE(source->IsServerStarted());
+}
+
+// The player library's path is a trace line: at the silent level the
+// terminal shows nothing of it.
+TEST_F(LoopbackTest, ThePlayerLibrarysPathIsATraceLine)
+{
+    UseScenario();
+    const int level = QNWLAPI.nDebugMode;
+    for (const int mode : {0, 3}) {
+        SCOPED_TRACE(mode);
+        QNWLAPI.nDebugMode = mode;
+        ::testing::internal::CaptureStderr();
+        auto engine = std::make_unique<WDPSink>();
+        const std::string written = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(written.find("StreamDll.dll") != std::string::npos, mode == 3) << written;
+    }
+    QNWLAPI.nDebugMode = level;
 }
 
 TEST_F(LoopbackTest, PlayerCreatedWithThePrimarySinksOptionsAndPorts)

@@ -74,6 +74,12 @@ TEST_F(SmallWindows, TheDetailsShowThePeersCapabilities)
     e.CoupledSinkStatus = 7;
     d->UpdateDetailInfoForm(e);
     EXPECT_EQ(std::string(d->lblCoupStatus->Caption), "Unknown (7)");
+
+    // Each row's caption ends in one colon at most.
+    for (TWinControl *holder : {static_cast<TWinControl *>(d), static_cast<TWinControl *>(d->grpBoxDevInfo)})
+        for (int i = 0; i < holder->ControlCount; ++i)
+            if (auto *caption = dynamic_cast<TLabel *>(holder->Controls[i]))
+                EXPECT_EQ(std::string(caption->Caption).find("::"), std::string::npos) << caption->Name();
 }
 
 // One input on the panel and the messages it posts, as "msg(w,l)".

@@ -23,6 +23,7 @@
 #include "tests/support/NamedCases.h"
 #include "tests/support/ScenarioBuilder.h"
 #include "tests/support/WaitUntil.h"
+#include "ui/LabelFit.h"
 #include "ui/MessageBoxDialog.h"
 #include "ui/ResourceForm.h"
 
@@ -547,12 +548,15 @@ TEST_F(LinkStatus, StatisticPageOpensOnTransmitAndResetShowsZeros)
 TEST_F(LinkStatus, LongAndAmpersandNamesOnTheStatusLine)
 {
     Start(Scenario("WinOS=51\nAdmin=1\n"));
+    // The status line stays one line: a name of more than 20 characters, or
+    // one too wide for the line, shows its first characters and "..", the
+    // hint the whole line; the main window's label cuts the same way.
     struct Row {
         const char *ssid;
-        const char *shown;
+        bool whole; // shown as it is
     };
-    for (const Row &r : {Row{"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST"},
-                         Row{"ABCDEFGHIJKLMNOPQRSTU", "ABCDEFGHIJKLMNOPQRST.."}, Row{"Tom & Jerry", "Tom & Jerry"}}) {
+    for (const Row &r : {Row{"ABCDEFGHIJKLMNOPQRST", false}, Row{"ABCDEFGHIJKLMNOPQRSTU", false},
+                         Row{"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", false}, Row{"Tom & Jerry", true}}) {
         SCOPED_TRACE(r.ssid);
         WLAN_STATUS st{};
         st.ssid.SsidLength = static_cast<ULONG>(std::strlen(r.ssid));
@@ -561,10 +565,29 @@ TEST_F(LinkStatus, LongAndAmpersandNamesOnTheStatusLine)
         std::memcpy(st.apBssid, bssid, 6);
         std::string status, address;
         FormLinkInfo->DisplayAPStatus(status, address, st);
-        EXPECT_EQ(status, std::string(r.shown) + " <--> 00-11-22-33-44-55 ");
+        const std::string tail = " <--> 00-11-22-33-44-55 ";
+        ASSERT_GT(status.size(), tail.size());
+        EXPECT_EQ(status.substr(status.size() - tail.size()), tail);
+        const std::string name = status.substr(0, status.size() - tail.size());
+        const std::string ssid = r.ssid;
+        if (r.whole) {
+            EXPECT_EQ(name, ssid);
+        } else {
+            ASSERT_GE(name.size(), 3u);
+            EXPECT_EQ(name.substr(name.size() - 2), "..");
+            EXPECT_LE(name.size() - 2, 20u);
+            EXPECT_EQ(ssid.substr(0, name.size() - 2), name.substr(0, name.size() - 2));
+        }
         const TLabel *line = FormLinkInfo->FrameLinkInfoWireless->lblStatus;
-        EXPECT_EQ(std::string(line->Hint), std::string(r.ssid) + " <--> 00-11-22-33-44-55 ");
-        EXPECT_EQ(Text(FormMain->lblSSID), r.ssid);
+        EXPECT_TRUE(FitsOnOneLine(line, status));
+        EXPECT_EQ(std::string(line->Hint), ssid + tail);
+        const std::string mainName = Text(FormMain->lblSSID);
+        EXPECT_TRUE(FitsOnOneLine(FormMain->lblSSID, mainName));
+        EXPECT_TRUE(mainName == ssid ||
+                    (mainName.size() > 2 && mainName.substr(mainName.size() - 2) == ".." &&
+                     ssid.substr(0, mainName.size() - 2) == mainName.substr(0, mainName.size() - 2)))
+            << mainName;
+        EXPECT_EQ(std::string(FormMain->lblSSID->Hint), ssid);
         FormLinkInfo->FrameLinkInfoWireless->lblStatus->Caption = status;
         EXPECT_EQ(std::string(line->DisplayText()), status);
     }

@@ -7,8 +7,11 @@
 #include "ui/BaseFrame.h"
 #include "ui/QnImage.h"
 
+#include <QColor>
+#include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -166,6 +169,45 @@ TEST_F(BaseFormTest, OutlineIsTheBackgroundWithoutTheKeyColour)
     EXPECT_EQ(PixelsOf(form->RegionRects()), NonKeyPixels(background.get(), kTestKey));
     EXPECT_EQ(form->ClientWidth(), 10);
     EXPECT_EQ(form->ClientHeight(), 5);
+    delete form;
+}
+
+// A page stacked over the background fills the outline less its one-pixel
+// edge, where the skin draws the window's border, so the border shows
+// around the page.
+TEST_F(BaseFormTest, PagesLeaveTheOutlinesEdgeToTheBorder)
+{
+    auto *form = NewForm<TFormBase>(nullptr);
+    std::unique_ptr<TBitmap> background(BitmapFromRows({
+        "..########..",
+        "############",
+        "############",
+        "############",
+        "############",
+        "##########..",
+    }));
+    form->ImgBackground->Picture->Assign(background.get());
+    auto *page = new TFrame(form);
+    page->Parent = form;
+    page->SetBounds(0, 2, 12, 4);
+    page->Color = clWhite;
+    form->FormCreate(form);
+    ASSERT_TRUE(form->HasRegion());
+    ASSERT_TRUE(page->HasRegion());
+    // In the page's coordinates: rows 2 to 5 of the window, less the window's
+    // edge (its sides, its bottom row and the pixels beside the cut corner).
+    std::vector<std::pair<int, int>> inner;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 1; x < 11; ++x)
+            if (!(y == 2 && x >= 10))
+                inner.emplace_back(x, y);
+    std::sort(inner.begin(), inner.end());
+    EXPECT_EQ(PixelsOf(page->RegionRects()), inner);
+
+    form->Show();
+    const QImage shot = form->Widget()->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(0, 3)), QColor(128, 128, 128)) << "the border beside the page";
+    EXPECT_EQ(QColor(shot.pixel(5, 3)), QColor(Qt::white)) << "the page";
     delete form;
 }
 

@@ -1,6 +1,7 @@
 // A skinned window with an image button, and the message box, built from the
 // built-in pictures and the English language file, saved as screenshots in the
-// build folder (screenshots/) for a person to look at.
+// tests' build folder (tests/screenshots/) for a person to look at, apart from
+// the tour's pictures in screenshots/.
 #include "UiTestSupport.h"
 
 #include "ui/BaseForm.h"
@@ -34,7 +35,7 @@ QImage Shaped(QWidget *widget, const std::vector<RECT> &outline)
 
 std::string ShotPath(const char *name)
 {
-    std::filesystem::path folder = std::filesystem::path(QN_BUILD_DIR) / "screenshots";
+    std::filesystem::path folder = std::filesystem::path(QN_BUILD_DIR) / "tests" / "screenshots";
     std::filesystem::create_directories(folder);
     return (folder / name).string();
 }

@@ -1,7 +1,8 @@
 // qntour: starts the program as QnUI starts, then saves a picture of every
 // window it created, and of every page of the paged ones, into a folder, and
-// lists the texts that do not fit their controls. Run by `scripts/run --tour`
-// under a display of its own.
+// lists what does not fit: texts their controls cut, controls their window
+// cuts or that lie over each other, list headers their columns cut. Run by
+// `scripts/run --tour` under a display of its own.
 //
 // Then it plays a Wi-Fi Display session in each role as a user would, with
 // the simulated television and phone (Sessions.h), and pictures the window
@@ -18,6 +19,7 @@
 #include "platform/win32/Sockets.h"
 #include "shell/MainForm.h"
 #include "shell/WinMain.h"
+#include "tools/tour/Geometry.h"
 #include "tools/tour/Sessions.h"
 #include "tools/tour/TextFit.h"
 #include "tools/tour/WindowWalk.h"
@@ -75,8 +77,43 @@ void Settle(std::chrono::milliseconds time)
     WaitFor([] { return false; }, time);
 }
 
+// What the pictures show that does not fit, each told once however many
+// pages show it.
+struct Findings {
+    std::set<std::string> texts, outside, headers;
+    std::set<const TCustomForm *> windows;
+    std::set<const TFrame *> pages;
+} g_found;
+
+void Report(std::set<std::string> &seen, const char *kind, const std::string &line)
+{
+    if (seen.insert(line).second)
+        std::printf("tour: %s: %s\n", kind, line.c_str());
+}
+
+void ReportCutTexts(TCustomForm *form)
+{
+    for (const qntour::CutText &cut : qntour::CutTexts(form))
+        Report(g_found.texts, "cut text", qntour::Describe(cut));
+}
+
+// The window as pictured, with page in front when it has pages.
+void ReportGeometry(TCustomForm *form, const TFrame *page)
+{
+    for (const qntour::Misplaced &m : qntour::MisplacedControls(form, page)) {
+        const char *kind = m.fault == qntour::Fault::Outside      ? "control outside"
+                           : m.fault == qntour::Fault::PictureCut ? "picture cut"
+                                                                  : "control overlapping";
+        Report(g_found.outside, kind, qntour::Describe(m));
+    }
+    for (const qntour::CutHeader &cut : qntour::CutHeaders(form, page))
+        Report(g_found.headers, "cut header", qntour::Describe(cut));
+}
+
 // What a person sees of the window: pixels outside its outline are see-through.
-bool Save(TCustomForm *form, const std::string &name)
+// Every picture is looked at for what does not fit, with page in front when
+// the window has pages.
+bool Save(TCustomForm *form, const std::string &name, const TFrame *page = nullptr)
 {
     QWidget *widget = form->Widget();
     if (!widget || form->Width <= 0 || form->Height <= 0) {
@@ -102,13 +139,12 @@ bool Save(TCustomForm *form, const std::string &name)
     }
     ++g_pictures;
     std::printf("tour: %s\n", file.c_str());
+    g_found.windows.insert(form);
+    if (page)
+        g_found.pages.insert(page);
+    ReportCutTexts(form);
+    ReportGeometry(form, page);
     return true;
-}
-
-void ReportCutTexts(TCustomForm *form)
-{
-    for (const qntour::CutText &cut : qntour::CutTexts(form))
-        std::printf("tour: cut text: %s\n", qntour::Describe(cut).c_str());
 }
 
 // A window that came up modally is pictured once and answered, so the tour goes on.
@@ -121,7 +157,6 @@ void AnswerModals()
         if (g_modalsSeen.insert(name).second) {
             Settle(200ms);
             Save(form, name);
-            ReportCutTexts(form);
         }
         form->ModalResult = mrOk;
     }
@@ -172,11 +207,10 @@ void Tour()
                 page->Visible = true;
                 qntour::BringPageToFront(page);
                 Settle(100ms);
-                Save(form, Numbered(index, form->Name() + "-" + page->Name()));
+                Save(form, Numbered(index, form->Name() + "-" + page->Name()), page);
                 page->Visible = pageWasVisible;
             }
         }
-        ReportCutTexts(form);
         if (!wasVisible)
             form->Hide();
     }
@@ -208,6 +242,8 @@ int main(int argc, char **argv)
         return 2;
     }
     g_folder = argv[1];
+    // Whole lines, in order with what the programs the tour starts write.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::error_code ec;
     fs::create_directories(g_folder, ec);
     qntour::PrepareSessionWorld();
@@ -228,7 +264,7 @@ int main(int argc, char **argv)
         tour.Enabled = false;
         Tour();
         qntour::PlaySessions({.waitFor = WaitFor,
-                              .save = Save,
+                              .save = [](TCustomForm *form, const std::string &name) { return Save(form, name); },
                               .saveScreen = SaveScreen,
                               .fail = [] { ++g_failures; },
                               .answeredBySession = &g_answeredBySession});
@@ -242,5 +278,8 @@ int main(int argc, char **argv)
     Application->DestroyForms();
     qntour::RemoveSessionWorld();
     std::printf("tour: %d pictures in %s\n", g_pictures, g_folder.c_str());
+    std::printf("tour: %zu windows, %zu pages, %zu texts cut, %zu controls outside or overlapping, %zu headers cut\n",
+                g_found.windows.size(), g_found.pages.size(), g_found.texts.size(), g_found.outside.size(),
+                g_found.headers.size());
     return g_failures == 0 && g_pictures > 0 ? 0 : 1;
 }

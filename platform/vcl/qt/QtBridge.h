@@ -61,6 +61,8 @@ void ShowFormWidget(TCustomForm *form, bool show);
 void ActivateForm(TCustomForm *form);
 void PushWindowState(TCustomForm *form);
 void ApplyMask(TCustomForm *form, const std::vector<RECT> *rects);
+// A shaped frame fills only its region; the rest shows what lies under it.
+void PushFrameRegion(TFrame *frame);
 void DeferAfterConstruction(TCustomForm *form, std::shared_ptr<bool> alive);
 void DeferRelease(TCustomForm *form, std::shared_ptr<bool> alive);
 void SetWidgetEnabledOnly(TCustomForm *form, bool enabled);

@@ -186,7 +186,7 @@ void ListViewPushColumns(TListView *view)
     w->setHeaderLabels(labels);
     for (int i = 0; i < cols->GetCount(); ++i) {
         TListColumn *c = cols->GetItems(i);
-        w->setColumnWidth(i, c->GetWidth());
+        w->setColumnWidth(i, c->GetWidth() == ColumnHeaderWidth ? w->header()->sectionSizeHint(i) : c->GetWidth());
         Qt::Alignment a = c->GetAlignment() == taCenter         ? Qt::AlignHCenter
                           : c->GetAlignment() == taRightJustify ? Qt::AlignRight
                                                                 : Qt::AlignLeft;

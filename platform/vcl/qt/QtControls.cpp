@@ -149,6 +149,8 @@ void PushColor(TControl *control, bool transparent)
     if (auto *panel = dynamic_cast<TPanel *>(control);
         panel && panel->GetParentBackground() && control->GetParentColor())
         fill = false;
+    if (auto *frame = dynamic_cast<TFrame *>(control); frame && frame->HasRegion())
+        fill = false;
     w->setAutoFillBackground(fill);
 }
 

@@ -262,6 +262,20 @@ private:
 class FrameWidget : public Vcl<QWidget> {
 public:
     explicit FrameWidget(TFrame *frame) : Vcl<QWidget>(frame, nullptr) {}
+
+protected:
+    // A shaped frame paints its region itself: Qt's masks on child widgets
+    // drop the siblings of a widget it grabs.
+    void paintEvent(QPaintEvent *) override
+    {
+        auto *frame = dynamic_cast<TFrame *>(Control);
+        if (!frame || !frame->HasRegion())
+            return;
+        QPainter p(this);
+        const QColor colour = palette().color(QPalette::Window);
+        for (const RECT &r : frame->RegionRects())
+            p.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), colour);
+    }
 };
 } // namespace
 
@@ -360,6 +374,15 @@ void ApplyMask(TCustomForm *form, const std::vector<RECT> *rects)
     for (const RECT &rc : *rects)
         r += QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     w->setMask(r);
+}
+
+void PushFrameRegion(TFrame *frame)
+{
+    QWidget *w = frame->ExistingWidget();
+    if (!w)
+        return;
+    PushColor(frame, false);
+    w->update();
 }
 
 void DeferAfterConstruction(TCustomForm *form, std::shared_ptr<bool> alive)

@@ -97,7 +97,8 @@ int main(int argc, char **argv)
     while (std::chrono::steady_clock::now() < end) {
         const int state = g_player.GetPlayerState();
         if (state != last && state >= 0 && state < 8) {
-            std::printf("%s\n", names[state]);
+            // Named, as the lines of the program that started it run beside them.
+            std::printf("qnwfdsink: %s\n", names[state]);
             std::fflush(stdout);
             last = state;
         }

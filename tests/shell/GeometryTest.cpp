@@ -1,0 +1,253 @@
+// Every window the program creates, on the shipped simulated world, shows
+// each control inside its window and clear of the others, and each list
+// header whole, as the tour pictures it: each page of the paged windows in
+// front in turn. The windows once seen with a fault are named in a table,
+// with the state that showed it.
+#include "ProgramFixture.h"
+
+#include "direct/WiFiDirectForm.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Vcl.h"
+#include "shell/LinkInfoForm.h"
+#include "shell/LinkInfoWirelessPage.h"
+#include "shell/MainForm.h"
+#include "tests/support/WaitUntil.h"
+#include "tools/tour/Geometry.h"
+#include "tools/tour/TextFit.h"
+#include "tools/tour/WindowWalk.h"
+#include "ui/BaseForm.h"
+#include "ui/QnImage.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ShippedScenario()
+{
+    std::ifstream in(std::filesystem::path(QN_BIN_DIR) / "QnSim.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What the check finds in a window with `page` in front.
+std::vector<std::string> GeometryFaults(TCustomForm *form, const TFrame *page)
+{
+    std::vector<std::string> faults;
+    for (const qntour::Misplaced &m : qntour::MisplacedControls(form, page))
+        faults.push_back(qntour::Describe(m));
+    for (const qntour::CutHeader &cut : qntour::CutHeaders(form, page))
+        faults.push_back(qntour::Describe(cut));
+    return faults;
+}
+
+TCustomForm *FormNamed(const std::string &name)
+{
+    for (TCustomForm *form : qntour::CreatedForms())
+        if (form->Name() == name)
+            return form;
+    return nullptr;
+}
+
+TFrame *PageNamed(TCustomForm *form, const std::string &name)
+{
+    for (TFrame *page : qntour::PagesOf(form))
+        if (page->Name() == name)
+            return page;
+    return nullptr;
+}
+
+class Geometry : public shelltest::ProgramTest {
+protected:
+    // Shows the window with the page in front, as the tour does.
+    void ShowAsPictured(TCustomForm *form, TFrame *page)
+    {
+        form->Show();
+        if (page) {
+            page->Visible = true;
+            qntour::BringPageToFront(page);
+        }
+        Settle(30ms);
+    }
+};
+
+TEST_F(Geometry, EveryWindowAndPageAsTheTourPicturesIt)
+{
+    Start(ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+
+    int pictures = 0;
+    for (TCustomForm *form : qntour::CreatedForms()) {
+        SCOPED_TRACE(form->Name());
+        const bool wasVisible = form->Visible;
+        std::vector<TFrame *> pages = qntour::PagesOf(form);
+        if (pages.empty())
+            pages.push_back(nullptr);
+        for (TFrame *page : pages) {
+            SCOPED_TRACE(page ? page->Name() : std::string("(no pages)"));
+            const bool pageWasVisible = page && page->Visible;
+            ShowAsPictured(form, page);
+            ++pictures;
+            for (const std::string &fault : GeometryFaults(form, page))
+                ADD_FAILURE() << fault;
+            if (page)
+                page->Visible = pageWasVisible;
+        }
+        if (!wasVisible)
+            form->Hide();
+    }
+    EXPECT_GT(pictures, 50);
+}
+
+// The link-information window's poller fills the status line while the window shows.
+void StatusLineFilled()
+{
+    const TLabel *line = FormLinkInfo->FrameLinkInfoWireless->lblStatus;
+    testsupport::WaitUntil([line] { return std::string(line->Caption).find("<-->") != std::string::npos; }, 10s,
+                           {.poll = 10ms, .between = [] { Application->ProcessMessages(); }});
+}
+
+// A peer whose name has more than the ring label's 8 characters.
+void LongRingName()
+{
+    TLabel *label = FormWiFiDirect->lblDevice[0];
+    label->Caption = ShortDeviceLabel(label, "ABCDEFGHIJ");
+    label->Visible = true;
+}
+
+// The windows whose controls their window cut or that lay over each other,
+// each in the state that showed it, on the shipped world connected to an
+// access point whose name is 21 characters long. `label` names a label whose
+// text must stand whole as well.
+TEST_F(Geometry, MendedWindowsShowEveryControlWhole)
+{
+    struct Row {
+        const char *name;
+        const char *form;
+        const char *page;
+        const char *label;
+        void (*setUp)();
+    };
+    const Row rows[] = {
+        {"SiteSurveyListAboveConnect", "FormSiteSurvey", nullptr, nullptr, nullptr},
+        {"ProfileInfoBesideActivate", "FormProfile", nullptr, nullptr, nullptr},
+        {"WiFiDirectProfilesActivateWhole", "FormWiFiDirectProfile", nullptr, nullptr, nullptr},
+        {"MediaSharingFolderButtonWhole", "FormWiFiDirectMediaSharing", nullptr, nullptr, nullptr},
+        {"WizardWpsRowsAboveItsButtons", "FormWiFiDirectSetting", "FrameWiFiDirectSettingWPS", nullptr, nullptr},
+        {"EditorDot1xPageAboveItsButtons", "FormProfileEdit", "FrameProfileEdit8021X", nullptr, nullptr},
+        {"EditorEapFastPacListWhole", "FormProfileEdit", "FrameProfileEditEAPFast", nullptr, nullptr},
+        {"EditorSsoRowsInTheirPanel", "FormProfileEdit", "FrameProfileEditSSO", nullptr, nullptr},
+        {"EditorAdvancedPageAboveItsButtons", "FormProfileEdit", "FrameProfileEditAdvanced", nullptr, nullptr},
+        {"AboutRowsAndAddressInTheirBoxes", "FormAbout", nullptr, nullptr, nullptr},
+        {"ThroughputRowsClearOfTheirBoxes", "FormLinkInfo", "FrameLinkInfoThroughput", nullptr, nullptr},
+        {"StatisticRadioButtonsApart", "FormLinkInfo", "FrameLinkInfoStatistic", nullptr, nullptr},
+        {"LongNameStatusLineOnOneLine", "FormLinkInfo", "FrameLinkInfoWireless", "lblStatus", StatusLineFilled},
+        {"LongNameMainWindowLabel", "FormMain", nullptr, "lblSSID", nullptr},
+        {"LongNameRingLabel", "FormWiFiDirect", nullptr, "lblDevice0", LongRingName},
+        {"TidHeadersWhole", "Form80211nSetting", "Frame80211nSetting", nullptr, nullptr},
+        {"EnrolleeHeadersWhole", "FormSelEnrollee", nullptr, nullptr, nullptr},
+        {"HotspotTabPictureWhole", "FormHotSpot", "FrameHotSpotMain", nullptr, nullptr},
+    };
+    std::string scenario = ShippedScenario();
+    const std::string home = "QuenorHome", longName = "ABCDEFGHIJKLMNOPQRSTU";
+    for (size_t at; (at = scenario.find(home)) != std::string::npos;)
+        scenario.replace(at, home.size(), longName);
+    Start(scenario);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TCustomForm *form = FormNamed(r.form);
+        ASSERT_NE(form, nullptr) << r.form;
+        TFrame *page = r.page ? PageNamed(form, r.page) : nullptr;
+        ASSERT_TRUE(!r.page || page) << r.page;
+        const bool wasVisible = form->Visible;
+        ShowAsPictured(form, page);
+        if (r.setUp)
+            r.setUp();
+        Settle(30ms);
+        for (const std::string &fault : GeometryFaults(form, page))
+            ADD_FAILURE() << fault;
+        if (r.label)
+            for (const qntour::CutText &cut : qntour::CutTexts(form))
+                if (cut.path.ends_with(std::string(".") + r.label))
+                    ADD_FAILURE() << qntour::Describe(cut);
+        if (!wasVisible)
+            form->Hide();
+    }
+}
+
+// The check itself: a fault of each kind is found, a control where it belongs is not.
+TEST(GeometryCheck, FindsEachKindOfFault)
+{
+    std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+    form->Name = "FormProbe";
+    form->SetBounds(0, 0, 400, 300);
+    auto place = [&](TControl *c, TWinControl *parent, const char *name, int left, int top, int width, int height) {
+        c->Name = name;
+        c->Parent = parent;
+        c->SetBounds(left, top, width, height);
+        return c;
+    };
+    place(new TButton(form.get()), form.get(), "BtnWhole", 10, 10, 60, 25);
+    place(new TButton(form.get()), form.get(), "BtnOutside", 360, 10, 60, 25);
+    place(new TButton(form.get()), form.get(), "BtnUnder", 10, 40, 60, 25);
+    place(new TButton(form.get()), form.get(), "BtnOver", 50, 50, 60, 25);
+    // Alternatives stacked in one place: the front one shows.
+    place(new TEdit(form.get()), form.get(), "editFirst", 120, 10, 60, 21);
+    place(new TEdit(form.get()), form.get(), "editSecond", 120, 10, 60, 21);
+    // A transparent label is its text: room to spare beside it overlaps nothing.
+    auto *label = static_cast<TLabel *>(place(new TLabel(form.get()), form.get(), "lblShort", 190, 10, 200, 15));
+    label->AutoSize = false;
+    label->Transparent = true;
+    label->Caption = "Short";
+    place(new TButton(form.get()), form.get(), "BtnBesideText", 300, 5, 50, 25);
+
+    auto *box = static_cast<TGroupBox *>(place(new TGroupBox(form.get()), form.get(), "grpBox", 10, 80, 180, 80));
+    box->Caption = "Box";
+    place(new TButton(form.get()), box, "BtnInBox", 10, 20, 60, 25);
+    place(new TButton(form.get()), box, "BtnOnTheFrame", 1, 48, 60, 25);
+    place(new TButton(form.get()), form.get(), "BtnHeldByTheBox", 100, 110, 60, 25);
+    place(new TButton(form.get()), form.get(), "BtnOverTheBoxCorner", 170, 140, 60, 25);
+
+    auto *image =
+        static_cast<TQnImage *>(place(new TQnImage(form.get()), form.get(), "BtnCutPicture", 240, 80, 24, 26));
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetSize(40, 40);
+    image->Picture->Assign(bitmap.get());
+
+    // A page under a button the window keeps over its pages.
+    auto *page = static_cast<TFrame *>(place(new TFrame(form.get()), form.get(), "FramePage", 0, 170, 400, 130));
+    place(new TEdit(form.get()), page, "editOnTheLine", 10, 100, 150, 21);
+    place(new TEdit(form.get()), page, "editAbove", 10, 60, 150, 21);
+    place(new TButton(form.get()), form.get(), "BtnOverPages", 320, 268, 60, 25);
+
+    auto *list = static_cast<TListView *>(place(new TListView(form.get()), form.get(), "lvNarrow", 240, 110, 150, 50));
+    list->ViewStyle = vsReport;
+    list->Columns->Add()->Width = 20;
+    list->Columns->Add()->Width = 200;
+    list->Columns->Items[0]->Caption = "Long header";
+    list->Columns->Items[1]->Caption = "The last column's header, much wider than the list shows of it";
+
+    form->Show();
+    std::set<std::string> found;
+    for (const qntour::Misplaced &m : qntour::MisplacedControls(form.get(), page))
+        found.insert(m.path);
+    for (const qntour::CutHeader &cut : qntour::CutHeaders(form.get(), page))
+        found.insert(cut.path + "[" + std::to_string(cut.column) + "]");
+    EXPECT_EQ(found, (std::set<std::string>{"FormProbe.BtnOutside", "FormProbe.BtnOver",
+                                            "FormProbe.grpBox.BtnOnTheFrame", "FormProbe.BtnOverTheBoxCorner",
+                                            "FormProbe.BtnCutPicture", "FormProbe.FramePage.editOnTheLine",
+                                            "FormProbe.lvNarrow[0]", "FormProbe.lvNarrow[1]"}));
+}
+
+} // namespace

@@ -1,0 +1,337 @@
+#include "tools/tour/Geometry.h"
+
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+#include "tools/tour/WindowWalk.h"
+#include "ui/QnImage.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QRegion>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QTreeView>
+#include <QWidget>
+
+#include <algorithm>
+#include <set>
+
+namespace qntour {
+
+namespace {
+
+QString Q(const String &s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The pages left out because another page stacked beside them is in front.
+std::set<const TControl *> PagesBehind(const TFrame *page)
+{
+    std::set<const TControl *> behind;
+    for (const TControl *c = page; c && c->GetParent(); c = c->GetParent()) {
+        if (!dynamic_cast<const TFrame *>(c))
+            continue;
+        const TWinControl *parent = c->GetParent();
+        for (int i = 0; i < parent->ControlCount; ++i)
+            if (parent->Controls[i] != c && dynamic_cast<const TFrame *>(parent->Controls[i]))
+                behind.insert(parent->Controls[i]);
+    }
+    return behind;
+}
+
+// Visible up to root and in no page behind the one in front.
+bool Shown(const TControl *control, const TWinControl *root, const std::set<const TControl *> &behind)
+{
+    for (const TControl *c = control; c && c != root; c = c->GetParent())
+        if (!c->GetVisible() || behind.count(c))
+            return false;
+    return true;
+}
+
+bool Empty(const TRect &r)
+{
+    return r.Width() <= 0 || r.Height() <= 0;
+}
+
+bool Inside(const TRect &inner, const TRect &outer)
+{
+    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+           inner.Bottom <= outer.Bottom;
+}
+
+bool Intersect(const TRect &a, const TRect &b)
+{
+    return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) &&
+           std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
+}
+
+TRect Common(const TRect &a, const TRect &b)
+{
+    return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                 std::min(a.Bottom, b.Bottom)};
+}
+
+TRect Offset(const TRect &r, int dx, int dy)
+{
+    return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+}
+
+QRect ToQ(const TRect &r)
+{
+    return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+
+TRect FromQ(const QRect &r)
+{
+    return Bounds(r.x(), r.y(), r.width(), r.height());
+}
+
+// What the control shows, in its parent's coordinates: a transparent
+// label only its text, an image only its picture (as far as the control
+// shows it), anything else its whole rectangle.
+TRect Extent(const TControl *c)
+{
+    const TRect bounds = c->BoundsRect;
+    if (const auto *label = dynamic_cast<const TLabel *>(c); label && label->Transparent) {
+        QString text = Q(label->DisplayText());
+        text.remove(QLatin1Char('\r'));
+        if (text.isEmpty() || !label->Widget())
+            return TRect{};
+        Qt::Alignment align = label->Alignment == taCenter         ? Qt::AlignHCenter
+                              : label->Alignment == taRightJustify ? Qt::AlignRight
+                                                                   : Qt::AlignLeft;
+        align |= label->Layout == tlCenter   ? Qt::AlignVCenter
+                 : label->Layout == tlBottom ? Qt::AlignBottom
+                                             : Qt::AlignTop;
+        const int flags = static_cast<int>(align) | (label->WordWrap ? Qt::TextWordWrap : 0);
+        const QRect drawn = QFontMetrics(label->Widget()->font())
+                                .boundingRect(QRect(0, 0, bounds.Width(), bounds.Height()), flags, text);
+        return Common(Offset(FromQ(drawn), bounds.Left, bounds.Top), bounds);
+    }
+    if (const auto *image = dynamic_cast<const TImage *>(c)) {
+        const TRect picture = image->DestRect();
+        if (Empty(picture))
+            return TRect{};
+        return Common(Offset(picture, bounds.Left, bounds.Top), bounds);
+    }
+    return bounds;
+}
+
+// A picture that fills its parent is the parent's own background.
+bool IsBackground(const TControl *c)
+{
+    return dynamic_cast<const TImage *>(c) && c->GetParent() && Inside(c->GetParent()->ClientRect, Extent(c));
+}
+
+// What a sibling may lie wholly inside of: a picture or bevel drawn under
+// it, a group box framing it.
+bool Holds(const TControl *c)
+{
+    return dynamic_cast<const TImage *>(c) || dynamic_cast<const TBevel *>(c) || dynamic_cast<const TGroupBox *>(c);
+}
+
+// A panel with no edge and no caption: only its controls show.
+bool Plain(const TControl *c)
+{
+    const auto *panel = dynamic_cast<const TPanel *>(c);
+    return panel && panel->BevelOuter == bvNone && panel->BevelInner == bvNone && panel->BorderStyle == bsNone &&
+           panel->GetCaption().empty();
+}
+
+// Room between a control and a frame line drawn around it.
+constexpr int kClearance = 2;
+
+// Where a parent's children may lie: a group box's inside its two-pixel
+// groove, below its caption and clear of the groove; anything else's whole
+// client area.
+TRect Room(const TWinControl *parent)
+{
+    const TRect client = parent->ClientRect;
+    const auto *box = dynamic_cast<const TGroupBox *>(parent);
+    if (!box || !box->Widget())
+        return client;
+    const QFontMetrics fm(box->Widget()->font());
+    const int groove = 2 + kClearance;
+    const int top = box->GetCaption().empty() ? fm.height() / 2 - 1 + groove : fm.height();
+    return TRect{groove, top, client.Right - groove, client.Bottom - groove};
+}
+
+struct Placed {
+    TControl *control;
+    TRect rect;         // in the layer's coordinates
+    const TFrame *page; // the page of the layer it came from; null for the layer's own
+};
+
+struct Layer {
+    std::vector<Placed> controls;
+    std::vector<std::pair<const TFrame *, TRect>> pages;
+};
+
+// The controls that share one layer: the children of a control, with the
+// controls of the pages in it taken in as if they were its own.
+void Collect(TWinControl *parent, int dx, int dy, const TFrame *page, const TWinControl *root,
+             const std::set<const TControl *> &behind, Layer &out)
+{
+    for (int i = 0; i < parent->ControlCount; ++i) {
+        TControl *c = parent->Controls[i];
+        if (!Shown(c, root, behind))
+            continue;
+        if (auto *frame = dynamic_cast<TFrame *>(c)) {
+            const TRect r = Offset(c->BoundsRect, dx, dy);
+            if (!page)
+                out.pages.emplace_back(frame, r);
+            Collect(frame, r.Left, r.Top, page ? page : frame, root, behind, out);
+            continue;
+        }
+        const TRect r = Offset(Extent(c), dx, dy);
+        if (!Empty(r) && !IsBackground(c))
+            out.controls.push_back({c, r, page});
+    }
+}
+
+void CheckLayer(TWinControl *parent, const TWinControl *root, const std::set<const TControl *> &behind,
+                const QRegion &outline, std::vector<Misplaced> &found)
+{
+    Layer layer;
+    Collect(parent, 0, 0, nullptr, root, behind, layer);
+    const auto &placed = layer.controls;
+    // A skinned window's controls, its pages' too, stay off the edge of its
+    // outline; a panel that draws nothing of its own may reach it.
+    if (!outline.isEmpty())
+        for (const Placed &p : placed)
+            if (!Plain(p.control) && !QRegion(ToQ(p.rect)).subtracted(outline).isEmpty())
+                found.push_back({PathOf(p.control), Fault::Outside, "", p.rect, FromQ(outline.boundingRect())});
+    for (size_t i = 0; i < placed.size(); ++i)
+        for (size_t j = i + 1; j < placed.size(); ++j) {
+            const Placed &a = placed[i], &b = placed[j];
+            if (Intersect(a.rect, b.rect)) {
+                if ((Holds(a.control) && Inside(b.rect, a.rect)) || (Holds(b.control) && Inside(a.rect, b.rect)))
+                    continue;
+                // Alternatives stacked in one place (the key fields of each
+                // key number, a panel per mode): the front one shows.
+                if (a.control->GetParent() == b.control->GetParent() && a.control->BoundsRect == b.control->BoundsRect)
+                    continue;
+                found.push_back({PathOf(b.control), Fault::Overlaps, PathOf(a.control), b.rect, a.rect});
+                continue;
+            }
+            // A control the window keeps over a page (a wizard's buttons)
+            // takes the page's whole line.
+            const Placed *own = !a.page ? &a : !b.page ? &b : nullptr;
+            const Placed *onPage = own == &a ? &b : &a;
+            if (!own || !onPage->page)
+                continue;
+            const bool overPage = std::any_of(layer.pages.begin(), layer.pages.end(), [&](const auto &p) {
+                return p.first == onPage->page && Inside(own->rect, p.second);
+            });
+            if (overPage && std::max(own->rect.Top, onPage->rect.Top) < std::min(own->rect.Bottom, onPage->rect.Bottom))
+                found.push_back(
+                    {PathOf(onPage->control), Fault::OnLine, PathOf(own->control), onPage->rect, own->rect});
+        }
+}
+
+// The part of a skinned window that its outline's edge leaves for controls.
+QRegion InnerOutline(const TCustomForm *form)
+{
+    QRegion outline;
+    for (const RECT &r : form->RegionRects())
+        outline += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    return outline.intersected(outline.translated(1, 0))
+        .intersected(outline.translated(-1, 0))
+        .intersected(outline.translated(0, 1))
+        .intersected(outline.translated(0, -1));
+}
+
+} // namespace
+
+std::vector<Misplaced> MisplacedControls(TWinControl *root, const TFrame *page)
+{
+    const std::set<const TControl *> behind = PagesBehind(page);
+    std::vector<Misplaced> found;
+    auto *form = dynamic_cast<TCustomForm *>(root);
+    const QRegion inner = form && form->HasRegion() ? InnerOutline(form) : QRegion();
+    CheckLayer(root, root, behind, inner, found);
+    ForEachControl(root, [&](TControl *c) {
+        if (!Shown(c, root, behind))
+            return;
+        // An image button shows its whole picture.
+        if (auto *button = dynamic_cast<TQnImage *>(c)) {
+            const TRect picture = button->DestRect();
+            if (!Empty(picture) && !Inside(picture, button->ClientRect))
+                found.push_back({PathOf(c), Fault::PictureCut, "", button->ClientRect, picture});
+        }
+        const TRect shown = dynamic_cast<TFrame *>(c) ? c->BoundsRect : Extent(c);
+        TWinControl *parent = c->GetParent();
+        if (!Empty(shown) && !IsBackground(c) && !(parent == root && !inner.isEmpty()) && !Inside(shown, Room(parent)))
+            found.push_back({PathOf(c), Fault::Outside, "", shown, Room(parent)});
+        auto *holder = dynamic_cast<TWinControl *>(c);
+        if (holder && !dynamic_cast<TFrame *>(c))
+            CheckLayer(holder, root, behind, QRegion(), found);
+    });
+    return found;
+}
+
+std::vector<CutHeader> CutHeaders(TWinControl *root, const TFrame *page)
+{
+    const std::set<const TControl *> behind = PagesBehind(page);
+    std::vector<CutHeader> cuts;
+    ForEachControl(root, [&](TControl *c) {
+        auto *list = dynamic_cast<TListView *>(c);
+        if (!list || !Shown(c, root, behind) || !list->ShowColumnHeaders || list->ViewStyle != vsReport)
+            return;
+        auto *view = dynamic_cast<QTreeView *>(list->Widget());
+        if (!view)
+            return;
+        QHeaderView *header = view->header();
+        for (int i = 0; i < list->Columns->Count && i < header->count(); ++i) {
+            const String caption = list->Columns->Items[i]->Caption;
+            if (caption.empty())
+                continue;
+            // The section as the style sizes it for its text: margins, text and frame.
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.section = i;
+            option.text = Q(caption);
+            option.fontMetrics = header->fontMetrics();
+            const int needed =
+                header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+            int room = header->sectionSize(i);
+            // The last column shows whole once it starts in view: the list
+            // would scroll only to uncover the rest of its header. Earlier
+            // columns cut by the view are scrolled to with the ones after them.
+            const int start = header->sectionViewportPosition(i);
+            const int width = view->viewport()->width();
+            if (i == header->count() - 1 && start < width)
+                room = std::min(room, width - start);
+            if (needed > room)
+                cuts.push_back({PathOf(list), i, caption, needed, room});
+        }
+    });
+    return cuts;
+}
+
+std::string Describe(const Misplaced &m)
+{
+    const auto text = [](const TRect &r) {
+        return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + ")-(" + std::to_string(r.Right) + "," +
+               std::to_string(r.Bottom) + ")";
+    };
+    switch (m.fault) {
+    case Fault::Outside: return m.path + " " + text(m.rect) + " lies outside its parent's client area " + text(m.room);
+    case Fault::Overlaps: return m.path + " " + text(m.rect) + " overlaps " + m.other + " " + text(m.room);
+    case Fault::OnLine:
+        return m.path + " " + text(m.rect) + " is on the line of " + m.other + " " + text(m.room) +
+               ", which the window keeps over its pages";
+    case Fault::PictureCut: return m.path + " " + text(m.rect) + " cuts its picture " + text(m.room);
+    }
+    return m.path;
+}
+
+std::string Describe(const CutHeader &cut)
+{
+    return cut.path + " column " + std::to_string(cut.column) + " \"" + cut.text + "\" needs " +
+           std::to_string(cut.needed) + " px, has " + std::to_string(cut.room);
+}
+
+} // namespace qntour

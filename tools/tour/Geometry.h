@@ -1,0 +1,51 @@
+#pragma once
+// Controls that their window cuts or that lie over each other, and list
+// headers too narrow for their texts, as a window shows them.
+#include "platform/vcl/Forms.h"
+
+#include <string>
+#include <vector>
+
+namespace qntour {
+
+enum class Fault {
+    Outside,    // sticks out of its parent's client area (a skinned window's: inside its outline's edge)
+    Overlaps,   // lies over a sibling
+    OnLine,     // a page's control on the line of a control the window keeps over its pages
+    PictureCut, // an image whose picture is larger than the control
+};
+
+struct Misplaced {
+    std::string path; // the control's names, form first
+    Fault fault = Fault::Outside;
+    std::string other; // the sibling, for Overlaps and OnLine
+    TRect rect;        // what the control shows, in its parent's (or the shared layer's) coordinates
+    TRect room;        // the parent's client area, the sibling, or the picture
+};
+
+// Shown controls inside root that stick out of their parent's client area or
+// overlap a sibling. What counts is what a control shows: the text of a
+// transparent label, the picture of an image; a picture that fills its
+// parent is the parent's background. A page is transparent: its controls
+// share the layer of the window around it (the wizard's buttons over every
+// page). With a page given, that page and the frames around it are the
+// ones in front; the other pages stacked beside them are left out, as the
+// window shows that page. A control wholly inside a picture that is its
+// sibling lies on it; any other overlap is a fault.
+std::vector<Misplaced> MisplacedControls(TWinControl *root, const TFrame *page = nullptr);
+
+struct CutHeader {
+    std::string path; // the list view's names
+    int column = 0;
+    std::string text;
+    int needed = 0; // pixels the header text and the section's margins take
+    int room = 0;   // pixels the column gives
+};
+
+// Column headers of shown report lists inside root that are narrower than their texts.
+std::vector<CutHeader> CutHeaders(TWinControl *root, const TFrame *page = nullptr);
+
+std::string Describe(const Misplaced &m);
+std::string Describe(const CutHeader &cut);
+
+} // namespace qntour
