@@ -16,6 +16,9 @@
 #include "Errors.h"
 #include "Types.h"
 
+#include <functional>
+#include <string>
+
 struct HKEY__;
 using HKEY = HKEY__ *;
 using PHKEY = HKEY *;
@@ -90,3 +93,28 @@ public:
     QnRegBatch(const QnRegBatch &) = delete;
     QnRegBatch &operator=(const QnRegBatch &) = delete;
 };
+
+// Trouble with the store file. The store goes on working whatever happens:
+// a file that cannot be read in full is kept beside the store as
+// "registry.damaged" (mode 0600) before anything replaces it, and when the
+// file cannot be written (or a damaged one cannot be kept) every change stays
+// in memory for the rest of the process. Each kind is told once per store.
+struct QnRegStoreProblem {
+    enum Kind {
+        Unreadable, // nothing could be read: the store starts empty
+        Partial,    // part could be read and is used
+        NotSaved,   // changes cannot be written to the file
+    };
+    Kind kind = Unreadable;
+    std::string path;   // the file or folder concerned
+    std::string reason; // what was wrong, in words (the system's message for a failed call)
+    // Unreadable and Partial: where the original was kept; empty when it
+    // could not be, and then nothing is written to the store either.
+    std::string keptAs;
+    std::string keepFailure; // why it could not be kept, in words
+};
+
+// Whom to tell (null: nobody). Problems found before a handler was set are
+// handed to it at once. It is called on the thread that used the store, with
+// no lock of the store held.
+void QnRegSetProblemHandler(std::function<void(const QnRegStoreProblem &)> handler);
