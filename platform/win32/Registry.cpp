@@ -654,6 +654,8 @@ void Sync(bool sameFolder = false)
         R().loaded = false;
         R().detached = false;
         R().told = 0;
+        R().pending.clear(); // of a store no longer used
+        g_pending = false;
         R().dir = dir;
         R().counter.Close();
     }
@@ -1112,4 +1114,5 @@ void QnRegSetProblemHandler(std::function<void(const QnRegStoreProblem &)> handl
     const TellOnReturn tell;
     std::lock_guard<std::mutex> lock(R().mutex);
     R().handler = std::move(handler);
+    Sync();
 }

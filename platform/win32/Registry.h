@@ -114,7 +114,8 @@ struct QnRegStoreProblem {
     std::string keepFailure; // why it could not be kept, in words
 };
 
-// Whom to tell (null: nobody). Problems found before a handler was set are
-// handed to it at once. It is called on the thread that used the store, with
+// Whom to tell (null: nobody). The store is looked at, and problems found
+// before or then are handed to it at once; those of a store given up for
+// another folder are dropped. It is called on the thread that used the store, with
 // no lock of the store held.
 void QnRegSetProblemHandler(std::function<void(const QnRegStoreProblem &)> handler);
