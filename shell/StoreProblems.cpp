@@ -24,16 +24,18 @@ std::string FileName(const std::string &path)
     return path.substr(path.rfind('/') + 1);
 }
 
+// One message at a time: the box holds a few lines.
 void ShowWaiting()
 {
-    // Another message is up: these wait until it has gone.
+    // Another message is up: this one waits until it has gone.
     if (!g_timer || (FormMessageBox && FormMessageBox->Visible))
         return;
-    g_timer->Enabled = false;
-    std::string text;
-    for (const std::string &t : g_texts)
-        text += (text.empty() ? "" : "\n\n") + t;
-    g_texts.clear();
+    if (g_texts.empty()) {
+        g_timer->Enabled = false;
+        return;
+    }
+    const std::string text = g_texts.front();
+    g_texts.erase(g_texts.begin());
     ShowMessageBox(text, 0);
 }
 
@@ -51,9 +53,9 @@ void Arrived(const QnRegStoreProblem &problem)
 
 std::string StoreProblemText(const QnRegStoreProblem &problem)
 {
-    const std::string kept = problem.keptAs.empty()
-                                 ? " It could not be kept aside (" + problem.keepFailure + "), so no change is saved."
-                                 : " It was kept as " + FileName(problem.keptAs) + ".";
+    const std::string kept = problem.keptAs.empty() ? " The file could not be kept aside (" + problem.keepFailure +
+                                                          "), so no change is saved."
+                                                    : " The file was kept as " + FileName(problem.keptAs) + ".";
     switch (problem.kind) {
     case QnRegStoreProblem::Unreadable:
         return "The settings in " + problem.path + " could not be read (" + problem.reason +

@@ -38,7 +38,8 @@ const LanguageCase kLanguageCases[] = {
     {"Empty", [](const fs::path &file) { std::ofstream(file, std::ios::trunc); }, " is empty"},
     {"Damaged",
      [](const fs::path &file) {
-         std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string("\x1f\x8b\x08\x00\xde\xad\n\xbe\xef", 9);
+         std::ofstream(file, std::ios::binary | std::ios::trunc)
+             << std::string("\x1f\x8b\x08\x00\xde\xad\n\xbe\xef", 9);
      },
      " has no [Strings] section"},
     {"Oversized",
@@ -62,8 +63,7 @@ TEST_P(E2ELanguageFile, TheBuiltInTextsAreUsedAndTheLogNamesTheFile)
     ASSERT_TRUE(program.WaitForLog("[QnUI] <-- FormMain::FormCreate()", kStart)) << program.Log();
     ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart)) << program.Log();
     EXPECT_TRUE(program.Running());
-    const std::string line =
-        "[QnUI] Language file " + file.string() + c.said + ": the built-in texts are used\n";
+    const std::string line = "[QnUI] Language file " + file.string() + c.said + ": the built-in texts are used\n";
     EXPECT_EQ(Count(program.Log(), line), 1u) << program.Log();
 }
 
@@ -93,7 +93,8 @@ TEST_F(E2EStore, AStoreThatCannotBeWrittenLosesNothingItHeld)
     folder.WriteScenario(world.Text().substr(0, world.Text().find("[Profile.Home]")));
     Process second(folder, {"-s"}, LogFile("second.log"));
     const std::string said = "[QnUI] Settings store: Changes to the settings cannot be saved (" +
-                             (qnui / "registry.lock").string() + ": Is a directory). They are kept until the program ends.\n";
+                             (qnui / "registry.lock").string() +
+                             ": Is a directory). They are kept until the program ends.\n";
     ASSERT_TRUE(second.WaitForLog(said, kStart)) << second.Log();
     EXPECT_TRUE(second.WaitForLog(active, kStart)) << "the stored profile is still there\n" << second.Log();
     PostExit(second);

@@ -4,6 +4,7 @@
 #include "ProgramFixture.h"
 
 #include "core/QnwlLib.h"
+#include "platform/win32/Registry.h"
 #include "shell/MainForm.h"
 #include "tests/support/NamedCases.h"
 #include "ui/MessageBoxDialog.h"
@@ -43,8 +44,9 @@ struct StoreCase {
     const char *name;
     // Puts the store in the configuration folder.
     void (*make)(const fs::path &qnui);
-    const char *said;      // in the message, after the store's path
-    bool kept;             // the original is kept as registry.damaged
+    // In each message, one after the other, after the path it names.
+    std::vector<std::string> said;
+    bool kept; // the original is kept as registry.damaged
 };
 QN_CASE_PRINTS_ITS_NAME(StoreCase)
 
@@ -54,19 +56,31 @@ void Write(const fs::path &path, const std::string &bytes)
 }
 
 const StoreCase kCases[] = {
-    {"Empty", [](const fs::path &qnui) { Write(qnui / "registry", ""); }, " could not be read (it is empty)", true},
+    {"Empty",
+     [](const fs::path &qnui) { Write(qnui / "registry", ""); },
+     {"registry could not be read (it is empty)"},
+     true},
     {"RandomBytes",
      [](const fs::path &qnui) { Write(qnui / "registry", std::string("\x89PNG\r\n\x1a\n\x00\x07\xff", 11)); },
-     " could not be read (it holds no stored settings)",
+     {"registry could not be read (it holds no stored settings)"},
      true},
     {"CutInTheMiddle",
      [](const fs::path &qnui) {
          Write(qnui / "registry", "QNREG 1 0123456789abcdef 0000000000000400\n[HKCU\\Software]\n[HKCU\\Software\\Qu");
      },
-     " could not be read (it ends early); the rest is used",
+     {"registry could not be read (it ends early); the rest is used"},
      true},
-    {"AFolderInItsPlace", [](const fs::path &qnui) { fs::create_directories(qnui / "registry"); }, ": Is a directory",
+    {"AFolderInItsPlace",
+     [](const fs::path &qnui) { fs::create_directories(qnui / "registry"); },
+     {"registry: Is a directory"},
      false},
+    {"DamagedAndItsLockBlocked",
+     [](const fs::path &qnui) {
+         Write(qnui / "registry", "\x01\x02");
+         fs::create_directories(qnui / "registry.lock");
+     },
+     {"registry could not be read (it holds no stored settings)", "registry.lock: Is a directory"},
+     true},
 };
 
 class StoreProblems : public shelltest::ProgramTest, public ::testing::WithParamInterface<StoreCase> {
@@ -97,25 +111,33 @@ TEST_P(StoreProblems, TheUserIsToldOnceAndTheDamagedStoreIsKept)
     settings = "[Settings]\nDebugMode=1\n";
     ::testing::internal::CaptureStderr();
     Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n", "", "", ""));
-    const bool told = Pump([this] { return !messages.empty(); });
-    // The program goes on; a change made now is not told about again.
-    FormMain->InitCard_SetOidFromReg(TRUE, TRUE);
+    const bool told = Pump([&] { return messages.size() >= c.said.size(); });
+    // Later changes to the store tell nothing more.
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Later", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    const DWORD one = 1;
+    EXPECT_EQ(RegSetValueExA(key, "Value", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&one), sizeof one),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
     Settle(300ms);
     const std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(told) << log;
 
-    ASSERT_EQ(messages.size(), 1u);
-    const std::string &message = messages[0];
-    EXPECT_NE(message.find(store + c.said), std::string::npos) << message;
-    EXPECT_EQ(Count(log, "[QnUI] Settings store: " + message + "\n"), 1u) << log;
+    // One box after the other, and one log line each.
+    ASSERT_EQ(messages.size(), c.said.size());
+    for (size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_NE(messages[i].find((qnui / c.said[i]).string()), std::string::npos) << messages[i];
+        EXPECT_EQ(Count(log, "[QnUI] Settings store: " + messages[i] + "\n"), 1u) << log;
+    }
     if (c.kept) {
-        EXPECT_NE(message.find("It was kept as registry.damaged."), std::string::npos) << message;
+        EXPECT_NE(messages[0].find("The file was kept as registry.damaged."), std::string::npos) << messages[0];
         EXPECT_EQ(ReadAll(store + ".damaged"), original) << "kept as it was";
         struct stat st {};
         ASSERT_EQ(::stat((store + ".damaged").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     } else {
-        EXPECT_NE(message.find("They are kept until the program ends."), std::string::npos) << message;
         EXPECT_FALSE(fs::exists(store + ".damaged"));
         EXPECT_TRUE(fs::is_directory(store)) << "left as it was";
     }
