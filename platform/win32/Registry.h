@@ -12,7 +12,8 @@
 // change counter that every process maps, and the file is read again only
 // when it moved. HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER and HKEY_CLASSES_ROOT
 // are separate trees of that file. Key and value names are compared without
-// regard to ASCII letter case.
+// regard to ASCII letter case. A store file that cannot be read in full, or
+// written, is handled as QnRegStoreProblem (below) says.
 #include "Errors.h"
 #include "Types.h"
 
