@@ -68,6 +68,8 @@ TEST(TsanSuppressions, ARaceOfOursOnAGLibThreadIsReported)
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::setenv("TSAN_OPTIONS", options.c_str(), 1);
+        // Read after TSAN_OPTIONS: its report file would win.
+        ::unsetenv("UBSAN_OPTIONS");
         ::execl("/proc/self/exe", "tsan_suppressions_test", "--race", static_cast<char *>(nullptr));
         std::_Exit(127);
     }
