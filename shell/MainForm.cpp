@@ -12,6 +12,7 @@
 #include "platform/win32/Notify.h"
 #include "platform/win32/Paths.h"
 #include "shell/LinkInfoForm.h"
+#include "shell/StoreProblems.h"
 #include "shell/SystemLocale.h"
 #include "ui/ResourceForm.h"
 
@@ -118,6 +119,7 @@ TFormMain::TFormMain(TComponent *AOwner) : TFormBase(AOwner)
 
 TFormMain::~TFormMain()
 {
+    StopStoreProblemReports();
     EndStartUpThreads();
     StopMainTimers();
     DeleteTrayIcon();
@@ -290,6 +292,7 @@ void TFormMain::FormCreate(TObject *Sender)
     TFormBase::FormCreate(Sender);
     TFormBase::SetMainForm(this);
     KeepStatusLabelsReadable();
+    StartStoreProblemReports(this);
 
     if (!DoRegisterDeviceInterfaceToHwnd(kGuidNdisLanClass, Handle, &m_hDevNotify))
         DebugLog(3, "[QnUI] --> TFormMain::FormCreate() DoRegisterDeviceInterfaceToHwnd Failure\n");

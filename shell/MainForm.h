@@ -130,8 +130,12 @@ public:
     int m_nInvalidIdPwdReason = 3;
     int m_nIdentityRetryCount = 0;
     WLANPROFILE *m_pProfData = nullptr;
-    BOOL m_bHideWiFiDirect = 0;
+    // Read by the Wi-Fi Direct start-up thread.
+    std::atomic<BOOL> m_bHideWiFiDirect{0};
+    // Changed on the main thread only; the start-up thread gets a copy.
     BOOL m_bEnableWiFiDirectAfterInit = 0;
+    // How many times the Wi-Fi Direct start-up check ran, on the main thread.
+    unsigned m_nWiFiDirectChecks = 0;
     BOOL m_bWiFiDirectFlagAtSuspend = 0;
     std::string m_strWirelessMode;
     std::string m_strDriverVersion;
@@ -306,7 +310,7 @@ private:
     void StartRelaunchTool(const std::string &program);
     void OnSessionBack();
     void OnSessionAway();
-    void StartInitWiFidirectThread();
+    void StartInitWiFidirectThread(BOOL enable);
     bool WiFiDisplayEventExists() const;
     HANDLE WiFiDisplayEvent() const;
     // Runs on the main thread: now when called there, else handed over.

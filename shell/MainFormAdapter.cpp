@@ -221,6 +221,7 @@ void TFormMain::InitCard(BOOL)
 void TFormMain::CheckAndInitWiFiDirect()
 {
     DebugLog(3, "[QnUI] --> TFormMain::CheckAndInitWiFiDirect()\n");
+    ++m_nWiFiDirectChecks;
     int mode = QnCall(QNWLAPI.QNWL_QueryOPMode);
     const int stored = QnCall(QNWLAPI.QNWL_ReadOpMode);
     if (mode != stored) {
@@ -253,7 +254,7 @@ void TFormMain::CheckAndInitWiFiDirect()
             DebugLog(3, "[QnUI] InitCard:: ---> InitWiFidirectThread()\n");
             QnCall(QNWLAPI.QNWL_DisableWifiDirect);
             m_bEnableWiFiDirectAfterInit = 0;
-            StartInitWiFidirectThread();
+            StartInitWiFidirectThread(m_bEnableWiFiDirectAfterInit);
             DebugLog(3, "[QnUI] InitCard:: <--- InitWiFidirectThread()\n");
         }
     }
@@ -264,7 +265,7 @@ void TFormMain::CheckAndInitWiFiDisplay()
 {
     DebugLog(3, "[QnUI][WDP] --> TFormMain::CheckAndInitWiFiDisplay()\n");
     if (m_bHideWiFiDirect) {
-        DebugLog(3, "[QnUI][WDP] --> m_bHideWiFiDirect=%d, don't enable return\n", m_bHideWiFiDirect);
+        DebugLog(3, "[QnUI][WDP] --> m_bHideWiFiDirect=%d, don't enable return\n", m_bHideWiFiDirect.load());
         return;
     }
     int result = 0;

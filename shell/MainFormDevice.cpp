@@ -157,11 +157,17 @@ void TFormMain::ArrivalWork()
         }
     }
 
+    // With the radio on, the card's initialisation has run the Wi-Fi Direct
+    // check already; a second one would start a second start-up thread
+    // beside the first, both switching Wi-Fi Direct.
+    const unsigned checks = m_nWiFiDirectChecks;
     InitCard(FALSE);
-    if (QNWLAPI.nWinOS >= 41)
-        CheckAndInitWiFiDirect();
-    else
+    if (QNWLAPI.nWinOS >= 41) {
+        if (m_nWiFiDirectChecks == checks)
+            CheckAndInitWiFiDirect();
+    } else {
         InitWiFidirect(FALSE);
+    }
 
     TimerReconnect->Enabled = true;
     TimerSignalQuality->Enabled = true;

@@ -112,11 +112,20 @@ void WaitWhileStopping(const EventThread &t)
         Sleep(10);
 }
 
+// What the start-up thread works with, taken when it is started: the main
+// thread may change the form's flag while the thread runs.
+struct StartUpArgument {
+    TFormMain *main;
+    BOOL enable;
+};
+
 DWORD InitWiFidirectThread(LPVOID parameter)
 {
-    auto *main = static_cast<TFormMain *>(parameter);
+    const StartUpArgument argument = *static_cast<StartUpArgument *>(parameter);
+    delete static_cast<StartUpArgument *>(parameter);
+    TFormMain *main = argument.main;
     DebugLog(3, "[QnUI] ---> InitWiFidirectThread\n");
-    main->InitWiFidirect(main->m_bEnableWiFiDirectAfterInit);
+    main->InitWiFidirect(argument.enable);
     DebugLog(3, "[QnUI] <--- InitWiFidirectThread\n");
     if (!main->StartUpCancelled())
         main->CheckAndInitWiFiDisplay();
@@ -219,7 +228,7 @@ void TFormMain::WaitForEventThreadsToEnd()
     WaitWhileStopping(s_wiFiDisplayThread);
 }
 
-void TFormMain::StartInitWiFidirectThread()
+void TFormMain::StartInitWiFidirectThread(BOOL enable)
 {
     {
         std::lock_guard<std::mutex> lock(m_startUpMutex);
@@ -227,10 +236,13 @@ void TFormMain::StartInitWiFidirectThread()
             return;
         ++m_nStartUpThreads;
     }
-    if (HANDLE thread = CreateThread(nullptr, 0, &InitWiFidirectThread, this, 0, nullptr))
+    auto *argument = new StartUpArgument{this, enable};
+    if (HANDLE thread = CreateThread(nullptr, 0, &InitWiFidirectThread, argument, 0, nullptr)) {
         CloseHandle(thread);
-    else
+    } else {
+        delete argument;
         StartUpThreadEnded();
+    }
 }
 
 void TFormMain::StartUpThreadEnded()

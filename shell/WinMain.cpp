@@ -171,6 +171,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
         return 0;
     }
 
+    const QnFontConfigurationAhead fonts;
     try {
         QnInitSkinResources();
         CUISTR strings;
@@ -216,7 +217,6 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
 
         ShowWindow(Application->Handle, SW_HIDE);
         Application->ShowMainForm = false;
-        RunOnMainThread(QnEndStartHeap);
         // The tray is looked for once the loop runs, not before the window
         // is up (a session-bus call, which a desktop without a bus makes slow).
         RunOnMainThread([mainShown] {

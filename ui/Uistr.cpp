@@ -3,7 +3,9 @@
 #include "platform/win32/Ini.h"
 #include "platform/win32/Paths.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -149,6 +151,23 @@ int32_t CUISTR::CharSetNumber(std::string_view name)
     return 1;
 }
 
+namespace {
+// Why a language file gave no texts, for the log.
+std::string LanguageFileProblem(const QnProfileSection &strings)
+{
+    switch (strings.ReadError()) {
+    case 0: break;
+    case EFBIG: return "is too large (more than 64 MiB)";
+    default: return std::string("cannot be read (") + std::strerror(strings.ReadError()) + ")";
+    }
+    if (strings.FileEmpty())
+        return "is empty";
+    if (!strings.Found())
+        return "has no [Strings] section";
+    return {};
+}
+} // namespace
+
 BOOL CUISTR::LoadLanguageFile()
 {
     return LoadLanguageFileFrom(QnExeDir());
@@ -182,6 +201,7 @@ BOOL CUISTR::LoadLanguageFileFrom(const std::string &exeFolder)
     const QnProfileSection strings("Strings", stringsFile.c_str());
     for (int i = 0; i < kTextCount; ++i)
         m_strTexts[static_cast<size_t>(i)] = strings.Get(kEntries[i].key, kEntries[i].def, kValueBuffer);
+    m_strLanguageFileProblem = LanguageFileProblem(strings);
     return TRUE;
 }
 

@@ -76,6 +76,9 @@ public:
     std::string m_strFaceName;
     // The file [Strings] came from (the last one tried when none exists).
     std::string m_strLanguageFile;
+    // What was wrong with that file when it gave no texts ("is empty", ...);
+    // empty when it was read.
+    std::string m_strLanguageFileProblem;
 
 private:
     std::array<std::string, kTextCount> m_strTexts;

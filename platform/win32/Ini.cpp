@@ -146,6 +146,7 @@ struct CacheEntry {
     off_t size;
     struct timespec mtime;
     std::shared_ptr<const IniFile> file; // null: missing or not a regular file
+    int error = ENOENT;                  // why file is null
 };
 
 struct Cache {
@@ -239,9 +240,13 @@ void Remember(Cache &c, CacheEntry entry, uint64_t eventsBefore)
         c.entries.pop_back();
 }
 
-// Null when the file cannot be read (missing or otherwise): it reads as empty.
-std::shared_ptr<const IniFile> Load(const char *fileName)
+// Null when the file cannot be read (missing or otherwise): it reads as
+// empty, and `error` gets the reason (an errno value).
+std::shared_ptr<const IniFile> Load(const char *fileName, int *error = nullptr)
 {
+    int unused = 0;
+    int &err = error ? *error : unused;
+    err = ENOENT;
     if (!fileName || !*fileName)
         return nullptr;
     std::string path = QnNativePath(fileName);
@@ -258,6 +263,7 @@ std::shared_ptr<const IniFile> Load(const char *fileName)
         for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
             if (it->path == path && it->watched) {
                 c.entries.splice(c.entries.begin(), c.entries, it);
+                err = it->file ? 0 : it->error;
                 return it->file;
             }
         }
@@ -269,7 +275,10 @@ std::shared_ptr<const IniFile> Load(const char *fileName)
     struct stat st {};
     if (entry.watched && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
         entry.watched = false;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool found = ::stat(path.c_str(), &st) == 0;
+    if (!found || !S_ISREG(st.st_mode)) {
+        err = !found ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        entry.error = err;
         if (entry.watched) {
             std::lock_guard<std::mutex> lock(c.mutex);
             Remember(c, std::move(entry), eventsBefore);
@@ -283,13 +292,17 @@ std::shared_ptr<const IniFile> Load(const char *fileName)
             if (it->path == path && it->file && SameStamp(*it, st)) {
                 it->watched = entry.watched && c.events == eventsBefore;
                 c.entries.splice(c.entries.begin(), c.entries, it);
+                err = 0;
                 return it->file;
             }
         }
     }
     std::string data;
-    if (!qnw32::ReadWholeFile(path, data, kMaxIniSize))
+    if (!qnw32::ReadWholeFile(path, data, kMaxIniSize)) {
+        err = errno;
         return nullptr;
+    }
+    err = 0;
     auto parsed = std::make_shared<const IniFile>(Parse(data));
     struct stat after {};
     if (::stat(path.c_str(), &after) == 0 && after.st_ino == st.st_ino && after.st_size == st.st_size &&
@@ -417,16 +430,19 @@ DWORD GetPrivateProfileStringA(const char *section, const char *key, const char 
 
 QnProfileSection::QnProfileSection(const char *section, const char *fileName)
 {
-    auto file = section ? Load(fileName) : nullptr;
+    auto file = section ? Load(fileName, &m_readError) : nullptr;
     if (!file)
         return;
+    m_fileEmpty = file->lines.empty();
     const std::string_view wanted = Trim(section);
     bool inSection = false;
     for (const IniLine &line : file->lines) {
-        if (line.kind == IniLine::Section)
+        if (line.kind == IniLine::Section) {
             inSection = qnw32::EqualsFolded(line.name, wanted);
-        else if (inSection && line.kind == IniLine::Key)
+            m_found = m_found || inSection;
+        } else if (inSection && line.kind == IniLine::Key) {
             m_values.emplace(qnw32::Fold(line.name), line.value); // a later repeat does not replace
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 // any length (up to 64 MiB), any bytes.
 #include "Types.h"
 
+#include <cerrno>
 #include <string>
 #include <unordered_map>
 
@@ -31,8 +32,19 @@ public:
     QnProfileSection(const char *section, const char *fileName);
     std::string Get(const char *key, const char *defaultValue, DWORD size) const;
 
+    // Why the file gave nothing: 0 when it was read, else an errno value
+    // (ENOENT, EISDIR, EFBIG when it is larger than the limit, ...).
+    int ReadError() const { return m_readError; }
+    // The file was read and holds nothing at all.
+    bool FileEmpty() const { return m_fileEmpty; }
+    // The file was read and has the section.
+    bool Found() const { return m_found; }
+
 private:
     std::unordered_map<std::string, std::string> m_values; // by folded name, the first occurrence
+    int m_readError = ENOENT;
+    bool m_fileEmpty = false;
+    bool m_found = false;
 };
 
 // The leading decimal number of the value: optional sign, digits up to the

@@ -44,7 +44,8 @@ bool EnsurePrivateDir(const std::string &path, bool create)
 bool ReadWholeFile(const std::string &path, std::string &out, size_t maxSize)
 {
     out.clear();
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocked by a pipe put in the file's place.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.Valid())
         return false;
     struct stat st {};

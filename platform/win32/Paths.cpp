@@ -200,6 +200,18 @@ std::string &g_configDir = *new std::string;
 
 std::string QnConfigDir()
 {
+    return QnConfigDir(nullptr, nullptr);
+}
+
+std::string QnConfigDir(std::string *wanted, int *error)
+{
+    auto fail = [&](const std::string &path, int err) {
+        if (wanted)
+            *wanted = path;
+        if (error)
+            *error = err;
+        return std::string();
+    };
     std::string base;
     const char *xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/') {
@@ -207,31 +219,39 @@ std::string QnConfigDir()
     } else {
         std::string home = HomeDir();
         if (home.empty())
-            return {};
+            return fail({}, ENOENT);
         base = home + "/.config";
     }
+    std::string dir = base + "/QnUI";
     {
         std::lock_guard<std::mutex> lock(g_configMutex);
-        if (!g_configDir.empty() && g_configBase == base)
+        if (!g_configDir.empty() && g_configBase == base) {
+            if (wanted)
+                *wanted = g_configDir;
             return g_configDir;
+        }
     }
     if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    std::string dir = base + "/QnUI";
+        return fail(dir, errno);
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) {
         if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-            return {};
+            return fail(dir, errno);
         if (::lstat(dir.c_str(), &st) != 0)
-            return {};
+            return fail(dir, errno);
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return {};
+    // A link is refused too, even one to a folder.
+    if (!S_ISDIR(st.st_mode))
+        return fail(dir, ENOTDIR);
+    if (st.st_uid != ::geteuid())
+        return fail(dir, EPERM);
     if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
-        return {};
+        return fail(dir, errno);
     std::lock_guard<std::mutex> lock(g_configMutex);
     g_configBase = base;
     g_configDir = dir;
+    if (wanted)
+        *wanted = dir;
     return dir;
 }
 

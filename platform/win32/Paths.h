@@ -50,3 +50,8 @@ std::string QnRuntimeDir(std::string_view sub = {});
 // absolute) or ~/.config, then "QnUI"; created 0700 when missing, checked
 // once per base folder. Empty when it cannot be made.
 std::string QnConfigDir();
+// The same; `wanted` gets the folder's path also when it cannot be had
+// (empty without a home folder), and `error` the reason then (an errno
+// value: ENOTDIR when the path is no folder, a link included, EPERM when it
+// belongs to someone else).
+std::string QnConfigDir(std::string *wanted, int *error);

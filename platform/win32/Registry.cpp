@@ -209,21 +209,46 @@ void WriteKey(std::string &out, const Key &key, const std::string &path)
 }
 
 // The header carries a fresh token per write, so a reader tells two writes
-// apart even when the file's size, inode and time stamp come out the same.
+// apart even when the file's size, inode and time stamp come out the same,
+// and the length of what follows it, so a reader tells a file cut short.
+// Files without the length are read as before.
+constexpr size_t kLengthDigits = 16;
+
 std::string Serialize(const Store &store, size_t sizeHint)
 {
     uint64_t token = 0;
     QnGenRandom(&token, sizeof token);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, " %016llx", static_cast<unsigned long long>(token));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %016llx %0*x\n", static_cast<unsigned long long>(token),
+                  static_cast<int>(kLengthDigits), 0u);
     std::string out;
     out.reserve(sizeHint + sizeHint / 8 + 4096);
     out = kHeader;
     out += buf;
-    out += '\n';
+    const size_t headerSize = out.size();
     for (int r = 0; r < kRoots; ++r)
         WriteKey(out, store.roots[r], kRootTokens[r]);
+    std::snprintf(buf, sizeof buf, "%0*llx", static_cast<int>(kLengthDigits),
+                  static_cast<unsigned long long>(out.size() - headerSize));
+    out.replace(headerSize - 1 - kLengthDigits, kLengthDigits, buf);
     return out;
+}
+
+// The length the header gives for the rest of the file; false when it gives none.
+bool DeclaredLength(std::string_view header, size_t &length)
+{
+    // "QNREG 1 <token> <length>"
+    const size_t blank = header.rfind(' ');
+    if (header.size() != std::strlen(kHeader) + 2 + 16 + kLengthDigits || blank != header.size() - kLengthDigits - 1)
+        return false;
+    length = 0;
+    for (char c : header.substr(blank + 1)) {
+        const int x = HexDigit(c);
+        if (x < 0)
+            return false;
+        length = length * 16 + static_cast<size_t>(x);
+    }
+    return true;
 }
 
 Key *MakePath(Store &store, int root, const std::vector<std::string> &parts)
@@ -240,105 +265,136 @@ Key *MakePath(Store &store, int root, const std::vector<std::string> &parts)
     return k;
 }
 
+// One line of the store, under the key `current`; false when it cannot be read.
+bool ParseLine(std::string_view line, Store &store, Key *&current)
+{
+    if (line.front() == '[') {
+        current = nullptr;
+        if (line.back() != ']')
+            return false;
+        std::string_view body = line.substr(1, line.size() - 2);
+        std::vector<std::string> parts;
+        int root = -1;
+        size_t start = 0;
+        bool ok = true;
+        for (;;) {
+            size_t sep = body.find('\\', start);
+            std::string_view part =
+                body.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+            if (root < 0) {
+                for (int r = 0; r < kRoots; ++r)
+                    if (part == kRootTokens[r])
+                        root = r;
+                if (root < 0) {
+                    ok = false;
+                    break;
+                }
+            } else {
+                std::string name;
+                if (part.empty() || !Unescape(part, name)) {
+                    ok = false;
+                    break;
+                }
+                parts.push_back(std::move(name));
+            }
+            if (sep == std::string_view::npos)
+                break;
+            start = sep + 1;
+        }
+        if (!ok)
+            return false;
+        current = MakePath(store, root, parts);
+        return true;
+    }
+    if (!current)
+        return false;
+    size_t eq = line.find('=');
+    size_t colon = eq == std::string_view::npos ? eq : line.find(':', eq);
+    if (colon == std::string_view::npos)
+        return false;
+    Value v;
+    std::string_view name = line.substr(0, eq);
+    std::string_view kind = line.substr(eq + 1, colon - eq - 1);
+    std::string_view payload = line.substr(colon + 1);
+    if (name != "@" && (name.empty() || !Unescape(name, v.name)))
+        return false;
+    if (kind == "sz") {
+        v.type = REG_SZ;
+        if (!Unescape(payload, v.data))
+            return false;
+    } else if (kind == "dword") {
+        if (payload.size() != 8)
+            return false;
+        DWORD d = 0;
+        bool ok = true;
+        for (char c : payload) {
+            int x = HexDigit(c);
+            ok = ok && x >= 0;
+            d = d * 16 + static_cast<DWORD>(x < 0 ? 0 : x);
+        }
+        if (!ok)
+            return false;
+        v.type = REG_DWORD;
+        v.data.assign(reinterpret_cast<const char *>(&d), 4);
+    } else if (kind.size() > 5 && kind.substr(0, 4) == "hex(" && kind.back() == ')') {
+        std::string_view num = kind.substr(4, kind.size() - 5);
+        unsigned long long t = 0;
+        bool ok = !num.empty() && num.size() <= 10;
+        for (char c : num) {
+            ok = ok && c >= '0' && c <= '9';
+            t = t * 10 + static_cast<unsigned>(c - '0');
+        }
+        ok = ok && t <= 0xFFFFFFFFull && ReadBytes(payload, v.data);
+        if (!ok)
+            return false;
+        v.type = static_cast<DWORD>(t);
+    } else {
+        return false;
+    }
+    if (Value *old = current->FindValue(v.name))
+        *old = std::move(v);
+    else
+        current->values.push_back(std::move(v));
+    return true;
+}
+
+struct ParseOutcome {
+    bool header = false; // the file begins with the store's header
+    bool whole = true;   // it is as long as its header says, or ends with a line end
+    size_t skipped = 0;  // lines that could not be read
+};
+
 // Lines that cannot be read are skipped; the rest of the store still loads.
-void Parse(std::string_view data, Store &store)
+// The unfinished last line of a file cut short is dropped: its value may be
+// cut too.
+ParseOutcome Parse(std::string_view data, Store &store)
 {
     store.Clear();
+    ParseOutcome outcome;
+    const size_t firstEnd = data.find('\n');
+    const std::string_view first = data.substr(0, firstEnd);
+    outcome.header = first.substr(0, std::strlen(kHeader)) == kHeader;
+    size_t declared = 0;
+    if (outcome.header && firstEnd != std::string_view::npos && DeclaredLength(first, declared))
+        outcome.whole = data.size() - firstEnd - 1 == declared;
+    else
+        outcome.whole = !data.empty() && data.back() == '\n';
+    if (!outcome.whole && !data.empty() && data.back() != '\n') {
+        const size_t lastEnd = data.rfind('\n');
+        data = lastEnd == std::string_view::npos ? std::string_view() : data.substr(0, lastEnd + 1);
+    }
     Key *current = nullptr;
-    size_t pos = 0;
+    size_t pos = outcome.header ? std::min(data.size(), firstEnd + 1) : 0;
     while (pos < data.size()) {
         size_t nl = data.find('\n', pos);
         std::string_view line = data.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? data.size() : nl + 1;
-        if (line.empty() || line.substr(0, std::strlen(kHeader)) == kHeader)
+        if (line.empty())
             continue;
-        if (line.front() == '[') {
-            current = nullptr;
-            if (line.back() != ']')
-                continue;
-            std::string_view body = line.substr(1, line.size() - 2);
-            std::vector<std::string> parts;
-            int root = -1;
-            size_t start = 0;
-            bool ok = true;
-            for (;;) {
-                size_t sep = body.find('\\', start);
-                std::string_view part =
-                    body.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
-                if (root < 0) {
-                    for (int r = 0; r < kRoots; ++r)
-                        if (part == kRootTokens[r])
-                            root = r;
-                    if (root < 0) {
-                        ok = false;
-                        break;
-                    }
-                } else {
-                    std::string name;
-                    if (part.empty() || !Unescape(part, name)) {
-                        ok = false;
-                        break;
-                    }
-                    parts.push_back(std::move(name));
-                }
-                if (sep == std::string_view::npos)
-                    break;
-                start = sep + 1;
-            }
-            if (ok)
-                current = MakePath(store, root, parts);
-            continue;
-        }
-        if (!current)
-            continue;
-        size_t eq = line.find('=');
-        size_t colon = eq == std::string_view::npos ? eq : line.find(':', eq);
-        if (colon == std::string_view::npos)
-            continue;
-        Value v;
-        std::string_view name = line.substr(0, eq);
-        std::string_view kind = line.substr(eq + 1, colon - eq - 1);
-        std::string_view payload = line.substr(colon + 1);
-        if (name != "@" && (name.empty() || !Unescape(name, v.name)))
-            continue;
-        if (kind == "sz") {
-            v.type = REG_SZ;
-            if (!Unescape(payload, v.data))
-                continue;
-        } else if (kind == "dword") {
-            if (payload.size() != 8)
-                continue;
-            DWORD d = 0;
-            bool ok = true;
-            for (char c : payload) {
-                int x = HexDigit(c);
-                ok = ok && x >= 0;
-                d = d * 16 + static_cast<DWORD>(x < 0 ? 0 : x);
-            }
-            if (!ok)
-                continue;
-            v.type = REG_DWORD;
-            v.data.assign(reinterpret_cast<const char *>(&d), 4);
-        } else if (kind.size() > 5 && kind.substr(0, 4) == "hex(" && kind.back() == ')') {
-            std::string_view num = kind.substr(4, kind.size() - 5);
-            unsigned long long t = 0;
-            bool ok = !num.empty() && num.size() <= 10;
-            for (char c : num) {
-                ok = ok && c >= '0' && c <= '9';
-                t = t * 10 + static_cast<unsigned>(c - '0');
-            }
-            ok = ok && t <= 0xFFFFFFFFull && ReadBytes(payload, v.data);
-            if (!ok)
-                continue;
-            v.type = static_cast<DWORD>(t);
-        } else {
-            continue;
-        }
-        if (Value *old = current->FindValue(v.name))
-            *old = std::move(v);
-        else
-            current->values.push_back(std::move(v));
+        if (!ParseLine(line, store, current))
+            ++outcome.skipped;
     }
+    return outcome;
 }
 
 // ---- the store file, shared with other processes ----
@@ -426,11 +482,20 @@ struct State {
     std::recursive_mutex writer;
     std::mutex mutex; // guards everything below
     Store store;
-    std::string dir; // the folder of the store in memory
+    std::string dir; // the folder of the store in memory, also one that cannot be used
     SharedCounter counter;
     bool loaded = false;
     uint64_t loadedCount = 0;
     size_t lastSize = 0; // of the last file written or read, to size the next
+    // The store in memory is all there is: the file is neither read nor
+    // written again while the store stays in this folder.
+    bool detached = false;
+
+    // Trouble already told about for this folder (a bit per kind), and
+    // trouble not yet handed to the handler.
+    unsigned told = 0;
+    std::vector<QnRegStoreProblem> pending;
+    std::function<void(const QnRegStoreProblem &)> handler;
 
     std::map<uintptr_t, KeyHandle> handles;
     uintptr_t next = 0x2000;
@@ -447,33 +512,173 @@ State &R()
     return *s;
 }
 
-// Brings the store in memory up to date: the file is read again only when
-// another process has changed it. False when there is no store folder (the
-// store then reads as empty). With `sameFolder` (the lock is held, or a
-// batch is open) the folder is not looked up again. Caller holds the mutex.
-bool Sync(bool sameFolder = false)
+// Set while R().pending holds something, so that the calls look at the
+// list only then.
+std::atomic<bool> g_pending{false};
+
+// ---- trouble with the file ----
+
+std::string SystemMessage(int err)
 {
-    std::string dir = sameFolder || R().batchDepth > 0 ? R().dir : QnConfigDir();
-    if (dir != R().dir || !R().counter.Valid()) {
+    return std::strerror(err);
+}
+
+// Caller holds the mutex.
+void Tell(QnRegStoreProblem problem)
+{
+    const unsigned bit = 1u << problem.kind;
+    if (R().told & bit)
+        return;
+    R().told |= bit;
+    R().pending.push_back(std::move(problem));
+    g_pending = true;
+}
+
+// From here on the store lives in memory only. Caller holds the mutex.
+void Detach(const std::string &path, int err)
+{
+    R().detached = true;
+    Tell({QnRegStoreProblem::NotSaved, path, SystemMessage(err), {}});
+}
+
+// Hands what was found to the handler once the call that found it has let
+// go of the store's locks: at the top of every entry point.
+struct TellOnReturn {
+    TellOnReturn() = default;
+    TellOnReturn(const TellOnReturn &) = delete;
+    TellOnReturn &operator=(const TellOnReturn &) = delete;
+    ~TellOnReturn()
+    {
+        if (!g_pending.load())
+            return;
+        std::vector<QnRegStoreProblem> problems;
+        std::function<void(const QnRegStoreProblem &)> handler;
+        {
+            std::lock_guard<std::mutex> lock(R().mutex);
+            if (!R().handler)
+                return;
+            problems.swap(R().pending);
+            g_pending = false;
+            handler = R().handler;
+        }
+        for (const QnRegStoreProblem &p : problems)
+            handler(p);
+    }
+};
+
+// Puts the damaged store beside itself as "registry.damaged", mode 0600:
+// the same file under a second name where the folder allows it (a store too
+// large to read is never copied), else a copy of what was read. Returns the
+// name, or empty with errno set.
+std::string KeepDamaged(const std::string &dir, const std::string *data)
+{
+    const std::string store = dir + "/registry", kept = store + ".damaged";
+    uint64_t token = 0;
+    QnGenRandom(&token, sizeof token);
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(token));
+    const std::string temporary = kept + suffix;
+    if (::link(store.c_str(), temporary.c_str()) == 0) {
+        if (::chmod(temporary.c_str(), 0600) == 0 && ::rename(temporary.c_str(), kept.c_str()) == 0)
+            return kept;
+        const int err = errno;
+        ::unlink(temporary.c_str());
+        errno = err;
+        return {};
+    }
+    if (!data)
+        return {};
+    return qnw32::WriteFileAtomic(kept, *data, 0600, true) ? kept : std::string();
+}
+
+// The file could not be read in full: the original is kept before anything
+// may replace it; when it cannot be, nothing is written to the store.
+// Caller holds the mutex.
+void Damaged(QnRegStoreProblem::Kind kind, const std::string &reason, const std::string *data)
+{
+    QnRegStoreProblem problem{kind, R().dir + "/registry", reason, KeepDamaged(R().dir, data)};
+    if (problem.keptAs.empty()) {
+        problem.keepFailure = SystemMessage(errno);
+        R().detached = true;
+        // This problem says so already.
+        R().told |= 1u << QnRegStoreProblem::NotSaved;
+    }
+    Tell(std::move(problem));
+}
+
+// Reads the store file into memory. A missing file is an empty store; one
+// that cannot be read in full is kept aside and said; one that cannot be
+// read at all (a folder in its place, no right to read it) is left alone,
+// and the store lives in memory. Caller holds the mutex.
+void ReadStoreFile()
+{
+    const std::string path = R().dir + "/registry";
+    std::string data;
+    R().store.Clear();
+    R().lastSize = 0;
+    if (!qnw32::ReadWholeFile(path, data, kMaxStoreSize)) {
+        const int err = errno;
+        if (err == EFBIG)
+            Damaged(QnRegStoreProblem::Unreadable, "it is larger than 256 MiB", nullptr);
+        else if (err != ENOENT)
+            Detach(path, err);
+        return;
+    }
+    const ParseOutcome outcome = Parse(data, R().store);
+    R().lastSize = data.size();
+    if (data.empty()) {
+        Damaged(QnRegStoreProblem::Unreadable, "it is empty", &data);
+    } else if (!outcome.header) {
+        R().store.Clear();
+        Damaged(QnRegStoreProblem::Unreadable, "it holds no stored settings", &data);
+    } else if (!outcome.whole) {
+        Damaged(QnRegStoreProblem::Partial, "it ends early", &data);
+    } else if (outcome.skipped > 0) {
+        Damaged(QnRegStoreProblem::Partial, std::to_string(outcome.skipped) + " of its lines could not be read", &data);
+    }
+}
+
+// Brings the store in memory up to date: the file is read again only when
+// another process has changed it. With `sameFolder` (the lock is held, or a
+// batch is open) the folder is not looked up again. A folder that cannot be
+// used, a store that cannot be locked or one that cannot be read leaves the
+// store in memory. Caller holds the mutex.
+void Sync(bool sameFolder = false)
+{
+    int error = 0;
+    std::string dir = R().dir;
+    if (!sameFolder && R().batchDepth == 0 && QnConfigDir(&dir, &error).empty() && error == 0)
+        error = ENOENT;
+    if (dir != R().dir) {
         R().store.Clear();
         R().loaded = false;
+        R().detached = false;
+        R().told = 0;
+        R().pending.clear(); // of a store no longer used
+        g_pending = false;
         R().dir = dir;
         R().counter.Close();
-        if (dir.empty() || !R().counter.Open(dir))
-            return false;
+    }
+    if (R().detached)
+        return;
+    if (error != 0) {
+        Detach(dir.empty() ? std::string("the configuration folder") : dir, error);
+        return;
+    }
+    if (!R().counter.Valid() && !R().counter.Open(dir)) {
+        // What is there is read once; nothing can be written without the lock.
+        const int err = errno;
+        ReadStoreFile();
+        Detach(dir + "/registry.lock", err);
+        return;
     }
     uint64_t now = 0;
     const bool known = R().counter.Load(now);
     if (R().loaded && known && now == R().loadedCount)
-        return true;
-    std::string data;
-    if (!qnw32::ReadWholeFile(dir + "/registry", data, kMaxStoreSize))
-        data.clear();
-    Parse(data, R().store);
-    R().lastSize = data.size();
+        return;
+    ReadStoreFile();
     R().loaded = known;
     R().loadedCount = now;
-    return true;
 }
 
 void SyncFolder(const std::string &dir)
@@ -483,23 +688,30 @@ void SyncFolder(const std::string &dir)
         ::fsync(fd.Get());
 }
 
-// Writes the store in memory as the new file, under the exclusive lock.
-// Caller holds the mutex.
-LONG Commit()
+// Writes the store in memory as the new file, under the exclusive lock. A
+// store that cannot be written stays in memory (said once): the change that
+// called stands. Caller holds the mutex.
+void Commit()
 {
+    if (R().detached)
+        return;
     const std::string text = Serialize(R().store, R().lastSize);
     R().lastSize = text.size();
-    if (!qnw32::WriteFileAtomic(R().dir + "/registry", text, 0600, true)) {
-        const int err = errno;
-        R().loaded = false; // re-read what is on disk next time
-        if (err == ENOENT)  // the folder went away: make it again next time
-            qnw32::ForgetConfigDir();
-        return static_cast<LONG>(qnw32::ErrnoToWin32(err));
+    const std::string path = R().dir + "/registry";
+    bool written = qnw32::WriteFileAtomic(path, text, 0600, true);
+    if (!written && errno == ENOENT) {
+        // The folder went away: it is made again and the store written there.
+        qnw32::ForgetConfigDir();
+        if (QnConfigDir() == R().dir && R().counter.Open(R().dir) && R().counter.Lock())
+            written = qnw32::WriteFileAtomic(path, text, 0600, true);
+    }
+    if (!written) {
+        Detach(path, errno);
+        return;
     }
     SyncFolder(R().dir); // the rename itself must survive a crash
     R().loadedCount = R().counter.Bump();
     R().loaded = true;
-    return static_cast<LONG>(ERROR_SUCCESS);
 }
 
 // Runs a change on the newest store and writes the store when the change
@@ -511,21 +723,26 @@ LONG Modify(Change change)
     std::lock_guard<std::recursive_mutex> writer(R().writer);
     std::lock_guard<std::mutex> lock(R().mutex);
     if (R().batchDepth > 0) {
-        if (!R().batchLocked)
-            return static_cast<LONG>(ERROR_ACCESS_DENIED);
         bool changed = false;
         const LONG rc = change(changed);
         R().batchDirty = R().batchDirty || changed;
         return rc;
     }
-    if (!Sync() || !R().counter.Lock())
-        return static_cast<LONG>(ERROR_ACCESS_DENIED);
-    Sync(true); // another process may have written before the lock was ours
+    Sync();
+    bool locked = false;
+    if (!R().detached) {
+        locked = R().counter.Lock();
+        if (locked)
+            Sync(true); // another process may have written before the lock was ours
+        else
+            Detach(R().dir + "/registry.lock", errno);
+    }
     bool changed = false;
-    LONG rc = change(changed);
+    const LONG rc = change(changed);
     if (rc == static_cast<LONG>(ERROR_SUCCESS) && changed)
-        rc = Commit();
-    R().counter.Unlock();
+        Commit();
+    if (locked)
+        R().counter.Unlock();
     return rc;
 }
 
@@ -646,6 +863,7 @@ LONG PutData(const Value &v, LPDWORD type, LPBYTE data, LPDWORD dataSize)
 
 LONG RegOpenKeyExA(HKEY key, const char *subKey, DWORD, REGSAM desired, PHKEY result)
 {
+    const TellOnReturn tell;
     if (!result)
         return Err(ERROR_INVALID_PARAMETER);
     *result = nullptr;
@@ -664,6 +882,7 @@ LONG RegOpenKeyExA(HKEY key, const char *subKey, DWORD, REGSAM desired, PHKEY re
 LONG RegCreateKeyExA(HKEY key, const char *subKey, DWORD, char *, DWORD, REGSAM desired, const SECURITY_ATTRIBUTES *,
                      PHKEY result, LPDWORD disposition)
 {
+    const TellOnReturn tell;
     if (!result)
         return Err(ERROR_INVALID_PARAMETER);
     *result = nullptr;
@@ -715,6 +934,7 @@ LONG RegCloseKey(HKEY key)
 
 LONG RegQueryValueExA(HKEY key, const char *valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD dataSize)
 {
+    const TellOnReturn tell;
     std::lock_guard<std::mutex> lock(R().mutex);
     Key *k = nullptr;
     if (const LONG e = ReadableKey(key, KEY_QUERY_VALUE, k); e != ERROR_SUCCESS)
@@ -727,6 +947,7 @@ LONG RegQueryValueExA(HKEY key, const char *valueName, LPDWORD, LPDWORD type, LP
 
 LONG RegSetValueExA(HKEY key, const char *valueName, DWORD, DWORD type, const BYTE *data, DWORD dataSize)
 {
+    const TellOnReturn tell;
     if (!data && dataSize > 0)
         return Err(ERROR_INVALID_PARAMETER);
     Value nv;
@@ -764,6 +985,7 @@ LONG RegSetValueExA(HKEY key, const char *valueName, DWORD, DWORD type, const BY
 
 LONG RegDeleteValueA(HKEY key, const char *valueName)
 {
+    const TellOnReturn tell;
     std::string name = valueName ? valueName : "";
     return Modify([&](bool &changed) {
         Key *k = nullptr;
@@ -782,6 +1004,7 @@ LONG RegDeleteValueA(HKEY key, const char *valueName)
 
 LONG RegDeleteKeyA(HKEY key, const char *subKey)
 {
+    const TellOnReturn tell;
     return Modify([&](bool &changed) {
         KeyHandle h;
         if (!ResolveHandle(key, h))
@@ -806,6 +1029,7 @@ LONG RegDeleteKeyA(HKEY key, const char *subKey)
 LONG RegEnumKeyExA(HKEY key, DWORD index, char *name, LPDWORD nameSize, LPDWORD, char *className, LPDWORD classSize,
                    FILETIME *lastWriteTime)
 {
+    const TellOnReturn tell;
     if (!name || !nameSize)
         return Err(ERROR_INVALID_PARAMETER);
     std::lock_guard<std::mutex> lock(R().mutex);
@@ -833,6 +1057,7 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, char *name, LPDWORD nameSize, LPDWORD,
 LONG RegEnumValueA(HKEY key, DWORD index, char *valueName, LPDWORD valueNameSize, LPDWORD, LPDWORD type, LPBYTE data,
                    LPDWORD dataSize)
 {
+    const TellOnReturn tell;
     if (!valueName || !valueNameSize)
         return Err(ERROR_INVALID_PARAMETER);
     std::lock_guard<std::mutex> lock(R().mutex);
@@ -851,6 +1076,7 @@ LONG RegEnumValueA(HKEY key, DWORD index, char *valueName, LPDWORD valueNameSize
 
 QnRegBatch::QnRegBatch()
 {
+    const TellOnReturn tell;
     R().writer.lock();
     std::lock_guard<std::mutex> lock(R().mutex);
     if (R().batchDepth > 0) {
@@ -858,7 +1084,10 @@ QnRegBatch::QnRegBatch()
         return;
     }
     R().batchDirty = false;
-    R().batchLocked = Sync() && R().counter.Lock();
+    Sync();
+    R().batchLocked = !R().detached && R().counter.Lock();
+    if (!R().detached && !R().batchLocked)
+        Detach(R().dir + "/registry.lock", errno);
     R().batchDepth = 1;
     if (R().batchLocked)
         Sync(true); // another process may have written before the lock was ours
@@ -866,14 +1095,24 @@ QnRegBatch::QnRegBatch()
 
 QnRegBatch::~QnRegBatch()
 {
+    const TellOnReturn tell;
     {
         std::lock_guard<std::mutex> lock(R().mutex);
-        if (--R().batchDepth == 0 && R().batchLocked) {
+        if (--R().batchDepth == 0) {
             if (R().batchDirty)
                 Commit();
-            R().counter.Unlock();
+            if (R().batchLocked)
+                R().counter.Unlock();
             R().batchLocked = false;
         }
     }
     R().writer.unlock();
+}
+
+void QnRegSetProblemHandler(std::function<void(const QnRegStoreProblem &)> handler)
+{
+    const TellOnReturn tell;
+    std::lock_guard<std::mutex> lock(R().mutex);
+    R().handler = std::move(handler);
+    Sync();
 }

@@ -12,9 +12,13 @@
 // change counter that every process maps, and the file is read again only
 // when it moved. HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER and HKEY_CLASSES_ROOT
 // are separate trees of that file. Key and value names are compared without
-// regard to ASCII letter case.
+// regard to ASCII letter case. A store file that cannot be read in full, or
+// written, is handled as QnRegStoreProblem (below) says.
 #include "Errors.h"
 #include "Types.h"
+
+#include <functional>
+#include <string>
 
 struct HKEY__;
 using HKEY = HKEY__ *;
@@ -90,3 +94,29 @@ public:
     QnRegBatch(const QnRegBatch &) = delete;
     QnRegBatch &operator=(const QnRegBatch &) = delete;
 };
+
+// Trouble with the store file. The store goes on working whatever happens:
+// a file that cannot be read in full is kept beside the store as
+// "registry.damaged" (mode 0600) before anything replaces it, and when the
+// file cannot be written (or a damaged one cannot be kept) every change stays
+// in memory for the rest of the process. Each kind is told once per store.
+struct QnRegStoreProblem {
+    enum Kind {
+        Unreadable, // nothing could be read: the store starts empty
+        Partial,    // part could be read and is used
+        NotSaved,   // changes cannot be written to the file
+    };
+    Kind kind = Unreadable;
+    std::string path;   // the file or folder concerned
+    std::string reason; // what was wrong, in words (the system's message for a failed call)
+    // Unreadable and Partial: where the original was kept; empty when it
+    // could not be, and then nothing is written to the store either.
+    std::string keptAs;
+    std::string keepFailure; // why it could not be kept, in words
+};
+
+// Whom to tell (null: nobody). The store is looked at, and problems found
+// before or then are handed to it at once; those of a store given up for
+// another folder are dropped. It is called on the thread that used the store, with
+// no lock of the store held.
+void QnRegSetProblemHandler(std::function<void(const QnRegStoreProblem &)> handler);

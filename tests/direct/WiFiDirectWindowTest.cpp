@@ -304,6 +304,21 @@ TEST_F(WiFiDirect, APersistentGroupIsRejoinedAfterARestart)
     EXPECT_EQ(W().m_ulMyRule, WIFI_DIRECT_IS_CLIENT);
 }
 
+TEST_F(WiFiDirect, ARestartWithWiFiDirectOnRunsTheStartUpOnce)
+{
+    SwitchOn();
+    Application->DestroyForms();
+    const size_t mark = Mark();
+    Begin();
+    // The start-up thread is started where the driver's Wi-Fi Direct is
+    // taken down, on the main thread, while the window is made.
+    EXPECT_EQ(Calls("QNWL_DisableWifiDirect(", mark).size(), 1u);
+    ASSERT_TRUE(Pump([this] { return W().m_bEnableWiFiDirect != 0; })) << "the stored flag switches it on";
+    // No second thread hands the event to the driver again.
+    Settle(300ms);
+    EXPECT_EQ(Calls("QNWL_InitWifiDirect(", mark).size(), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // The driver's events, one code each, through the event thread and the
 // acknowledgement.

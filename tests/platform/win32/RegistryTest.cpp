@@ -2,10 +2,16 @@
 
 #include "platform/win32/Registry.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <signal.h>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 using w32test::Child;
 using w32test::UserFolders;
@@ -437,6 +443,272 @@ TEST_F(Win32Registry, BatchesNestAndWriteAtTheOutermostEnd)
     EXPECT_EQ(reader.Ask("get Inner"), "x");
     EXPECT_EQ(reader.Ask("get Outer"), "y");
     RegCloseKey(k);
+}
+
+// ---------------------------------------------------------------------------
+// Stores that cannot be read in full, or cannot be written.
+
+// What the store tells, as it tells it.
+class Told {
+public:
+    Told()
+    {
+        QnRegSetProblemHandler([this](const QnRegStoreProblem &p) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_problems.push_back(p);
+        });
+    }
+    ~Told() { QnRegSetProblemHandler(nullptr); }
+    Told(const Told &) = delete;
+    Told &operator=(const Told &) = delete;
+    std::vector<QnRegStoreProblem> Problems()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_problems;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<QnRegStoreProblem> m_problems;
+};
+
+mode_t Mode(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A store as this code writes it, with two values.
+std::string WrittenStore(const std::filesystem::path &tmp)
+{
+    ::setenv("XDG_CONFIG_HOME", (tmp / "writer").c_str(), 1);
+    HKEY k = nullptr;
+    EXPECT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Profiles", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+        ERROR_SUCCESS);
+    for (const char *name : {"First", "Second"}) {
+        const std::string text = std::string(name) + " profile";
+        RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1));
+    }
+    RegCloseKey(k);
+    ::setenv("XDG_CONFIG_HOME", (tmp / "config").c_str(), 1);
+    return w32test::ReadFile((tmp / "writer/QnUI/registry").string());
+}
+
+struct DamagedCase {
+    const char *name;
+    std::function<std::string(const std::string &whole)> file; // from a whole store
+    QnRegStoreProblem::Kind kind;
+    const char *reason;
+    std::vector<std::string> kept; // values still read
+};
+
+TEST_F(Win32Registry, ADamagedStoreIsKeptAsideToldOnceAndReplaced)
+{
+    const std::filesystem::path tmp = m_tmp.Path();
+    const std::string whole = WrittenStore(tmp);
+    ASSERT_NE(whole.find("Second"), std::string::npos);
+    const size_t secondLine = whole.find("Second=");
+    const DamagedCase cases[] = {
+        {"Empty", [](const std::string &) { return std::string(); }, QnRegStoreProblem::Unreadable, "it is empty", {}},
+        {"RandomBytes",
+         [](const std::string &) { return std::string("\x7f\x45\x4c\x46\x02\x01\x01\x00\xff\xfe\n[x]=\x01\x9c", 16); },
+         QnRegStoreProblem::Unreadable,
+         "it holds no stored settings",
+         {}},
+        {"CutInALine",
+         [&](const std::string &w) { return w.substr(0, secondLine + 10); },
+         QnRegStoreProblem::Partial,
+         "it ends early",
+         {"First"}},
+        {"CutAtALineEnd",
+         [&](const std::string &w) { return w.substr(0, secondLine); },
+         QnRegStoreProblem::Partial,
+         "it ends early",
+         {"First"}},
+        {"ALineThatCannotBeRead",
+         [&](const std::string &w) {
+             // The older header, without the length: only the line is wrong.
+             std::string text = w.substr(0, 24) + w.substr(w.find('\n'));
+             return text.insert(text.find("First="), "Broken=dword:zz\n");
+         },
+         QnRegStoreProblem::Partial,
+         "1 of its lines could not be read",
+         {"First", "Second"}},
+    };
+    for (const DamagedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = tmp / c.name;
+        const std::string store = (folder / "QnUI/registry").string();
+        std::filesystem::create_directories(folder / "QnUI");
+        const std::string damaged = c.file(whole);
+        w32test::WriteFile(store, damaged);
+        ::chmod(store.c_str(), 0644);
+        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+
+        Told told;
+        std::vector<QnRegStoreProblem> problems = told.Problems();
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].kind, c.kind);
+        EXPECT_EQ(problems[0].path, store);
+        EXPECT_EQ(problems[0].reason, c.reason);
+        EXPECT_EQ(problems[0].keptAs, store + ".damaged");
+        EXPECT_EQ(w32test::ReadFile(store + ".damaged"), damaged) << "kept as it was";
+        EXPECT_EQ(Mode(store + ".damaged"), 0600u);
+
+        // What could be read is there; the next change writes a sound store.
+        HKEY k = Create("Software\\Profiles");
+        for (const char *name : {"First", "Second"}) {
+            const bool kept = std::find(c.kept.begin(), c.kept.end(), name) != c.kept.end();
+            EXPECT_EQ(Sz(k, name), kept ? std::string(name) + " profile" : "<none>") << name;
+        }
+        SetSz(k, "Third", "Third profile");
+        RegCloseKey(k);
+        EXPECT_EQ(told.Problems().size(), 1u) << "told once";
+        EXPECT_EQ(w32test::ReadFile(store + ".damaged"), damaged);
+        ::setenv("XDG_CONFIG_HOME", (tmp / "reader").c_str(), 1);
+        std::filesystem::create_directories(tmp / "reader/QnUI");
+        std::filesystem::copy_file(store, tmp / "reader/QnUI/registry",
+                                   std::filesystem::copy_options::overwrite_existing);
+        {
+            Told again;
+            EXPECT_TRUE(again.Problems().empty()) << "the new store is whole";
+            HKEY r = Create("Software\\Profiles");
+            EXPECT_EQ(Sz(r, "Third"), "Third profile");
+            RegCloseKey(r);
+        }
+    }
+}
+
+TEST_F(Win32Registry, AStoreOfTheOlderFormIsReadWithoutComplaint)
+{
+    const std::filesystem::path tmp = m_tmp.Path();
+    const std::string whole = WrittenStore(tmp);
+    // "QNREG 1 <token>" without the length of the rest.
+    std::filesystem::create_directories(tmp / "config/QnUI");
+    w32test::WriteFile((tmp / "config/QnUI/registry").string(), whole.substr(0, 24) + whole.substr(whole.find('\n')));
+    Told told;
+    HKEY k = Create("Software\\Profiles");
+    EXPECT_EQ(Sz(k, "Second"), "Second profile");
+    RegCloseKey(k);
+    EXPECT_TRUE(told.Problems().empty());
+    EXPECT_FALSE(std::filesystem::exists(tmp / "config/QnUI/registry.damaged"));
+}
+
+struct UnwritableCase {
+    const char *name;
+    // Puts the obstacle in place; false when the case cannot be made here.
+    std::function<bool(const std::filesystem::path &config)> before;
+    std::function<void(const std::filesystem::path &config)> midway; // after the first change, when set
+    std::string path;                                                // under config, what is named
+    std::string reason;
+};
+
+TEST_F(Win32Registry, AStoreThatCannotBeWrittenKeepsTheSessionInMemoryAndSaysWhyOnce)
+{
+    const std::filesystem::path tmp = m_tmp.Path();
+    const std::string whole = WrittenStore(tmp);
+    auto withStore = [&](const std::filesystem::path &config) {
+        std::filesystem::create_directories(config / "QnUI");
+        w32test::WriteFile((config / "QnUI/registry").string(), whole);
+    };
+    const UnwritableCase cases[] = {
+        {"AFolderInTheStoresPlace",
+         [](const std::filesystem::path &config) {
+             return std::filesystem::create_directories(config / "QnUI/registry");
+         },
+         nullptr, "QnUI/registry", std::strerror(EISDIR)},
+        {"TheConfigurationFolderIsALinkToAFile",
+         [](const std::filesystem::path &config) {
+             std::filesystem::create_directories(config);
+             w32test::WriteFile((config / "file").string(), "x");
+             std::filesystem::create_symlink(config / "file", config / "QnUI");
+             return true;
+         },
+         nullptr, "QnUI", std::strerror(ENOTDIR)},
+        {"TheLockCannotBeOpened",
+         [&](const std::filesystem::path &config) {
+             withStore(config);
+             return std::filesystem::create_directories(config / "QnUI/registry.lock");
+         },
+         nullptr, "QnUI/registry.lock", std::strerror(EISDIR)},
+        {"TheStoreBecomesAFolderWhileInUse",
+         [&](const std::filesystem::path &config) {
+             withStore(config);
+             return true;
+         },
+         [](const std::filesystem::path &config) {
+             std::filesystem::rename(config / "QnUI/registry", config / "QnUI/moved");
+             std::filesystem::create_directories(config / "QnUI/registry/inside");
+         },
+         "QnUI/registry", std::strerror(EISDIR)},
+        {"TheFolderIsReadOnly",
+         [&](const std::filesystem::path &config) {
+             withStore(config);
+             ::chmod((config / "QnUI").c_str(), 0500);
+             // Permissions stop no one with the right to override them.
+             return ::access((config / "QnUI").c_str(), W_OK) != 0;
+         },
+         nullptr, "QnUI/registry.lock", std::strerror(EACCES)},
+    };
+    for (const UnwritableCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path config = tmp / c.name;
+        if (!c.before(config)) {
+            ::chmod((config / "QnUI").c_str(), 0700);
+            continue;
+        }
+        const std::string before = w32test::ReadFile((config / "QnUI/registry").string());
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        {
+            Told told;
+            HKEY k = Create("Software\\Profiles");
+            SetSz(k, "Changed", "in this session");
+            if (c.midway)
+                c.midway(config);
+            SetSz(k, "First", "First, changed");
+            SetSz(k, "Later", "also in this session");
+            RegCloseKey(k);
+            // Nothing of the session is lost while it runs.
+            k = Create("Software\\Profiles");
+            EXPECT_EQ(Sz(k, "Changed"), "in this session");
+            EXPECT_EQ(Sz(k, "First"), "First, changed");
+            EXPECT_EQ(Sz(k, "Later"), "also in this session");
+            if (!before.empty())
+                EXPECT_EQ(Sz(k, "Second"), "Second profile") << "what was stored stays readable";
+            RegCloseKey(k);
+
+            const std::vector<QnRegStoreProblem> problems = told.Problems();
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_EQ(problems[0].kind, QnRegStoreProblem::NotSaved);
+            EXPECT_EQ(problems[0].path, (config / c.path).string());
+            EXPECT_EQ(problems[0].reason, c.reason);
+            if (!before.empty() && !c.midway)
+                EXPECT_EQ(w32test::ReadFile((config / "QnUI/registry").string()), before) << "the file is untouched";
+        }
+        ::setenv("XDG_CONFIG_HOME", (tmp / "config").c_str(), 1);
+        ::chmod((config / "QnUI").c_str(), 0700);
+    }
+}
+
+TEST_F(Win32Registry, ADamagedStoreThatCannotBeKeptIsLeftAlone)
+{
+    const std::filesystem::path tmp = m_tmp.Path();
+    std::filesystem::create_directories(tmp / "config/QnUI/registry.damaged/older");
+    const std::string store = (tmp / "config/QnUI/registry").string();
+    w32test::WriteFile(store, "not a store\n");
+    Told told;
+    HKEY k = Create("Software\\Profiles");
+    SetSz(k, "New", "kept in memory");
+    EXPECT_EQ(Sz(k, "New"), "kept in memory");
+    RegCloseKey(k);
+    const std::vector<QnRegStoreProblem> problems = told.Problems();
+    ASSERT_EQ(problems.size(), 1u) << "one problem says it all";
+    EXPECT_EQ(problems[0].kind, QnRegStoreProblem::Unreadable);
+    EXPECT_TRUE(problems[0].keptAs.empty());
+    EXPECT_FALSE(problems[0].keepFailure.empty());
+    EXPECT_EQ(w32test::ReadFile(store), "not a store\n") << "not replaced by a store it could not keep";
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// Trouble with the settings store told to the user: once in the log, and in
+// the program's message box.
+#include <string>
+
+class TComponent;
+struct QnRegStoreProblem;
+
+// What the user is told about a problem.
+std::string StoreProblemText(const QnRegStoreProblem &problem);
+
+// Main thread, once the main window exists (it owns the timer). From here
+// on every problem of the store, those found before among them, is logged
+// when it reaches the main thread and shown once the message loop runs and
+// no other message is up, one box after the other.
+void StartStoreProblemReports(TComponent *owner);
+// Main thread, when the main window goes.
+void StopStoreProblemReports();
