@@ -235,6 +235,9 @@ public:
 
     mutable std::mutex m_mutex;
     Pipeline m_p;
+    // What the streaming threads read: their own lock, never held while the
+    // pipeline stops, since stopping waits for those threads.
+    std::mutex m_probeMutex;
     ReceiverConfig m_config;
     uint64_t m_frames = 0;
 };
@@ -265,6 +268,7 @@ GstPadProbeReturn FrameProbe(GstPad *pad, GstPadProbeInfo *info, gpointer data)
         }
     }
     gst_caps_unref(caps);
+    std::lock_guard<std::mutex> lock(impl->m_probeMutex);
     frame.index = ++impl->m_frames;
     if (impl->m_config.onFrame)
         impl->m_config.onFrame(frame);
@@ -288,6 +292,7 @@ void StreamCaps(GObject *object, GParamSpec *, gpointer data)
         gst_structure_get_int(st, "height", &info.height);
     }
     gst_caps_unref(caps);
+    std::lock_guard<std::mutex> lock(impl->m_probeMutex);
     if (impl->m_config.onStream)
         impl->m_config.onStream(info);
 }
@@ -307,8 +312,11 @@ bool GstReceiver::Start(const ReceiverConfig &c, std::string &error)
     // machine mirrors.
     d += c.window ? "videoscale ! video/x-raw,width=640 ! autovideosink sync=false" : "fakesink sync=false";
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_config = c;
-    m_frames = 0;
+    {
+        std::lock_guard<std::mutex> probeLock(m_probeMutex);
+        m_config = c;
+        m_frames = 0;
+    }
     if (!m_p.Launch(d, error))
         return false;
     m_p.ProbeBuffers("dec", FrameProbe, this);
@@ -325,6 +333,9 @@ void GstReceiver::Stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_p.Stop();
+    // The streaming threads are gone: taking their lock orders their last
+    // reads before whatever follows (the receiver's end among them).
+    std::lock_guard<std::mutex> probeLock(m_probeMutex);
 }
 
 bool GstReceiver::Running() const
