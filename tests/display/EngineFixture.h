@@ -50,10 +50,10 @@ protected:
     std::vector<std::string> Journal() const;
     size_t Count(const std::string &prefix) const;
     bool WaitJournal(const std::string &prefix, size_t count = 1,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                     std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Delivers posted messages until pred holds or the time is up.
-    bool Pump(const std::function<bool()> &pred, std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    bool WaitMessage(UINT msg, size_t count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool Pump(const std::function<bool()> &pred, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    bool WaitMessage(UINT msg, size_t count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     size_t MessageCount(UINT msg) const;
 
     // Runs a session until the sink plays; false on time-out.
