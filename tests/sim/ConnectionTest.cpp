@@ -373,28 +373,52 @@ TEST_F(Connection, ACallBackMayCallTheLibraryBack)
 // A call-back that reads the link's encryption status from inside each
 // code, as the program's windows may; the world's next step waits for it.
 struct EncryptionAtCallBack {
-    static inline Library *lib = nullptr;
-    static inline std::mutex mutex;
-    static inline std::vector<std::pair<DWORD, WLAN_STATUS>> seen;
+    // Never destroyed, as the world's thread may call back during the exit.
+    struct Seen {
+        std::mutex mutex;
+        Library *lib = nullptr;
+        std::vector<std::pair<DWORD, WLAN_STATUS>> list;
+    };
+    static Seen &S()
+    {
+        static Seen *seen = new Seen;
+        return *seen;
+    }
+    // Reads through the test's library while it lives: a call-back still
+    // queued when the test ends must not reach a library already unloaded.
+    struct Attach {
+        explicit Attach(Library &lib)
+        {
+            std::lock_guard<std::mutex> lock(S().mutex);
+            S().lib = &lib;
+        }
+        ~Attach()
+        {
+            std::lock_guard<std::mutex> lock(S().mutex);
+            S().lib = nullptr;
+        }
+    };
     static void CallBack(DWORD code, void *data, char *out)
     {
         Callbacks::Record(code, data, out);
+        std::lock_guard<std::mutex> lock(S().mutex);
+        if (!S().lib)
+            return;
         WLAN_STATUS st{};
-        lib->QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}});
-        std::lock_guard<std::mutex> lock(mutex);
-        seen.emplace_back(code, st);
+        S().lib->QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}});
+        S().list.emplace_back(code, st);
     }
     static void Clear()
     {
         Callbacks::Clear();
-        std::lock_guard<std::mutex> lock(mutex);
-        seen.clear();
+        std::lock_guard<std::mutex> lock(S().mutex);
+        S().list.clear();
     }
     // The status at the first call-back with the code since Clear.
     static std::optional<WLAN_STATUS> At(DWORD code)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const auto &[c, st] : seen)
+        std::lock_guard<std::mutex> lock(S().mutex);
+        for (const auto &[c, st] : S().list)
             if (c == code)
                 return st;
         return std::nullopt;
@@ -453,7 +477,7 @@ TEST_F(Connection, TheEncryptionReadsKeyAbsentUntilTheKeysAreInPlaceOnEveryLinkB
          {QS_CBS_AU_STATUS_START, QS_CBS_AU_STATUS_LINK_UP, QS_CBS_AU_STATUS_AUTHENTICATING},
          {QS_CBS_PORT_SECURED, QS_CBS_AU_STATUS_MEDIA_CONNECT}},
     };
-    EncryptionAtCallBack::lib = &m_lib;
+    const EncryptionAtCallBack::Attach attach(m_lib);
     for (const Kind &k : kinds) {
         SCOPED_TRACE(k.name);
         UseScenario(kWorld);
@@ -531,7 +555,7 @@ Security=WPA2PSK
 Key=office-pass
 )");
     StartLibrary();
-    EncryptionAtCallBack::lib = &m_lib;
+    const EncryptionAtCallBack::Attach attach(m_lib);
     ASSERT_EQ(m_lib.QNWL_AdapterSelect(&m_adapter, &EncryptionAtCallBack::CallBack, m_wnd), 1);
     const WLANPROFILE p = MakeProfile("Office", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "office-pass");
     ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&p), QNWL_ERROR_SUCCESS);

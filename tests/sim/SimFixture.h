@@ -39,40 +39,51 @@ inline const char *kFastTiming =
 // The call-back the library is given records every code, and answers the
 // password-change request with Answer.
 struct Callbacks {
-    static inline std::mutex mutex;
-    static inline std::vector<DWORD> codes;
-    static inline std::string answer;
-    static inline std::vector<std::thread::id> threads;
+    // The world's thread may still call back while the process exits: what
+    // it writes is never destroyed.
+    struct Store {
+        std::mutex mutex;
+        std::vector<DWORD> codes;
+        std::string answer;
+        std::vector<std::thread::id> threads;
+    };
+    static Store &S()
+    {
+        static Store *store = new Store;
+        return *store;
+    }
 
     static void Record(DWORD code, void *, char *out)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        codes.push_back(code);
-        threads.push_back(std::this_thread::get_id());
+        Store &s = S();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.codes.push_back(code);
+        s.threads.push_back(std::this_thread::get_id());
         if ((code & 0xFF) == QS_CBS_CHANGE_PASSWORD_REQUEST && out)
-            std::snprintf(out, QNWL_CALLBACK_OUT_SIZE, "%s", answer.c_str());
+            std::snprintf(out, QNWL_CALLBACK_OUT_SIZE, "%s", s.answer.c_str());
     }
     static std::vector<DWORD> Codes()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        return codes;
+        std::lock_guard<std::mutex> lock(S().mutex);
+        return S().codes;
     }
     static void Clear()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        codes.clear();
-        threads.clear();
-        answer.clear();
+        Store &s = S();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.codes.clear();
+        s.threads.clear();
+        s.answer.clear();
     }
     static void Answer(const std::string &text)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        answer = text;
+        std::lock_guard<std::mutex> lock(S().mutex);
+        S().answer = text;
     }
     static std::vector<std::thread::id> Threads()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        return threads;
+        std::lock_guard<std::mutex> lock(S().mutex);
+        return S().threads;
     }
 };
 
