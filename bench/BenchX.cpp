@@ -5,7 +5,8 @@
 //       starts the program (output into LOG) and prints "MS PID" once a
 //       top-level window titled TITLE is mapped, MS counted from just before
 //       the exec; the program keeps running. Exit 1 when it ends first or
-//       nothing is mapped within a minute.
+//       nothing is mapped within a minute. When the program ends, however
+//       late, LOG.status says how: "exit N" or "signal N (name)".
 //   bench_x close TITLE
 //       asks the top-level window titled TITLE to close (WM_DELETE_WINDOW)
 //       and waits until it is unmapped; prints the milliseconds taken.
@@ -107,6 +108,12 @@ Window FindTopLevel(Display *d, const std::string &title)
     return found;
 }
 
+struct Started {
+    pid_t pid;
+    int error;
+    Clock::rep t0;
+};
+
 int Launch(const std::string &title, const std::string &log, char **argv)
 {
     Display *d = XOpenDisplay(nullptr);
@@ -117,23 +124,69 @@ int Launch(const std::string &title, const std::string &log, char **argv)
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
     XSync(d, False);
 
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    const auto t0 = Clock::now();
-    const int rc = ::posix_spawn(&pid, argv[0], &fa, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        std::fprintf(stderr, "bench_x: cannot start %s: %s\n", argv[0], std::strerror(rc));
+    // A keeper process starts the program and outlives this one, so that
+    // the program's end (exit status or signal) is still seen and written
+    // to LOG.status when the benchmark has long moved on.
+    int link[2];
+    if (::pipe(link) != 0) {
+        std::fprintf(stderr, "bench_x: pipe: %s\n", std::strerror(errno));
         return 2;
     }
+    const pid_t keeper = ::fork();
+    if (keeper < 0) {
+        std::fprintf(stderr, "bench_x: fork: %s\n", std::strerror(errno));
+        return 2;
+    }
+    if (keeper == 0) {
+        ::close(link[0]);
+        ::close(ConnectionNumber(d));
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+        Started started{};
+        started.t0 = Clock::now().time_since_epoch().count();
+        started.error = ::posix_spawn(&started.pid, argv[0], &fa, &attr, argv, environ);
+        (void)!::write(link[1], &started, sizeof started);
+        ::close(link[1]);
+        if (started.error != 0)
+            ::_exit(0);
+        // Nothing of the caller's stays open here: its $(...) ends with bench_x.
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        int status = 0;
+        while (::waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::string end;
+        if (WIFEXITED(status))
+            end = "exit " + std::to_string(WEXITSTATUS(status));
+        else if (WIFSIGNALED(status))
+            end = "signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+        end += "\n";
+        const int out = ::open((log + ".status").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out >= 0) {
+            (void)!::write(out, end.data(), end.size());
+            ::close(out);
+        }
+        ::_exit(0);
+    }
+    ::close(link[1]);
+    Started started{};
+    const bool told = ::read(link[0], &started, sizeof started) == static_cast<ssize_t>(sizeof started);
+    ::close(link[0]);
+    ::waitpid(keeper, nullptr, WNOHANG);
+    if (!told || started.error != 0) {
+        std::fprintf(stderr, "bench_x: cannot start %s: %s\n", argv[0], std::strerror(told ? started.error : EIO));
+        return 2;
+    }
+    const pid_t pid = started.pid;
+    const auto t0 = Clock::time_point(Clock::duration(started.t0));
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     const auto deadline = t0 + std::chrono::seconds(60);
     XEvent ev;

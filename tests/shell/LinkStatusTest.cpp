@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -428,18 +429,35 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LinkStatus, DockedWindowsMoveWithTheMainWindow)
 {
     Start(Scenario("WinOS=51\nAdmin=1\n"));
+    // The window system answers the moves of shown windows later, on the
+    // loop: each step goes on once the windows stand where they were put,
+    // so that no late answer to the start moves one back meanwhile.
+    const auto at = [](TCustomForm *f, int left, int top) { return f->Left == left && f->Top == top; };
     FormMain->Left = 300;
     FormMain->Top = 200;
+    ASSERT_TRUE(Pump([&] { return at(FormMain, 300, 200); }));
     const int mainW = FormMain->Width, mainH = FormMain->Height;
     FormMain->BtnLinkInfoClick(nullptr);   // below
     FormMain->BtnSiteSurveyClick(nullptr); // right
-    FormMain->BtnAdvancedClick(nullptr);   // left
+    FormMain->BtnAdvancedClick(nullptr);   // left, or right where the screen ends first
     // Touching the right edge only at the bottom corner still counts.
     FormProfile->Left = 300 + mainW;
     FormProfile->Top = 200 + mainH;
     // One pixel away does not.
     FormAbout->Left = 300 + mainW + 1;
     FormAbout->Top = 200;
+    ASSERT_TRUE(Pump([&] {
+        return at(FormMain, 300, 200) && at(FormLinkInfo, 300, 200 + mainH) && at(FormSiteSurvey, 300 + mainW, 200) &&
+               FormAdvanced->Top == 200 && at(FormProfile, 300 + mainW, 200 + mainH) &&
+               at(FormAbout, 300 + mainW + 1, 200);
+    })) <<
+        [&] {
+            std::string where;
+            for (TCustomForm *f : std::initializer_list<TCustomForm *>{FormMain, FormLinkInfo, FormSiteSurvey,
+                                                                       FormAdvanced, FormProfile, FormAbout})
+                where += f->Name() + " " + std::to_string(f->Left) + "," + std::to_string(f->Top) + "; ";
+            return where;
+        }();
     struct Place {
         TCustomForm *form;
         int left, top;
@@ -456,6 +474,11 @@ TEST_F(LinkStatus, DockedWindowsMoveWithTheMainWindow)
     FormMain->ImgBackgroundMouseDown(FormMain->ImgBackground, mbLeft, TShiftState{ssLeft}, 100, 10);
     FormMain->ImgBackgroundMouseMove(FormMain->ImgBackground, TShiftState{}, 100, 10);
     FormMain->ImgBackgroundMouseMove(FormMain->ImgBackground, TShiftState{ssLeft}, 130, 25);
+    Pump([&] {
+        return at(FormMain, 330, 215) && std::all_of(places.begin(), places.end(), [&](const Place &p) {
+                   return at(p.form, p.left + (p.docked ? 30 : 0), p.top + (p.docked ? 15 : 0));
+               });
+    });
     EXPECT_EQ(FormMain->Left, 330);
     EXPECT_EQ(FormMain->Top, 215);
     for (const Place &p : places) {

@@ -65,6 +65,12 @@ void ProgramTest::TearDown()
 
 void ProgramTest::Start(const std::string &scenario)
 {
+    // A second start in one test is a restart: the first program's windows
+    // go, as they would at its exit.
+    if (FormMain) {
+        m_watches.clear();
+        Application->DestroyForms();
+    }
     std::ofstream(dir / "scenario.ini") << scenario;
     ::setenv("QNSIM_SCENARIO", (dir / "scenario.ini").c_str(), 1);
     sim::World::Instance().Reload();

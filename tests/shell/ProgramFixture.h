@@ -41,7 +41,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Creates the program's windows on the scenario's world.
+    // Creates the program's windows on the scenario's world; a second call
+    // in one test restarts the program.
     void Start(const std::string &scenario);
 
     std::string JournalPath() const { return (dir / "journal.txt").string(); }
