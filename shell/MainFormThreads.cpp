@@ -79,6 +79,10 @@ DWORD EventThreadRoutine(LPVOID parameter)
         if (!t.stopOnWake && t.stop)
             break;
         const DWORD wait = WaitForSingleObject(event, INFINITE);
+        // Cleared before the window hears of the event: its answer lets the
+        // driver signal the next one at once, which a reset after the post
+        // would lose, and the window would wait for ever.
+        ResetEvent(event);
         // The windows are going: nothing is posted any more.
         if (t.stopOnWake && t.stop)
             break;
@@ -95,7 +99,6 @@ DWORD EventThreadRoutine(LPVOID parameter)
             if (wait == WAIT_FAILED)
                 break;
         }
-        ResetEvent(event);
     }
     CloseHandle(event);
     t.Log(3, " <-- " + name + "\n");

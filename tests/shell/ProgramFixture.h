@@ -52,7 +52,8 @@ protected:
     size_t Mark() const { return Journal().size(); }
 
     // Lets timers and posted messages run until pred holds, looking every `poll`.
-    bool Pump(const std::function<bool()> &pred, std::chrono::milliseconds timeout = 10s,
+    // The time-out is generous: a sanitizer build on a busy machine is slow.
+    bool Pump(const std::function<bool()> &pred, std::chrono::milliseconds timeout = 30s,
               std::chrono::milliseconds poll = 10ms);
     // Lets posted messages run for a short while.
     void Settle(std::chrono::milliseconds time = 100ms);
