@@ -142,6 +142,13 @@ void EngineTest::UseScenario(const std::string &wifiDisplayKeys)
     sim::World::Instance().Reload();
 }
 
+void EngineTest::MakeBareEngines()
+{
+    UseScenario();
+    MakeEngines();
+    route = false;
+}
+
 void EngineTest::MakeEngines()
 {
     source = std::make_unique<WDPSource>();

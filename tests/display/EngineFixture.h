@@ -46,6 +46,9 @@ protected:
     void UseScenario(const std::string &wifiDisplayKeys = "DisplayModes=640x360@30\n");
     // Builds both engines, the window's message routing switched on.
     void MakeEngines();
+    // The default scenario and both engines, with nobody playing the window's
+    // part: the test drives the engines itself.
+    void MakeBareEngines();
 
     std::vector<std::string> Journal() const;
     size_t Count(const std::string &prefix) const;

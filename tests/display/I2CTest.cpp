@@ -75,9 +75,7 @@ Bytes Exchange(int fd, const Bytes &request, size_t expect)
 
 TEST_F(I2CResponderTest, AnswersOverItsPortAndShutsDownCleanly)
 {
-    UseScenario();
-    MakeEngines();
-    route = false;
+    MakeBareEngines();
     // The player's start (no source listens) starts the responder for the
     // source at this test's address.
     ASSERT_EQ(sink->ConnectRTSPServer(address.c_str(), QNWDP_RTSP_PORT, 1), 1);
@@ -100,9 +98,7 @@ TEST_F(I2CResponderTest, AnswersOverItsPortAndShutsDownCleanly)
 
 TEST_F(I2CResponderTest, OnlyTheSessionsSourceMayTakeItsOneConnection)
 {
-    UseScenario();
-    MakeEngines();
-    route = false;
+    MakeBareEngines();
     ASSERT_EQ(sink->ConnectRTSPServer(address.c_str(), QNWDP_RTSP_PORT, 1), 1);
 
     // Another host on the loopback network is closed at once.

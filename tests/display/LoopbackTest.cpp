@@ -144,9 +144,7 @@ TEST_F(LoopbackTest, ThePlayerLibrarysPathIsATraceLine)
 
 TEST_F(LoopbackTest, PlayerCreatedWithThePrimarySinksOptionsAndPorts)
 {
-    UseScenario();
-    MakeEngines();
-    route = false;
+    MakeBareEngines();
     ASSERT_EQ(sink->ConnectRTSPServer(address.c_str(), QNWDP_RTSP_PORT, 1), 1);
     EXPECT_EQ(Count("Create(4, "), 1u);
     EXPECT_EQ(Count("Set_RTPPort(55050, 0)"), 1u);
@@ -162,9 +160,7 @@ TEST_F(LoopbackTest, PlayerCreatedWithThePrimarySinksOptionsAndPorts)
 
 TEST_F(LoopbackTest, SecondarySinkUsesPortOneAndTheInputSlave)
 {
-    UseScenario();
-    MakeEngines();
-    route = false;
+    MakeBareEngines();
     ASSERT_EQ(sink->ConnectRTSPServer(address.c_str(), QNWDP_RTSP_PORT, 2), 1);
     EXPECT_EQ(Count("Set_RTPPort(0, 55150)"), 1u);
     EXPECT_EQ(Count("SetPath(\"rtsp://" + address +
@@ -312,9 +308,7 @@ TEST_F(ServerTest, ThousandConnectionsWhileASessionPlaysLeaveNoDescriptorOrThrea
 
 TEST_F(ServerTest, ARequestThatDoesNotCompleteInTimeIsDropped)
 {
-    UseScenario();
-    MakeEngines();
-    route = false;
+    MakeBareEngines();
     ASSERT_TRUE(source->StartRTSPServer());
     const int fd = wdpnet::Connect(address.c_str(), QNWDP_RTSP_PORT, 3000);
     ASSERT_GE(fd, 0);

@@ -24,9 +24,7 @@ class RtspInputTest : public EngineTest, public ::testing::WithParamInterface<Rt
 
 TEST_P(RtspInputTest, EndsTheSessionWithItsStatus)
 {
-    UseScenario();
-    MakeEngines();
-    route = false;
+    MakeBareEngines();
     ASSERT_TRUE(source->StartRTSPServer());
     const int fd = wdpnet::Connect(address.c_str(), QNWDP_RTSP_PORT, 3000);
     ASSERT_GE(fd, 0);

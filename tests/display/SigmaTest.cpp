@@ -62,9 +62,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        UseScenario();
-        MakeEngines();
-        route = false;
+        MakeBareEngines();
         sigma = std::make_unique<WDPSigma>(window, *source, *sink);
     }
     void TearDown() override

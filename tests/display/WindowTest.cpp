@@ -167,13 +167,7 @@ protected:
     {
         address = UniqueLoopbackAddress();
         testsupport::ScenarioBuilder builder;
-        builder.Set("World", "WinOS", "51")
-            .Set("World", "WinType", "51")
-            .Set("Timing", "ScanMs", "40")
-            .Set("Timing", "AssociateMs", "20")
-            .Set("Timing", "AuthMs", "20")
-            .Set("Timing", "DhcpMs", "20")
-            .Set("Adapter", "Description", "Simulated Wireless LAN Adapter")
+        builder.FastWorld()
             .HomeNetwork()
             .HomeProfile()
             .Set("WiFiDisplay", "Address", address)

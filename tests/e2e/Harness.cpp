@@ -1,6 +1,7 @@
 #include "Harness.h"
 
 #include "platform/win32/Ini.h"
+#include "platform/win32/Registry.h"
 #include "tests/support/WaitUntil.h"
 
 #include <algorithm>
@@ -160,19 +161,21 @@ int RunTool(const ProgramFolder &folder, const std::string &program, const std::
     return tool.WaitExit(timeout);
 }
 
+void StoreLibraryValue(const char *name, unsigned long value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quenor\\QnWLAPI", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD v = static_cast<DWORD>(value);
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&v), sizeof v);
+    RegCloseKey(key);
+}
+
 testsupport::ScenarioBuilder HomeWorld()
 {
     testsupport::ScenarioBuilder world;
-    world.Set("World", "WinOS", "51")
-        .Set("World", "WinType", "51")
-        .Set("World", "Admin", "1")
-        .Set("Timing", "ScanMs", "40")
-        .Set("Timing", "AssociateMs", "20")
-        .Set("Timing", "AuthMs", "20")
-        .Set("Timing", "DhcpMs", "20")
-        .Set("Adapter", "Description", "Simulated Wireless LAN Adapter")
-        .HomeNetwork()
-        .HomeProfile();
+    world.FastWorld().Set("World", "Admin", "1").HomeNetwork().HomeProfile();
     return world;
 }
 

@@ -88,6 +88,10 @@ int RunTool(const ProgramFolder &folder, const std::string &program, const std::
 // its stored profile.
 testsupport::ScenarioBuilder HomeWorld();
 
+// Stores a number value of the adapter library's settings (HKCU
+// Software\Quenor\QnWLAPI) for the next start, as the program would keep it.
+void StoreLibraryValue(const char *name, unsigned long value);
+
 std::string ReadFile(const std::string &path);
 // Waits until the file holds `text`.
 bool WaitForText(const std::string &path, const std::string &text, std::chrono::milliseconds timeout);

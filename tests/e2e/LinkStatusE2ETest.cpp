@@ -3,8 +3,6 @@
 // the station keeps its address.
 #include "Harness.h"
 
-#include "platform/win32/Registry.h"
-
 #include <gtest/gtest.h>
 
 using namespace e2e;
@@ -68,13 +66,7 @@ TEST_F(E2ELinkStatus, StartedAgainWithWiFiDirectStoredOnTheStationKeepsItsAddres
         PostExit(first);
     }
     // What switching Wi-Fi Direct on keeps for the next start.
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quenor\\QnWLAPI", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    const DWORD on = 1;
-    RegSetValueExA(key, "WiFiDirectFlag", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&on), sizeof on);
-    RegCloseKey(key);
+    ASSERT_NO_FATAL_FAILURE(StoreLibraryValue("WiFiDirectFlag", 1));
 
     Process program(folder, {}, LogFile("program.log"));
     ASSERT_TRUE(program.WaitForLog(kAddressShown, kStart)) << program.Log();

@@ -3,8 +3,6 @@
 // instance with a new one.
 #include "Harness.h"
 
-#include "platform/win32/Registry.h"
-
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -55,13 +53,7 @@ TEST_F(E2EModes, RelaunchToolEndsTheRunningInstanceAndStartsANewOne)
     folder.WriteScenario("[World]\nWinOS=51\n[Adapter]\nDescription=Simulated Wireless LAN Adapter\n");
     // Left in access-point mode: card initialisation puts the adapter back
     // into station mode and has the utility relaunched.
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quenor\\QnWLAPI", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    const DWORD ap = 1;
-    RegSetValueExA(key, "OpMode", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&ap), sizeof ap);
-    RegCloseKey(key);
+    ASSERT_NO_FATAL_FAILURE(StoreLibraryValue("OpMode", 1));
 
     Process first(folder, {"-s"}, LogFile("program.log"));
     ASSERT_TRUE(first.WaitForLog("[QnUI] WinExec: QnUIReLaunch.exe QnUI \"Quenor WLAN Utility\" QnUI", kStart))

@@ -3,7 +3,6 @@
 // what the programs it starts find in their environment.
 #include "Harness.h"
 
-#include "platform/win32/Registry.h"
 #include "tests/support/NamedCases.h"
 
 #include <gtest/gtest.h>
@@ -106,13 +105,7 @@ TEST_F(E2EStore, AProgramItStartsSeesNoVariableItSet)
 {
     // Left in access-point mode: the start hands the utility to the relaunch
     // tool, whose stand-in records the environment it was given.
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quenor\\QnWLAPI", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    const DWORD ap = 1;
-    RegSetValueExA(key, "OpMode", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&ap), sizeof ap);
-    RegCloseKey(key);
+    ASSERT_NO_FATAL_FAILURE(StoreLibraryValue("OpMode", 1));
     const std::string record = (folder.Root() / "child-environment.txt").string();
     const fs::path tool = folder.Bin() / "QnUIReLaunch";
     fs::remove(tool);

@@ -19,16 +19,7 @@ namespace {
 testsupport::ScenarioBuilder StationWorld()
 {
     testsupport::ScenarioBuilder world;
-    world.Set("World", "WinOS", "51")
-        .Set("World", "WinType", "51")
-        .Set("World", "Admin", "1")
-        .Set("World", "SignalJitter", "0")
-        .Set("Timing", "ScanMs", "40")
-        .Set("Timing", "AssociateMs", "20")
-        .Set("Timing", "AuthMs", "20")
-        .Set("Timing", "DhcpMs", "20")
-        .Set("Adapter", "Description", "Simulated Wireless LAN Adapter")
-        .Set("Adapter", "Bands", "abg");
+    world.FastWorld().Set("World", "Admin", "1").Set("World", "SignalJitter", "0").Set("Adapter", "Bands", "abg");
     const auto ap = [&](const char *name, const char *ssid, const char *bssid, const char *channel,
                         const char *security) -> testsupport::ScenarioBuilder & {
         const std::string section = std::string("AP.") + name;

@@ -37,6 +37,17 @@ ScenarioBuilder &ScenarioBuilder::Append(const std::string &text)
     return *this;
 }
 
+ScenarioBuilder &ScenarioBuilder::FastWorld()
+{
+    return Set("World", "WinOS", "51")
+        .Set("World", "WinType", "51")
+        .Set("Timing", "ScanMs", "40")
+        .Set("Timing", "AssociateMs", "20")
+        .Set("Timing", "AuthMs", "20")
+        .Set("Timing", "DhcpMs", "20")
+        .Set("Adapter", "Description", "Simulated Wireless LAN Adapter");
+}
+
 ScenarioBuilder &ScenarioBuilder::HomeNetwork(const std::string &key)
 {
     return Set("AP.Home", "SSID", kHomeSsid)

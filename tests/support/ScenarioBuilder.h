@@ -30,6 +30,9 @@ public:
     // Text a test spells itself, after the sections.
     ScenarioBuilder &Append(const std::string &text);
 
+    // A newer system's world (WinOS and WinType 51) with short scan and join
+    // steps, and the simulated adapter.
+    ScenarioBuilder &FastWorld();
     // [AP.Home]: kHomeSsid at kHomeBssid, channel 6, -45 dBm, WPA2-PSK with AES and `key`.
     ScenarioBuilder &HomeNetwork(const std::string &key = kHomeKey);
     // [Profile.Home]: the stored profile of the home network.

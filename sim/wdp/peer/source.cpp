@@ -87,9 +87,10 @@ bool Bind(HMODULE protocol, HMODULE capture)
     return true;
 }
 
+// Named, as the sink's lines are: its output may run beside another program's.
 void Say(const char *text)
 {
-    std::printf("%s\n", text);
+    std::printf("qnwfdsource: %s\n", text);
     std::fflush(stdout);
 }
 
