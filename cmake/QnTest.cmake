@@ -14,6 +14,13 @@ function(qn_add_test name)
   target_compile_definitions(${name} PRIVATE
     QN_BIN_DIR="${QN_BIN_DIR}" QN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QN_TEST_BIN_DIR})
+  # A test program's sources are compiled a few at a time in one unit: most
+  # of each source's compile time went to the same headers (gtest, Qt, the
+  # program's). Their file-local names must differ.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # Fixtures in unnamed namespaces are the rule here; within one unit GCC
+  # takes their tests' classes for leaks of those namespaces.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   qn_expect_file(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

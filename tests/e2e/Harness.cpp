@@ -172,6 +172,14 @@ void StoreLibraryValue(const char *name, unsigned long value)
     RegCloseKey(key);
 }
 
+size_t CountOf(const std::string &text, const std::string &part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
 testsupport::ScenarioBuilder HomeWorld()
 {
     testsupport::ScenarioBuilder world;

@@ -93,6 +93,8 @@ testsupport::ScenarioBuilder HomeWorld();
 void StoreLibraryValue(const char *name, unsigned long value);
 
 std::string ReadFile(const std::string &path);
+// How often `part` stands in `text`.
+size_t CountOf(const std::string &text, const std::string &part);
 // Waits until the file holds `text`.
 bool WaitForText(const std::string &path, const std::string &text, std::chrono::milliseconds timeout);
 // The journal's lines that name an entry point (text before the '(').

@@ -11,18 +11,10 @@ namespace {
 
 constexpr const char *kTick = "TFormLinkInfo::TimerLinkInfoTimer <-- call QNWLAPI.QNWL_QueryWLANStatus";
 
-size_t Count(const std::string &text, const std::string &what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
-}
-
 // Waits until the log holds `what` `count` times.
 bool WaitForCount(const Process &program, const std::string &what, size_t count, std::chrono::milliseconds timeout)
 {
-    return testsupport::WaitUntil([&] { return Count(program.Log(), what) >= count; }, timeout, {.poll = kPoll});
+    return testsupport::WaitUntil([&] { return CountOf(program.Log(), what) >= count; }, timeout, {.poll = kPoll});
 }
 
 class E2ELinkStatus : public ProgramTest {};
@@ -43,12 +35,12 @@ TEST_F(E2ELinkStatus, ConnectedLinkShowsAndLosingItClearsTheLocalAddressOnce)
     ASSERT_EQ(SimCtl({"ap", "remove", "Home"}), 0);
     ASSERT_TRUE(program.WaitForLog("[QnUI][WDP] clean local IP", kStart)) << program.Log();
     // Two more ticks of the poller while the link stays down.
-    const size_t ticks = Count(program.Log(), kTick);
+    const size_t ticks = CountOf(program.Log(), kTick);
     ASSERT_TRUE(WaitForCount(program, kTick, ticks + 2, 10s));
-    EXPECT_EQ(Count(ReadFile(folder.Journal()).substr(journalBefore), "QNWL_OIDSetInfo(0xFFF10701, 4 bytes:00000000"),
+    EXPECT_EQ(CountOf(ReadFile(folder.Journal()).substr(journalBefore), "QNWL_OIDSetInfo(0xFFF10701, 4 bytes:00000000"),
               1u)
         << ReadFile(folder.Journal());
-    EXPECT_EQ(Count(program.Log(), "[QnUI][WDP] clean local IP"), 1u);
+    EXPECT_EQ(CountOf(program.Log(), "[QnUI][WDP] clean local IP"), 1u);
 
     PostExit(program);
 }
@@ -82,12 +74,12 @@ TEST_F(E2ELinkStatus, StartedAgainWithWiFiDirectStoredOnTheStationKeepsItsAddres
 
     const size_t journalBefore = ReadFile(folder.Journal()).size();
     const size_t logBefore = program.Log().size();
-    const size_t ticks = Count(program.Log(), kTick);
+    const size_t ticks = CountOf(program.Log(), kTick);
     ASSERT_TRUE(WaitForCount(program, kTick, ticks + 3, 10s));
     const std::string journal = ReadFile(folder.Journal()).substr(journalBefore);
-    EXPECT_EQ(Count(journal, "MSG_CONNECT_COMPLETE"), 0u) << journal;
-    EXPECT_LE(Count(journal, "QNWL_RenewIPAddr("), 1u) << journal;
-    EXPECT_EQ(Count(program.Log().substr(logBefore), "SetIP=0.0.0.0"), 0u) << "the main window kept the address";
+    EXPECT_EQ(CountOf(journal, "MSG_CONNECT_COMPLETE"), 0u) << journal;
+    EXPECT_LE(CountOf(journal, "QNWL_RenewIPAddr("), 1u) << journal;
+    EXPECT_EQ(CountOf(program.Log().substr(logBefore), "SetIP=0.0.0.0"), 0u) << "the main window kept the address";
     ASSERT_EQ(SimCtl({"link"}), 0);
     EXPECT_NE(ReadFile((folder.Root() / "qnsimctl.log").string()).find(" ip=192.168.10."), std::string::npos);
 

@@ -18,14 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-size_t Count(const std::string &text, const std::string &part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 struct LanguageCase {
     const char *name;
     void (*make)(const fs::path &file);
@@ -63,7 +55,7 @@ TEST_P(E2ELanguageFile, TheBuiltInTextsAreUsedAndTheLogNamesTheFile)
     ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart)) << program.Log();
     EXPECT_TRUE(program.Running());
     const std::string line = "[QnUI] Language file " + file.string() + c.said + ": the built-in texts are used\n";
-    EXPECT_EQ(Count(program.Log(), line), 1u) << program.Log();
+    EXPECT_EQ(CountOf(program.Log(), line), 1u) << program.Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, E2ELanguageFile, ::testing::ValuesIn(kLanguageCases), testsupport::CaseName{});
@@ -97,7 +89,7 @@ TEST_F(E2EStore, AStoreThatCannotBeWrittenLosesNothingItHeld)
     ASSERT_TRUE(second.WaitForLog(said, kStart)) << second.Log();
     EXPECT_TRUE(second.WaitForLog(active, kStart)) << "the stored profile is still there\n" << second.Log();
     PostExit(second);
-    EXPECT_EQ(Count(second.Log(), said), 1u) << second.Log();
+    EXPECT_EQ(CountOf(second.Log(), said), 1u) << second.Log();
     EXPECT_EQ(ReadFile((qnui / "registry").string()), stored) << "the store is left as it was";
 }
 

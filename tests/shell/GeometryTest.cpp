@@ -28,14 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string ShippedScenario()
-{
-    std::ifstream in(std::filesystem::path(QN_BIN_DIR) / "QnSim.ini");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // What the check finds in a window with `page` in front.
 std::vector<std::string> GeometryFaults(TCustomForm *form, const TFrame *page)
 {
@@ -79,7 +71,7 @@ protected:
 
 TEST_F(Geometry, EveryWindowAndPageAsTheTourPicturesIt)
 {
-    Start(ShippedScenario());
+    Start(shelltest::ShippedScenario());
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
@@ -156,7 +148,7 @@ TEST_F(Geometry, MendedWindowsShowEveryControlWhole)
         {"EnrolleeHeadersWhole", "FormSelEnrollee", nullptr, nullptr, nullptr},
         {"HotspotTabPictureWhole", "FormHotSpot", "FrameHotSpotMain", nullptr, nullptr},
     };
-    std::string scenario = ShippedScenario();
+    std::string scenario = shelltest::ShippedScenario();
     const std::string home = "QuenorHome", longName = "ABCDEFGHIJKLMNOPQRSTU";
     for (size_t at; (at = scenario.find(home)) != std::string::npos;)
         scenario.replace(at, home.size(), longName);

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -24,6 +25,14 @@ std::string ScenarioText(const std::string &world, const std::string &timing, co
 {
     return "[World]\nWinType=51\n" + world + "[Timing]\nScanMs=40\nAssociateMs=20\nAuthMs=20\nDhcpMs=20\n" + timing +
            "[Adapter]\nDescription=Simulated Wireless LAN Adapter\n" + adapter + rest;
+}
+
+std::string ShippedScenario()
+{
+    std::ifstream in(fs::path(QN_BIN_DIR) / "QnSim.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 int RecordedDialogs::MessageBox(const String &text, const String &, TMsgDlgType, TMsgDlgButtons)

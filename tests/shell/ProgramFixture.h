@@ -23,6 +23,9 @@ using namespace std::chrono_literals;
 
 // A world of one simulated adapter with fast timings. `world`, `timing` and
 // `adapter` add keys to their sections, `rest` adds sections.
+// The scenario shipped beside the program (bin/QnSim.ini).
+std::string ShippedScenario();
+
 std::string ScenarioText(const std::string &world, const std::string &timing, const std::string &adapter,
                          const std::string &rest);
 

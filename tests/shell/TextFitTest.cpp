@@ -22,17 +22,9 @@ using namespace std::chrono_literals;
 
 class TextFit : public shelltest::ProgramTest {};
 
-std::string ShippedScenario()
-{
-    std::ifstream in(std::filesystem::path(QN_BIN_DIR) / "QnSim.ini");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST_F(TextFit, EveryWindowShowsItsTextsWhole)
 {
-    Start(ShippedScenario());
+    Start(shelltest::ShippedScenario());
     if (HasFatalFailure())
         return;
     // Connected, so the status texts are the long ones of a live link.
@@ -57,7 +49,7 @@ TEST_F(TextFit, EveryWindowShowsItsTextsWhole)
 // Wi-Fi Direct wizard's Cancel, Back and Next stay above every page.
 TEST_F(TextFit, TheWalkRaisesAPageAsItsWindowDoes)
 {
-    Start(ShippedScenario());
+    Start(shelltest::ShippedScenario());
     if (HasFatalFailure())
         return;
     TFormWiFiDirectSetting &wizard = *FormWiFiDirectSetting;

@@ -11,12 +11,6 @@ using namespace simtest;
 
 namespace {
 
-std::atomic<int> g_scans{0};
-void ScanDone()
-{
-    ++g_scans;
-}
-
 class Acceptance : public SimTest {};
 
 TEST_F(Acceptance, TheDefaultWorldConnectsWithItsStoredProfileAndFollowsQnsimctl)

@@ -13,7 +13,7 @@ using namespace simtest;
 
 namespace {
 
-const std::string kWorld = std::string(kFastTiming) + R"(
+const std::string kCtlWorld = std::string(kFastTiming) + R"(
 [Adapter]
 Bands=abg
 [AP.Home]
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(Qnsimctl, TheAccessPointCanFadeVanishAndComeBack)
 {
-    UseScenario(kWorld);
+    UseScenario(kCtlWorld);
     StartLibrary();
     Connect();
     EXPECT_NE(Run({"status"}).find("link=connected"), std::string::npos);
@@ -98,7 +98,7 @@ TEST_F(Qnsimctl, TheAccessPointCanFadeVanishAndComeBack)
 
 TEST_F(Qnsimctl, UnplugAndPlugReachTheRegisteredWindowsAndTheLibrary)
 {
-    UseScenario(kWorld);
+    UseScenario(kCtlWorld);
     StartLibrary();
     DEV_BROADCAST_DEVICEINTERFACE_A filter{};
     filter.dbcc_size = sizeof filter;
@@ -129,7 +129,7 @@ TEST_F(Qnsimctl, UnplugAndPlugReachTheRegisteredWindowsAndTheLibrary)
 
 TEST_F(Qnsimctl, RadioCallBackMessagePowerAndSessionCommands)
 {
-    UseScenario(kWorld);
+    UseScenario(kCtlWorld);
     StartLibrary();
     Connect();
     WTSRegisterSessionNotification(m_wnd, NOTIFY_FOR_THIS_SESSION);
@@ -167,7 +167,7 @@ TEST_F(Qnsimctl, RadioCallBackMessagePowerAndSessionCommands)
 
 TEST_F(Qnsimctl, PostReachesAWindowByItsTitle)
 {
-    UseScenario(kWorld);
+    UseScenario(kCtlWorld);
     StartLibrary();
     Run({"post", "sim test", "1038"});
     EXPECT_TRUE(WaitForMessage(1038));
@@ -176,7 +176,7 @@ TEST_F(Qnsimctl, PostReachesAWindowByItsTitle)
 
 TEST_F(Qnsimctl, BadCommandsAreRefusedWithUsageOrTheWorldsReason)
 {
-    UseScenario(kWorld);
+    UseScenario(kCtlWorld);
     StartLibrary();
     struct Row {
         std::vector<std::string> args;
@@ -206,7 +206,7 @@ TEST_F(Qnsimctl, BadCommandsAreRefusedWithUsageOrTheWorldsReason)
 
 TEST_F(Qnsimctl, TheControlSocketIsTheUsersOwn)
 {
-    UseScenario(kWorld);
+    UseScenario(kCtlWorld);
     const std::string path = sim::ControlSocketPath(sim::ControlDir(), ::getpid());
     ASSERT_TRUE(WaitFor([&] { return fs::exists(path); }));
     struct stat st {};
@@ -223,7 +223,7 @@ TEST_F(Qnsimctl, ClientsThatSayNothingOrTooLittleDelayNobody)
 {
     // qnsimctl waits 5 s for its answer; a world that served one client at a
     // time, waiting 2 s on each, would leave it unanswered.
-    UseScenario(kWorld);
+    UseScenario(kCtlWorld);
     const struct {
         const char *name;
         int clients;
@@ -248,7 +248,7 @@ TEST_F(Qnsimctl, ClientsThatSayNothingOrTooLittleDelayNobody)
 
 TEST_F(Qnsimctl, ARequestWithoutItsEndOfLineIsRefused)
 {
-    UseScenario(kWorld);
+    UseScenario(kCtlWorld);
     const struct {
         const char *name;
         std::string request;

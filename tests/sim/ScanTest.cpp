@@ -8,7 +8,7 @@ using namespace simtest;
 
 namespace {
 
-const std::string kWorld = std::string(kFastTiming) + R"(
+const std::string kScanWorld = std::string(kFastTiming) + R"(
 [Adapter]
 Bands=abg
 [AP.Home]
@@ -80,7 +80,7 @@ class Scan : public SimTest {};
 
 TEST_F(Scan, ACompletedScanFillsTheListByTheSizeProtocolAndEachEntryWalksByItsLengths)
 {
-    UseScenario(kWorld);
+    UseScenario(kScanWorld);
     StartLibrary();
     g_finished = 0;
     ASSERT_EQ(m_lib.QNWL_SiteSurveyScan(&ScanFinished), QNWL_ERROR_SUCCESS);
@@ -161,7 +161,7 @@ TEST_F(Scan, ACompletedScanFillsTheListByTheSizeProtocolAndEachEntryWalksByItsLe
 
 TEST_F(Scan, AnEntryWhoseElementsOverrunItsLengthIsRefused)
 {
-    UseScenario(kWorld);
+    UseScenario(kScanWorld);
     StartLibrary();
     std::vector<BYTE> raw(NDIS_WLAN_BSSID_EX_FIXED_SIZE + 16, 0);
     auto *e = reinterpret_cast<NDIS_WLAN_BSSID_EX *>(raw.data());
@@ -182,7 +182,7 @@ TEST_F(Scan, AnEntryParsesAlikeWhereverItStartsInTheCallersList)
 {
     // A list whose lengths are not multiples of 4 puts entries at any
     // address; the parse reads them by bytes.
-    UseScenario(kWorld);
+    UseScenario(kScanWorld);
     StartLibrary();
     g_finished = 0;
     ASSERT_EQ(m_lib.QNWL_SiteSurveyScan(&ScanFinished), QNWL_ERROR_SUCCESS);
@@ -221,7 +221,7 @@ TEST_F(Scan, AnEntryParsesAlikeWhereverItStartsInTheCallersList)
 
 TEST_F(Scan, WithTheRadioOffAScanFailsAndTellsTheWindow)
 {
-    UseScenario(kWorld);
+    UseScenario(kScanWorld);
     StartLibrary();
     ASSERT_TRUE(m_lib.QNWL_SetAndWriteRadioState(FALSE));
     g_finished = 0;
@@ -235,7 +235,7 @@ TEST_F(Scan, WithTheRadioOffAScanFailsAndTellsTheWindow)
 
 TEST_F(Scan, ChannelsFollowTheWirelessModeAndFrequenciesConvertBothWays)
 {
-    UseScenario(kWorld);
+    UseScenario(kScanWorld);
     StartLibrary();
     struct ChannelRow {
         LONG mode;

@@ -32,6 +32,13 @@ namespace simtest {
 
 namespace fs = std::filesystem;
 
+// Scan-complete call-backs counted, for tests that wait for a scan's end.
+inline std::atomic<int> g_scans{0};
+inline void ScanDone()
+{
+    ++g_scans;
+}
+
 // Fast timings so the state sequences run in milliseconds.
 inline const char *kFastTiming =
     "[Timing]\nScanMs=40\nAssociateMs=20\nAuthMs=20\nDhcpMs=20\nEapTimeoutMs=150\nRetryMs=60\n";

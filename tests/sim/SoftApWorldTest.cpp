@@ -20,12 +20,6 @@ using namespace simtest;
 
 namespace {
 
-std::atomic<int> g_scans{0};
-void ScanDone()
-{
-    ++g_scans;
-}
-
 const std::string kStations = std::string(kFastTiming) + R"(
 [SoftAP]
 Subnet=127.0.47

@@ -15,12 +15,6 @@ using namespace simtest;
 
 namespace {
 
-std::atomic<int> g_scans{0};
-void ScanDone()
-{
-    ++g_scans;
-}
-
 // BSSID -> Rssi of one scan's list.
 using Heard = std::map<std::string, LONG>;
 

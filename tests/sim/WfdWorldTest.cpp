@@ -14,7 +14,7 @@ using namespace simtest;
 
 namespace {
 
-const std::string kWorld = std::string(kFastTiming) + R"(
+const std::string kWfdWorld = std::string(kFastTiming) + R"(
 [AP.Open]
 SSID=OpenNet
 BSSID=02:00:00:00:07:01
@@ -42,7 +42,7 @@ protected:
 
     void Start()
     {
-        UseScenario(kWorld);
+        UseScenario(kWfdWorld);
         StartLibrary();
         const WLANPROFILE open = MakeProfile("OpenNet", Ndis802_11AuthModeOpen, Ndis802_11WEPDisabled);
         ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&open), QNWL_ERROR_SUCCESS);

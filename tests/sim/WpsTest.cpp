@@ -49,7 +49,7 @@ Method=PBC
 )";
 }
 
-const std::string kWorld = World();
+const std::string kWpsWorld = World();
 // A press, and a run looking for its peer, last the walk time: where the
 // test presses a button around the run, through qnsimctl, no walk may run
 // out however long a loaded machine takes.
@@ -238,7 +238,7 @@ TEST_F(Wps, APinRunEndsWhereThePinOrTheAccessPointFailsIt)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        UseScenario(kWorld);
+        UseScenario(kWpsWorld);
         StartLibrary();
         ASSERT_EQ(m_lib.QNWL_SetWPSMode(PinMode(row.pin, row.ap)), QNWL_ERROR_SUCCESS);
         ASSERT_TRUE(WaitForEnd());
@@ -299,7 +299,7 @@ TEST_F(Wps, EveryStopPathEndsARun)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        UseScenario(kWorld);
+        UseScenario(kWpsWorld);
         StartLibrary();
         ASSERT_EQ(m_lib.QNWL_SetWPSMode(PbcMode()), QNWL_ERROR_SUCCESS);
         ASSERT_TRUE(WaitFor([&] { return WpsStatus() == STATUS_WPS_PBC_NO_AP; }));
@@ -351,7 +351,7 @@ TEST_F(Wps, ARegistrarConfiguresTheAccessPointWhenItMay)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        UseScenario(kWorld);
+        UseScenario(kWpsWorld);
         StartLibrary();
         ASSERT_EQ(Ctl({"ap", "set", "Home", std::string("WPSConfigured=") + row.configured}), 0);
         if (row.reconfigure >= 0) {
@@ -415,7 +415,7 @@ TEST_F(Wps, ARegistrarIsRefusedByAWrongPinALockedApOrCredentialsTheApCannotRun)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        UseScenario(kWorld);
+        UseScenario(kWpsWorld);
         StartLibrary();
         ASSERT_EQ(Ctl({"ap", "set", "Home", row.apSetting}), 0);
         ASSERT_EQ(m_lib.QNWL_SetWPSMode(PinMode(row.pin, kHome, WPS_CONFIG_REGISTRAR)), QNWL_ERROR_SUCCESS);
@@ -530,7 +530,7 @@ TEST_F(Wps, TheExternalRegistrarsPushButtonNeedsExactlyOneEnrollee)
 
 TEST_F(Wps, TheExternalRegistrarNeedsTheLinkedApsUuidAndStopsWhenTheLinkGoes)
 {
-    UseScenario(kWorld);
+    UseScenario(kWpsWorld);
     StartLibrary();
     EXPECT_EQ(m_lib.QNWL_StartExtregWPS(sim::WpsUuidText(*Ap("Home")).c_str()), QNWL_ERROR_FAILURE)
         << "no link, no UPnP discovery";

@@ -15,10 +15,10 @@ protected:
         UiTest::SetUp();
         form.reset(NewForm<TForm>(nullptr));
         for (int i = 0; i < 4; ++i) {
-            slots[i] = new TImage(form.get());
+            stateSlots[i] = new TImage(form.get());
             TBitmap bitmap;
             bitmap.SetSize(i + 1, 1);
-            slots[i]->Picture->Assign(&bitmap);
+            stateSlots[i]->Picture->Assign(&bitmap);
         }
     }
     void TearDown() override
@@ -33,14 +33,14 @@ protected:
         button->ImageStyle = style;
         button->ImageSource = gsrcImage;
         for (int i = 0; i < slotCount; ++i)
-            button->SetImage(i, slots[i]);
+            button->SetImage(i, stateSlots[i]);
         return button;
     }
     // The slot whose picture the button shows.
     static int Shown(TQnImage *button) { return button->Picture->Width() - 1; }
 
     std::unique_ptr<TForm> form;
-    TImage *slots[4] = {};
+    TImage *stateSlots[4] = {};
 };
 
 } // namespace
@@ -167,8 +167,8 @@ TEST_F(QnImageTest, SharedBuilderAndPictureSetterFillTheStateSlots)
     EXPECT_EQ(form->FindComponent("BtnShared"), button);
     EXPECT_EQ(button->Parent(), form.get());
     EXPECT_EQ(button->BoundsRect(), Bounds(16, 186, 24, 26));
-    SetImagePictures(button, slots[QNIMAGE_NORMAL], slots[QNIMAGE_PRESSED], slots[QNIMAGE_DISABLED],
-                     slots[QNIMAGE_MOUSEOVER]);
+    SetImagePictures(button, stateSlots[QNIMAGE_NORMAL], stateSlots[QNIMAGE_PRESSED], stateSlots[QNIMAGE_DISABLED],
+                     stateSlots[QNIMAGE_MOUSEOVER]);
     button->MouseOverEffect = true;
 
     struct Step {
@@ -191,13 +191,13 @@ TEST_F(QnImageTest, SharedBuilderAndPictureSetterFillTheStateSlots)
 
     // Without a disabled picture, a disabled button keeps what it shows.
     TQnImage *plain = NewImageButton(form.get(), "BtnPlain", 42, 186, 24, 26, gsPushButton);
-    SetImagePictures(plain, slots[QNIMAGE_NORMAL], slots[QNIMAGE_PRESSED]);
+    SetImagePictures(plain, stateSlots[QNIMAGE_NORMAL], stateSlots[QNIMAGE_PRESSED]);
     plain->Enabled = false;
     EXPECT_EQ(Shown(plain), QNIMAGE_NORMAL);
 
     // A button disabled before its pictures come shows the disabled one.
     TQnImage *early = NewImageButton(form.get(), "BtnEarly", 68, 186, 24, 26, gsPushButton);
     early->Enabled = false;
-    SetImagePictures(early, slots[QNIMAGE_NORMAL], slots[QNIMAGE_PRESSED], slots[QNIMAGE_DISABLED]);
+    SetImagePictures(early, stateSlots[QNIMAGE_NORMAL], stateSlots[QNIMAGE_PRESSED], stateSlots[QNIMAGE_DISABLED]);
     EXPECT_EQ(Shown(early), QNIMAGE_DISABLED);
 }
