@@ -538,7 +538,7 @@ void Tell(QnRegStoreProblem problem)
 void Detach(const std::string &path, int err)
 {
     R().detached = true;
-    Tell({QnRegStoreProblem::NotSaved, path, SystemMessage(err), {}});
+    Tell({QnRegStoreProblem::NotSaved, path, SystemMessage(err), {}, {}});
 }
 
 // Hands what was found to the handler once the call that found it has let
@@ -596,7 +596,7 @@ std::string KeepDamaged(const std::string &dir, const std::string *data)
 // Caller holds the mutex.
 void Damaged(QnRegStoreProblem::Kind kind, const std::string &reason, const std::string *data)
 {
-    QnRegStoreProblem problem{kind, R().dir + "/registry", reason, KeepDamaged(R().dir, data)};
+    QnRegStoreProblem problem{kind, R().dir + "/registry", reason, KeepDamaged(R().dir, data), {}};
     if (problem.keptAs.empty()) {
         problem.keepFailure = SystemMessage(errno);
         R().detached = true;

@@ -280,8 +280,9 @@ TEST_F(ServerTest, ThousandConnectionsWhileASessionPlaysLeaveNoDescriptorOrThrea
         ASSERT_GE(fd, 0) << i;
         if (i % 10 == 0) // some start a request, some say nothing
             wdpnet::SendAll(fd, std::span<const BYTE>(reinterpret_cast<const BYTE *>("OPTIONS * RTS"), 13));
-        if (i % 2 == 0) // some close first, some are closed by the source
+        if (i % 2 == 0) { // some close first, some are closed by the source
             EXPECT_TRUE(ClosedByPeer(fd, 10000)) << i;
+        }
         wdpnet::Close(fd);
         if (i % 100 == 0)
             DispatchPostedMessages();

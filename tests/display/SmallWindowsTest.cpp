@@ -78,8 +78,9 @@ TEST_F(SmallWindows, TheDetailsShowThePeersCapabilities)
     // Each row's caption ends in one colon at most.
     for (TWinControl *holder : {static_cast<TWinControl *>(d), static_cast<TWinControl *>(d->grpBoxDevInfo)})
         for (int i = 0; i < holder->ControlCount; ++i)
-            if (auto *caption = dynamic_cast<TLabel *>(holder->Controls[i]))
+            if (auto *caption = dynamic_cast<TLabel *>(holder->Controls[i])) {
                 EXPECT_EQ(std::string(caption->Caption).find("::"), std::string::npos) << caption->Name();
+            }
 }
 
 // One input on the panel and the messages it posts, as "msg(w,l)".

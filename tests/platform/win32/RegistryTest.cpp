@@ -675,8 +675,9 @@ TEST_F(Win32Registry, AStoreThatCannotBeWrittenKeepsTheSessionInMemoryAndSaysWhy
             EXPECT_EQ(Sz(k, "Changed"), "in this session");
             EXPECT_EQ(Sz(k, "First"), "First, changed");
             EXPECT_EQ(Sz(k, "Later"), "also in this session");
-            if (!before.empty())
+            if (!before.empty()) {
                 EXPECT_EQ(Sz(k, "Second"), "Second profile") << "what was stored stays readable";
+            }
             RegCloseKey(k);
 
             const std::vector<QnRegStoreProblem> problems = told.Problems();
@@ -684,8 +685,9 @@ TEST_F(Win32Registry, AStoreThatCannotBeWrittenKeepsTheSessionInMemoryAndSaysWhy
             EXPECT_EQ(problems[0].kind, QnRegStoreProblem::NotSaved);
             EXPECT_EQ(problems[0].path, (config / c.path).string());
             EXPECT_EQ(problems[0].reason, c.reason);
-            if (!before.empty() && !c.midway)
+            if (!before.empty() && !c.midway) {
                 EXPECT_EQ(w32test::ReadFile((config / "QnUI/registry").string()), before) << "the file is untouched";
+            }
         }
         ::setenv("XDG_CONFIG_HOME", (tmp / "config").c_str(), 1);
         ::chmod((config / "QnUI").c_str(), 0700);
