@@ -20,7 +20,7 @@ function(qn_add_test name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   # Fixtures in unnamed namespaces are the rule here; within one unit GCC
   # takes their tests' classes for leaks of those namespaces.
-  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  target_compile_options(${name} PRIVATE $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
   qn_expect_file(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
