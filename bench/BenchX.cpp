@@ -180,7 +180,6 @@ int Launch(const std::string &title, const std::string &log, char **argv)
     Started started{};
     const bool told = ::read(link[0], &started, sizeof started) == static_cast<ssize_t>(sizeof started);
     ::close(link[0]);
-    ::waitpid(keeper, nullptr, WNOHANG);
     if (!told || started.error != 0) {
         std::fprintf(stderr, "bench_x: cannot start %s: %s\n", argv[0], std::strerror(told ? started.error : EIO));
         return 2;

@@ -96,7 +96,20 @@ std::string Show(const std::vector<DWORD> &codes)
     return out;
 }
 
-class Connection : public SimTest {};
+class Connection : public SimTest {
+protected:
+    // The world of these tests, the library started and linked to the
+    // WPA2-PSK network with its address.
+    void ConnectToPskNet()
+    {
+        UseScenario(kWorld);
+        StartLibrary();
+        const WLANPROFILE p =
+            MakeProfile("PskNet", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "right-pass-1");
+        ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&p), QNWL_ERROR_SUCCESS);
+        ASSERT_TRUE(WaitForAddress());
+    }
+};
 
 TEST_F(Connection, OnlyAMatchingProfileConnectsAndEachFailureShowsItsCodes)
 {
@@ -234,12 +247,7 @@ TEST_F(Connection, OnlyAMatchingProfileConnectsAndEachFailureShowsItsCodes)
 
 TEST_F(Connection, AConnectedStatusFillsTheWholeRecordAndCountsTraffic)
 {
-    UseScenario(kWorld);
-    StartLibrary();
-    const WLANPROFILE p =
-        MakeProfile("PskNet", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "right-pass-1");
-    ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&p), QNWL_ERROR_SUCCESS);
-    ASSERT_TRUE(WaitForAddress());
+    ASSERT_NO_FATAL_FAILURE(ConnectToPskNet());
     // Whatever the switches, every part is there.
     WLAN_STATUS st{};
     ASSERT_EQ(m_lib.QNWL_QueryWLANStatus(&st, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}}), QNWL_ERROR_SUCCESS);
@@ -277,12 +285,7 @@ TEST_F(Connection, AConnectedStatusFillsTheWholeRecordAndCountsTraffic)
 // that now hands out another network gives the new address with the message.
 TEST_F(Connection, ARenewalKeepsAValidLeaseQuietlyAndTakesANewOneWithItsMessage)
 {
-    UseScenario(kWorld);
-    StartLibrary();
-    const WLANPROFILE p =
-        MakeProfile("PskNet", Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, "right-pass-1");
-    ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&p), QNWL_ERROR_SUCCESS);
-    ASSERT_TRUE(WaitForAddress());
+    ASSERT_NO_FATAL_FAILURE(ConnectToPskNet());
     ASSERT_TRUE(WaitForMessage(QNWL_MSG_CONNECT_COMPLETE));
     const auto address = [this] {
         const WLAN_STATUS st = Status();

@@ -226,6 +226,30 @@ bool LinkOverTDLS(Session &session, TFormWiFiDisplay &w, const std::string &devi
     return session.Step(w.m_iNowConnectType == IWiFiDisplayWindow::CONNECT_TYPE_TDLS, "the TDLS link did not come up");
 }
 
+// A playing session paused, pictured paused, and played again.
+void PauseAndPlayAgain(Session &session, const SessionTour &tour, TFormWiFiDisplay &w,
+                       const std::function<bool()> &playing, const std::function<bool()> &paused,
+                       const char *pausedPicture)
+{
+    w.BtnWDPPauseClick(nullptr);
+    if (session.Step(session.Wait(paused, 20s), "pause does not pause"))
+        tour.save(&w, pausedPicture);
+    w.BtnWDPPlayClick(nullptr);
+    session.Step(session.Wait(playing, 20s), "play does not play again");
+}
+
+// The session stopped from the window: the device ends, and the window,
+// pictured, is idle again.
+void StopToIdle(Session &session, const SessionTour &tour, TFormWiFiDisplay &w, const char *stoppedPicture)
+{
+    w.BtnWDPTeardownClick(nullptr);
+    if (!session.DeviceEnded(30s))
+        return;
+    session.Wait([] { return false; }, 500ms);
+    tour.save(&w, stoppedPicture);
+    session.Step(!w.BtnWDPTeardown->Enabled, "the window did not come back to idle");
+}
+
 // This computer streams its screen to the simulated television, which shows
 // the session in its player window.
 void PlayAsSource(const SessionTour &tour, TFormWiFiDisplay &w)
@@ -256,18 +280,11 @@ void PlayAsSource(const SessionTour &tour, TFormWiFiDisplay &w)
         session.Wait([] { return false; }, 4s);
         tour.save(&w, "92-session-playing");
         tour.saveScreen("93-session-playing-screen");
-        w.BtnWDPPauseClick(nullptr);
-        if (session.Step(session.Wait([&] { return status() == "Stop Capture Screen"; }, 20s), "pause does not pause"))
-            tour.save(&w, "94-session-paused");
-        w.BtnWDPPlayClick(nullptr);
-        session.Step(session.Wait([&] { return status() == "Start Capture"; }, 20s), "play does not play again");
+        PauseAndPlayAgain(
+            session, tour, w, [&] { return status() == "Start Capture"; },
+            [&] { return status() == "Stop Capture Screen"; }, "94-session-paused");
     }
-    w.BtnWDPTeardownClick(nullptr);
-    if (!session.DeviceEnded(30s))
-        return;
-    session.Wait([] { return false; }, 500ms);
-    tour.save(&w, "95-session-stopped");
-    session.Step(!w.BtnWDPTeardown->Enabled, "the window did not come back to idle");
+    StopToIdle(session, tour, w, "95-session-stopped");
 }
 
 // This computer shows the simulated phone's stream in its own player window.
@@ -290,18 +307,11 @@ void PlayAsSink(const SessionTour &tour, TFormWiFiDisplay &w)
         session.Wait([] { return false; }, 3s);
         tour.save(&w, "96-session-sink-playing");
         tour.saveScreen("97-session-sink-playing-screen");
-        w.BtnWDPPauseClick(nullptr);
-        if (session.Step(session.Wait([&] { return player() == "Paused"; }, 20s), "pause does not pause"))
-            tour.save(&w, "98-session-sink-paused");
-        w.BtnWDPPlayClick(nullptr);
-        session.Step(session.Wait([&] { return player() == "Playing"; }, 20s), "play does not play again");
+        PauseAndPlayAgain(
+            session, tour, w, [&] { return player() == "Playing"; }, [&] { return player() == "Paused"; },
+            "98-session-sink-paused");
     }
-    w.BtnWDPTeardownClick(nullptr);
-    if (!session.DeviceEnded(30s))
-        return;
-    session.Wait([] { return false; }, 500ms);
-    tour.save(&w, "99-session-sink-stopped");
-    session.Step(!w.BtnWDPTeardown->Enabled, "the window did not come back to idle");
+    StopToIdle(session, tour, w, "99-session-sink-stopped");
 }
 
 } // namespace
