@@ -470,9 +470,17 @@ public:
         // space behind it (a full disk) raises SIGBUS when touched. Giving
         // space never changes a counter another process has put there.
         bool spaced = ::fallocate(m_fd.Get(), 0, 0, sizeof(uint64_t)) == 0;
+        const int err = spaced ? 0 : errno;
         if (!spaced && ::fstat(m_fd.Get(), &st) == 0)
             spaced = st.st_size >= static_cast<off_t>(sizeof(uint64_t)) && st.st_blocks > 0;
-        // Without space the counter is read from the file on every call.
+        // A disk without room for one page has none for the store either.
+        if (!spaced && (err == ENOSPC || err == EDQUOT)) {
+            reason = SystemMessage(err);
+            m_fd.Reset();
+            return false;
+        }
+        // Where space cannot be given ahead (a file system without the
+        // call), the counter is read from the file on every call.
         void *p =
             spaced ? ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd.Get(), 0) : MAP_FAILED;
         m_word = p == MAP_FAILED ? nullptr : static_cast<uint64_t *>(p);

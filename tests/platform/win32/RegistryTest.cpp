@@ -982,9 +982,10 @@ TEST_F(Win32Registry, TemporaryFilesOfSavesNoProcessIsMakingAreRemovedAtTheFirst
     RegCloseKey(k);
 }
 
-// A store folder on a full file system: the lock file gets no space, and the
-// store cannot be written. Nothing crashes, the session keeps its changes,
-// and the full disk is said once.
+// A store folder on a full file system. Without its lock file, the lock
+// file gets no space; with it, the store cannot be written. Either way
+// nothing crashes, the session keeps its changes, and the full disk is said
+// once.
 TEST_F(Win32Registry, AFullFileSystemNeitherCrashesNorLosesTheSession)
 {
     const std::filesystem::path tmp = m_tmp.Path();
@@ -996,24 +997,36 @@ TEST_F(Win32Registry, AFullFileSystemNeitherCrashesNorLosesTheSession)
         SetSz(k, "Stored", "before the disk filled");
         RegCloseKey(k);
     }
-    // The store is there, its lock file not yet.
-    std::filesystem::remove(tmp / "seed/QnUI/registry.lock");
-    const std::string config = (tmp / "config").string();
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    Child shell({QNW32_FULLFS, config, (tmp / "seed").string(), "--", QNW32_HELPER, "reg-shell"});
-    ASSERT_TRUE(shell.Started());
-    const std::string made = shell.ReadLine();
-    if (made.rfind("unavailable", 0) == 0)
-        GTEST_SKIP() << "no full file system can be made here: " << made;
-    ASSERT_EQ(made, "full");
+    ASSERT_TRUE(std::filesystem::exists(tmp / "seed/QnUI/registry.lock"));
+    const struct {
+        const char *name;
+        bool lockFile;
+        const char *said; // the file named, under QnUI
+    } cases[] = {
+        {"the store with its lock file", true, "registry"},
+        {"the store without its lock file", false, "registry.lock"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.lockFile)
+            std::filesystem::remove(tmp / "seed/QnUI/registry.lock");
+        const std::string config = (tmp / c.name).string();
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        Child shell({QNW32_FULLFS, config, (tmp / "seed").string(), "--", QNW32_HELPER, "reg-shell"});
+        ASSERT_TRUE(shell.Started());
+        const std::string made = shell.ReadLine();
+        if (made.rfind("unavailable", 0) == 0)
+            GTEST_SKIP() << "no full file system can be made here: " << made;
+        ASSERT_EQ(made, "full");
 
-    EXPECT_EQ(shell.Ask("get Stored"), "before the disk filled");
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(shell.Ask("set Changed " + std::to_string(i)), "ok");
-    EXPECT_EQ(shell.Ask("get Changed"), "2");
-    EXPECT_EQ(shell.Ask("problems"), "2 " + config + "/QnUI/registry: " + std::strerror(ENOSPC));
-    shell.CloseInput();
-    EXPECT_EQ(shell.Wait(), 0) << "ended by itself, not by a signal";
+        EXPECT_EQ(shell.Ask("get Stored"), "before the disk filled");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(shell.Ask("set Changed " + std::to_string(i)), "ok");
+        EXPECT_EQ(shell.Ask("get Changed"), "2");
+        EXPECT_EQ(shell.Ask("problems"), "2 " + config + "/QnUI/" + c.said + ": " + std::strerror(ENOSPC));
+        shell.CloseInput();
+        EXPECT_EQ(shell.Wait(), 0) << "ended by itself, not by a signal";
+    }
 }
 
 } // namespace
