@@ -9,7 +9,7 @@
 // kControlMaxLine bytes with its end of line; the world answers many clients
 // at once, and closes a connection that has not sent its line within 2 s.
 // A world removes its socket when the process exits, and the sockets that
-// worlds which died left behind when it starts.
+// worlds which died left behind when it starts or reads its scenario again.
 #include "platform/win32/Paths.h"
 
 #include <cerrno>

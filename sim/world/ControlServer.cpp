@@ -95,6 +95,9 @@ void World::ServeControlSocket()
         wanted = m_controlPath;
     }
     std::lock_guard<std::mutex> lock(m_controlMutex);
+    // At every start and reload, what worlds that died left behind goes.
+    if (!wanted.empty())
+        RemoveStaleControlSockets(wanted.substr(0, wanted.rfind('/')));
     if (wanted == m_controlBound && m_controlServer)
         return;
     // Stopped with no world lock held: a request being answered may need it.
@@ -102,8 +105,6 @@ void World::ServeControlSocket()
     if (!m_controlBound.empty())
         RemoveBoundSocket();
     m_controlBound.clear();
-    if (!wanted.empty())
-        RemoveStaleControlSockets(wanted.substr(0, wanted.rfind('/')));
     const int fd = BindSocket(wanted);
     if (fd < 0)
         return; // nothing to retry until the next reload
