@@ -3,9 +3,11 @@
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
 #include "core/Text.h"
+#include "platform/win32/Debug.h"
 #include "platform/win32/Ini.h"
 #include "platform/win32/Paths.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -38,6 +40,41 @@ SettingsFile SettingsFile::BesideExecutable(const char *extension)
 {
     std::string exe = QnExePath();
     return SettingsFile(exe.empty() ? std::string() : QnSettingsFileName(exe, extension ? extension : ""));
+}
+
+std::string SettingsFile::Problem() const
+{
+    if (m_path.empty())
+        return {};
+    const QnProfileSection settings("Settings", m_path.c_str());
+    switch (settings.ReadError()) {
+    case 0: break;
+    case ENOENT: return {};
+    case EFBIG: return "is too large (more than 64 MiB)";
+    default: return std::string("cannot be read (") + std::strerror(settings.ReadError()) + ")";
+    }
+    // An empty file, or one of comments only, reads as the defaults on purpose.
+    if (settings.Found() || !settings.HasText())
+        return {};
+    static const char *const kSections[] = {"AuthEncry",
+                                            "ExtendedAP",
+                                            "Advance",
+                                            "WPS",
+                                            "Profile",
+                                            "About",
+                                            "Custom",
+                                            "MainMenu",
+                                            "WiFiDirect",
+                                            "WiFiDisplay",
+                                            "WiFiDisplaySo",
+                                            "WiFiDisplaySn",
+                                            "PersistentConnect",
+                                            "Transparency_Color_Key"};
+    for (const char *known : kSections)
+        if (QnProfileSection(known, m_path.c_str()).Found())
+            return {};
+    // Lines but no section of the program's: not a settings file.
+    return "holds none of the program's sections";
 }
 
 std::string SettingsFile::Str(const char *section, const char *key, const char *def) const
@@ -252,6 +289,10 @@ void QNWLLIB::ReadSettings(const SettingsFile &ini)
     bProhibitTKIPonHT = ini.OnText("Settings", "ProhibitTKIPonHT", "0");
     bProfAdvPage = ini.OnText("Profile", "ProfAdvPage", "0");
     bCompanyWebSiteLink = ini.OffText("About", "CompanyWebSiteLink", "1");
+    // Said whatever DebugMode is: the file that sets it could not be used.
+    if (const std::string problem = ini.Problem(); !problem.empty())
+        OutputDebugStringA(
+            ("[QnUI] Settings file " + ini.Path() + " " + problem + ": the built-in defaults are used\n").c_str());
 
     ReadWiFiDirectSettings(ini);
 

@@ -23,6 +23,12 @@ public:
 
     const std::string &Path() const { return m_path; }
 
+    // What makes the file unusable, in words ("cannot be read (...)", "is
+    // too large ...", "holds none of the program's sections"); empty for a
+    // file that can be read, and for a missing one (its values are the
+    // defaults, as the file's are).
+    std::string Problem() const;
+
     // Cut to 511 characters; a null default reads as "".
     std::string Str(const char *section, const char *key, const char *def) const;
     int Int(const char *section, const char *key, int def) const;

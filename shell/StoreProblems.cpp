@@ -53,9 +53,10 @@ void Arrived(const QnRegStoreProblem &problem)
 
 std::string StoreProblemText(const QnRegStoreProblem &problem)
 {
-    const std::string kept = problem.keptAs.empty() ? " The file could not be kept aside (" + problem.keepFailure +
-                                                          "), so no change is saved."
-                                                    : " The file was kept as " + FileName(problem.keptAs) + ".";
+    const std::string kept = !problem.keptAs.empty()       ? " The file was kept as " + FileName(problem.keptAs) + "."
+                             : problem.keepFailure.empty() ? " The file is left as it is."
+                                                           : " The file could not be kept aside (" +
+                                                                 problem.keepFailure + "), so no change is saved.";
     switch (problem.kind) {
     case QnRegStoreProblem::Unreadable:
         return "The settings in " + problem.path + " could not be read (" + problem.reason +
@@ -63,6 +64,12 @@ std::string StoreProblemText(const QnRegStoreProblem &problem)
     case QnRegStoreProblem::Partial:
         return "Part of the settings in " + problem.path + " could not be read (" + problem.reason +
                "); the rest is used." + kept;
+    case QnRegStoreProblem::NotRead:
+        return "The settings in " + problem.path + " could not be read (" + problem.reason +
+               "): the stored profiles are not used, and the program starts on its defaults. Changes cannot be "
+               "saved there either; they are kept until the program ends.";
+    case QnRegStoreProblem::LinkLeftAlone:
+        return "The settings store does not use " + problem.path + " (" + problem.reason + ").";
     case QnRegStoreProblem::NotSaved: break;
     }
     return "Changes to the settings cannot be saved (" + problem.path + ": " + problem.reason +

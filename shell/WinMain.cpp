@@ -23,6 +23,7 @@
 #include "platform/vcl/TrayIcon.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/Sync.h"
+#include "platform/win32/SystemProvider.h"
 #include "platform/win32/Window.h"
 #include "resources/SkinResources.h"
 #include "shell/AboutForm.h"
@@ -195,6 +196,12 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
             return 0;
         }
         DebugLog(3, "[QnUI] Load dll Success: %s\n", library.c_str());
+        // The machine the library drives is not what it was told to be: said
+        // as a library that is missing is, and the program goes on without it.
+        if (const std::string problem = QnSystemSetupProblem(); !problem.empty()) {
+            DebugLog(1, "[QnUI] %s\n", problem.c_str());
+            MessageBoxA(nullptr, problem.c_str(), nullptr, MB_OK | MB_ICONERROR);
+        }
 
         CreateApplicationForms();
         DebugLog(3, "[QnUI] <-- FormMain::FormCreate()\n");

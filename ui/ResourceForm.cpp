@@ -433,11 +433,10 @@ TFormResource::TFormResource(TComponent *AOwner, const std::string &programFolde
     BuildComponents();
     LoadEmbeddedPictures();
     m_UIStr.LoadLanguageFileFrom(m_strFolder);
-    // The texts fall back to their built-in defaults; said once, by the
-    // table every window reads.
+    // Said once, by the table every window reads.
     if (!m_UIStr.m_strLanguageFileProblem.empty())
-        DebugLog(1, "[QnUI] Language file %s %s: the built-in texts are used\n", m_UIStr.m_strLanguageFile.c_str(),
-                 m_UIStr.m_strLanguageFileProblem.c_str());
+        DebugLog(1, "[QnUI] Language file %s %s: the shipped English texts stand in for what it lacks\n",
+                 m_UIStr.m_strLanguageFile.c_str(), m_UIStr.m_strLanguageFileProblem.c_str());
     OnCreate = Method(this, &TFormResource::FormCreate);
 }
 

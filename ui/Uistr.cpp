@@ -2,6 +2,7 @@
 
 #include "platform/win32/Ini.h"
 #include "platform/win32/Paths.h"
+#include "resources/ShippedTexts.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -152,7 +153,16 @@ int32_t CUISTR::CharSetNumber(std::string_view name)
 }
 
 namespace {
-// Why a language file gave no texts, for the log.
+
+// The [Strings] of the English file the program ships, built in.
+const QnProfileSection &ShippedEnglish()
+{
+    static const QnProfileSection english = QnProfileSection::FromText("Strings", QnShippedEnglishFile());
+    return english;
+}
+
+// What is wrong with a language file, for the log; empty when it gave
+// every text.
 std::string LanguageFileProblem(const QnProfileSection &strings)
 {
     switch (strings.ReadError()) {
@@ -164,8 +174,18 @@ std::string LanguageFileProblem(const QnProfileSection &strings)
         return "is empty";
     if (!strings.Found())
         return "has no [Strings] section";
+    int keys = 0, lacking = 0;
+    for (int i = 0; i < CUISTR::kTextCount; ++i) {
+        if (CUISTR::FindKey(kEntries[i].key) != i)
+            continue; // a key read for two entries counts once
+        ++keys;
+        lacking += !strings.Has(kEntries[i].key);
+    }
+    if (lacking > 0)
+        return "lacks " + std::to_string(lacking) + " of the " + std::to_string(keys) + " texts";
     return {};
 }
+
 } // namespace
 
 BOOL CUISTR::LoadLanguageFile()
@@ -197,10 +217,18 @@ BOOL CUISTR::LoadLanguageFileFrom(const std::string &exeFolder)
     m_nCharSet = ReadFontCharSet(fontFile);
     m_strFaceName = ReadFontFaceName(fontFile);
     // The file is read once for all the texts; each comes out as
-    // ReadIniStringW would read it.
+    // ReadIniStringW would read it. A text the file lacks is the entry's own
+    // default where it has one, else the shipped English text: an empty
+    // default would leave a window without its title and labels.
     const QnProfileSection strings("Strings", stringsFile.c_str());
-    for (int i = 0; i < kTextCount; ++i)
-        m_strTexts[static_cast<size_t>(i)] = strings.Get(kEntries[i].key, kEntries[i].def, kValueBuffer);
+    const QnProfileSection &english = ShippedEnglish();
+    for (int i = 0; i < kTextCount; ++i) {
+        const char *key = kEntries[i].key;
+        // The English text as the shipped file gives it, its quoted blanks kept.
+        m_strTexts[static_cast<size_t>(i)] = strings.Has(key) || *kEntries[i].def
+                                                 ? strings.Get(key, kEntries[i].def, kValueBuffer)
+                                                 : english.Get(key, "", kValueBuffer);
+    }
     m_strLanguageFileProblem = LanguageFileProblem(strings);
     return TRUE;
 }

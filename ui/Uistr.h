@@ -35,7 +35,9 @@ public:
     CUISTR &operator=(const CUISTR &) = delete;
 
     // Chooses the language file in the executable's folder and fills every
-    // entry; always TRUE.
+    // entry, those the file lacks with their built-in default or else the
+    // shipped English text (QnUI_en.ini as built into the program); always
+    // TRUE.
     BOOL LoadLanguageFile();
     // The same with the folder given (with or without a trailing separator).
     BOOL LoadLanguageFileFrom(const std::string &exeFolder);
@@ -76,8 +78,9 @@ public:
     std::string m_strFaceName;
     // The file [Strings] came from (the last one tried when none exists).
     std::string m_strLanguageFile;
-    // What was wrong with that file when it gave no texts ("is empty", ...);
-    // empty when it was read.
+    // What was wrong with that file ("is empty", "lacks 12 of the 697
+    // texts", ...); empty when it gave every text. What it did not give is
+    // the entry's built-in default, or the shipped English text.
     std::string m_strLanguageFileProblem;
 
 private:

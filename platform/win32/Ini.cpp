@@ -21,9 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
-
-constexpr size_t kMaxIniSize = 64u << 20;
+namespace qnw32 {
 
 struct IniLine {
     enum Kind { Other, Section, Key };
@@ -38,6 +36,15 @@ struct IniFile {
     bool finalNewline = false;
     bool crlf = false;
 };
+
+} // namespace qnw32
+
+namespace {
+
+using qnw32::IniFile;
+using qnw32::IniLine;
+
+constexpr size_t kMaxIniSize = 64u << 20;
 
 bool IsBlank(char c)
 {
@@ -431,12 +438,38 @@ DWORD GetPrivateProfileStringA(const char *section, const char *key, const char 
 QnProfileSection::QnProfileSection(const char *section, const char *fileName)
 {
     auto file = section ? Load(fileName, &m_readError) : nullptr;
-    if (!file)
-        return;
-    m_fileEmpty = file->lines.empty();
+    if (file)
+        Take(section, *file);
+}
+
+QnProfileSection QnProfileSection::FromText(const char *section, std::string_view text)
+{
+    QnProfileSection out;
+    if (section) {
+        out.m_readError = 0;
+        out.Take(section, Parse(text));
+    }
+    return out;
+}
+
+bool QnProfileSection::Has(const char *key) const
+{
+    return key && m_values.count(qnw32::Fold(Trim(key))) > 0;
+}
+
+void QnProfileSection::Take(const char *section, const IniFile &file)
+{
+    m_fileEmpty = file.lines.empty();
     const std::string_view wanted = Trim(section);
     bool inSection = false;
-    for (const IniLine &line : file->lines) {
+    for (const IniLine &line : file.lines) {
+        if (!m_hasText) {
+            std::string_view t = line.text;
+            if (!t.empty() && t.back() == '\r')
+                t.remove_suffix(1);
+            t = Trim(t);
+            m_hasText = !t.empty() && t.front() != ';';
+        }
         if (line.kind == IniLine::Section) {
             inSection = qnw32::EqualsFolded(line.name, wanted);
             m_found = m_found || inSection;

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 // Copies the value into buffer, cut to size-1 bytes without splitting a UTF-8
@@ -24,13 +25,21 @@
 DWORD GetPrivateProfileStringA(const char *section, const char *key, const char *defaultValue, char *buffer, DWORD size,
                                const char *fileName);
 
+namespace qnw32 {
+struct IniFile;
+}
+
 // One section of a file, read once for many look-ups (a language file's
 // hundreds of texts): Get gives what GetPrivateProfileStringA gives for the
 // same section, key, default and buffer size.
 class QnProfileSection {
 public:
     QnProfileSection(const char *section, const char *fileName);
+    // The same section of a file's text held in memory (read as a file).
+    static QnProfileSection FromText(const char *section, std::string_view text);
     std::string Get(const char *key, const char *defaultValue, DWORD size) const;
+    // The section has the key (with any value, an empty one too).
+    bool Has(const char *key) const;
 
     // Why the file gave nothing: 0 when it was read, else an errno value
     // (ENOENT, EISDIR, EFBIG when it is larger than the limit, ...).
@@ -39,12 +48,18 @@ public:
     bool FileEmpty() const { return m_fileEmpty; }
     // The file was read and has the section.
     bool Found() const { return m_found; }
+    // The file was read and holds more than blank lines and comments.
+    bool HasText() const { return m_hasText; }
 
 private:
+    QnProfileSection() = default;
+    void Take(const char *section, const qnw32::IniFile &file);
+
     std::unordered_map<std::string, std::string> m_values; // by folded name, the first occurrence
     int m_readError = ENOENT;
     bool m_fileEmpty = false;
     bool m_found = false;
+    bool m_hasText = false;
 };
 
 // The leading decimal number of the value: optional sign, digits up to the

@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/file.h>
@@ -404,24 +406,83 @@ ParseOutcome Parse(std::string_view data, Store &store)
 // counter once its new file is in place, so a reader learns that another
 // process changed the store from one word of memory, and reads the file
 // again only then. Readers take no lock: a file is replaced by a rename, so
-// a reader sees a whole old or a whole new store.
+// a reader sees a whole old or a whole new store. Every file the store
+// writes (a new store's temporary file, a kept copy) is made under the lock.
+
+// What a name of the folder is when it is no regular file, in words.
+std::string KindText(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return "it is a symbolic link, which is left alone";
+    if (S_ISDIR(mode))
+        return "it is a folder";
+    if (S_ISFIFO(mode))
+        return "it is a named pipe (FIFO)";
+    if (S_ISSOCK(mode))
+        return "it is a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device";
+    return "it is no regular file";
+}
+
+std::string SystemMessage(int err)
+{
+    return std::strerror(err);
+}
+
+// Why a file could not be opened, in words: a link met by O_NOFOLLOW is said as one.
+std::string OpenFailure(int err)
+{
+    return err == ELOOP ? KindText(S_IFLNK) : SystemMessage(err);
+}
 
 class SharedCounter {
 public:
     ~SharedCounter() { Close(); }
 
-    bool Open(const std::string &dir)
+    // False with `reason` when the lock file cannot be used.
+    bool Open(const std::string &dir, std::string &reason)
     {
         Close();
-        m_fd.Reset(::open((dir + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!m_fd.Valid())
-            return false;
+        const std::string path = dir + "/registry.lock";
         struct stat st {};
-        // Growing the file never changes a counter that another process has
-        // already put there.
-        if (::fstat(m_fd.Get(), &st) == 0 && st.st_size < static_cast<off_t>(sizeof(uint64_t)))
-            (void)!::ftruncate(m_fd.Get(), sizeof(uint64_t));
-        void *p = ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd.Get(), 0);
+        // Only a regular file is opened: nothing in its place is followed or touched.
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            reason = KindText(st.st_mode);
+            return false;
+        }
+        m_fd.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
+        if (!m_fd.Valid()) {
+            reason = OpenFailure(errno);
+            return false;
+        }
+        if (::fstat(m_fd.Get(), &st) != 0) {
+            reason = SystemMessage(errno);
+            m_fd.Reset();
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            reason = KindText(st.st_mode);
+            m_fd.Reset();
+            return false;
+        }
+        // The counter's space is given before it is mapped: a page with no
+        // space behind it (a full disk) raises SIGBUS when touched. Giving
+        // space never changes a counter another process has put there.
+        bool spaced = ::fallocate(m_fd.Get(), 0, 0, sizeof(uint64_t)) == 0;
+        const int err = spaced ? 0 : errno;
+        if (!spaced && ::fstat(m_fd.Get(), &st) == 0)
+            spaced = st.st_size >= static_cast<off_t>(sizeof(uint64_t)) && st.st_blocks > 0;
+        // A disk without room for one page has none for the store either.
+        if (!spaced && (err == ENOSPC || err == EDQUOT)) {
+            reason = SystemMessage(err);
+            m_fd.Reset();
+            return false;
+        }
+        // Where space cannot be given ahead (a file system without the
+        // call), the counter is read from the file on every call.
+        void *p =
+            spaced ? ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd.Get(), 0) : MAP_FAILED;
         m_word = p == MAP_FAILED ? nullptr : static_cast<uint64_t *>(p);
         return true;
     }
@@ -431,6 +492,7 @@ public:
             ::munmap(m_word, sizeof(uint64_t));
         m_word = nullptr;
         m_fd.Reset();
+        m_held = false;
     }
     bool Valid() const { return m_fd.Valid(); }
 
@@ -456,18 +518,35 @@ public:
         return value;
     }
 
+    // The lock is held by this process (the caller holds the registry's mutex).
+    bool Held() const { return m_held; }
     bool Lock()
     {
         while (::flock(m_fd.Get(), LOCK_EX) != 0)
             if (errno != EINTR)
                 return false;
+        m_held = true;
         return true;
     }
-    void Unlock() { ::flock(m_fd.Get(), LOCK_UN); }
+    // False at once when another process holds the lock.
+    bool TryLock()
+    {
+        while (::flock(m_fd.Get(), LOCK_EX | LOCK_NB) != 0)
+            if (errno != EINTR)
+                return false;
+        m_held = true;
+        return true;
+    }
+    void Unlock()
+    {
+        ::flock(m_fd.Get(), LOCK_UN);
+        m_held = false;
+    }
 
 private:
     qnw32::Fd m_fd;
     uint64_t *m_word = nullptr;
+    bool m_held = false;
 };
 
 struct KeyHandle {
@@ -491,9 +570,10 @@ struct State {
     // written again while the store stays in this folder.
     bool detached = false;
 
-    // Trouble already told about for this folder (a bit per kind), and
-    // trouble not yet handed to the handler.
+    // Trouble already told about for this folder (a bit per kind, and the
+    // links by name), and trouble not yet handed to the handler.
     unsigned told = 0;
+    std::set<std::string> toldLinks;
     std::vector<QnRegStoreProblem> pending;
     std::function<void(const QnRegStoreProblem &)> handler;
 
@@ -518,27 +598,37 @@ std::atomic<bool> g_pending{false};
 
 // ---- trouble with the file ----
 
-std::string SystemMessage(int err)
-{
-    return std::strerror(err);
-}
-
 // Caller holds the mutex.
 void Tell(QnRegStoreProblem problem)
 {
-    const unsigned bit = 1u << problem.kind;
-    if (R().told & bit)
-        return;
-    R().told |= bit;
+    if (problem.kind == QnRegStoreProblem::LinkLeftAlone) {
+        if (!R().toldLinks.insert(problem.path).second)
+            return;
+    } else {
+        const unsigned bit = 1u << problem.kind;
+        if (R().told & bit)
+            return;
+        R().told |= bit;
+    }
     R().pending.push_back(std::move(problem));
     g_pending = true;
 }
 
 // From here on the store lives in memory only. Caller holds the mutex.
-void Detach(const std::string &path, int err)
+void Detach(const std::string &path, const std::string &reason)
 {
     R().detached = true;
-    Tell({QnRegStoreProblem::NotSaved, path, SystemMessage(err), {}, {}});
+    Tell({QnRegStoreProblem::NotSaved, path, reason, {}, {}});
+}
+
+// The file in the store's place cannot be read at all: the store lives in
+// memory, and what was there is left as it is. Caller holds the mutex.
+void NotRead(const std::string &path, const std::string &reason)
+{
+    R().detached = true;
+    Tell({QnRegStoreProblem::NotRead, path, reason, {}, {}});
+    // This problem says so already.
+    R().told |= 1u << QnRegStoreProblem::NotSaved;
 }
 
 // Hands what was found to the handler once the call that found it has let
@@ -566,75 +656,349 @@ struct TellOnReturn {
     }
 };
 
-// Puts the damaged store beside itself as "registry.damaged", mode 0600:
-// the same file under a second name where the folder allows it (a store too
-// large to read is never copied), else a copy of what was read. Returns the
-// name, or empty with errno set.
-std::string KeepDamaged(const std::string &dir, const std::string *data)
+// Holds the store's file lock for a scope, unless this process holds it
+// already. Caller holds the mutex.
+class FileLock {
+public:
+    explicit FileLock(bool wait = true)
+    {
+        if (!R().counter.Valid() || R().counter.Held())
+            return;
+        m_taken = wait ? R().counter.Lock() : R().counter.TryLock();
+        m_error = m_taken ? 0 : errno;
+    }
+    ~FileLock()
+    {
+        if (m_taken)
+            R().counter.Unlock();
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    bool Held() const { return R().counter.Held(); }
+    int Error() const { return m_error; } // why it could not be taken
+
+private:
+    bool m_taken = false;
+    int m_error = 0;
+};
+
+// ---- the folder's own names ----
+
+constexpr const char kStoreName[] = "registry";
+constexpr const char kKeptName[] = "registry.damaged";
+// registry.damaged, registry.damaged.1, ...: never one that exists.
+constexpr int kMaxKept = 1000;
+
+// "registry.XXXXXX": the temporary file of a save (WriteFileAtomic) or of a
+// copy being kept.
+bool IsTemporaryName(std::string_view name)
 {
-    const std::string store = dir + "/registry", kept = store + ".damaged";
-    uint64_t token = 0;
-    QnGenRandom(&token, sizeof token);
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(token));
-    const std::string temporary = kept + suffix;
-    if (::link(store.c_str(), temporary.c_str()) == 0) {
-        if (::chmod(temporary.c_str(), 0600) == 0 && ::rename(temporary.c_str(), kept.c_str()) == 0)
+    const std::string_view prefix = "registry.";
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix)
+        return false;
+    for (char c : name.substr(prefix.size()))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+bool IsKeptName(std::string_view name)
+{
+    const std::string_view kept = kKeptName;
+    if (name.substr(0, kept.size()) != kept)
+        return false;
+    name.remove_prefix(kept.size());
+    if (name.empty())
+        return true;
+    if (name.size() < 2 || name.front() != '.')
+        return false;
+    for (char c : name.substr(1))
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+std::string KeptPath(const std::string &dir, int n)
+{
+    return dir + "/" + kKeptName + (n == 0 ? std::string() : "." + std::to_string(n));
+}
+
+// At the first use of a folder: the temporary files of saves no process is
+// making are removed. Every such file is written under the lock, so while
+// the lock is free none is being written; while another process holds it,
+// a save may be under way and the next start tidies. A link among the
+// folder's own names is said and left alone. Caller holds the mutex.
+void Tidy(const std::string &dir)
+{
+    const FileLock lock(false);
+    qnw32::Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    DIR *d = folder.Valid() ? ::fdopendir(::dup(folder.Get())) : nullptr;
+    if (!d)
+        return;
+    std::vector<std::string> names;
+    while (const dirent *e = ::readdir(d))
+        if (IsTemporaryName(e->d_name) || IsKeptName(e->d_name))
+            names.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const std::string &name : names) {
+        struct stat st {};
+        if (::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode))
+            Tell({QnRegStoreProblem::LinkLeftAlone, dir + "/" + name, KindText(S_IFLNK), {}, {}});
+        else if (lock.Held() && IsTemporaryName(name) && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlinkat(folder.Get(), name.c_str(), 0);
+    }
+}
+
+// Gives the open file the first kept name that does not exist; no name
+// that exists, a link among them, is replaced. False with errno set.
+bool LinkUnderKeptName(const std::string &dir, int fd, std::string &kept)
+{
+    // The open file itself, whatever its name has become meanwhile.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int n = 0; n < kMaxKept; ++n) {
+        kept = KeptPath(dir, n);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, kept.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+        if (n == 0 || n == kMaxKept - 1) {
+            struct stat st {};
+            if (::lstat(kept.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+                Tell({QnRegStoreProblem::LinkLeftAlone, kept, KindText(S_IFLNK), {}, {}});
+        }
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool WriteAll(int fd, const char *p, size_t left)
+{
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Copies what `from` holds into `to`, from its start.
+bool CopyFile(int from, int to)
+{
+    char buf[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(from, buf, sizeof buf, at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!WriteAll(to, buf, static_cast<size_t>(n)))
+            return false;
+        at += n;
+    }
+}
+
+// Keeps the damaged store, open as `fd`, beside it under a name of its own
+// (mode 0600): the file itself under a second name when nothing else names
+// it and it is ours (so its mode can change without changing anything
+// outside the folder), else a copy (`data` when the whole file was read).
+// Returns the name, or empty with `failure` said. Caller holds the lock.
+// The kept name that names this very file already (kept at an earlier
+// start that wrote nothing afterwards); empty when none does.
+std::string KeptBefore(const std::string &dir, const struct stat &st)
+{
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return {};
+    std::string found;
+    while (const dirent *e = ::readdir(d)) {
+        struct stat kept {};
+        if (IsKeptName(e->d_name) && ::fstatat(::dirfd(d), e->d_name, &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(kept.st_mode) && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino) {
+            found = dir + "/" + e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+std::string KeepDamaged(const std::string &dir, int fd, const struct stat &st, const std::string *data,
+                        std::string &failure)
+{
+    const std::string tooMany = "there are " + std::to_string(kMaxKept) + " kept copies already";
+    std::string kept = st.st_nlink > 1 ? KeptBefore(dir, st) : std::string();
+    if (!kept.empty())
+        return kept;
+    if (st.st_nlink == 1 && st.st_uid == ::geteuid() && ((st.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0)) {
+        if (LinkUnderKeptName(dir, fd, kept))
             return kept;
+        if (errno == EEXIST) {
+            failure = tooMany;
+            return {};
+        }
+    }
+    std::string temporary = dir + "/" + kStoreName + ".XXXXXX";
+    qnw32::Fd copy(::mkostemp(temporary.data(), O_CLOEXEC));
+    bool ok = copy.Valid();
+    if (ok) {
+        ok = (data ? WriteAll(copy.Get(), data->data(), data->size()) : CopyFile(fd, copy.Get())) &&
+             ::fsync(copy.Get()) == 0 && LinkUnderKeptName(dir, copy.Get(), kept);
         const int err = errno;
         ::unlink(temporary.c_str());
         errno = err;
-        return {};
     }
-    if (!data)
-        return {};
-    return qnw32::WriteFileAtomic(kept, *data, 0600, true) ? kept : std::string();
+    if (ok)
+        return kept;
+    failure = errno == EEXIST ? tooMany : SystemMessage(errno);
+    return {};
 }
 
 // The file could not be read in full: the original is kept before anything
-// may replace it; when it cannot be, nothing is written to the store.
-// Caller holds the mutex.
-void Damaged(QnRegStoreProblem::Kind kind, const std::string &reason, const std::string *data)
+// may replace it; when it cannot be, nothing is written to the store. A
+// store that is never written again is left as it is. Caller holds the
+// mutex and the lock.
+void Damaged(QnRegStoreProblem::Kind kind, const std::string &reason, int fd, const struct stat &st,
+             const std::string *data)
 {
-    QnRegStoreProblem problem{kind, R().dir + "/registry", reason, KeepDamaged(R().dir, data), {}};
-    if (problem.keptAs.empty()) {
-        problem.keepFailure = SystemMessage(errno);
-        R().detached = true;
-        // This problem says so already.
-        R().told |= 1u << QnRegStoreProblem::NotSaved;
+    QnRegStoreProblem problem{kind, R().dir + "/" + kStoreName, reason, {}, {}};
+    if (!R().detached) {
+        problem.keptAs = KeepDamaged(R().dir, fd, st, data, problem.keepFailure);
+        if (problem.keptAs.empty()) {
+            R().detached = true;
+            // This problem says so already.
+            R().told |= 1u << QnRegStoreProblem::NotSaved;
+        }
     }
     Tell(std::move(problem));
 }
 
-// Reads the store file into memory. A missing file is an empty store; one
-// that cannot be read in full is kept aside and said; one that cannot be
-// read at all (a folder in its place, no right to read it) is left alone,
-// and the store lives in memory. Caller holds the mutex.
-void ReadStoreFile()
+// Reads all of a regular file, at most maxSize bytes (EFBIG past that).
+bool ReadAll(int fd, std::string &out, size_t maxSize)
 {
-    const std::string path = R().dir + "/registry";
-    std::string data;
-    R().store.Clear();
-    R().lastSize = 0;
-    if (!qnw32::ReadWholeFile(path, data, kMaxStoreSize)) {
-        const int err = errno;
-        if (err == EFBIG)
-            Damaged(QnRegStoreProblem::Unreadable, "it is larger than 256 MiB", nullptr);
-        else if (err != ENOENT)
-            Detach(path, err);
-        return;
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (out.size() + static_cast<size_t>(n) > maxSize) {
+            errno = EFBIG;
+            return false;
+        }
+        out.append(buf, static_cast<size_t>(n));
     }
-    const ParseOutcome outcome = Parse(data, R().store);
-    R().lastSize = data.size();
-    if (data.empty()) {
-        Damaged(QnRegStoreProblem::Unreadable, "it is empty", &data);
-    } else if (!outcome.header) {
-        R().store.Clear();
-        Damaged(QnRegStoreProblem::Unreadable, "it holds no stored settings", &data);
-    } else if (!outcome.whole) {
-        Damaged(QnRegStoreProblem::Partial, "it ends early", &data);
-    } else if (outcome.skipped > 0) {
-        Damaged(QnRegStoreProblem::Partial, std::to_string(outcome.skipped) + " of its lines could not be read", &data);
+}
+
+// A store replaced by another process while it was read is read again.
+constexpr int kReadAttempts = 3;
+
+void Commit();
+
+// Reads the store file into memory. A missing file is an empty store; one
+// that cannot be read in full is kept aside, said, and replaced at once by
+// what could be read of it (so nothing but the kept name holds it); one
+// that cannot be read at all (a link, a folder or a pipe in its place, no
+// right to read it) is left alone, and the store lives in memory. True when
+// the store was written. Caller holds the mutex.
+bool ReadStoreFile()
+{
+    const std::string path = R().dir + "/" + kStoreName;
+    for (int attempt = 1;; ++attempt) {
+        struct stat st {};
+        // Nothing but a regular file is opened: a pipe would block, a device could act.
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT) {
+                NotRead(path, SystemMessage(errno));
+                return false;
+            }
+            R().store.Clear();
+            R().lastSize = 0;
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            NotRead(path, KindText(st.st_mode));
+            return false;
+        }
+        qnw32::Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) {
+            const int err = errno;
+            if (err == ENOENT && attempt < kReadAttempts)
+                continue;
+            NotRead(path, OpenFailure(err));
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            NotRead(path, KindText(st.st_mode));
+            return false;
+        }
+        std::string data;
+        bool tooLarge = static_cast<unsigned long long>(st.st_size) > kMaxStoreSize;
+        if (!tooLarge && !ReadAll(fd.Get(), data, kMaxStoreSize)) {
+            if (errno != EFBIG) {
+                NotRead(path, SystemMessage(errno));
+                return false;
+            }
+            tooLarge = true;
+            data.clear();
+        }
+
+        Store parsed;
+        QnRegStoreProblem::Kind kind = QnRegStoreProblem::Unreadable;
+        std::string reason;
+        if (tooLarge) {
+            reason = "it is larger than 256 MiB";
+        } else {
+            const ParseOutcome outcome = Parse(data, parsed);
+            if (data.empty()) {
+                reason = "it is empty";
+            } else if (!outcome.header) {
+                parsed.Clear();
+                reason = "it holds no stored settings";
+            } else if (!outcome.whole) {
+                kind = QnRegStoreProblem::Partial;
+                reason = "it ends early";
+            } else if (outcome.skipped > 0) {
+                kind = QnRegStoreProblem::Partial;
+                reason = std::to_string(outcome.skipped) + " of its lines could not be read";
+            }
+        }
+        if (reason.empty()) {
+            R().store = std::move(parsed);
+            R().lastSize = data.size();
+            return false;
+        }
+        const FileLock lock;
+        if (!R().detached && !lock.Held()) {
+            Detach(R().dir + "/registry.lock", SystemMessage(lock.Error()));
+        } else if (!R().detached) {
+            // Another process may have kept and replaced it meanwhile.
+            struct stat now {};
+            const bool same = ::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+            if (!same && attempt < kReadAttempts)
+                continue;
+        }
+        Damaged(kind, reason, fd.Get(), st, tooLarge ? nullptr : &data);
+        R().store = std::move(parsed);
+        R().lastSize = data.size();
+        if (R().detached)
+            return false;
+        Commit();
+        return !R().detached;
     }
 }
 
@@ -654,6 +1018,7 @@ void Sync(bool sameFolder = false)
         R().loaded = false;
         R().detached = false;
         R().told = 0;
+        R().toldLinks.clear();
         R().pending.clear(); // of a store no longer used
         g_pending = false;
         R().dir = dir;
@@ -662,21 +1027,25 @@ void Sync(bool sameFolder = false)
     if (R().detached)
         return;
     if (error != 0) {
-        Detach(dir.empty() ? std::string("the configuration folder") : dir, error);
+        Detach(dir.empty() ? std::string("the configuration folder") : dir, SystemMessage(error));
         return;
     }
-    if (!R().counter.Valid() && !R().counter.Open(dir)) {
-        // What is there is read once; nothing can be written without the lock.
-        const int err = errno;
-        ReadStoreFile();
-        Detach(dir + "/registry.lock", err);
-        return;
+    if (!R().counter.Valid()) {
+        std::string reason;
+        if (!R().counter.Open(dir, reason)) {
+            // What is there is read once; nothing can be written (or kept) without the lock.
+            Detach(dir + "/registry.lock", reason);
+            ReadStoreFile();
+            return;
+        }
+        Tidy(dir);
     }
     uint64_t now = 0;
     const bool known = R().counter.Load(now);
     if (R().loaded && known && now == R().loadedCount)
         return;
-    ReadStoreFile();
+    if (ReadStoreFile())
+        return; // the counter of its own write is the one known
     R().loaded = known;
     R().loadedCount = now;
 }
@@ -695,18 +1064,25 @@ void Commit()
 {
     if (R().detached)
         return;
+    const std::string path = R().dir + "/" + kStoreName;
+    // A link put in the store's place meanwhile is not replaced.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        Detach(path, KindText(S_IFLNK));
+        return;
+    }
     const std::string text = Serialize(R().store, R().lastSize);
     R().lastSize = text.size();
-    const std::string path = R().dir + "/registry";
     bool written = qnw32::WriteFileAtomic(path, text, 0600, true);
     if (!written && errno == ENOENT) {
         // The folder went away: it is made again and the store written there.
         qnw32::ForgetConfigDir();
-        if (QnConfigDir() == R().dir && R().counter.Open(R().dir) && R().counter.Lock())
+        std::string unused;
+        if (QnConfigDir() == R().dir && R().counter.Open(R().dir, unused) && R().counter.Lock())
             written = qnw32::WriteFileAtomic(path, text, 0600, true);
     }
     if (!written) {
-        Detach(path, errno);
+        Detach(path, SystemMessage(errno));
         return;
     }
     SyncFolder(R().dir); // the rename itself must survive a crash
@@ -735,7 +1111,7 @@ LONG Modify(Change change)
         if (locked)
             Sync(true); // another process may have written before the lock was ours
         else
-            Detach(R().dir + "/registry.lock", errno);
+            Detach(R().dir + "/registry.lock", SystemMessage(errno));
     }
     bool changed = false;
     const LONG rc = change(changed);
@@ -1087,7 +1463,7 @@ QnRegBatch::QnRegBatch()
     Sync();
     R().batchLocked = !R().detached && R().counter.Lock();
     if (!R().detached && !R().batchLocked)
-        Detach(R().dir + "/registry.lock", errno);
+        Detach(R().dir + "/registry.lock", SystemMessage(errno));
     R().batchDepth = 1;
     if (R().batchLocked)
         Sync(true); // another process may have written before the lock was ours

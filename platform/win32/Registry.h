@@ -96,23 +96,34 @@ public:
 };
 
 // Trouble with the store file. The store goes on working whatever happens:
-// a file that cannot be read in full is kept beside the store as
-// "registry.damaged" (mode 0600) before anything replaces it, and when the
-// file cannot be written (or a damaged one cannot be kept) every change stays
-// in memory for the rest of the process. Each kind is told once per store.
+// a file that cannot be read in full is kept beside the store before
+// anything replaces it, under a name no file has yet ("registry.damaged",
+// then "registry.damaged.1", "registry.damaged.2", ...; mode 0600), and
+// when the file cannot be read at all or cannot be written (or a damaged
+// one cannot be kept) every change stays in memory for the rest of the
+// process. Nothing of the folder's own names is opened through a symbolic
+// link, written, linked, renamed or changed in mode through one: a link
+// there is said and left alone, and so is the file it points to. At the
+// first use of a folder, temporary files ("registry.XXXXXX") of saves that
+// no process is making any more are removed. Each kind is told once per
+// store, a link once per name.
 struct QnRegStoreProblem {
     enum Kind {
-        Unreadable, // nothing could be read: the store starts empty
-        Partial,    // part could be read and is used
-        NotSaved,   // changes cannot be written to the file
+        Unreadable,    // nothing could be read: the store starts empty
+        Partial,       // part could be read and is used
+        NotSaved,      // changes cannot be written to the file
+        NotRead,       // the file cannot be read at all (a link, a folder, a pipe, no right to read):
+                       // the store starts empty, and nothing is written to the file either
+        LinkLeftAlone, // a name the store writes (a kept copy, a temporary file) is a link
     };
     Kind kind = Unreadable;
     std::string path;   // the file or folder concerned
     std::string reason; // what was wrong, in words (the system's message for a failed call)
     // Unreadable and Partial: where the original was kept; empty when it
-    // could not be, and then nothing is written to the store either.
+    // could not be (then nothing is written to the store either), or when
+    // nothing will ever replace it (the store cannot be written anyway).
     std::string keptAs;
-    std::string keepFailure; // why it could not be kept, in words
+    std::string keepFailure; // why it could not be kept, in words; empty when it was not tried
 };
 
 // Whom to tell (null: nobody). The store is looked at, and problems found

@@ -170,6 +170,12 @@ ISystemProvider *QnGetSystemProvider()
     return g_provider.load();
 }
 
+std::string QnSystemSetupProblem()
+{
+    ISystemProvider *provider = g_provider.load();
+    return provider ? provider->SetupProblem() : std::string();
+}
+
 void QnSystemProviderChanged()
 {
     Refresh();

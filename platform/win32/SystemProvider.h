@@ -138,6 +138,10 @@ public:
 
     // The primary display's modes, the current one first.
     virtual std::vector<QnDisplayMode> DisplayModes() { return {{1920, 1080, 32, 60}, {1280, 720, 32, 60}}; }
+
+    // What keeps the machine from being as it was described, in words (the
+    // simulated world's refused description); empty when nothing does.
+    virtual std::string SetupProblem() { return {}; }
 };
 
 // The table used when there is no provider, for providers that add to it:
@@ -151,6 +155,10 @@ std::vector<QnServiceConf> QnDefaultServices();
 // adapter-class keys into the registry store and seeds missing service keys.
 void QnSetSystemProvider(ISystemProvider *provider);
 ISystemProvider *QnGetSystemProvider();
+
+// The provider's SetupProblem(); empty without a provider. A program shows
+// it to its user at start.
+std::string QnSystemSetupProblem();
 
 // The world calls this after its adapters or services changed: the registry
 // keys are written anew (keys of adapters that are gone are removed).

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +25,7 @@ const char kUsage[] = "usage: qnsimctl [--pid PID] COMMAND [ARGUMENTS]\n"
                       "       qnsimctl --help\n"
                       "  status                      the world's adapter, radio and link (fails when the\n"
                       "                              scenario was refused, with its file, line and key)\n"
+                      "  scenario                    the path of the world's scenario file\n"
                       "  link                        the link: state, profile, access point, signal, rate\n"
                       "  adapter list                the adapters, one a line\n"
                       "  plug [N] | unplug [N]       insert or remove adapter N (1)\n"
@@ -119,15 +122,22 @@ int Connect(const std::string &path)
     return fd;
 }
 
-// Sends one request; the answer line, or empty when the world cannot be
-// reached.
-std::string Ask(const std::string &path, const std::string &request)
+// The longest answer read; a list of the world's records stays far below.
+constexpr size_t kMaxAnswer = 64u << 20;
+
+// Sends one request and reads its whole answer line. False with `failure`
+// said when the world cannot be reached or its answer does not come whole.
+bool Ask(const std::string &path, const std::string &request, std::string &answer, std::string &failure)
 {
+    answer.clear();
     const int fd = Connect(path);
-    if (fd < 0)
-        return {};
+    if (fd < 0) {
+        failure = "the world at " + path + " cannot be reached (" + std::strerror(errno) + ")";
+        return false;
+    }
     timeval tv{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     const std::string line = request + "\n";
     size_t sent = 0;
     while (sent < line.size()) {
@@ -136,17 +146,41 @@ std::string Ask(const std::string &path, const std::string &request)
             break;
         sent += static_cast<size_t>(n);
     }
-    std::string answer;
-    char buf[4096];
-    while (answer.find('\n') == std::string::npos && answer.size() < sim::kControlMaxLine) {
+    char buf[65536];
+    size_t end = std::string::npos;
+    int err = 0;
+    for (;;) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : 0;
             break;
+        }
+        const size_t from = answer.size();
         answer.append(buf, static_cast<size_t>(n));
+        end = answer.find('\n', from);
+        if (end != std::string::npos || answer.size() > kMaxAnswer)
+            break;
     }
     ::close(fd);
-    const size_t nl = answer.find('\n');
-    return nl == std::string::npos ? answer : answer.substr(0, nl);
+    if (end != std::string::npos) {
+        answer.resize(end);
+        return true;
+    }
+    if (answer.size() > kMaxAnswer)
+        failure = "the answer of the world at " + path + " is longer than " + std::to_string(kMaxAnswer >> 20) + " MiB";
+    else if (err == EAGAIN || err == EWOULDBLOCK)
+        failure = "the world at " + path + " sent no whole answer within 5 s (" + std::to_string(answer.size()) +
+                  " bytes came)";
+    else if (err != 0)
+        failure = "the answer of the world at " + path + " was cut off (" + std::strerror(err) + ")";
+    else if (answer.empty())
+        failure = "the world at " + path + " does not answer";
+    else
+        failure =
+            "the answer of the world at " + path + " ended early, after " + std::to_string(answer.size()) + " bytes";
+    return false;
 }
 
 struct World {
@@ -156,23 +190,19 @@ struct World {
 
 std::vector<World> RunningWorlds(const std::string &dir)
 {
+    // Sockets left by worlds that died are gone first.
+    sim::RemoveStaleControlSockets(dir);
     std::vector<World> out;
     DIR *d = ::opendir(dir.c_str());
     if (!d)
         return out;
     while (dirent *e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.rfind("world-", 0) != 0 || name.size() < 12 || name.substr(name.size() - 5) != ".sock")
+        const pid_t pid = sim::ControlSocketPid(e->d_name);
+        struct stat st {};
+        if (pid <= 0 || ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(st.st_mode) ||
+            (::kill(pid, 0) != 0 && errno == ESRCH))
             continue;
-        long long pid = 0;
-        if (!ParseNumber(name.substr(6, name.size() - 11).c_str(), pid) || pid <= 0)
-            continue;
-        const std::string path = dir + "/" + name;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-            ::unlink(path.c_str()); // left by a process that died
-            continue;
-        }
-        out.push_back(World{static_cast<pid_t>(pid), path});
+        out.push_back(World{pid, dir + "/" + e->d_name});
     }
     ::closedir(d);
     return out;
@@ -271,8 +301,9 @@ int main(int argc, char **argv)
         if (scenario && *scenario) {
             const std::string wanted = Canonical(scenario);
             for (const World &w : worlds) {
-                const std::string answer = Ask(w.path, "scenario");
-                if (answer.rfind("ok ", 0) == 0 && Canonical(answer.substr(3)) == wanted)
+                std::string answer, unused;
+                if (Ask(w.path, "scenario", answer, unused) && answer.rfind("ok ", 0) == 0 &&
+                    Canonical(answer.substr(3)) == wanted)
                     target = w.path;
             }
             if (target.empty()) {
@@ -288,9 +319,9 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    const std::string answer = Ask(target, request);
-    if (answer.empty()) {
-        std::fprintf(stderr, "qnsimctl: the world at %s does not answer\n", target.c_str());
+    std::string answer, failure;
+    if (!Ask(target, request, answer, failure)) {
+        std::fprintf(stderr, "qnsimctl: %s\n", failure.c_str());
         return 1;
     }
     if (answer.rfind("ok", 0) == 0) {

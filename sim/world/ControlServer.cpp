@@ -2,7 +2,9 @@
 #include "sim/world/ControlProtocol.h"
 #include "sim/world/World.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +13,38 @@
 namespace sim {
 
 namespace {
+
+// The socket this process listens on, removed at exit while it is still
+// that socket. Kept outside the heap: exit handlers run after it may be gone.
+std::mutex g_boundMutex;
+char g_boundPath[sizeof(sockaddr_un::sun_path)];
+dev_t g_boundDev = 0;
+ino_t g_boundIno = 0;
+
+void RemoveBoundSocket()
+{
+    std::lock_guard<std::mutex> lock(g_boundMutex);
+    struct stat st {};
+    if (g_boundPath[0] && ::lstat(g_boundPath, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == g_boundDev &&
+        st.st_ino == g_boundIno)
+        ::unlink(g_boundPath);
+    g_boundPath[0] = '\0';
+}
+
+void RememberBoundSocket(const std::string &path)
+{
+    static std::once_flag hook;
+    std::call_once(hook, [] { std::atexit(RemoveBoundSocket); });
+    std::lock_guard<std::mutex> lock(g_boundMutex);
+    struct stat st {};
+    if (path.size() >= sizeof g_boundPath || ::lstat(path.c_str(), &st) != 0) {
+        g_boundPath[0] = '\0';
+        return;
+    }
+    std::memcpy(g_boundPath, path.c_str(), path.size() + 1);
+    g_boundDev = st.st_dev;
+    g_boundIno = st.st_ino;
+}
 
 int BindSocket(const std::string &path)
 {
@@ -23,13 +57,15 @@ int BindSocket(const std::string &path)
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     ::unlink(path.c_str());
+    // Made 0600 as it is bound: nothing is changed by its name afterwards.
     const mode_t old = ::umask(0177);
     const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
     ::umask(old);
-    if (!ok || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 64) != 0) {
+    if (!ok || ::listen(fd, 64) != 0) {
         ::close(fd);
         return -1;
     }
+    RememberBoundSocket(path);
     return fd;
 }
 
@@ -59,12 +95,15 @@ void World::ServeControlSocket()
         wanted = m_controlPath;
     }
     std::lock_guard<std::mutex> lock(m_controlMutex);
+    // At every start and reload, what worlds that died left behind goes.
+    if (!wanted.empty())
+        RemoveStaleControlSockets(wanted.substr(0, wanted.rfind('/')));
     if (wanted == m_controlBound && m_controlServer)
         return;
     // Stopped with no world lock held: a request being answered may need it.
     m_controlServer.reset();
     if (!m_controlBound.empty())
-        ::unlink(m_controlBound.c_str());
+        RemoveBoundSocket();
     m_controlBound.clear();
     const int fd = BindSocket(wanted);
     if (fd < 0)

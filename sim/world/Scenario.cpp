@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace sim {
@@ -94,14 +96,18 @@ struct Fault {
 }
 
 // No two records of one list share an address; `what` starts the complaint.
-template <class Conf>
-void RefuseSharedAddress(const std::vector<Conf> &before, const Conf &conf, std::array<BYTE, 6> Conf::*address,
-                         int line, const char *what)
-{
-    for (const Conf &other : before)
-        if (other.*address == conf.*address)
-            Fail(line, what + MacText((conf.*address).data()));
-}
+// A set, so that a world of thousands of records is read in little time.
+class SharedAddresses {
+public:
+    void Refuse(const std::array<BYTE, 6> &address, int line, const char *what)
+    {
+        if (!m_seen.insert(address).second)
+            Fail(line, what + MacText(address.data()));
+    }
+
+private:
+    std::set<std::array<BYTE, 6>> m_seen;
+};
 
 bool ParseBoolText(std::string_view v, bool &out)
 {
@@ -759,6 +765,7 @@ void ApplyCertStoresKey(CertStores &c, const Entry &e)
 std::vector<Section> ReadSections(const std::string &text)
 {
     std::vector<Section> sections;
+    std::map<std::string, int> names; // lower case, to the line each is on
     std::istringstream in(text);
     std::string raw;
     int line = 0;
@@ -775,10 +782,10 @@ std::vector<Section> ReadSections(const std::string &text)
             const std::string_view name = Trim(s.substr(1, s.size() - 2));
             if (name.empty())
                 Fail(line, "empty section name");
-            for (const Section &other : sections)
-                if (IEquals(other.name, name))
-                    Fail(line, "[" + std::string(name) + "]: the section is there already (line " +
-                                   std::to_string(other.line) + ")");
+            const auto [at, added] = names.emplace(Lower(name), line);
+            if (!added)
+                Fail(line, "[" + std::string(name) + "]: the section is there already (line " +
+                               std::to_string(at->second) + ")");
             sections.push_back(Section{std::string(name), line, {}});
             continue;
         }
@@ -1073,6 +1080,7 @@ Scenario Interpret(const std::vector<Section> &sections)
     bool sawAdapter = false;
     std::vector<int> netAdapterLines;
     int p2pLine = 0;
+    SharedAddresses apAddresses, enrolleeAddresses, stationAddresses, peerAddresses;
     for (const Section &sec : sections) {
         if (IEquals(sec.name, "World")) {
             for (const Entry &e : sec.entries) {
@@ -1181,7 +1189,7 @@ Scenario Interpret(const std::vector<Section> &sections)
             for (const Entry &e : sec.entries)
                 ApplyApKey(conf, e);
             FinishAp(conf, sec.line);
-            RefuseSharedAddress(sc.aps, conf, &AccessPointConf::bssid, sec.line, "two access points with the BSSID ");
+            apAddresses.Refuse(conf.bssid, sec.line, "two access points with the BSSID ");
             sc.aps.push_back(std::move(conf));
         } else if (auto prof = Suffix(sec.name, "Profile")) {
             ProfileConf p;
@@ -1206,7 +1214,7 @@ Scenario Interpret(const std::vector<Section> &sections)
             for (const Entry &e : sec.entries)
                 ApplyEnrolleeKey(en, e);
             FinishEnrollee(en, sec.line);
-            RefuseSharedAddress(sc.enrollees, en, &EnrolleeConf::mac, sec.line, "two enrollees with the MAC ");
+            enrolleeAddresses.Refuse(en.mac, sec.line, "two enrollees with the MAC ");
             sc.enrollees.push_back(std::move(en));
         } else if (IEquals(sec.name, "SoftAP")) {
             for (const Entry &e : sec.entries)
@@ -1222,7 +1230,7 @@ Scenario Interpret(const std::vector<Section> &sections)
             st.mac = {0x02, 0x5A, 0x00, 0x00, 0x00, static_cast<BYTE>(sc.stations.size() + 1)};
             for (const Entry &e : sec.entries)
                 ApplyStationKey(st, e);
-            RefuseSharedAddress(sc.stations, st, &StationConf::mac, sec.line, "two stations with the MAC ");
+            stationAddresses.Refuse(st.mac, sec.line, "two stations with the MAC ");
             sc.stations.push_back(std::move(st));
         } else if (auto net = Suffix(sec.name, "NetAdapter")) {
             if (sc.netAdapters.size() >= kMaxNetAdapters)
@@ -1259,7 +1267,7 @@ Scenario Interpret(const std::vector<Section> &sections)
             for (const Entry &e : sec.entries)
                 ApplyP2pPeerKey(conf, e);
             FinishP2pPeer(conf, sec.line);
-            RefuseSharedAddress(sc.peers, conf, &P2pPeerConf::mac, sec.line, "two peers with the MAC ");
+            peerAddresses.Refuse(conf.mac, sec.line, "two peers with the MAC ");
             sc.peers.push_back(std::move(conf));
             p2pLine = sec.line;
         } else {
@@ -1267,10 +1275,15 @@ Scenario Interpret(const std::vector<Section> &sections)
         }
     }
     // An operator may be described after its access points.
+    std::vector<const AccessPointConf *> operated;
+    for (const AccessPointConf &conf : sc.aps)
+        if (!conf.hs20Operator.empty())
+            operated.push_back(&conf);
     for (const Section &sec : sections)
-        if (auto ap = Suffix(sec.name, "AP"))
-            for (const AccessPointConf &conf : sc.aps)
-                if (conf.name == *ap && !conf.hs20Operator.empty() &&
+        if (auto ap = Suffix(sec.name, "AP"); ap && !operated.empty())
+            for (const AccessPointConf *op : operated)
+                if (const AccessPointConf &conf = *op;
+                    conf.name == *ap &&
                     std::none_of(sc.hs20Operators.begin(), sc.hs20Operators.end(),
                                  [&](const Hs20OperatorConf &op) { return IEquals(op.name, conf.hs20Operator); }))
                     Fail(sec.line, "HS20Operator: no section [HS20." + conf.hs20Operator + "]");

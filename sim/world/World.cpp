@@ -254,6 +254,14 @@ unsigned World::Generation() const
     return m_state.generation;
 }
 
+std::string World::SetupProblem()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state.error.empty()
+               ? std::string()
+               : "The simulated world refuses its scenario (" + m_state.error + ") and has no adapter.";
+}
+
 std::string World::ScenarioError() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -415,6 +415,8 @@ public:
     DWORD ActiveConsoleSessionId() override;
     std::string LocalAddress() override;
     std::vector<QnDisplayMode> DisplayModes() override;
+    // The refused scenario, with its file, line and key.
+    std::string SetupProblem() override;
 
     // The scenario's Wi-Fi Display settings, a copy.
     WiFiDisplayConf WiFiDisplay();

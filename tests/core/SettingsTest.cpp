@@ -2,6 +2,7 @@
 #include "TestUtil.h"
 #include "core/QnwlLib.h"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -137,6 +138,63 @@ TEST(Settings, ShippedFileHoldsTheDefaults)
     EXPECT_EQ(Switches(*c), expected);
     EXPECT_STREQ(c->szSoftAP_UIName, "ApUI");
     EXPECT_STREQ(c->szShortCut_IconName, "Kestrola Wireless Utility");
+}
+
+// A settings file that cannot be used leaves every default and is named
+// once in the log, whatever DebugMode says (the file that says it is the one
+// that cannot be used); a file that holds only defaults says nothing.
+TEST(Settings, AnUnusableFileIsNamedOnceAndGivesEveryDefault)
+{
+    qntest::TempDir dir;
+    struct Case {
+        const char *name;
+        std::string (*make)(const qntest::TempDir &dir); // the file's path
+        std::string problem;                             // empty: nothing said
+    };
+    const Case cases[] = {
+        {"missing", [](const qntest::TempDir &d) { return d.File("absent.ini"); }, ""},
+        {"empty", [](const qntest::TempDir &d) { return d.Write("empty.ini", ""); }, ""},
+        {"comments only", [](const qntest::TempDir &d) { return d.Write("comments.ini", "; nothing set\n\n"); }, ""},
+        {"one section of the program's",
+         [](const qntest::TempDir &d) { return d.Write("menu.ini", "[MainMenu]\nHelp=0\n"); }, ""},
+        {"random bytes",
+         [](const qntest::TempDir &d) {
+             return d.Write("random.ini", std::string("\x7f\x45\x4c\x46\x02\x01\x01\x00\xff\n=[\x9c\x13\n", 14));
+         },
+         "holds none of the program's sections"},
+        {"a folder",
+         [](const qntest::TempDir &d) {
+             std::filesystem::create_directory(d.Path() / "folder.ini");
+             return d.File("folder.ini");
+         },
+         "cannot be read (Is a directory)"},
+        {"larger than 64 MiB",
+         [](const qntest::TempDir &d) {
+             // Sparse: 100 MiB on paper, nothing on the disk.
+             const std::string path = d.Write("huge.ini", "[Settings]\nDebugMode=5\n");
+             std::filesystem::resize_file(path, 100u << 20);
+             return path;
+         },
+         "is too large (more than 64 MiB)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.make(dir);
+        EXPECT_EQ(SettingsFile(path).Problem(), c.problem);
+        qntest::StderrCapture log;
+        auto read = ReadAll(path);
+        const std::string said = log.Take();
+        if (c.problem.empty()) {
+            EXPECT_EQ(said.find("[QnUI] Settings file"), std::string::npos) << said;
+            continue;
+        }
+        EXPECT_EQ(read->nDebugMode.load(), 0);
+        const std::string line =
+            "[QnUI] Settings file " + path + " " + c.problem + ": the built-in defaults are used\n";
+        EXPECT_EQ(said, line);
+        auto expected = Defaults();
+        EXPECT_EQ(Switches(*read), expected);
+    }
 }
 
 TEST(Settings, SwitchesFollowTheExactTextRules)

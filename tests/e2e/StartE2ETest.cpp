@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,20 +22,34 @@ namespace {
 
 struct LanguageCase {
     const char *name;
+    const char *file; // under Languages/
+    const char *locale;
     void (*make)(const fs::path &file);
     const char *said;
 };
 QN_CASE_PRINTS_ITS_NAME(LanguageCase)
 
 const LanguageCase kLanguageCases[] = {
-    {"Empty", [](const fs::path &file) { std::ofstream(file, std::ios::trunc); }, " is empty"},
-    {"Damaged",
+    {"Empty", "QnUI_en.ini", "C", [](const fs::path &file) { std::ofstream(file, std::ios::trunc); }, " is empty"},
+    {"RandomBytes", "QnUI_en.ini", "C",
      [](const fs::path &file) {
          std::ofstream(file, std::ios::binary | std::ios::trunc)
              << std::string("\x1f\x8b\x08\x00\xde\xad\n\xbe\xef", 9);
      },
      " has no [Strings] section"},
-    {"Oversized",
+    {"CutInHalf", "QnUI_en.ini", "C",
+     [](const fs::path &file) {
+         const std::string whole = ReadFile(file.string());
+         // Mid-way through a line, as a write cut short leaves it.
+         std::ofstream(file, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+     },
+     " lacks "},
+    {"APartialSecondLanguage", "QnUI_de.ini", "de_DE.UTF-8",
+     [](const fs::path &file) {
+         std::ofstream(file, std::ios::trunc) << "[Strings]\nSTR_OK=Gut\nSTR_CANCEL=Abbrechen\n";
+     },
+     " lacks 695 of the 697 texts"},
+    {"Oversized", "QnUI_en.ini", "C",
      [](const fs::path &file) {
          // Sparse: 65 MiB on paper, nothing on the disk.
          std::ofstream(file, std::ios::trunc) << "[Strings]\nSTR_OK=OK\n";
@@ -44,21 +60,118 @@ const LanguageCase kLanguageCases[] = {
 
 class E2ELanguageFile : public ProgramTest, public ::testing::WithParamInterface<LanguageCase> {};
 
-TEST_P(E2ELanguageFile, TheBuiltInTextsAreUsedAndTheLogNamesTheFile)
+// The windows keep every title and text (English where the file lacks it):
+// the main window is still found by its title, so the exit message other
+// programs post by title still ends the program.
+TEST_P(E2ELanguageFile, TheShippedEnglishTextsStandInAndTheLogNamesTheFileOnce)
 {
     const LanguageCase &c = GetParam();
-    const fs::path file = folder.Bin() / "Languages/QnUI_en.ini";
+    const fs::path file = folder.Bin() / "Languages" / c.file;
     c.make(file);
-    // No locale: the English file is the one read.
-    Process program(folder, {"-s"}, LogFile("program.log"), {{"LC_ALL", "C"}, {"LANG", "C"}});
+    Process program(folder, {"-s"}, LogFile("program.log"), {{"LC_ALL", c.locale}, {"LANG", c.locale}});
     ASSERT_TRUE(program.WaitForLog("[QnUI] <-- FormMain::FormCreate()", kStart)) << program.Log();
     ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart)) << program.Log();
     EXPECT_TRUE(program.Running());
-    const std::string line = "[QnUI] Language file " + file.string() + c.said + ": the built-in texts are used\n";
-    EXPECT_EQ(CountOf(program.Log(), line), 1u) << program.Log();
+    PostExit(program);
+    const std::string log = program.Log();
+    const std::string line = "[QnUI] Language file " + file.string() + c.said;
+    EXPECT_EQ(CountOf(log, line), 1u) << log;
+    EXPECT_EQ(CountOf(log, "[QnUI] Language file "), 1u) << log;
+    EXPECT_NE(log.find(": the shipped English texts stand in for what it lacks\n", log.find(line)), std::string::npos)
+        << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, E2ELanguageFile, ::testing::ValuesIn(kLanguageCases), testsupport::CaseName{});
+
+class E2EFiles : public ProgramTest {};
+
+// The settings file that would set how much is logged cannot be used: it
+// is named all the same, once, and the program runs on its defaults.
+TEST_F(E2EFiles, ADamagedSettingsFileIsNamedOnceAndTheProgramRunsOnItsDefaults)
+{
+    const fs::path ini = folder.Bin() / "QnUI.ini";
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << std::string("\x89\x01\xfe\n\x13=\x9c\x7f", 9);
+    Process program(folder, {"-s"}, LogFile("program.log"));
+    ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart)) << program.Log();
+    PostExit(program);
+    const std::string line = "[QnUI] Settings file " + ini.string() +
+                             " holds none of the program's sections: the built-in defaults are used\n";
+    EXPECT_EQ(CountOf(program.Log(), line), 1u) << program.Log();
+}
+
+// A scenario the world refuses is said in a message box, as a missing
+// library is (without a display the box answers on standard error).
+TEST_F(E2EFiles, ARefusedScenarioIsShownInAMessageBox)
+{
+    folder.WriteScenario("[World]\nWinOS=51\n[AP.Bad]\nSSID=Bad\nChannel=99\n");
+    Process program(folder, {"-s"}, LogFile("program.log"));
+    ASSERT_TRUE(program.WaitForLog("[QnUI] <-- FormMain::FormCreate()", kStart)) << program.Log();
+    PostExit(program);
+    const std::string problem = "The simulated world refuses its scenario (" + folder.Scenario() +
+                                ":5: Channel: 99 is no 2.4 or 5 GHz channel) and has no adapter.";
+    const std::string log = program.Log();
+    EXPECT_EQ(CountOf(log, std::string(kTitle) + ": " + problem + "\n"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "[QnUI] " + problem + "\n"), 1u) << log;
+    EXPECT_LT(log.find(problem), log.find("FormCreate")) << "said before the windows come";
+}
+
+// The world's control socket goes with the program.
+TEST_F(E2EFiles, NoWorldSocketIsLeftAfterTheProgramEnds)
+{
+    const fs::path sockets = fs::path(folder.RuntimeDir()) / "qnsim";
+    auto worldSockets = [&] {
+        std::vector<std::string> found;
+        for (const auto &entry : fs::directory_iterator(sockets))
+            if (entry.path().filename().string().rfind("world-", 0) == 0)
+                found.push_back(entry.path().filename().string());
+        return found;
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Process program(folder, {"-s"}, LogFile(run == 0 ? "first.log" : "second.log"));
+        // Said once the message loop runs.
+        ASSERT_TRUE(program.WaitForLog("[QnUI] No notification area", kStart)) << program.Log();
+        EXPECT_EQ(worldSockets().size(), 1u);
+        PostExit(program);
+        EXPECT_TRUE(worldSockets().empty()) << worldSockets().front();
+    }
+}
+
+// The configuration folder on a file system that is full, the store there
+// and its lock file not yet: the lock file gets no space, nothing crashes,
+// and the full disk is said.
+TEST_F(E2EFiles, AFullFileSystemUnderTheStoreIsSaidWithoutACrash)
+{
+    const fs::path config = folder.Environment().at("XDG_CONFIG_HOME");
+    {
+        Process first(folder, {"-s"}, LogFile("first.log"));
+        ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart)) << first.Log();
+        PostExit(first);
+    }
+    const fs::path seed = folder.Root() / "seed";
+    fs::create_directories(seed / "QnUI");
+    fs::permissions(seed / "QnUI", fs::perms::owner_all);
+    fs::copy_file(config / "QnUI/registry", seed / "QnUI/registry");
+
+    Process program(folder, QNW32_FULLFS,
+                    {config.string(), seed.string(), "--", (folder.Bin() / "QnUI").string(), "-s"},
+                    LogFile("program.log"));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            const std::string log = program.Log();
+            return log.find("full\n") != std::string::npos || log.find("unavailable") != std::string::npos;
+        },
+        kStart, {.poll = kPoll}));
+    if (program.Log().rfind("unavailable", 0) == 0)
+        GTEST_SKIP() << "no full file system can be made here: " << program.Log();
+    ASSERT_TRUE(program.WaitForLog("[QnUI] <-- FormMain::FormCreate()", kStart)) << program.Log();
+    const std::string said = "[QnUI] Settings store: Changes to the settings cannot be saved (" +
+                             (config / "QnUI/registry.lock").string() + ": " + std::strerror(ENOSPC) +
+                             "). They are kept until the program ends.\n";
+    ASSERT_TRUE(program.WaitForLog(said, kStart)) << program.Log();
+    PostExit(program);
+    EXPECT_EQ(CountOf(program.Log(), said), 1u) << program.Log();
+}
 
 class E2EStore : public ProgramTest {};
 
@@ -85,7 +198,7 @@ TEST_F(E2EStore, AStoreThatCannotBeWrittenLosesNothingItHeld)
     Process second(folder, {"-s"}, LogFile("second.log"));
     const std::string said = "[QnUI] Settings store: Changes to the settings cannot be saved (" +
                              (qnui / "registry.lock").string() +
-                             ": Is a directory). They are kept until the program ends.\n";
+                             ": it is a folder). They are kept until the program ends.\n";
     ASSERT_TRUE(second.WaitForLog(said, kStart)) << second.Log();
     EXPECT_TRUE(second.WaitForLog(active, kStart)) << "the stored profile is still there\n" << second.Log();
     PostExit(second);

@@ -46,7 +46,7 @@ struct StoreCase {
     void (*make)(const fs::path &qnui);
     // In each message, one after the other, after the path it names.
     std::vector<std::string> said;
-    bool kept; // the original is kept as registry.damaged
+    bool kept; // the original is kept as registry.damaged; else it is left as it was
 };
 QN_CASE_PRINTS_ITS_NAME(StoreCase)
 
@@ -54,6 +54,9 @@ void Write(const fs::path &path, const std::string &bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+const char kNotRead[] = ": the stored profiles are not used, and the program starts on its defaults. Changes "
+                        "cannot be saved there either";
 
 const StoreCase kCases[] = {
     {"Empty",
@@ -72,15 +75,29 @@ const StoreCase kCases[] = {
      true},
     {"AFolderInItsPlace",
      [](const fs::path &qnui) { fs::create_directories(qnui / "registry"); },
-     {"registry: Is a directory"},
+     {std::string("registry could not be read (it is a folder)") + kNotRead},
+     false},
+    {"APipeInItsPlace",
+     [](const fs::path &qnui) { ASSERT_EQ(::mkfifo((qnui / "registry").c_str(), 0600), 0); },
+     {std::string("registry could not be read (it is a named pipe (FIFO))") + kNotRead},
+     false},
+    {"ALinkInItsPlace",
+     [](const fs::path &qnui) {
+         Write(qnui.parent_path() / "elsewhere", "QNREG 1 0123456789abcdef\n[HKCU\\Software]\n");
+         fs::create_symlink(qnui.parent_path() / "elsewhere", qnui / "registry");
+     },
+     {std::string("registry could not be read (it is a symbolic link, which is left alone)") + kNotRead},
      false},
     {"DamagedAndItsLockBlocked",
      [](const fs::path &qnui) {
          Write(qnui / "registry", "\x01\x02");
          fs::create_directories(qnui / "registry.lock");
      },
-     {"registry could not be read (it holds no stored settings)", "registry.lock: Is a directory"},
-     true},
+     // Nothing will replace a store that cannot be written: it is left in place.
+     {"registry.lock: it is a folder",
+      "registry could not be read (it holds no stored settings). The program starts on its defaults. The file is "
+      "left as it is."},
+     false},
 };
 
 class StoreProblems : public shelltest::ProgramTest, public ::testing::WithParamInterface<StoreCase> {
@@ -105,7 +122,11 @@ TEST_P(StoreProblems, TheUserIsToldOnceAndTheDamagedStoreIsKept)
     const fs::path qnui = folder.ConfigDir() / "QnUI";
     fs::create_directories(qnui);
     c.make(qnui);
-    const std::string original = fs::is_regular_file(qnui / "registry") ? ReadAll(qnui / "registry") : "";
+    struct stat before {};
+    ASSERT_EQ(::lstat((qnui / "registry").c_str(), &before), 0);
+    // A pipe is never opened: it would wait for a writer.
+    const auto contents = [](const fs::path &path) { return fs::is_fifo(path) ? std::string() : ReadAll(path); };
+    const std::string original = contents(qnui / "registry");
     const std::string store = (qnui / "registry").string();
 
     settings = "[Settings]\nDebugMode=1\n";
@@ -139,7 +160,11 @@ TEST_P(StoreProblems, TheUserIsToldOnceAndTheDamagedStoreIsKept)
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     } else {
         EXPECT_FALSE(fs::exists(store + ".damaged"));
-        EXPECT_TRUE(fs::is_directory(store)) << "left as it was";
+        struct stat after {};
+        ASSERT_EQ(::lstat(store.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "left as it was";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(contents(store), original);
     }
 }
 

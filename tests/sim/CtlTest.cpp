@@ -4,9 +4,14 @@
 #include "platform/win32/Notify.h"
 #include "sim/world/ControlProtocol.h"
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace simtest;
@@ -275,6 +280,151 @@ TEST_F(Qnsimctl, ARequestWithoutItsEndOfLineIsRefused)
         ::close(fd);
         EXPECT_EQ(answer, c.answer ? std::string(c.answer) : "ok " + (m_dir / "QnSim.ini").string() + "\n");
     }
+}
+
+TEST_F(Qnsimctl, AListOfTenThousandAccessPointsIsPrintedWhole)
+{
+    std::string world = kCtlWorld;
+    constexpr int kCount = 10000;
+    for (int i = 1; i <= kCount; ++i) {
+        char section[160];
+        std::snprintf(section, sizeof section,
+                      "[AP.Far%05d]\nSSID=Far away %05d\nBSSID=02:00:00:00:%02x:%02x\nChannel=1\n", i, i, i >> 8,
+                      i & 0xFF);
+        world += section;
+    }
+    UseScenario(world);
+    const std::string out = Run({"ap", "list"});
+    std::vector<std::string> rows;
+    for (size_t at = 0; at < out.size();) {
+        const size_t nl = out.find('\n', at);
+        rows.push_back(out.substr(at, nl - at));
+        at = nl == std::string::npos ? out.size() : nl + 1;
+    }
+    // "ok", the home network, then the far ones.
+    ASSERT_EQ(rows.size(), kCount + 2u) << out.size() << " bytes";
+    EXPECT_EQ(rows[0], "ok");
+    EXPECT_GT(out.size(), sim::kControlMaxLine * 2);
+    EXPECT_EQ(rows.back().rfind("Far10000 ssid=", 0), 0u) << rows.back();
+    EXPECT_NE(rows.back().find(" users=0"), std::string::npos) << "the last row whole: " << rows.back();
+}
+
+// A world whose answer does not come whole: qnsimctl says so and fails,
+// never printing part of it as if it were all.
+TEST_F(Qnsimctl, AnAnswerThatDoesNotComeWholeFails)
+{
+    UseScenario(kCtlWorld);
+    const struct {
+        const char *name;
+        std::string answer; // sent before the connection is closed
+        const char *says;
+    } cases[] = {
+        {"cut before its end of line", "ok " + std::string(100000, 'x'), "ended early, after 100003 bytes"},
+        {"nothing at all", "", "does not answer"},
+    };
+    // A process that is not a world answers on a world's socket name.
+    const pid_t other = ::getppid();
+    const std::string path = sim::ControlSocketPath(sim::ControlDir(), other);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        ::unlink(path.c_str());
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        std::thread server([&] {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            char buf[256];
+            for (ssize_t n;
+                 (n = ::recv(fd, buf, sizeof buf, 0)) > 0 && !std::memchr(buf, '\n', static_cast<size_t>(n));) {
+            }
+            for (size_t sent = 0; sent < c.answer.size();) {
+                const ssize_t n = ::send(fd, c.answer.data() + sent, c.answer.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += static_cast<size_t>(n);
+            }
+            ::close(fd);
+        });
+        const std::string out = Run({"--pid", std::to_string(other), "ap", "list"}, 1);
+        server.join();
+        ::close(listener);
+        ::unlink(path.c_str());
+        EXPECT_NE(out.find(c.says), std::string::npos) << out.substr(0, 200);
+        EXPECT_EQ(out.find("xxxx\n"), std::string::npos) << "nothing of it printed";
+    }
+}
+
+TEST_F(Qnsimctl, TheHelpListsEveryCommandItTakes)
+{
+    UseScenario(kCtlWorld);
+    const std::string help = Run({"--help"});
+    // The commands are the first word of the help's two-blank lines.
+    std::vector<std::string> listed;
+    for (size_t at = help.find("\n  "); at != std::string::npos; at = help.find("\n  ", at + 1)) {
+        const size_t start = at + 3;
+        if (help[start] < 'a' || help[start] > 'z')
+            continue;
+        listed.push_back(help.substr(start, help.find_first_of(" |\n", start) - start));
+    }
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "scenario"), listed.end()) << help;
+    for (const std::string &command : listed) {
+        SCOPED_TRACE(command);
+        std::string out;
+        Ctl({command}, &out);
+        EXPECT_EQ(out.find("unknown command"), std::string::npos) << out;
+    }
+    EXPECT_NE(Run({"scenario"}).find((m_dir / "QnSim.ini").string()), std::string::npos);
+}
+
+// Sockets of worlds that died are removed when a world starts; anything
+// else by such a name, and a socket someone still listens on, stays.
+TEST_F(Qnsimctl, AStartingWorldRemovesTheSocketsOfWorldsThatDied)
+{
+    const std::string dir = sim::ControlDir();
+    ASSERT_FALSE(dir.empty());
+    // Process ids that are gone: children that ended.
+    std::vector<pid_t> dead;
+    for (int i = 0; i < 4; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(0);
+        ::waitpid(pid, nullptr, 0);
+        dead.push_back(pid);
+    }
+    auto bound = [&](pid_t pid, bool listening) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sim::ControlSocketPath(dir, pid).c_str());
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        if (listening) {
+            EXPECT_EQ(::listen(fd, 1), 0);
+            return fd;
+        }
+        ::close(fd);
+        return -1;
+    };
+    bound(dead[0], false);
+    const int stillListening = bound(dead[1], true); // a world of another PID namespace
+    const std::string outside = (m_dir / "outside").string();
+    std::ofstream(outside) << "not a socket";
+    fs::create_symlink(outside, sim::ControlSocketPath(dir, dead[2]));
+    std::ofstream(sim::ControlSocketPath(dir, dead[3])) << "a file";
+
+    UseScenario(kCtlWorld);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sim::ControlSocketPath(dir, dead[0]))));
+    EXPECT_TRUE(fs::is_socket(sim::ControlSocketPath(dir, dead[1])));
+    EXPECT_TRUE(fs::is_symlink(sim::ControlSocketPath(dir, dead[2])));
+    EXPECT_TRUE(fs::is_regular_file(sim::ControlSocketPath(dir, dead[3])));
+    EXPECT_TRUE(fs::is_socket(sim::ControlSocketPath(dir, ::getpid())));
+    std::ifstream kept(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a socket") << "nothing through the link";
+    ::close(stillListening);
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 #include "ui/Uistr.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 
 namespace {
 
@@ -99,23 +103,106 @@ TEST_F(LanguageFallback, CountryFileThenLanguageFileThenEnglish)
     }
 }
 
-TEST_F(LanguageFallback, NoLanguageFilesGiveTheBuiltInDefaults)
+// Nothing a language file lacks is blank: an entry's own default where it
+// has one, else the shipped English text.
+TEST_F(LanguageFallback, NoLanguageFilesGiveTheShippedEnglishTexts)
 {
     LocaleEnv env(nullptr, nullptr, "de_DE.UTF-8");
     CUISTR table;
     table.LoadLanguageFileFrom(dir + "/nowhere");
-    EXPECT_EQ(table[STR_QUENOR_CONFIG_TITLE], "");
+    EXPECT_EQ(table[STR_QUENOR_CONFIG_TITLE], "Quenor WLAN Utility");
+    EXPECT_EQ(table[STR_OK], "OK");
     EXPECT_EQ(table[STR_WIFIDIRECT_SCAN], "Scan");
-    EXPECT_EQ(table[STR_WIFIDIRECT_DISABLE_AUTOGO], "Diable Autonomous GO");
+    EXPECT_EQ(table[STR_WIFIDIRECT_DISABLE_AUTOGO], "Diable Autonomous GO") << "the entry's own default first";
     // The profile read drops the default's trailing blank.
     EXPECT_EQ(table[STR_WIFIDIRECT_OPEN_PROFILE], "Manage Profile");
     EXPECT_EQ(table[STR_ICS], "ICS WAN");
     EXPECT_EQ(table.m_nCharSet, 1);
     EXPECT_EQ(table.m_strFaceName, "Arial");
-    int nonEmpty = 0;
     for (int i = 0; i < CUISTR::kTextCount; ++i)
-        nonEmpty += !table.Entry(i).empty();
-    EXPECT_EQ(nonEmpty, 13);
+        EXPECT_FALSE(table.Entry(i).empty()) << CUISTR::Key(i);
+    EXPECT_EQ(table.m_strLanguageFileProblem, "cannot be read (No such file or directory)");
+}
+
+std::string ShippedEnglishFile()
+{
+    std::ifstream in(std::string(QN_BIN_DIR) + "/Languages/QnUI_en.ini", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct DamagedLanguageCase {
+    const char *name;
+    const char *file; // under Languages/
+    const char *lang;
+    std::function<std::string(const std::string &shipped)> text;
+    std::map<std::string, std::string> given; // texts the file gives that the shipped file does not
+    bool firstHalf;                           // the shipped file's first half is given as it is
+    std::string problem;
+};
+
+TEST_F(LanguageFallback, ADamagedOrPartialFileLeavesNoTextBlank)
+{
+    const std::string shipped = ShippedEnglishFile();
+    ASSERT_GT(shipped.size(), 1000u);
+    const size_t half = shipped.find("\nSTR_", shipped.size() / 2) + 1;
+    int keysInFirstHalf = 0;
+    for (size_t at = shipped.find("\nSTR_"); at + 1 < half; at = shipped.find("\nSTR_", at + 1))
+        ++keysInFirstHalf;
+    const DamagedLanguageCase cases[] = {
+        {"random bytes",
+         "QnUI_en.ini",
+         "en_US.UTF-8",
+         [](const std::string &) { return std::string("\x7f\x45\x4c\x46\x02\x01\xff\n=\x9c[\x00\x13", 13); },
+         {},
+         false,
+         "has no [Strings] section"},
+        {"cut in half",
+         "QnUI_en.ini",
+         "en_US.UTF-8",
+         [&](const std::string &text) { return text.substr(0, half); },
+         {},
+         true,
+         "lacks " + std::to_string(697 - keysInFirstHalf) + " of the 697 texts"},
+        {"a second language with a few texts",
+         "QnUI_de.ini",
+         "de_DE.UTF-8",
+         [](const std::string &) { return "[Strings]\nSTR_OK=Gut\nSTR_CANCEL=Abbrechen\nSTR_WIFIDIRECT_SCAN=\n"; },
+         {{"STR_OK", "Gut"}, {"STR_CANCEL", "Abbrechen"}, {"STR_WIFIDIRECT_SCAN", ""}},
+         false,
+         "lacks 694 of the 697 texts"},
+    };
+    LocaleEnv english(nullptr, nullptr, "en_US.UTF-8");
+    CUISTR reference;
+    reference.LoadLanguageFileFrom(QN_BIN_DIR);
+    ASSERT_EQ(reference.m_strLanguageFileProblem, "");
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const DamagedLanguageCase &c = cases[n];
+        SCOPED_TRACE(c.name);
+        const std::string sub = "damaged" + std::to_string(n);
+        WriteFile(sub + "/Languages/QnUI_en.ini", c.file == std::string("QnUI_en.ini") ? c.text(shipped) : shipped);
+        if (c.file != std::string("QnUI_en.ini"))
+            WriteFile(sub + "/Languages/" + c.file, c.text(shipped));
+        LocaleEnv env(nullptr, nullptr, c.lang);
+        CUISTR table;
+        table.LoadLanguageFileFrom(dir + "/" + sub);
+        EXPECT_EQ(table.m_strLanguageFile, dir + "/" + sub + "/Languages/" + c.file);
+        EXPECT_EQ(table.m_strLanguageFileProblem, c.problem);
+        for (int i = 0; i < CUISTR::kTextCount; ++i) {
+            SCOPED_TRACE(CUISTR::Key(i));
+            const auto given = c.given.find(CUISTR::Key(i));
+            if (given != c.given.end()) {
+                EXPECT_EQ(table.Entry(i), given->second);
+                continue;
+            }
+            // Lacking: the entry's own default, else the shipped English text.
+            const bool inFirstHalf = c.firstHalf && shipped.find(std::string("\n") + CUISTR::Key(i) + "=") < half;
+            const std::string own = CUISTR::BuiltInDefault(i);
+            const std::string expected =
+                inFirstHalf || own.empty() ? reference.Entry(i) : own.substr(0, own.find_last_not_of(' ') + 1);
+            EXPECT_EQ(table.Entry(i), expected);
+            EXPECT_FALSE(table.Entry(i).empty());
+        }
+    }
 }
 
 TEST_F(LanguageFallback, ValueRules)

@@ -11,7 +11,10 @@
 //                                     stdin, on texts under HKCU\Test:
 //                                     "set NAME TEXT", "get NAME", "del NAME",
 //                                     "begin" and "end" (a batch), "die"
-//                                     (killed at once, nothing flushed)
+//                                     (killed at once, nothing flushed),
+//                                     "problems" (what the store told so
+//                                     far: "KIND PATH: REASON" joined by
+//                                     " | ", KIND a number)
 #include "platform/win32/Win32.h"
 
 #include <condition_variable>
@@ -69,6 +72,10 @@ int RunWindow(const char *title)
     return 0;
 }
 
+// What the store told, for "problems".
+std::mutex g_toldMutex;
+std::string g_told;
+
 std::string RegShellCommand(const std::string &line, std::unique_ptr<QnRegBatch> &batch)
 {
     std::istringstream in(line);
@@ -85,6 +92,10 @@ std::string RegShellCommand(const std::string &line, std::unique_ptr<QnRegBatch>
     }
     if (cmd == "die")
         ::raise(SIGKILL);
+    if (cmd == "problems") {
+        std::lock_guard<std::mutex> lock(g_toldMutex);
+        return g_told.empty() ? "none" : g_told;
+    }
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, "Test", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)
@@ -149,6 +160,10 @@ int main(int argc, char **argv)
         return 0;
     }
     if (mode == "reg-shell" && argc == 2) {
+        QnRegSetProblemHandler([](const QnRegStoreProblem &p) {
+            std::lock_guard<std::mutex> lock(g_toldMutex);
+            g_told += (g_told.empty() ? "" : " | ") + std::to_string(p.kind) + " " + p.path + ": " + p.reason;
+        });
         std::unique_ptr<QnRegBatch> batch;
         std::string line;
         while (std::getline(std::cin, line)) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <signal.h>
 #include <sys/stat.h>
@@ -614,11 +615,6 @@ TEST_F(Win32Registry, AStoreThatCannotBeWrittenKeepsTheSessionInMemoryAndSaysWhy
         w32test::WriteFile((config / "QnUI/registry").string(), whole);
     };
     const UnwritableCase cases[] = {
-        {"AFolderInTheStoresPlace",
-         [](const std::filesystem::path &config) {
-             return std::filesystem::create_directories(config / "QnUI/registry");
-         },
-         nullptr, "QnUI/registry", std::strerror(EISDIR)},
         {"TheConfigurationFolderIsALinkToAFile",
          [](const std::filesystem::path &config) {
              std::filesystem::create_directories(config);
@@ -632,7 +628,7 @@ TEST_F(Win32Registry, AStoreThatCannotBeWrittenKeepsTheSessionInMemoryAndSaysWhy
              withStore(config);
              return std::filesystem::create_directories(config / "QnUI/registry.lock");
          },
-         nullptr, "QnUI/registry.lock", std::strerror(EISDIR)},
+         nullptr, "QnUI/registry.lock", "it is a folder"},
         {"TheStoreBecomesAFolderWhileInUse",
          [&](const std::filesystem::path &config) {
              withStore(config);
@@ -697,8 +693,12 @@ TEST_F(Win32Registry, AStoreThatCannotBeWrittenKeepsTheSessionInMemoryAndSaysWhy
 TEST_F(Win32Registry, ADamagedStoreThatCannotBeKeptIsLeftAlone)
 {
     const std::filesystem::path tmp = m_tmp.Path();
-    std::filesystem::create_directories(tmp / "config/QnUI/registry.damaged/older");
-    const std::string store = (tmp / "config/QnUI/registry").string();
+    const std::filesystem::path qnui = tmp / "config/QnUI";
+    // Every name a copy may take is taken.
+    std::filesystem::create_directories(qnui / "registry.damaged/older");
+    for (int n = 1; n < 1000; ++n)
+        w32test::WriteFile((qnui / ("registry.damaged." + std::to_string(n))).string(), "an older copy");
+    const std::string store = (qnui / "registry").string();
     w32test::WriteFile(store, "not a store\n");
     Told told;
     HKEY k = Create("Software\\Profiles");
@@ -709,8 +709,324 @@ TEST_F(Win32Registry, ADamagedStoreThatCannotBeKeptIsLeftAlone)
     ASSERT_EQ(problems.size(), 1u) << "one problem says it all";
     EXPECT_EQ(problems[0].kind, QnRegStoreProblem::Unreadable);
     EXPECT_TRUE(problems[0].keptAs.empty());
-    EXPECT_FALSE(problems[0].keepFailure.empty());
+    EXPECT_EQ(problems[0].keepFailure, "there are 1000 kept copies already");
     EXPECT_EQ(w32test::ReadFile(store), "not a store\n") << "not replaced by a store it could not keep";
+    EXPECT_EQ(w32test::ReadFile((qnui / "registry.damaged.999").string()), "an older copy");
+}
+
+// The kept copies of a folder, by name.
+std::map<std::string, std::string> KeptCopies(const std::filesystem::path &qnui)
+{
+    std::map<std::string, std::string> kept;
+    for (const auto &entry : std::filesystem::directory_iterator(qnui)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("registry.damaged", 0) == 0)
+            kept[name] = w32test::ReadFile(entry.path().string());
+    }
+    return kept;
+}
+
+TEST_F(Win32Registry, EachDamagedStoreIsKeptUnderANameOfItsOwn)
+{
+    const std::filesystem::path tmp = m_tmp.Path();
+    const std::filesystem::path config = tmp / "config", qnui = config / "QnUI";
+    const std::string store = (qnui / "registry").string();
+    std::filesystem::create_directories(qnui);
+    // A start after each damage: the store of another folder is used in between.
+    auto start = [&](const std::string &damaged) {
+        ::setenv("XDG_CONFIG_HOME", (tmp / "elsewhere").c_str(), 1);
+        {
+            Told away;
+        }
+        w32test::WriteFile(store, damaged);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        Told told;
+        EXPECT_FALSE(told.Problems().empty());
+        return told.Problems();
+    };
+    const std::string first = "the only copy of 62 profiles, cut in ha";
+    const std::string second = "QNREG 1 0123456789abcdef\n[HKCU\\Software]\nBroken=dword:zz\n";
+    std::vector<QnRegStoreProblem> told = start(first);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].keptAs, store + ".damaged");
+    told = start(second);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, QnRegStoreProblem::Partial);
+    EXPECT_EQ(told[0].keptAs, store + ".damaged.1") << "the first copy is not replaced";
+    const std::map<std::string, std::string> expected = {{"registry.damaged", first}, {"registry.damaged.1", second}};
+    EXPECT_EQ(KeptCopies(qnui), expected);
+    EXPECT_EQ(Mode(store + ".damaged.1"), 0600u);
+
+    // A start that finds the store sound keeps nothing more.
+    ::setenv("XDG_CONFIG_HOME", (tmp / "elsewhere").c_str(), 1);
+    {
+        Told away;
+    }
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    Told again;
+    HKEY k = Create("Software\\Profiles");
+    RegCloseKey(k);
+    EXPECT_TRUE(again.Problems().empty());
+    EXPECT_EQ(KeptCopies(qnui), expected);
+}
+
+// A start that writes nothing leaves the damaged store replaced all the same,
+// so the next start neither keeps it twice nor finds it damaged.
+TEST_F(Win32Registry, ADamagedStoreIsKeptOnceAcrossStarts)
+{
+    const std::filesystem::path qnui = m_tmp.Path() + "/config/QnUI";
+    std::filesystem::create_directories(qnui);
+    w32test::WriteFile((qnui / "registry").string(), "\x01\x02 damaged");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        Child reader({QNW32_HELPER, "reg-shell"});
+        ASSERT_TRUE(reader.Started());
+        EXPECT_EQ(reader.Ask("problems"),
+                  start == 0 ? "0 " + (qnui / "registry").string() + ": it holds no stored settings" : "none");
+    }
+    const std::map<std::string, std::string> expected = {{"registry.damaged", "\x01\x02 damaged"}};
+    EXPECT_EQ(KeptCopies(qnui), expected);
+}
+
+struct LinkCase {
+    const char *name;
+    const char *link;                           // the name in the folder that is a link to the outside file
+    std::string store;                          // what the store file holds (none: no file)
+    std::vector<QnRegStoreProblem::Kind> kinds; // what is told, in order
+    std::vector<std::string> paths;             // of each, under QnUI
+    std::vector<std::string> readable;          // values of the store that are read
+    std::string keptAs;                         // under QnUI; empty: nothing kept
+};
+
+// Run as root too: no permission stands in the way, only the checks.
+TEST_F(Win32Registry, ALinkAmongTheStoresNamesIsSaidAndLeftAloneAndSoIsItsTarget)
+{
+    const std::filesystem::path tmp = m_tmp.Path();
+    const std::string whole = WrittenStore(tmp);
+    const LinkCase cases[] = {
+        {"TheStore", "registry", "", {QnRegStoreProblem::NotRead}, {"registry"}, {}, ""},
+        {"TheLock", "registry.lock", whole, {QnRegStoreProblem::NotSaved}, {"registry.lock"}, {"First", "Second"}, ""},
+        {"AKeptCopysName",
+         "registry.damaged",
+         "not a store\n",
+         {QnRegStoreProblem::LinkLeftAlone, QnRegStoreProblem::Unreadable},
+         {"registry.damaged", "registry"},
+         {},
+         "registry.damaged.1"},
+        {"ATemporaryName",
+         "registry.Ab12Cd",
+         whole,
+         {QnRegStoreProblem::LinkLeftAlone},
+         {"registry.Ab12Cd"},
+         {"First", "Second"},
+         ""},
+    };
+    const std::string outsideText = "a file outside the folder\n";
+    for (const LinkCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path config = tmp / c.name, qnui = config / "QnUI";
+        const std::filesystem::path outside = tmp / (std::string(c.name) + "-outside");
+        std::filesystem::create_directories(qnui);
+        ::chmod(qnui.c_str(), 0700);
+        w32test::WriteFile(outside.string(), outsideText);
+        ::chmod(outside.c_str(), 0644);
+        if (!c.store.empty())
+            w32test::WriteFile((qnui / "registry").string(), c.store);
+        std::filesystem::create_symlink(outside, qnui / c.link);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        {
+            Told told;
+            HKEY k = Create("Software\\Profiles");
+            for (const char *name : {"First", "Second"}) {
+                const bool read = std::find(c.readable.begin(), c.readable.end(), name) != c.readable.end();
+                EXPECT_EQ(Sz(k, name), read ? std::string(name) + " profile" : "<none>") << name;
+            }
+            SetSz(k, "Changed", "in this session");
+            SetSz(k, "Again", "in this session too");
+            EXPECT_EQ(Sz(k, "Changed"), "in this session");
+            RegCloseKey(k);
+
+            const std::vector<QnRegStoreProblem> problems = told.Problems();
+            ASSERT_EQ(problems.size(), c.kinds.size());
+            for (size_t i = 0; i < problems.size(); ++i) {
+                EXPECT_EQ(problems[i].kind, c.kinds[i]) << i;
+                EXPECT_EQ(problems[i].path, (qnui / c.paths[i]).string()) << i;
+            }
+            if (!c.keptAs.empty()) {
+                EXPECT_EQ(problems.back().keptAs, (qnui / c.keptAs).string());
+                EXPECT_EQ(w32test::ReadFile((qnui / c.keptAs).string()), c.store);
+            }
+            EXPECT_EQ(problems[0].reason, "it is a symbolic link, which is left alone");
+        }
+        // The link stands where it stood, and its target is as it was.
+        EXPECT_TRUE(std::filesystem::is_symlink(qnui / c.link));
+        EXPECT_EQ(std::filesystem::read_symlink(qnui / c.link), outside);
+        EXPECT_EQ(w32test::ReadFile(outside.string()), outsideText);
+        EXPECT_EQ(Mode(outside.string()), 0644u);
+        ::setenv("XDG_CONFIG_HOME", (tmp / "config").c_str(), 1);
+    }
+}
+
+struct NotReadCase {
+    const char *name;
+    // Puts something in the store's place; false when the case cannot be made here.
+    std::function<bool(const std::filesystem::path &qnui)> make;
+    std::string reason;
+};
+
+TEST_F(Win32Registry, AStoreThatCannotBeReadAtAllIsSaidAsNeitherReadNorSaved)
+{
+    const std::filesystem::path tmp = m_tmp.Path();
+    const std::string whole = WrittenStore(tmp);
+    const NotReadCase cases[] = {
+        {"AFolder",
+         [](const std::filesystem::path &qnui) { return std::filesystem::create_directories(qnui / "registry"); },
+         "it is a folder"},
+        // Opening it for reading would wait for a writer.
+        {"APipe", [](const std::filesystem::path &qnui) { return ::mkfifo((qnui / "registry").c_str(), 0600) == 0; },
+         "it is a named pipe (FIFO)"},
+        {"ASocket",
+         [](const std::filesystem::path &qnui) {
+             return ::mknod((qnui / "registry").c_str(), S_IFSOCK | 0600, 0) == 0;
+         },
+         "it is a socket"},
+        {"NoRightToReadIt",
+         [&](const std::filesystem::path &qnui) {
+             w32test::WriteFile((qnui / "registry").string(), whole);
+             ::chmod((qnui / "registry").c_str(), 0200);
+             // Permissions stop no one with the right to override them.
+             return ::access((qnui / "registry").c_str(), R_OK) != 0;
+         },
+         std::strerror(EACCES)},
+    };
+    for (const NotReadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path config = tmp / c.name, qnui = config / "QnUI";
+        std::filesystem::create_directories(qnui);
+        if (!c.make(qnui))
+            continue;
+        struct stat before {};
+        ASSERT_EQ(::lstat((qnui / "registry").c_str(), &before), 0);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        {
+            Told told;
+            HKEY k = Create("Software\\Profiles");
+            EXPECT_EQ(Sz(k, "First"), "<none>");
+            SetSz(k, "Changed", "in this session");
+            EXPECT_EQ(Sz(k, "Changed"), "in this session");
+            RegCloseKey(k);
+            const std::vector<QnRegStoreProblem> problems = told.Problems();
+            ASSERT_EQ(problems.size(), 1u) << "one problem says both";
+            EXPECT_EQ(problems[0].kind, QnRegStoreProblem::NotRead);
+            EXPECT_EQ(problems[0].path, (qnui / "registry").string());
+            EXPECT_EQ(problems[0].reason, c.reason);
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat((qnui / "registry").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "left in place";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        ::setenv("XDG_CONFIG_HOME", (tmp / "config").c_str(), 1);
+    }
+}
+
+TEST_F(Win32Registry, TemporaryFilesOfSavesNoProcessIsMakingAreRemovedAtTheFirstUse)
+{
+    const std::filesystem::path tmp = m_tmp.Path();
+    const std::string whole = WrittenStore(tmp);
+    const std::filesystem::path config = tmp / "config", qnui = config / "QnUI";
+    std::filesystem::create_directories(qnui);
+    w32test::WriteFile((qnui / "registry").string(), whole);
+    // Left by saves killed half-way, and names that are no temporary file.
+    const std::vector<std::string> stale = {"registry.Ab12Cd", "registry.zzZZ09"};
+    const std::vector<std::string> others = {
+        "registry.damaged", "registry.damaged.3", "registry.keep", "registry.Ab12C",
+        "registry.Ab12Cd7", "registry.Ab_2Cd",    "notes"};
+    auto leave = [&] {
+        for (const std::string &name : stale)
+            w32test::WriteFile((qnui / name).string(), whole.substr(0, whole.size() / 2));
+        for (const std::string &name : others)
+            w32test::WriteFile((qnui / name).string(), "kept");
+    };
+    auto present = [&](const std::vector<std::string> &names) {
+        std::vector<std::string> found;
+        for (const std::string &name : names)
+            if (std::filesystem::exists(qnui / name))
+                found.push_back(name);
+        return found;
+    };
+    auto firstUse = [&] {
+        ::setenv("XDG_CONFIG_HOME", (tmp / "elsewhere").c_str(), 1);
+        {
+            Told away;
+        }
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        Told told;
+        EXPECT_TRUE(told.Problems().empty());
+    };
+
+    // While another process holds the store's lock a save may be under way:
+    // what looks like its temporary file stays.
+    Child saving({QNW32_HELPER, "reg-shell"});
+    ASSERT_TRUE(saving.Started());
+    ASSERT_EQ(saving.Ask("begin"), "ok");
+    leave();
+    firstUse();
+    EXPECT_EQ(present(stale), stale);
+    ASSERT_EQ(saving.Ask("end"), "ok");
+
+    firstUse();
+    EXPECT_TRUE(present(stale).empty());
+    EXPECT_EQ(present(others), others);
+    HKEY k = Create("Software\\Profiles");
+    EXPECT_EQ(Sz(k, "Second"), "Second profile");
+    RegCloseKey(k);
+}
+
+// A store folder on a full file system. Without its lock file, the lock
+// file gets no space; with it, the store cannot be written. Either way
+// nothing crashes, the session keeps its changes, and the full disk is said
+// once.
+TEST_F(Win32Registry, AFullFileSystemNeitherCrashesNorLosesTheSession)
+{
+    const std::filesystem::path tmp = m_tmp.Path();
+    ::setenv("XDG_CONFIG_HOME", (tmp / "seed").c_str(), 1);
+    {
+        HKEY k = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Test", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+                  ERROR_SUCCESS);
+        SetSz(k, "Stored", "before the disk filled");
+        RegCloseKey(k);
+    }
+    ASSERT_TRUE(std::filesystem::exists(tmp / "seed/QnUI/registry.lock"));
+    const struct {
+        const char *name;
+        bool lockFile;
+        const char *said; // the file named, under QnUI
+    } cases[] = {
+        {"the store with its lock file", true, "registry"},
+        {"the store without its lock file", false, "registry.lock"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.lockFile)
+            std::filesystem::remove(tmp / "seed/QnUI/registry.lock");
+        const std::string config = (tmp / c.name).string();
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        Child shell({QNW32_FULLFS, config, (tmp / "seed").string(), "--", QNW32_HELPER, "reg-shell"});
+        ASSERT_TRUE(shell.Started());
+        const std::string made = shell.ReadLine();
+        if (made.rfind("unavailable", 0) == 0)
+            GTEST_SKIP() << "no full file system can be made here: " << made;
+        ASSERT_EQ(made, "full");
+
+        EXPECT_EQ(shell.Ask("get Stored"), "before the disk filled");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(shell.Ask("set Changed " + std::to_string(i)), "ok");
+        EXPECT_EQ(shell.Ask("get Changed"), "2");
+        EXPECT_EQ(shell.Ask("problems"), "2 " + config + "/QnUI/" + c.said + ": " + std::strerror(ENOSPC));
+        shell.CloseInput();
+        EXPECT_EQ(shell.Wait(), 0) << "ended by itself, not by a signal";
+    }
 }
 
 } // namespace
