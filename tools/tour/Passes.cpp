@@ -168,9 +168,8 @@ bool RunPass(int index, const fs::path &folder, const fs::path &settings, const 
     }
 
     const fs::path findings = folder / "findings";
-    std::vector<std::string> args = {QnExePath(),       pictures.string(),     "--pass", std::to_string(index),
-                                     "--settings",      passSettings.string(), "--findings",
-                                     findings.string()};
+    std::vector<std::string> args = {QnExePath(),  pictures.string(),     "--pass",     std::to_string(index),
+                                     "--settings", passSettings.string(), "--findings", findings.string()};
     std::vector<std::string> env;
     for (char **e = environ; *e; ++e) {
         const std::string_view v(*e);

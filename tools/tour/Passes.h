@@ -23,7 +23,7 @@ struct Target {
 };
 
 struct Pass {
-    const char *name;         // added to the pictures' names: "SupportCCX=1"
+    const char *name;          // added to the pictures' names: "SupportCCX=1"
     std::vector<Key> settings; // keys of the program's settings file
     std::vector<Key> world;    // keys of the simulated world's scenario
     std::vector<Target> targets;

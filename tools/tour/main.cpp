@@ -66,7 +66,8 @@ namespace {
 fs::path g_folder;
 int g_failures = 0;
 std::set<std::string> g_modalsSeen;
-// Modal windows the session answers as a user would, not with OK.
+// Modal windows answered otherwise than with OK: by the session as a user
+// would, or closed by the tour once it has pictured them from inside.
 std::set<TCustomForm *> g_answeredBySession;
 // What the pictures showed and what does not fit, each told once however
 // many pages show it. A pass keeps its lines for the tour to tell.
