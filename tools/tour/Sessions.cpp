@@ -291,8 +291,8 @@ bool PrepareSessionWorld(const fs::path &folder)
     SetKey(lines, "WFD.Phone", "TDLS", "1");
     SetKey(lines, "WFD.Phone", "BSSID", "Home");
     SetKey(lines, "WFD.Phone", "Address", g_phoneAddress);
-    // The copy lies in the tour's own folder: the certificate stores the
-    // scenario names relative to itself are named where they are.
+    // The copy lies in the tour's own folder: certificate stores named
+    // relative to the scenario are named by their whole path.
     const SettingsFile scenario(base.string());
     for (const char *store : {"UserMY", "MachineMY", "ROOT"}) {
         const std::string named = scenario.Str("Certificates", store, "");
