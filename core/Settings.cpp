@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -36,8 +38,23 @@ std::string ExecutableFolderFile(std::string_view fileName)
     return dir + std::string(fileName);
 }
 
+namespace {
+std::string &ProgramFileOverride()
+{
+    static std::string path;
+    return path;
+}
+} // namespace
+
+void SettingsFile::UseProgramFile(std::string path)
+{
+    ProgramFileOverride() = std::move(path);
+}
+
 SettingsFile SettingsFile::BesideExecutable(const char *extension)
 {
+    if (!ProgramFileOverride().empty() && extension && std::string_view(extension) == "ini")
+        return SettingsFile(ProgramFileOverride());
     std::string exe = QnExePath();
     return SettingsFile(exe.empty() ? std::string() : QnSettingsFileName(exe, extension ? extension : ""));
 }

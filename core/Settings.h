@@ -20,6 +20,12 @@ class SettingsFile {
 public:
     explicit SettingsFile(std::string path) : m_path(std::move(path)) {}
     static SettingsFile BesideExecutable(const char *extension = "ini");
+    // A tool that runs the program's windows under a name of its own points
+    // the settings file ("ini") at `path`, so that the windows read and write
+    // the program's settings rather than a file named after the tool. Set
+    // before any thread starts; empty goes back to the file beside the
+    // executable.
+    static void UseProgramFile(std::string path);
 
     const std::string &Path() const { return m_path; }
 

@@ -130,7 +130,8 @@ TFormWiFiDisplay::TFormWiFiDisplay(TComponent *AOwner)
     rbPSink = NewRadio(this, GroupBox1, "rbPSink", 130, "P-Sink");
     rbSSink = NewRadio(this, GroupBox1, "rbSSink", 248, "S-Sink");
 
-    labStatus = NewFixedLabel(this, "labStatus", 16, 290, 368, 16);
+    // Two lines high: the test bed's reset says so on two.
+    labStatus = NewFixedLabel(this, "labStatus", 16, 286, 368, 28);
     labStatus->Transparent = true;
     labStatus->Visible = false;
 

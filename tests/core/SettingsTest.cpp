@@ -315,3 +315,21 @@ TEST(Settings, WriteRefusesAFileOutsideTheProgramFolder)
         EXPECT_EQ(WriteINIStr("WiFiDirect", "LatestPIN", "12345670", "ini", name), 0);
     }
 }
+
+// A tool running the windows under its own name reads and writes the file it
+// names; without one, the file beside the executable again.
+TEST(Settings, AToolPointsTheProgramFileElsewhere)
+{
+    qntest::TempDir dir;
+    const std::string path = dir.Write("QnUI.ini", "[Advance]\nSupportCCX=1\n");
+    const std::string beside = SettingsFile::BesideExecutable("ini").Path();
+    SettingsFile::UseProgramFile(path);
+    EXPECT_EQ(SettingsFile::BesideExecutable("ini").Path(), path);
+    EXPECT_EQ(ReadINIStr("Advance", "SupportCCX", "0"), "1");
+    EXPECT_NE(WriteINIStr("Settings", "DebugMode", "3"), 0);
+    EXPECT_EQ(SettingsFile(path).Int("Settings", "DebugMode", 0), 3);
+    // Files of other extensions beside the executable keep their own names.
+    EXPECT_NE(SettingsFile::BesideExecutable("dat").Path(), path);
+    SettingsFile::UseProgramFile("");
+    EXPECT_EQ(SettingsFile::BesideExecutable("ini").Path(), beside);
+}

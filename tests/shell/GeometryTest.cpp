@@ -57,14 +57,14 @@ TFrame *PageNamed(TCustomForm *form, const std::string &name)
 
 class Geometry : public shelltest::ProgramTest {
 protected:
-    // Shows the window with the page in front, as the tour does.
+    // Shows the window with the page in front, opened as the tour opens it.
+    // A page whose tab the shipped settings do not show is checked as the
+    // tour's pass with other settings pictures it, through the page switch.
     void ShowAsPictured(TCustomForm *form, TFrame *page)
     {
         form->Show();
-        if (page) {
-            page->Visible = true;
-            qntour::BringPageToFront(page);
-        }
+        if (page && !qntour::OpenPage(form, page))
+            qntour::SwitchToPage(page);
         Settle(30ms);
     }
 };

@@ -3,12 +3,17 @@
 // button and button. New windows are found by the walk, not listed here.
 #include "ProgramFixture.h"
 
+#include "advanced/AdvancedForm.h"
 #include "direct/WiFiDirectSettingForm.h"
+#include "display/WiFiDisplayForm.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Vcl.h"
+#include "shell/LinkInfoForm.h"
+#include "shell/LinkInfoStatisticPage.h"
 #include "shell/MainForm.h"
 #include "tools/tour/TextFit.h"
 #include "tools/tour/WindowWalk.h"
+#include "ui/QnImage.h"
 
 #include <QWidget>
 
@@ -45,9 +50,61 @@ TEST_F(TextFit, EveryWindowShowsItsTextsWhole)
     }
 }
 
+// The certification test bed's reset says so on two lines in the Wi-Fi
+// Display window's status line, which shows both.
+TEST_F(TextFit, TheResetStatusShowsBothLines)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    TFormWiFiDisplay &w = *FormWiFiDisplay;
+    w.Show();
+    ASSERT_TRUE(w.labStatus->Visible) << "the status line shows by default ([WiFiDisplaySo] DisplayStatus)";
+    ASSERT_EQ(SimCtl({"wfd", "event", "reset", "devinfo=0x0011"}), 0);
+    ASSERT_TRUE(Pump([&w] { return std::string(w.labStatus->Caption).find('\n') != std::string::npos; }, 10s))
+        << "status: " << std::string(w.labStatus->Caption);
+    EXPECT_EQ(std::string(w.labStatus->Caption), "WDPEVENT_RESET_DEFAULT\nDevType=1");
+    for (const qntour::CutText &cut : qntour::CutTexts(&w))
+        ADD_FAILURE() << qntour::Describe(cut);
+    w.Hide();
+}
+
+// The walk opens a page as a user does: the tab pressed shows as chosen, the
+// others do not, and the page's enter step runs (the statistics page shows
+// the transmit counters whenever it comes to the front).
+TEST_F(TextFit, TheWalkPressesThePagesTab)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    TFormLinkInfo &w = *FormLinkInfo;
+    w.Show();
+    TFrameLinkInfoStatistic &statistic = *w.FrameLinkInfoStatistic;
+    statistic.rBtnReceive->Checked = true;
+    ASSERT_TRUE(qntour::OpenPage(&w, &statistic));
+    EXPECT_EQ(w.m_pCurrentPage, &statistic);
+    EXPECT_EQ(w.TabBtnStatistic->ImageIndex, QNIMAGE_PRESSED);
+    EXPECT_EQ(w.TabBtnWireless->ImageIndex, QNIMAGE_NORMAL);
+    EXPECT_EQ(w.TabBtnThroughput->ImageIndex, QNIMAGE_NORMAL);
+    EXPECT_TRUE(statistic.rBtnTransmit->Checked);
+    EXPECT_TRUE(statistic.panelTransmit->Visible);
+    w.Hide();
+
+    // Under the shipped settings the advanced window shows its certificate
+    // tab only: no user reaches its CCX page.
+    TFormAdvanced &advanced = *FormAdvanced;
+    advanced.Show();
+    const std::vector<TQnImage *> tabs = qntour::ShownTabs(&advanced);
+    ASSERT_EQ(tabs.size(), 1u);
+    EXPECT_EQ(tabs[0], advanced.TabBtnCertCenter);
+    EXPECT_FALSE(qntour::OpenPage(&advanced, advanced.FrameAdvancedCCX));
+    EXPECT_EQ(advanced.m_pCurrentPage, advanced.FrameAdvancedCertManagement);
+    advanced.Hide();
+}
+
 // The tour pictures each page of a paged window as the window shows it: the
 // Wi-Fi Direct wizard's Cancel, Back and Next stay above every page.
-TEST_F(TextFit, TheWalkRaisesAPageAsItsWindowDoes)
+TEST_F(TextFit, TheWalkOpensAPageAsItsWindowDoes)
 {
     Start(shelltest::ShippedScenario());
     if (HasFatalFailure())
@@ -63,8 +120,7 @@ TEST_F(TextFit, TheWalkRaisesAPageAsItsWindowDoes)
     ASSERT_GE(pages.size(), 4u);
     for (TFrame *page : pages) {
         SCOPED_TRACE(page->Name());
-        page->Visible = true;
-        qntour::BringPageToFront(page);
+        ASSERT_TRUE(qntour::OpenPage(&wizard, page));
         for (const TControl *button :
              {static_cast<TControl *>(wizard.BtnWiFiDirectCancel), static_cast<TControl *>(wizard.BtnWiFiDirectBack),
               static_cast<TControl *>(wizard.BtnWiFiDirectNext)})
@@ -104,13 +160,20 @@ TEST(TextFitMeasure, FindsEachKindOfCutText)
     place(new TRadioButton(form.get()), "rBtnCut", 200, 60, 17, longText);
     place(new TButton(form.get()), "BtnCut", 220, 40, 25, longText);
     place(new TButton(form.get()), "BtnWhole", 250, 120, 25, "&OK");
+    // Every line of a text with line breaks is measured: lines under each
+    // other too high for the label, or one of them too wide.
+    const std::string twoLines = "WDPEVENT_RESET_DEFAULT\nDevType=1";
+    label("lblTwoLinesTooLow", 10, 200, 16, twoLines, false)->Left = 180;
+    label("lblTwoLinesWhole", 30, 200, 40, twoLines, false)->Left = 180;
+    label("lblSecondLineTooWide", 80, 200, 40, "Fits\n" + longText + longText, false)->Left = 180;
 
     std::set<std::string> found;
     for (const qntour::CutText &cut : qntour::CutTexts(form.get()))
         found.insert(cut.path);
     EXPECT_EQ(found,
               (std::set<std::string>{"FormProbe.lblCut", "FormProbe.lblWrappedTooLow", "FormProbe.lblPastTheEdge",
-                                     "FormProbe.chBoxCut", "FormProbe.rBtnCut", "FormProbe.BtnCut"}));
+                                     "FormProbe.chBoxCut", "FormProbe.rBtnCut", "FormProbe.BtnCut",
+                                     "FormProbe.lblTwoLinesTooLow", "FormProbe.lblSecondLineTooWide"}));
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The tour's Wi-Fi Display sessions (Sessions.h).
 #include "tools/tour/Sessions.h"
 
+#include "core/Settings.h"
 #include "direct/WiFiDirectSettingForm.h"
 #include "display/WDPTDLSProgressMsg.h"
 #include "display/WiFiDisplayForm.h"
 #include "platform/vcl/Vcl.h"
 #include "platform/win32/Paths.h"
 #include "shell/MainForm.h"
+#include "tools/tour/IniText.h"
 
 #include <csignal>
 #include <spawn.h>
@@ -37,53 +39,6 @@ std::string g_ownAddress = "127.0.0.1";
 std::string g_phoneAddress = "127.0.0.1";
 fs::path g_scenario;
 fs::path g_phoneScenario;
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string Trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(" \t\r");
-    const size_t last = text.find_last_not_of(" \t\r");
-    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-}
-
-// Sets a key of a section in INI text: its line when the section has it, a
-// new line under the section's header otherwise, a new section when none.
-void SetKey(std::vector<std::string> &lines, const std::string &section, const std::string &key,
-            const std::string &value)
-{
-    const std::string header = "[" + Lower(section) + "]";
-    const std::string line = key + "=" + value;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (Lower(Trimmed(lines[i])) != header)
-            continue;
-        size_t at = i + 1;
-        for (; at < lines.size() && Trimmed(lines[at]).rfind('[', 0) != 0; ++at) {
-            const size_t eq = lines[at].find('=');
-            if (eq != std::string::npos && Lower(Trimmed(lines[at].substr(0, eq))) == Lower(key)) {
-                lines[at] = line;
-                return;
-            }
-        }
-        lines.insert(lines.begin() + static_cast<long>(i) + 1, line);
-        return;
-    }
-    lines.push_back("");
-    lines.push_back("[" + section + "]");
-    lines.push_back(line);
-}
-
-bool WriteLines(const fs::path &file, const std::vector<std::string> &lines)
-{
-    std::ofstream out(file);
-    for (const std::string &line : lines)
-        out << line << "\n";
-    return static_cast<bool>(out);
-}
 
 // A simulated device beside the program: a program of its folder with
 // its own scenario when one is given.
@@ -316,15 +271,12 @@ void PlayAsSink(const SessionTour &tour, TFormWiFiDisplay &w)
 
 } // namespace
 
-bool PrepareSessionWorld()
+bool PrepareSessionWorld(const fs::path &folder)
 {
     const char *given = std::getenv("QNSIM_SCENARIO");
     const fs::path base = given && *given ? fs::path(given) : fs::path(QnExeDir()) / "QnSim.ini";
-    std::ifstream in(base);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    if (!in.eof()) {
+    if (!ReadLines(base, lines)) {
         std::fprintf(stderr, "tour: cannot read %s\n", base.c_str());
         return false;
     }
@@ -339,14 +291,21 @@ bool PrepareSessionWorld()
     SetKey(lines, "WFD.Phone", "TDLS", "1");
     SetKey(lines, "WFD.Phone", "BSSID", "Home");
     SetKey(lines, "WFD.Phone", "Address", g_phoneAddress);
+    // The copy lies in the tour's own folder: certificate stores named
+    // relative to the scenario are named by their whole path.
+    const SettingsFile scenario(base.string());
+    for (const char *store : {"UserMY", "MachineMY", "ROOT"}) {
+        const std::string named = scenario.Str("Certificates", store, "");
+        if (!named.empty() && fs::path(named).is_relative())
+            SetKey(lines, "Certificates", store,
+                   (fs::absolute(base).parent_path() / named).lexically_normal().string());
+    }
 
-    // Beside the scenario it copies, whose folders it names relative to itself.
-    const std::string stem = "qntour-" + std::to_string(pid);
-    g_scenario = base.parent_path() / (stem + ".ini");
-    g_phoneScenario = base.parent_path() / (stem + "-phone.ini");
+    g_scenario = folder / "world.ini";
+    g_phoneScenario = folder / "phone.ini";
     if (!WriteLines(g_scenario, lines) ||
         !WriteLines(g_phoneScenario, {"[WiFiDisplay]", "Address=" + g_phoneAddress})) {
-        std::fprintf(stderr, "tour: cannot write the session world beside %s\n", base.c_str());
+        std::fprintf(stderr, "tour: cannot write the session world into %s\n", folder.c_str());
         RemoveSessionWorld();
         g_ownAddress = g_phoneAddress = "127.0.0.1";
         return false;

@@ -5,6 +5,7 @@
 // so a program running beside the tour (on 127.0.0.1:7236) is never in the
 // way, and each prints one line saying how it went.
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -26,11 +27,11 @@ struct SessionTour {
     std::set<TCustomForm *> *answeredBySession = nullptr;
 };
 
-// Writes the tour's world beside the program (its scenario with the tour's
-// own addresses) and has the program use it; called before the program
-// starts. False, with a line on standard error, when it cannot be written:
-// the sessions then run on the default scenario's addresses.
-bool PrepareSessionWorld();
+// Writes the tour's world into its folder (the scenario in use with the
+// tour's own addresses) and has the program use it; called before the
+// program starts. False, with a line on standard error, when it cannot be
+// written: the sessions then run on the scenario's own addresses.
+bool PrepareSessionWorld(const std::filesystem::path &folder);
 // Removes what PrepareSessionWorld wrote.
 void RemoveSessionWorld();
 

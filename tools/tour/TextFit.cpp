@@ -43,6 +43,25 @@ QString Lines(const String &text)
     return t;
 }
 
+// The height all lines of a text take, one under the other.
+int AllLinesHeight(const QFontMetrics &fm, const QString &text)
+{
+    return fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, text).height();
+}
+
+// A text of several lines is cut when the control is lower than its lines;
+// a text of one line is measured across only.
+void CheckLinesDown(const QFontMetrics &fm, const QString &text, int room, CutText cut, std::vector<CutText> &cuts)
+{
+    if (!text.contains(QLatin1Char('\n')))
+        return;
+    cut.needed = AllLinesHeight(fm, text);
+    cut.room = room;
+    cut.wide = false;
+    if (cut.needed > cut.room)
+        cuts.push_back(cut);
+}
+
 void CheckLabel(TLabel *label, std::vector<CutText> &cuts)
 {
     const QString text = Lines(label->DisplayText());
@@ -67,10 +86,14 @@ void CheckLabel(TLabel *label, std::vector<CutText> &cuts)
         return;
     }
     cut.needed = WidestLine(fm, text);
-    // A label that sizes itself is cut by its parent's edge instead.
-    cut.room = label->AutoSize && label->Parent ? label->Parent->ClientWidth - label->Left : label->Width();
-    if (cut.needed > cut.room)
+    // A label that sizes itself is cut by its parent's edges instead.
+    const bool sized = label->AutoSize && label->Parent;
+    cut.room = sized ? label->Parent->ClientWidth - label->Left : label->Width();
+    if (cut.needed > cut.room) {
         cuts.push_back(cut);
+        return;
+    }
+    CheckLinesDown(fm, text, sized ? label->Parent->ClientHeight - label->Top : label->Height(), cut, cuts);
 }
 
 // A box or button: the text beside or inside what the style draws around it.
@@ -80,10 +103,13 @@ void CheckButtonLike(TControl *control, int extra, std::vector<CutText> &cuts)
     if (caption.empty() || !control->Widget())
         return;
     const QFontMetrics fm(control->Widget()->font());
-    CutText cut{PathOf(control),  caption, WidestLine(fm, Lines(caption)) + extra,
-                control->Width(), true,    Shown(control)};
-    if (cut.needed > cut.room)
+    const QString text = Lines(caption);
+    CutText cut{PathOf(control), caption, WidestLine(fm, text) + extra, control->Width(), true, Shown(control)};
+    if (cut.needed > cut.room) {
         cuts.push_back(cut);
+        return;
+    }
+    CheckLinesDown(fm, text, control->Height(), cut, cuts);
 }
 
 } // namespace

@@ -2,6 +2,15 @@
 
 #include "ui/BaseForm.h"
 #include "ui/BaseFrame.h"
+#include "ui/QnImage.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace qntour {
 
@@ -61,6 +70,78 @@ std::string PathOf(const TControl *control)
             path = (name.empty() ? std::string("?") : name) + (path.empty() ? "" : "." + path);
     }
     return path;
+}
+
+void Press(TControl *control)
+{
+    QWidget *widget = control->Widget();
+    if (!widget)
+        return;
+    // A button of the desktop's style takes a click only over its box and
+    // text, which its own click finds.
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        button->click();
+        return;
+    }
+    const QPointF middle(control->GetWidth() / 2.0, control->GetHeight() / 2.0);
+    const QPointF global = widget->mapToGlobal(middle);
+    QMouseEvent down(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &up);
+}
+
+namespace {
+
+// The tab buttons on the window itself, shown or not.
+std::vector<TQnImage *> Tabs(TCustomForm *form)
+{
+    std::vector<TQnImage *> tabs;
+    for (int i = 0; i < form->ControlCount; ++i)
+        if (auto *tab = dynamic_cast<TQnImage *>(form->Controls[i]); tab && tab->ImageStyle == gsTabButton)
+            tabs.push_back(tab);
+    return tabs;
+}
+
+} // namespace
+
+bool HasTabStrip(TCustomForm *form)
+{
+    return !Tabs(form).empty();
+}
+
+std::vector<TQnImage *> ShownTabs(TCustomForm *form)
+{
+    std::vector<TQnImage *> tabs = Tabs(form);
+    std::erase_if(tabs, [](const TQnImage *tab) { return !tab->Visible; });
+    std::stable_sort(tabs.begin(), tabs.end(),
+                     [](const TQnImage *a, const TQnImage *b) { return a->GetLeft() < b->GetLeft(); });
+    return tabs;
+}
+
+void SwitchToPage(TFrame *page)
+{
+    auto *window = dynamic_cast<TFormBase *>(page->GetParent());
+    auto *windowPage = dynamic_cast<TFrameBase *>(page);
+    if (window && windowPage)
+        window->ShowPage(nullptr, windowPage);
+    else
+        BringPageToFront(page);
+}
+
+bool OpenPage(TCustomForm *form, TFrame *page)
+{
+    auto *window = dynamic_cast<TFormBase *>(form);
+    if (!window || !HasTabStrip(form) || page->GetParent() != form) {
+        SwitchToPage(page);
+        return true;
+    }
+    for (TQnImage *tab : ShownTabs(form)) {
+        Press(tab);
+        if (window->m_pCurrentPage == page)
+            return true;
+    }
+    return false;
 }
 
 } // namespace qntour

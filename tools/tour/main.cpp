@@ -4,25 +4,41 @@
 // cuts or that lie over each other, list headers their columns cut. Run by
 // `scripts/run --tour` under a display of its own.
 //
+// Each page is opened as a user opens it: its tab pressed, or the window's
+// own page switch for a wizard's pages, so that the page's enter step fills
+// it. Only what a user reaches under the settings in use is pictured; what
+// other settings reach is pictured in passes of its own (Passes.h), each a
+// start of the program with those settings, named in the pictures' names.
+//
 // Then it plays a Wi-Fi Display session in each role as a user would, with
 // the simulated television and phone (Sessions.h), and pictures the window
 // and the screen while they play.
 //
+// The program's settings (QnUI.ini beside it) are read from a copy in a
+// folder of the tour's own, removed at its end, with the tour's worlds:
+// nothing is left beside the program.
+//
 // Usage: qntour FOLDER
 // Windows that come up modally on the way (message boxes) are pictured and
 // answered. Exit code 0 when every window was pictured and the session ran.
+// A pass runs as qntour FOLDER --pass N --settings FILE --findings FILE.
+#include "core/Settings.h"
 #include "direct/WiFiDirectSettingForm.h"
-#include "display/WDPTDLSProgressMsg.h"
-#include "display/WiFiDisplayForm.h"
+#include "hotspot/HotSpotForm.h"
+#include "hotspot/HotSpotMainFrame.h"
 #include "platform/vcl/Vcl.h"
 #include "platform/win32/Paths.h"
-#include "platform/win32/Sockets.h"
 #include "shell/MainForm.h"
 #include "shell/WinMain.h"
+#include "station/ProfileEditForm.h"
+#include "station/ProfileForm.h"
 #include "tools/tour/Geometry.h"
+#include "tools/tour/Passes.h"
 #include "tools/tour/Sessions.h"
 #include "tools/tour/TextFit.h"
 #include "tools/tour/WindowWalk.h"
+#include "ui/BaseForm.h"
+#include "ui/QnImage.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -31,13 +47,10 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -45,19 +58,24 @@
 #include <thread>
 #include <vector>
 
-extern char **environ;
-
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
 fs::path g_folder;
-int g_pictures = 0;
 int g_failures = 0;
 std::set<std::string> g_modalsSeen;
-// Modal windows the session answers as a user would, not with OK.
+// Modal windows answered otherwise than with OK: by the session as a user
+// would, or closed by the tour once it has pictured them from inside.
 std::set<TCustomForm *> g_answeredBySession;
+// What the pictures showed and what does not fit, each told once however
+// many pages show it. A pass keeps its lines for the tour to tell.
+qntour::Findings g_found;
+bool g_quiet = false;
+// The passes the settings in use call for, and every page the walk saw.
+std::set<int> g_needed;
+std::set<std::string> g_everyPage;
 
 bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout)
 {
@@ -77,18 +95,22 @@ void Settle(std::chrono::milliseconds time)
     WaitFor([] { return false; }, time);
 }
 
-// What the pictures show that does not fit, each told once however many
-// pages show it.
-struct Findings {
-    std::set<std::string> texts, outside, headers;
-    std::set<const TCustomForm *> windows;
-    std::set<const TFrame *> pages;
-} g_found;
+void Fail(const std::string &line)
+{
+    std::fprintf(stderr, "tour: %s\n", line.c_str());
+    ++g_failures;
+}
+
+// Each line is told with its kind: "cut text: ...".
+void Report(std::set<std::string> &seen, const std::string &line)
+{
+    if (seen.insert(line).second && !g_quiet)
+        std::printf("tour: %s\n", line.c_str());
+}
 
 void Report(std::set<std::string> &seen, const char *kind, const std::string &line)
 {
-    if (seen.insert(line).second)
-        std::printf("tour: %s: %s\n", kind, line.c_str());
+    Report(seen, std::string(kind) + ": " + line);
 }
 
 void ReportCutTexts(TCustomForm *form)
@@ -110,6 +132,11 @@ void ReportGeometry(TCustomForm *form, const TFrame *page)
         Report(g_found.headers, "cut header", qntour::Describe(cut));
 }
 
+std::string PageName(const TCustomForm *form, const TFrame *page)
+{
+    return form->Name() + "." + page->Name();
+}
+
 // What a person sees of the window: pixels outside its outline are see-through.
 // Every picture is looked at for what does not fit, with page in front when
 // the window has pages.
@@ -117,8 +144,7 @@ bool Save(TCustomForm *form, const std::string &name, const TFrame *page = nullp
 {
     QWidget *widget = form->Widget();
     if (!widget || form->Width <= 0 || form->Height <= 0) {
-        std::fprintf(stderr, "tour: %s has no picture\n", name.c_str());
-        ++g_failures;
+        Fail(name + " has no picture");
         return false;
     }
     QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -133,15 +159,14 @@ bool Save(TCustomForm *form, const std::string &name, const TFrame *page = nullp
     }
     const fs::path file = g_folder / (name + ".png");
     if (!shot.save(QString::fromStdString(file.string()))) {
-        std::fprintf(stderr, "tour: cannot write %s\n", file.c_str());
-        ++g_failures;
+        Fail("cannot write " + file.string());
         return false;
     }
-    ++g_pictures;
+    ++g_found.pictures;
     std::printf("tour: %s\n", file.c_str());
-    g_found.windows.insert(form);
+    g_found.windows.insert(form->Name());
     if (page)
-        g_found.pages.insert(page);
+        g_found.pages.insert(PageName(form, page));
     ReportCutTexts(form);
     ReportGeometry(form, page);
     return true;
@@ -153,8 +178,9 @@ void AnswerModals()
     for (TCustomForm *form : qntour::CreatedForms()) {
         if (!form->IsModal() || !form->Visible || form->ModalResult != mrNone || g_answeredBySession.count(form))
             continue;
+        // A pass answers what the tour's own start pictured already.
         const std::string name = "modal-" + form->Name();
-        if (g_modalsSeen.insert(name).second) {
+        if (g_modalsSeen.insert(name).second && !g_quiet) {
             Settle(200ms);
             Save(form, name);
         }
@@ -177,14 +203,217 @@ std::string Numbered(int index, const std::string &name)
     return prefix + name;
 }
 
-void Tour()
+// What a live run shows in a window soon after it opens, waited for before
+// the picture: the profile list marks the connected profile on its next tick.
+void WaitForLiveState(TCustomForm *form)
+{
+    if (form == FormProfile) {
+        const auto connectedMark = [] {
+            const int row = FormProfile->FindActiveProfileItem();
+            return row >= 0 && FormProfile->m_pProfileList[static_cast<size_t>(row)].nActive == 0;
+        };
+        if (!WaitFor(connectedMark, 15s))
+            Fail("the profile list does not mark the connected profile");
+    }
+}
+
+// A window shown as a user opens it, at its live state; hidden again when
+// the tour showed it.
+class OpenWindow {
+public:
+    explicit OpenWindow(TCustomForm *form) : m_form(form), m_wasVisible(form->Visible)
+    {
+        if (!m_wasVisible)
+            form->Show();
+        Settle(300ms);
+        WaitForLiveState(form);
+    }
+    ~OpenWindow()
+    {
+        if (!m_wasVisible)
+            m_form->Hide();
+    }
+
+private:
+    TCustomForm *m_form;
+    bool m_wasVisible;
+};
+
+// What a user does in a window before some of its pages can be reached, and
+// undoes afterwards: the Hotspot 2.0 window offers its adding tabs once
+// Hotspot 2.0 is switched on.
+class UserSteps {
+public:
+    explicit UserSteps(TCustomForm *form)
+    {
+        if (form != FormHotSpot || !FormHotSpot->FrameHotSpotMain)
+            return;
+        TFrameHotSpotMain &main = *FormHotSpot->FrameHotSpotMain;
+        qntour::Press(main.rBtnEnableHS20);
+        if (!WaitFor([] { return FormHotSpot->TabBtnHotSpotAddCredential->Visible; }, 10s))
+            Fail("switching Hotspot 2.0 on offers no adding tabs");
+        m_undo = [&main] {
+            // Back on the main page, where the switch is.
+            qntour::Press(FormHotSpot->TabBtnHotSpot);
+            qntour::Press(main.rBtnDisableHS20);
+        };
+    }
+    ~UserSteps()
+    {
+        if (m_undo)
+            m_undo();
+    }
+
+private:
+    std::function<void()> m_undo;
+};
+
+void WaitForTheLink()
 {
     // The start-up connection and the first status ticks fill the main window.
     if (!WaitFor([] { return FormMain && FormMain->Visible; }, 30s))
         std::fprintf(stderr, "tour: the main window did not come up; going on\n");
     WaitFor([] { return FormMain && !std::string(FormMain->lblSSID->Caption).empty(); }, 15s);
     Settle(2s);
+}
 
+// How a user comes to a wizard's page: the action the wizard is opened for,
+// which starts it on a page, and Next pressed so many times from there. The
+// Wi-Fi Direct window opens its settings wizard for one action at a time.
+struct WizardStart {
+    const char *page;
+    int action;
+    int nexts;
+};
+
+const WizardStart *StartOf(const TCustomForm *form, const TFrame *page)
+{
+    static const WizardStart starts[] = {
+        {"FrameWiFiDirectSettingDeviceName", ACTION_ENABLE, 0},
+        {"FrameWiFiDirectSettingWPS", ACTION_CONNECT, 0},
+        {"FrameWiFiDirectSettingAutonomousGO", ACTION_AUTONOMOUSGO, 0},
+        {"FrameWiFiDirectSettingAdvanced", ACTION_CONNECT, 1},
+    };
+    if (form != FormWiFiDirectSetting)
+        return nullptr;
+    for (const WizardStart &start : starts)
+        if (page->Name() == start.page)
+            return &start;
+    return nullptr;
+}
+
+TFrameBase *CurrentPage(TCustomForm *form)
+{
+    auto *window = dynamic_cast<TFormBase *>(form);
+    return window ? window->m_pCurrentPage : nullptr;
+}
+
+// Opens the page as a user does; false when the settings in use give no way to it.
+bool OpenAsUser(TCustomForm *form, TFrame *page)
+{
+    if (const WizardStart *start = StartOf(form, page)) {
+        TFormWiFiDirectSetting &wizard = *FormWiFiDirectSetting;
+        wizard.Hide();
+        wizard.m_enumActionTpye = start->action;
+        wizard.Show();
+        for (int i = 0; i < start->nexts; ++i)
+            qntour::Press(wizard.BtnWiFiDirectNext);
+        return CurrentPage(form) == page;
+    }
+    return qntour::OpenPage(form, page);
+}
+
+// A window a user opens only from a button of another, modally, with what
+// that button loads into it: pictured from inside its loop, then closed.
+void OpenModally(TCustomForm *form, TControl *button, const std::function<void()> &walk)
+{
+    g_answeredBySession.insert(form);
+    bool walked = false;
+    TTimer inside(nullptr);
+    inside.Interval = 50;
+    inside.OnTimer = [&](TObject *) {
+        if (walked || !form->Visible || !form->IsModal())
+            return;
+        walked = true;
+        inside.Enabled = false;
+        Settle(300ms);
+        walk();
+        form->ModalResult = mrCancel;
+    };
+    inside.Enabled = true;
+    qntour::Press(button);
+    inside.Enabled = false;
+    g_answeredBySession.erase(form);
+    if (!walked)
+        Fail(form->Name() + " does not open from " + qntour::PathOf(button));
+}
+
+// A way a user opens a window, with the pages it leads to: a button of
+// another window that opens it modally (none: the window is shown).
+struct Opening {
+    TControl *button = nullptr;
+    std::vector<TFrame *> pages;
+};
+
+// The profile editor comes from the profile list: from Edit on the connected
+// profile, so that its pages show that profile as a user editing it sees
+// them, and from the WPS button for its WPS pages, with the access points
+// that offer WPS in them.
+std::vector<Opening> OpeningsOf(TCustomForm *form, const std::vector<TFrame *> &pages)
+{
+    if (form != FormProfileEdit || !FormProfile)
+        return {{nullptr, pages}};
+    Opening edit{FormProfile->BtnProfileEdit, {}}, wps{FormProfile->BtnProfileWPS, {}};
+    for (TFrame *page : pages)
+        (page->Name().find("WPS") != std::string::npos ? wps : edit).pages.push_back(page);
+    std::vector<Opening> openings;
+    for (const Opening *o : {&edit, &wps})
+        if (!o->pages.empty())
+            openings.push_back(*o);
+    return openings;
+}
+
+// Opens the window as a user does, runs `walk` on it and closes it again.
+void WithWindowOpen(TCustomForm *form, const Opening &opening, const std::function<void()> &walk)
+{
+    if (opening.button) {
+        OpenWindow from(opening.button->GetParentForm());
+        OpenModally(form, opening.button, walk);
+        return;
+    }
+    OpenWindow open(form);
+    walk();
+}
+
+// Opens each page as a user does and pictures it; `suffix` names the
+// settings of a pass, which must reach every page it is given.
+void PicturePages(TCustomForm *form, int index, const std::vector<TFrame *> &pages, const std::string &suffix)
+{
+    UserSteps steps(form);
+    std::vector<bool> wereVisible;
+    for (TFrame *page : pages)
+        wereVisible.push_back(page->Visible);
+    for (TFrame *page : pages) {
+        if (!OpenAsUser(form, page)) {
+            // Under the settings in use no tab of it shows.
+            if (!suffix.empty())
+                Fail("the settings " + suffix.substr(1) + " do not reach " + PageName(form, page));
+            continue;
+        }
+        Settle(100ms);
+        Save(form, Numbered(index, form->Name() + "-" + page->Name() + suffix), page);
+    }
+    // A wizard hides the pages its action does not start on when it next
+    // opens; a tabbed window keeps the page of its last tab.
+    if (!qntour::HasTabStrip(form))
+        for (size_t i = 0; i < pages.size(); ++i)
+            pages[i]->Visible = wereVisible[i];
+}
+
+// Every window and page a user reaches under the settings in use.
+void Tour()
+{
+    WaitForTheLink();
     int index = 0;
     for (TCustomForm *form : qntour::CreatedForms()) {
         ++index;
@@ -192,27 +421,55 @@ void Tour()
         // form that only holds pictures) are no windows anyone sees.
         if (!HasVisibleControl(form))
             continue;
-        const bool wasVisible = form->Visible;
-        if (!wasVisible)
-            form->Show();
-        Settle(300ms);
-        const std::vector<TFrame *> pages = qntour::PagesOf(form);
-        if (pages.empty()) {
-            Save(form, Numbered(index, form->Name()));
-        } else {
-            for (TFrame *page : pages) {
-                // A wizard hides the pages its chosen action does not start
-                // on; each picture shows its page as that action would.
-                const bool pageWasVisible = page->Visible;
-                page->Visible = true;
-                qntour::BringPageToFront(page);
-                Settle(100ms);
-                Save(form, Numbered(index, form->Name() + "-" + page->Name()), page);
-                page->Visible = pageWasVisible;
-            }
+        const std::string name = form->Name();
+        std::vector<TFrame *> pages = qntour::PagesOf(form);
+        for (const TFrame *page : pages)
+            g_everyPage.insert(PageName(form, page));
+        if (qntour::PassOf(g_needed, name, "") >= 0)
+            continue;
+        std::erase_if(pages, [&](const TFrame *page) { return qntour::PassOf(g_needed, name, page->Name()) >= 0; });
+        if (qntour::PagesOf(form).empty()) {
+            WithWindowOpen(form, {}, [&] { Save(form, Numbered(index, name)); });
+            continue;
         }
-        if (!wasVisible)
-            form->Hide();
+        if (pages.empty())
+            continue;
+        for (const Opening &opening : OpeningsOf(form, pages))
+            WithWindowOpen(form, opening, [&] { PicturePages(form, index, opening.pages, ""); });
+    }
+}
+
+// The windows and pages one pass is for, under its settings.
+void PassTour(int pass)
+{
+    WaitForTheLink();
+    const qntour::Pass &p = qntour::Passes()[static_cast<size_t>(pass)];
+    const std::string suffix = std::string("-") + p.name;
+    const std::vector<TCustomForm *> forms = qntour::CreatedForms();
+    for (const qntour::Target &target : p.targets) {
+        size_t at = 0;
+        while (at < forms.size() && forms[at]->Name() != target.form)
+            ++at;
+        if (at == forms.size()) {
+            Fail(std::string("pass ") + p.name + ": no window " + target.form);
+            continue;
+        }
+        TCustomForm *form = forms[at];
+        const int index = static_cast<int>(at) + 1;
+        std::vector<TFrame *> pages = qntour::PagesOf(form);
+        const bool paged = !pages.empty();
+        if (target.page)
+            std::erase_if(pages, [&](const TFrame *page) { return page->Name() != target.page; });
+        if (target.page && pages.empty()) {
+            Fail(std::string("pass ") + p.name + ": no page " + target.page + " in " + target.form);
+            continue;
+        }
+        if (!paged) {
+            WithWindowOpen(form, {}, [&] { Save(form, Numbered(index, form->Name() + suffix)); });
+            continue;
+        }
+        for (const Opening &opening : OpeningsOf(form, pages))
+            WithWindowOpen(form, opening, [&] { PicturePages(form, index, opening.pages, suffix); });
     }
 }
 
@@ -224,30 +481,17 @@ bool SaveScreen(const std::string &name)
     const QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
     const fs::path file = g_folder / (name + ".png");
     if (shot.isNull() || !shot.save(QString::fromStdString(file.string()))) {
-        std::fprintf(stderr, "tour: no picture of the screen for %s\n", name.c_str());
-        ++g_failures;
+        Fail("no picture of the screen for " + name);
         return false;
     }
-    ++g_pictures;
+    ++g_found.pictures;
     std::printf("tour: %s\n", file.c_str());
     return true;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Runs the program with `walk` once no start-up message is up; the walk ends it.
+void RunProgram(const std::function<void()> &walk)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qntour FOLDER\n");
-        return 2;
-    }
-    g_folder = argv[1];
-    // Whole lines, in order with what the programs the tour starts write.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::error_code ec;
-    fs::create_directories(g_folder, ec);
-    qntour::PrepareSessionWorld();
-
     TTimer answerer(nullptr);
     answerer.Interval = 50;
     answerer.OnTimer = [](TObject *) { AnswerModals(); };
@@ -255,19 +499,14 @@ int main(int argc, char **argv)
 
     TTimer tour(nullptr);
     tour.Interval = 100;
-    tour.OnTimer = [&tour](TObject *) {
+    tour.OnTimer = [&tour, &walk](TObject *) {
         // Not from inside a start-up message's loop: that loop could not end
         // while the tour runs, and the program's own boxes would not show.
         for (TCustomForm *form : qntour::CreatedForms())
             if (form->IsModal() && form->Visible)
                 return;
         tour.Enabled = false;
-        Tour();
-        qntour::PlaySessions({.waitFor = WaitFor,
-                              .save = [](TCustomForm *form, const std::string &name) { return Save(form, name); },
-                              .saveScreen = SaveScreen,
-                              .fail = [] { ++g_failures; },
-                              .answeredBySession = &g_answeredBySession});
+        walk();
         Application->Terminate();
     };
     tour.Enabled = true;
@@ -276,10 +515,110 @@ int main(int argc, char **argv)
     WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
     answerer.Enabled = false;
     Application->DestroyForms();
-    qntour::RemoveSessionWorld();
-    std::printf("tour: %d pictures in %s\n", g_pictures, g_folder.c_str());
+}
+
+// A folder of the tour's own under the temporary folder.
+fs::path MakeWorkFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / "qntour-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    return pattern;
+}
+
+int RunAsPass(int pass, const fs::path &settings, const fs::path &findings)
+{
+    if (pass < 0 || static_cast<size_t>(pass) >= qntour::Passes().size()) {
+        std::fprintf(stderr, "tour: no pass %d\n", pass);
+        return 2;
+    }
+    g_quiet = true;
+    SettingsFile::UseProgramFile(settings.string());
+    RunProgram([pass] { PassTour(pass); });
+    g_found.failures = g_failures;
+    if (!qntour::WriteFindings(findings, g_found)) {
+        std::fprintf(stderr, "tour: cannot write %s\n", findings.c_str());
+        return 1;
+    }
+    return g_failures == 0 ? 0 : 1;
+}
+
+// Tells what a pass found that the tour had not, and counts its pictures.
+void Merge(const qntour::Findings &pass)
+{
+    g_found.windows.insert(pass.windows.begin(), pass.windows.end());
+    g_found.pages.insert(pass.pages.begin(), pass.pages.end());
+    for (const std::string &line : pass.texts)
+        Report(g_found.texts, line);
+    for (const std::string &line : pass.outside)
+        Report(g_found.outside, line);
+    for (const std::string &line : pass.headers)
+        Report(g_found.headers, line);
+    g_found.pictures += pass.pictures;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() != 1 &&
+        !(args.size() == 7 && args[1] == "--pass" && args[3] == "--settings" && args[5] == "--findings")) {
+        std::fprintf(stderr, "usage: qntour FOLDER\n");
+        return 2;
+    }
+    g_folder = args[0];
+    // Whole lines, in order with what the programs the tour starts write.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::error_code ec;
+    fs::create_directories(g_folder, ec);
+    if (args.size() == 7)
+        return RunAsPass(std::atoi(args[2].c_str()), args[4], args[6]);
+
+    const fs::path work = MakeWorkFolder();
+    if (work.empty()) {
+        std::fprintf(stderr, "tour: no folder of its own under %s\n", fs::temp_directory_path().c_str());
+        return 1;
+    }
+    // The program's settings as they stand, read under the tour's name.
+    const fs::path settings = work / "QnUI.ini";
+    fs::copy_file(fs::path(QnExeDir()) / "QnUI.ini", settings, ec);
+    if (ec)
+        std::fprintf(stderr, "tour: no QnUI.ini beside the program: the built-in defaults\n");
+    SettingsFile::UseProgramFile(settings.string());
+    qntour::PrepareSessionWorld(work);
+    const char *world = std::getenv("QNSIM_SCENARIO");
+    const fs::path scenario = world && *world ? fs::path(world) : fs::path(QnExeDir()) / "QnSim.ini";
+    for (size_t i = 0; i < qntour::Passes().size(); ++i)
+        if (!qntour::Holds(qntour::Passes()[i], settings, scenario))
+            g_needed.insert(static_cast<int>(i));
+
+    RunProgram([] {
+        Tour();
+        qntour::PlaySessions({.waitFor = WaitFor,
+                              .save = [](TCustomForm *form, const std::string &name) { return Save(form, name); },
+                              .saveScreen = SaveScreen,
+                              .fail = [] { ++g_failures; },
+                              .answeredBySession = &g_answeredBySession});
+    });
+
+    // The program has ended: each pass starts it again under its settings.
+    for (int pass : g_needed) {
+        qntour::Findings found;
+        const bool ran =
+            qntour::RunPass(pass, work / ("pass-" + std::to_string(pass)), settings, scenario, g_folder, found);
+        Merge(found);
+        if (!ran)
+            Fail(std::string("the pass with ") + qntour::Passes()[static_cast<size_t>(pass)].name + " failed");
+    }
+    fs::remove_all(work, ec);
+
+    for (const std::string &page : g_everyPage)
+        if (!g_found.pages.count(page))
+            std::printf("tour: not pictured, no user reaches it: %s\n", page.c_str());
+    std::printf("tour: %d pictures in %s\n", g_found.pictures, g_folder.c_str());
     std::printf("tour: %zu windows, %zu pages, %zu texts cut, %zu controls outside or overlapping, %zu headers cut\n",
                 g_found.windows.size(), g_found.pages.size(), g_found.texts.size(), g_found.outside.size(),
                 g_found.headers.size());
-    return g_failures == 0 && g_pictures > 0 ? 0 : 1;
+    return g_failures == 0 && g_found.pictures > 0 ? 0 : 1;
 }
