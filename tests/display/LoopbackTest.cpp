@@ -102,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, TeardownTest,
                          ::testing::Values(TeardownCase{"FromSource", true}, TeardownCase{"FromSink", false}),
                          testsupport::CaseName{});
 
+// A sink that stops answering is gone: its connection closes, with no
+// teardown (it said none), and the engine tells the window.
 TEST_F(LoopbackTest, KeepAliveTimeOutEndsTheSession)
 {
     UseScenario("DisplayModes=640x360@30\nKeepAliveMs=300\nAnswerKeepAlive=0\n");
@@ -109,9 +111,12 @@ TEST_F(LoopbackTest, KeepAliveTimeOutEndsTheSession)
     ASSERT_TRUE(StartSession());
     source->SendKeepalive();
     ASSERT_TRUE(WaitJournal("StreamDll_Session(\"keep-alive probe left unanswered\")"));
-    ASSERT_TRUE(WaitMessage(MSG_SOURCE_STOP_STREAM));
+    ASSERT_TRUE(WaitMessage(MSG_SOURCE_SINK_LOST));
     EXPECT_TRUE(WaitMessage(MSG_SOURCE_STOP_SERVER));
+    EXPECT_EQ(Count("QNWDP_Session(\"" + address + "\", \"keep-alive time-out: the sink stopped answering\")"), 1u);
     EXPECT_EQ(Count("QNWDP_Callback(49"), 0u);
+    EXPECT_EQ(Count("QNWDP_Callback(25"), 0u);
+    EXPECT_EQ(MessageCount(MSG_SOURCE_STOP_STREAM), 0u);
 }
 
 TEST_F(LoopbackTest, AnsweredKeepAliveKeepsTheSession)
