@@ -301,9 +301,25 @@ public:
     uint64_t m_frames = 0;
 };
 
+// A receiver's pipeline runs on GLib's pool threads, which a thread of an
+// earlier pipeline may be again. GLib hands the work over with locks of its
+// own; this one, taken after a receiver is made and before its call-backs
+// first read it, says the same in the open (a thread checker sees it).
+std::mutex &HandOver()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+GstReceiver *Receiver(gpointer data)
+{
+    std::lock_guard<std::mutex> lock(HandOver());
+    return static_cast<GstReceiver *>(data);
+}
+
 GstPadProbeReturn FrameProbe(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 {
-    auto *impl = static_cast<GstReceiver *>(data);
+    auto *impl = Receiver(data);
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     GstCaps *caps = gst_pad_get_current_caps(pad);
     if (!buffer || !caps) {
@@ -337,7 +353,7 @@ GstPadProbeReturn FrameProbe(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 // What h264parse read from the stream, each time its caps change.
 void StreamCaps(GObject *object, GParamSpec *, gpointer data)
 {
-    auto *impl = static_cast<GstReceiver *>(data);
+    auto *impl = Receiver(data);
     GstCaps *caps = gst_pad_get_current_caps(GST_PAD(object));
     if (!caps)
         return;
@@ -362,7 +378,7 @@ GstBusSyncReply OnWindowWanted(GstBus *, GstMessage *message, gpointer data)
 {
     if (!gst_is_video_overlay_prepare_window_handle_message(message))
         return GST_BUS_PASS;
-    auto *impl = static_cast<GstReceiver *>(data);
+    auto *impl = Receiver(data);
     GstObject *source = GST_MESSAGE_SRC(message);
     int width = 0, height = 0;
     if (GST_IS_VIDEO_SINK(source)) {
@@ -404,6 +420,9 @@ bool GstReceiver::Start(const ReceiverConfig &c, std::string &error)
         std::lock_guard<std::mutex> probeLock(m_probeMutex);
         m_config = c;
         m_frames = 0;
+    }
+    {
+        std::lock_guard<std::mutex> handOver(HandOver());
     }
     if (!m_p.Launch(d, error))
         return false;
