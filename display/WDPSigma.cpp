@@ -39,7 +39,11 @@ void WDPSigma::DoWDPSigmaEvent(WDP_STATUS_RECORD status)
 {
     const UCHAR event = status.WDPStatus;
     DebugLog(3, "[QnUI][WDP][Sigma] WDPStatus=%u\n", event);
-    if (const char *name = EventName(event))
+    // The driver asks for a table refresh on its own as well, whenever a
+    // link comes or goes: outside test mode that is no news for the status
+    // line, which keeps what the session last said (a failed server start).
+    const bool ownRefresh = event == WDPEVENT_QUERY_WDP_TABLE && !m_bIsWDPSigma;
+    if (const char *name = EventName(event); name && !ownRefresh)
         m_window.ShowStatus(name);
     switch (event) {
     case WDPEVENT_START_WDP_CONNECTION: {

@@ -279,6 +279,12 @@ std::string WDPSink::GetPlayerStateText()
     return state >= 0 && state < 8 ? names[state] : "UnKnow";
 }
 
+BOOL WDPSink::IsPlayingOrPaused()
+{
+    const int state = m_Player.GetPlayerState ? m_Player.GetPlayerState() : PLAYER_NOTHING_SPECIAL;
+    return state == PLAYER_PLAYING || state == PLAYER_PAUSED;
+}
+
 void WDPSink::UISinkCallBack(int code, int, int, void *data)
 {
     SinkShared &s = Shared();
@@ -383,6 +389,11 @@ int WDPSink::SnUIBC()
 {
     JudgeSourceResolution();
     CloseUIBCSocket();
+    return ConnectUIBC();
+}
+
+int WDPSink::ConnectUIBC()
+{
     const int port = UIBCPort();
     if (port < 1) {
         DebugLog(2, "[QnUI][WDP] the source gave no back-channel port\n");
@@ -423,6 +434,14 @@ void WDPSink::SendUIBCData(int type, int x, int y, int iData1, int iData2)
     const std::vector<BYTE> packet = uibc::BuildUIBCPacket(GenericCategory() != 0, type, x, y, iData1, iData2);
     if (packet.empty())
         return;
+    // The source closes the connection idle longest when newer ones come:
+    // a back channel it closed is opened again for this input.
+    if (wdpnet::PeerHasClosed(m_SUIBC)) {
+        DebugLog(2, "[QnUI][WDP] the source closed the back channel: connecting again\n");
+        CloseUIBCSocket();
+        if (ConnectUIBC() == 0)
+            return;
+    }
     if (wdpnet::SendAll(m_SUIBC, packet) != static_cast<long>(packet.size())) {
         DebugLog(1, "[QnUI][WDP] back channel send failed: closed\n");
         CloseUIBCSocket();

@@ -36,6 +36,8 @@ public:
     void SnDoWork(int code);
     void SinkSetDefault();
     std::string GetPlayerStateText();
+    // The player plays or is paused (FALSE when it cannot tell).
+    BOOL IsPlayingOrPaused();
 
     // The back channel to the source.
     int SnUIBC();
@@ -73,6 +75,8 @@ private:
     BOOL LoadStreamLibrary(const char *name);
     BOOL LoadFunction();
     void UseUIBCType(int type);
+    // Connects the back channel to the source's port; the socket or 0.
+    int ConnectUIBC();
     static void UISinkCallBack(int code, int reserved1, int reserved2, void *data);
     void ReceiveI2CDataThread();
     int ReceiveI2CRequest(int client);

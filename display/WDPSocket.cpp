@@ -108,6 +108,19 @@ int WaitReadable(int fd, int timeoutMs)
     }
 }
 
+bool PeerHasClosed(int fd)
+{
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) != 1)
+        return false;
+    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR))
+        return true;
+    char c;
+    return ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 long SendAll(int fd, std::span<const BYTE> bytes)
 {
     size_t sent = 0;

@@ -22,6 +22,9 @@ bool ConnectBound(int fd, const char *ip, USHORT port, int timeoutMs);
 std::string PeerAddress(int fd);
 // 1 readable, 0 time-out, -1 error.
 int WaitReadable(int fd, int timeoutMs);
+// The peer closed its side (or the connection failed); for a connection on
+// which the peer sends nothing.
+bool PeerHasClosed(int fd);
 // Bytes sent, or -1.
 long SendAll(int fd, std::span<const BYTE> bytes);
 void Close(int &fd);

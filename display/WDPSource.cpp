@@ -28,6 +28,8 @@ struct SourceShared {
     char connectingClientIP[64] = {}; // g_szConnectingClientIP
     char priSinkIP[64] = {};          // m_szPriSinkIP
     char secSinkIP[64] = {};          // m_szSecSinkIP
+    char expectedSinkIP[64] = {};     // the peer the window connects with; empty: any
+    bool sinkPlayed = false;          // the session reached play with priSinkIP
     int connectedDeviceType = 0;      // m_iConnectedDeviceType
     WDP_RTP_PORTS sinkRTPPort{};      // m_stSnRTPPort
     int sinkI2CPort = 0;
@@ -184,12 +186,33 @@ void WDPSource::Callback(int code, const char *text, void *, void *data)
     auto missing = [code] { DebugLog(1, "[QnUI][WDP] call-back %d without data\n", code); };
     switch (code) {
     case QNWDP_CB_CLIENT_CONNECTED: {
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::unique_lock<std::mutex> lock(s.mutex);
+        // A connection from another address than the peer's is not the
+        // session's: no set-up for it, and the peer's address stays.
+        if (s.expectedSinkIP[0] && (!text || std::strncmp(text, s.expectedSinkIP, sizeof s.expectedSinkIP) != 0)) {
+            lock.unlock();
+            DebugLog(2, "[QnUI][WDP] %s connected, not the peer: no session for it\n", text ? text : "");
+            break;
+        }
         CopyText(s.connectingClientIP, text);
     }
         Post(MSG_SOURCE_RECEIVE_WPDCONNECT);
         break;
-    case QNWDP_CB_CLIENT_CLOSED: DebugLog(3, "[QnUI][WDP] client closed\n"); break;
+    case QNWDP_CB_CLIENT_CLOSED: {
+        // The connection of a sink that played: the sink went away (a
+        // teardown comes first, and stops the server itself).
+        bool lost = false;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            lost = s.sinkPlayed && text && std::strncmp(text, s.priSinkIP, sizeof s.priSinkIP) == 0;
+            if (lost)
+                s.sinkPlayed = false;
+        }
+        DebugLog(3, "[QnUI][WDP] client closed%s\n", lost ? ": the sink went away" : "");
+        if (lost)
+            Post(MSG_SOURCE_SINK_LOST);
+        break;
+    }
     case QNWDP_CB_M3_RESPONSE:
         if (data) {
             std::lock_guard<std::mutex> lock(s.mutex);
@@ -210,7 +233,11 @@ void WDPSource::Callback(int code, const char *text, void *, void *data)
         }
         {
             std::lock_guard<std::mutex> lock(s.mutex);
+            // The library names the sink that plays.
+            if (text && *text)
+                CopyText(s.connectingClientIP, text);
             CopyText(s.priSinkIP, s.connectingClientIP);
+            s.sinkPlayed = true;
         }
         Post(MSG_SOURCE_SET_SESSIONID_TO_DRIVER);
         Post(MSG_SOURCE_PLAY_STREAM);
@@ -351,6 +378,14 @@ void WDPSource::ResetConnection()
     Shared().sinkRTPPort = WDP_RTP_PORTS{};
     Shared().priSinkIP[0] = '\0';
     Shared().secSinkIP[0] = '\0';
+    Shared().expectedSinkIP[0] = '\0';
+    Shared().sinkPlayed = false;
+}
+
+void WDPSource::SetExpectedSink(const std::string &ip)
+{
+    std::lock_guard<std::mutex> lock(Shared().mutex);
+    CopyText(Shared().expectedSinkIP, ip.c_str());
 }
 
 void WDPSource::StartSession()

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,10 @@ public:
     void SetPostWindow(HWND hWnd);
 
     // Session.
+    // The address of the peer the window connects with (from the device
+    // table), before the server starts: connections from elsewhere get no
+    // session. Empty when unknown; forgotten when the server stops.
+    void SetExpectedSink(const std::string &ip);
     BOOL StartRTSPServer();
     // FALSE when the server was not running or did not stop (it then stays
     // marked started).

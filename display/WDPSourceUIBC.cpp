@@ -6,6 +6,7 @@
 #include "display/WDPSocket.h"
 #include "display/WDPSource.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -19,7 +20,9 @@ using Clock = std::chrono::steady_clock;
 
 // How often the thread looks at the continue flag.
 constexpr int kPollMs = 200;
-// Connections served at once; a sink needs one. More are closed at once.
+// Connections served at once; a sink needs one. Beyond them, the one that
+// has been idle longest makes room for a new one, so connections that say
+// nothing cannot keep the sink's own out.
 constexpr size_t kMaxConnections = 4;
 // A packet whose bytes stop short of its end closes its connection after this.
 constexpr auto kPacketTime = std::chrono::seconds(3);
@@ -33,6 +36,7 @@ struct WDPSource::UIBCConnection {
     std::vector<BYTE> buffer = std::vector<BYTE>(uibc::kReceiveBuffer);
     size_t redundancy = 0;
     std::optional<Clock::time_point> partialSince;
+    Clock::time_point lastHeard = Clock::now(); // the last bytes received, or the accept
 };
 
 BOOL WDPSource::CreateReceiveUIBCDataThread()
@@ -110,11 +114,16 @@ void WDPSource::ReceiveUIBCDataThread()
         if (sink.empty() || peer != sink) {
             DebugLog(1, "[QnUI][WDP][UIBC] %s is not the session's sink: closed\n", peer.c_str());
             wdpnet::Close(fd);
-        } else if (connections.size() >= kMaxConnections) {
-            DebugLog(1, "[QnUI][WDP][UIBC] %u connections served already: closed\n",
-                     static_cast<unsigned>(connections.size()));
-            wdpnet::Close(fd);
         } else {
+            if (connections.size() >= kMaxConnections) {
+                const auto idlest = std::min_element(
+                    connections.begin(), connections.end(),
+                    [](const UIBCConnection &a, const UIBCConnection &b) { return a.lastHeard < b.lastHeard; });
+                DebugLog(2, "[QnUI][WDP][UIBC] %u connections served: the idlest makes room\n",
+                         static_cast<unsigned>(connections.size()));
+                wdpnet::Close(idlest->fd);
+                connections.erase(idlest);
+            }
             connections.emplace_back();
             connections.back().fd = fd;
         }
@@ -141,6 +150,7 @@ BOOL WDPSource::HandleReceiveUIBCData(UIBCConnection &c)
         wdpnet::Close(c.fd);
         return FALSE;
     }
+    c.lastHeard = Clock::now();
     const size_t have = c.redundancy + static_cast<size_t>(got);
     const std::span<const BYTE> bytes(c.buffer.data(), have);
     auto drop = [&c] {

@@ -45,10 +45,16 @@ public:
     static constexpr int kSortByType = 2;
     static constexpr int kSortByMac = 3;
     static constexpr int kKeepaliveMs = 55000;
+    // Ticks of the sink's retry timer without the player playing, once it
+    // played, before the session is given up.
+    static constexpr int kSinkRetryTicks = 4;
     // What the user is told when the source's RTSP server does not start.
     static constexpr const char *kServerFailedStatus = "Start RTSP Server Failed";
     static constexpr const char *kServerFailedMessage =
         "The Wi-Fi Display server could not start. Another program may be using port 7236.";
+    // What the user is told when the peer of a session went away.
+    static constexpr const char *kSinkGoneStatus = "Sink Went Away";
+    static constexpr const char *kSourceGoneStatus = "Source Went Away";
 
     explicit TFormWiFiDisplay(TComponent *AOwner);
     ~TFormWiFiDisplay() override;
@@ -115,6 +121,11 @@ public:
     UCHAR m_ucTDLSPeerMac[6] = {};
     WDP_TABLE m_WDPTable{};
     WDP_CONFIG m_WDPConfig{};
+    // The sink's player played in this session; ticks since it stopped playing.
+    BOOL m_bSinkPlayed = FALSE;
+    int m_iSinkRetryTicks = 0;
+    // The server stopped because the sink went away: its stop message says so.
+    BOOL m_bSinkWentAway = FALSE;
     // The certification test mode: its flag, parameters, video list and m_chTDLS.
     WDPSigma m_Sigma;
     BOOL &m_bIsWDPSigma = m_Sigma.m_bIsWDPSigma;
@@ -208,6 +219,11 @@ private:
     // Back to idle after a session: no peer recorded or marked, the role
     // radios enabled, the session buttons off.
     void EndSession();
+    // The session ends as Stop ends it, and the window is idle at once.
+    void EndSessionAsTeardown();
+    // The peer went away: the session ends as a teardown would, and the
+    // status says so.
+    void EndSessionPeerGone();
     // The sink role number passed to the sink engine.
     int SinkRole() const;
 

@@ -35,3 +35,6 @@ constexpr UINT MSG_UIBC_HID_LEFT_BUTTON = WM_USER + 73;           // 1097
 constexpr UINT MSG_UIBC_HID_RIGHT_BUTTON = WM_USER + 80;          // 1104
 constexpr UINT MSG_UIBC_HID_KEY = WM_USER + 81;                   // 1105
 constexpr UINT MSG_SOURCE_STANDBY_SENT = WM_USER + 82;            // 1106
+// The source engine: the connection of the sink that played closed without
+// a teardown (the sink went away, or stopped answering keep-alives).
+constexpr UINT MSG_SOURCE_SINK_LOST = WM_USER + 83; // 1107

@@ -112,14 +112,21 @@ void TFormWiFiDisplay::Dispatch(TMessage &Message)
     case MSG_SINK_RECEIVE_M7_OK: EnableWDPPlayControlButton(1); break;
     case MSG_SINK_SEND_PAUSE: m_Sink.RTSPPause(); break;
     case MSG_SINK_SEND_PLAY: m_Sink.RTSPPlay(); break;
-    case MSG_SINK_SEND_TEARDOWN: m_Sink.Stop(); break;
+    case MSG_SINK_SEND_TEARDOWN:
+        m_Sink.Stop();
+        // The source ended the session: it ends here as well, and nothing
+        // starts the player again.
+        if (!rbSource->Checked && m_iNowConnectType != NOT_CONNECT)
+            EndSessionAsTeardown();
+        break;
     case MSG_SOURCE_CREATE_UIBC_THREAD:
         ShowStatus("Create Receive UIBC Thread");
         m_Source.CreateReceiveUIBCDataThread();
         break;
     case MSG_SOURCE_START_SERVER: ShowStatus("Start RTSP Server"); break;
     case MSG_SOURCE_STOP_SERVER:
-        ShowStatus("Stop RTSP Server");
+        ShowStatus(m_bSinkWentAway ? kSinkGoneStatus : "Stop RTSP Server");
+        m_bSinkWentAway = FALSE;
         // Stopped by the user, by the sink's teardown or by a silent sink:
         // either way the source's session is over.
         if (rbSource->Checked && !m_Source.IsServerStarted())
@@ -173,6 +180,11 @@ void TFormWiFiDisplay::Dispatch(TMessage &Message)
         m_Sink.SendMouseMoveUIBC(kUIBCHidKeyboard, Coordinate(wParam), static_cast<int>(lParam), 0, 0);
         break;
     case MSG_SOURCE_STANDBY_SENT: ShowStatus("Stop Send Standby"); break;
+    case MSG_SOURCE_SINK_LOST:
+        // Over already when the sink's teardown or the user's Stop came first.
+        if (rbSource->Checked && m_Source.IsServerStarted())
+            EndSessionPeerGone();
+        break;
     default: TFormBase::Dispatch(Message); break;
     }
 }
@@ -249,9 +261,13 @@ BOOL TFormWiFiDisplay::SetStatusDisconnect(int disconnectType)
 BOOL TFormWiFiDisplay::StartWDPConnect()
 {
     if (rbSource->Checked) {
+        // The peer's address, where the device table gave it: a connection
+        // from elsewhere cannot take its place.
+        m_Source.SetExpectedSink(m_strWDPConnectedIP);
         if (!m_Source.StartRTSPServer() && !m_Source.IsServerStarted()) {
             // No sink can reach a server that is not there (its port is
             // most likely another program's): say so, and take no session.
+            m_Source.SetExpectedSink("");
             ShowStatus(kServerFailedStatus);
             EndSession();
             ShowMessageBox(kServerFailedMessage, 0);
@@ -269,6 +285,32 @@ void TFormWiFiDisplay::EndSession()
         lvWDPList->Items->Item[i]->ImageIndex = kImgPeer;
 }
 
+void TFormWiFiDisplay::EndSessionAsTeardown()
+{
+    BtnWDPTeardownClick(nullptr);
+    EndSession();
+}
+
+void TFormWiFiDisplay::EndSessionPeerGone()
+{
+    const bool source = rbSource->Checked;
+    if (source) {
+        // No teardown to send: nobody would read it.
+        m_Source.StopCapture();
+        m_bSinkWentAway = m_Source.StopRTSPServer();
+    } else {
+        m_Sink.Stop();
+    }
+    SetUIBCPanelVisable(0);
+    if (SetStatusDisconnect(m_iNowConnectType)) {
+        if (IWiFiDirectWindow *direct = WiFiDirectWindow())
+            direct->OnDisconnect();
+    }
+    EndSession();
+    DebugLog(2, "[QnUI][WDP] the %s went away: session ended\n", source ? "sink" : "source");
+    ShowStatus(source ? kSinkGoneStatus : kSourceGoneStatus);
+}
+
 void TFormWiFiDisplay::ResetAllParameter()
 {
     std::memset(m_ucP2PInterfaceMac, 0, sizeof m_ucP2PInterfaceMac);
@@ -279,6 +321,8 @@ void TFormWiFiDisplay::ResetAllParameter()
     m_iWDPConnectedPort = 0;
     EnableConnectRTSPServerTimer(0);
     TimerRTSPRetry->Enabled = false;
+    m_bSinkPlayed = FALSE;
+    m_iSinkRetryTicks = 0;
     if (!rbSource->Checked)
         m_Sink.SinkSetDefault();
     EnableSettingWDPRoleType(1);
@@ -312,6 +356,8 @@ BOOL TFormWiFiDisplay::EnableConnectRTSPServerTimer(BOOL isEnable)
 void TFormWiFiDisplay::EnableRTSPRetryTimer(BOOL isEnable)
 {
     TimerRTSPRetry->Enabled = isEnable;
+    m_bSinkPlayed = FALSE;
+    m_iSinkRetryTicks = 0;
     ShowStatus(isEnable ? "Sink Retry Connecting" : "Sink Stop Retry Connecting");
 }
 
@@ -375,6 +421,8 @@ void TFormWiFiDisplay::BtnWDPTeardownClick(TObject *Sender)
         m_Source.StopRTSPServer();
     } else {
         m_Sink.Stop();
+        // A stopped player is not started again.
+        TimerRTSPRetry->Enabled = false;
     }
     SetUIBCPanelVisable(0);
     if (SetStatusDisconnect(m_iNowConnectType)) {
@@ -424,8 +472,22 @@ void TFormWiFiDisplay::TimerConnectRTSPServerRun(TObject *Sender)
 
 void TFormWiFiDisplay::TimerRTSPRereyRun(TObject *Sender)
 {
-    if (m_Sink.ConnectRTSPServer(m_strWDPConnectedIP.c_str(), m_iWDPConnectedPort, SinkRole()) == 0)
-        EnableRTSPRetryTimer(0);
+    // Once the player played, the timer goes on looking at it: a player
+    // that ended or failed (the source went away without a teardown) is
+    // started again for a few ticks, and then the session is given up.
+    if (m_bSinkPlayed && !m_Sink.IsPlayingOrPaused() && ++m_iSinkRetryTicks >= kSinkRetryTicks) {
+        EndSessionPeerGone();
+        return;
+    }
+    const int result = m_Sink.ConnectRTSPServer(m_strWDPConnectedIP.c_str(), m_iWDPConnectedPort, SinkRole());
+    if (result == 0) {
+        if (!m_bSinkPlayed || m_iSinkRetryTicks > 0)
+            ShowStatus("Sink Stop Retry Connecting");
+        m_bSinkPlayed = TRUE;
+        m_iSinkRetryTicks = 0;
+    } else if (m_bSinkPlayed && m_iSinkRetryTicks == 1) {
+        ShowStatus("Sink Retry Connecting");
+    }
 }
 
 void TFormWiFiDisplay::TimerStatusRun(TObject *Sender)

@@ -12,7 +12,8 @@
 // QnWDPAPI.dll
 
 // The protocol library's call-back: (code, text, unused, data), on the
-// library's thread. text is the client's IP for QNWDP_CB_CLIENT_CONNECTED.
+// library's thread. text is the client's IP for QNWDP_CB_CLIENT_CONNECTED,
+// QNWDP_CB_CLIENT_CLOSED and QNWDP_CB_M7_RESPONSE.
 using PFN_QNWDP_CALLBACK = void (*)(int code, const char *text, void *unused, void *data);
 
 constexpr int QNWDP_RTSP_PORT = 7236;

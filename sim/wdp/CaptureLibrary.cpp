@@ -123,7 +123,11 @@ int WFD_LibraryDestroy(void)
 int WFD_StopCapture(void)
 {
     J::Write("WFD_StopCapture", "");
-    C().sender.Stop();
+    if (C().sender.Running()) {
+        C().sender.Stop();
+        // Capture, encoder and the RTP socket are gone with the pipeline.
+        J::Write("WFD_Capture", "stopped");
+    }
     return 0;
 }
 

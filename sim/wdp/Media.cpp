@@ -3,9 +3,14 @@
 
 #include <gst/gst.h>
 #include <gst/video/video.h>
+#include <gst/video/videooverlay.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -226,6 +231,56 @@ void GstSender::RequestIdr()
 
 // ---------------------------------------------------------------------------
 
+// The player's window, made here rather than by the video sink (which puts
+// its own at the screen's top left, over the windows of the program beside
+// it): the picture's size, at the bottom right of the screen.
+class PlayerWindow {
+public:
+    ~PlayerWindow() { Close(); }
+
+    // The window's handle, 0 when there is no display to make it on.
+    unsigned long Open(int width, int height)
+    {
+        Close();
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display)
+            return 0;
+        const int screen = DefaultScreen(m_display);
+        const int x = std::max(0, DisplayWidth(m_display, screen) - width);
+        const int y = std::max(0, DisplayHeight(m_display, screen) - height);
+        m_window = XCreateSimpleWindow(m_display, RootWindow(m_display, screen), x, y, static_cast<unsigned>(width),
+                                       static_cast<unsigned>(height), 0, BlackPixel(m_display, screen),
+                                       BlackPixel(m_display, screen));
+        // A window manager keeps the place asked for.
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize;
+        hints.x = x;
+        hints.y = y;
+        hints.width = width;
+        hints.height = height;
+        XSetWMNormalHints(m_display, m_window, &hints);
+        XStoreName(m_display, m_window, "Wi-Fi Display");
+        XMapWindow(m_display, m_window);
+        XSync(m_display, False);
+        return m_window;
+    }
+
+    void Close()
+    {
+        if (!m_display)
+            return;
+        if (m_window)
+            XDestroyWindow(m_display, m_window);
+        XCloseDisplay(m_display);
+        m_display = nullptr;
+        m_window = 0;
+    }
+
+private:
+    Display *m_display = nullptr;
+    Window m_window = 0;
+};
+
 class GstReceiver final : public ReceiverPlane {
 public:
     ~GstReceiver() override { Stop(); }
@@ -235,6 +290,10 @@ public:
 
     mutable std::mutex m_mutex;
     Pipeline m_p;
+    // Made when the video sink asks for a window (on a streaming thread),
+    // closed once the pipeline stopped.
+    std::mutex m_windowMutex;
+    PlayerWindow m_window;
     // What the streaming threads read: their own lock, never held while the
     // pipeline stops, since stopping waits for those threads.
     std::mutex m_probeMutex;
@@ -242,9 +301,25 @@ public:
     uint64_t m_frames = 0;
 };
 
+// A receiver's pipeline runs on GLib's pool threads, which a thread of an
+// earlier pipeline may be again. GLib hands the work over with locks of its
+// own; this one, taken after a receiver is made and before its call-backs
+// first read it, says the same in the open (a thread checker sees it).
+std::mutex &HandOver()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+GstReceiver *Receiver(gpointer data)
+{
+    std::lock_guard<std::mutex> lock(HandOver());
+    return static_cast<GstReceiver *>(data);
+}
+
 GstPadProbeReturn FrameProbe(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 {
-    auto *impl = static_cast<GstReceiver *>(data);
+    auto *impl = Receiver(data);
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     GstCaps *caps = gst_pad_get_current_caps(pad);
     if (!buffer || !caps) {
@@ -278,7 +353,7 @@ GstPadProbeReturn FrameProbe(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 // What h264parse read from the stream, each time its caps change.
 void StreamCaps(GObject *object, GParamSpec *, gpointer data)
 {
-    auto *impl = static_cast<GstReceiver *>(data);
+    auto *impl = Receiver(data);
     GstCaps *caps = gst_pad_get_current_caps(GST_PAD(object));
     if (!caps)
         return;
@@ -295,6 +370,35 @@ void StreamCaps(GObject *object, GParamSpec *, gpointer data)
     std::lock_guard<std::mutex> lock(impl->m_probeMutex);
     if (impl->m_config.onStream)
         impl->m_config.onStream(info);
+}
+
+// The video sink asks for a window: it gets one of the picture's size, at
+// the bottom right of the screen.
+GstBusSyncReply OnWindowWanted(GstBus *, GstMessage *message, gpointer data)
+{
+    if (!gst_is_video_overlay_prepare_window_handle_message(message))
+        return GST_BUS_PASS;
+    auto *impl = Receiver(data);
+    GstObject *source = GST_MESSAGE_SRC(message);
+    int width = 0, height = 0;
+    if (GST_IS_VIDEO_SINK(source)) {
+        width = GST_VIDEO_SINK_WIDTH(source);
+        height = GST_VIDEO_SINK_HEIGHT(source);
+    }
+    if (width <= 0 || height <= 0) {
+        width = 640;
+        height = 480;
+    }
+    unsigned long handle = 0;
+    {
+        std::lock_guard<std::mutex> lock(impl->m_windowMutex);
+        handle = impl->m_window.Open(width, height);
+    }
+    if (!handle)
+        return GST_BUS_PASS; // the sink makes its own
+    gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(source), handle);
+    gst_message_unref(message);
+    return GST_BUS_DROP;
 }
 
 bool GstReceiver::Start(const ReceiverConfig &c, std::string &error)
@@ -317,8 +421,16 @@ bool GstReceiver::Start(const ReceiverConfig &c, std::string &error)
         m_config = c;
         m_frames = 0;
     }
+    {
+        std::lock_guard<std::mutex> handOver(HandOver());
+    }
     if (!m_p.Launch(d, error))
         return false;
+    if (c.window) {
+        GstBus *bus = gst_element_get_bus(m_p.pipeline);
+        gst_bus_set_sync_handler(bus, OnWindowWanted, this, nullptr);
+        gst_object_unref(bus);
+    }
     m_p.ProbeBuffers("dec", FrameProbe, this);
     if (GstElement *parse = m_p.Find("parse")) {
         GstPad *pad = gst_element_get_static_pad(parse, "src");
@@ -333,6 +445,10 @@ void GstReceiver::Stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_p.Stop();
+    {
+        std::lock_guard<std::mutex> windowLock(m_windowMutex);
+        m_window.Close();
+    }
     // The streaming threads are gone: taking their lock orders their last
     // reads before whatever follows (the receiver's end among them).
     std::lock_guard<std::mutex> probeLock(m_probeMutex);

@@ -40,6 +40,13 @@ constexpr auto kRequestTime = std::chrono::seconds(3);
 constexpr auto kAnswerTime = std::chrono::seconds(5);
 // A connection the program does not set a session up on is closed after this.
 constexpr auto kSetupWait = std::chrono::seconds(30);
+// Connections whose capability exchange has not finished, served side by
+// side: one that says nothing cannot keep the sink out. A newer one takes
+// the place of the oldest beyond this.
+constexpr size_t kMaxInSetUp = 4;
+// However late a keep-alive goes out, the sink has this long to answer it
+// (or the session's time-out, when that is shorter).
+constexpr auto kKeepAliveAnswerTime = std::chrono::seconds(5);
 // A send to a sink that does not read gives up after this.
 constexpr int kSendTimeoutMs = 2000;
 constexpr int kBacklog = 64;
@@ -53,6 +60,7 @@ struct Command {
     int arg = 0;
     WDP_TIMING timing{};
     uint64_t session = 0; // the session it was given for
+    std::string client{}; // for a set-up: the connections of this address
 };
 
 // What the server was told through QNWDP_DoWork; copied into each session.
@@ -70,7 +78,8 @@ struct Offer {
     bool standby = false;
 };
 
-// The session being served, as the program's calls see it.
+// The session being served (the connection whose capability exchange
+// finished), as the program's calls see it.
 struct SessionView {
     uint64_t serial = 0; // 0: none
     std::string clientIP;
@@ -88,10 +97,11 @@ struct ServerRun {
     std::thread thread;
     std::mutex mutex;
     std::condition_variable doneCv;
-    std::deque<Command> commands; // under mutex
-    bool stop = false;            // under mutex
-    bool done = false;            // under mutex
-    SessionView session;          // under mutex
+    std::deque<Command> commands;     // under mutex
+    bool stop = false;                // under mutex
+    bool done = false;                // under mutex
+    SessionView session;              // under mutex
+    std::vector<std::string> inSetUp; // under mutex: the addresses of the connections in set-up
 
     ~ServerRun()
     {
@@ -137,8 +147,8 @@ void Raise(int code, const char *text = nullptr, void *data = nullptr)
 // received, commands of the program and the session's deadlines.
 class SessionRun {
 public:
-    SessionRun(ServerRun &run, int fd, uint64_t serial, int number, Offer offer)
-        : m_run(run), m_conn(fd), m_serial(serial), m_number(number), m_offer(offer)
+    SessionRun(int fd, uint64_t serial, int number, Offer offer)
+        : m_conn(fd), m_serial(serial), m_number(number), m_offer(offer)
     {
         const sim::WiFiDisplayConf conf = sim::World::Instance().WiFiDisplay();
         m_keepAliveMs = conf.keepAliveMs ? conf.keepAliveMs : static_cast<DWORD>(m_offer.keepAliveSeconds) * 1000;
@@ -146,6 +156,7 @@ public:
         m_localAddress = wdp::LocalAddress(fd);
         m_url = "rtsp://" + m_localAddress + "/wfd1.0";
         m_openedAt = Clock::now();
+        m_lastHeard = m_openedAt;
     }
 
     const std::string &ClientIP() const { return m_clientIP; }
@@ -154,6 +165,10 @@ public:
     int Number() const { return m_number; }
     int Fd() const { return m_conn.Fd(); }
     bool Ended() const { return m_end; }
+    // The capability exchange finished: this is the server's session now.
+    bool Established() const { return m_state >= State::Ready; }
+    bool AwaitsSetup() const { return m_state == State::Connected; }
+    bool UibcEnabled() const { return m_uibcEnabled; }
 
     void Open() { Raise(QNWDP_CB_CLIENT_CONNECTED, m_clientIP.c_str()); }
 
@@ -163,12 +178,21 @@ public:
         Raise(QNWDP_CB_CLIENT_CLOSED, m_clientIP.c_str());
     }
 
+    // Closed to make room or because another connection became the session.
+    void GiveWay(const char *why)
+    {
+        Log(why);
+        m_end = true;
+    }
+
     void OnReadable()
     {
         if (!m_conn.Fill()) {
+            Log("the sink closed the connection");
             m_end = true;
             return;
         }
+        m_lastHeard = Clock::now();
         while (!m_end) {
             wdp::RtspMessage msg;
             int status = 0;
@@ -196,10 +220,10 @@ public:
     {
         if (m_end)
             return;
-        if (m_keepAliveDue && now >= *m_keepAliveDue) {
-            Log("keep-alive time-out: the sink stopped answering");
-            Raise(QNWDP_CB_M9_RESPONSE);
-            m_end = true;
+        if (const auto due = KeepAliveDue(); due && now >= *due) {
+            // Gone without a word: the connection closes (a teardown is
+            // what the sink says, and it said nothing).
+            Fail("keep-alive time-out: the sink stopped answering");
         } else if (m_partialSince && now >= *m_partialSince + kRequestTime) {
             Fail("a message not complete in time: dropped");
         } else if (m_state == State::Connected && now >= m_openedAt + kSetupWait) {
@@ -218,7 +242,7 @@ public:
             if (t && *t < next)
                 next = *t;
         };
-        consider(m_keepAliveDue);
+        consider(KeepAliveDue());
         if (m_partialSince)
             consider(*m_partialSince + kRequestTime);
         if (m_state == State::Connected)
@@ -249,8 +273,8 @@ public:
         case Cmd::KeepAlive:
             Send(Pending::KeepAlive, "GET_PARAMETER", m_url, SessionHeader());
             Raise(QNWDP_CB_KEEPALIVE_SENT);
-            if (!m_keepAliveDue)
-                m_keepAliveDue = Clock::now() + std::chrono::milliseconds(m_keepAliveMs);
+            if (!m_keepAliveSent)
+                m_keepAliveSent = Clock::now();
             break;
         case Cmd::UibcSetting:
             Send(Pending::Other, "SET_PARAMETER", m_url, SessionHeader(),
@@ -293,6 +317,18 @@ private:
     void Log(const std::string &what)
     {
         J::Write("QNWDP_Session", J::Args({J::Text(m_clientIP.c_str()), J::Text(what.c_str())}));
+    }
+
+    // While a keep-alive waits for its answer: the session's time-out since
+    // the sink was last heard from, which leaves a keep-alive sent on time
+    // (five seconds before it) those seconds to be answered.
+    std::optional<Clock::time_point> KeepAliveDue() const
+    {
+        if (!m_keepAliveSent)
+            return std::nullopt;
+        const auto timeout = std::chrono::milliseconds(m_keepAliveMs);
+        const auto answer = std::min<Clock::duration>(kKeepAliveAnswerTime, timeout);
+        return std::max(m_lastHeard + timeout, *m_keepAliveSent + answer);
     }
 
     void Fail(const std::string &what)
@@ -350,7 +386,7 @@ private:
             m_state = State::Ready;
             break;
         case Pending::KeepAlive:
-            m_keepAliveDue.reset();
+            m_keepAliveSent.reset();
             Raise(QNWDP_CB_KEEPALIVE_RECEIVED);
             break;
         case Pending::Trigger:
@@ -396,8 +432,7 @@ private:
             if (cap.generic || cap.hid) {
                 body += "wfd_uibc_capability: " + wdp::FormatUibcCapability(cap) + "\r\n";
                 body += "wfd_uibc_setting: enable\r\n";
-                std::lock_guard<std::mutex> lock(m_run.mutex);
-                m_run.session.uibcEnabled = true;
+                m_uibcEnabled = true;
             }
         }
         Send(Pending::M4, "SET_PARAMETER", m_url, {}, body);
@@ -446,7 +481,7 @@ private:
             m_state = State::Playing;
             m_conn.SendResponse(m, 200, "OK", SessionHeader());
             WDP_RTP_PORTS ports{m_ports.first, m_ports.second};
-            Raise(QNWDP_CB_M7_RESPONSE, nullptr, &ports);
+            Raise(QNWDP_CB_M7_RESPONSE, m_clientIP.c_str(), &ports);
             return;
         }
         if (m.method == "PAUSE") {
@@ -491,7 +526,6 @@ private:
         Fail(m.method + " out of order: 455 Method Not Valid in This State");
     }
 
-    ServerRun &m_run;
     wdp::RtspConnection m_conn;
     uint64_t m_serial;
     int m_number;
@@ -502,10 +536,12 @@ private:
     State m_state = State::Connected;
     bool m_end = false;
     bool m_askedCapabilities = false;
+    bool m_uibcEnabled = false;
     std::string m_url;
     std::map<int, Awaited> m_pending;
     Clock::time_point m_openedAt;
-    std::optional<Clock::time_point> m_keepAliveDue;
+    Clock::time_point m_lastHeard;
+    std::optional<Clock::time_point> m_keepAliveSent;
     std::optional<Clock::time_point> m_partialSince;
     std::pair<uint16_t, uint16_t> m_ports{0, 0};
     wdp::WfdVideoFormats m_chosen;
@@ -517,31 +553,60 @@ int NewSessionNumber()
     return static_cast<int>(std::uniform_int_distribution<int>(10000000, 99999999)(gen));
 }
 
-// The server's thread. One session at a time: while one is served, another
-// connection (whatever its address) is closed at once, so it can neither
-// take the session's commands nor end it.
+// The server's thread. Connections whose capability exchange has not
+// finished are served side by side (the oldest gives way beyond
+// kMaxInSetUp); the first to finish it is the session, and the others are
+// closed. While a session is served, another connection (whatever its
+// address) is closed at once, so it can neither take the session's commands
+// nor end it.
 void Serve(const std::shared_ptr<ServerRun> &run)
 {
-    std::unique_ptr<SessionRun> session;
+    std::vector<std::unique_ptr<SessionRun>> conns; // in set-up, or the one session
     uint64_t serials = 0;
-    auto endSession = [&] {
-        session->Close();
-        std::lock_guard<std::mutex> lock(run->mutex);
-        run->session = SessionView{};
-        session.reset();
+    const auto established = [&]() -> SessionRun * {
+        return conns.size() == 1 && conns.front()->Established() ? conns.front().get() : nullptr;
     };
+    // What the program's calls see, after every change of conns.
+    const auto publish = [&] {
+        std::lock_guard<std::mutex> lock(run->mutex);
+        run->inSetUp.clear();
+        run->session = SessionView{};
+        if (SessionRun *s = established())
+            run->session = SessionView{s->Serial(), s->ClientIP(), s->LocalAddress(), s->Number(), s->UibcEnabled()};
+        else
+            for (const auto &c : conns)
+                run->inSetUp.push_back(c->ClientIP());
+    };
+    // The first connection whose exchange finished is the session: the
+    // others give way. Ended connections are closed.
+    const auto sweep = [&] {
+        const auto first =
+            std::find_if(conns.begin(), conns.end(), [](const auto &c) { return c->Established() && !c->Ended(); });
+        if (first != conns.end())
+            for (auto &other : conns)
+                if (other != *first && !other->Ended())
+                    other->GiveWay("another connection's session was set up first");
+        std::erase_if(conns, [](const auto &c) {
+            if (c->Ended())
+                c->Close();
+            return c->Ended();
+        });
+    };
+    std::vector<pollfd> polled;
     for (;;) {
         int timeout = -1;
-        if (session) {
+        for (const auto &c : conns) {
             const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(session->NextDeadline() - Clock::now()).count();
-            timeout = static_cast<int>(std::clamp<long long>(left + 1, 0, 1000));
+                std::chrono::duration_cast<std::chrono::milliseconds>(c->NextDeadline() - Clock::now()).count();
+            const int ms = static_cast<int>(std::clamp<long long>(left + 1, 0, 1000));
+            timeout = timeout < 0 ? ms : std::min(timeout, ms);
         }
-        pollfd p[3] = {
-            {run->listenFd, POLLIN, 0}, {run->waker.Fd(), POLLIN, 0}, {session ? session->Fd() : -1, POLLIN, 0}};
-        if (::poll(p, 3, timeout) < 0 && errno != EINTR)
+        polled.assign({{run->listenFd, POLLIN, 0}, {run->waker.Fd(), POLLIN, 0}});
+        for (const auto &c : conns)
+            polled.push_back({c->Fd(), POLLIN, 0});
+        if (::poll(polled.data(), polled.size(), timeout) < 0 && errno != EINTR)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (p[1].revents & POLLIN)
+        if (polled[1].revents & POLLIN)
             run->waker.Drain();
         std::deque<Command> commands;
         {
@@ -551,52 +616,64 @@ void Serve(const std::shared_ptr<ServerRun> &run)
             commands.swap(run->commands);
         }
         for (const Command &c : commands)
-            if (session && !session->Ended() && c.session == session->Serial())
-                session->Execute(c);
-        if (session && (p[2].revents & (POLLIN | POLLHUP | POLLERR)))
-            session->OnReadable();
-        if (session)
-            session->OnTime(Clock::now());
-        if (session && session->Ended())
-            endSession();
-        if (!(p[0].revents & POLLIN))
-            continue;
-        for (;;) {
-            const int fd = ::accept4(run->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) {
-                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10)); // out of descriptors: let some go
-                break;
+            for (auto &conn : conns) {
+                if (conn->Ended())
+                    continue;
+                if (c.kind == Cmd::Setup ? conn->ClientIP() == c.client && conn->AwaitsSetup()
+                                         : conn->Serial() == c.session)
+                    conn->Execute(c);
             }
-            if (session) {
-                J::Write("QNWDP_Session", J::Args({J::Text(wdp::PeerAddress(fd).c_str()),
-                                                   "\"refused: another connection's session is being served\""}));
-                ::close(fd);
-                continue;
+        for (size_t i = 0; i < conns.size(); ++i)
+            if (polled[i + 2].revents & (POLLIN | POLLHUP | POLLERR))
+                conns[i]->OnReadable();
+        const auto now = Clock::now();
+        for (auto &c : conns)
+            c->OnTime(now);
+        sweep();
+        if (polled[0].revents & POLLIN) {
+            for (;;) {
+                const int fd = ::accept4(run->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd < 0) {
+                    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // out of descriptors: let some go
+                    break;
+                }
+                if (established()) {
+                    J::Write("QNWDP_Session", J::Args({J::Text(wdp::PeerAddress(fd).c_str()),
+                                                       "\"refused: another connection's session is being served\""}));
+                    ::close(fd);
+                    continue;
+                }
+                if (conns.size() >= kMaxInSetUp) {
+                    conns.front()->GiveWay("gave way to a newer connection");
+                    conns.front()->Close();
+                    conns.erase(conns.begin());
+                }
+                // Requests and answers are small and go back and forth: no
+                // batching; a sink that stops reading cannot hold the thread.
+                int one = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                timeval tv{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
+                ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+                Offer offer;
+                {
+                    std::lock_guard<std::mutex> lock(S().mutex);
+                    offer = S().offer;
+                }
+                conns.push_back(std::make_unique<SessionRun>(fd, ++serials, NewSessionNumber(), offer));
+                // Seen by the program's calls before the program hears of it.
+                publish();
+                conns.back()->Open();
             }
-            // Requests and answers are small and go back and forth: no
-            // batching; a sink that stops reading cannot hold the thread.
-            int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            timeval tv{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
-            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-            Offer offer;
-            {
-                std::lock_guard<std::mutex> lock(S().mutex);
-                offer = S().offer;
-            }
-            session = std::make_unique<SessionRun>(*run, fd, ++serials, NewSessionNumber(), offer);
-            {
-                std::lock_guard<std::mutex> lock(run->mutex);
-                run->session = SessionView{session->Serial(), session->ClientIP(), session->LocalAddress(),
-                                           session->Number(), false};
-            }
-            session->Open();
         }
+        publish();
     }
-    if (session)
-        endSession();
+    for (auto &c : conns)
+        c->Close();
+    conns.clear();
     std::lock_guard<std::mutex> lock(run->mutex);
+    run->session = SessionView{};
+    run->inSetUp.clear();
     run->done = true;
     run->doneCv.notify_all();
 }
@@ -620,9 +697,18 @@ bool Post(const char *ip, Command c)
         return false;
     {
         std::lock_guard<std::mutex> lock(run->mutex);
-        if (!run->session.serial || run->session.clientIP != ip || run->commands.size() >= kMaxCommands)
+        if (run->commands.size() >= kMaxCommands)
             return false;
-        c.session = run->session.serial;
+        if (c.kind == Cmd::Setup) {
+            // Every connection of that address that waits for it.
+            if (std::find(run->inSetUp.begin(), run->inSetUp.end(), ip) == run->inSetUp.end())
+                return false;
+            c.client = ip;
+        } else {
+            if (!run->session.serial || run->session.clientIP != ip)
+                return false;
+            c.session = run->session.serial;
+        }
         run->commands.push_back(c);
     }
     run->waker.Wake();

@@ -93,7 +93,8 @@ struct EngineTest::Target : IMessageTarget {
         case MSG_SOURCE_RECEIVE_WPDCONNECT: so->StartSession(); break;
         case MSG_SOURCE_PLAY_STREAM: so->StartCapture(TRUE, TRUE); break;
         case MSG_SOURCE_PAUSE_STREAM: so->StopCapture(); break;
-        case MSG_SOURCE_STOP_STREAM: so->StopRTSPServer(); break;
+        case MSG_SOURCE_STOP_STREAM:
+        case MSG_SOURCE_SINK_LOST: so->StopRTSPServer(); break;
         case MSG_SOURCE_IDR: so->SendIDR(); break;
         case MSG_SOURCE_CREATE_UIBC_THREAD: so->CreateReceiveUIBCDataThread(); break;
         case MSG_SINK_SEND_PAUSE: sn->RTSPPause(); break;

@@ -102,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, TeardownTest,
                          ::testing::Values(TeardownCase{"FromSource", true}, TeardownCase{"FromSink", false}),
                          testsupport::CaseName{});
 
+// A sink that stops answering is gone: its connection closes, with no
+// teardown (it said none), and the engine tells the window.
 TEST_F(LoopbackTest, KeepAliveTimeOutEndsTheSession)
 {
     UseScenario("DisplayModes=640x360@30\nKeepAliveMs=300\nAnswerKeepAlive=0\n");
@@ -109,9 +111,12 @@ TEST_F(LoopbackTest, KeepAliveTimeOutEndsTheSession)
     ASSERT_TRUE(StartSession());
     source->SendKeepalive();
     ASSERT_TRUE(WaitJournal("StreamDll_Session(\"keep-alive probe left unanswered\")"));
-    ASSERT_TRUE(WaitMessage(MSG_SOURCE_STOP_STREAM));
+    ASSERT_TRUE(WaitMessage(MSG_SOURCE_SINK_LOST));
     EXPECT_TRUE(WaitMessage(MSG_SOURCE_STOP_SERVER));
+    EXPECT_EQ(Count("QNWDP_Session(\"" + address + "\", \"keep-alive time-out: the sink stopped answering\")"), 1u);
     EXPECT_EQ(Count("QNWDP_Callback(49"), 0u);
+    EXPECT_EQ(Count("QNWDP_Callback(25"), 0u);
+    EXPECT_EQ(MessageCount(MSG_SOURCE_STOP_STREAM), 0u);
 }
 
 TEST_F(LoopbackTest, AnsweredKeepAliveKeepsTheSession)
@@ -264,6 +269,42 @@ TEST_F(ServerTest, ASilentClientFromTheSinksOwnAddressNeitherJoinsNorEndsThePlay
     EXPECT_EQ(MessageCount(MSG_SOURCE_STOP_STREAM), 0u);
     EXPECT_TRUE(source->IsServerStarted());
     EXPECT_EQ(sink->GetPlayerStateText(), "Playing");
+}
+
+// Connections that say nothing, from the sink's own address, are served
+// side by side with the sink's, which plays; the first set up is the
+// session, and the others are closed. Beyond four in set-up, the oldest
+// gives way.
+TEST_F(ServerTest, ConnectionsStillInSetUpDoNotKeepTheSinkOut)
+{
+    UseScenario("DisplayModes=640x360@30\nKeepAliveMs=2000\n");
+    MakeEngines();
+    ASSERT_TRUE(source->StartRTSPServer());
+    std::vector<int> silent;
+    for (int i = 0; i < 5; ++i) {
+        silent.push_back(wdpnet::Connect(address.c_str(), QNWDP_RTSP_PORT, 3000));
+        ASSERT_GE(silent.back(), 0);
+    }
+    EXPECT_TRUE(ClosedByPeer(silent.front(), 10000)) << "the oldest gave way";
+    EXPECT_TRUE(WaitJournal("QNWDP_Session(\"" + address + "\", \"gave way to a newer connection\")"));
+
+    ASSERT_EQ(sink->ConnectRTSPServer(address.c_str(), QNWDP_RTSP_PORT, 1), 1);
+    ASSERT_TRUE(WaitMessage(MSG_SINK_RECEIVE_M7_OK));
+    ASSERT_TRUE(WaitMessage(MSG_SOURCE_PLAY_STREAM));
+    EXPECT_TRUE(Pump([&] { return sink->GetPlayerStateText() == "Playing"; }));
+    for (size_t i = 1; i < silent.size(); ++i) {
+        EXPECT_TRUE(ClosedByPeer(silent[i], 10000)) << i;
+    }
+    // The sink's coming made the oldest of the four give way as well.
+    EXPECT_EQ(Count("QNWDP_Session(\"" + address + "\", \"gave way to a newer connection\")"), 2u);
+    EXPECT_EQ(Count("QNWDP_Session(\"" + address + "\", \"another connection's session was set up first\")"), 3u);
+    // Their ends are not the session's.
+    EXPECT_EQ(MessageCount(MSG_SOURCE_SINK_LOST), 0u);
+    EXPECT_EQ(std::to_string(source->GetSessionID(TRUE)), sink->SessionID());
+    for (int &fd : silent)
+        wdpnet::Close(fd);
+    source->SendKeepalive();
+    EXPECT_TRUE(WaitJournal("QNWDP_Callback(49,"));
 }
 
 TEST_F(ServerTest, ThousandConnectionsWhileASessionPlaysLeaveNoDescriptorOrThreadBehind)

@@ -120,6 +120,18 @@ TEST_F(SigmaTest, ResetTakesTheRoleAndTurnsTestModeOn)
                                         "StopSessionTimers"}));
 }
 
+// The driver's own table refresh (a link came or went) leaves the status
+// line to the session; the test bed's shows its name.
+TEST_F(SigmaTest, ATableRefreshShowsItsNameOnlyInTestMode)
+{
+    sigma->DoWDPSigmaEvent(Record({{0, 4}}));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"GetUpdateDiscovery"}));
+    window.calls.clear();
+    sigma->m_bIsWDPSigma = TRUE;
+    sigma->DoWDPSigmaEvent(Record({{0, 4}}));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ShowStatus WDPEVENT_QUERY_WDP_TABLE", "GetUpdateDiscovery"}));
+}
+
 struct FrameCase {
     const char *name;
     int role;

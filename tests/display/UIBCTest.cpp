@@ -312,6 +312,57 @@ TEST_F(BackChannelTest, HeldConnectionsCostNoThreadAndAStalledPacketIsDropped)
         << " before)";
 }
 
+// Connections from the sink's own address that say nothing fill the back
+// channel's places, before the sink's own connection or after it. The
+// idlest makes room for a new one, and the sink opens its back channel
+// again when the source closed it: its input arrives.
+struct CapCase {
+    const char *name;
+    bool sinkFirst; // the sink's connection stands before the silent ones come
+};
+QN_CASE_PRINTS_ITS_NAME(CapCase)
+
+class BackChannelCap : public EngineTest, public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(BackChannelCap, SilentConnectionsDoNotKeepTheSinksInputOut)
+{
+    UseScenario();
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+    ASSERT_TRUE(WaitMessage(MSG_SINK_ENABLE_UIBC));
+    ASSERT_TRUE(Pump([&] { return source->UIBCServerRunning(); }));
+    ASSERT_NE(sink->SnUIBC(), 0);
+    if (!GetParam().sinkFirst)
+        sink->CloseUIBCSocket();
+
+    // Twice as many as the places: the first four are closed to make room.
+    std::vector<int> silent;
+    for (int i = 0; i < 8; ++i) {
+        silent.push_back(wdpnet::Connect(address.c_str(), WDPSource::kUIBCPort, 3000));
+        ASSERT_GE(silent.back(), 0) << i;
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(ClosedByPeer(silent[i], 10000)) << i;
+    }
+    for (int i = 4; i < 8; ++i) {
+        EXPECT_FALSE(ClosedByPeer(silent[i], 0)) << i;
+    }
+
+    if (!GetParam().sinkFirst) {
+        ASSERT_NE(sink->SnUIBC(), 0);
+    }
+    ASSERT_TRUE(sink->SendMouseMoveUIBC(2, 500, 200, 0, 0));
+    ASSERT_TRUE(Pump([&] { return injector.Events().size() >= 1; }));
+    EXPECT_EQ(injector.Events().front(), QnCursorEvent(500, 200));
+    for (int &fd : silent)
+        wdpnet::Close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, BackChannelCap,
+                         ::testing::Values(CapCase{"TakenBeforeTheSinkConnects", false},
+                                           CapCase{"TakenAfterTheSinkConnected", true}),
+                         testsupport::CaseName{});
+
 } // namespace
 } // namespace wdptest
 

@@ -23,8 +23,12 @@
 #include <dlfcn.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <cstring>
@@ -35,6 +39,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -110,7 +116,8 @@ private:
 };
 
 // A simulated display device in a process of its own (qnwfdsink,
-// qnwfdsource) with its own address and journal; it ends with its session.
+// qnwfdsource) with its own address and journal; it ends with its session,
+// when told to (a signal), or at the latest after 90 seconds.
 class PeerDevice {
 public:
     PeerDevice(const fs::path &dir, const std::string &program, const std::string &ownAddress,
@@ -120,43 +127,84 @@ public:
         const std::string name = program + "-" + std::to_string(++count);
         const fs::path scenario = dir / (name + ".ini");
         std::ofstream(scenario) << "[WiFiDisplay]\nAddress=" << ownAddress << "\n";
+        m_outputFile = dir / (name + "-output.txt");
         std::vector<std::string> argv = {(fs::path(QN_BIN_DIR) / program).string()};
         argv.insert(argv.end(), args.begin(), args.end());
-        const std::string journal = (dir / (name + "-journal.txt")).string();
-        m_thread = std::thread([this, argv, scenario, journal] {
-            testsupport::RunOptions options;
-            options.timeout = 90s;
-            options.output = &m_output;
-            options.environment = {"QNSIM_SCENARIO=" + scenario.string(), "QNSIM_JOURNAL=" + journal};
-            m_exit = testsupport::RunProgram(argv, options);
+        std::vector<std::string> env = {"QNSIM_SCENARIO=" + scenario.string(),
+                                        "QNSIM_JOURNAL=" + (dir / (name + "-journal.txt")).string()};
+        for (char **e = environ; *e; ++e)
+            if (std::strncmp(*e, "QNSIM_SCENARIO=", 15) != 0 && std::strncmp(*e, "QNSIM_JOURNAL=", 14) != 0)
+                env.emplace_back(*e);
+        std::vector<char *> argp, envp;
+        for (std::string &a : argv)
+            argp.push_back(a.data());
+        argp.push_back(nullptr);
+        for (std::string &e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        const int spawned = posix_spawn(&m_pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            m_exit = -1;
+            return;
+        }
+        m_reaper = std::thread([this] {
+            const auto end = std::chrono::steady_clock::now() + 90s;
+            int status = 0;
+            pid_t done = 0;
+            while ((done = ::waitpid(m_pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(20ms);
+            if (done == 0) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, &status, 0);
+                m_exit = -1;
+                return;
+            }
+            m_exit = done == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         });
     }
     ~PeerDevice()
     {
-        if (m_thread.joinable())
-            m_thread.join();
+        if (!Ended())
+            Signal(SIGKILL);
+        if (m_reaper.joinable())
+            m_reaper.join();
     }
 
     bool Ended() const { return m_exit != -2; }
-    // Its exit code once ended (0: a session played and ended) and what it printed.
-    int Exit()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_exit;
-    }
-    std::string Output()
+    // Sent while it runs: SIGTERM ends its session as its user would,
+    // SIGKILL takes it away without a word.
+    void Signal(int signal)
     {
         if (!Ended())
-            return "(still running)";
-        Exit();
-        return m_output;
+            ::kill(m_pid, signal);
     }
+    // Its exit code once ended (0: a session played and ended; -1 killed)
+    // and what it printed.
+    int Exit()
+    {
+        if (m_reaper.joinable())
+            m_reaper.join();
+        return m_exit;
+    }
+    std::string Output() const
+    {
+        std::ifstream in(m_outputFile);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // It printed this line ("qnwfdsink: Playing"), running or not.
+    bool Said(const std::string &line) const { return ("\n" + Output()).find("\n" + line + "\n") != std::string::npos; }
 
 private:
-    std::thread m_thread;
+    pid_t m_pid = 0;
+    fs::path m_outputFile;
+    std::thread m_reaper;
     std::atomic<int> m_exit{-2};
-    std::string m_output;
 };
 
 class DisplayWindow : public shelltest::ProgramTest {
@@ -248,6 +296,38 @@ protected:
         w->OnSortPopupMenu(nullptr);
         EXPECT_TRUE(w->ID_TRAY_CONNECT->Visible);
         EXPECT_TRUE(w->ID_TRAY_TDLS_CONNECT->Visible);
+        EXPECT_TRUE(w->ID_TRAY_DISABLE_WIFIDISPLAY->Visible);
+    }
+
+    // Back to idle by itself: no session recorded and the server (in the
+    // source role) stopped.
+    bool Idle() const
+    {
+        return w->m_iNowConnectType == IWiFiDisplayWindow::NOT_CONNECT && !w->m_Source.IsServerStarted() &&
+               !w->BtnWDPTeardown->Enabled;
+    }
+
+    // Every driver event raised since `mark` was read by the window.
+    bool DriverEventsRead(size_t mark) const
+    {
+        const size_t raised = Calls("wfd event ", mark).size();
+        return raised > 0 && Calls("QNWL_OIDQueryInfo(0xFF710604", mark).size() >= raised;
+    }
+
+    // The source's session over TDLS with the television, played.
+    void PlayAsSource(std::unique_ptr<PeerDevice> &television)
+    {
+        ASSERT_TRUE(LinkedToHome());
+        w->rbSource->Checked = true;
+        w->GetUpdateDiscovery();
+        ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kTvMac));
+        ASSERT_TRUE(w->m_Source.IsServerStarted());
+        television = std::make_unique<PeerDevice>(dir, "qnwfdsink", address, std::vector<std::string>{address, "7236"});
+        ASSERT_TRUE(Pump([&] { return Status() == "Start Capture" && television->Said("qnwfdsink: Playing"); }, 30s))
+            << Status() << "\n"
+            << television->Output();
+        ASSERT_TRUE(w->BtnWDPPause->Enabled);
+        ASSERT_TRUE(w->TimerKeepalive->Enabled);
     }
 
     std::string Status() const { return std::string(w->labStatus->Caption); }
@@ -562,24 +642,20 @@ TEST_F(DisplayWindow, ASessionOverTDLSPlaysPausesAndStopsWithItsStatusTexts)
 TEST_F(DisplayWindow, WhenTheSinkEndsTheSessionTheSourceWindowComesBackToIdle)
 {
     StartWorld();
-    ASSERT_TRUE(LinkedToHome());
-    w->rbSource->Checked = true;
-    w->GetUpdateDiscovery();
-    ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kTvMac));
-    ASSERT_TRUE(w->m_Source.IsServerStarted());
-
-    PeerDevice television(dir, "qnwfdsink", address, {address, "7236", "--seconds", "6"});
-    ASSERT_TRUE(Pump([&] { return Status() == "Start Capture"; }, 30s)) << Status();
-    EXPECT_TRUE(w->BtnWDPPause->Enabled);
-    ASSERT_TRUE(Pump([&] { return television.Ended(); }, 30s));
-    EXPECT_EQ(television.Exit(), 0) << television.Output();
-    ASSERT_TRUE(Pump([&] { return !w->m_Source.IsServerStarted() && !w->BtnWDPPause->Enabled; }, 20s)) << Status();
+    std::unique_ptr<PeerDevice> television;
+    ASSERT_NO_FATAL_FAILURE(PlayAsSource(television));
+    television->Signal(SIGTERM);
+    ASSERT_TRUE(Pump([&] { return television->Ended(); }, 30s));
+    EXPECT_EQ(television->Exit(), 0) << television->Output();
+    ASSERT_TRUE(Pump([&] { return Idle(); }, 30s)) << Status();
+    // The teardown's own status, not a lost sink's.
     EXPECT_EQ(Status(), "Stop RTSP Server");
     ExpectIdle(kTvMac);
 }
 
 // Another program holds the RTSP port on this computer's address: the user
-// is told, and the window takes no session.
+// is told, and the window takes no session. The driver's table refresh for
+// the link, read after the failure or before it, leaves the failure said.
 TEST_F(DisplayWindow, AServerThatCannotStartSaysSoAndLeavesTheWindowIdle)
 {
     StartWorld();
@@ -595,10 +671,11 @@ TEST_F(DisplayWindow, AServerThatCannotStartSaysSoAndLeavesTheWindowIdle)
     ASSERT_TRUE(LinkedToHome());
     w->rbSource->Checked = true;
     w->GetUpdateDiscovery();
+    const size_t mark = Mark();
     ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kTvMac));
     EXPECT_FALSE(w->m_Source.IsServerStarted());
     EXPECT_EQ(boxes, (std::vector<std::string>{TFormWiFiDisplay::kServerFailedMessage}));
-    Settle();
+    ASSERT_TRUE(Pump([&] { return DriverEventsRead(mark); })) << "the link's table refresh";
     EXPECT_EQ(Status(), TFormWiFiDisplay::kServerFailedStatus);
     ExpectIdle(kTvMac);
 
@@ -610,7 +687,113 @@ TEST_F(DisplayWindow, AServerThatCannotStartSaysSoAndLeavesTheWindowIdle)
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(w->BtnWDPTeardown->Enabled);
     w->BtnWDPTeardownClick(nullptr);
-    ASSERT_TRUE(Pump([&] { return !w->BtnWDPTeardown->Enabled; }));
+    ASSERT_TRUE(Pump([&] { return Idle(); }));
+}
+
+// The television goes away while it plays: switched off at once (its
+// connection closes), or frozen (its connection stays, but keep-alives go
+// unanswered). The window comes back to idle by itself within the
+// keep-alive time-out, as a teardown would leave it: capture and encoder
+// stopped with their RTP socket, no keep-alive any more, the server stopped,
+// and the status says why.
+struct GoneCase {
+    const char *name;
+    int signal;
+};
+QN_CASE_PRINTS_ITS_NAME(GoneCase)
+
+class SinkGone : public DisplayWindow, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(SinkGone, TheSourceWindowComesBackToIdleByItself)
+{
+    // The session's time-out is two seconds here, so that a frozen sink is
+    // found out in a test's time.
+    StartWorld({}, [](testsupport::ScenarioBuilder &b) { b.Set("WiFiDisplay", "KeepAliveMs", "2000"); });
+    std::unique_ptr<PeerDevice> television;
+    ASSERT_NO_FATAL_FAILURE(PlayAsSource(television));
+    // Keep-alives as often as the session's time-out asks for here.
+    w->TimerKeepalive->Interval = 1000;
+    const size_t mark = Mark();
+    television->Signal(GetParam().signal);
+
+    ASSERT_TRUE(Pump([&] { return Idle() && Status() == TFormWiFiDisplay::kSinkGoneStatus; }, 60s)) << Status();
+    EXPECT_FALSE(Calls("WFD_Capture(stopped)", mark).empty()) << "the capture pipeline was stopped";
+    EXPECT_FALSE(w->TimerKeepalive->Enabled);
+    EXPECT_TRUE(Calls("QNWDP_TriggerMethod(", mark).empty()) << "no teardown is sent to a sink that is gone";
+    ExpectIdle(kTvMac);
+    // The source's RTP port and the server's port are free.
+    const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in rtp{};
+    rtp.sin_family = AF_INET;
+    rtp.sin_port = htons(WFD_SOURCE_RTP_PORT0);
+    ::inet_pton(AF_INET, address.c_str(), &rtp.sin_addr);
+    EXPECT_EQ(::bind(udp, reinterpret_cast<const sockaddr *>(&rtp), sizeof rtp), 0) << std::strerror(errno);
+    ::close(udp);
+    const size_t keepAlives = Calls("QNWDP_DoWork(", mark).size();
+    Pump([] { return false; }, 2500ms); // past more than two keep-alive intervals
+    EXPECT_EQ(Calls("QNWDP_DoWork(", mark).size(), keepAlives) << "nothing goes to the sink afterwards";
+    television.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SinkGone,
+                         ::testing::Values(GoneCase{"SwitchedOff", SIGKILL}, GoneCase{"Frozen", SIGSTOP}),
+                         testsupport::CaseName{});
+
+// While clients that never say a word connect to the source's port again
+// and again, from the television's own address and from another, the
+// television connects and the session plays; the stranger gets no session.
+TEST_F(DisplayWindow, SilentClientsConnectingAgainAndAgainDoNotKeepTheSinkOut)
+{
+    StartWorld();
+    ASSERT_TRUE(LinkedToHome());
+    w->rbSource->Checked = true;
+    w->GetUpdateDiscovery();
+    ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kTvMac));
+    ASSERT_TRUE(w->m_Source.IsServerStarted());
+
+    const std::string stranger = UniqueLoopbackAddress();
+    std::atomic<bool> stop{false};
+    std::atomic<int> connections{0};
+    // Connects, waits until the source closes the connection, and again.
+    const auto silent = [&](const std::string &from) {
+        while (!stop) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in own{}, peer{};
+            own.sin_family = peer.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from.c_str(), &own.sin_addr);
+            ::inet_pton(AF_INET, address.c_str(), &peer.sin_addr);
+            peer.sin_port = htons(7236);
+            if (::bind(fd, reinterpret_cast<const sockaddr *>(&own), sizeof own) == 0 &&
+                ::connect(fd, reinterpret_cast<const sockaddr *>(&peer), sizeof peer) == 0) {
+                ++connections;
+                pollfd p{fd, POLLIN, 0};
+                while (!stop && ::poll(&p, 1, 100) == 0) {
+                }
+            }
+            ::close(fd);
+            std::this_thread::sleep_for(50ms);
+        }
+    };
+    std::thread own(silent, address), other(silent, stranger);
+    const size_t mark = Mark();
+    ASSERT_TRUE(Pump([&] { return Calls("QNWDP_Callback(0, \"" + address + "\")", mark).size() >= 1; }));
+
+    PeerDevice television(dir, "qnwfdsink", address, {address, "7236"});
+    const bool played = Pump([&] { return Status() == "Start Capture" && television.Said("qnwfdsink: Playing"); }, 30s);
+    const int during = connections;
+    // The loops go on against the session that plays.
+    Pump([&] { return connections >= during + 4; }, 10s);
+    stop = true;
+    own.join();
+    other.join();
+    ASSERT_TRUE(played) << Status() << "\n" << television.Output();
+    EXPECT_EQ(Status(), "Start Capture");
+    EXPECT_TRUE(w->BtnWDPPause->Enabled);
+    EXPECT_GE(connections, 4);
+    EXPECT_TRUE(Calls("QNWDP_StartSessionSetup(\"" + stranger + "\")", mark).empty()) << "no session for a stranger";
+    w->BtnWDPTeardownClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return television.Ended(); }, 30s));
+    EXPECT_EQ(television.Exit(), 0) << television.Output();
 }
 
 // This computer as the sink of the phone over TDLS, the phone's server a
@@ -686,6 +869,63 @@ TEST_F(DisplayWindow, SinkSessionsOverTDLSPlayAndComeBackToIdleAlsoAfterARescanT
     ASSERT_TRUE(Pump([&] { return phone.Ended(); }, 30s));
     EXPECT_EQ(phone.Exit(), 0) << phone.Output();
     ExpectIdle(kPhoneMac);
+}
+
+// The phone goes away while this computer shows its stream: switched off,
+// its connection closes without a teardown. The retry timer starts the
+// player again for a few ticks, so a phone back in that time plays again;
+// a phone gone for good leaves the window idle by itself, and it says so.
+TEST_F(DisplayWindow, WhenTheSourceGoesAwayTheSinkWindowTriesAgainForAWhileAndThenComesBackToIdle)
+{
+    const std::string phoneAddress = UniqueLoopbackAddress();
+    StartWorld({}, [&](testsupport::ScenarioBuilder &b) {
+        b.Set("WFD.Phone", "TDLS", "1")
+            .Set("WFD.Phone", "BSSID", "Home")
+            .Set("WFD.Phone", "Address", phoneAddress)
+            .Set("WFD.Phone", "TDLSMs", "50");
+    });
+    ASSERT_TRUE(LinkedToHome());
+    w->rbPSink->Checked = true;
+    w->GetUpdateDiscovery();
+    // The ticks, not the waits between them, are what counts.
+    w->TimerConnectRTSPServer->Interval = 500;
+    w->TimerRTSPRetry->Interval = 2000;
+    const auto playing = [&] {
+        return Pump(
+            [&] { return w->m_Sink.GetPlayerStateText() == "Playing" && Status() == "Sink Stop Retry Connecting"; },
+            30s);
+    };
+    auto phone =
+        std::make_unique<PeerDevice>(dir, "qnwfdsource", phoneAddress, std::vector<std::string>{phoneAddress, "7236"});
+    ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kPhoneMac));
+    ASSERT_TRUE(playing()) << w->m_Sink.GetPlayerStateText() << " " << Status() << "\n" << phone->Output();
+
+    // Gone, and back at once: the session plays on.
+    size_t mark = Mark();
+    phone->Signal(SIGKILL);
+    ASSERT_TRUE(Pump([&] { return phone->Ended(); }));
+    phone =
+        std::make_unique<PeerDevice>(dir, "qnwfdsource", phoneAddress, std::vector<std::string>{phoneAddress, "7236"});
+    ASSERT_TRUE(Pump([&] { return !Calls("Play(", mark).empty(); })) << "the player was started again";
+    ASSERT_TRUE(playing()) << w->m_Sink.GetPlayerStateText() << " " << Status() << "\n" << phone->Output();
+    EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
+    EXPECT_TRUE(w->BtnWDPTeardown->Enabled);
+
+    // Gone for good.
+    mark = Mark();
+    phone->Signal(SIGKILL);
+    ASSERT_TRUE(Pump([&] { return Idle() && Status() == TFormWiFiDisplay::kSourceGoneStatus; }, 60s)) << Status();
+    const size_t attempts = Calls("Play(", mark).size();
+    EXPECT_GE(attempts, 1u);
+    EXPECT_LT(attempts, static_cast<size_t>(TFormWiFiDisplay::kSinkRetryTicks));
+    EXPECT_FALSE(w->TimerRTSPRetry->Enabled);
+    EXPECT_FALSE(w->m_Sink.I2CResponderRunning());
+    EXPECT_NE(w->m_Sink.GetPlayerStateText(), "Playing");
+    ExpectIdle(kPhoneMac);
+    // Nothing starts the player any more.
+    const size_t after = Calls("Play(", mark).size();
+    Pump([] { return false; }, 4500ms);
+    EXPECT_EQ(Calls("Play(", mark).size(), after);
 }
 
 TEST_F(DisplayWindow, ATDLSLinkThatNeverComesUpFailsAfterThirtySeconds)

@@ -6,13 +6,15 @@
 // [WiFiDisplay] Address.
 //
 //   qnwfdsink SOURCE-IP [PORT] [--seconds N]
-// Prints the player's states; exit 0 when the session played.
+// Prints the player's states; exit 0 when the session played. SIGTERM or
+// SIGINT ends the session as the device's user would, with a teardown.
 #include "platform/win32/Module.h"
 #include "platform/win32/Paths.h"
 #include "sdk/WdpLibs.h"
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,12 @@ struct Player {
 
 Player g_player;
 std::atomic<int> g_trigger{-1};
+volatile std::sig_atomic_t g_closed = 0;
+
+void OnClose(int)
+{
+    g_closed = 1;
+}
 
 void Callback(int code, int, int, void *)
 {
@@ -87,6 +95,8 @@ int main(int argc, char **argv)
     g_player.Set_UIBCData(2, "Keyboard/USB, Mouse/USB", 3, -1);
     g_player.Set_SupportVideo(0x1FFFF, 0x3FFFFFFF, 4095);
     g_player.Set_Role(1);
+    std::signal(SIGTERM, OnClose);
+    std::signal(SIGINT, OnClose);
     g_player.Play();
 
     static const char *const names[] = {"NothingSpecial", "Opening", "Buffering", "Playing",
@@ -94,7 +104,7 @@ int main(int argc, char **argv)
     int last = -1;
     bool played = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    while (!g_closed && std::chrono::steady_clock::now() < end) {
         const int state = g_player.GetPlayerState();
         if (state != last && state >= 0 && state < 8) {
             // Named, as the lines of the program that started it run beside them.

@@ -50,7 +50,9 @@ void Callback(int code, const char *text, void *, void *data)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     Event e{code, {}, {}};
-    if (code == QNWDP_CB_CLIENT_CONNECTED && text)
+    // Connections in set-up may come and go; the one that plays is named
+    // with its answer to PLAY.
+    if ((code == QNWDP_CB_CLIENT_CONNECTED || code == QNWDP_CB_M7_RESPONSE) && text)
         g_client = std::string(text, strnlen(text, 64));
     e.client = g_client;
     if (code == QNWDP_CB_M7_RESPONSE && data)
@@ -175,9 +177,15 @@ int main(int argc, char **argv)
                 g_lib.WFD_StopCapture();
                 break;
             case QNWDP_CB_M9_RESPONSE:
-            case QNWDP_CB_CLIENT_CLOSED:
                 Say("Ended");
                 ended = true;
+                break;
+            case QNWDP_CB_CLIENT_CLOSED:
+                // A connection that never played closing is not the session's end.
+                if (played) {
+                    Say("Ended");
+                    ended = true;
+                }
                 break;
             default: break;
             }
