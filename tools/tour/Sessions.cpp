@@ -37,8 +37,10 @@ namespace {
 // addresses no program started the ordinary way uses.
 std::string g_ownAddress = "127.0.0.1";
 std::string g_phoneAddress = "127.0.0.1";
+std::string g_tvAddress = "127.0.0.1";
 fs::path g_scenario;
 fs::path g_phoneScenario;
+fs::path g_tvScenario;
 
 // A simulated device beside the program: a program of its folder with
 // its own scenario when one is given.
@@ -220,17 +222,17 @@ void PlayAsSource(const SessionTour &tour, TFormWiFiDisplay &w)
     if (!session.Step(w.m_Source.IsServerStarted(), "the server did not start"))
         return;
     tour.save(&w, "91-session-devices");
-    if (!session.StartDevice("qnwfdsink", {g_ownAddress, "7236", "--seconds", "120"}, {}))
+    if (!session.StartDevice("qnwfdsink", {g_ownAddress, "7236", "--seconds", "120"}, g_tvScenario))
         return;
     if (session.Step(session.Wait([&] { return status() == "Start Capture"; }, 30s), "the session does not play")) {
-        // The television's player window opens at the screen's top left:
-        // the program's windows step aside so the screen shows both, the
-        // player mirroring them.
-        w.Left = 624;
+        // The television's player window opens at the screen's bottom
+        // right: the program's windows stand at the top left, so the screen
+        // shows both, the player mirroring them.
+        w.Left = 0;
         w.Top = 0;
         if (FormMain) {
-            FormMain->Left = 624;
-            FormMain->Top = 400;
+            FormMain->Left = w.Left + w.Width + 8;
+            FormMain->Top = 0;
         }
         session.Wait([] { return false; }, 4s);
         tour.save(&w, "92-session-playing");
@@ -285,12 +287,16 @@ bool PrepareSessionWorld(const fs::path &folder)
         "127." + std::to_string(100 + pid % 100) + "." + std::to_string((pid / 100) % 256) + ".";
     g_ownAddress = network + "1";
     g_phoneAddress = network + "2";
+    g_tvAddress = network + "3";
     SetKey(lines, "WiFiDisplay", "Address", g_ownAddress);
     // The phone takes a TDLS link through the home network, as the
     // television does.
     SetKey(lines, "WFD.Phone", "TDLS", "1");
     SetKey(lines, "WFD.Phone", "BSSID", "Home");
     SetKey(lines, "WFD.Phone", "Address", g_phoneAddress);
+    // The television connects from its own address, the one the driver's
+    // table gives for it: the server takes a session only from that peer.
+    SetKey(lines, "WFD.TV", "Address", g_tvAddress);
     // The copy lies in the tour's own folder: certificate stores named
     // relative to the scenario are named by their whole path.
     const SettingsFile scenario(base.string());
@@ -303,11 +309,13 @@ bool PrepareSessionWorld(const fs::path &folder)
 
     g_scenario = folder / "world.ini";
     g_phoneScenario = folder / "phone.ini";
+    g_tvScenario = folder / "tv.ini";
     if (!WriteLines(g_scenario, lines) ||
-        !WriteLines(g_phoneScenario, {"[WiFiDisplay]", "Address=" + g_phoneAddress})) {
+        !WriteLines(g_phoneScenario, {"[WiFiDisplay]", "Address=" + g_phoneAddress}) ||
+        !WriteLines(g_tvScenario, {"[WiFiDisplay]", "Address=" + g_tvAddress})) {
         std::fprintf(stderr, "tour: cannot write the session world into %s\n", folder.c_str());
         RemoveSessionWorld();
-        g_ownAddress = g_phoneAddress = "127.0.0.1";
+        g_ownAddress = g_phoneAddress = g_tvAddress = "127.0.0.1";
         return false;
     }
     setenv("QNSIM_SCENARIO", g_scenario.c_str(), 1);
@@ -319,8 +327,9 @@ void RemoveSessionWorld()
     std::error_code ec;
     if (!g_scenario.empty())
         fs::remove(g_scenario, ec);
-    if (!g_phoneScenario.empty())
-        fs::remove(g_phoneScenario, ec);
+    for (const fs::path &device : {g_phoneScenario, g_tvScenario})
+        if (!device.empty())
+            fs::remove(device, ec);
 }
 
 void PlaySessions(const SessionTour &tour)
