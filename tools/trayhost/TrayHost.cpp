@@ -46,7 +46,8 @@ int Run()
     const Window root = RootWindow(d, screen);
     // Where a panel's tray would be: the screen's bottom right corner.
     const int x = DisplayWidth(d, screen) - kAreaWidth, y = DisplayHeight(d, screen) - kIconSize;
-    const Window area = XCreateSimpleWindow(d, root, x > 0 ? x : 0, y > 0 ? y : 0, kAreaWidth, kIconSize, 0, 0, kPanelColour);
+    const Window area =
+        XCreateSimpleWindow(d, root, x > 0 ? x : 0, y > 0 ? y : 0, kAreaWidth, kIconSize, 0, 0, kPanelColour);
     // Named, so that a script can find it and picture the icons in it.
     XStoreName(d, area, kAreaName);
     const std::string selName = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
