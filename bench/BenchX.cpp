@@ -13,12 +13,13 @@
 //   bench_x wait-exit PID
 //       waits until the process ends; prints the milliseconds waited.
 //   bench_x tray
-//       a notification area for the display (the system-tray selection and
-//       the embedding protocol), so that programs can go to the tray; prints
-//       "ready" once it owns the selection and runs until killed.
+//       a notification area for the display (tools/trayhost), so that
+//       programs can go to the tray; prints "ready" once it owns the
+//       selection and runs until killed.
 //
 // Everything is timed from X events and process events, never from sleeps.
-#include <X11/Xatom.h>
+#include "tools/trayhost/TrayHost.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -254,71 +255,6 @@ int WaitExit(pid_t pid)
     return 0;
 }
 
-void SendXembed(Display *d, Window icon, long message, long detail, long data1, long data2)
-{
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = icon;
-    ev.xclient.message_type = XInternAtom(d, "_XEMBED", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = CurrentTime;
-    ev.xclient.data.l[1] = message;
-    ev.xclient.data.l[2] = detail;
-    ev.xclient.data.l[3] = data1;
-    ev.xclient.data.l[4] = data2;
-    XSendEvent(d, icon, False, NoEventMask, &ev);
-}
-
-int Tray()
-{
-    Display *d = XOpenDisplay(nullptr);
-    if (!d)
-        return 2;
-    const Window root = DefaultRootWindow(d);
-    const Window area = XCreateSimpleWindow(d, root, 0, 0, 240, 24, 0, 0, 0);
-    const std::string selName = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(d));
-    const Atom sel = XInternAtom(d, selName.c_str(), False);
-    const Atom opcode = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
-    long horizontal = 0;
-    XChangeProperty(d, area, XInternAtom(d, "_NET_SYSTEM_TRAY_ORIENTATION", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char *>(&horizontal), 1);
-    XSelectInput(d, area, SubstructureNotifyMask);
-    XMapWindow(d, area);
-    XSetSelectionOwner(d, sel, area, CurrentTime);
-    if (XGetSelectionOwner(d, sel) != area) {
-        std::fprintf(stderr, "bench_x: another notification area runs\n");
-        return 1;
-    }
-    XEvent manager{};
-    manager.xclient.type = ClientMessage;
-    manager.xclient.window = root;
-    manager.xclient.message_type = XInternAtom(d, "MANAGER", False);
-    manager.xclient.format = 32;
-    manager.xclient.data.l[0] = CurrentTime;
-    manager.xclient.data.l[1] = static_cast<long>(sel);
-    manager.xclient.data.l[2] = static_cast<long>(area);
-    XSendEvent(d, root, False, StructureNotifyMask, &manager);
-    XFlush(d);
-    std::printf("ready\n");
-    std::fflush(stdout);
-    int x = 0;
-    for (;;) {
-        XEvent ev;
-        XNextEvent(d, &ev);
-        // Only docking is served; the icons' balloons and the rest of the
-        // protocol play no part in what is measured.
-        if (ev.type != ClientMessage || ev.xclient.message_type != opcode || ev.xclient.data.l[1] != 0)
-            continue;
-        const Window icon = static_cast<Window>(ev.xclient.data.l[2]);
-        XReparentWindow(d, icon, area, x, 0);
-        XResizeWindow(d, icon, 24, 24);
-        x += 24;
-        SendXembed(d, icon, 0 /* embedded notify */, 0, static_cast<long>(area), 0);
-        XMapWindow(d, icon);
-        XFlush(d);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -332,7 +268,7 @@ int main(int argc, char **argv)
     if (mode == "close" && argc == 3)
         return Close(argv[2]);
     if (mode == "tray" && argc == 2)
-        return Tray();
+        return trayhost::Run();
     if (mode == "wait-exit" && argc == 3)
         return WaitExit(static_cast<pid_t>(std::atoi(argv[2])));
     std::fprintf(stderr, "usage: bench_x launch TITLE LOG -- PROGRAM ARGS... | close TITLE | wait-exit PID | tray\n");

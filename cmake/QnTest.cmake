@@ -7,10 +7,13 @@ set(QN_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests)
 set(QN_TEST_SCREEN ${CMAKE_BINARY_DIR}/tests/offscreen-screen.json)
 file(WRITE ${QN_TEST_SCREEN}
   "{ \"screens\": [ { \"name\": \"QnTestScreen\", \"x\": 0, \"y\": 0, \"width\": 1920, \"height\": 1080, \"logicalDpi\": 96 } ] }\n")
+# The platform the tests run on; a test program started by hand without a
+# display chooses it too (tests/support/TestMain.cpp).
+set(QN_TEST_PLATFORM "offscreen:configfile=${QN_TEST_SCREEN}")
 function(qn_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} qntestmain GTest::gtest Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     QN_BIN_DIR="${QN_BIN_DIR}" QN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QN_TEST_BIN_DIR})
@@ -26,5 +29,5 @@ function(qn_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${QN_TEST_SCREEN};QN_BIN_DIR=${QN_BIN_DIR}")
+      ENVIRONMENT "QT_QPA_PLATFORM=${QN_TEST_PLATFORM};QN_BIN_DIR=${QN_BIN_DIR}")
 endfunction()
