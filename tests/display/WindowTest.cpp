@@ -245,6 +245,20 @@ protected:
         direct.Discover(kPhoneMac, "Anna's Phone");
     }
 
+    // The phone reachable over TDLS from the home network, at an address of
+    // its own, which is returned.
+    std::string StartWorldWithPhoneOverTDLS()
+    {
+        const std::string phoneAddress = UniqueLoopbackAddress();
+        StartWorld({}, [&](testsupport::ScenarioBuilder &b) {
+            b.Set("WFD.Phone", "TDLS", "1")
+                .Set("WFD.Phone", "BSSID", "Home")
+                .Set("WFD.Phone", "Address", phoneAddress)
+                .Set("WFD.Phone", "TDLSMs", "50");
+        });
+        return phoneAddress;
+    }
+
     // Rows as "name|type|MAC|image".
     std::vector<std::string> Rows() const
     {
@@ -804,13 +818,7 @@ TEST_F(DisplayWindow, SilentClientsConnectingAgainAndAgainDoNotKeepTheSinkOut)
 // followed by Stop, which again leaves the window idle.
 TEST_F(DisplayWindow, SinkSessionsOverTDLSPlayAndComeBackToIdleAlsoAfterARescanTookTheLinkDown)
 {
-    const std::string phoneAddress = UniqueLoopbackAddress();
-    StartWorld({}, [&](testsupport::ScenarioBuilder &b) {
-        b.Set("WFD.Phone", "TDLS", "1")
-            .Set("WFD.Phone", "BSSID", "Home")
-            .Set("WFD.Phone", "Address", phoneAddress)
-            .Set("WFD.Phone", "TDLSMs", "50");
-    });
+    const std::string phoneAddress = StartWorldWithPhoneOverTDLS();
     // Wi-Fi Direct stored on: the rescan goes straight to the scan.
     ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, TRUE), QNWL_ERROR_SUCCESS);
     ASSERT_TRUE(LinkedToHome());
@@ -877,13 +885,7 @@ TEST_F(DisplayWindow, SinkSessionsOverTDLSPlayAndComeBackToIdleAlsoAfterARescanT
 // a phone gone for good leaves the window idle by itself, and it says so.
 TEST_F(DisplayWindow, WhenTheSourceGoesAwayTheSinkWindowTriesAgainForAWhileAndThenComesBackToIdle)
 {
-    const std::string phoneAddress = UniqueLoopbackAddress();
-    StartWorld({}, [&](testsupport::ScenarioBuilder &b) {
-        b.Set("WFD.Phone", "TDLS", "1")
-            .Set("WFD.Phone", "BSSID", "Home")
-            .Set("WFD.Phone", "Address", phoneAddress)
-            .Set("WFD.Phone", "TDLSMs", "50");
-    });
+    const std::string phoneAddress = StartWorldWithPhoneOverTDLS();
     ASSERT_TRUE(LinkedToHome());
     w->rbPSink->Checked = true;
     w->GetUpdateDiscovery();
