@@ -10,6 +10,7 @@
 #include "sim/world/Journal.h"
 #include "sim/world/World.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -119,6 +120,7 @@ public:
         const sim::WiFiDisplayConf conf = sim::World::Instance().WiFiDisplay();
         m_answerKeepAlive = conf.answerKeepAlive;
         m_journalFrames = conf.journalFrames;
+        m_sourceTimeOutMs = conf.sourceTimeOutMs;
     }
 
     void Run()
@@ -150,6 +152,7 @@ public:
             std::string reason;
             switch (m_conn->Receive(msg, 200, &P().waker, status, reason)) {
             case wdp::RtspConnection::Read::Message:
+                m_lastHeard = std::chrono::steady_clock::now();
                 if (msg.request)
                     OnRequest(msg);
                 else
@@ -165,6 +168,12 @@ public:
                 m_end = true;
                 break;
             }
+            }
+            if (SourceSilent()) {
+                // A source switched off or hung sends nothing more, not even
+                // a teardown: the session ends as if the connection closed.
+                Log("the source said nothing within the session's time-out");
+                m_end = true;
             }
             if (m_error)
                 endState = PLAYER_ERROR;
@@ -182,6 +191,18 @@ private:
     enum class Pending { M2, Setup, Play, Pause, Teardown, Other };
 
     void Log(const std::string &what) { J::Write("StreamDll_Session", J::Text(what.c_str())); }
+
+    // Once a session is set up, its source keeps it alive with a request
+    // before its time-out; RTSP's own default is a minute.
+    bool SourceSilent() const
+    {
+        if (m_session.empty())
+            return false;
+        const auto patience = m_sourceTimeOutMs
+                                  ? std::chrono::milliseconds(m_sourceTimeOutMs)
+                                  : std::chrono::milliseconds(std::max(m_sessionTimeOutSeconds, 60u) * 1000 + 10000);
+        return std::chrono::steady_clock::now() - m_lastHeard > patience;
+    }
 
     void Fail(const std::string &what)
     {
@@ -385,6 +406,7 @@ private:
         switch (kind) {
         case Pending::Setup: {
             m_session = wdp::SessionId(m.Header("Session")).substr(0, 200);
+            m_sessionTimeOutSeconds = wdp::SessionTimeout(m.Header("Session"));
             if (m_session.empty())
                 return Fail("SETUP answered without a session");
             // The player starts while PLAY is asked for; the source sends
@@ -436,6 +458,9 @@ private:
     Settings m_settings;
     bool m_answerKeepAlive = true;
     bool m_journalFrames = false;
+    DWORD m_sourceTimeOutMs = 0;
+    unsigned m_sessionTimeOutSeconds = 0;
+    std::chrono::steady_clock::time_point m_lastHeard = std::chrono::steady_clock::now();
     std::unique_ptr<wdp::RtspConnection> m_conn;
     std::string m_localAddress;
     std::string m_uri;

@@ -410,4 +410,17 @@ std::string SessionId(std::string_view header)
     return std::string(Trim(header.substr(0, header.find(';'))));
 }
 
+unsigned SessionTimeout(std::string_view header)
+{
+    const auto params = SplitOn(header, ';', 8);
+    for (size_t i = 1; i < params.size(); ++i) {
+        const size_t eq = params[i].find('=');
+        unsigned long long seconds = 0;
+        if (eq != std::string_view::npos && IEquals(Trim(params[i].substr(0, eq)), "timeout") &&
+            ParseUnsigned(params[i].substr(eq + 1), 86400, seconds))
+            return static_cast<unsigned>(seconds);
+    }
+    return 0;
+}
+
 } // namespace wdp

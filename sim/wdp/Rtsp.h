@@ -100,5 +100,7 @@ std::optional<RtspUrl> ParseRtspUrl(std::string_view url);
 
 // The Session header's id (before any ';').
 std::string SessionId(std::string_view header);
+// The Session header's time-out in seconds (";timeout=N"); 0 when not given.
+unsigned SessionTimeout(std::string_view header);
 
 } // namespace wdp

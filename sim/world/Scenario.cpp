@@ -853,6 +853,8 @@ void ApplyWiFiDisplayKey(WiFiDisplayConf &w, const Entry &e)
         w.keepAliveMs = static_cast<DWORD>(r.Int(0, 600000));
     else if (k == "answerkeepalive")
         w.answerKeepAlive = r.Bool();
+    else if (k == "sourcetimeoutms")
+        w.sourceTimeOutMs = static_cast<DWORD>(r.Int(0, 600000));
     else if (k == "journalframes")
         w.journalFrames = r.Bool();
     else

@@ -107,6 +107,9 @@
 //                may end in "/bpp", 32 by default), KeepAliveMs (0: the
 //                session's keep-alive time-out as the program sets it),
 //                AnswerKeepAlive (1; 0: the sink ignores keep-alive probes),
+//                SourceTimeOutMs (0: the sink gives up a source that said
+//                nothing for the session's time-out, a minute at least, and
+//                ten seconds more; otherwise for this long),
 //                JournalFrames (0: the player journals its first frames;
 //                1: every frame)
 //   [SoftAP]     the adapter's soft access point (hosted network):
@@ -318,6 +321,7 @@ struct WiFiDisplayConf {
     std::vector<DisplayModeConf> displayModes{{1920, 1080, 32, 60}, {1280, 720, 32, 60}};
     DWORD keepAliveMs = 0;
     bool answerKeepAlive = true;
+    DWORD sourceTimeOutMs = 0;
     bool journalFrames = false;
 };
 

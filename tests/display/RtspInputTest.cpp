@@ -108,5 +108,26 @@ TEST(RtspParseTest, CapabilityValuesRoundTrip)
     EXPECT_FALSE(wdp::ParseVideoFormats("00 00 zz"));
 }
 
+TEST(RtspParseTest, TheSessionHeadersIdAndTimeOut)
+{
+    const struct {
+        const char *header, *id;
+        unsigned timeout;
+    } cases[] = {
+        {"12345678;timeout=60", "12345678", 60},
+        {"12345678 ; Timeout = 30 ", "12345678", 30},
+        {"12345678", "12345678", 0},
+        {"12345678;timeout=", "12345678", 0},
+        {"12345678;timeout=-5", "12345678", 0},
+        {"12345678;timeout=99999999999", "12345678", 0},
+        {"7;x=1;timeout=5", "7", 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.header);
+        EXPECT_EQ(wdp::SessionId(c.header), c.id);
+        EXPECT_EQ(wdp::SessionTimeout(c.header), c.timeout);
+    }
+}
+
 } // namespace
 } // namespace wdptest

@@ -247,7 +247,7 @@ protected:
 
     // The phone reachable over TDLS from the home network, at an address of
     // its own, which is returned.
-    std::string StartWorldWithPhoneOverTDLS()
+    std::string StartWorldWithPhoneOverTDLS(const std::function<void(testsupport::ScenarioBuilder &)> &more = nullptr)
     {
         const std::string phoneAddress = UniqueLoopbackAddress();
         StartWorld({}, [&](testsupport::ScenarioBuilder &b) {
@@ -255,6 +255,8 @@ protected:
                 .Set("WFD.Phone", "BSSID", "Home")
                 .Set("WFD.Phone", "Address", phoneAddress)
                 .Set("WFD.Phone", "TDLSMs", "50");
+            if (more)
+                more(b);
         });
         return phoneAddress;
     }
@@ -928,6 +930,38 @@ TEST_F(DisplayWindow, WhenTheSourceGoesAwayTheSinkWindowTriesAgainForAWhileAndTh
     const size_t after = Calls("Play(", mark).size();
     Pump([] { return false; }, 4500ms);
     EXPECT_EQ(Calls("Play(", mark).size(), after);
+}
+
+// A phone that hangs keeps its connection open but says nothing more, not
+// even a keep-alive: past the session's time-out the player ends, and the
+// window gives the session up as for a phone switched off.
+TEST_F(DisplayWindow, AHungSourceIsGivenUpAfterTheSessionsTimeOut)
+{
+    const std::string phoneAddress = StartWorldWithPhoneOverTDLS(
+        [](testsupport::ScenarioBuilder &b) { b.Set("WiFiDisplay", "SourceTimeOutMs", "5000"); });
+    ASSERT_TRUE(LinkedToHome());
+    w->rbPSink->Checked = true;
+    w->GetUpdateDiscovery();
+    w->TimerConnectRTSPServer->Interval = 500;
+    w->TimerRTSPRetry->Interval = 2000;
+    PeerDevice phone(dir, "qnwfdsource", phoneAddress, {phoneAddress, "7236", "--keep-alive-ms", "500"});
+    ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kPhoneMac));
+    ASSERT_TRUE(Pump([&] { return w->m_Sink.GetPlayerStateText() == "Playing"; }, 30s))
+        << w->m_Sink.GetPlayerStateText() << "\n"
+        << phone.Output();
+    // Its keep-alives hold the session past the time-out.
+    Pump([] { return false; }, 7s);
+    EXPECT_EQ(w->m_Sink.GetPlayerStateText(), "Playing");
+    EXPECT_TRUE(w->BtnWDPTeardown->Enabled);
+
+    const size_t mark = Mark();
+    phone.Signal(SIGSTOP);
+    ASSERT_TRUE(Pump([&] { return Idle() && Status() == TFormWiFiDisplay::kSourceGoneStatus; }, 60s)) << Status();
+    EXPECT_EQ(Calls("StreamDll_Session(\"the source said nothing within the session's time-out\")", mark).size(), 1u);
+    EXPECT_FALSE(w->TimerRTSPRetry->Enabled);
+    EXPECT_FALSE(w->m_Sink.I2CResponderRunning());
+    ExpectIdle(kPhoneMac);
+    phone.Signal(SIGCONT);
 }
 
 TEST_F(DisplayWindow, ATDLSLinkThatNeverComesUpFailsAfterThirtySeconds)

@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         wdp::ParseRtspUrl(r.message.uri);
         wdp::SessionId(r.message.Header("Session"));
+        wdp::SessionTimeout(r.message.Header("Session"));
     }
     return 0;
 }

@@ -6,11 +6,13 @@
 // ends. Its own address is the scenario's [WiFiDisplay] Address; the
 // server listens on LISTEN-IP (that address when "0.0.0.0").
 //
-//   qnwfdsource [LISTEN-IP [PORT]] [--seconds N]
+//   qnwfdsource [LISTEN-IP [PORT]] [--seconds N] [--keep-alive-ms N]
+// (keep-alives every 30 s by default, inside the sink's minute)
 // Prints what the session does; exit 0 when a session played and ended.
 #include "platform/win32/Module.h"
 #include "sdk/WdpLibs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -116,10 +118,13 @@ int main(int argc, char **argv)
     std::string listen = "0.0.0.0";
     int port = QNWDP_RTSP_PORT;
     int seconds = 3600;
+    int keepAliveMs = 30000;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
             seconds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--keep-alive-ms") && i + 1 < argc)
+            keepAliveMs = std::max(100, std::atoi(argv[++i]));
         else if (positional++ == 0)
             listen = argv[i];
         else
@@ -190,8 +195,7 @@ int main(int argc, char **argv)
             default: break;
             }
         }
-        // The sink's keep-alive time-out is a minute: ask well before it.
-        if (played && std::chrono::steady_clock::now() - keepAlive > std::chrono::seconds(30)) {
+        if (played && std::chrono::steady_clock::now() - keepAlive > std::chrono::milliseconds(keepAliveMs)) {
             std::string client;
             {
                 std::lock_guard<std::mutex> lock(g_mutex);
