@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <list>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -27,8 +29,26 @@ struct Connection {
     bool writing = false;
     std::string out;
     size_t sent = 0;
+    int unread = -1; // of what was sent, what the reader had not taken yet
     std::function<void()> after;
 };
+
+// Bytes sent on a connection that its reader has not taken yet; -1 unknown.
+int Unread(int fd)
+{
+    int n = 0;
+    return ::ioctl(fd, SIOCOUTQ, &n) == 0 ? n : -1;
+}
+
+// Whether the reader took some of the answer since the last look: a long
+// answer to a slow reader is not a stall, even when its socket stays full.
+bool ReaderTookSome(Connection &c)
+{
+    const int unread = Unread(c.fd.Get());
+    const bool took = unread >= 0 && c.unread >= 0 && unread < c.unread;
+    c.unread = unread;
+    return took;
+}
 
 bool SameUser(int fd)
 {
@@ -155,6 +175,7 @@ bool SocketServer::Impl::Write(Connection &c)
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
         c.sent += static_cast<size_t>(n);
+        c.unread = Unread(c.fd.Get());
     }
     return false; // all sent: done
 }
@@ -192,8 +213,12 @@ void SocketServer::Impl::Run()
             bool keep = true;
             if (revents & (POLLIN | POLLOUT | POLLHUP | POLLERR))
                 keep = it->writing ? Write(*it) : Read(*it);
-            if (keep && Clock::now() >= it->deadline)
-                keep = false;
+            if (keep && Clock::now() >= it->deadline) {
+                if (it->writing && ReaderTookSome(*it))
+                    it->deadline = Clock::now() + std::chrono::milliseconds(limits.deadlineMs);
+                else
+                    keep = false;
+            }
             if (keep)
                 ++it;
             else

@@ -7,8 +7,8 @@
 // - Only a peer of the same user is served; another is closed at once.
 // - At most maxConnections are open; a new one beyond that closes the
 //   oldest.
-// - A connection that has not had its whole request and reply within
-//   deadlineMs is closed without an answer.
+// - A connection that has not had its whole request within deadlineMs, or
+//   whose reader then takes none of its reply for deadlineMs, is closed.
 // - A request is at most maxRequest bytes: a stream connection is read no
 //   further, a datagram (SOCK_SEQPACKET) record that is longer is dropped.
 // - With no connection open the thread sleeps in poll until a client comes

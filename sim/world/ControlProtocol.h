@@ -7,7 +7,8 @@
 // The request "scenario" answers "ok <scenario path>", by which qnsimctl
 // finds the world of a given QNSIM_SCENARIO. A request is at most
 // kControlMaxLine bytes with its end of line; the world answers many clients
-// at once, and closes a connection that has not sent its line within 2 s.
+// at once, and closes a connection that has not sent its line within 2 s or
+// has taken none of its answer for 2 s.
 // A world removes its socket when the process exits, and the sockets that
 // worlds which died left behind when it starts or reads its scenario again.
 #include "platform/win32/Paths.h"

@@ -282,18 +282,24 @@ TEST_F(Qnsimctl, ARequestWithoutItsEndOfLineIsRefused)
     }
 }
 
-TEST_F(Qnsimctl, AListOfTenThousandAccessPointsIsPrintedWhole)
+// The control world and `count` access points more, "Far00001" and on.
+std::string WorldOfManyAccessPoints(int count)
 {
     std::string world = kCtlWorld;
-    constexpr int kCount = 10000;
-    for (int i = 1; i <= kCount; ++i) {
+    for (int i = 1; i <= count; ++i) {
         char section[160];
         std::snprintf(section, sizeof section,
                       "[AP.Far%05d]\nSSID=Far away %05d\nBSSID=02:00:00:00:%02x:%02x\nChannel=1\n", i, i, i >> 8,
                       i & 0xFF);
         world += section;
     }
-    UseScenario(world);
+    return world;
+}
+
+TEST_F(Qnsimctl, AListOfTenThousandAccessPointsIsPrintedWhole)
+{
+    constexpr int kCount = 10000;
+    UseScenario(WorldOfManyAccessPoints(kCount));
     const std::string out = Run({"ap", "list"});
     std::vector<std::string> rows;
     for (size_t at = 0; at < out.size();) {
@@ -425,6 +431,53 @@ TEST_F(Qnsimctl, AStartingWorldRemovesTheSocketsOfWorldsThatDied)
     std::ifstream kept(outside);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a socket") << "nothing through the link";
     ::close(stillListening);
+}
+
+// The world's answer waits for a reader that takes it slowly, however long
+// it is, but not for one that stopped taking it.
+TEST_F(Qnsimctl, AnAnswerGoesOutAsLongAsItsReaderTakesIt)
+{
+    UseScenario(WorldOfManyAccessPoints(10000));
+    const std::string whole = Run({"ap", "list"});
+    ASSERT_GT(whole.size(), 512u * 1024);
+    const auto ask = [] {
+        const int fd = ConnectToWorld();
+        EXPECT_EQ(::send(fd, "ap\tlist\n", 8, MSG_NOSIGNAL), 8);
+        timeval tv{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        return fd;
+    };
+    char buf[16 * 1024];
+    // Slowly: a pause after each of the first reads, together longer than
+    // the two seconds a stalled reader is given.
+    const int slow = ask();
+    std::string got;
+    ssize_t n = 0;
+    for (int reads = 0; (n = ::recv(slow, buf, sizeof buf, 0)) > 0; ++reads) {
+        got.append(buf, static_cast<size_t>(n));
+        if (reads < 12)
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ::close(slow);
+    EXPECT_EQ(n, 0) << "ended by the world, not by the wait";
+    // Whole: every row, tab-separated on the wire (qnsimctl shows them as
+    // lines), the last one ended.
+    EXPECT_EQ(std::count(got.begin(), got.end(), '\t'), std::count(whole.begin(), whole.end(), '\n') - 1);
+    EXPECT_NE(got.rfind("\tFar10000 ssid="), std::string::npos);
+    EXPECT_EQ(got.back(), '\n');
+
+    // Stopped after the first read: let go, the rest never sent.
+    const int stopped = ask();
+    got.clear();
+    n = ::recv(stopped, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0);
+    got.append(buf, static_cast<size_t>(n));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    while ((n = ::recv(stopped, buf, sizeof buf, 0)) > 0)
+        got.append(buf, static_cast<size_t>(n));
+    ::close(stopped);
+    EXPECT_EQ(n, 0) << "closed by the world";
+    EXPECT_LT(got.size(), whole.size());
 }
 
 } // namespace
