@@ -4,6 +4,7 @@
 // answering a peer's request, persistent groups after a restart, and the
 // driver's events one by one.
 #include "core/MenuHelpers.h"
+#include "core/NetLookups.h"
 #include "core/QnwlLib.h"
 #include "core/Text.h"
 #include "direct/WiFiDirectForm.h"
@@ -478,6 +479,10 @@ TEST_F(WiFiDirect, TheMediaServerStartsAndStopsThroughItsWindow)
     media.BtnMediaSharingStartClick(nullptr);
     ASSERT_TRUE(Pump([&] { return std::string(media.lblServiceStatus->Caption) == UIStr(STR_SERVICE_START); }));
     EXPECT_FALSE(media.BtnMediaSharingStart->Enabled);
+    // A service still starting takes no stop: the window's first look may
+    // come while it starts.
+    constexpr int kRunning = 4;
+    ASSERT_TRUE(Pump([&] { return GetServiceStatus(QNWLAPI.strMediaServerName.c_str()) == kRunning; }));
     media.BtnMediaSharingCancelClick(nullptr);
     ASSERT_TRUE(Pump([&] { return std::string(media.lblServiceStatus->Caption) == UIStr(STR_SERVICE_STOP); }));
     EXPECT_TRUE(media.BtnMediaSharingStart->Enabled);
