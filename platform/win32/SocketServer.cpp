@@ -119,6 +119,8 @@ bool SocketServer::Impl::Ask(Connection &c, bool ended)
     case Verdict::Reply: break;
     }
     c.writing = true;
+    // The reader's time starts with its answer, however long making it took.
+    c.deadline = Clock::now() + std::chrono::milliseconds(limits.deadlineMs);
     c.out = std::move(exchange.reply);
     c.after = std::move(exchange.after);
     c.in.clear();
@@ -176,6 +178,7 @@ bool SocketServer::Impl::Write(Connection &c)
         }
         c.sent += static_cast<size_t>(n);
         c.unread = Unread(c.fd.Get());
+        c.deadline = Clock::now() + std::chrono::milliseconds(limits.deadlineMs);
     }
     return false; // all sent: done
 }
