@@ -98,11 +98,12 @@ void WakeRunningInstance()
 // Windows that were never shown have no window to be found by title; several
 // of them carry the configuration title as their caption, and a second
 // instance or another program looking for that title means the main window.
-void UntitleHiddenForms()
+// `only`: just the forms of that caption.
+void UntitleHiddenForms(const std::string &only = {})
 {
     for (int i = 0; i < Application->ComponentCount; ++i) {
         auto *form = dynamic_cast<TCustomForm *>(Application->Components[i]);
-        if (form && form != FormMain && !form->Visible)
+        if (form && form != FormMain && !form->Visible && (only.empty() || std::string(form->Caption) == only))
             SetWindowTextA(form->Handle, "");
     }
 }
@@ -159,6 +160,9 @@ void CreateApplicationForms()
     Application->CreateForm(FormWFADispDevDetailInfo);
     Application->CreateForm(FormHotSpot);
     Application->CreateForm(WiFiDisplayWaning);
+    // The main window's creation starts the adapter: from then on a stop or
+    // a second start may look for the title, and must find only it.
+    UntitleHiddenForms(UIStr(STR_QUENOR_CONFIG_TITLE));
     Application->CreateForm(FormMain);
 }
 

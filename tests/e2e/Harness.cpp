@@ -226,14 +226,8 @@ void ProgramTest::SetUp()
 
 void ProgramTest::PostExit(Process &program)
 {
-    const std::vector<std::string> post = {"post", kTitle, std::to_string(kMsgTrayExit), "0", "0"};
-    ASSERT_EQ(SimCtl(post), 0) << ReadFile((folder.Root() / "qnsimctl.log").string());
-    // A program still starting on a loaded machine has been seen not to act
-    // on it (once in many runs): posted again until its window takes it.
-    const auto end = std::chrono::steady_clock::now() + kExit;
-    while (!program.WaitForLog("[QnUI] OnReceiveTrayExitMsg()\n", 5s) && program.Running() &&
-           std::chrono::steady_clock::now() < end)
-        SimCtl(post);
+    ASSERT_EQ(SimCtl({"post", kTitle, std::to_string(kMsgTrayExit), "0", "0"}), 0)
+        << ReadFile((folder.Root() / "qnsimctl.log").string());
     EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
 }
 

@@ -175,6 +175,18 @@ TEST_F(E2EFiles, AFullFileSystemUnderTheStoreIsSaidWithoutACrash)
 
 class E2EStore : public ProgramTest {};
 
+// A stop asked by title while the main window is still being made reaches
+// it: the other windows, not shown yet, no longer carry its title by then.
+using E2EStop = ProgramTest;
+
+TEST_F(E2EStop, AStopAskedWhileTheProgramStartsIsTaken)
+{
+    Process program(folder, {"-s"}, LogFile("early.log"));
+    ASSERT_TRUE(program.WaitForLog("[QnUI] --> TFormMain::InitCard_SetOidFromReg\n", kStart)) << program.Log();
+    ASSERT_EQ(SimCtl({"post", kTitle, std::to_string(kMsgTrayExit), "0", "0"}), 0);
+    EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
+}
+
 TEST_F(E2EStore, AStoreThatCannotBeWrittenLosesNothingItHeld)
 {
     // A first run stores the home profile as the active one.
