@@ -221,6 +221,9 @@ private:
     void EndSession();
     // The session ends as Stop ends it, and the window is idle at once.
     void EndSessionAsTeardown();
+    // After a session's stop: the back-channel panel hidden, the Wi-Fi
+    // Direct group left where the session had one.
+    void LeaveSessionLink();
     // The peer went away: the session ends as a teardown would, and the
     // status says so.
     void EndSessionPeerGone();

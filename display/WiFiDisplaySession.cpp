@@ -285,6 +285,15 @@ void TFormWiFiDisplay::EndSession()
         lvWDPList->Items->Item[i]->ImageIndex = kImgPeer;
 }
 
+void TFormWiFiDisplay::LeaveSessionLink()
+{
+    SetUIBCPanelVisable(0);
+    if (SetStatusDisconnect(m_iNowConnectType)) {
+        if (IWiFiDirectWindow *direct = WiFiDirectWindow())
+            direct->OnDisconnect();
+    }
+}
+
 void TFormWiFiDisplay::EndSessionAsTeardown()
 {
     BtnWDPTeardownClick(nullptr);
@@ -301,11 +310,7 @@ void TFormWiFiDisplay::EndSessionPeerGone()
     } else {
         m_Sink.Stop();
     }
-    SetUIBCPanelVisable(0);
-    if (SetStatusDisconnect(m_iNowConnectType)) {
-        if (IWiFiDirectWindow *direct = WiFiDirectWindow())
-            direct->OnDisconnect();
-    }
+    LeaveSessionLink();
     EndSession();
     DebugLog(2, "[QnUI][WDP] the %s went away: session ended\n", source ? "sink" : "source");
     ShowStatus(source ? kSinkGoneStatus : kSourceGoneStatus);
@@ -424,11 +429,7 @@ void TFormWiFiDisplay::BtnWDPTeardownClick(TObject *Sender)
         // A stopped player is not started again.
         TimerRTSPRetry->Enabled = false;
     }
-    SetUIBCPanelVisable(0);
-    if (SetStatusDisconnect(m_iNowConnectType)) {
-        if (IWiFiDirectWindow *direct = WiFiDirectWindow())
-            direct->OnDisconnect();
-    }
+    LeaveSessionLink();
     // A TDLS session has no group to leave: stopping it ends it, whether its
     // link still stands (it stays the driver's until a rescan) or went down.
     if (m_iNowConnectType == CONNECT_TYPE_TDLS)

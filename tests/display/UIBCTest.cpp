@@ -193,16 +193,24 @@ TEST(UIBCPacketTest, KeyCodesRoundTripThroughTheTable)
 }
 
 // Over the sockets of a session.
-using BackChannelTest = EngineTest;
+class BackChannelTest : public EngineTest {
+protected:
+    // A session playing, its back channel served by the source and opened
+    // by the sink.
+    void StartSessionWithBackChannel()
+    {
+        UseScenario();
+        MakeEngines();
+        ASSERT_TRUE(StartSession());
+        ASSERT_TRUE(WaitMessage(MSG_SINK_ENABLE_UIBC));
+        ASSERT_TRUE(Pump([&] { return source->UIBCServerRunning(); }));
+        ASSERT_NE(sink->SnUIBC(), 0);
+    }
+};
 
 TEST_F(BackChannelTest, TheSinksInputReachesTheDesktop)
 {
-    UseScenario();
-    MakeEngines();
-    ASSERT_TRUE(StartSession());
-    ASSERT_TRUE(WaitMessage(MSG_SINK_ENABLE_UIBC));
-    ASSERT_TRUE(Pump([&] { return source->UIBCServerRunning(); }));
-    ASSERT_NE(sink->SnUIBC(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartSessionWithBackChannel());
     EXPECT_EQ(sink->GenericCategory(), 1);
     int w = 0, h = 0;
     sink->GetSourceResolution(w, h);
@@ -322,16 +330,11 @@ struct CapCase {
 };
 QN_CASE_PRINTS_ITS_NAME(CapCase)
 
-class BackChannelCap : public EngineTest, public ::testing::WithParamInterface<CapCase> {};
+class BackChannelCap : public BackChannelTest, public ::testing::WithParamInterface<CapCase> {};
 
 TEST_P(BackChannelCap, SilentConnectionsDoNotKeepTheSinksInputOut)
 {
-    UseScenario();
-    MakeEngines();
-    ASSERT_TRUE(StartSession());
-    ASSERT_TRUE(WaitMessage(MSG_SINK_ENABLE_UIBC));
-    ASSERT_TRUE(Pump([&] { return source->UIBCServerRunning(); }));
-    ASSERT_NE(sink->SnUIBC(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartSessionWithBackChannel());
     if (!GetParam().sinkFirst)
         sink->CloseUIBCSocket();
 
