@@ -6,6 +6,7 @@
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
 #include "core/Text.h"
+#include "direct/ExtendedAPIdPwdForm.h"
 #include "direct/ExtendedAPSharing.h"
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectMediaSharingForm.h"
@@ -119,9 +120,10 @@ void TFormMain::RemovalCleanUp()
     }
     CloseIfVisible(FormProfileEdit);
     CloseIfVisible(FormMessageBox);
-    // Credentials typed now would go to no adapter.
+    // What is typed in a prompt now would go to no adapter.
     CloseIfVisible(FormPeapIdPwd);
     CloseIfVisible(FormInvalidIdPwd);
+    CloseIfVisible(FormExtendedAPIdPwd);
 
     for (const char *title : {"QNCONFIGENG", "QNCONFIGCHN", "HTML Help"})
         if (HWND h = FindWindowA(nullptr, title))

@@ -249,6 +249,37 @@ TEST_F(SoftAp, StartedFromTheWindowStationsJoinAndLeaveSharingIsRecordedAndTheSt
     EXPECT_NE(Ctl({"softap"}).find("sharing=off"), std::string::npos);
 }
 
+TEST_F(SoftAp, TheSettingsPromptOpenWhenTheAdapterIsUnpluggedClosesAndNothingSwitches)
+{
+    StartWorld(kWorld);
+    bool unplugged = false;
+    size_t mark = 0;
+    Watch(10ms, [&] {
+        if (!FormExtendedAPIdPwd->Visible || FormExtendedAPIdPwd->ModalResult != mrNone)
+            return;
+        if (unplugged) {
+            if (FormMain->m_bPreStatusDeviceExist == 0) {
+                ADD_FAILURE() << "the prompt outlived its adapter";
+                FormExtendedAPIdPwd->ModalResult = mrCancel;
+            }
+            return;
+        }
+        unplugged = true;
+        FormExtendedAPIdPwd->editPSKKey->Text = kKey;
+        mark = Mark();
+        // The world unplugs on its own thread; the prompt's loop hears of it.
+        loopDuringSimCtl = false;
+        EXPECT_EQ(SimCtl({"unplug"}), 0);
+        loopDuringSimCtl = true;
+    });
+    FormMain->OnTraySwitchAPClientMode(nullptr);
+    ASSERT_TRUE(unplugged);
+    EXPECT_FALSE(FormExtendedAPIdPwd->Visible);
+    EXPECT_EQ(FormMain->m_bPreStatusDeviceExist, 0);
+    EXPECT_FALSE(JournalHas("QNWL_WriteExtAPConfig(", mark));
+    EXPECT_FALSE(JournalHas("QNWL_SetAndWriteOPMode(", mark)) << "no switch, no relaunch";
+}
+
 // Whether the worker that switches sharing over has ended when the adapter goes.
 struct UnplugCase {
     const char *name;

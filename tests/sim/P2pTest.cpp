@@ -390,11 +390,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // Where the connection is when its peer goes out of range.
-enum class Step { Negotiating, AskingForThePin, InWps, AwaitingTheJoin };
+enum class VanishStep { Negotiating, AskingForThePin, InWps, AwaitingTheJoin };
 
 struct VanishCase {
     const char *name;
-    Step step;
+    VanishStep step;
     const char *timing; // in place of the scenario's GroupMs: what holds the connection at its step
     bool wpsFails;      // the WPS exchange had started: its failure comes first
 };
@@ -412,18 +412,18 @@ TEST_P(P2pVanish, APeerGoingOutOfRangeEndsTheConnectionAtOnceAsNotFound)
     scenario.replace(scenario.find("GroupMs=20\n"), 11, c.timing);
     Start(scenario);
     const ULONG method =
-        c.step == Step::AskingForThePin ? WIFI_DIRECT_WPSE_PIN_MODE_USER_SPEC : WIFI_DIRECT_WPSE_PBC_MODE;
+        c.step == VanishStep::AskingForThePin ? WIFI_DIRECT_WPSE_PIN_MODE_USER_SPEC : WIFI_DIRECT_WPSE_PBC_MODE;
     ASSERT_EQ(Config(CONFIG_MODE_CONNECT, [&](auto &r) { Peer(r, kTv, method); }), QNWL_ERROR_SUCCESS);
     switch (c.step) {
-    case Step::Negotiating: break;
-    case Step::AskingForThePin: ASSERT_TRUE(Until(WIFIDIRECTEVENT_CONFIRM_ENTER_PIN_FORM_WPS_M2)); break;
-    case Step::InWps: {
+    case VanishStep::Negotiating: break;
+    case VanishStep::AskingForThePin: ASSERT_TRUE(Until(WIFIDIRECTEVENT_CONFIRM_ENTER_PIN_FORM_WPS_M2)); break;
+    case VanishStep::InWps: {
         const std::optional<WIFIDIRECT_STATUS> nego = Until(WIFIDIRECTEVENT_STATUS_GO_NEGO_DONE);
         ASSERT_TRUE(nego);
         StartWps(*nego);
         break;
     }
-    case Step::AwaitingTheJoin: {
+    case VanishStep::AwaitingTheJoin: {
         const std::optional<WIFIDIRECT_STATUS> nego = Until(WIFIDIRECTEVENT_STATUS_GO_NEGO_DONE);
         ASSERT_TRUE(nego);
         const std::optional<WIFIDIRECT_STATUS> done = RunWps(*nego);
@@ -447,10 +447,10 @@ TEST_P(P2pVanish, APeerGoingOutOfRangeEndsTheConnectionAtOnceAsNotFound)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, P2pVanish,
-    ::testing::Values(VanishCase{"WhileNegotiating", Step::Negotiating, "GroupMs=60000\n", false},
-                      VanishCase{"WhileTheDriverAsksForThePin", Step::AskingForThePin, "GroupMs=20\n", false},
-                      VanishCase{"DuringTheWpsExchange", Step::InWps, "GroupMs=20\nWpsStepMs=60000\n", true},
-                      VanishCase{"BeforeTheGroupIsJoined", Step::AwaitingTheJoin, "GroupMs=20\n", false}),
+    ::testing::Values(VanishCase{"WhileNegotiating", VanishStep::Negotiating, "GroupMs=60000\n", false},
+                      VanishCase{"WhileTheDriverAsksForThePin", VanishStep::AskingForThePin, "GroupMs=20\n", false},
+                      VanishCase{"DuringTheWpsExchange", VanishStep::InWps, "GroupMs=20\nWpsStepMs=60000\n", true},
+                      VanishCase{"BeforeTheGroupIsJoined", VanishStep::AwaitingTheJoin, "GroupMs=20\n", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(P2p, EqualIntentsGoByTheTieBreakerWhichTogglesWithEachNegotiation)
