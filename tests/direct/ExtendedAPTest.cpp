@@ -2,7 +2,8 @@
 // own: the AP-client switch with its SSID and key prompt, the extended-AP
 // window starting the access point and sharing the wired adapter's
 // connection, stations joining, refused and leaving in the client table, the
-// station switch taking it off the air; and the values the page refuses.
+// station switch taking it off the air, an unplugged adapter taking the DHCP
+// server, sharing and the prompt along; and the values the page refuses.
 #include "core/NetLookups.h"
 #include "core/QnwlLib.h"
 #include "direct/ExtendedAPConfigFrame.h"

@@ -1,8 +1,9 @@
 // The Wi-Fi Direct window in the program on a simulated world with peers:
 // switching on with the device name, discovery, connecting by push button and
 // by PIN, the group with its addresses, disconnecting, the autonomous group
-// answering a peer's request, persistent groups after a restart, and the
-// driver's events one by one.
+// answering a peer's request, persistent groups after a restart, a peer lost
+// in the middle of a connection, the group gone with an unplugged adapter, and
+// the driver's events one by one.
 #include "core/MenuHelpers.h"
 #include "core/NetLookups.h"
 #include "core/QnwlLib.h"
@@ -304,6 +305,7 @@ TEST_P(PeerVanishes, AConnectionWhosePeerGoesEndsWithAFailureBeforeItsProgressRu
         gone = true;
         loopDuringSimCtl = false;
         EXPECT_EQ(SimCtl({"p2p", "set", "TV", "Present=0"}), 0);
+        loopDuringSimCtl = true;
     });
     mark = Mark();
     ASSERT_NO_FATAL_FAILURE(StartConnecting("Living Room TV", &TFrameWiFiDirectSettingWPS::rBtnPBC));
@@ -331,7 +333,8 @@ TEST_F(WiFiDirect, AfterTheAdapterIsUnpluggedAndPluggedTheWindowShowsNoGroup)
     // The phone's intent is higher: this computer joins its group.
     ASSERT_NO_FATAL_FAILURE(Connect("Phone", &TFrameWiFiDirectSettingWPS::rBtnPIN_RegSpec));
     ASSERT_TRUE(Pump([this] { return W().m_WiFiDirectQnstatus == static_cast<int>(QnStatus_Connected); }));
-    W().ShowMyInfo();
+    // This computer's picture clicked: its group and address.
+    W().ImgWiFiDirectOnClick(nullptr);
     ASSERT_TRUE(W().lblSSID->Visible);
     ASSERT_NE(std::string(W().lblSSID->Caption), "");
 

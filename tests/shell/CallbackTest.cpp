@@ -1,6 +1,7 @@
 // The library's call-back and the main window's message rows, driven through
 // the simulated library: its connection engine raises the rejected-identity,
-// time-out, change-password and PAC codes, and qnsimctl raises any code.
+// time-out, change-password and PAC codes, and qnsimctl raises any code; the
+// credential prompts closed by an unplug or by Escape.
 // Every effect checked here is the main thread's.
 #include "ConnectionFixture.h"
 
