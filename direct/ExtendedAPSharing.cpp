@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -60,11 +61,24 @@ bool ReachesInternet(const ICS_ADAPTER_INFO &a)
     return IsConnectToInternet(entry.szAdapterName) != 0;
 }
 
+// Changes whenever the access point's adapter goes: a worker started before
+// leaves the DHCP server alone. The lock makes the worker's switching on and
+// the removal's switching off follow each other, so the removal's stands.
+std::mutex s_removalLock;
+unsigned s_adapterRemovals = 0;
+
+unsigned AdapterRemovals()
+{
+    std::lock_guard<std::mutex> lock(s_removalLock);
+    return s_adapterRemovals;
+}
+
 struct IcsJob {
     ICS_ADAPTER_INFO wan;
     std::optional<ICS_ADAPTER_INFO> lan;
     HWND notify;
     UINT done;
+    unsigned removals;
 };
 
 DWORD ExecuteEnableICSThread(LPVOID param)
@@ -83,7 +97,15 @@ DWORD ExecuteEnableICSThread(LPVOID param)
                           static_cast<const ICS_ADAPTER_INFO *>(job->lan ? &*job->lan : nullptr), ULONG{1}, ULONG{0});
     DebugLog(3, "[QnUI] ExecuteEnableICSThread: QNWL_EnableICS return %d\n", rc);
     Sleep(1000);
-    StartEnableDHCPThread();
+    {
+        std::lock_guard<std::mutex> lock(s_removalLock);
+        // On this thread: a thread of its own could switch the server on
+        // after the removal switched it off.
+        if (job->removals == s_adapterRemovals)
+            EnableDHCPThread(nullptr);
+        else
+            DebugLog(1, "[QnUI] ExecuteEnableICSThread: the adapter went away, no DHCP server\n");
+    }
     if (job->notify)
         PostMessageA(job->notify, job->done, 0, 0);
     DebugLog(3, "[QnUI] <-- ExecuteEnableICSThread\n");
@@ -190,7 +212,7 @@ int GetAdapters(TFrameExtendedAPConfig *page, ULONG port)
 bool StartEnableICSThread(const ICS_ADAPTER_INFO &wan, const std::optional<ICS_ADAPTER_INFO> &lan, HWND notify,
                           UINT done)
 {
-    auto job = std::make_unique<IcsJob>(IcsJob{wan, lan, notify, done});
+    auto job = std::make_unique<IcsJob>(IcsJob{wan, lan, notify, done, AdapterRemovals()});
     HANDLE thread = CreateThread(nullptr, 0, ExecuteEnableICSThread, job.get(), 0, nullptr);
     if (!thread) {
         DebugLog(1, "[QnUI] ExecuteEnableICSThread could not start\n");
@@ -199,6 +221,16 @@ bool StartEnableICSThread(const ICS_ADAPTER_INFO &wan, const std::optional<ICS_A
     job.release();
     CloseHandle(thread);
     return true;
+}
+
+void AccessPointGone()
+{
+    std::lock_guard<std::mutex> lock(s_removalLock);
+    ++s_adapterRemovals;
+    Sharing().curWanAdapter.reset();
+    DebugLog(3, "[QnUI] AccessPointGone: QNWL_DisableDhcpServer return %d\n", QnCall(QNWLAPI.QNWL_DisableDhcpServer));
+    if (QnCall(QNWLAPI.QNWL_IsEnableICS))
+        DebugLog(3, "[QnUI] AccessPointGone: QNWL_DisableICS return %d\n", QnCall(QNWLAPI.QNWL_DisableICS));
 }
 
 } // namespace extap

@@ -47,4 +47,9 @@ int GetAdapters(TFrameExtendedAPConfig *page, ULONG port);
 bool StartEnableICSThread(const ICS_ADAPTER_INFO &wan, const std::optional<ICS_ADAPTER_INFO> &lan, HWND notify,
                           UINT done);
 
+// The adapter carrying the access point is gone: its DHCP server and the
+// sharing to it are switched off, and a worker still under way leaves the
+// DHCP server off. The next Apply shares again, whatever it shared before.
+void AccessPointGone();
+
 } // namespace extap

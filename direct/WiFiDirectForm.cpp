@@ -641,6 +641,36 @@ void TFormWiFiDirect::ShowWiFiDirectWarning(ULONG code)
 }
 
 // ---------------------------------------------------------------------------
+// The adapter went away
+
+void TFormWiFiDirect::AdapterGone()
+{
+    DebugLog(3, "[QnUI] --> TFormWiFiDirect::AdapterGone\n");
+    StartWiFiDirectProgress(FALSE, 0);
+    m_vecTopology.clear();
+    m_nVecTopologySize = 0;
+    m_nIndexInVecForDevice0 = 0;
+    m_nIndexInVecForDevice2_0 = 0;
+    m_SeleteDeviceEntry = _DEVICE_ENTRY{};
+    m_nNumOfMyGroup = 0;
+    m_bPollGroupAddress = 0;
+    m_strGroupSSID.clear();
+    m_strMykey.clear();
+    m_ulMyRule = WIFI_DIRECT_IS_DEVICE;
+    // This computer keeps its name and methods; its place in a group is gone.
+    MyDeviceData.nRule = WIFI_DIRECT_IS_DEVICE;
+    MyDeviceData.EntryStatus = 0;
+    MyDeviceData.bConnectToMe = 0;
+    std::memset(MyDeviceData.IpAddrs, 0, sizeof MyDeviceData.IpAddrs);
+    m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Disconnected);
+    m_strMyWiFiDirectIPAddress = "0.0.0.0";
+    if (m_bEnableWiFiDirect) {
+        UpdateTopology();
+        ShowMyInfo();
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Driver events
 
 void TFormWiFiDirect::Dispatch(TMessage &Message)

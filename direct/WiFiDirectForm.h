@@ -146,6 +146,10 @@ public:
     // The message of a Wi-Fi Direct error code; the peer being connected is
     // disconnected for every code.
     void ShowWiFiDirectWarning(ULONG code);
+    // The adapter went away, and with it every group and peer it saw: the
+    // window forgets them, a connection under way ends. Wi-Fi Direct stays
+    // switched as it was.
+    void AdapterGone();
 
     // ---- driver events ----
     void Dispatch(TMessage &Message) override;

@@ -6,6 +6,8 @@
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
 #include "core/Text.h"
+#include "direct/ExtendedAPIdPwdForm.h"
+#include "direct/ExtendedAPSharing.h"
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectMediaSharingForm.h"
 #include "direct/WiFiDirectProfileForm.h"
@@ -16,6 +18,8 @@
 #include "platform/win32/Notify.h"
 #include "platform/win32/Window.h"
 #include "shell/LinkInfoForm.h"
+#include "station/InvalidIdPwdForm.h"
+#include "station/PeapIdPwdForm.h"
 #include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
 #include "station/SiteSurveyForm.h"
@@ -92,15 +96,13 @@ void TFormMain::RemovalCleanUp()
     if (m_pProfData)
         *m_pProfData = WLANPROFILE{};
     QNWLAPI.bWiFiDirectSigmaTest = QNWLAPI.bWiFiDirectSigmaTestIni;
-    BOOL wifiDirect = 0;
-    QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);
-    if (wifiDirect || QNWLAPI.bWiFiDirectSigmaTest == 1) {
-        QnCall(QNWLAPI.QNWL_DisableDhcpServer);
-        if (QnCall(QNWLAPI.QNWL_IsEnableICS))
-            QnCall(QNWLAPI.QNWL_DisableICS);
-    }
-    if (FormWiFiDirect)
+    // Whatever the mode, an access point or group owner whose adapter is gone
+    // takes its DHCP server and the sharing to it along.
+    extap::AccessPointGone();
+    if (FormWiFiDirect) {
         FormWiFiDirect->m_bEnableAutonomousGO = 0;
+        FormWiFiDirect->AdapterGone();
+    }
 
     CloseIfVisible(FormWiFiDirectSetting);
     CloseIfVisible(FormWiFiDirectProfile);
@@ -118,6 +120,10 @@ void TFormMain::RemovalCleanUp()
     }
     CloseIfVisible(FormProfileEdit);
     CloseIfVisible(FormMessageBox);
+    // What is typed in a prompt now would go to no adapter.
+    CloseIfVisible(FormPeapIdPwd);
+    CloseIfVisible(FormInvalidIdPwd);
+    CloseIfVisible(FormExtendedAPIdPwd);
 
     for (const char *title : {"QNCONFIGENG", "QNCONFIGCHN", "HTML Help"})
         if (HWND h = FindWindowA(nullptr, title))

@@ -62,6 +62,8 @@ TFormInvalidIdPwd::TFormInvalidIdPwd(TComponent *AOwner) : TForm(AOwner), m_Prof
     BtnOK->OnClick = Method(this, &TFormInvalidIdPwd::BtnOKClick);
 
     OnShow = Method(this, &TFormInvalidIdPwd::FormShow);
+    KeyPreview = true;
+    OnKeyDown = Method(this, &TFormInvalidIdPwd::FormKeyDown);
 }
 
 TFormInvalidIdPwd::~TFormInvalidIdPwd()
@@ -131,4 +133,12 @@ void TFormInvalidIdPwd::BtnOKClick(TObject *Sender)
         QnCall(QNWLAPI.QNWL_ReadPSMode, &m_pProfile->enumPSMode);
     QnCall(QNWLAPI.QNWL_SetWLANProfile, m_pProfile);
     ModalResult = mrOk;
+}
+
+void TFormInvalidIdPwd::FormKeyDown(TObject *Sender, WORD &Key, TShiftState Shift)
+{
+    if (Key != VK_ESCAPE)
+        return;
+    Key = 0;
+    Close();
 }

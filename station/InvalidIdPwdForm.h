@@ -37,6 +37,8 @@ public:
 
     void FormShow(TObject *Sender);
     void BtnOKClick(TObject *Sender);
+    // Escape ends the prompt as closing it does: nothing is sent.
+    void FormKeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
 
 private:
     std::unique_ptr<WLANPROFILE> m_Profile;

@@ -46,6 +46,8 @@ TFormPeapIdPwd::TFormPeapIdPwd(TComponent *AOwner) : TForm(AOwner), m_Profile(st
     BtnOK->OnClick = Method(this, &TFormPeapIdPwd::BtnOKClick);
 
     OnShow = Method(this, &TFormPeapIdPwd::FormShow);
+    KeyPreview = true;
+    OnKeyDown = Method(this, &TFormPeapIdPwd::FormKeyDown);
 }
 
 TFormPeapIdPwd::~TFormPeapIdPwd()
@@ -95,4 +97,12 @@ void TFormPeapIdPwd::BtnOKClick(TObject *Sender)
     SSO_SETTING scratch{};
     QnCall(QNWLAPI.QNWL_ReadSSOStatus, &scratch);
     ModalResult = mrOk;
+}
+
+void TFormPeapIdPwd::FormKeyDown(TObject *Sender, WORD &Key, TShiftState Shift)
+{
+    if (Key != VK_ESCAPE)
+        return;
+    Key = 0;
+    Close();
 }

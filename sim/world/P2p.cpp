@@ -786,12 +786,30 @@ void WpsFinished(State &s, bool success)
 
 // ---- presence ----
 
+// A connection under way with a peer that goes out of range fails at once,
+// as a driver that lost the peer reports it: the WPS exchange that was
+// running fails, and the peer cannot be found.
+void LoseConnectingPeer(State &s, const std::string &name)
+{
+    P2pConnect &c = s.p2p.connect;
+    if (c.stage == P2pStage::Idle || c.peer != name)
+        return;
+    const bool inWps = c.stage == P2pStage::Wps;
+    c = IdleConnect(c.run + 1);
+    if (!s.p2p.on)
+        return;
+    if (inWps)
+        Emit(s, Record(WIFIDIRECTEVENT_STATUS_WPS_FAIL));
+    EmitError(s, kErrCannotFind);
+}
+
 void PresenceChanged(State &s, P2pPeerState &peer, bool present)
 {
     peer.conf.present = present;
     if (present)
         return;
     peer.requesting = false;
+    LoseConnectingPeer(s, peer.conf.name);
     if (InOurGroup(s, peer.conf.name))
         LoseFromGroup(s, peer.conf.name, false);
     if (peer.found) {

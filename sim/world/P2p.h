@@ -37,6 +37,8 @@
 //   - QNWL_ConnectWPSProfileWithWifiDirectWpse with that credential joins:
 //     after GroupMs a group we own starts (ENABLE_DHCP_SERVER) and the peer
 //     is in it, or we are in the peer's group; GROUP_UPDATE, CONNECT_COMPLETE.
+//   - a peer that goes out of range at any step before that ends the
+//     connection at once: WPS_FAIL when its WPS exchange ran, ERROR_CODE 4.
 // A stored profile's connection (its key given) to a peer we keep a
 // persistent group with re-invokes it without WPS: WPS_DONE with
 // bIsPersistent; a peer that forgot it gives PERSISTENT_CONNT_FAIL, a peer

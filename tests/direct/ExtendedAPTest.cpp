@@ -2,7 +2,8 @@
 // own: the AP-client switch with its SSID and key prompt, the extended-AP
 // window starting the access point and sharing the wired adapter's
 // connection, stations joining, refused and leaving in the client table, the
-// station switch taking it off the air; and the values the page refuses.
+// station switch taking it off the air, an unplugged adapter taking the DHCP
+// server, sharing and the prompt along; and the values the page refuses.
 #include "core/NetLookups.h"
 #include "core/QnwlLib.h"
 #include "direct/ExtendedAPConfigFrame.h"
@@ -248,6 +249,88 @@ TEST_F(SoftAp, StartedFromTheWindowStationsJoinAndLeaveSharingIsRecordedAndTheSt
     EXPECT_NE(Ctl({"softap"}).find("state=off"), std::string::npos);
     EXPECT_NE(Ctl({"softap"}).find("sharing=off"), std::string::npos);
 }
+
+TEST_F(SoftAp, TheSettingsPromptOpenWhenTheAdapterIsUnpluggedClosesAndNothingSwitches)
+{
+    StartWorld(kWorld);
+    bool unplugged = false;
+    size_t mark = 0;
+    Watch(10ms, [&] {
+        if (!FormExtendedAPIdPwd->Visible || FormExtendedAPIdPwd->ModalResult != mrNone)
+            return;
+        if (unplugged) {
+            if (FormMain->m_bPreStatusDeviceExist == 0) {
+                ADD_FAILURE() << "the prompt outlived its adapter";
+                FormExtendedAPIdPwd->ModalResult = mrCancel;
+            }
+            return;
+        }
+        unplugged = true;
+        FormExtendedAPIdPwd->editPSKKey->Text = kKey;
+        mark = Mark();
+        // The world unplugs on its own thread; the prompt's loop hears of it.
+        loopDuringSimCtl = false;
+        EXPECT_EQ(SimCtl({"unplug"}), 0);
+        loopDuringSimCtl = true;
+    });
+    FormMain->OnTraySwitchAPClientMode(nullptr);
+    ASSERT_TRUE(unplugged);
+    EXPECT_FALSE(FormExtendedAPIdPwd->Visible);
+    EXPECT_EQ(FormMain->m_bPreStatusDeviceExist, 0);
+    EXPECT_FALSE(JournalHas("QNWL_WriteExtAPConfig(", mark));
+    EXPECT_FALSE(JournalHas("QNWL_SetAndWriteOPMode(", mark)) << "no switch, no relaunch";
+}
+
+// Whether the worker that switches sharing over has ended when the adapter goes.
+struct UnplugCase {
+    const char *name;
+    bool workerDone;
+};
+QN_CASE_PRINTS_ITS_NAME(UnplugCase)
+
+class SoftApUnplug : public SoftAp, public ::testing::WithParamInterface<UnplugCase> {};
+
+TEST_P(SoftApUnplug, TheAccessPointsAdapterGoingTakesItsDhcpServerAndSharingAlong)
+{
+    StartInApClientMode(kWorld);
+    OpenWindow();
+    config->editSSID->Text = "Cafe";
+    config->editPSKKey->Text = kKey;
+    size_t mark = Mark();
+    config->BtnApply->Click();
+    ASSERT_TRUE(JournalHas("QNWL_HostedNetworkSetup(\"Cafe\"", mark));
+    if (GetParam().workerDone) {
+        WaitForSharingWorker(mark);
+        ASSERT_NE(Ctl({"softap"}).find("dhcp=on sharing=\"Local Area Connection\">"), std::string::npos)
+            << Ctl({"softap"});
+    }
+
+    ASSERT_FALSE(Ctl({"unplug"}).empty());
+    ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 0; }));
+    // A worker still under way ends without switching anything on again.
+    ASSERT_TRUE(Pump([&] { return config->BtnApply->Enabled; }));
+    const std::string after = Ctl({"softap"});
+    EXPECT_NE(after.find("state=off"), std::string::npos) << after;
+    EXPECT_NE(after.find("dhcp=off sharing=off"), std::string::npos) << after;
+
+    ASSERT_FALSE(Ctl({"plug"}).empty());
+    ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 1; }));
+    EXPECT_NE(Ctl({"softap"}).find("dhcp=off sharing=off"), std::string::npos) << Ctl({"softap"});
+
+    // The access point set up again shares again, with the adapter it shared before.
+    OpenWindow();
+    mark = Mark();
+    config->BtnApply->Click();
+    ASSERT_TRUE(JournalHas("QNWL_HostedNetworkSetup(\"Cafe\"", mark));
+    WaitForSharingWorker(mark);
+    EXPECT_TRUE(JournalHas("QNWL_EnableICS(\"Local Area Connection\"", mark));
+    EXPECT_NE(Ctl({"softap"}).find("dhcp=on sharing=\"Local Area Connection\">"), std::string::npos) << Ctl({"softap"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Worker, SoftApUnplug,
+                         ::testing::Values(UnplugCase{"AfterSharingIsOn", true},
+                                           UnplugCase{"WhileSharingIsSwitchedOver", false}),
+                         testsupport::CaseName{});
 
 struct Entry {
     const char *name;

@@ -1,8 +1,9 @@
 // The Wi-Fi Direct window in the program on a simulated world with peers:
 // switching on with the device name, discovery, connecting by push button and
 // by PIN, the group with its addresses, disconnecting, the autonomous group
-// answering a peer's request, persistent groups after a restart, and the
-// driver's events one by one.
+// answering a peer's request, persistent groups after a restart, a peer lost
+// in the middle of a connection, the group gone with an unplugged adapter, and
+// the driver's events one by one.
 #include "core/MenuHelpers.h"
 #include "core/NetLookups.h"
 #include "core/QnwlLib.h"
@@ -16,7 +17,9 @@
 #include "tests/direct/WizardAnswer.h"
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/RecordingMainWindow.h"
+#include "tests/support/RunProgram.h"
 #include "ui/MessageBoxDialog.h"
+#include "ui/ProgressMsgForm.h"
 #include "ui/ResourceForm.h"
 #include "ui/ShellNotify.h"
 
@@ -76,7 +79,7 @@ protected:
 
     void Begin()
     {
-        Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n", kTiming, "", kPeers));
+        Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n", timing, "", kPeers));
         ASSERT_NE(FormWiFiDirect, nullptr);
         ASSERT_NE(FormWiFiDirectSetting, nullptr);
         // The program's message box is answered from inside its loop.
@@ -90,6 +93,8 @@ protected:
 
     std::vector<std::string> messages;
     int boxAnswer = mrOk;
+    // The world's [Timing] keys.
+    std::string timing = kTiming;
 
     TFormWiFiDirect &W() { return *FormWiFiDirect; }
 
@@ -138,6 +143,28 @@ protected:
     // Connects through the wizard, with the WPS page answered by `method`.
     void Connect(const std::string &name, TRadioButton *TFrameWiFiDirectSettingWPS::*method)
     {
+        ASSERT_NO_FATAL_FAILURE(StartConnecting(name, method));
+        ASSERT_TRUE(Pump([&] {
+            const _WIFI_DIRECT_TOPOPOGY *d = Device(name);
+            return d && d->bConnectToMe;
+        }));
+    }
+
+    // qnsimctl's answer, "" when it failed.
+    std::string Ctl(const std::vector<std::string> &args)
+    {
+        std::vector<std::string> argv{(std::filesystem::path(QN_BIN_DIR) / "qnsimctl").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string out;
+        testsupport::RunOptions options;
+        options.output = &out;
+        options.whileWaiting = [] { Application->ProcessMessages(); };
+        return testsupport::RunProgram(argv, options) == 0 ? out : std::string();
+    }
+
+    // The wizard configures the connection; the driver goes on with it.
+    void StartConnecting(const std::string &name, TRadioButton *TFrameWiFiDirectSettingWPS::*method)
+    {
         Select(name);
         AnswerWizard(ACTION_CONNECT, [method](TFormWiFiDirectSetting &wizard) {
             TFrameWiFiDirectSettingWPS &page = *wizard.FrameWiFiDirectSettingWPS;
@@ -158,10 +185,6 @@ protected:
         });
         W().OnConnectDevice(nullptr);
         ASSERT_TRUE(W().m_bOK) << "the wizard configured the connection";
-        ASSERT_TRUE(Pump([&] {
-            const _WIFI_DIRECT_TOPOPOGY *d = Device(name);
-            return d && d->bConnectToMe;
-        }));
     }
 };
 
@@ -245,6 +268,96 @@ TEST_F(WiFiDirect, PeersConnectByPushButtonAndByPinAndOneIsDisconnected)
     ASSERT_TRUE(Pump([this] { return Device("Phone") == nullptr || !Device("Phone")->bConnectToMe; }));
     EXPECT_EQ(W().m_nNumOfMyGroup, 2);
     EXPECT_TRUE(Device("Living Room TV")->bConnectToMe);
+}
+
+// Where the connection is when the peer goes out of range: the journal line
+// that shows it got there, and the timing that holds it there.
+struct VanishCase {
+    const char *name;
+    const char *reached;
+    const char *timing;
+};
+void PrintTo(const VanishCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PeerVanishes : public WiFiDirect, public ::testing::WithParamInterface<VanishCase> {
+protected:
+    void SetUp() override
+    {
+        timing = GetParam().timing;
+        WiFiDirect::SetUp();
+    }
+};
+
+TEST_P(PeerVanishes, AConnectionWhosePeerGoesEndsWithAFailureBeforeItsProgressRunsOut)
+{
+    const VanishCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(SwitchOn());
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    // The peer goes while the progress box shows, from inside its loop.
+    bool gone = false;
+    size_t mark = 0;
+    Watch(10ms, [&] {
+        if (gone || !FormProgressMsg->Visible || Calls(c.reached, mark).empty())
+            return;
+        gone = true;
+        loopDuringSimCtl = false;
+        EXPECT_EQ(SimCtl({"p2p", "set", "TV", "Present=0"}), 0);
+        loopDuringSimCtl = true;
+    });
+    mark = Mark();
+    ASSERT_NO_FATAL_FAILURE(StartConnecting("Living Room TV", &TFrameWiFiDirectSettingWPS::rBtnPBC));
+    // The progress runs for two minutes; the failure comes well before.
+    ASSERT_TRUE(Pump([&] { return !messages.empty(); }, 30s));
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(messages, std::vector<std::string>{UIStr(STR_MSG_ERRCODE_CANTFIND)});
+    EXPECT_FALSE(FormProgressMsg->Visible);
+    EXPECT_FALSE(W().TimerShowProgressBar->Enabled);
+    EXPECT_NE(W().m_WiFiDirectQnstatus, static_cast<int>(QnStatus_Connected));
+    EXPECT_TRUE(Pump([this] { return Device("Living Room TV") == nullptr; })) << "out of range, off the ring";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PeerVanishes,
+                         ::testing::Values(VanishCase{"WhileNegotiating", "QNWL_SetWifiDirectWpseConfig(",
+                                                      "DiscoverMs=20\nGroupMs=60000\n"},
+                                           VanishCase{"DuringTheWpsExchange", "QNWL_SetWPSMode(",
+                                                      "DiscoverMs=20\nGroupMs=20\nWpsStepMs=60000\n"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(WiFiDirect, AfterTheAdapterIsUnpluggedAndPluggedTheWindowShowsNoGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(SwitchOn());
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    // The phone's intent is higher: this computer joins its group.
+    ASSERT_NO_FATAL_FAILURE(Connect("Phone", &TFrameWiFiDirectSettingWPS::rBtnPIN_RegSpec));
+    ASSERT_TRUE(Pump([this] { return W().m_WiFiDirectQnstatus == static_cast<int>(QnStatus_Connected); }));
+    // This computer's picture clicked: its group and address.
+    W().ImgWiFiDirectOnClick(nullptr);
+    ASSERT_TRUE(W().lblSSID->Visible);
+    ASSERT_NE(std::string(W().lblSSID->Caption), "");
+
+    ASSERT_FALSE(Ctl({"unplug"}).empty());
+    ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 0; }));
+    const size_t mark = Mark();
+    ASSERT_FALSE(Ctl({"plug"}).empty());
+    ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 1; }));
+    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_WriteWifiDirectFlag(1)", mark).empty(); }))
+        << "the stored flag switches it on again";
+    EXPECT_TRUE(W().m_bEnableWiFiDirect);
+
+    EXPECT_NE(Ctl({"p2p", "status"}).find("role=none"), std::string::npos) << Ctl({"p2p", "status"});
+    EXPECT_EQ(W().m_ulMyRule, WIFI_DIRECT_IS_DEVICE);
+    EXPECT_EQ(W().m_nNumOfMyGroup, 0);
+    EXPECT_NE(W().m_WiFiDirectQnstatus, static_cast<int>(QnStatus_Connected));
+    EXPECT_FALSE(W().lblSSID->Visible);
+    EXPECT_EQ(std::string(W().lblSSID->Caption), "");
+    EXPECT_EQ(std::string(W().lblPreSharedKey->Caption), UIStr(STR_WIFIDIRECT_CLIENT)) << "its role, not an address";
+    for (const _WIFI_DIRECT_TOPOPOGY &t : W().m_vecTopology)
+        EXPECT_FALSE(t.bConnectToMe) << Name(t);
+    for (TImage *image : W().ImgDevice)
+        EXPECT_FALSE(image->Visible);
 }
 
 TEST_F(WiFiDirect, AnAutonomousGroupTakesInAPeerThatAsksFromTheBalloon)

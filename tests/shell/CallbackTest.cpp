@@ -1,6 +1,7 @@
 // The library's call-back and the main window's message rows, driven through
 // the simulated library: its connection engine raises the rejected-identity,
-// time-out, change-password and PAC codes, and qnsimctl raises any code.
+// time-out, change-password and PAC codes, and qnsimctl raises any code; the
+// credential prompts closed by an unplug or by Escape.
 // Every effect checked here is the main thread's.
 #include "ConnectionFixture.h"
 
@@ -17,6 +18,10 @@
 #include "tests/support/NamedCases.h"
 #include "tests/support/ScenarioBuilder.h"
 #include "ui/ResourceForm.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include <cstring>
 #include <functional>
@@ -307,6 +312,106 @@ TEST_F(Callback, RaisedCodesReachTheMainThreadInTheOrderRaised)
             row.check();
     }
 }
+
+// The credential prompts give way when their adapter goes or the user
+// presses Escape: they close, and what was typed in them reaches nobody.
+
+// A soft-token profile asks for its one-time password before it connects,
+// on the path where the program runs the authentication.
+const int kPromptingPath = 21;
+
+void PressEscape(TEdit *edit)
+{
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit->Widget(), &key);
+}
+
+TEST_F(Callback, PromptsOpenWhenTheAdapterIsUnpluggedCloseWithItAndSendNothing)
+{
+    Start(Scenario(kPromptingPath, kCorp));
+    WLANPROFILE token = SoftTokenProfile("Token", "QuenorCorp");
+    std::string caption;
+    // The rejected-identity dialog opens over the one-time prompt, as the
+    // rejection of an earlier connection brings it.
+    DialogAnswerer oneTime(FormPeapIdPwd, [&](int) {
+        caption = FormPeapIdPwd->Caption;
+        FormPeapIdPwd->editTunnelPassword->Text = "123456";
+        FormMain->m_nInvalidIdPwdReason = TFormMain::INVALID_ID_REJECTED;
+        PostMessageA(FormMain->Handle, TFormMain::MSG_IDENTITY_REJECTED, 0, 0);
+    });
+    size_t mark = 0;
+    DialogAnswerer rejected(FormInvalidIdPwd, [&](int) {
+        FormInvalidIdPwd->editTunnelID->Text = "alice";
+        FormInvalidIdPwd->editTunnelPassword->Text = "right-pass-1";
+        mark = Mark();
+        // The world unplugs on its own thread; the prompts' loops hear of it.
+        loopDuringSimCtl = false;
+        EXPECT_EQ(SimCtl({"unplug"}), 0);
+        loopDuringSimCtl = true;
+    });
+    FormMain->InsertAction(ACTION_PROFILE, reinterpret_cast<std::uintptr_t>(&token));
+
+    ASSERT_EQ(oneTime.Showings(), 1);
+    ASSERT_EQ(rejected.Showings(), 1);
+    EXPECT_EQ(caption, UIStr(STR_PEAP_ONE_TIME));
+    EXPECT_EQ(FormMain->m_bPreStatusDeviceExist, 0);
+    EXPECT_FALSE(FormPeapIdPwd->Visible);
+    EXPECT_FALSE(FormInvalidIdPwd->Visible);
+    EXPECT_TRUE(Calls("QNWL_SetWLANProfile(", mark).empty());
+    EXPECT_TRUE(Calls("QNWL_WriteIDnPasswd(", mark).empty());
+
+    // Plugged back, they stay closed.
+    ASSERT_EQ(SimCtl({"plug"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 1; }));
+    EXPECT_FALSE(FormPeapIdPwd->Visible);
+    EXPECT_FALSE(FormInvalidIdPwd->Visible);
+    EXPECT_EQ(oneTime.Showings(), 1);
+    EXPECT_EQ(rejected.Showings(), 1);
+}
+
+struct EscapeCase {
+    const char *name;
+    TForm *(*prompt)();
+    TEdit *(*identity)();
+    TEdit *(*password)();
+};
+QN_CASE_PRINTS_ITS_NAME(EscapeCase)
+
+class CallbackEscape : public Callback, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(CallbackEscape, EscapeClosesThePromptAndNothingTypedIsSent)
+{
+    const EscapeCase &c = GetParam();
+    Start(Scenario(kPromptingPath, kCorp));
+    WLANPROFILE token = SoftTokenProfile("Token", "QuenorCorp");
+    DialogAnswerer escape(c.prompt(), [&](int) {
+        c.identity()->Text = "alice";
+        c.password()->Text = "right-pass-1";
+        PressEscape(c.password());
+    });
+    FormMain->m_bReConnect = 0;
+    const size_t mark = Mark();
+    if (c.prompt() == FormPeapIdPwd) {
+        FormMain->InsertAction(ACTION_PROFILE, reinterpret_cast<std::uintptr_t>(&token));
+    } else {
+        FormMain->m_nInvalidIdPwdReason = TFormMain::INVALID_ID_REJECTED;
+        ASSERT_TRUE(PostMessageA(FormMain->Handle, TFormMain::MSG_IDENTITY_REJECTED, 0, 0));
+    }
+    ASSERT_TRUE(Pump([&] { return escape.Showings() == 1 && !c.prompt()->Visible; }));
+    EXPECT_EQ(FormMain->m_bReConnect, 0) << "nothing answered";
+    EXPECT_TRUE(Calls("QNWL_SetWLANProfile(", mark).empty());
+    EXPECT_TRUE(Calls("QNWL_WriteIDnPasswd(", mark).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, CallbackEscape,
+                         ::testing::Values(EscapeCase{"TheOneTimePrompt", [] -> TForm * { return FormPeapIdPwd; },
+                                                      [] { return FormPeapIdPwd->editTunnelID; },
+                                                      [] { return FormPeapIdPwd->editTunnelPassword; }},
+                                           EscapeCase{"TheRejectedIdentityDialog",
+                                                      [] -> TForm * { return FormInvalidIdPwd; },
+                                                      [] { return FormInvalidIdPwd->editTunnelID; },
+                                                      [] { return FormInvalidIdPwd->editTunnelPassword; }}),
+                         testsupport::CaseName{});
 
 // Messages posted to the main window, as the library and other programs do.
 TEST_F(Callback, MessageRowsReachTheirHandlers)

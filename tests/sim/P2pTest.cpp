@@ -112,9 +112,8 @@ protected:
         return std::nullopt;
     }
 
-    // The program's part of a negotiated connection: WPS with the peer, then
-    // the credential handed back. The WPS-done record.
-    std::optional<WIFIDIRECT_STATUS> RunWps(const WIFIDIRECT_STATUS &nego)
+    // The WPS run the program starts after the negotiation.
+    void StartWps(const WIFIDIRECT_STATUS &nego)
     {
         WPS_MODE mode{};
         mode.WpsMode = nego.GoNegoDone.WpsMethod;
@@ -124,6 +123,13 @@ protected:
         std::memcpy(mode.Bssid, nego.GoNegoDone.PeerMac, 6);
         mode.ConfigMode = nego.GoNegoDone.bIsGO ? WPS_CONFIG_REGISTRAR : WPS_CONFIG_ENROLLEE;
         EXPECT_EQ(m_lib.QNWL_SetWPSMode(mode), QNWL_ERROR_SUCCESS);
+    }
+
+    // The program's part of a negotiated connection: WPS with the peer, then
+    // the credential handed back. The WPS-done record.
+    std::optional<WIFIDIRECT_STATUS> RunWps(const WIFIDIRECT_STATUS &nego)
+    {
+        StartWps(nego);
         while (std::optional<WIFIDIRECT_STATUS> st = Next()) {
             m_seen.push_back(st->WifiDirectStatus);
             if (st->WifiDirectStatus == WIFIDIRECTEVENT_STATUS_WPS_DONE)
@@ -381,6 +387,70 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"ItsUserRejects", "Accept=0\n", WIFI_DIRECT_WPSE_PBC_MODE, 7, 7, 0},
                       RefusalCase{"NoPushButton", "ConfigMethods=Keypad\n", WIFI_DIRECT_WPSE_PBC_MODE, 7, 5, 0x0100},
                       RefusalCase{"BothWantToOwnTheGroup", "Intent=15\n", WIFI_DIRECT_WPSE_PBC_MODE, 15, 1, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Where the connection is when its peer goes out of range.
+enum class VanishStep { Negotiating, AskingForThePin, InWps, AwaitingTheJoin };
+
+struct VanishCase {
+    const char *name;
+    VanishStep step;
+    const char *timing; // in place of the scenario's GroupMs: what holds the connection at its step
+    bool wpsFails;      // the WPS exchange had started: its failure comes first
+};
+void PrintTo(const VanishCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class P2pVanish : public P2p, public ::testing::WithParamInterface<VanishCase> {};
+
+TEST_P(P2pVanish, APeerGoingOutOfRangeEndsTheConnectionAtOnceAsNotFound)
+{
+    const VanishCase &c = GetParam();
+    std::string scenario = kPeers;
+    scenario.replace(scenario.find("GroupMs=20\n"), 11, c.timing);
+    Start(scenario);
+    const ULONG method =
+        c.step == VanishStep::AskingForThePin ? WIFI_DIRECT_WPSE_PIN_MODE_USER_SPEC : WIFI_DIRECT_WPSE_PBC_MODE;
+    ASSERT_EQ(Config(CONFIG_MODE_CONNECT, [&](auto &r) { Peer(r, kTv, method); }), QNWL_ERROR_SUCCESS);
+    switch (c.step) {
+    case VanishStep::Negotiating: break;
+    case VanishStep::AskingForThePin: ASSERT_TRUE(Until(WIFIDIRECTEVENT_CONFIRM_ENTER_PIN_FORM_WPS_M2)); break;
+    case VanishStep::InWps: {
+        const std::optional<WIFIDIRECT_STATUS> nego = Until(WIFIDIRECTEVENT_STATUS_GO_NEGO_DONE);
+        ASSERT_TRUE(nego);
+        StartWps(*nego);
+        break;
+    }
+    case VanishStep::AwaitingTheJoin: {
+        const std::optional<WIFIDIRECT_STATUS> nego = Until(WIFIDIRECTEVENT_STATUS_GO_NEGO_DONE);
+        ASSERT_TRUE(nego);
+        const std::optional<WIFIDIRECT_STATUS> done = RunWps(*nego);
+        ASSERT_TRUE(done);
+        ASSERT_EQ(done->WifiDirectStatus, WIFIDIRECTEVENT_STATUS_WPS_DONE);
+        break;
+    }
+    }
+    m_seen.clear();
+
+    std::string out;
+    ASSERT_EQ(Ctl({"p2p", "set", "TV", "Present=0"}, &out), 0) << out;
+    const std::optional<WIFIDIRECT_STATUS> error = Until(WIFIDIRECTEVENT_ERROR_CODE);
+    ASSERT_TRUE(error) << "the connection would have waited for its time-out";
+    EXPECT_EQ(error->Error.ErrorCode, 4u);
+    EXPECT_EQ(std::find(m_seen.begin(), m_seen.end(), WIFIDIRECTEVENT_STATUS_WPS_FAIL) != m_seen.end(), c.wpsFails);
+    EXPECT_FALSE(Next(200)) << "nothing follows the failure";
+    ASSERT_EQ(Ctl({"p2p", "status"}, &out), 0) << out;
+    EXPECT_NE(out.find("role=none"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, P2pVanish,
+    ::testing::Values(VanishCase{"WhileNegotiating", VanishStep::Negotiating, "GroupMs=60000\n", false},
+                      VanishCase{"WhileTheDriverAsksForThePin", VanishStep::AskingForThePin, "GroupMs=20\n", false},
+                      VanishCase{"DuringTheWpsExchange", VanishStep::InWps, "GroupMs=20\nWpsStepMs=60000\n", true},
+                      VanishCase{"BeforeTheGroupIsJoined", VanishStep::AwaitingTheJoin, "GroupMs=20\n", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(P2p, EqualIntentsGoByTheTieBreakerWhichTogglesWithEachNegotiation)
