@@ -4,6 +4,7 @@
 #include "core/QnwlLib.h"
 #include "core/Text.h"
 #include "platform/win32/Debug.h"
+#include "platform/win32/Files.h"
 #include "platform/win32/Ini.h"
 #include "platform/win32/Paths.h"
 
@@ -173,7 +174,18 @@ BOOL WriteINIStr(const char *section, const char *key, const char *value, const 
     DebugLog(4, "[QnUI] WriteINIStr: Write szIniStr = %s\n", MaskSecret(value));
     if (path.empty())
         return 0;
-    return WritePrivateProfileStringA(section, key, value, path.c_str()) ? 1 : 0;
+    QnClearLastFileError();
+    if (WritePrivateProfileStringA(section, key, value, path.c_str()))
+        return 1;
+    // A file that cannot be written, a link in its place among the reasons,
+    // is said once; the value is not kept anywhere else.
+    const QnFileError e = QnLastFileError();
+    DebugLog(1, "[QnUI] WriteINIStr: [%s] %s not saved in %s: %s\n", section, key, path.c_str(),
+             e.reason.empty() ? "refused" : e.reason.c_str());
+    if (!e.path.empty())
+        QnTellFileProblem("The setting [" + std::string(section) + "] " + key + " was not saved in " + e.path + ": " +
+                          e.reason + ".");
+    return 0;
 }
 
 std::string ReadINIStr(const IniTextKey &k)
