@@ -444,6 +444,16 @@ bool QnReadFile(const std::string &path, std::string &out, const QnReadOptions &
     return true;
 }
 
+int QnOpenFileToRead(const std::string &path, bool followLinks)
+{
+    struct stat st {};
+    std::string reason;
+    qnw32::Fd fd = qnw32::OpenToRead(path, followLinks, st, reason);
+    if (!fd.Valid())
+        Fail(path, errno, reason);
+    return fd.Release();
+}
+
 bool QnWriteFile(const std::string &path, std::string_view data, const QnWriteOptions &options)
 {
     const auto [dir, name] = SplitPath(path);

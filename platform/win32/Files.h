@@ -58,6 +58,11 @@ struct QnReadOptions {
 // given, receives what the opened file is.
 bool QnReadFile(const std::string &path, std::string &out, const QnReadOptions &options, struct stat *st = nullptr);
 
+// Opens the file to read as QnReadFile does, for a reader that takes only
+// parts of it (a pipe or a device in its place is not opened, nor waited
+// on). The descriptor, or -1 with errno and the last file error set.
+int QnOpenFileToRead(const std::string &path, bool followLinks = true);
+
 struct QnWriteOptions {
     mode_t mode = 0600; // of the new file
     // The new file takes the replaced file's mode, and its owner where this
