@@ -3,6 +3,8 @@
 #include "core/QnwlLib.h"
 #include "platform/win32/Files.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -169,7 +171,13 @@ TEST(Settings, AnUnusableFileIsNamedOnceAndGivesEveryDefault)
              std::filesystem::create_directory(d.Path() / "folder.ini");
              return d.File("folder.ini");
          },
-         "cannot be read (Is a directory)"},
+         "cannot be read (it is a folder)"},
+        {"a named pipe, never waited on",
+         [](const qntest::TempDir &d) {
+             EXPECT_EQ(::mkfifo(d.File("pipe.ini").c_str(), 0600), 0);
+             return d.File("pipe.ini");
+         },
+         "cannot be read (it is a named pipe (FIFO))"},
         {"larger than 64 MiB",
          [](const qntest::TempDir &d) {
              // Sparse: 100 MiB on paper, nothing on the disk.
