@@ -493,7 +493,8 @@ bool TFrameHotSpotMain::LoadHS20IniFile()
         if (!kept.empty())
             text += " The file was kept as " + kept + ".";
         else
-            text += " The file is left as it is (" + failure + ").";
+            text += failure == why ? std::string(" The file is left as it is.")
+                                   : " The file is left as it is (" + failure + ").";
         ShowMessageBox(text, 0);
         return false;
     }
