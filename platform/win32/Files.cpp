@@ -198,9 +198,13 @@ private:
 
 void RemoveStale(int dirFd, const std::string &base)
 {
-    DIR *d = ::fdopendir(::dup(dirFd));
-    if (!d)
+    const int listed = ::dup(dirFd);
+    DIR *d = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!d) {
+        if (listed >= 0)
+            ::close(listed);
         return;
+    }
     std::vector<std::string> names;
     while (const dirent *e = ::readdir(d))
         if (qnw32::IsTemporaryNameOf(e->d_name, base))
