@@ -531,16 +531,10 @@ void QnRemoveStaleTemporaries(const std::string &path)
 std::string QnSetDamagedFileAside(const std::string &path, std::string &failure)
 {
     const auto [dir, name] = SplitPath(path);
-    qnw32::Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) {
-        failure = errno == ELOOP ? QnFileKindText(S_IFLNK) : SystemMessage(errno);
+    const qnw32::Fd fd = qnw32::OpenToRead(path, false, st, failure);
+    if (!fd.Valid())
         return {};
-    }
-    if (!S_ISREG(st.st_mode)) {
-        failure = QnFileKindText(st.st_mode);
-        return {};
-    }
     const std::string kept = qnw32::KeepDamagedCopy(dir, name, fd.Get(), st, nullptr, failure, nullptr);
     if (kept.empty())
         return {};
