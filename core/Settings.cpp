@@ -4,6 +4,7 @@
 #include "core/QnwlLib.h"
 #include "core/Text.h"
 #include "platform/win32/Debug.h"
+#include "platform/win32/Files.h"
 #include "platform/win32/Ini.h"
 #include "platform/win32/Paths.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -68,7 +70,12 @@ std::string SettingsFile::Problem() const
     case 0: break;
     case ENOENT: return {};
     case EFBIG: return "is too large (more than 64 MiB)";
-    default: return std::string("cannot be read (") + std::strerror(settings.ReadError()) + ")";
+    default: {
+        // A pipe or a folder in its place is named as such.
+        struct stat st {};
+        const bool other = ::stat(m_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+        return "cannot be read (" + (other ? QnFileKindText(st.st_mode) : std::strerror(settings.ReadError())) + ")";
+    }
     }
     // An empty file, or one of comments only, reads as the defaults on purpose.
     if (settings.Found() || !settings.HasText())
@@ -173,7 +180,18 @@ BOOL WriteINIStr(const char *section, const char *key, const char *value, const 
     DebugLog(4, "[QnUI] WriteINIStr: Write szIniStr = %s\n", MaskSecret(value));
     if (path.empty())
         return 0;
-    return WritePrivateProfileStringA(section, key, value, path.c_str()) ? 1 : 0;
+    QnClearLastFileError();
+    if (WritePrivateProfileStringA(section, key, value, path.c_str()))
+        return 1;
+    // A file that cannot be written, a link in its place among the reasons,
+    // is said once; the value is not kept anywhere else.
+    const QnFileError e = QnLastFileError();
+    DebugLog(1, "[QnUI] WriteINIStr: [%s] %s not saved in %s: %s\n", section, key, path.c_str(),
+             e.reason.empty() ? "refused" : e.reason.c_str());
+    if (!e.path.empty())
+        QnTellFileProblem("The setting [" + std::string(section) + "] " + key + " was not saved in " + e.path + ": " +
+                          e.reason + ".");
+    return 0;
 }
 
 std::string ReadINIStr(const IniTextKey &k)

@@ -1,22 +1,21 @@
 #include "core/WiFiDisplayCheck.h"
 
+#include "platform/win32/Files.h"
 #include "platform/win32/Paths.h"
 
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
 bool CanOpenForReading(const std::string &path)
 {
-    std::string native = QnNativePath(path);
-    std::error_code ec;
-    // A folder of that name opens on Linux but is no library.
-    if (!std::filesystem::is_regular_file(native, ec))
+    // A folder of that name is no library, and a pipe is never waited on.
+    const int fd = QnOpenFileToRead(QnNativePath(path));
+    if (fd < 0)
         return false;
-    std::ifstream in(native, std::ios::in | std::ios::binary);
-    return in.is_open();
+    ::close(fd);
+    return true;
 }
 
 } // namespace

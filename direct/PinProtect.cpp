@@ -1,15 +1,12 @@
 #include "direct/PinProtect.h"
 
-#include "platform/win32/Paths.h"
+#include "platform/win32/Files.h"
 #include "platform/win32/Random.h"
 
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -81,33 +78,14 @@ using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 // The user's key, made on first use (mode 0600 in the private folder).
 bool UserKey(Key &key)
 {
-    const std::string folder = QnConfigDir();
-    if (folder.empty())
-        return false;
-    const std::string path = folder + "/secret.key";
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat st {};
-        const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
-                        (st.st_mode & 077) == 0 &&
-                        ::read(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
-        ::close(fd);
-        return ok;
-    }
-    if (!QnGenRandom(key.data(), key.size()))
-        return false;
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
-    ::close(fd);
-    return ok;
+    return QnUserKey("secret.key", key.data(), key.size(), true);
 }
 
 } // namespace
 
 std::string ProtectForUser(const std::string &secret)
 {
+    QnClearLastFileError();
     const Cipher *c = Crypto();
     Key key{};
     if (!c || !UserKey(key))

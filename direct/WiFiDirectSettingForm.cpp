@@ -9,6 +9,7 @@
 #include "direct/PinProtect.h"
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectProfileForm.h"
+#include "platform/win32/Files.h"
 #include "ui/ProgressMsgForm.h"
 #include "ui/ResourceForm.h"
 
@@ -603,8 +604,15 @@ void TFormWiFiDirectSetting::SetWifiDirectWpseConfig()
     if (m_enumActionTpye == ACTION_GET_CONNECT_REQUEST && R.WpsMethod == WIFI_DIRECT_WPSE_PIN_MODE_USER_SPEC) {
         // The entered PIN is kept only in protected form.
         const std::string sealed = ProtectForUser(RecordText(R.PIN, sizeof R.PIN));
-        if (!sealed.empty())
+        if (!sealed.empty()) {
             WriteINIStr("WiFiDirect", "LatestPIN", sealed.c_str(), "ini", "QnUISettings.ini");
+        } else {
+            const QnFileError e = QnLastFileError();
+            DebugLog(1, "[QnUI] The entered PIN was not recorded: %s %s\n", e.path.c_str(), e.reason.c_str());
+            QnTellFileProblem(
+                "The entered PIN was not recorded" +
+                (e.path.empty() ? std::string(".") : ": " + e.path + " cannot be used (" + e.reason + ")."));
+        }
     }
     direct->m_strMykey.clear();
     direct->ShowMyInfo();

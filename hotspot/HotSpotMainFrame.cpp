@@ -7,6 +7,7 @@
 #include "hotspot/HotSpotAddProfileFrame.h"
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotRecords.h"
+#include "platform/win32/Files.h"
 #include "platform/win32/Paths.h"
 #include "ui/MessageHelpers.h"
 #include "ui/QnImage.h"
@@ -183,10 +184,10 @@ void TFrameHotSpotMain::rBtnEnableHS20Click(TObject *Sender)
         m_bHS20Enabled = true;
         lvConnSettingTable->Enabled = true;
         TimerConnectedHS20->Enabled = true;
-        if (m_szIniPath[0] && QnFileExists(m_szIniPath)) {
+        // The file stays until a newer one replaces it at switch-off: a
+        // program that ends otherwise loses no entry.
+        if (m_szIniPath[0] && QnFileExists(m_szIniPath))
             LoadHS20IniFile();
-            std::remove(m_szIniPath);
-        }
     } else {
         DebugLog(3, "[QnUI] --> TFrameHotSpotQNWLAPI.HS20_Init() failed \n");
     }
@@ -212,8 +213,6 @@ void TFrameHotSpotMain::rBtnDisableHS20Click(TObject *Sender)
         FormHotSpot->Repaint();
 
     if (m_bHS20Enabled) {
-        if (m_szIniPath[0] && QnFileExists(m_szIniPath))
-            std::remove(m_szIniPath);
         WriteHS20IniFile(m_szIniPath);
         if (QnCall(QNWLAPI.HS20_Deinit) == 1) {
             m_nPreferIndex = NO_PREFER;
@@ -465,8 +464,7 @@ bool TFrameHotSpotMain::ClearConnectedInfo()
 
 void TFrameHotSpotMain::WriteHS20IniFile(const std::string &path)
 {
-    if (!path.empty() && QnFileExists(path.c_str()))
-        std::remove(path.c_str());
+    // The library replaces the file whole: until then the earlier one stays.
     const std::string carried = HandOverRecordPath(path);
     if (carried.empty()) {
         DebugLog(1, "[QnUI] --> TFrameHotSpotMain: no place for HS20.ini; entries not kept\n");
@@ -486,13 +484,17 @@ bool TFrameHotSpotMain::LoadHS20IniFile()
     hs20::HandOverEntries entries;
     std::string why;
     if (!hs20::ReadHandOverFile(m_szIniPath, entries, why)) {
-        // Kept aside: the next switch-off would replace it.
-        const std::string aside = std::string(m_szIniPath) + ".damaged";
-        const bool kept = std::rename(m_szIniPath, aside.c_str()) == 0;
+        // Kept aside under a name of its own (the next switch-off would
+        // replace it), never over a copy kept before.
+        std::string failure;
+        const std::string kept = QnSetDamagedFileAside(m_szIniPath, failure);
         DebugLog(1, "[QnUI] HotSpotMainPage: HS20.ini refused: %s\n", why.c_str());
         std::string text = "The saved Hotspot 2.0 entries could not be read (" + why + ").";
-        if (kept)
-            text += " The file was kept as " + aside + ".";
+        if (!kept.empty())
+            text += " The file was kept as " + kept + ".";
+        else
+            text += failure == why ? std::string(" The file is left as it is.")
+                                   : " The file is left as it is (" + failure + ").";
         ShowMessageBox(text, 0);
         return false;
     }

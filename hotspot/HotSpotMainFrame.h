@@ -80,10 +80,13 @@ public:
     bool IsConnectedHS20(std::string &text);
     bool ClearConnectedInfo();
 
-    // The library writes its entries to the hand-over file.
+    // The library writes its entries to the hand-over file, replacing the
+    // one there whole.
     void WriteHS20IniFile(const std::string &path);
-    // Gives the file's entries back to the library and the table. A damaged
-    // file is refused with a message and kept aside, so no entry is lost.
+    // Gives the file's entries back to the library and the table; the file
+    // stays until the next switch-off replaces it, so one complete copy is on
+    // disk while Hotspot 2.0 is on too. A damaged file is refused with a
+    // message and kept aside under a name of its own, so no entry is lost.
     bool LoadHS20IniFile();
 
 private:

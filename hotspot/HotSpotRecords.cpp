@@ -1,10 +1,9 @@
 #include "hotspot/HotSpotRecords.h"
 
 #include "core/Text.h"
+#include "platform/win32/Files.h"
 #include "platform/win32/Ini.h"
 
-#include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,9 +48,11 @@ UCHAR LowByte(std::string_view v)
 
 class SectionReader {
 public:
-    SectionReader(const std::string &section, const char *path, std::string &why)
-        : m_section(section), m_values(section.c_str(), path), m_why(why)
+    SectionReader(const std::string &section, std::string_view text, std::string &why)
+        : m_section(section), m_values(QnProfileSection::FromText(section.c_str(), text)), m_why(why)
     {}
+
+    bool Found() const { return m_values.Found(); }
 
     std::string Text(const char *key) const
     {
@@ -78,58 +79,34 @@ private:
     std::string &m_why;
 };
 
-// The file's bytes when it is a plain file of this user within the size limit.
+// The file's bytes when it is a regular file of this user within the size
+// limit, not read through a link and never waited on.
 bool ReadOwnFile(const std::string &path, std::string &bytes, std::string &why)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
+    struct stat st {};
+    if (!QnReadFile(path, bytes, {kMaxHandOverBytes, false}, &st)) {
+        why = QnLastFileError().reason;
         return false;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-    if (!ok)
-        why = "not a plain file of this user";
-    else if (static_cast<size_t>(st.st_size) > kMaxHandOverBytes)
-        why = "larger than " + std::to_string(kMaxHandOverBytes / 1024) + " KiB", ok = false;
-    while (ok) {
-        char buffer[4096];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = std::strerror(errno);
-            ok = false;
-        }
-        if (n <= 0)
-            break;
-        bytes.append(buffer, static_cast<size_t>(n));
-        if (bytes.size() > kMaxHandOverBytes) {
-            why = "larger than " + std::to_string(kMaxHandOverBytes / 1024) + " KiB";
-            ok = false;
-        }
+    if (st.st_uid != ::geteuid()) {
+        why = "it belongs to another user";
+        return false;
     }
-    ::close(fd);
-    if (ok && bytes.find('\0') != std::string::npos) {
+    if (bytes.find('\0') != std::string::npos) {
         why = "binary data";
-        ok = false;
+        return false;
     }
-    return ok;
+    return true;
 }
 
-// Whether a line of the text opens one of the twenty entry sections.
-bool HasEntrySection(const char *path)
+// Whether the text opens one of the twenty entry sections.
+bool HasEntrySection(std::string_view text)
 {
-    char names[8192];
-    const DWORD n = GetPrivateProfileStringA(nullptr, nullptr, "", names, sizeof names, path);
-    for (const char *p = names; p < names + n && *p; p += std::strlen(p) + 1) {
-        for (int i = 0; i < 10; ++i) {
-            const std::string credential = "Credential " + std::to_string(i);
-            const std::string profile = "Profile " + std::to_string(i);
-            if (strcasecmp(p, credential.c_str()) == 0 || strcasecmp(p, profile.c_str()) == 0)
+    std::string unused;
+    for (int i = 0; i < 10; ++i)
+        for (const char *kind : {"Credential ", "Profile "})
+            if (SectionReader(kind + std::to_string(i), text, unused).Found())
                 return true;
-        }
-    }
     return false;
 }
 
@@ -188,7 +165,7 @@ bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string
         return false;
     HandOverEntries read;
     for (int i = 0; i < 10; ++i) {
-        const SectionReader s("Credential " + std::to_string(i), path.c_str(), why);
+        const SectionReader s("Credential " + std::to_string(i), bytes, why);
         const std::optional<UCHAR> type = s.Int("CredenType");
         if (!type)
             return false;
@@ -217,7 +194,7 @@ bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string
         read.credentials.push_back(c);
     }
     for (int i = 0; i < 10; ++i) {
-        const SectionReader s("Profile " + std::to_string(i), path.c_str(), why);
+        const SectionReader s("Profile " + std::to_string(i), bytes, why);
         const std::optional<UCHAR> present = s.Int("IsPresent");
         const std::optional<UCHAR> psk = s.Int("IsPSK");
         if (!present || !psk)
@@ -251,7 +228,7 @@ bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string
     // entry section is something else.
     const bool blank =
         std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-    if (!blank && !HasEntrySection(path.c_str())) {
+    if (!blank && !HasEntrySection(bytes)) {
         why = "no entry sections";
         return false;
     }

@@ -1,8 +1,10 @@
 #include "shell/FileVersion.h"
 
+#include "platform/win32/Files.h"
 #include "platform/win32/Paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -23,7 +25,14 @@ constexpr size_t kMaxPath = 4095;
 
 class File {
 public:
-    explicit File(const std::string &path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    // Only a regular file is opened, and never waited on: a pipe put in the
+    // place of a driver file would hold the program. Anything but a missing
+    // file is said.
+    explicit File(const std::string &path) : m_fd(QnOpenFileToRead(path))
+    {
+        if (m_fd < 0 && errno != ENOENT)
+            QnTellFileProblem("The program does not read " + path + ": " + QnLastFileError().reason + ".");
+    }
     ~File()
     {
         if (m_fd >= 0)

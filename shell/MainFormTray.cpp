@@ -11,6 +11,7 @@
 #include "platform/vcl/Gdi.h"
 #include "platform/vcl/TrayIcon.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/Files.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/Time.h"
 #include "ui/MessageHelpers.h"
@@ -18,8 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
+#include <unistd.h>
 
 namespace {
 
@@ -73,8 +74,12 @@ bool SoftAPToolExists()
     if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
         name.find("..") != std::string::npos)
         return false;
-    std::ifstream f(QnNativePath(QnExeDir() + name + ".exe"));
-    return f.good();
+    // Through the one reader: a pipe in its place is never waited on.
+    const int fd = QnOpenFileToRead(QnNativePath(QnExeDir() + name + ".exe"));
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 bool SupportsApMode()

@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/MainThread.h"
+#include "platform/win32/Files.h"
 #include "platform/win32/Registry.h"
 #include "ui/MessageBoxDialog.h"
 #include "ui/MessageHelpers.h"
@@ -49,6 +50,16 @@ void Arrived(const QnRegStoreProblem &problem)
     g_timer->Enabled = true;
 }
 
+// What another file the program keeps told.
+void ArrivedAboutFile(const std::string &text)
+{
+    if (!g_timer)
+        return;
+    DebugLog(1, "[QnUI] Files: %s\n", text.c_str());
+    g_texts.push_back(text);
+    g_timer->Enabled = true;
+}
+
 } // namespace
 
 std::string StoreProblemText(const QnRegStoreProblem &problem)
@@ -85,11 +96,13 @@ void StartStoreProblemReports(TComponent *owner)
     g_timer->Interval = kWaitMs;
     g_timer->OnTimer = [](TObject *) { ShowWaiting(); };
     QnRegSetProblemHandler([](const QnRegStoreProblem &problem) { RunOnMainThread([problem] { Arrived(problem); }); });
+    QnSetFileProblemHandler([](const std::string &text) { RunOnMainThread([text] { ArrivedAboutFile(text); }); });
 }
 
 void StopStoreProblemReports()
 {
     QnRegSetProblemHandler(nullptr);
+    QnSetFileProblemHandler(nullptr);
     g_timer = nullptr; // goes with its owner
     g_texts.clear();
 }

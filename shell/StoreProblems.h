@@ -1,6 +1,7 @@
 #pragma once
-// Trouble with the settings store told to the user: once in the log, and in
-// the program's message box.
+// Trouble with the settings store, and with the other files the program
+// keeps (QnTellFileProblem), told to the user: once in the log, and in the
+// program's message box.
 #include <string>
 
 class TComponent;
@@ -10,7 +11,8 @@ struct QnRegStoreProblem;
 std::string StoreProblemText(const QnRegStoreProblem &problem);
 
 // Main thread, once the main window exists (it owns the timer). From here
-// on every problem of the store, those found before among them, is logged
+// on every problem of the store and of the files, those found before among
+// them, is logged
 // when it reaches the main thread and shown once the message loop runs and
 // no other message is up, one box after the other.
 void StartStoreProblemReports(TComponent *owner);

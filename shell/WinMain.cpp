@@ -108,6 +108,40 @@ void UntitleHiddenForms(const std::string &only = {})
     }
 }
 
+// While a box of the start-up waits for its answer, no window of the
+// program carries its title yet: this one does, so that the tray's exit
+// message another program posts by title ends the program then too.
+class StartUpTitle : public IMessageTarget {
+public:
+    explicit StartUpTitle(const std::string &title) : m_handle(CreateWindowHandle(this, title.c_str())) {}
+    ~StartUpTitle() { DestroyWindowHandle(m_handle); }
+    StartUpTitle(const StartUpTitle &) = delete;
+    StartUpTitle &operator=(const StartUpTitle &) = delete;
+
+    LRESULT HandleWindowMessage(UINT msg, WPARAM, LPARAM) override
+    {
+        if (msg == TFormMain::MSG_TRAY_EXIT) {
+            DebugLog(3, "[QnUI] The exit message came during start-up: the program ends\n");
+            // Closes the box too.
+            Application->Terminate();
+        }
+        return 0;
+    }
+
+private:
+    HWND m_handle;
+};
+
+// A message box of the start-up; false when the program was asked to end
+// while it was up.
+bool StartUpMessage(const std::string &title, const char *text, const char *caption, UINT flags)
+{
+    const StartUpTitle stand(title);
+    DebugLog(3, "[QnUI] Start-up message box shown\n");
+    MessageBoxA(nullptr, text, caption, flags);
+    return !Application->GetTerminated();
+}
+
 } // namespace
 
 std::string CommandLineText(int argc, char **argv)
@@ -194,7 +228,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
         const std::string library = QnExeDir() + "QnWLAPI.dll";
         if (!QNWLAPI.LoadAPI(library.c_str())) {
             DebugLog(1, "[QnUI] Load dll fail: %s\n", library.c_str());
-            MessageBoxA(nullptr, library.c_str(), "Load dll fail", MB_OK);
+            StartUpMessage(title, library.c_str(), "Load dll fail", MB_OK);
             Application->Terminate();
             DebugLog(3, "[QnUI] <-- TFormMain::FormCreate()\n");
             return 0;
@@ -204,7 +238,13 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
         // as a library that is missing is, and the program goes on without it.
         if (const std::string problem = QnSystemSetupProblem(); !problem.empty()) {
             DebugLog(1, "[QnUI] %s\n", problem.c_str());
-            MessageBoxA(nullptr, problem.c_str(), nullptr, MB_OK | MB_ICONERROR);
+            if (!StartUpMessage(title, problem.c_str(), nullptr, MB_OK | MB_ICONERROR)) {
+                if (mutex) {
+                    ReleaseMutex(mutex);
+                    CloseHandle(mutex);
+                }
+                return 0;
+            }
         }
 
         CreateApplicationForms();

@@ -5,6 +5,8 @@
 #include "core/QnwlLib.h"
 #include "core/Records.h"
 #include "core/Text.h"
+#include "platform/win32/Files.h"
+#include "platform/win32/Paths.h"
 #include "platform/win32/Time.h"
 #include "station/ProfileEditForm.h"
 #include "ui/MainWindow.h"
@@ -29,6 +31,19 @@ constexpr int kImgKey = 2;
 constexpr int kImgAdhoc = 5;
 constexpr int kImgAccessPoint = 6;
 constexpr int kProfileListImages = 7;
+
+// Why the library could not export to or import from `path`, when it said:
+// the file itself, or another file it needed (the key exports are sealed
+// with). Empty when it said nothing.
+std::string FileFailure(const std::string &path)
+{
+    const QnFileError e = QnLastFileError();
+    if (e.path.empty())
+        return {};
+    if (e.path == QnNativePath(path))
+        return e.reason;
+    return e.path + " cannot be used (" + e.reason + ")";
+}
 
 // Texts of the record's authentication (0..14) and encryption (0..11) codes.
 constexpr int kNoText = -1;
@@ -560,8 +575,19 @@ void TFormProfile::BtnProfileExportClick(TObject *Sender)
     char name[128] = {};
     qn::CopyToField(name, m_pProfileList[static_cast<size_t>(row)].strProfileName);
     const std::string path = SaveDialog->FileName;
-    if (QnCall(QNWLAPI.QNWL_ExportProfile, name, path.c_str()) == 0)
+    QnClearLastFileError();
+    if (QnCall(QNWLAPI.QNWL_ExportProfile, name, path.c_str()) != 0)
+        return;
+    // A name of the user's own that cannot be written asks for another; a
+    // key that cannot be had is no fault of the name.
+    const std::string why = FileFailure(path);
+    if (why.empty())
         ShowMessageBox(UIStr(STR_IM_EXPORT_SAVE_ANOTHER_FILENAME_REQUIRE), 0);
+    else if (QnLastFileError().path == QnNativePath(path))
+        ShowMessageBox(
+            UIStr(STR_IM_EXPORT_SAVE_ANOTHER_FILENAME_REQUIRE) + "\n\n" + QnNativePath(path) + ": " + why + ".", 0);
+    else
+        ShowMessageBox("The profile could not be saved: " + why + ".", 0);
 }
 
 void TFormProfile::BtnProfileImportClick(TObject *Sender)
@@ -572,8 +598,17 @@ void TFormProfile::BtnProfileImportClick(TObject *Sender)
     if (!OpenDialog->Execute())
         return;
     const std::string path = OpenDialog->FileName;
+    QnClearLastFileError();
     switch (QnCall(QNWLAPI.QNWL_ImportProfile, path.c_str())) {
-    case QNWL_ERROR_PROFILE_NOT_FOUND: ShowMessageBox(UIStr(STR_IM_EXPORT_NO_PROFILE), 0); break;
+    case QNWL_ERROR_PROFILE_NOT_FOUND: {
+        // A file that could not be read, or whose profile does not open for
+        // this user, is said as such; one that holds none as the library says.
+        const std::string why = FileFailure(path);
+        ShowMessageBox(why.empty() ? UIStr(STR_IM_EXPORT_NO_PROFILE)
+                                   : "The profile could not be imported from " + QnNativePath(path) + ": " + why + ".",
+                       0);
+        break;
+    }
     case QNWL_ERROR_PROFILE_MORE_THAN_ONE: ShowMessageBox(UIStr(STR_IM_EXPORT_PROFILE_MORE_THAN_ONE), 0); break;
     case QNWL_ERROR_PROFILE_EXIST: ShowMessageBox(UIStr(STR_IM_EXPORT_PROFILE_EXIST), 0); break;
     default: RefreshProfileList(); break;

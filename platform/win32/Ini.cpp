@@ -1,6 +1,7 @@
 #include "Ini.h"
 
 #include "Errors.h"
+#include "Files.h"
 #include "Internal.h"
 #include "Paths.h"
 
@@ -305,7 +306,7 @@ std::shared_ptr<const IniFile> Load(const char *fileName, int *error = nullptr)
         }
     }
     std::string data;
-    if (!qnw32::ReadWholeFile(path, data, kMaxIniSize)) {
+    if (!QnReadFile(path, data, {kMaxIniSize, true})) {
         err = errno;
         return nullptr;
     }
@@ -567,18 +568,15 @@ BOOL WritePrivateProfileStringA(const char *section, const char *key, const char
         return FALSE;
     }
 
-    std::string path = QnNativePath(fileName);
-    // Write through a link to the file it names.
-    if (char *real = ::realpath(path.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
-    }
+    // Nothing is written through a link: one in the file's place is refused
+    // and left alone, and so is the file it points to.
+    const std::string path = QnNativePath(fileName);
 
     std::lock_guard<std::mutex> guard(C().writeMutex);
     FolderLock folderLock(path);
 
     std::string data;
-    if (!qnw32::ReadWholeFile(path, data, kMaxIniSize) && errno != ENOENT) {
+    if (!QnReadFile(path, data, {kMaxIniSize, false}) && errno != ENOENT) {
         SetLastError(qnw32::ErrnoToWin32(errno));
         return FALSE;
     }
@@ -666,7 +664,10 @@ BOOL WritePrivateProfileStringA(const char *section, const char *key, const char
         SetLastError(ERROR_SUCCESS);
         return TRUE;
     }
-    if (!qnw32::WriteFileAtomic(path, out, 0600, false)) {
+    QnWriteOptions how;
+    how.keepMode = true;
+    how.tidy = true; // the temporary files of earlier writes that were killed
+    if (!QnWriteFile(path, out, how)) {
         SetLastError(qnw32::ErrnoToWin32(errno));
         return FALSE;
     }

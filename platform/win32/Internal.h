@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
+
+struct stat;
 
 namespace qnw32 {
 
@@ -43,15 +46,27 @@ bool EnsurePrivateDir(const std::string &path, bool create);
 // (after the folder was found gone).
 void ForgetConfigDir();
 
-// Reads a whole regular file of at most maxSize bytes. errno is kept on failure
-// (EFBIG when the file is larger).
-bool ReadWholeFile(const std::string &path, std::string &out, size_t maxSize);
+// Opens a regular file to read, without blocking: anything else in its
+// place is not opened. Invalid with errno and `reason` in words on failure;
+// `st` is what the opened file is.
+Fd OpenToRead(const std::string &path, bool followLinks, struct stat &st, std::string &reason);
+// Reads from the file's position to its end, at most maxSize bytes (EFBIG
+// past that).
+bool ReadAll(int fd, std::string &out, size_t maxSize);
 
-// Replaces the file by a new one holding data: a temporary file in the same
-// folder, flushed and renamed over it, so a reader sees the old or the new
-// text, never a mix. A new file gets newMode; an existing one keeps its mode
-// unless forceMode is set.
-bool WriteFileAtomic(const std::string &path, std::string_view data, mode_t newMode, bool forceMode);
+// The names Files.cpp gives a file's temporary files ("NAME.XXXXXX") and
+// kept damaged copies ("NAME.damaged", "NAME.damaged.N").
+bool IsTemporaryNameOf(std::string_view name, std::string_view base);
+bool IsKeptNameOf(std::string_view name, std::string_view base);
+
+// Keeps the damaged file `base` of `dir`, open as `fd` (`st` its state), under
+// the first kept name no file has (mode 0600): the file itself under a
+// second name when nothing else names it and it is ours, else a copy (of
+// `data` when the whole file was read). A kept name that names this very
+// file already is the answer. Returns the kept path, or empty with `failure`
+// in words. Links met among the kept names go to `linksMet`.
+std::string KeepDamagedCopy(const std::string &dir, const std::string &base, int fd, const struct stat &st,
+                            const std::string *data, std::string &failure, std::vector<std::string> *linksMet);
 
 // Win32 error code for an errno value from a file operation.
 DWORD ErrnoToWin32(int err);

@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include "Files.h"
 #include "Internal.h"
 #include "Paths.h"
 #include "Random.h"
@@ -409,22 +410,6 @@ ParseOutcome Parse(std::string_view data, Store &store)
 // a reader sees a whole old or a whole new store. Every file the store
 // writes (a new store's temporary file, a kept copy) is made under the lock.
 
-// What a name of the folder is when it is no regular file, in words.
-std::string KindText(mode_t mode)
-{
-    if (S_ISLNK(mode))
-        return "it is a symbolic link, which is left alone";
-    if (S_ISDIR(mode))
-        return "it is a folder";
-    if (S_ISFIFO(mode))
-        return "it is a named pipe (FIFO)";
-    if (S_ISSOCK(mode))
-        return "it is a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "it is a device";
-    return "it is no regular file";
-}
-
 std::string SystemMessage(int err)
 {
     return std::strerror(err);
@@ -433,7 +418,7 @@ std::string SystemMessage(int err)
 // Why a file could not be opened, in words: a link met by O_NOFOLLOW is said as one.
 std::string OpenFailure(int err)
 {
-    return err == ELOOP ? KindText(S_IFLNK) : SystemMessage(err);
+    return err == ELOOP ? QnFileKindText(S_IFLNK) : SystemMessage(err);
 }
 
 class SharedCounter {
@@ -448,7 +433,7 @@ public:
         struct stat st {};
         // Only a regular file is opened: nothing in its place is followed or touched.
         if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            reason = KindText(st.st_mode);
+            reason = QnFileKindText(st.st_mode);
             return false;
         }
         m_fd.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
@@ -462,7 +447,7 @@ public:
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
-            reason = KindText(st.st_mode);
+            reason = QnFileKindText(st.st_mode);
             m_fd.Reset();
             return false;
         }
@@ -685,42 +670,16 @@ private:
 // ---- the folder's own names ----
 
 constexpr const char kStoreName[] = "registry";
-constexpr const char kKeptName[] = "registry.damaged";
-// registry.damaged, registry.damaged.1, ...: never one that exists.
-constexpr int kMaxKept = 1000;
 
-// "registry.XXXXXX": the temporary file of a save (WriteFileAtomic) or of a
-// copy being kept.
+// "registry.XXXXXX": the temporary file of a save or of a copy being kept.
 bool IsTemporaryName(std::string_view name)
 {
-    const std::string_view prefix = "registry.";
-    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix)
-        return false;
-    for (char c : name.substr(prefix.size()))
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return false;
-    return true;
+    return qnw32::IsTemporaryNameOf(name, kStoreName);
 }
 
 bool IsKeptName(std::string_view name)
 {
-    const std::string_view kept = kKeptName;
-    if (name.substr(0, kept.size()) != kept)
-        return false;
-    name.remove_prefix(kept.size());
-    if (name.empty())
-        return true;
-    if (name.size() < 2 || name.front() != '.')
-        return false;
-    for (char c : name.substr(1))
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
-std::string KeptPath(const std::string &dir, int n)
-{
-    return dir + "/" + kKeptName + (n == 0 ? std::string() : "." + std::to_string(n));
+    return qnw32::IsKeptNameOf(name, kStoreName);
 }
 
 // At the first use of a folder: the temporary files of saves no process is
@@ -745,122 +704,10 @@ void Tidy(const std::string &dir)
         if (::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISLNK(st.st_mode))
-            Tell({QnRegStoreProblem::LinkLeftAlone, dir + "/" + name, KindText(S_IFLNK), {}, {}});
+            Tell({QnRegStoreProblem::LinkLeftAlone, dir + "/" + name, QnFileKindText(S_IFLNK), {}, {}});
         else if (lock.Held() && IsTemporaryName(name) && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
             ::unlinkat(folder.Get(), name.c_str(), 0);
     }
-}
-
-// Gives the open file the first kept name that does not exist; no name
-// that exists, a link among them, is replaced. False with errno set.
-bool LinkUnderKeptName(const std::string &dir, int fd, std::string &kept)
-{
-    // The open file itself, whatever its name has become meanwhile.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int n = 0; n < kMaxKept; ++n) {
-        kept = KeptPath(dir, n);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, kept.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            return true;
-        if (errno != EEXIST)
-            return false;
-        if (n == 0 || n == kMaxKept - 1) {
-            struct stat st {};
-            if (::lstat(kept.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-                Tell({QnRegStoreProblem::LinkLeftAlone, kept, KindText(S_IFLNK), {}, {}});
-        }
-    }
-    errno = EEXIST;
-    return false;
-}
-
-bool WriteAll(int fd, const char *p, size_t left)
-{
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Copies what `from` holds into `to`, from its start.
-bool CopyFile(int from, int to)
-{
-    char buf[65536];
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(from, buf, sizeof buf, at);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return true;
-        if (!WriteAll(to, buf, static_cast<size_t>(n)))
-            return false;
-        at += n;
-    }
-}
-
-// Keeps the damaged store, open as `fd`, beside it under a name of its own
-// (mode 0600): the file itself under a second name when nothing else names
-// it and it is ours (so its mode can change without changing anything
-// outside the folder), else a copy (`data` when the whole file was read).
-// Returns the name, or empty with `failure` said. Caller holds the lock.
-// The kept name that names this very file already (kept at an earlier
-// start that wrote nothing afterwards); empty when none does.
-std::string KeptBefore(const std::string &dir, const struct stat &st)
-{
-    DIR *d = ::opendir(dir.c_str());
-    if (!d)
-        return {};
-    std::string found;
-    while (const dirent *e = ::readdir(d)) {
-        struct stat kept {};
-        if (IsKeptName(e->d_name) && ::fstatat(::dirfd(d), e->d_name, &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(kept.st_mode) && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino) {
-            found = dir + "/" + e->d_name;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
-}
-
-std::string KeepDamaged(const std::string &dir, int fd, const struct stat &st, const std::string *data,
-                        std::string &failure)
-{
-    const std::string tooMany = "there are " + std::to_string(kMaxKept) + " kept copies already";
-    std::string kept = st.st_nlink > 1 ? KeptBefore(dir, st) : std::string();
-    if (!kept.empty())
-        return kept;
-    if (st.st_nlink == 1 && st.st_uid == ::geteuid() && ((st.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0)) {
-        if (LinkUnderKeptName(dir, fd, kept))
-            return kept;
-        if (errno == EEXIST) {
-            failure = tooMany;
-            return {};
-        }
-    }
-    std::string temporary = dir + "/" + kStoreName + ".XXXXXX";
-    qnw32::Fd copy(::mkostemp(temporary.data(), O_CLOEXEC));
-    bool ok = copy.Valid();
-    if (ok) {
-        ok = (data ? WriteAll(copy.Get(), data->data(), data->size()) : CopyFile(fd, copy.Get())) &&
-             ::fsync(copy.Get()) == 0 && LinkUnderKeptName(dir, copy.Get(), kept);
-        const int err = errno;
-        ::unlink(temporary.c_str());
-        errno = err;
-    }
-    if (ok)
-        return kept;
-    failure = errno == EEXIST ? tooMany : SystemMessage(errno);
-    return {};
 }
 
 // The file could not be read in full: the original is kept before anything
@@ -872,7 +719,10 @@ void Damaged(QnRegStoreProblem::Kind kind, const std::string &reason, int fd, co
 {
     QnRegStoreProblem problem{kind, R().dir + "/" + kStoreName, reason, {}, {}};
     if (!R().detached) {
-        problem.keptAs = KeepDamaged(R().dir, fd, st, data, problem.keepFailure);
+        std::vector<std::string> links;
+        problem.keptAs = qnw32::KeepDamagedCopy(R().dir, kStoreName, fd, st, data, problem.keepFailure, &links);
+        for (const std::string &link : links)
+            Tell({QnRegStoreProblem::LinkLeftAlone, link, QnFileKindText(S_IFLNK), {}, {}});
         if (problem.keptAs.empty()) {
             R().detached = true;
             // This problem says so already.
@@ -880,28 +730,6 @@ void Damaged(QnRegStoreProblem::Kind kind, const std::string &reason, int fd, co
         }
     }
     Tell(std::move(problem));
-}
-
-// Reads all of a regular file, at most maxSize bytes (EFBIG past that).
-bool ReadAll(int fd, std::string &out, size_t maxSize)
-{
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return true;
-        if (out.size() + static_cast<size_t>(n) > maxSize) {
-            errno = EFBIG;
-            return false;
-        }
-        out.append(buf, static_cast<size_t>(n));
-    }
 }
 
 // A store replaced by another process while it was read is read again.
@@ -920,35 +748,20 @@ bool ReadStoreFile()
     const std::string path = R().dir + "/" + kStoreName;
     for (int attempt = 1;; ++attempt) {
         struct stat st {};
-        // Nothing but a regular file is opened: a pipe would block, a device could act.
-        if (::lstat(path.c_str(), &st) != 0) {
+        std::string refused;
+        const qnw32::Fd fd = qnw32::OpenToRead(path, false, st, refused);
+        if (!fd.Valid()) {
             if (errno != ENOENT) {
-                NotRead(path, SystemMessage(errno));
+                NotRead(path, refused);
                 return false;
             }
             R().store.Clear();
             R().lastSize = 0;
             return false;
         }
-        if (!S_ISREG(st.st_mode)) {
-            NotRead(path, KindText(st.st_mode));
-            return false;
-        }
-        qnw32::Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) {
-            const int err = errno;
-            if (err == ENOENT && attempt < kReadAttempts)
-                continue;
-            NotRead(path, OpenFailure(err));
-            return false;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            NotRead(path, KindText(st.st_mode));
-            return false;
-        }
         std::string data;
         bool tooLarge = static_cast<unsigned long long>(st.st_size) > kMaxStoreSize;
-        if (!tooLarge && !ReadAll(fd.Get(), data, kMaxStoreSize)) {
+        if (!tooLarge && !qnw32::ReadAll(fd.Get(), data, kMaxStoreSize)) {
             if (errno != EFBIG) {
                 NotRead(path, SystemMessage(errno));
                 return false;
@@ -1068,18 +881,18 @@ void Commit()
     // A link put in the store's place meanwhile is not replaced.
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        Detach(path, KindText(S_IFLNK));
+        Detach(path, QnFileKindText(S_IFLNK));
         return;
     }
     const std::string text = Serialize(R().store, R().lastSize);
     R().lastSize = text.size();
-    bool written = qnw32::WriteFileAtomic(path, text, 0600, true);
+    bool written = QnWriteFile(path, text);
     if (!written && errno == ENOENT) {
         // The folder went away: it is made again and the store written there.
         qnw32::ForgetConfigDir();
         std::string unused;
         if (QnConfigDir() == R().dir && R().counter.Open(R().dir, unused) && R().counter.Lock())
-            written = qnw32::WriteFileAtomic(path, text, 0600, true);
+            written = QnWriteFile(path, text);
     }
     if (!written) {
         Detach(path, SystemMessage(errno));

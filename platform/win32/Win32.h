@@ -5,6 +5,7 @@
 #include "Display.h"
 #include "Environment.h"
 #include "Errors.h"
+#include "Files.h"
 #include "Ini.h"
 #include "Input.h"
 #include "IpHelper.h"

@@ -7,6 +7,8 @@
 #include "sim/world/Certificates.h"
 #include "sim/world/Radio.h"
 
+#include "platform/win32/Files.h"
+
 #include <algorithm>
 #include <cctype>
 #include <deque>
@@ -33,6 +35,14 @@ std::string NameFrom(const char *name)
         return {};
     const std::string n = FieldText(name, 128);
     return ValidProfileName(n) ? n : std::string();
+}
+
+// Why a profile file was refused, for the journal.
+void JournalFileError(const char *entryPoint)
+{
+    const QnFileError e = QnLastFileError();
+    if (!e.path.empty())
+        J::WriteLine(std::string(entryPoint) + " refused: " + e.path + ": " + e.reason);
 }
 
 // Stored names are matched without regard to letter case.
@@ -217,24 +227,33 @@ int QNWL_DeleteProfile(const char *pszName, BOOL bConnected)
 int QNWL_ExportProfile(const char *pszName, const char *pszPath)
 {
     QNSIM_ENTER(QNWL_ExportProfile, J::Args({NameArg(pszName), J::Text(pszPath, 1024)}));
+    QnClearLastFileError();
     const std::string name = NameFrom(pszName);
     WLANPROFILE p{};
     if (name.empty() || !pszPath || !*pszPath || strnlen(pszPath, 4096) >= 4096 || !ReadStoredProfile(name, p))
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    return J::Result(__func__, ExportProfiles({p}, pszPath) ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
+    if (!ExportProfiles({p}, pszPath)) {
+        // The caller learns the cause from the thread's last file error.
+        JournalFileError(__func__);
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    }
+    return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 
 int QNWL_ImportProfile(const char *pszPath)
 {
     QNSIM_ENTER(QNWL_ImportProfile, J::Text(pszPath, 1024));
+    QnClearLastFileError();
     if (!pszPath || !*pszPath || strnlen(pszPath, 4096) >= 4096)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     ImportError error = ImportError::None;
     std::vector<WLANPROFILE> found = ImportProfiles(pszPath, error);
     // A file that cannot be read, is damaged or was sealed for another user
     // holds no profile this user can take.
-    if (found.empty())
+    if (found.empty()) {
+        JournalFileError(__func__);
         return J::Result(__func__, QNWL_ERROR_PROFILE_NOT_FOUND);
+    }
     if (found.size() > 1)
         return J::Result(__func__, QNWL_ERROR_PROFILE_MORE_THAN_ONE);
     WLANPROFILE p = found.front();

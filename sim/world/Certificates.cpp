@@ -3,10 +3,12 @@
 #include "sim/world/Crypto.h"
 #include "sim/world/Journal.h"
 
+#include "platform/win32/Files.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -49,20 +51,15 @@ std::optional<Certificate> ReadFile(const std::string &path, std::string *why)
             *why = what;
         return std::nullopt;
     };
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return fail("not a readable file");
-    const auto size = fs::file_size(path, ec);
-    if (ec)
-        return fail("not a readable file");
-    if (size > kMaxFileSize)
-        return fail("too large for a certificate");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return fail("not a readable file");
-    std::string data(static_cast<size_t>(size), '\0');
-    if (!in.read(data.data(), static_cast<std::streamsize>(data.size())))
-        return fail("not a readable file");
+    // A regular file only, never waited on (a pipe in a store), bounded.
+    std::string data;
+    if (!QnReadFile(path, data, {kMaxFileSize, true})) {
+        if (errno == EFBIG)
+            return fail("too large for a certificate");
+        if (why)
+            *why = "not a readable file (" + QnLastFileError().reason + ")";
+        return std::nullopt;
+    }
     std::optional<Certificate> c = Parse(data);
     if (!c)
         return fail("not an X.509 certificate");

@@ -5,9 +5,7 @@
 #include "sim/world/Certificates.h"
 #include "sim/world/Profiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/win32/Files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -513,37 +511,15 @@ std::string IniText(const World::State &s)
 
 bool WriteIniFile(const World::State &s, const std::string &path, std::string &why)
 {
-    // The file carries passwords: only its owner may read it, and a link
-    // planted in its place is not followed.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || ::fchmod(fd, 0600) != 0) {
-        why = "not a file of this user";
-        ::close(fd);
-        return false;
-    }
-    const std::string text = IniText(s);
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    return true;
+    // The file carries passwords: only its owner may read it. It replaces
+    // the one there whole, so a complete copy is on disk at every moment, and
+    // a link planted in its place is not followed.
+    QnWriteOptions how;
+    how.tidy = true;
+    if (QnWriteFile(path, IniText(s), how))
+        return true;
+    why = QnLastFileError().reason;
+    return false;
 }
 
 std::string Report(const World::State &s)

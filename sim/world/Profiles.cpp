@@ -1,5 +1,6 @@
 #include "sim/world/Profiles.h"
 
+#include "platform/win32/Files.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/Random.h"
 #include "platform/win32/Registry.h"
@@ -9,11 +10,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sim {
 
@@ -24,6 +22,9 @@ constexpr char kMagic[8] = {'Q', 'N', 'P', 'R', 'O', 'F', '1', '\0'};
 constexpr ULONG kVersion = 1;
 constexpr ULONG kMaxFileProfiles = 64;
 constexpr ULONG kFlagSealed = 1;
+constexpr const char *kKeyFileName = "qnwlapi.key";
+// Larger files are no export of ours.
+constexpr size_t kMaxFileBytes = 2 * 1024 * 1024;
 
 // The secret fields, in the order they are sealed.
 struct SecretField {
@@ -63,28 +64,7 @@ bool GetU32(const std::string &in, size_t &at, ULONG &v)
 // The user's data key, made on first use.
 bool DataKey(unsigned char key[32], bool create)
 {
-    const std::string dir = QnConfigDir();
-    if (dir.empty())
-        return false;
-    const std::string path = dir + "/qnwlapi.key";
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd >= 0) {
-        struct stat st {};
-        const bool ok =
-            ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 077) == 0 && ::read(fd, key, 32) == 32;
-        ::close(fd);
-        return ok;
-    }
-    if (!create)
-        return false;
-    if (!QnGenRandom(key, 32))
-        return false;
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, key, 32) == 32;
-    ::close(fd);
-    return ok;
+    return QnUserKey(kKeyFileName, key, 32, create);
 }
 
 bool Seal(const unsigned char key[32], const unsigned char *plain, size_t n, std::string &out)
@@ -290,6 +270,7 @@ void SeedProfiles(const Scenario &sc)
 
 bool ExportProfiles(const std::vector<WLANPROFILE> &profiles, const std::string &path)
 {
+    QnClearLastFileError();
     if (profiles.empty() || profiles.size() > kMaxFileProfiles)
         return false;
     unsigned char key[32];
@@ -322,36 +303,18 @@ bool ExportProfiles(const std::vector<WLANPROFILE> &profiles, const std::string 
            static_cast<ULONG>(crc32(0, reinterpret_cast<const Bytef *>(out.data()), static_cast<uInt>(out.size()))));
     std::memset(key, 0, sizeof key);
 
-    const std::string native = QnNativePath(path);
-    const std::string temp = native + ".part";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), native.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    // Whole or not at all, the user's alone, and never through a link.
+    return QnWriteFile(QnNativePath(path), out);
 }
 
 std::vector<WLANPROFILE> ImportProfiles(const std::string &path, ImportError &error)
 {
     error = ImportError::None;
-    std::ifstream in(QnNativePath(path), std::ios::binary);
-    if (!in) {
+    QnClearLastFileError();
+    std::string data;
+    if (!QnReadFile(QnNativePath(path), data, {kMaxFileBytes, true})) {
         error = ImportError::Unreadable;
         return {};
-    }
-    std::string data;
-    char buf[8192];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        data.append(buf, static_cast<size_t>(in.gcount()));
-        if (data.size() > 2 * 1024 * 1024) {
-            error = ImportError::Damaged;
-            return {};
-        }
     }
     size_t at = 0;
     ULONG version = 0, count = 0, crc = 0;
@@ -371,6 +334,10 @@ std::vector<WLANPROFILE> ImportProfiles(const std::string &path, ImportError &er
     }
     unsigned char key[32];
     const bool haveKey = DataKey(key, false);
+    // No key yet: made for another user or key. A key that cannot be read is said as it is.
+    const int keyErrno = haveKey ? 0 : errno;
+    const QnFileError keyError = QnLastFileError();
+    QnClearLastFileError();
     std::vector<WLANPROFILE> out;
     for (ULONG i = 0; i < count; ++i) {
         ULONG size = 0, flags = 0, sealedLen = 0;
@@ -392,6 +359,11 @@ std::vector<WLANPROFILE> ImportProfiles(const std::string &path, ImportError &er
             std::vector<unsigned char> secrets;
             if (!haveKey || !Unseal(key, sealed, secrets) || secrets.size() != kSecretBytes) {
                 error = ImportError::Sealed;
+                if (!haveKey && keyErrno != ENOENT)
+                    QnSetLastFileError(keyError.path, keyError.reason);
+                else
+                    QnSetLastFileError(QnNativePath(path),
+                                       "it was exported by another user or sealed with another key");
                 return {};
             }
             size_t s = 0;

@@ -50,6 +50,12 @@ void SeedProfiles(const Scenario &sc);
 // The record a scenario profile stands for.
 WLANPROFILE ProfileFromConf(const ProfileConf &conf, LONG id);
 
+// An export is written whole or not at all, mode 0600, never through a link
+// (Files.h); an import reads a regular file of at most 2 MiB without waiting
+// on it. On failure QnLastFileError says why for an export, and for an
+// import that could not be read or whose secrets do not open (another
+// user's, another key's, or a key file that cannot be read); a damaged file
+// leaves it empty.
 enum class ImportError { None, Unreadable, Damaged, Sealed };
 bool ExportProfiles(const std::vector<WLANPROFILE> &profiles, const std::string &path);
 std::vector<WLANPROFILE> ImportProfiles(const std::string &path, ImportError &error);

@@ -7,6 +7,8 @@
 #include "sdk/WlanCodes.h"
 #include "sim/world/RadioSettings.h"
 
+#include "platform/win32/Files.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -14,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -1393,17 +1394,15 @@ std::string MacText(const BYTE *mac)
 std::optional<Scenario> LoadScenario(const std::string &path, std::string &error)
 {
     error.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Interpret({});
+    // Taken only when it is a regular file, never waited on (a pipe in its
+    // place); a missing one is the default world.
     std::string text;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        text.append(buf, static_cast<size_t>(in.gcount()));
-        if (text.size() > kMaxScenarioBytes) {
-            error = path + ":1: the file is larger than 4 MiB";
-            return std::nullopt;
-        }
+    if (!QnReadFile(path, text, {kMaxScenarioBytes, true})) {
+        if (errno == ENOENT)
+            return Interpret({});
+        error =
+            path + ": " + (errno == EFBIG ? std::string("the file is larger than 4 MiB") : QnLastFileError().reason);
+        return std::nullopt;
     }
     try {
         Scenario sc = Interpret(ReadSections(text));

@@ -458,8 +458,9 @@ struct Scenario {
 };
 
 // Reads the file. A missing file gives the default machine (one adapter, no
-// access points). A damaged one sets error to "<path>:<line>: <key>: <what>"
-// and returns nothing.
+// access points). A damaged one sets error to "<path>:<line>: <key>: <what>",
+// one that cannot be read (a folder, a pipe, which is never waited on, more
+// than 4 MiB) to "<path>: <why>", and returns nothing.
 std::optional<Scenario> LoadScenario(const std::string &path, std::string &error);
 
 // The KEY=VALUE words of a qnsimctl command from index `from` on; false,

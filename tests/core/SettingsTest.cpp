@@ -1,8 +1,12 @@
 #include "core/Settings.h"
 #include "TestUtil.h"
 #include "core/QnwlLib.h"
+#include "platform/win32/Files.h"
+
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -167,7 +171,13 @@ TEST(Settings, AnUnusableFileIsNamedOnceAndGivesEveryDefault)
              std::filesystem::create_directory(d.Path() / "folder.ini");
              return d.File("folder.ini");
          },
-         "cannot be read (Is a directory)"},
+         "cannot be read (it is a folder)"},
+        {"a named pipe, never waited on",
+         [](const qntest::TempDir &d) {
+             EXPECT_EQ(::mkfifo(d.File("pipe.ini").c_str(), 0600), 0);
+             return d.File("pipe.ini");
+         },
+         "cannot be read (it is a named pipe (FIFO))"},
         {"larger than 64 MiB",
          [](const qntest::TempDir &d) {
              // Sparse: 100 MiB on paper, nothing on the disk.
@@ -314,6 +324,47 @@ TEST(Settings, WriteRefusesAFileOutsideTheProgramFolder)
         SCOPED_TRACE(name);
         EXPECT_EQ(WriteINIStr("WiFiDirect", "LatestPIN", "12345670", "ini", name), 0);
     }
+}
+
+// The settings file in the program's folder is written by the one writer: a
+// link in its place is said and neither it nor what it points to changes;
+// temporary files that killed saves left are removed.
+TEST(Settings, TheProgramFolderFileIsNeverWrittenThroughALink)
+{
+    qntest::TempDir dir;
+    // Names of this run's own beside the test program, removed after.
+    const std::string name = "QnUISettings-" + std::to_string(::getpid()) + ".ini";
+    const std::string path = ExecutableFolderFile(name);
+    const std::string stale = path + ".Ab12Cd";
+    struct Cleanup {
+        std::vector<std::string> paths;
+        ~Cleanup()
+        {
+            for (const std::string &p : paths)
+                std::filesystem::remove(p);
+        }
+    } cleanup{{path, stale}};
+    std::vector<std::string> told;
+    QnSetFileProblemHandler([&](const std::string &text) { told.push_back(text); });
+
+    const std::string outside = dir.Write("outside.ini", "[Theirs]\nKey=1\n");
+    std::filesystem::create_symlink(outside, path);
+    EXPECT_EQ(WriteINIStr("WiFiDirect", "LatestPIN", "5EA1ED", "ini", name.c_str()), 0);
+    EXPECT_EQ(qntest::ReadFile(outside), "[Theirs]\nKey=1\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "The setting [WiFiDirect] LatestPIN was not saved in " + path +
+                           ": it is a symbolic link, which is left alone.");
+
+    std::filesystem::remove(path);
+    {
+        std::ofstream(stale) << "[WiFiDirect]\nLatest";
+    }
+    EXPECT_NE(WriteINIStr("WiFiDirect", "LatestPIN", "5EA1ED", "ini", name.c_str()), 0);
+    EXPECT_EQ(qntest::ReadFile(path), "[WiFiDirect]\nLatestPIN=5EA1ED\n");
+    EXPECT_FALSE(std::filesystem::exists(stale)) << "left by a killed save";
+    EXPECT_EQ(told.size(), 1u);
+    QnSetFileProblemHandler(nullptr);
 }
 
 // A tool running the windows under its own name reads and writes the file it

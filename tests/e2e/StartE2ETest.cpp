@@ -173,6 +173,39 @@ TEST_F(E2EFiles, AFullFileSystemUnderTheStoreIsSaidWithoutACrash)
     EXPECT_EQ(CountOf(program.Log(), said), 1u) << program.Log();
 }
 
+// A pipe in the place of a file the program reads from its folder or is
+// pointed at is refused with a message, never waited on: the program comes
+// up and ends as asked.
+TEST_F(E2EFiles, APipeInPlaceOfTheScenarioOrTheDriverFileIsRefusedWithoutAHang)
+{
+    const struct {
+        const char *name;
+        fs::path pipe;
+        std::string said; // a line of the program's standard error
+    } cases[] = {
+        {"TheScenario", folder.Scenario(),
+         std::string(kTitle) + ": The simulated world refuses its scenario (" + folder.Scenario() +
+             ": it is a named pipe (FIFO)) and has no adapter.\n"},
+        {"TheDriverFile", folder.Bin() / "system" / "qnwlan.sys",
+         "[QnUI] Files: The program does not read " + (folder.Bin() / "system" / "qnwlan.sys").string() +
+             ": it is a named pipe (FIFO).\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::rename(c.pipe, c.pipe.string() + ".aside");
+        ASSERT_EQ(::mkfifo(c.pipe.c_str(), 0600), 0);
+        {
+            Process program(folder, {"-s"}, LogFile((std::string(c.name) + ".log").c_str()));
+            ASSERT_TRUE(program.WaitForLog(c.said, kStart)) << program.Log();
+            ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart)) << program.Log();
+            PostExit(program);
+            EXPECT_EQ(CountOf(program.Log(), c.said), 1u) << program.Log();
+        }
+        fs::remove(c.pipe);
+        fs::rename(c.pipe.string() + ".aside", c.pipe);
+    }
+}
+
 class E2EStore : public ProgramTest {};
 
 // A stop asked by title while the main window is still being made reaches
@@ -185,6 +218,23 @@ TEST_F(E2EStop, AStopAskedWhileTheProgramStartsIsTaken)
     ASSERT_TRUE(program.WaitForLog("[QnUI] --> TFormMain::InitCard_SetOidFromReg\n", kStart)) << program.Log();
     ASSERT_EQ(SimCtl({"post", kTitle, std::to_string(kMsgTrayExit), "0", "0"}), 0);
     EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
+}
+
+// A box of the start-up (here the refused scenario's) waits for an answer on
+// a display; the exit message another program posts by title ends the
+// program all the same. On a display of the test's own, where boxes wait.
+TEST_F(E2EStop, TheExitMessageEndsTheProgramWhileAStartUpBoxIsOpen)
+{
+    const XServer x;
+    if (x.Display().empty())
+        GTEST_SKIP() << "no X server can be started here: " << x.Failure();
+    folder.WriteScenario("[World]\nWinOS=51\n[AP.Bad]\nSSID=Bad\nChannel=99\n");
+    Process program(folder, {"-s"}, LogFile("box.log"), {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}});
+    ASSERT_TRUE(program.WaitForLog("[QnUI] Start-up message box shown\n", kStart)) << program.Log();
+    ASSERT_EQ(SimCtl({"post", kTitle, std::to_string(kMsgTrayExit), "0", "0"}), 0)
+        << ReadFile((folder.Root() / "qnsimctl.log").string());
+    EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
+    EXPECT_EQ(program.Log().find("FormCreate"), std::string::npos) << "ended before the windows came";
 }
 
 TEST_F(E2EStore, AStoreThatCannotBeWrittenLosesNothingItHeld)

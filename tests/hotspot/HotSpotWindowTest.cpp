@@ -333,7 +333,8 @@ TEST_F(HotSpotWindow, ModifyFillsThePageAndSubmitChangesTheEntryInPlace)
 }
 
 // Switched off, the library hands the table over in a file only the user
-// may read; switched on, the table comes back from it and the file goes.
+// may read; switched on, the table comes back from it, and the file stays
+// until the next switch-off replaces it.
 TEST_F(HotSpotWindow, TheTableOutlivesSwitchingOffInAPrivateFile)
 {
     StartDefault();
@@ -362,9 +363,10 @@ TEST_F(HotSpotWindow, TheTableOutlivesSwitchingOffInAPrivateFile)
     SwitchOff();
     EXPECT_TRUE(Calls("HS20_", mark).empty()) << "switching off while off calls nothing";
 
+    const std::string handedOver = ReadAll(file);
     SwitchOn();
     EXPECT_EQ(Rows(), before);
-    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(ReadAll(file), handedOver);
     EXPECT_EQ(Calls("HS20_Add_Profile(", mark).size(), 2u);
     EXPECT_EQ(LastCall("HS20_Set_Weight(").rfind("HS20_Set_Weight({1,0,0,100} {1,1,1,90} {1,1,0,80}", 0), 0u);
 }
@@ -388,7 +390,7 @@ TEST_P(HotSpotHandOver, TheFileIsReadBackOrRefusedWholeAndKept)
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     SwitchOn();
     EXPECT_EQ(Rows(), c.rows);
-    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(fs::exists(file), !c.refused) << "a file read stays until a newer one replaces it";
     if (c.refused) {
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(file.string() + ".damaged"), std::string::npos) << messages[0];
@@ -423,6 +425,52 @@ INSTANTIATE_TEST_SUITE_P(
         HandOverCase{"AnUnknownType", "[Profile 0]\nIsPSK=7\nName=x\n", true, {}},
         HandOverCase{"NoEntrySections", "garbage that is no hand-over file\n", true, {}}),
     testsupport::CaseName{});
+
+// A program that ends while Hotspot 2.0 is on (killed, crashed, the power
+// gone) leaves the file it read as it was: the next start has its entries.
+TEST_F(HotSpotWindow, EntriesOutliveAProgramThatEndsWithoutSwitchingOff)
+{
+    StartWith("");
+    const fs::path file = Page().m_szIniPath;
+    const std::string entries = "[Credential 0]\nCredenType=0\nUserName=hsuser\nPassword=hs-pass\nWeight=90\n"
+                                "Name=C0\n[Profile 0]\nIsPSK=1\nSsid=Home\nPassPhrase=home-pass\nWeight=100\n"
+                                "Name=P0\n";
+    std::ofstream(file) << entries;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    SwitchOn();
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"|P0", "|C0"}));
+    // What is on disk now is what a kill leaves.
+    EXPECT_EQ(ReadAll(file), entries);
+
+    StartWith("");
+    const size_t mark = Mark();
+    SwitchOn();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"|P0", "|C0"}));
+    EXPECT_EQ(Calls("HS20_Add_Credential(", mark).size(), 1u);
+}
+
+// Each damaged hand-over file is kept under a name of its own: a later one
+// never takes the place of a copy kept before.
+TEST_F(HotSpotWindow, TwoDamagedFilesInARowLeaveTwoKeptCopies)
+{
+    StartWith("");
+    const fs::path file = Page().m_szIniPath;
+    const std::vector<std::string> damaged = {"[Credential 0]\nCredenType=zero\nPassword=first\n",
+                                              "[Profile 0]\nIsPSK=7\nPassPhrase=second\n"};
+    const std::vector<std::string> kept = {file.string() + ".damaged", file.string() + ".damaged.1"};
+    for (size_t i = 0; i < damaged.size(); ++i) {
+        SCOPED_TRACE(i);
+        messages.clear();
+        std::ofstream(file, std::ios::trunc) << damaged[i];
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        SwitchOn();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("The file was kept as " + kept[i] + "."), std::string::npos) << messages[0];
+        SwitchOff();
+    }
+    for (size_t i = 0; i < damaged.size(); ++i)
+        EXPECT_EQ(ReadAll(kept[i]), damaged[i]);
+}
 
 TEST_F(HotSpotWindow, LongTextsAreCutToTheirFieldsAndTheTableHoldsTen)
 {

@@ -1,7 +1,10 @@
 // The profile store in the registry store and the ".prof" files.
 #include "SimFixture.h"
 
+#include "platform/win32/Files.h"
 #include "sim/world/Profiles.h"
+
+#include <sys/stat.h>
 
 using namespace simtest;
 
@@ -205,6 +208,197 @@ TEST_F(ProfileStore, TheScenarioSeedsAnEmptyStoreOnceAndNamesTheActiveProfile)
     EXPECT_TRUE(WaitFor([&] { return Status().status == QnStatus_Disconnected; }));
     sim::World::Instance().Reload();
     EXPECT_TRUE(List().empty());
+}
+
+// The files beside an export: what a failed or replaced export leaves.
+std::set<std::string> FolderNames(const fs::path &dir)
+{
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A key file left empty or cut short by an earlier failed write never sealed
+// anything: it is made again, and exports work at once and open again.
+TEST_F(ProfileStore, AKeyFileLeftBrokenIsMadeAgainSaidAndExportsWork)
+{
+    UseScenario(kFastTiming);
+    StartLibrary();
+    const WLANPROFILE home = Home();
+    ASSERT_EQ(m_lib.QNWL_WriteProfile("Home", &home), QNWL_ERROR_SUCCESS);
+    const fs::path key = m_dir / "config" / "QnUI" / "qnwlapi.key";
+    std::vector<std::string> told;
+    QnSetFileProblemHandler([&](const std::string &text) { told.push_back(text); });
+    const struct {
+        const char *name;
+        std::string bytes;
+        std::string said;
+    } cases[] = {
+        {"Empty", "", key.string() + " was empty, so nothing had been sealed with it: a new key was made."},
+        {"Cut", std::string(20, 'k'),
+         key.string() + " held only 20 of the 32 bytes of a key, so nothing had been sealed with it: it was kept as " +
+             key.string() + ".damaged, and a new key was made."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        fs::remove(key);
+        fs::remove(key.string() + ".damaged");
+        std::ofstream(key, std::ios::binary) << c.bytes;
+        fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+        const fs::path file = m_dir / (std::string(c.name) + ".prof");
+        ASSERT_EQ(m_lib.QNWL_ExportProfile("Home", file.c_str()), QNWL_ERROR_SUCCESS);
+        EXPECT_EQ(fs::file_size(key), 32u);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], "The key file " + c.said);
+        ASSERT_EQ(m_lib.QNWL_DeleteProfile("Home", FALSE), QNWL_ERROR_SUCCESS);
+        ASSERT_EQ(m_lib.QNWL_ImportProfile(file.c_str()), QNWL_ERROR_SUCCESS);
+    }
+    QnSetFileProblemHandler(nullptr);
+
+    // A key that cannot be had fails the export with its own cause, and the
+    // next export, once it can, works.
+    fs::remove(key);
+    fs::create_directory(key);
+    const fs::path file = m_dir / "later.prof";
+    EXPECT_EQ(m_lib.QNWL_ExportProfile("Home", file.c_str()), QNWL_ERROR_FAILURE);
+    EXPECT_EQ(QnLastFileError().path, key.string());
+    EXPECT_EQ(QnLastFileError().reason, "it is a folder");
+    EXPECT_TRUE(JournalHas("QNWL_ExportProfile refused: " + key.string() + ": it is a folder"));
+    EXPECT_FALSE(fs::exists(file));
+    fs::remove(key);
+    EXPECT_EQ(m_lib.QNWL_ExportProfile("Home", file.c_str()), QNWL_ERROR_SUCCESS);
+}
+
+// An export takes no file of the user's for its own, replaces only a regular
+// file of its name, whole, and is the user's alone.
+TEST_F(ProfileStore, AnExportReplacesOnlyItsOwnFileWholeAndTheUsersAlone)
+{
+    UseScenario(kFastTiming);
+    StartLibrary();
+    const WLANPROFILE home = Home();
+    ASSERT_EQ(m_lib.QNWL_WriteProfile("Home", &home), QNWL_ERROR_SUCCESS);
+    const fs::path dir = m_dir / "exports";
+    fs::create_directory(dir);
+    const fs::path file = dir / "home.prof";
+    std::ofstream(file) << "an older export";
+    fs::permissions(file,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    std::ofstream(dir / "home.prof.part") << "the user's own";
+    ASSERT_EQ(m_lib.QNWL_ExportProfile("Home", file.c_str()), QNWL_ERROR_SUCCESS);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(FileText(dir / "home.prof.part"), "the user's own");
+    EXPECT_EQ(FolderNames(dir), (std::set<std::string>{"home.prof", "home.prof.part"}));
+    const std::string exported = FileText(file);
+
+    const struct {
+        const char *name;
+        std::function<void(const fs::path &)> plant;
+        std::string reason;
+    } refused[] = {
+        {"ALinkToTheEarlierExport", [&](const fs::path &p) { fs::create_symlink(file, p); },
+         "it is a symbolic link, which is left alone"},
+        {"AFolder", [](const fs::path &p) { fs::create_directory(p); }, "it is a folder"},
+        {"ANamedPipe", [](const fs::path &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is a named pipe (FIFO)"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / (std::string(c.name) + ".prof");
+        c.plant(path);
+        EXPECT_EQ(m_lib.QNWL_ExportProfile("Home", path.c_str()), QNWL_ERROR_FAILURE);
+        EXPECT_EQ(QnLastFileError().path, path.string());
+        EXPECT_EQ(QnLastFileError().reason, c.reason);
+        EXPECT_TRUE(JournalHas("QNWL_ExportProfile refused: " + path.string() + ": " + c.reason));
+        EXPECT_EQ(FileText(file), exported) << "the earlier export stays as it was";
+        fs::remove(path);
+        EXPECT_EQ(FolderNames(dir), (std::set<std::string>{"home.prof", "home.prof.part"})) << "nothing left";
+    }
+}
+
+// A file that cannot be read is refused at once, a pipe never waited on;
+// one whose profile does not open here says so.
+TEST_F(ProfileStore, ImportsThatCannotBeOpenedAreRefusedAtOnceAndSayWhy)
+{
+    UseScenario(kFastTiming);
+    StartLibrary();
+    const WLANPROFILE home = Home();
+    ASSERT_EQ(m_lib.QNWL_WriteProfile("Home", &home), QNWL_ERROR_SUCCESS);
+    const fs::path good = m_dir / "good.prof";
+    ASSERT_EQ(m_lib.QNWL_ExportProfile("Home", good.c_str()), QNWL_ERROR_SUCCESS);
+    ASSERT_EQ(m_lib.QNWL_DeleteProfile("Home", FALSE), QNWL_ERROR_SUCCESS);
+    const fs::path key = m_dir / "config" / "QnUI" / "qnwlapi.key";
+    const std::string ownKey = FileText(key);
+    auto setKey = [&](const std::string &bytes) {
+        fs::remove(key);
+        std::ofstream(key, std::ios::binary) << bytes;
+        fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+    };
+    const std::string foreign = "exported by another user or sealed with another key";
+    const struct {
+        const char *name;
+        std::function<fs::path()> make; // the file to import
+        std::string errorPath;          // empty: the file itself
+        std::string reason;
+    } cases[] = {
+        {"ANamedPipe",
+         [&] {
+             const fs::path p = m_dir / "pipe.prof";
+             EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
+             return p;
+         },
+         "", "it is a named pipe (FIFO)"},
+        {"AFolder",
+         [&] {
+             fs::create_directory(m_dir / "folder.prof");
+             return m_dir / "folder.prof";
+         },
+         "", "it is a folder"},
+        {"LargerThanAnyExport",
+         [&] {
+             std::ofstream(m_dir / "huge.prof") << std::string(3u << 20, 'x');
+             return m_dir / "huge.prof";
+         },
+         "", "it is larger than 2 MiB"},
+        {"SealedWithAnotherKey",
+         [&] {
+             setKey(std::string(32, 'o'));
+             return good;
+         },
+         "", "it was " + foreign},
+        {"NoKeyAtAll",
+         [&] {
+             fs::remove(key);
+             return good;
+         },
+         "", "it was " + foreign},
+        {"AKeyThatIsALink",
+         [&] {
+             std::ofstream(m_dir / "elsewhere.key") << ownKey;
+             fs::remove(key);
+             fs::create_symlink(m_dir / "elsewhere.key", key);
+             return good;
+         },
+         key.string(), "it is a symbolic link, which is left alone"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = c.make();
+        EXPECT_EQ(m_lib.QNWL_ImportProfile(file.c_str()), QNWL_ERROR_PROFILE_NOT_FOUND);
+        const std::string path = c.errorPath.empty() ? file.string() : c.errorPath;
+        EXPECT_EQ(QnLastFileError().path, path);
+        EXPECT_EQ(QnLastFileError().reason, c.reason);
+        EXPECT_TRUE(JournalHas("QNWL_ImportProfile refused: " + path + ": " + c.reason));
+        EXPECT_TRUE(List().empty());
+    }
+    // A damaged file names no cause of its own: it holds no profile.
+    std::ofstream(m_dir / "damaged.prof") << "QNPROF1 not really";
+    EXPECT_EQ(m_lib.QNWL_ImportProfile((m_dir / "damaged.prof").c_str()), QNWL_ERROR_PROFILE_NOT_FOUND);
+    EXPECT_TRUE(QnLastFileError().path.empty());
+    setKey(ownKey);
+    EXPECT_EQ(m_lib.QNWL_ImportProfile(good.c_str()), QNWL_ERROR_SUCCESS);
 }
 
 } // namespace

@@ -18,11 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string kNetworks = R"(
@@ -375,6 +380,73 @@ TEST_F(Station, TheProfileListAddsEditsDeletesImportsAndExports)
     FormProfile->BtnProfileDeleteClick(nullptr);
     EXPECT_EQ(boxes.back(), UIStr(STR_DELCURRENTPROF));
     EXPECT_EQ(list->Items->Count, 2);
+}
+
+// A file that cannot be imported or exported says why: the file itself, a
+// profile sealed for someone else, or the key exports are sealed with.
+TEST_F(Station, ImportAndExportFailuresSayTheirCause)
+{
+    StartWorld(kNetworks + "[Profile.Home]\nSSID=HomePsk\nSecurity=WPA2PSK\nCipher=AES\nKey=home-pass-1\n");
+    FormProfile->Show();
+    FormProfile->RefreshProfileList();
+    const fs::path key = folder.ConfigDir() / "QnUI" / "qnwlapi.key";
+    const std::string saveRequire = UIStr(STR_IM_EXPORT_SAVE_ANOTHER_FILENAME_REQUIRE);
+    const fs::path exported = dir / "home.prof";
+    files.file = exported.string();
+    FormProfile->lvProfileList->ItemIndex = 0;
+    FormProfile->BtnProfileExportClick(nullptr);
+    ASSERT_TRUE(fs::exists(exported));
+    const struct {
+        const char *name;
+        bool import;
+        std::function<fs::path()> prepare; // the file the dialog gives
+        std::string box;
+    } cases[] = {
+        {"ImportingANamedPipe", true,
+         [&] {
+             EXPECT_EQ(::mkfifo((dir / "pipe.prof").c_str(), 0600), 0);
+             return dir / "pipe.prof";
+         },
+         "The profile could not be imported from " + (dir / "pipe.prof").string() + ": it is a named pipe (FIFO)."},
+        {"ImportingAnotherUsersExport", true,
+         [&] {
+             fs::rename(key, dir / "own.key");
+             std::ofstream(key) << std::string(32, 'o');
+             fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+             return exported;
+         },
+         "The profile could not be imported from " + exported.string() +
+             ": it was exported by another user or sealed with another key."},
+        {"ExportingOverALink", false,
+         [&] {
+             fs::remove(key);
+             fs::rename(dir / "own.key", key);
+             fs::create_symlink(exported, dir / "link.prof");
+             return dir / "link.prof";
+         },
+         saveRequire + "\n\n" + (dir / "link.prof").string() + ": it is a symbolic link, which is left alone."},
+        {"ExportingWithoutAKeyToSealWith", false,
+         [&] {
+             fs::rename(key, dir / "own.key");
+             fs::create_directory(key);
+             return dir / "new.prof";
+         },
+         "The profile could not be saved: " + key.string() + " cannot be used (it is a folder)."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        files.file = c.prepare().string();
+        const size_t before = boxes.size();
+        FormProfile->lvProfileList->ItemIndex = 0;
+        if (c.import)
+            FormProfile->BtnProfileImportClick(nullptr);
+        else
+            FormProfile->BtnProfileExportClick(nullptr);
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back(), c.box);
+        EXPECT_EQ(FormProfile->lvProfileList->Items->Count, 1);
+    }
+    EXPECT_FALSE(fs::exists(dir / "new.prof"));
 }
 
 TEST_F(Station, ActivatingAProfileConnectsWithIt)

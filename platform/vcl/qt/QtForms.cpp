@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <vector>
+
 namespace vclqt {
 
 namespace {
@@ -24,6 +26,9 @@ char gArg0[] = "QnUI";
 char *gArgv[] = {gArg0, nullptr};
 QEventLoop *gMainLoop = nullptr;
 bool gQuitRequested = false;
+// The standard message boxes open now, innermost last: the application's
+// end closes them, as it ends a modal form.
+std::vector<QPointer<QMessageBox>> gOpenBoxes;
 
 // The windows' sizes were laid out for the class library's narrow faces; free
 // faces with the same advance widths keep those sizes. Where none of them is
@@ -88,6 +93,9 @@ void QuitLoop()
     gQuitRequested = true;
     if (gMainLoop)
         gMainLoop->exit(0);
+    for (const QPointer<QMessageBox> &box : gOpenBoxes)
+        if (box)
+            box->done(QMessageBox::Rejected);
     PostWake();
 }
 
@@ -157,7 +165,9 @@ int ModalMessageBox(const String &text, const String &caption, TMsgDlgType type,
             map.emplace_back(box.addButton(QString::fromUtf8(b.text), QMessageBox::AcceptRole), b.mr);
     if (map.empty())
         map.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mrOk);
+    gOpenBoxes.emplace_back(&box);
     box.exec();
+    gOpenBoxes.pop_back();
     for (auto &m : map)
         if (box.clickedButton() == m.first)
             return m.second;

@@ -15,18 +15,32 @@
 //                                     "problems" (what the store told so
 //                                     far: "KIND PATH: REASON" joined by
 //                                     " | ", KIND a number)
+//   file-write PATH                   writes versions of the file (VERSION
+//                                     lines, see FileVersionText) one after
+//                                     the other, "wrote N" after each, until
+//                                     killed
+//   file-write-once PATH TEXT         writes the file once: "ok" or
+//                                     "error REASON"
+//   file-hold PATH                    makes the file and holds it locked as
+//                                     a writer holds its temporary file,
+//                                     "held", until stdin closes
+//   key NAME                          the user's key of that name, made when
+//                                     missing: "told TEXT" for each thing
+//                                     told, then "ok" or "error PATH: REASON"
 #include "platform/win32/Win32.h"
 
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -118,6 +132,61 @@ std::string RegShellCommand(const std::string &line, std::unique_ptr<QnRegBatch>
     return rc != ERROR_SUCCESS ? "fail" : answer.empty() ? "ok" : answer;
 }
 
+// The text of version n of a file written over and over: a first line
+// naming it, a body of one letter, and a last line.
+std::string FileVersionText(unsigned long n)
+{
+    return "version " + std::to_string(n) + "\n" + std::string(256 * 1024, static_cast<char>('a' + n % 26)) + "\nend\n";
+}
+
+void Say(const std::string &line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void WaitForInputEnd()
+{
+    char c;
+    while (::read(0, &c, 1) > 0) {
+    }
+}
+
+int FileMode(const std::string &mode, int argc, char **argv)
+{
+    if (mode == "file-write" && argc == 3) {
+        for (unsigned long n = 0;; ++n) {
+            if (!QnWriteFile(argv[2], FileVersionText(n))) {
+                Say("error " + QnLastFileError().reason);
+                return 1;
+            }
+            Say("wrote " + std::to_string(n));
+        }
+    }
+    if (mode == "file-write-once" && argc == 4) {
+        Say(QnWriteFile(argv[2], argv[3]) ? "ok" : "error " + QnLastFileError().reason);
+        return 0;
+    }
+    if (mode == "file-hold" && argc == 3) {
+        const int fd = ::open(argv[2], O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            return 1;
+        Say("held");
+        WaitForInputEnd();
+        return 0;
+    }
+    if (mode == "key" && argc == 3) {
+        QnSetFileProblemHandler([](const std::string &text) { Say("told " + text); });
+        unsigned char key[32];
+        if (QnUserKey(argv[2], key, sizeof key, true))
+            Say("ok");
+        else
+            Say("error " + QnLastFileError().path + ": " + QnLastFileError().reason);
+        return 0;
+    }
+    return FileMode(mode, argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -172,5 +241,5 @@ int main(int argc, char **argv)
         }
         return 0;
     }
-    return 2;
+    return FileMode(mode, argc, argv);
 }
