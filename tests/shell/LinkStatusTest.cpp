@@ -33,6 +33,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -671,8 +673,12 @@ TEST_F(LinkStatus, BandTextGivesThePhyModeThe11nBoxAllows)
 // it shows only with both of them.
 TEST_F(LinkStatus, PartitionShowsOnlyBetweenTheHelpAndCloseButtons)
 {
-    const std::filesystem::path help = std::filesystem::path(QnExeDir()) / "Quenor WLAN Utility Help_USA.chm";
-    // The main window reads [MainMenu] from the program's settings as it shows.
+    // A help file of this test's own name: the program looks for it in its
+    // folder, which the other test programs share.
+    const std::string helpName = "Partition test help " + std::to_string(::getpid());
+    const std::filesystem::path help = std::filesystem::path(QnExeDir()) / (helpName + "_USA.chm");
+    // The main window reads [Settings] and [MainMenu] from the program's
+    // settings as it shows.
     struct ProgramSettings {
         explicit ProgramSettings(const std::filesystem::path &file) { SettingsFile::UseProgramFile(file.string()); }
         ~ProgramSettings() { SettingsFile::UseProgramFile(""); }
@@ -694,7 +700,7 @@ TEST_F(LinkStatus, PartitionShowsOnlyBetweenTheHelpAndCloseButtons)
         std::filesystem::remove(help);
         if (r.helpFile)
             std::ofstream(help) << "help";
-        settings = std::string("[MainMenu]\n") + r.mainMenu;
+        settings = "[Settings]\nHelpFile=" + helpName + "\n[MainMenu]\n" + r.mainMenu;
         Start(Scenario("WinOS=51\nAdmin=1\n"));
         if (HasFatalFailure())
             break;
