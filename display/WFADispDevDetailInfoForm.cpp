@@ -31,7 +31,9 @@ TFormWFADispDevDetailInfo::TFormWFADispDevDetailInfo(TComponent *AOwner) : TForm
     grpBoxDevInfo = new TGroupBox(this);
     grpBoxDevInfo->Name = "grpBoxDevInfo";
     grpBoxDevInfo->Parent = this;
-    grpBoxDevInfo->SetBounds(16, 36, 368, 146);
+    // Below the title band, in line with the lists of the windows that share
+    // its background.
+    grpBoxDevInfo->SetBounds(16, 40, 368, 146);
     grpBoxDevInfo->Caption = "Device info subelement";
 
     struct Row {
@@ -66,7 +68,7 @@ TFormWFADispDevDetailInfo::TFormWFADispDevDetailInfo(TComponent *AOwner) : TForm
         {"Preferred display mode:", "lbPreferDisplayMode", &lbPreferDisplayMode},
         {"Standby:", "lbStandby", &lbStandby},
     };
-    top = 188;
+    top = 192;
     for (const Row &r : below) {
         NewTransparentLabel(this, this, (std::string(r.name) + "Text").c_str(), 28, top, 200, 16, r.caption);
         *r.value = NewTransparentLabel(this, this, r.name, 236, top, 140, 16);

@@ -368,12 +368,20 @@ void TFormMain::PlaceButtons()
         {"Help", SysBtnHelp, r->ImgBtnMainFormHelp_Normal},
         {"Close", SysBtnClose, r->ImgBtnMainFormClose_Normal},
     };
+    const auto switchedOn = [](const char *key) {
+        return ReadINIBool(IniKeys::kMainMenuSection, key, IniKeys::kMainMenuDefault) != 0;
+    };
+    const bool helpShown = switchedOn("Help") && HelpFileExists();
     for (const auto &p : kPlacements) {
         TImage *control = p.control;
         const TImage *picture = p.picture;
-        bool visible = ReadINIBool(IniKeys::kMainMenuSection, p.key, IniKeys::kMainMenuDefault) != 0;
-        if (control == SysBtnHelp && !HelpFileExists())
-            visible = false;
+        bool visible = switchedOn(p.key);
+        if (control == SysBtnHelp)
+            visible = helpShown;
+        // The partition divides the help button from the close button: beside
+        // one of them alone it is a seam on the band.
+        if (control == ImgPartition)
+            visible = visible && helpShown && switchedOn("Close");
         SetImagePos(control, picture->Left, visible, picture->Top);
     }
 }

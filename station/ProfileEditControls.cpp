@@ -45,8 +45,11 @@ TPanel *NewPagePanel(TComponent *owner, TWinControl *parent, const char *name, i
     auto *panel = Place<TPanel>(owner, parent, name, left, top, width, height);
     panel->BevelOuter = bvNone;
     panel->Caption = "";
-    panel->ParentBackground = false;
-    panel->Color = kSkinBackgroundColor;
+    // Draws nothing of its own: a panel as wide as its page would otherwise
+    // cover the window's border beside the page. One panel of a place shows
+    // at a time.
+    panel->ParentBackground = true;
+    panel->ParentColor = true;
     return panel;
 }
 

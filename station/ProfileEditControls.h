@@ -21,7 +21,7 @@ TRadioButton *NewRadioButton(TComponent *owner, TWinControl *parent, const char 
                              TUIStrId text);
 TComboBox *NewDropDownList(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width);
 TEdit *NewPageEdit(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width);
-// A borderless panel in the page's colour.
+// A borderless panel that draws nothing of its own: its page shows through.
 TPanel *NewPagePanel(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
                      int height);
 

@@ -34,13 +34,14 @@ TFormWPS20WiFiTestBed::TFormWPS20WiFiTestBed(TComponent *AOwner) : TFormBase(AOw
     Name = "FormWPS20WiFiTestBed";
     Caption = "WPS 2.0 Wi-Fi Test";
 
-    m_btnSwitchWPSVersion = NewButton(this, "m_btnSwitchWPSVersion", 16, 40, 200, 25, kSwitchTo1);
+    // Below the title band of the background it shares with the tabbed windows.
+    m_btnSwitchWPSVersion = NewButton(this, "m_btnSwitchWPSVersion", 16, 52, 200, 25, kSwitchTo1);
     m_btnSwitchWPSVersion->OnClick = Method(this, &TFormWPS20WiFiTestBed::BtnSwitchWPSVersionClick);
 
     GroupBox1 = new TGroupBox(this);
     GroupBox1->Name = "GroupBox1";
     GroupBox1->Parent = this;
-    GroupBox1->SetBounds(16, 72, 368, 140);
+    GroupBox1->SetBounds(16, 84, 368, 140);
     GroupBox1->Caption = "TestBed Advanced Options";
 
     struct Box {

@@ -1,8 +1,9 @@
 // Every window the program creates, on the shipped simulated world, shows
 // each control inside its window and clear of the others, and each list
-// header whole, as the tour pictures it: each page of the paged windows in
-// front in turn. The windows once seen with a fault are named in a table,
-// with the state that showed it.
+// header whole, its disabled controls greyed and its outline whole, as the
+// tour pictures it: each page of the paged windows in front in turn. The
+// windows once seen with a fault are named in a table, with the state that
+// showed it.
 #include "ProgramFixture.h"
 
 #include "direct/WiFiDirectForm.h"
@@ -14,10 +15,14 @@
 #include "shell/MainForm.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/tour/Geometry.h"
+#include "tools/tour/Looks.h"
 #include "tools/tour/TextFit.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/BaseForm.h"
 #include "ui/QnImage.h"
+
+#include <QPalette>
+#include <QWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -36,6 +41,10 @@ std::vector<std::string> GeometryFaults(TCustomForm *form, const TFrame *page)
         faults.push_back(qntour::Describe(m));
     for (const qntour::CutHeader &cut : qntour::CutHeaders(form, page))
         faults.push_back(qntour::Describe(cut));
+    for (const qntour::EnabledLook &look : qntour::DisabledDrawnEnabled(form, page))
+        faults.push_back(qntour::Describe(look));
+    for (const qntour::OutlineGap &gap : qntour::OutlineGaps(form))
+        faults.push_back(qntour::Describe(gap));
     return faults;
 }
 
@@ -147,6 +156,10 @@ TEST_F(Geometry, MendedWindowsShowEveryControlWhole)
         {"TidHeadersWhole", "Form80211nSetting", "Frame80211nSetting", nullptr, nullptr},
         {"EnrolleeHeadersWhole", "FormSelEnrollee", nullptr, nullptr, nullptr},
         {"HotspotTabPictureWhole", "FormHotSpot", "FrameHotSpotMain", nullptr, nullptr},
+        {"EditorKeyPageKeepsTheBorder", "FormProfileEdit", "FrameProfileEditKey", nullptr, nullptr},
+        {"EditorWirelessPageKeepsTheBorder", "FormProfileEdit", "FrameProfileEditWireless", nullptr, nullptr},
+        {"DeviceInformationBelowTheBand", "FormWFADispDevDetailInfo", nullptr, nullptr, nullptr},
+        {"SiteSurveyListBelowTheBand", "FormSiteSurvey", nullptr, nullptr, nullptr},
     };
     std::string scenario = shelltest::ShippedScenario();
     const std::string home = "QuenorHome", longName = "ABCDEFGHIJKLMNOPQRSTU";
@@ -240,6 +253,73 @@ TEST(GeometryCheck, FindsEachKindOfFault)
                                             "FormProbe.grpBox.BtnOnTheFrame", "FormProbe.BtnOverTheBoxCorner",
                                             "FormProbe.BtnCutPicture", "FormProbe.FramePage.editOnTheLine",
                                             "FormProbe.lvNarrow[0]", "FormProbe.lvNarrow[1]"}));
+}
+
+// The checks of looks and of the title band: a disabled control drawn in its
+// font's colour, an outline a filled control hides, a control across the
+// band's lower edge are found; a greyed control, a panel that draws nothing
+// on the edge and a control below the band are not.
+TEST(LooksCheck, FindsWhatDoesNotLookAsItIs)
+{
+    std::unique_ptr<TFormBase> form(NewForm<TFormBase>(nullptr));
+    form->Name = "FormProbe";
+    // A 200 by 120 background: an outline, a title band down to row 29, the
+    // window's own colour below it, and the colour key in two corners.
+    auto background = std::make_unique<TBitmap>();
+    background->SetSize(200, 120);
+    TCanvas *canvas = background->Canvas;
+    const auto fill = [&](int left, int top, int right, int bottom, TColor colour) {
+        canvas->Brush->Color = colour;
+        canvas->FillRect(TRect{left, top, right, bottom});
+    };
+    fill(0, 0, 200, 120, RGB(58, 110, 156));
+    fill(1, 1, 199, 30, RGB(214, 231, 243));
+    fill(1, 30, 199, 119, kSkinBackgroundColor);
+    fill(0, 0, 2, 2, RGB(255, 0, 0));
+    fill(198, 0, 200, 2, RGB(255, 0, 0));
+    form->ImgBackground->Picture->Assign(background.get());
+    const auto place = [&](TControl *c, const char *name, int left, int top, int width, int height) {
+        c->Name = name;
+        c->Parent = form.get();
+        c->SetBounds(left, top, width, height);
+        return c;
+    };
+    auto *filled = static_cast<TPanel *>(place(new TPanel(form.get()), "PanelFilled", 0, 60, 40, 30));
+    auto *plain = static_cast<TPanel *>(place(new TPanel(form.get()), "PanelPlain", 160, 60, 40, 30));
+    for (TPanel *panel : {filled, plain}) {
+        panel->BevelOuter = bvNone;
+        panel->Caption = "";
+    }
+    filled->ParentBackground = false;
+    filled->Color = clWhite;
+    plain->ParentColor = true;
+    place(new TGroupBox(form.get()), "grpAcrossTheBand", 50, 24, 100, 20)->Caption = "Across";
+    const char *const boxes[] = {"chBoxEnabled", "chBoxGreyed", "chBoxDarkWhenDisabled"};
+    TControl *box = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        box = place(new TCheckBox(form.get()), boxes[i], 50, 50 + 20 * i, 100, 17);
+        box->Caption = "Enable";
+        box->Enabled = i == 0;
+    }
+    form->FormCreate(form.get());
+    form->Show();
+    // What the class layer drew before disabled controls were greyed.
+    QWidget *dark = box->Widget();
+    QPalette palette = dark->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, Qt::black);
+    dark->setPalette(palette);
+
+    std::set<std::string> found;
+    for (const qntour::Misplaced &m : qntour::MisplacedControls(form.get()))
+        found.insert((m.fault == qntour::Fault::AcrossBand ? "band " : "placed ") + m.path);
+    for (const qntour::EnabledLook &look : qntour::DisabledDrawnEnabled(form.get()))
+        found.insert("look " + look.path);
+    for (const qntour::OutlineGap &gap : qntour::OutlineGaps(form.get()))
+        found.insert("gap " + qntour::Describe(gap));
+    EXPECT_EQ(found, (std::set<std::string>{"placed FormProbe.PanelFilled", "band FormProbe.grpAcrossTheBand",
+                                            "look FormProbe.chBoxDarkWhenDisabled",
+                                            "gap FormProbe does not show its outline at x=0, y=60..89"}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "advanced/AdvancedForm.h"
 #include "advanced/AdvancedWirelessPage.h"
 #include "core/QnwlLib.h"
+#include "core/Settings.h"
 #include "direct/ExtendedAPForm.h"
 #include "direct/WiFiDirectForm.h"
 #include "display/WiFiDisplayWarning.h"
@@ -31,6 +32,8 @@
 
 #include <QApplication>
 #include <QWidget>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -664,6 +667,49 @@ TEST_F(LinkStatus, BandTextGivesThePhyModeThe11nBoxAllows)
         EXPECT_EQ(FormMain->WirelessModeToPhyMode(UIStr(r.band)), r.phyMode);
     }
     EXPECT_EQ(FormMain->WirelessModeToPhyMode("something else"), 0);
+}
+
+// The partition on the band divides the help button from the close button:
+// it shows only with both of them.
+TEST_F(LinkStatus, PartitionShowsOnlyBetweenTheHelpAndCloseButtons)
+{
+    // A help file of this test's own name: the program looks for it in its
+    // folder, which the other test programs share.
+    const std::string helpName = "Partition test help " + std::to_string(::getpid());
+    const std::filesystem::path help = std::filesystem::path(QnExeDir()) / (helpName + "_USA.chm");
+    // The main window reads [Settings] and [MainMenu] from the program's
+    // settings as it shows.
+    struct ProgramSettings {
+        explicit ProgramSettings(const std::filesystem::path &file) { SettingsFile::UseProgramFile(file.string()); }
+        ~ProgramSettings() { SettingsFile::UseProgramFile(""); }
+    } programSettings(dir / "QnUI.ini");
+    struct Row {
+        const char *name;
+        bool helpFile;
+        const char *mainMenu;
+        bool helpShown, partitionShown, closeShown;
+    };
+    const Row rows[] = {
+        {"NoHelpFile", false, "", false, false, true},
+        {"HelpFile", true, "", true, true, true},
+        {"HelpSwitchedOff", true, "Help=0\n", false, false, true},
+        {"CloseSwitchedOff", true, "Close=0\n", true, false, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        std::filesystem::remove(help);
+        if (r.helpFile)
+            std::ofstream(help) << "help";
+        settings = "[Settings]\nHelpFile=" + helpName + "\n[MainMenu]\n" + r.mainMenu;
+        Start(Scenario("WinOS=51\nAdmin=1\n"));
+        if (HasFatalFailure())
+            break;
+        FormMain->Show();
+        EXPECT_EQ(FormMain->SysBtnHelp->Visible, r.helpShown);
+        EXPECT_EQ(FormMain->ImgPartition->Visible, r.partitionShown);
+        EXPECT_EQ(FormMain->SysBtnClose->Visible, r.closeShown);
+    }
+    std::filesystem::remove(help);
 }
 
 // A help file that is there but cannot be opened (here it leads out of the

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -189,6 +190,36 @@ TEST_F(SkinPictures, WindowBackgroundsCutTheirCornersWithTheKey)
         EXPECT_FALSE(IsKey(img.pixel(w / 2, h / 2)));
         EXPECT_FALSE(IsKey(img.pixel(w / 2, 0)));
         EXPECT_FALSE(IsKey(img.pixel(0, h / 2)));
+    }
+    EXPECT_GT(backgrounds, 0);
+}
+
+// The close, help and partition pictures stand on the title band from row 8,
+// at the right: the band is as flat there as their own surround, so no
+// lighter rectangle shows around them.
+TEST_F(SkinPictures, TitleButtonsLieFlushOnEveryBand)
+{
+    const QImage close(SourceFile({"ImgBtnMainFormClose_Normal", "JPEG", 15, 15}));
+    const QImage partition(SourceFile({"ImgMainFormPartition", "JPEG", 10, 15}));
+    ASSERT_FALSE(close.isNull());
+    ASSERT_FALSE(partition.isNull());
+    const QColor surround = close.pixelColor(0, 0);
+    const auto near = [](const QColor &a, const QColor &b) {
+        constexpr int kJpegNoise = 3;
+        return std::abs(a.red() - b.red()) <= kJpegNoise && std::abs(a.green() - b.green()) <= kJpegNoise &&
+               std::abs(a.blue() - b.blue()) <= kJpegNoise;
+    };
+    EXPECT_TRUE(near(partition.pixelColor(0, 0), surround));
+    int backgrounds = 0;
+    for (const Entry &e : Manifest()) {
+        if (e.kind != "JPEG" || e.width != 400 || e.height < 162)
+            continue;
+        ++backgrounds;
+        SCOPED_TRACE(e.name);
+        const QImage img(SourceFile(e));
+        for (int y = 8; y < 8 + 15; ++y)
+            for (int x = 340; x < 392; x += 4)
+                EXPECT_TRUE(near(img.pixelColor(x, y), surround)) << x << "," << y;
     }
     EXPECT_GT(backgrounds, 0);
 }

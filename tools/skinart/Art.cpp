@@ -59,14 +59,17 @@ void traceOutline(QImage &img, const QColor &colour)
     }
 }
 
+// The close, help and partition pictures stand on the band from this row down.
+constexpr int kTitleButtonTop = 8;
+
 void paintHeader(QPainter &p, int w, int headerHeight)
 {
     // header rows, then a separator on which the tabs stand, then one body row
-    // before the pages begin
+    // before the pages begin. The band is flat where the title buttons stand:
+    // their pictures, drawn on its colour, lie flush on it.
     const int sep = headerHeight - 2;
-    QLinearGradient g(0, 0, 0, sep);
+    QLinearGradient g(0, 0, 0, kTitleButtonTop);
     g.setColorAt(0, palette::headerTop);
-    g.setColorAt(0.45, palette::header);
     g.setColorAt(1, palette::header);
     p.fillRect(QRect(0, 0, w, sep), g);
     p.fillRect(QRect(0, 2, w, 1), palette::highlight);

@@ -7,6 +7,9 @@ namespace {
 // Name, kind, width, height, what to draw. The first 289 rows are the resource
 // form's pictures in the order its skin sections reach them; the rows after
 // them are the image lists that the list windows keep in their own forms.
+// A background's last number is the height of its title band: 46 where tabs
+// stand on the band or pages begin below it, 34 in the other windows, as in
+// the main window, so that their first controls lie below the band.
 constexpr Picture kPictures[] = {
     // MainForm
     {"ImgBtnMainFormClose_Normal", Kind::Jpeg, 15, 15, Art::TitleButton, Glyph::Close, State::Normal, 0},
@@ -63,7 +66,7 @@ constexpr Picture kPictures[] = {
     {"ImgBtnLinkInfoStatisticResetCounter_Down", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::ResetCounter, State::Down,
      0},
     // ProfileForm
-    {"ImgProfileFormBG", Kind::Jpeg, 400, 218, Art::Background, Glyph::None, State::Normal, 46},
+    {"ImgProfileFormBG", Kind::Jpeg, 400, 218, Art::Background, Glyph::None, State::Normal, 34},
     {"ImgBtnProfileFormClose_Normal", Kind::Jpeg, 15, 15, Art::TitleButton, Glyph::Close, State::Normal, 0},
     {"ImgBtnProfileFormClose_Down", Kind::Jpeg, 15, 15, Art::TitleButton, Glyph::Close, State::Down, 0},
     {"ImgBtnProfileAdd_Normal", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::Plus, State::Normal, 0},
@@ -102,7 +105,7 @@ constexpr Picture kPictures[] = {
     {"ImgBtnProfEditWAPICertManager_Normal", Kind::Jpeg, 60, 48, Art::BodyButton, Glyph::Certificate, State::Normal, 0},
     {"ImgBtnProfEditWAPICertManager_Down", Kind::Jpeg, 60, 48, Art::BodyButton, Glyph::Certificate, State::Down, 0},
     // SiteSurveyForm
-    {"ImgSiteSurveyFormBG", Kind::Jpeg, 400, 380, Art::Background, Glyph::None, State::Normal, 46},
+    {"ImgSiteSurveyFormBG", Kind::Jpeg, 400, 380, Art::Background, Glyph::None, State::Normal, 34},
     {"ImgBtnSiteSurveyFormClose_Normal", Kind::Jpeg, 15, 15, Art::TitleButton, Glyph::Close, State::Normal, 0},
     {"ImgBtnSiteSurveyFormClose_Down", Kind::Jpeg, 15, 15, Art::TitleButton, Glyph::Close, State::Down, 0},
     {"ImgBtnSiteSurveyRescan_Normal", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::Restart, State::Normal, 0},
@@ -165,7 +168,7 @@ constexpr Picture kPictures[] = {
     {"ImgAdvancedCertManagerBtnDelete_Down", Kind::Jpeg, 32, 30, Art::BodyButton, Glyph::Trash, State::Down, 0},
     {"ImgAdvancedCertManagerBtnDelete_Disabled", Kind::Jpeg, 35, 30, Art::BodyButton, Glyph::Trash, State::Disabled, 0},
     // WiFiDirectForm
-    {"ImgWiFiDirectFormBG", Kind::Jpeg, 400, 380, Art::Background, Glyph::None, State::Normal, 46},
+    {"ImgWiFiDirectFormBG", Kind::Jpeg, 400, 380, Art::Background, Glyph::None, State::Normal, 34},
     {"ImgBtnWiFiDirectFormClose_Normal", Kind::Jpeg, 15, 15, Art::TitleButton, Glyph::Close, State::Normal, 0},
     {"ImgBtnWiFiDirectFormClose_Down", Kind::Jpeg, 15, 15, Art::TitleButton, Glyph::Close, State::Down, 0},
     {"ImgWiFiDirectOn", Kind::Jpeg, 30, 26, Art::Toggle, Glyph::None, State::Normal, 1},
@@ -231,7 +234,7 @@ constexpr Picture kPictures[] = {
     {"ImgBtnWiFiDirectSettingCancel_Down", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::Cross, State::Down, 0},
     {"ImgBtnWiFiDirectSettingCancel_Disabled", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::Cross, State::Disabled, 0},
     // WiFiDirectProfileForm
-    {"ImgWiFiDirectProfileForm", Kind::Jpeg, 400, 218, Art::Background, Glyph::None, State::Normal, 46},
+    {"ImgWiFiDirectProfileForm", Kind::Jpeg, 400, 218, Art::Background, Glyph::None, State::Normal, 34},
     {"ImgBtnWiFiDirectProfileFormClose_Normal", Kind::Jpeg, 15, 15, Art::TitleButton, Glyph::Close, State::Normal, 0},
     {"ImgBtnWiFiDirectProfileFormClose_Down", Kind::Jpeg, 15, 15, Art::TitleButton, Glyph::Close, State::Down, 0},
     {"ImgBtnWiFiDirectProfileAdd_Normal", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::Plus, State::Normal, 0},
@@ -249,7 +252,7 @@ constexpr Picture kPictures[] = {
     {"ImgBtnWiFiDirectProfileActivate_Disabled", Kind::Jpeg, 40, 40, Art::BodyButton, Glyph::Connect, State::Disabled,
      0},
     // WiFiDirectMediaSharingForm
-    {"ImgWiFiDirectMediaSharingForm", Kind::Jpeg, 400, 218, Art::Background, Glyph::None, State::Normal, 46},
+    {"ImgWiFiDirectMediaSharingForm", Kind::Jpeg, 400, 218, Art::Background, Glyph::None, State::Normal, 34},
     {"ImgBtnSharingMedia_Normal", Kind::Jpeg, 48, 26, Art::ToolButton, Glyph::ShareMedia, State::Normal, 0},
     {"ImgBtnSharingMedia_Down", Kind::Jpeg, 48, 26, Art::ToolButton, Glyph::ShareMedia, State::Down, 0},
     {"ImgBtnSharingMedia_Disabled", Kind::Jpeg, 48, 26, Art::ToolButton, Glyph::ShareMedia, State::Disabled, 0},
@@ -263,7 +266,7 @@ constexpr Picture kPictures[] = {
     {"ImgBtnMediaSharingStop_Down", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::Stop, State::Down, 0},
     {"ImgBtnMediaSharingStop_Disabled", Kind::Jpeg, 24, 26, Art::ToolButton, Glyph::Stop, State::Disabled, 0},
     // AboutForm
-    {"ImgAboutFormBG", Kind::Jpeg, 400, 218, Art::Background, Glyph::None, State::Normal, 46},
+    {"ImgAboutFormBG", Kind::Jpeg, 400, 218, Art::Background, Glyph::None, State::Normal, 34},
     {"ImgBtnAboutFormClose_Normal", Kind::Jpeg, 15, 15, Art::TitleButton, Glyph::Close, State::Normal, 0},
     {"ImgBtnAboutFormClose_Down", Kind::Jpeg, 15, 15, Art::TitleButton, Glyph::Close, State::Down, 0},
     {"ImgQuenorWebSite", Kind::Ico, 92, 32, Art::Logo, Glyph::None, State::Normal, 0},
@@ -285,7 +288,7 @@ constexpr Picture kPictures[] = {
     {"ImgTrayIconGood", Kind::Ico, 32, 32, Art::TrayIcon, Glyph::None, State::Normal, 4},
     {"ImgTrayIconWepError", Kind::Ico, 32, 32, Art::TrayIcon, Glyph::None, State::Normal, 5},
     // AuthenStatusForm
-    {"ImgAuthenStatusForm", Kind::Jpeg, 400, 218, Art::Background, Glyph::None, State::Normal, 46},
+    {"ImgAuthenStatusForm", Kind::Jpeg, 400, 218, Art::Background, Glyph::None, State::Normal, 34},
     // MessageBox
     {"ImgMessageBoxIcon", Kind::Ico, 38, 32, Art::MessageIcon, Glyph::None, State::Normal, 0},
     // ProgressMsgBox

@@ -4,10 +4,12 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tools/tour/WindowWalk.h"
+#include "ui/BaseForm.h"
 #include "ui/QnImage.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QRegion>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -15,6 +17,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace qntour {
@@ -24,30 +27,6 @@ namespace {
 QString Q(const String &s)
 {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// The pages left out because another page stacked beside them is in front.
-std::set<const TControl *> PagesBehind(const TFrame *page)
-{
-    std::set<const TControl *> behind;
-    for (const TControl *c = page; c && c->GetParent(); c = c->GetParent()) {
-        if (!dynamic_cast<const TFrame *>(c))
-            continue;
-        const TWinControl *parent = c->GetParent();
-        for (int i = 0; i < parent->ControlCount; ++i)
-            if (parent->Controls[i] != c && dynamic_cast<const TFrame *>(parent->Controls[i]))
-                behind.insert(parent->Controls[i]);
-    }
-    return behind;
-}
-
-// Visible up to root and in no page behind the one in front.
-bool Shown(const TControl *control, const TWinControl *root, const std::set<const TControl *> &behind)
-{
-    for (const TControl *c = control; c && c != root; c = c->GetParent())
-        if (!c->GetVisible() || behind.count(c))
-            return false;
-    return true;
 }
 
 bool Empty(const TRect &r)
@@ -132,12 +111,13 @@ bool Holds(const TControl *c)
     return dynamic_cast<const TImage *>(c) || dynamic_cast<const TBevel *>(c) || dynamic_cast<const TGroupBox *>(c);
 }
 
-// A panel with no edge and no caption: only its controls show.
+// A panel with no edge, no caption and no fill of its own (its parent's
+// background shows through it): only its controls show.
 bool Plain(const TControl *c)
 {
     const auto *panel = dynamic_cast<const TPanel *>(c);
     return panel && panel->BevelOuter == bvNone && panel->BevelInner == bvNone && panel->BorderStyle == bsNone &&
-           panel->GetCaption().empty();
+           panel->GetCaption().empty() && panel->ParentBackground && panel->GetParentColor();
 }
 
 // Room between a control and a frame line drawn around it.
@@ -243,6 +223,45 @@ QRegion InnerOutline(const TCustomForm *form)
         .intersected(outline.translated(0, -1));
 }
 
+// The first row of a skinned window's body, below its title band: down the
+// middle of its background, the first row in the window's own colour. 0 when
+// the background shows none.
+int BandBottom(TCustomForm *form)
+{
+    auto *skinned = dynamic_cast<TFormBase *>(form);
+    QWidget *widget = skinned ? skinned->ImgBackground->Widget() : nullptr;
+    if (!widget)
+        return 0;
+    const QImage background = widget->grab().toImage();
+    const TColor own = ColorToRGB(form->Color);
+    const QColor body(GetRValue(own), GetGValue(own), GetBValue(own));
+    // The background's own pixels, as a JPEG keeps them: a step or two off.
+    constexpr int kJpegNoise = 4;
+    const int x = background.width() / 2;
+    for (int y = 0; y < background.height(); ++y) {
+        const QColor c = background.pixelColor(x, y);
+        if (std::abs(c.red() - body.red()) <= kJpegNoise && std::abs(c.green() - body.green()) <= kJpegNoise &&
+            std::abs(c.blue() - body.blue()) <= kJpegNoise)
+            return y;
+    }
+    return 0;
+}
+
+void CheckBand(TCustomForm *form, const std::set<const TControl *> &behind, std::vector<Misplaced> &found)
+{
+    const int bottom = BandBottom(form);
+    if (bottom <= 0)
+        return;
+    for (int i = 0; i < form->ControlCount; ++i) {
+        TControl *c = form->Controls[i];
+        if (!Shown(c, form, behind) || IsBackground(c))
+            continue;
+        const TRect r = dynamic_cast<TFrame *>(c) ? TRect(c->BoundsRect) : Extent(c);
+        if (!Empty(r) && r.Top < bottom && r.Bottom > bottom)
+            found.push_back({PathOf(c), Fault::AcrossBand, "", r, TRect{0, 0, form->ClientWidth, bottom}});
+    }
+}
+
 } // namespace
 
 std::vector<Misplaced> MisplacedControls(TWinControl *root, const TFrame *page)
@@ -252,6 +271,8 @@ std::vector<Misplaced> MisplacedControls(TWinControl *root, const TFrame *page)
     auto *form = dynamic_cast<TCustomForm *>(root);
     const QRegion inner = form && form->HasRegion() ? InnerOutline(form) : QRegion();
     CheckLayer(root, root, behind, inner, found);
+    if (form)
+        CheckBand(form, behind, found);
     ForEachControl(root, [&](TControl *c) {
         if (!Shown(c, root, behind))
             return;
@@ -324,6 +345,8 @@ std::string Describe(const Misplaced &m)
         return m.path + " " + text(m.rect) + " is on the line of " + m.other + " " + text(m.room) +
                ", which the window keeps over its pages";
     case Fault::PictureCut: return m.path + " " + text(m.rect) + " cuts its picture " + text(m.room);
+    case Fault::AcrossBand:
+        return m.path + " " + text(m.rect) + " lies across the lower edge of the title band " + text(m.room);
     }
     return m.path;
 }

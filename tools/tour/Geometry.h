@@ -13,6 +13,7 @@ enum class Fault {
     Overlaps,   // lies over a sibling
     OnLine,     // a page's control on the line of a control the window keeps over its pages
     PictureCut, // an image whose picture is larger than the control
+    AcrossBand, // a skinned window's control across the lower edge of its title band
 };
 
 struct Misplaced {
@@ -20,7 +21,7 @@ struct Misplaced {
     Fault fault = Fault::Outside;
     std::string other; // the sibling, for Overlaps and OnLine
     TRect rect;        // what the control shows, in its parent's (or the shared layer's) coordinates
-    TRect room;        // the parent's client area, the sibling, or the picture
+    TRect room;        // the parent's client area, the sibling, the picture, or the title band
 };
 
 // Shown controls inside root that stick out of their parent's client area or
@@ -31,7 +32,8 @@ struct Misplaced {
 // page). With a page given, that page and the frames around it are the
 // ones in front; the other pages stacked beside them are left out, as the
 // window shows that page. A control wholly inside a picture that is its
-// sibling lies on it; any other overlap is a fault.
+// sibling lies on it; any other overlap is a fault. A skinned window's own
+// controls lie on its title band or below it, none across its lower edge.
 std::vector<Misplaced> MisplacedControls(TWinControl *root, const TFrame *page = nullptr);
 
 struct CutHeader {

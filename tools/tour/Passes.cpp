@@ -99,6 +99,8 @@ bool WriteFindings(const fs::path &file, const Findings &found)
     lines("text", found.texts);
     lines("outside", found.outside);
     lines("header", found.headers);
+    lines("disabled", found.disabled);
+    lines("gap", found.gaps);
     out << "pictures " << found.pictures << '\n' << "failures " << found.failures << '\n';
     out.flush();
     return static_cast<bool>(out);
@@ -123,6 +125,10 @@ bool ReadFindings(const fs::path &file, Findings &found)
             found.outside.insert(text);
         else if (kind == "header")
             found.headers.insert(text);
+        else if (kind == "disabled")
+            found.disabled.insert(text);
+        else if (kind == "gap")
+            found.gaps.insert(text);
         else if (kind == "pictures")
             found.pictures = std::atoi(text.c_str());
         else if (kind == "failures") {

@@ -43,7 +43,7 @@ int PassOf(const std::set<int> &needed, const std::string &form, const std::stri
 // each line once. A pass hands its share to the tour in a file.
 struct Findings {
     std::set<std::string> windows, pages;
-    std::set<std::string> texts, outside, headers;
+    std::set<std::string> texts, outside, headers, disabled, gaps;
     int pictures = 0;
     int failures = 0;
 };

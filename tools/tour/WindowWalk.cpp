@@ -61,6 +61,28 @@ void BringPageToFront(TFrame *page)
     }
 }
 
+std::set<const TControl *> PagesBehind(const TFrame *page)
+{
+    std::set<const TControl *> behind;
+    for (const TControl *c = page; c && c->GetParent(); c = c->GetParent()) {
+        if (!dynamic_cast<const TFrame *>(c))
+            continue;
+        const TWinControl *parent = c->GetParent();
+        for (int i = 0; i < parent->ControlCount; ++i)
+            if (parent->Controls[i] != c && dynamic_cast<const TFrame *>(parent->Controls[i]))
+                behind.insert(parent->Controls[i]);
+    }
+    return behind;
+}
+
+bool Shown(const TControl *control, const TWinControl *root, const std::set<const TControl *> &behind)
+{
+    for (const TControl *c = control; c && c != root; c = c->GetParent())
+        if (!c->GetVisible() || behind.count(c))
+            return false;
+    return true;
+}
+
 std::string PathOf(const TControl *control)
 {
     std::string path;

@@ -6,6 +6,7 @@
 #include "platform/vcl/Forms.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ void BringPageToFront(TFrame *page);
 
 // Every control inside root, depth first in child order (root excluded).
 void ForEachControl(TWinControl *root, const std::function<void(TControl *)> &visit);
+
+// The pages a window shows behind `page`: those stacked beside it and beside
+// each frame around it. None for no page.
+std::set<const TControl *> PagesBehind(const TFrame *page);
+// Whether the control shows inside root: visible up to it and in no page behind.
+bool Shown(const TControl *control, const TWinControl *root, const std::set<const TControl *> &behind);
 
 // "FormName.PageName.ControlName": the names from the form down to the control.
 std::string PathOf(const TControl *control);

@@ -1,8 +1,10 @@
 // qntour: starts the program as QnUI starts, then saves a picture of every
 // window it created, and of every page of the paged ones, into a folder, and
 // lists what does not fit: texts their controls cut, controls their window
-// cuts or that lie over each other, list headers their columns cut. Run by
-// `scripts/run --tour` under a display of its own.
+// cuts or that lie over each other, list headers their columns cut; and what
+// does not look as it is: disabled controls drawn in their enabled colours,
+// outlines the window's controls break. Run by `scripts/run --tour` under a
+// display of its own.
 //
 // Each page is opened as a user opens it: its tab pressed, or the window's
 // own page switch for a wizard's pages, so that the page's enter step fills
@@ -15,8 +17,9 @@
 // and the screen while they play.
 //
 // The program's settings (QnUI.ini beside it) are read from a copy in a
-// folder of the tour's own, removed at its end, with the tour's worlds:
-// nothing is left beside the program.
+// folder of the tour's own, removed at its end, with the tour's worlds and
+// the home, configuration, cache and runtime folders the program and its
+// peers use: nothing is left beside the program or in the user's home.
 //
 // Usage: qntour FOLDER
 // Windows that come up modally on the way (message boxes) are pictured and
@@ -33,6 +36,7 @@
 #include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
 #include "tools/tour/Geometry.h"
+#include "tools/tour/Looks.h"
 #include "tools/tour/Passes.h"
 #include "tools/tour/Sessions.h"
 #include "tools/tour/TextFit.h"
@@ -46,6 +50,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -76,6 +82,8 @@ bool g_quiet = false;
 // The passes the settings in use call for, and every page the walk saw.
 std::set<int> g_needed;
 std::set<std::string> g_everyPage;
+// Windows with no control to picture, each with why.
+std::vector<std::string> g_notPictured;
 
 bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout)
 {
@@ -125,11 +133,21 @@ void ReportGeometry(TCustomForm *form, const TFrame *page)
     for (const qntour::Misplaced &m : qntour::MisplacedControls(form, page)) {
         const char *kind = m.fault == qntour::Fault::Outside      ? "control outside"
                            : m.fault == qntour::Fault::PictureCut ? "picture cut"
+                           : m.fault == qntour::Fault::AcrossBand ? "control across the band"
                                                                   : "control overlapping";
         Report(g_found.outside, kind, qntour::Describe(m));
     }
     for (const qntour::CutHeader &cut : qntour::CutHeaders(form, page))
         Report(g_found.headers, "cut header", qntour::Describe(cut));
+}
+
+// The picture as grabbed, before the outline is applied.
+void ReportLooks(TCustomForm *form, const TFrame *page, const QImage &shot)
+{
+    for (const qntour::EnabledLook &look : qntour::DisabledDrawnEnabled(form, page))
+        Report(g_found.disabled, "disabled drawn enabled", qntour::Describe(look));
+    for (const qntour::OutlineGap &gap : qntour::OutlineGaps(form, shot))
+        Report(g_found.gaps, "outline gap", qntour::Describe(gap));
 }
 
 std::string PageName(const TCustomForm *form, const TFrame *page)
@@ -148,6 +166,7 @@ bool Save(TCustomForm *form, const std::string &name, const TFrame *page = nullp
         return false;
     }
     QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage grabbed = shot;
     if (form->HasRegion()) {
         QImage shaped(shot.size(), QImage::Format_ARGB32);
         shaped.fill(Qt::transparent);
@@ -169,6 +188,7 @@ bool Save(TCustomForm *form, const std::string &name, const TFrame *page = nullp
         g_found.pages.insert(PageName(form, page));
     ReportCutTexts(form);
     ReportGeometry(form, page);
+    ReportLooks(form, page, grabbed);
     return true;
 }
 
@@ -186,6 +206,29 @@ void AnswerModals()
         }
         form->ModalResult = mrOk;
     }
+}
+
+// A window without a control shown has nothing to picture: it is named with
+// why a user never sees more of it. A window left without a reason fails the
+// tour, so that no window goes unpictured unnoticed.
+void NotPictured(const TCustomForm *form)
+{
+    static const struct {
+        const char *form;
+        const char *why;
+    } reasons[] = {
+        {"FormHide", "the application's hidden main form, never shown"},
+        {"FormResource", "holds the skin's pictures and the texts, never shown"},
+        {"WDPUIBCControlPanelForm", "the UIBC Control Panel, an empty area standing for the source's screen in a sink "
+                                    "session whose source takes input back (the simulated phone takes none)"},
+    };
+    const std::string name = form->Name();
+    for (const auto &r : reasons)
+        if (name == r.form) {
+            g_notPictured.push_back(name + ", " + r.why);
+            return;
+        }
+    Fail(name + " shows no control and is named with no reason not to picture it");
 }
 
 bool HasVisibleControl(TCustomForm *form)
@@ -417,10 +460,10 @@ void Tour()
     int index = 0;
     for (TCustomForm *form : qntour::CreatedForms()) {
         ++index;
-        // Forms with nothing to show (the hidden application form, the resource
-        // form that only holds pictures) are no windows anyone sees.
-        if (!HasVisibleControl(form))
+        if (!HasVisibleControl(form)) {
+            NotPictured(form);
             continue;
+        }
         const std::string name = form->Name();
         std::vector<TFrame *> pages = qntour::PagesOf(form);
         for (const TFrame *page : pages)
@@ -526,6 +569,36 @@ fs::path MakeWorkFolder()
     return pattern;
 }
 
+// A home of the tour's own, with its configuration, cache, data and runtime
+// folders, under the tour's folder: what a first run of the program and of
+// the simulated devices makes there (the media-sharing folder, caches, the
+// store) goes with the tour. The passes and devices inherit it.
+bool UseOwnHome(const fs::path &work)
+{
+    const fs::path home = work / "home", runtime = work / "run";
+    for (const char *folder : {".config", ".cache", ".local/share", ".local/state"}) {
+        std::error_code ec;
+        if (!fs::create_directories(home / folder, ec))
+            return false;
+    }
+    if (::mkdir(runtime.c_str(), 0700) != 0)
+        return false;
+    // The display's key stays the user's, which X looks for in the home.
+    const char *userHome = std::getenv("HOME");
+    const char *key = std::getenv("XAUTHORITY");
+    std::error_code ec;
+    if ((!key || !*key) && userHome && *userHome && fs::exists(fs::path(userHome) / ".Xauthority", ec))
+        setenv("XAUTHORITY", (fs::path(userHome) / ".Xauthority").c_str(), 1);
+    unsetenv("USERPROFILE");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    return true;
+}
+
 int RunAsPass(int pass, const fs::path &settings, const fs::path &findings)
 {
     if (pass < 0 || static_cast<size_t>(pass) >= qntour::Passes().size()) {
@@ -554,6 +627,10 @@ void Merge(const qntour::Findings &pass)
         Report(g_found.outside, line);
     for (const std::string &line : pass.headers)
         Report(g_found.headers, line);
+    for (const std::string &line : pass.disabled)
+        Report(g_found.disabled, line);
+    for (const std::string &line : pass.gaps)
+        Report(g_found.gaps, line);
     g_found.pictures += pass.pictures;
 }
 
@@ -578,6 +655,11 @@ int main(int argc, char **argv)
     const fs::path work = MakeWorkFolder();
     if (work.empty()) {
         std::fprintf(stderr, "tour: no folder of its own under %s\n", fs::temp_directory_path().c_str());
+        return 1;
+    }
+    if (!UseOwnHome(work)) {
+        std::fprintf(stderr, "tour: no home of its own in %s\n", work.c_str());
+        fs::remove_all(work, ec);
         return 1;
     }
     // The program's settings as they stand, read under the tour's name.
@@ -616,9 +698,12 @@ int main(int argc, char **argv)
     for (const std::string &page : g_everyPage)
         if (!g_found.pages.count(page))
             std::printf("tour: not pictured, no user reaches it: %s\n", page.c_str());
+    for (const std::string &window : g_notPictured)
+        std::printf("tour: not pictured, a window without controls: %s\n", window.c_str());
     std::printf("tour: %d pictures in %s\n", g_found.pictures, g_folder.c_str());
-    std::printf("tour: %zu windows, %zu pages, %zu texts cut, %zu controls outside or overlapping, %zu headers cut\n",
+    std::printf("tour: %zu windows, %zu pages, %zu texts cut, %zu controls outside or overlapping, %zu headers cut, "
+                "%zu disabled controls drawn enabled, %zu outline gaps\n",
                 g_found.windows.size(), g_found.pages.size(), g_found.texts.size(), g_found.outside.size(),
-                g_found.headers.size());
+                g_found.headers.size(), g_found.disabled.size(), g_found.gaps.size());
     return g_failures == 0 && g_found.pictures > 0 ? 0 : 1;
 }

@@ -125,10 +125,14 @@ void PushFont(TControl *control)
     TFont *f = control->EffectiveFont();
     w->setFont(ToQFont(f));
     QPalette pal = w->palette();
-    QColor text = ToQColor(f->GetColor());
-    pal.setColor(QPalette::WindowText, text);
-    pal.setColor(QPalette::Text, text);
-    pal.setColor(QPalette::ButtonText, text);
+    // A disabled control is drawn greyed whatever colour its font has, as
+    // the platform's own controls are.
+    const QColor text = ToQColor(f->GetColor()), greyed = ToQColor(clGrayText);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        pal.setColor(QPalette::Active, role, text);
+        pal.setColor(QPalette::Inactive, role, text);
+        pal.setColor(QPalette::Disabled, role, greyed);
+    }
     w->setPalette(pal);
 }
 

@@ -12,6 +12,9 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 class TFormSettings : public TForm {
@@ -308,6 +311,90 @@ TEST_F(ControlsTest, GroupBoxDrawsItsFrameInsideItsRectangleOverTheParent)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(shot.pixelColor(c.x, c.y).name().toStdString(), c.colour.name().toStdString());
+    }
+}
+
+// How near a picture comes to a colour: the smallest difference in any
+// channel of its nearest pixel.
+int Nearest(const QImage &picture, const QColor &colour)
+{
+    int best = 256;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            best = std::min(best, std::max({std::abs(c.red() - colour.red()), std::abs(c.green() - colour.green()),
+                                            std::abs(c.blue() - colour.blue())}));
+        }
+    return best;
+}
+
+// A disabled control, or one whose parent is disabled, draws its text in the
+// greyed colour whatever colour its font has; an enabled one in its font's.
+TEST_F(ControlsTest, DisabledControlsDrawTheirTextGreyedWhateverTheirFontColour)
+{
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(0, 0, 400, 300);
+    auto *panel = new TPanel(f);
+    panel->Parent = f;
+    panel->BevelOuter = bvNone;
+    panel->SetBounds(0, 0, 400, 300);
+    auto place = [&](TControl *c, int top, int height) {
+        c->Parent = panel;
+        c->SetBounds(10, top, 200, height);
+        return c;
+    };
+    auto *check = place(new TCheckBox(f), 10, 17);
+    check->Caption = "Enable radio measurement";
+    auto *radio = place(new TRadioButton(f), 30, 17);
+    radio->Caption = "Infrastructure";
+    auto *button = place(new TButton(f), 50, 25);
+    button->Caption = "Diagnose";
+    auto *edit = static_cast<TEdit *>(place(new TEdit(f), 80, 21));
+    edit->Text = "250";
+    auto *list = static_cast<TListView *>(place(new TListView(f), 110, 60));
+    list->ViewStyle = vsReport;
+    list->ShowColumnHeaders = false;
+    list->Columns->Add()->Width = 180;
+    list->Items->Add()->Caption = "Home";
+    auto *label = place(new TLabel(f), 180, 15);
+    label->Caption = "milliseconds";
+    f->Show();
+
+    const QColor greyed(109, 109, 109);
+    constexpr int kNear = 24;
+    struct Control {
+        const char *name;
+        TControl *control;
+    };
+    const Control controls[] = {{"CheckBox", check}, {"RadioButton", radio}, {"Button", button},
+                                {"Edit", edit},      {"ListView", list},     {"Label", label}};
+    struct Case {
+        const char *name;
+        TColor font;
+        bool enabled, panelEnabled;
+    };
+    const Case cases[] = {{"EnabledBlack", clBlack, true, true},
+                          {"EnabledMaroon", clMaroon, true, true},
+                          {"DisabledBlack", clBlack, false, true},
+                          {"DisabledMaroon", clMaroon, false, true},
+                          {"ParentDisabledBlack", clBlack, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->Enabled = c.panelEnabled;
+        for (const Control &k : controls) {
+            SCOPED_TRACE(k.name);
+            k.control->Font->Color = c.font;
+            k.control->Enabled = c.enabled;
+            QCoreApplication::processEvents();
+            const QImage shot = k.control->Widget()->grab().toImage();
+            const QColor font(GetRValue(c.font), GetGValue(c.font), GetBValue(c.font));
+            if (c.enabled && c.panelEnabled) {
+                EXPECT_LE(Nearest(shot, font), kNear) << "an enabled control's text is in its font's colour";
+            } else {
+                EXPECT_GT(Nearest(shot, font), kNear) << "nothing of a disabled control is in its font's colour";
+                EXPECT_LE(Nearest(shot, greyed), kNear) << "its text is greyed";
+            }
+        }
     }
 }
 
