@@ -1,8 +1,11 @@
 #include "ui/Uistr.h"
 
+#include "platform/win32/Files.h"
 #include "platform/win32/Ini.h"
 #include "platform/win32/Paths.h"
 #include "resources/ShippedTexts.h"
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -163,11 +166,18 @@ const QnProfileSection &ShippedEnglish()
 
 // What is wrong with a language file, for the log; empty when it gave
 // every text.
-std::string LanguageFileProblem(const QnProfileSection &strings)
+std::string LanguageFileProblem(const QnProfileSection &strings, const std::string &path)
 {
+    struct stat st {};
     switch (strings.ReadError()) {
     case 0: break;
     case EFBIG: return "is too large (more than 64 MiB)";
+    case EISDIR:
+    case EINVAL:
+        // What is there says more than the errno's text ("Invalid argument" for a pipe).
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return "cannot be read (" + QnFileKindText(st.st_mode) + ")";
+        [[fallthrough]];
     default: return std::string("cannot be read (") + std::strerror(strings.ReadError()) + ")";
     }
     if (strings.FileEmpty())
@@ -229,7 +239,7 @@ BOOL CUISTR::LoadLanguageFileFrom(const std::string &exeFolder)
                                                  ? strings.Get(key, kEntries[i].def, kValueBuffer)
                                                  : english.Get(key, "", kValueBuffer);
     }
-    m_strLanguageFileProblem = LanguageFileProblem(strings);
+    m_strLanguageFileProblem = LanguageFileProblem(strings, QnNativePath(stringsFile));
     return TRUE;
 }
 

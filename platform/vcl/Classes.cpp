@@ -1,5 +1,7 @@
 #include "platform/vcl/Classes.h"
 
+#include "platform/win32/Files.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -474,6 +476,9 @@ void TStrings::SetValueFromIndex(int index, const String &value)
     Put(index, GetNames(index) + FNameValueSeparator + value);
 }
 
+// A text list is read whole into memory: bounded as INI files are.
+constexpr size_t kMaxStringsFileSize = 64u << 20;
+
 static String NativePath(const String &path)
 {
     String p = path;
@@ -483,12 +488,10 @@ static String NativePath(const String &path)
 
 void TStrings::LoadFromFile(const String &fileName)
 {
-    std::ifstream in(NativePath(fileName), std::ios::binary);
-    if (!in)
-        throw EFOpenError("Cannot open file \"" + fileName + "\"");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    String text = ss.str();
+    // Through the one reader: a pipe in the file's place is refused, never waited on.
+    String text;
+    if (!QnReadFile(NativePath(fileName), text, {kMaxStringsFileSize, true}))
+        throw EFOpenError("Cannot open file \"" + fileName + "\": " + QnLastFileError().reason);
     if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
     SetText(text);
@@ -496,13 +499,10 @@ void TStrings::LoadFromFile(const String &fileName)
 
 void TStrings::SaveToFile(const String &fileName) const
 {
-    std::ofstream out(NativePath(fileName), std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw EFCreateError("Cannot create file \"" + fileName + "\"");
-    String text = GetText();
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out)
-        throw EFCreateError("Cannot write file \"" + fileName + "\"");
+    QnWriteOptions options;
+    options.keepMode = true;
+    if (!QnWriteFile(NativePath(fileName), GetText(), options))
+        throw EFCreateError("Cannot create file \"" + fileName + "\": " + QnLastFileError().reason);
 }
 
 // ---- TStringList ----

@@ -1,9 +1,11 @@
 #include "platform/vcl/Graphics.h"
 
 #include "platform/vcl/qt/QtBridge.h"
+#include "platform/win32/Files.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +20,8 @@
 
 namespace {
 const char *const kInvalidGraphic = "Invalid graphic format";
+// Larger than any picture a skin holds; a bigger file is refused as damaged.
+constexpr size_t kMaxPictureFileSize = 256u << 20;
 // Decoded pictures larger than this are refused as damaged.
 constexpr int64_t kMaxPixels = 64LL * 1024 * 1024;
 
@@ -453,16 +457,14 @@ std::vector<uint8_t> ReadFileBytes(const String &fileName)
             throw EFOpenError("Cannot open file \"" + fileName + "\"");
         return bytes;
     }
-    String path = NativePath(fileName);
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    // Through the one reader: a pipe or a device in the file's place is never waited on.
+    std::string data;
+    if (!QnReadFile(NativePath(fileName), data, {kMaxPictureFileSize, true})) {
+        if (errno == EFBIG)
+            throw EInvalidGraphic(kInvalidGraphic);
         throw EFOpenError("Cannot open file \"" + fileName + "\"");
-    if (st.st_size > 256LL * 1024 * 1024)
-        throw EInvalidGraphic(kInvalidGraphic);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw EFOpenError("Cannot open file \"" + fileName + "\"");
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bytes.assign(data.begin(), data.end());
     return bytes;
 }
 

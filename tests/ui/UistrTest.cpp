@@ -3,7 +3,10 @@
 
 #include "ui/Uistr.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -122,6 +125,19 @@ TEST_F(LanguageFallback, NoLanguageFilesGiveTheShippedEnglishTexts)
     for (int i = 0; i < CUISTR::kTextCount; ++i)
         EXPECT_FALSE(table.Entry(i).empty()) << CUISTR::Key(i);
     EXPECT_EQ(table.m_strLanguageFileProblem, "cannot be read (No such file or directory)");
+}
+
+// A pipe in the language file's place is never waited on, and the log says
+// what is there rather than an errno's text.
+TEST_F(LanguageFallback, APipeInPlaceOfTheLanguageFileIsNamedAsSuch)
+{
+    LocaleEnv env(nullptr, nullptr, "en_US.UTF-8");
+    std::filesystem::create_directories(dir + "/piped/Languages");
+    ASSERT_EQ(::mkfifo((dir + "/piped/Languages/QnUI_en.ini").c_str(), 0600), 0);
+    CUISTR table;
+    table.LoadLanguageFileFrom(dir + "/piped");
+    EXPECT_EQ(table[STR_OK], "OK");
+    EXPECT_EQ(table.m_strLanguageFileProblem, "cannot be read (it is a named pipe (FIFO))");
 }
 
 std::string ShippedEnglishFile()

@@ -1,6 +1,8 @@
 // TIniFile over the profile-string functions.
 #include "VclTestSupport.h"
 
+#include <sys/stat.h>
+
 namespace {
 using IniFileTest = VclTest;
 
@@ -27,5 +29,32 @@ TEST_F(IniFileTest, WritesAndReadsBackWithTheClassLibraryConversions)
     EXPECT_EQ(values.Values["Hex"], "$1F");
     ini.DeleteKey("Settings", "Hex");
     EXPECT_FALSE(ini.ValueExists("Settings", "Hex"));
+}
+
+// A text list or a picture named by a user may be anything: a pipe in its
+// place is refused at once (nothing would ever write into it), a folder too.
+TEST_F(IniFileTest, TextListsAndPicturesReadOnlyRegularFilesAndNeverWait)
+{
+    TStringList saved;
+    saved.Add("first");
+    saved.Add("second");
+    saved.SaveToFile(dir + "/list.txt");
+    TStringList read;
+    read.LoadFromFile(dir + "/list.txt");
+    EXPECT_EQ(read.CommaText(), "first,second");
+
+    ASSERT_EQ(::mkfifo((dir + "/pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((dir + "/folder.png").c_str(), 0700), 0);
+    for (const char *name : {"pipe.png", "folder.png"}) {
+        SCOPED_TRACE(name);
+        TStringList list;
+        list.Add("kept");
+        EXPECT_THROW(list.LoadFromFile(dir + "/" + name), EFOpenError);
+        EXPECT_EQ(list.CommaText(), "kept");
+        TPicture picture;
+        EXPECT_THROW(picture.LoadFromFile(dir + "/" + name), EFOpenError);
+    }
+    // Saving over a pipe neither waits nor writes into it.
+    EXPECT_THROW(saved.SaveToFile(dir + "/pipe.png"), EFCreateError);
 }
 } // namespace
