@@ -294,6 +294,11 @@ void TFormWiFiDisplay::GetUpdateDiscovery()
         DebugLog(1, "[QnUI][WDP] GetUpdateDiscovery: QNWL_GetWDPTable failed\n");
         return;
     }
+    // A peer out of range leaves the table, one that left the group leaves
+    // the group's record: the session over that link ends at once, as it
+    // would by the keep-alive's time-out on a radio.
+    if (!SessionPeerStillThere())
+        EndSessionLinkGone(TRUE);
     ReadWDPConfigFromDriver();
     if (m_WDPConfig.ConfigMode == CONFIG_MODE_WDP_ENABLED)
         SetUIDeviceType(static_cast<int>(QnGetBits(m_WDPConfig.DevInfo, WDP_DEVINFO_DeviceType)));
