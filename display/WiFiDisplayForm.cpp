@@ -509,6 +509,12 @@ std::string TFormWiFiDisplay::FindTDLSMacByDeviceMacInWDPTable(const std::string
 
 void TFormWiFiDisplay::ResetWDPUIStatus()
 {
+    // The main window resets the window when the radio or the adapter goes,
+    // shown or not: a session on them goes too.
+    if (SessionRuns()) {
+        DebugLog(2, "[QnUI][WDP] reset: the running session ends\n");
+        EndSessionLinkGone(FALSE);
+    }
     EnableSettingWDPRoleType(1);
     EnableWDPPlayControlButton(0);
     m_iNowConnectType = NOT_CONNECT;

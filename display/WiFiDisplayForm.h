@@ -147,10 +147,9 @@ public:
     int FindPCBitByMac(const std::string &mac);
     std::string FindBSSIDByDeviceMacInWDPTable(const std::string &mac);
     std::string FindTDLSMacByDeviceMacInWDPTable(const std::string &mac);
+    // Also ends a session the engines still run: the window is not left
+    // idle over a capture or a player nobody can stop any more.
     void ResetWDPUIStatus();
-    // The adapter is gone: every session ends with it, whether the window is
-    // shown or not, and the window is idle when it is next opened.
-    void EndEverySession();
     int GetNowConnectType() override { return m_iNowConnectType; }
     BOOL IsWDPSigma() override { return m_bIsWDPSigma; }
     void SysBtnCloseClick(TObject *Sender);
@@ -235,9 +234,9 @@ private:
     // status says so.
     void EndSessionPeerGone();
     // The link the session ran on is gone (the peer out of range or out of
-    // the group, Wi-Fi Direct off, the adapter gone): the engines stop with
-    // nothing left to send or leave, and the window is idle. `peerLeft`: the
-    // status says the peer went away.
+    // the group, Wi-Fi Direct off, the radio off or the adapter gone): the
+    // engines stop with nothing left to send or leave, and the window is
+    // idle. `peerLeft`: the status says the peer went away.
     void EndSessionLinkGone(BOOL peerLeft);
     // A session is recorded, or an engine still serves or plays one.
     BOOL SessionRuns();

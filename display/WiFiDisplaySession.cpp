@@ -370,15 +370,6 @@ void TFormWiFiDisplay::WiFiDirectLinkGone(BOOL switchedOff)
     EndSessionLinkGone(!switchedOff);
 }
 
-void TFormWiFiDisplay::EndEverySession()
-{
-    if (SessionRuns()) {
-        DebugLog(2, "[QnUI][WDP] the adapter is gone: the session ends\n");
-        EndSessionLinkGone(FALSE);
-    }
-    ResetWDPUIStatus();
-}
-
 void TFormWiFiDisplay::EndSessionPeerGone()
 {
     const bool source = rbSource->Checked;

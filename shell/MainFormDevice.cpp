@@ -112,7 +112,7 @@ void TFormMain::RemovalCleanUp()
     if (FormWiFiDisplay) {
         // Every session goes with the adapter, whether its window is shown
         // or not; the window is idle when it is next opened.
-        FormWiFiDisplay->EndEverySession();
+        FormWiFiDisplay->ResetWDPUIStatus();
         CloseIfVisible(FormWiFiDisplay);
     }
     CloseIfVisible(FormProfileEdit);
