@@ -505,6 +505,7 @@ void TFormWiFiDirect::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFi
             m_bEnableWiFiDirect = 0;
         }
     } else {
+        TellWiFiDisplayLinkGone(TRUE);
         m_bEnableWiFiDirect = 0;
         TimerCheckICS->Enabled = false;
         StartWiFiDirectProgress(FALSE, 0);
@@ -701,6 +702,14 @@ void TFormWiFiDirect::RefreshWiFiDisplay()
         display->GetUpdateDiscovery();
 }
 
+void TFormWiFiDirect::TellWiFiDisplayLinkGone(BOOL switchedOff)
+{
+    // A Wi-Fi Display session over the group ends with it; switching Wi-Fi
+    // Direct off ends any, as the Wi-Fi Display warning tells the user.
+    if (IWiFiDisplayWindow *display = WiFiDisplayWindow())
+        display->WiFiDirectLinkGone(switchedOff);
+}
+
 void TFormWiFiDirect::GetWiFiDirectWpseStatus()
 {
     WIFIDIRECT_STATUS record{};
@@ -763,6 +772,7 @@ void TFormWiFiDirect::GetWiFiDirectWpseStatus()
         break;
     case WIFIDIRECTEVENT_DISCONNECT:
         logged("WIFIDIRECTEVENT_DISCONNECT");
+        TellWiFiDisplayLinkGone(FALSE);
         DisconnectSteps();
         break;
     case WIFIDIRECTEVENT_POPUP_SETTING_WINDOWS:
@@ -817,6 +827,7 @@ void TFormWiFiDirect::GetWiFiDirectWpseStatus()
     case WIFIDIRECTEVENT_DISCONNECT_MANUAL:
         logged("WIFIDIRECTEVENT_DISCONNECT_MANUAL");
         UpdatePersistForDisconnect(m_WiFiDirectStatus.ManualDisconnect.PeerMac);
+        TellWiFiDisplayLinkGone(FALSE);
         DisconnectSteps();
         break;
     default: DebugLog(3, "[QnUI] >>Unknown status << (%u)\n", event); break;

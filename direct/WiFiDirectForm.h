@@ -242,6 +242,9 @@ private:
     void ErrorSteps();
     void ConnectCompleteSteps();
     void RefreshWiFiDisplay();
+    // The Wi-Fi Display window learns that the group ended, or that Wi-Fi
+    // Direct is being switched off (`switchedOff`).
+    void TellWiFiDisplayLinkGone(BOOL switchedOff);
     // The Wi-Fi Display window when the adapter and the settings offer it.
     IWiFiDisplayWindow *WiFiDisplayAvailable();
     // Opens the wizard for an action beside this window, modally.

@@ -285,6 +285,14 @@ BOOL WDPSink::IsPlayingOrPaused()
     return state == PLAYER_PLAYING || state == PLAYER_PAUSED;
 }
 
+BOOL WDPSink::IsPlayerDown()
+{
+    if (!m_Player.GetPlayerState)
+        return FALSE;
+    const int state = m_Player.GetPlayerState();
+    return state == PLAYER_NOTHING_SPECIAL || state == PLAYER_STOPPED || state == PLAYER_ENDED || state == PLAYER_ERROR;
+}
+
 void WDPSink::UISinkCallBack(int code, int, int, void *data)
 {
     SinkShared &s = Shared();

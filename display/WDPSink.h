@@ -38,6 +38,9 @@ public:
     std::string GetPlayerStateText();
     // The player plays or is paused (FALSE when it cannot tell).
     BOOL IsPlayingOrPaused();
+    // The player is neither playing nor on its way to it: never started,
+    // stopped, ended or failed (FALSE when it cannot tell).
+    BOOL IsPlayerDown();
 
     // The back channel to the source.
     int SnUIBC();

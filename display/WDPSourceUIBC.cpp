@@ -24,6 +24,10 @@ constexpr int kPollMs = 200;
 // has been idle longest makes room for a new one, so connections that say
 // nothing cannot keep the sink's own out.
 constexpr size_t kMaxConnections = 4;
+// A connection that makes room is closed for sending only: what its sink
+// sent before it saw the close is still read and injected, until the sink
+// closes its end or for this long. At most kMaxConnections wait so.
+constexpr auto kGiveWayTime = std::chrono::seconds(2);
 // A packet whose bytes stop short of its end closes its connection after this.
 constexpr auto kPacketTime = std::chrono::seconds(3);
 
@@ -37,6 +41,7 @@ struct WDPSource::UIBCConnection {
     size_t redundancy = 0;
     std::optional<Clock::time_point> partialSince;
     Clock::time_point lastHeard = Clock::now(); // the last bytes received, or the accept
+    Clock::time_point gaveWayAt{};              // when it was closed for sending, making room
 };
 
 BOOL WDPSource::CreateReceiveUIBCDataThread()
@@ -86,23 +91,32 @@ void WDPSource::ReceiveUIBCDataThread()
         return;
     }
     std::vector<UIBCConnection> connections;
+    std::vector<UIBCConnection> givingWay; // oldest first
     std::vector<pollfd> polled;
     while (m_bUIBCContinue) {
         polled.assign(1, pollfd{listenFd, POLLIN, 0});
-        for (const UIBCConnection &c : connections)
-            polled.push_back(pollfd{c.fd, POLLIN, 0});
+        for (const auto *list : {&connections, &givingWay})
+            for (const UIBCConnection &c : *list)
+                polled.push_back(pollfd{c.fd, POLLIN, 0});
         if (::poll(polled.data(), polled.size(), kPollMs) < 0 && errno != EINTR)
             break;
-        for (size_t i = 0; i < connections.size() && m_bUIBCContinue; ++i)
-            if (polled[i + 1].revents & (POLLIN | POLLHUP | POLLERR))
-                HandleReceiveUIBCData(connections[i]);
+        size_t at = 1;
+        for (auto *list : {&connections, &givingWay})
+            for (UIBCConnection &c : *list)
+                if ((polled[at++].revents & (POLLIN | POLLHUP | POLLERR)) && m_bUIBCContinue)
+                    HandleReceiveUIBCData(c);
         const auto now = Clock::now();
-        for (UIBCConnection &c : connections)
-            if (c.fd >= 0 && c.partialSince && now - *c.partialSince >= kPacketTime) {
-                DebugLog(1, "[QnUI][WDP][UIBC] a packet not complete in time: connection closed\n");
+        for (auto *list : {&connections, &givingWay})
+            for (UIBCConnection &c : *list)
+                if (c.fd >= 0 && c.partialSince && now - *c.partialSince >= kPacketTime) {
+                    DebugLog(1, "[QnUI][WDP][UIBC] a packet not complete in time: connection closed\n");
+                    wdpnet::Close(c.fd);
+                }
+        for (UIBCConnection &c : givingWay)
+            if (now - c.gaveWayAt >= kGiveWayTime)
                 wdpnet::Close(c.fd);
-            }
-        std::erase_if(connections, [](const UIBCConnection &c) { return c.fd < 0; });
+        for (auto *list : {&connections, &givingWay})
+            std::erase_if(*list, [](const UIBCConnection &c) { return c.fd < 0; });
         if (!(polled[0].revents & POLLIN) || !m_bUIBCContinue)
             continue;
         int fd = wdpnet::Accept(listenFd, 0);
@@ -121,15 +135,23 @@ void WDPSource::ReceiveUIBCDataThread()
                     [](const UIBCConnection &a, const UIBCConnection &b) { return a.lastHeard < b.lastHeard; });
                 DebugLog(2, "[QnUI][WDP][UIBC] %u connections served: the idlest makes room\n",
                          static_cast<unsigned>(connections.size()));
-                wdpnet::Close(idlest->fd);
+                // Its sink may have sent an input the moment before.
+                ::shutdown(idlest->fd, SHUT_WR);
+                idlest->gaveWayAt = Clock::now();
+                givingWay.push_back(std::move(*idlest));
                 connections.erase(idlest);
+                if (givingWay.size() > kMaxConnections) {
+                    wdpnet::Close(givingWay.front().fd);
+                    givingWay.erase(givingWay.begin());
+                }
             }
             connections.emplace_back();
             connections.back().fd = fd;
         }
     }
-    for (UIBCConnection &c : connections)
-        wdpnet::Close(c.fd);
+    for (auto *list : {&connections, &givingWay})
+        for (UIBCConnection &c : *list)
+            wdpnet::Close(c.fd);
     wdpnet::Close(listenFd);
     m_bUIBCServerRunning = FALSE;
 }

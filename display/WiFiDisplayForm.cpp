@@ -294,6 +294,11 @@ void TFormWiFiDisplay::GetUpdateDiscovery()
         DebugLog(1, "[QnUI][WDP] GetUpdateDiscovery: QNWL_GetWDPTable failed\n");
         return;
     }
+    // A peer out of range leaves the table, one that left the group leaves
+    // the group's record: the session over that link ends at once, as it
+    // would by the keep-alive's time-out on a radio.
+    if (!SessionPeerStillThere())
+        EndSessionLinkGone(TRUE);
     ReadWDPConfigFromDriver();
     if (m_WDPConfig.ConfigMode == CONFIG_MODE_WDP_ENABLED)
         SetUIDeviceType(static_cast<int>(QnGetBits(m_WDPConfig.DevInfo, WDP_DEVINFO_DeviceType)));
@@ -504,6 +509,12 @@ std::string TFormWiFiDisplay::FindTDLSMacByDeviceMacInWDPTable(const std::string
 
 void TFormWiFiDisplay::ResetWDPUIStatus()
 {
+    // The main window resets the window when the radio or the adapter goes,
+    // shown or not: a session on them goes too.
+    if (SessionRuns()) {
+        DebugLog(2, "[QnUI][WDP] reset: the running session ends\n");
+        EndSessionLinkGone(FALSE);
+    }
     EnableSettingWDPRoleType(1);
     EnableWDPPlayControlButton(0);
     m_iNowConnectType = NOT_CONNECT;

@@ -45,8 +45,9 @@ public:
     static constexpr int kSortByType = 2;
     static constexpr int kSortByMac = 3;
     static constexpr int kKeepaliveMs = 55000;
-    // Ticks of the sink's retry timer without the player playing, once it
-    // played, before the session is given up.
+    // Ticks of the sink's retry timer without the player playing, since it
+    // last played (or, before it ever played, ticks after a start that
+    // failed), before the session is given up.
     static constexpr int kSinkRetryTicks = 4;
     // What the user is told when the source's RTSP server does not start.
     static constexpr const char *kServerFailedStatus = "Start RTSP Server Failed";
@@ -124,6 +125,8 @@ public:
     // The sink's player played in this session; ticks since it stopped playing.
     BOOL m_bSinkPlayed = FALSE;
     int m_iSinkRetryTicks = 0;
+    // The status says the player is being started again.
+    BOOL m_bSinkRetryShown = FALSE;
     // The server stopped because the sink went away: its stop message says so.
     BOOL m_bSinkWentAway = FALSE;
     // The certification test mode: its flag, parameters, video list and m_chTDLS.
@@ -144,6 +147,8 @@ public:
     int FindPCBitByMac(const std::string &mac);
     std::string FindBSSIDByDeviceMacInWDPTable(const std::string &mac);
     std::string FindTDLSMacByDeviceMacInWDPTable(const std::string &mac);
+    // Also ends a session the engines still run: the window is not left
+    // idle over a capture or a player nobody can stop any more.
     void ResetWDPUIStatus();
     int GetNowConnectType() override { return m_iNowConnectType; }
     BOOL IsWDPSigma() override { return m_bIsWDPSigma; }
@@ -166,6 +171,7 @@ public:
     BOOL SetStatusConnect(int connectType, const std::string &tdlsMac) override;
     BOOL SetStatusDisconnect(int disconnectType) override;
     BOOL StartWDPConnect() override;
+    void WiFiDirectLinkGone(BOOL switchedOff) override;
     void ResetAllParameter();
     void EnableSettingWDPRoleType(BOOL isEnable);
     void EnableWDPPlayControlButton(BOOL isEnable);
@@ -227,6 +233,17 @@ private:
     // The peer went away: the session ends as a teardown would, and the
     // status says so.
     void EndSessionPeerGone();
+    // The link the session ran on is gone (the peer out of range or out of
+    // the group, Wi-Fi Direct off, the radio off or the adapter gone): the
+    // engines stop with nothing left to send or leave, and the window is
+    // idle. `peerLeft`: the status says the peer went away.
+    void EndSessionLinkGone(BOOL peerLeft);
+    // A session is recorded, or an engine still serves or plays one.
+    BOOL SessionRuns();
+    // The session's peer as the driver's tables now have it: still listed
+    // (TDLS) or still in this computer's group (Wi-Fi Direct, after a group
+    // update). FALSE only when the tables say it is gone.
+    BOOL SessionPeerStillThere();
     // The sink role number passed to the sink engine.
     int SinkRole() const;
 

@@ -10,8 +10,10 @@
 #include "ui/MainWindow.h"
 #include "ui/MessageHelpers.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -109,7 +111,15 @@ void TFormWiFiDisplay::Dispatch(TMessage &Message)
         ShowStatus("Go In Standby Mode");
         m_Source.GoInStandbyMode();
         break;
-    case MSG_SINK_RECEIVE_M7_OK: EnableWDPPlayControlButton(1); break;
+    case MSG_SINK_RECEIVE_M7_OK:
+        EnableWDPPlayControlButton(1);
+        // The player played: from now on every tick without it playing
+        // counts, however soon its source goes.
+        if (TimerRTSPRetry->Enabled) {
+            m_bSinkPlayed = TRUE;
+            m_iSinkRetryTicks = 0;
+        }
+        break;
     case MSG_SINK_SEND_PAUSE: m_Sink.RTSPPause(); break;
     case MSG_SINK_SEND_PLAY: m_Sink.RTSPPlay(); break;
     case MSG_SINK_SEND_TEARDOWN:
@@ -300,6 +310,66 @@ void TFormWiFiDisplay::EndSessionAsTeardown()
     EndSession();
 }
 
+void TFormWiFiDisplay::EndSessionLinkGone(BOOL peerLeft)
+{
+    const bool source = rbSource->Checked;
+    if (source) {
+        m_Source.StopCapture();
+        if (m_Source.IsServerStarted())
+            m_bSinkWentAway = m_Source.StopRTSPServer() && peerLeft;
+    } else {
+        EnableRTSPRetryTimer(0);
+        m_Sink.Stop();
+    }
+    SetUIBCPanelVisable(0);
+    EndSession();
+    DebugLog(2, "[QnUI][WDP] the session's link is gone: session ended\n");
+    if (peerLeft)
+        ShowStatus(source ? kSinkGoneStatus : kSourceGoneStatus);
+}
+
+BOOL TFormWiFiDisplay::SessionRuns()
+{
+    return m_iNowConnectType != NOT_CONNECT || m_Source.IsServerStarted() || TimerConnectRTSPServer->Enabled ||
+           TimerRTSPRetry->Enabled || m_Sink.IsPlayingOrPaused();
+}
+
+BOOL TFormWiFiDisplay::SessionPeerStillThere()
+{
+    if (m_bIsWDPSigma || m_strWDPConnectedMac.empty())
+        return TRUE;
+    if (m_iNowConnectType == CONNECT_TYPE_TDLS) {
+        // A device out of range leaves the table; a link torn down by a
+        // rescan leaves it listed.
+        if (wdp::CheckTable(m_WDPTable) == wdp::TableState::Bad)
+            return TRUE;
+        return FindDeviceByDevMac(m_strWDPConnectedMac, nullptr);
+    }
+    if (m_iNowConnectType == CONNECT_TYPE_P2P) {
+        IWiFiDirectWindow *direct = WiFiDirectWindow();
+        if (!direct || direct->WiFiDirectStatus().WifiDirectStatus != WIFIDIRECTEVENT_STATUS_GROUP_UPDATE)
+            return TRUE;
+        const WIFIDIRECT_GROUP &group = direct->WiFiDirectStatus().Group;
+        const size_t count = std::min<size_t>(group.chGroupCount, std::size(group.GroupEntry));
+        for (size_t i = 0; i < count; ++i)
+            if (wdp::MacMatches(reinterpret_cast<const UCHAR *>(group.GroupEntry[i].chMacAddr), m_strWDPConnectedMac))
+                return TRUE;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void TFormWiFiDisplay::WiFiDirectLinkGone(BOOL switchedOff)
+{
+    if (m_bIsWDPSigma)
+        return;
+    if (switchedOff ? !SessionRuns() : m_iNowConnectType != CONNECT_TYPE_P2P)
+        return;
+    DebugLog(2, "[QnUI][WDP] %s: the session ends\n",
+             switchedOff ? "Wi-Fi Direct is switched off" : "the Wi-Fi Direct group ended");
+    EndSessionLinkGone(!switchedOff);
+}
+
 void TFormWiFiDisplay::EndSessionPeerGone()
 {
     const bool source = rbSource->Checked;
@@ -328,8 +398,15 @@ void TFormWiFiDisplay::ResetAllParameter()
     TimerRTSPRetry->Enabled = false;
     m_bSinkPlayed = FALSE;
     m_iSinkRetryTicks = 0;
-    if (!rbSource->Checked)
+    m_bSinkRetryShown = FALSE;
+    if (!rbSource->Checked) {
         m_Sink.SinkSetDefault();
+    } else if (m_Source.IsServerStarted()) {
+        // A session reset in the source role stops serving as one in a sink
+        // role stops the player: no capture runs for a session nobody has.
+        m_Source.StopCapture();
+        m_Source.StopRTSPServer();
+    }
     EnableSettingWDPRoleType(1);
     m_iNowConnectType = NOT_CONNECT;
     SetUIBCPanelVisable(0);
@@ -363,6 +440,7 @@ void TFormWiFiDisplay::EnableRTSPRetryTimer(BOOL isEnable)
     TimerRTSPRetry->Enabled = isEnable;
     m_bSinkPlayed = FALSE;
     m_iSinkRetryTicks = 0;
+    m_bSinkRetryShown = isEnable;
     ShowStatus(isEnable ? "Sink Retry Connecting" : "Sink Stop Retry Connecting");
 }
 
@@ -473,21 +551,28 @@ void TFormWiFiDisplay::TimerConnectRTSPServerRun(TObject *Sender)
 
 void TFormWiFiDisplay::TimerRTSPRereyRun(TObject *Sender)
 {
-    // Once the player played, the timer goes on looking at it: a player
-    // that ended or failed (the source went away without a teardown) is
-    // started again for a few ticks, and then the session is given up.
-    if (m_bSinkPlayed && !m_Sink.IsPlayingOrPaused() && ++m_iSinkRetryTicks >= kSinkRetryTicks) {
-        EndSessionPeerGone();
-        return;
-    }
-    const int result = m_Sink.ConnectRTSPServer(m_strWDPConnectedIP.c_str(), m_iWDPConnectedPort, SinkRole());
-    if (result == 0) {
-        if (!m_bSinkPlayed || m_iSinkRetryTicks > 0)
-            ShowStatus("Sink Stop Retry Connecting");
+    // The timer goes on looking at the player once it plays. What the player
+    // reached decides, not what starting it answered (a start returns at
+    // once whether or not a source answers): once it played in this session,
+    // every tick without it playing counts, however its source went; before
+    // that, a tick counts when a start failed. After kSinkRetryTicks of them
+    // the session is given up; until then the player is started again.
+    if (m_Sink.IsPlayingOrPaused()) {
         m_bSinkPlayed = TRUE;
         m_iSinkRetryTicks = 0;
-    } else if (m_bSinkPlayed && m_iSinkRetryTicks == 1) {
-        ShowStatus("Sink Retry Connecting");
+    } else if (m_bSinkPlayed || m_Sink.IsPlayerDown()) {
+        if (++m_iSinkRetryTicks >= kSinkRetryTicks) {
+            EndSessionPeerGone();
+            return;
+        }
+        if (!m_bSinkRetryShown)
+            ShowStatus("Sink Retry Connecting");
+        m_bSinkRetryShown = TRUE;
+    }
+    if (m_Sink.ConnectRTSPServer(m_strWDPConnectedIP.c_str(), m_iWDPConnectedPort, SinkRole()) == 0 &&
+        m_bSinkRetryShown) {
+        ShowStatus("Sink Stop Retry Connecting");
+        m_bSinkRetryShown = FALSE;
     }
 }
 

@@ -111,12 +111,11 @@ void TFormMain::RemovalCleanUp()
         FormProgressMsg->Close();
         FormProgressMsg->m_strMessage.clear();
     }
-    if (FormWiFiDisplay && FormWiFiDisplay->Visible) {
-        if (FormWiFiDisplay->BtnWDPTeardown && FormWiFiDisplay->BtnWDPTeardown->Enabled) {
-            FormWiFiDisplay->BtnWDPTeardownClick(nullptr);
-            FormWiFiDisplay->ResetWDPUIStatus();
-        }
-        FormWiFiDisplay->Close();
+    if (FormWiFiDisplay) {
+        // Every session goes with the adapter, whether its window is shown
+        // or not; the window is idle when it is next opened.
+        FormWiFiDisplay->ResetWDPUIStatus();
+        CloseIfVisible(FormWiFiDisplay);
     }
     CloseIfVisible(FormProfileEdit);
     CloseIfVisible(FormMessageBox);

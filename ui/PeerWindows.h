@@ -28,6 +28,10 @@ public:
     virtual BOOL SetStatusConnect(int connectType, const std::string &tdlsMac) = 0;
     virtual BOOL SetStatusDisconnect(int disconnectType) = 0;
     virtual BOOL StartWDPConnect() = 0;
+    // The Wi-Fi Direct link is gone: the group ended (`switchedOff` FALSE),
+    // which ends a session over it, or Wi-Fi Direct is being switched off,
+    // which ends any session, as the Wi-Fi Display warning tells the user.
+    virtual void WiFiDirectLinkGone(BOOL switchedOff) = 0;
     virtual int GetNowConnectType() = 0;
     // The certification test mode runs.
     virtual BOOL IsWDPSigma() = 0;

@@ -171,8 +171,10 @@ public:
             }
             if (SourceSilent()) {
                 // A source switched off or hung sends nothing more, not even
-                // a teardown: the session ends as if the connection closed.
-                Log("the source said nothing within the session's time-out");
+                // a teardown: the session (or its set-up) ends as if the
+                // connection closed.
+                Log(m_session.empty() ? "the source set nothing up within the session's time-out"
+                                      : "the source said nothing within the session's time-out");
                 m_end = true;
             }
             if (m_error)
@@ -193,11 +195,10 @@ private:
     void Log(const std::string &what) { J::Write("StreamDll_Session", J::Text(what.c_str())); }
 
     // Once a session is set up, its source keeps it alive with a request
-    // before its time-out; RTSP's own default is a minute.
+    // before its time-out; RTSP's own default is a minute. A source that
+    // accepted the connection and then says nothing is given the same.
     bool SourceSilent() const
     {
-        if (m_session.empty())
-            return false;
         const auto patience = m_sourceTimeOutMs
                                   ? std::chrono::milliseconds(m_sourceTimeOutMs)
                                   : std::chrono::milliseconds(std::max(m_sessionTimeOutSeconds, 60u) * 1000 + 10000);

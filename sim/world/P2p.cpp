@@ -5,6 +5,7 @@
 #include "platform/win32/Time.h"
 #include "sim/world/Journal.h"
 #include "sim/world/Profiles.h"
+#include "sim/world/Wfd.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -267,16 +268,22 @@ void EmitGroupUpdate(State &s)
     Emit(s, r);
 }
 
-// The program's topology starts again from our group and the peers found.
-void Refresh(State &s)
+// The peers found and not in our group, in one discovery record.
+void ReportFound(State &s)
 {
-    EmitGroupUpdate(s);
     WIFIDIRECT_STATUS r = Record(WIFIDIRECTEVENT_STATUS_UPDATE_DISCOVERY);
     for (const P2pPeerState &p : s.p2p.peers)
         if (p.found && !InOurGroup(s, p.conf.name) && !AddDiscovered(s, r.Discovery, p))
             break;
     if (r.Discovery.chTotalNumber > 0)
         Emit(s, r);
+}
+
+// The program's topology starts again from our group and the peers found.
+void Refresh(State &s)
+{
+    EmitGroupUpdate(s);
+    ReportFound(s);
 }
 
 void FindNext(World &w, unsigned run)
@@ -331,15 +338,29 @@ std::array<BYTE, 4> NextClientAddress(const State &s, P2pGroup &g)
     return GroupAddress(s, std::min(g.nextHost++, 254u));
 }
 
+// A peer that leaves our group while in range is one the driver still
+// knows: the next topology lists it, so it can be connected again.
+void KnownAfterGroup(State &s, const std::string &name)
+{
+    P2pPeerState *peer = FindPeer(s, name);
+    if (peer && peer->conf.present && !peer->conf.legacy && !OwnerOf(s, name))
+        peer->found = true;
+}
+
 void EndGroup(State &s)
 {
     const bool owned = s.p2p.group.role == P2pRole::Owner;
     if (s.p2p.group.role == P2pRole::None)
         return;
+    const P2pGroup ended = s.p2p.group;
     s.p2p.group = P2pGroup{};
+    for (const std::string &m : ended.members)
+        KnownAfterGroup(s, m);
+    if (!ended.owner.empty())
+        KnownAfterGroup(s, ended.owner);
     if (owned)
         Emit(s, Record(WIFIDIRECTEVENT_DISABLE_DHCP_SERVER));
-    EmitGroupUpdate(s);
+    Refresh(s);
     Emit(s, Record(WIFIDIRECTEVENT_DISCONNECT));
 }
 
@@ -349,10 +370,13 @@ void DropMember(State &s, const std::string &name)
     P2pGroup &g = s.p2p.group;
     g.members.erase(std::remove(g.members.begin(), g.members.end(), name), g.members.end());
     g.addresses.erase(name);
-    if (g.members.empty() && !g.autonomous)
+    if (g.members.empty() && !g.autonomous) {
+        KnownAfterGroup(s, name);
         EndGroup(s);
-    else
-        EmitGroupUpdate(s);
+    } else {
+        KnownAfterGroup(s, name);
+        Refresh(s);
+    }
 }
 
 // The peer is gone from our group: manual when its user left.
@@ -365,8 +389,12 @@ void LoseFromGroup(State &s, const std::string &name, bool manual)
     }
     if (g.role == P2pRole::Client && g.owner == name) {
         const P2pPeerState *owner = FindPeer(s, name);
+        const std::vector<std::string> members = g.members;
         s.p2p.group = P2pGroup{};
-        EmitGroupUpdate(s);
+        KnownAfterGroup(s, name);
+        for (const std::string &m : members)
+            KnownAfterGroup(s, m);
+        Refresh(s);
         if (manual && owner) {
             WIFIDIRECT_STATUS r = Record(WIFIDIRECTEVENT_DISCONNECT_MANUAL);
             std::memcpy(r.ManualDisconnect.PeerMac, owner->conf.mac.data(), 6);
@@ -817,6 +845,8 @@ void PresenceChanged(State &s, P2pPeerState &peer, bool present)
         if (s.p2p.on)
             Refresh(s);
     }
+    // A Wi-Fi Display device of the peer leaves range with it.
+    wfd::PeersChanged(s);
 }
 
 std::string PeerRow(State &s, const P2pPeerState &p)
@@ -986,6 +1016,20 @@ void Disable(World &w, State &s)
         peer.found = false;
         peer.requesting = false;
     }
+    wfd::ForgetDiscovered(s);
+}
+
+void AdapterGone(State &s)
+{
+    // A driver without its adapter says nothing more; its group and the
+    // connection under way go with it.
+    P2pState &p = s.p2p;
+    p.group = P2pGroup{};
+    p.connect = IdleConnect(p.connect.run + 1);
+    ++p.discoverRun;
+    p.discoverSteps = 0;
+    for (P2pPeerState &peer : p.peers)
+        peer.requesting = false;
 }
 
 bool Init(World &w, State &s, HANDLE event)

@@ -55,7 +55,10 @@
 // not autonomous ends with its last member; CONFIG_MODE_DISCONNECT leaves or
 // ends the group. An ended group gives DISABLE_DHCP_SERVER (when we owned
 // it), GROUP_UPDATE and DISCONNECT; an owner whose user leaves
-// (qnsimctl p2p leave) gives DISCONNECT_MANUAL with its address.
+// (qnsimctl p2p leave) gives DISCONNECT_MANUAL with its address. A peer
+// that leaves our group in range stays found: the group update is followed
+// by a discovery update of the peers found. An adapter that goes takes its
+// group with it without a word (p2p status: role=none).
 //
 // Addresses: the owner of a group is 127.0.49.1, its clients 127.0.49.10 and
 // up in join order; in a group we own the clients get theirs while the DHCP
@@ -95,6 +98,8 @@ bool JoinWithCredential(World &w, State &s, UCHAR persistent, const WIFIDIRECT_W
 // Leaves the group without telling the program (QNWL_WlanDisconnectEx(1),
 // QNWL_StopWifiDirectGO).
 void LeaveQuietly(State &s);
+// The adapter is gone: its group and a connection under way end, quietly.
+void AdapterGone(State &s);
 void DhcpServerChanged(World &w, State &s, bool on);
 // The DHCP server of a group we own forgets the addresses it gave its
 // members (QNWL_CleanPort2DhcpIPAddress); a GROUP_UPDATE shows them without.

@@ -69,6 +69,7 @@ bool InOurGroup(State &s, const std::string &name)
            (g.owner == name || std::find(g.members.begin(), g.members.end(), name) != g.members.end());
 }
 
+// The device is there: present, and so is its Wi-Fi Direct peer.
 bool InRange(State &s, const WfdDeviceState &d)
 {
     if (!d.conf.present)
@@ -76,7 +77,18 @@ bool InRange(State &s, const WfdDeviceState &d)
     if (d.conf.peer.empty())
         return true;
     const P2pPeerState *p = P2pPeer(s, d.conf.peer);
-    return p && p->conf.present && (p->found || InOurGroup(s, p->conf.name));
+    return p && p->conf.present;
+}
+
+// The device is in the peer table (Wfd.h says when).
+bool Listed(State &s, const WfdDeviceState &d)
+{
+    if (!InRange(s, d))
+        return false;
+    if (d.conf.peer.empty() || d.listed || d.tdlsUp)
+        return true;
+    const P2pPeerState *p = P2pPeer(s, d.conf.peer);
+    return p && (p->found || InOurGroup(s, p->conf.name));
 }
 
 // The peer our group links us with: the owner, or the first member.
@@ -109,23 +121,42 @@ void RaiseTableChanged(State &s)
     Raise(s, record);
 }
 
+// Drops the device's link (a set-up under way included); true when one stood.
+bool DropLink(WfdDeviceState &d)
+{
+    ++d.tdlsRun;
+    const bool dropped = d.tdlsUp;
+    if (dropped)
+        Journal::WriteWfd("tdls " + d.conf.name + " down");
+    d.tdlsUp = false;
+    return dropped;
+}
+
 void TearDown(State &s, const BYTE *mac)
 {
     static const BYTE all[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const bool everyone = std::memcmp(mac, all, 6) == 0;
     bool dropped = false;
-    for (WfdDeviceState &d : s.wfd.devices) {
-        if (!everyone && std::memcmp(d.conf.mac.data(), mac, 6) != 0)
-            continue;
-        ++d.tdlsRun;
-        if (d.tdlsUp) {
-            Journal::WriteWfd("tdls " + d.conf.name + " down");
-            dropped = true;
-        }
-        d.tdlsUp = false;
-    }
+    for (WfdDeviceState &d : s.wfd.devices)
+        if (everyone || std::memcmp(d.conf.mac.data(), mac, 6) == 0)
+            dropped = DropLink(d) || dropped;
     if (dropped)
         RaiseTableChanged(s);
+}
+
+// Devices out of range lose their links and leave the table; true when the
+// table the program knows changed by it.
+bool LeaveRange(State &s)
+{
+    bool changed = false;
+    for (WfdDeviceState &d : s.wfd.devices) {
+        if (!InRange(s, d))
+            changed = DropLink(d) || changed;
+        const bool listed = Listed(s, d);
+        changed = changed || (d.listed && !listed);
+        d.listed = listed;
+    }
+    return changed;
 }
 
 void SetUpTdls(World &w, State &s, const TDLS_REQUEST &request)
@@ -264,7 +295,8 @@ void GetTable(State &s, WDP_TABLE &table)
     std::memset(&table, 0, sizeof table);
     table.Start = static_cast<UCHAR>(s.wfd.tableStart % MAX_WDP_TABLE_SIZE);
     for (WfdDeviceState &d : s.wfd.devices) {
-        if (!InRange(s, d) || table.ClientNumber >= MAX_WDP_TABLE_SIZE)
+        d.listed = Listed(s, d);
+        if (!d.listed || table.ClientNumber >= MAX_WDP_TABLE_SIZE)
             continue;
         WDP_TABLE_ENTRY &e = table.Entry[(table.Start + table.ClientNumber) % MAX_WDP_TABLE_SIZE];
         const WfdDeviceConf &c = d.conf;
@@ -374,6 +406,28 @@ void GroupNeighbours(State &s, std::vector<QnArpEntry> &rows)
     rows.push_back(e);
 }
 
+void PeersChanged(State &s)
+{
+    if (LeaveRange(s))
+        RaiseTableChanged(s);
+}
+
+void ForgetDiscovered(State &s)
+{
+    for (WfdDeviceState &d : s.wfd.devices)
+        if (!d.conf.peer.empty() && !d.tdlsUp)
+            d.listed = false;
+}
+
+void AdapterGone(State &s)
+{
+    // A driver without its adapter says nothing more.
+    for (WfdDeviceState &d : s.wfd.devices) {
+        DropLink(d);
+        d.listed = false;
+    }
+}
+
 std::string Command(World &w, State &s, const std::vector<std::string> &args)
 {
     const std::string usage = "error: usage: wfd list | wfd add NAME KEY=VALUE... | wfd set NAME KEY=VALUE... | "
@@ -416,11 +470,9 @@ std::string Command(World &w, State &s, const std::vector<std::string> &args)
     if (!d)
         return "error: no Wi-Fi Display device named " + name;
     if (sub == "remove") {
-        const bool linked = d->tdlsUp;
-        if (linked)
-            Journal::WriteWfd("tdls " + d->conf.name + " down");
+        const bool known = DropLink(*d) || d->listed;
         s.wfd.devices.erase(s.wfd.devices.begin() + (d - s.wfd.devices.data()));
-        if (linked)
+        if (known)
             RaiseTableChanged(s);
         return "ok";
     }
@@ -428,8 +480,8 @@ std::string Command(World &w, State &s, const std::vector<std::string> &args)
         const std::array<BYTE, 4> address = d->conf.address;
         if (pairs.empty() || !ChangeWfdDevice(d->conf, pairs, error))
             return error.empty() ? "error: usage: wfd set NAME KEY=VALUE..." : "error: " + error;
-        if (!d->conf.present)
-            TearDown(s, d->conf.mac.data());
+        if (LeaveRange(s))
+            RaiseTableChanged(s);
         else if (d->tdlsUp && d->conf.address != address) {
             Journal::WriteWfd("tdls " + d->conf.name + " address " + DottedText(d->conf.address));
             RaiseTableChanged(s);

@@ -12,6 +12,9 @@ struct WfdDeviceState {
     WfdDeviceConf conf;
     bool tdlsUp = false;
     unsigned tdlsRun = 0; // a set-up in progress; a newer request or a teardown makes it stale
+    // In the peer table: once there, it stays while it is in range, through
+    // new discovery runs, until Wi-Fi Direct goes off or the adapter goes.
+    bool listed = false;
 };
 
 struct WfdState {

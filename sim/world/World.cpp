@@ -376,6 +376,9 @@ void World::PlugChanged(State &s, int index, bool arrival)
         if (s.selected == index || s.selected < 0) {
             DropLink(s, 1, false);
             s.link.wanted = false;
+            // Its Wi-Fi Direct group and TDLS links go with it.
+            p2p::AdapterGone(s);
+            wfd::AdapterGone(s);
         }
         if (s.scanning) {
             s.scanning = false;

@@ -54,7 +54,7 @@ struct LinkCase {
 };
 QN_CASE_PRINTS_ITS_NAME(LinkCase)
 
-class DirectLink : public shelltest::ProgramTest, public ::testing::WithParamInterface<LinkCase> {
+class DirectLinkTest : public shelltest::ProgramTest {
 protected:
     void StartWorld(const LinkCase &c)
     {
@@ -95,6 +95,62 @@ protected:
 
     std::string Status() const { return std::string(FormWiFiDisplay->labStatus->Caption); }
 
+    // Wi-Fi Direct switched on, this computer's role chosen, and the peer
+    // found: its row named once the discovery record that found it is read.
+    void SwitchOnAndFindThePeer(const LinkCase &c)
+    {
+        TFormWiFiDisplay &w = *FormWiFiDisplay;
+        AnswerWizard(ACTION_ENABLE, [](TFormWiFiDirectSetting &wizard) { wizard.BtnWiFiDirectNextClick(nullptr); });
+        FormWiFiDirect->ImgWiFiDirectOffDblClick(nullptr);
+        ASSERT_TRUE(Pump([&] { return FormWiFiDirect->m_bEnableWiFiDirect != 0; }));
+        (c.weAreSource ? w.rbSource : w.rbPSink)->Checked = true;
+        // The sink's timers look often here; what counts is what they find.
+        w.TimerConnectRTSPServer->Interval = 500;
+        w.TimerRTSPRetry->Interval = 1000;
+        FormWiFiDirect->OnScan(nullptr);
+        ASSERT_TRUE(Pump([&] {
+            TListItem *row = DisplayRow(kPeerMac);
+            return row && std::string(row->SubItems->Strings[0]) == "Peer Display";
+        }));
+    }
+
+    // Connect on the peer's row of the display window's menu, the Wi-Fi
+    // Direct wizard answered with push button; the link is recorded.
+    void ConnectFromTheList()
+    {
+        TFormWiFiDisplay &w = *FormWiFiDisplay;
+        w.lvWDPList->Selected = DisplayRow(kPeerMac);
+        w.OnSortPopupMenu(nullptr);
+        ASSERT_TRUE(w.ID_TRAY_CONNECT->Visible);
+        AnswerWizard(ACTION_CONNECT, [](TFormWiFiDirectSetting &wizard) {
+            wizard.FrameWiFiDirectSettingWPS->rBtnPBC->Checked = true;
+            wizard.BtnWiFiDirectNextClick(nullptr);
+        });
+        w.OnSortDeviceConnect(nullptr);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        ASSERT_TRUE(Pump([&] { return w.m_iNowConnectType == IWiFiDisplayWindow::CONNECT_TYPE_P2P; }, 20s));
+    }
+
+    // The session played with the peer's device, whose side runs already
+    // when this computer is the sink.
+    void Play(const LinkCase &c)
+    {
+        TFormWiFiDisplay &w = *FormWiFiDisplay;
+        if (c.weAreSource) {
+            ASSERT_TRUE(Pump([&] { return w.m_Source.IsServerStarted(); }));
+            RunPeer({(fs::path(QN_BIN_DIR) / "qnwfdsink").string(), address, "7236", "--seconds", "80"});
+            ASSERT_TRUE(Pump([&] { return Status() == "Start Capture"; }, 30s)) << Status();
+        } else {
+            ASSERT_TRUE(Pump([&] { return w.m_Sink.GetPlayerStateText() == "Playing"; }, 30s))
+                << w.m_Sink.GetPlayerStateText() << "\n"
+                << peerOutput;
+            EXPECT_EQ(w.m_strWDPConnectedIP, peerAddress);
+            EXPECT_EQ(w.m_iWDPConnectedPort, 7236);
+            EXPECT_TRUE(Pump([&] { return Status() == "Sink Stop Retry Connecting"; }, 20s)) << Status();
+        }
+        EXPECT_TRUE(w.BtnWDPPause->Enabled);
+    }
+
     // The peer device's own process, with a scenario of its own that gives
     // it its group address.
     void RunPeer(const std::vector<std::string> &argv)
@@ -111,6 +167,13 @@ protected:
         });
     }
 
+    // The peer device's journal: what its player or source did.
+    std::string PeerJournal() const
+    {
+        std::ifstream in(dir / "peer-journal.txt");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
     void TearDown() override
     {
         if (peer.joinable())
@@ -125,6 +188,8 @@ protected:
     std::string peerOutput;
 };
 
+class DirectLink : public DirectLinkTest, public ::testing::WithParamInterface<LinkCase> {};
+
 TEST_P(DirectLink, ADisplayDeviceConnectsThroughTheWiFiDirectWindowAndItsSessionPlaysPausesAndStops)
 {
     const LinkCase &c = GetParam();
@@ -132,57 +197,26 @@ TEST_P(DirectLink, ADisplayDeviceConnectsThroughTheWiFiDirectWindowAndItsSession
     TFormWiFiDirect &direct = *FormWiFiDirect;
     TFormWiFiDisplay &w = *FormWiFiDisplay;
 
-    AnswerWizard(ACTION_ENABLE, [](TFormWiFiDirectSetting &wizard) { wizard.BtnWiFiDirectNextClick(nullptr); });
-    direct.ImgWiFiDirectOffDblClick(nullptr);
-    ASSERT_TRUE(Pump([&] { return direct.m_bEnableWiFiDirect != 0; }));
-    (c.weAreSource ? w.rbSource : w.rbPSink)->Checked = true;
-
-    // Discovery reaches the display window through the Wi-Fi Direct window;
-    // the row is named once the discovery record that found the peer is read.
-    direct.OnScan(nullptr);
-    ASSERT_TRUE(Pump([&] {
-        TListItem *row = DisplayRow(kPeerMac);
-        return row && std::string(row->SubItems->Strings[0]) == "Peer Display";
-    }));
+    ASSERT_NO_FATAL_FAILURE(SwitchOnAndFindThePeer(c));
     EXPECT_EQ(std::string(DisplayRow(kPeerMac)->SubItems->Strings[1]), c.weAreSource ? "P-Sink" : "Source");
 
     // The sink's side of the peer waits for the source before the link.
     if (!c.weAreSource)
         RunPeer({(fs::path(QN_BIN_DIR) / "qnwfdsource").string(), peerAddress, "7236", "--seconds", "80"});
 
-    w.lvWDPList->Selected = DisplayRow(kPeerMac);
-    w.OnSortPopupMenu(nullptr);
-    ASSERT_TRUE(w.ID_TRAY_CONNECT->Visible);
-    AnswerWizard(ACTION_CONNECT, [](TFormWiFiDirectSetting &wizard) {
-        wizard.FrameWiFiDirectSettingWPS->rBtnPBC->Checked = true;
-        wizard.BtnWiFiDirectNextClick(nullptr);
-    });
-    w.OnSortDeviceConnect(nullptr);
-    EXPECT_TRUE(boxes.empty()) << boxes.front();
-
-    ASSERT_TRUE(Pump([&] { return w.m_iNowConnectType == IWiFiDisplayWindow::CONNECT_TYPE_P2P; }, 20s));
+    ASSERT_NO_FATAL_FAILURE(ConnectFromTheList());
     EXPECT_EQ(direct.m_ulMyRule, c.ourRule);
     EXPECT_EQ(w.m_strWDPConnectedMac, kPeerMac);
     EXPECT_EQ(DisplayRow(kPeerMac)->ImageIndex, 0) << "the connected device's picture";
     EXPECT_FALSE(w.rbSource->Enabled);
 
+    ASSERT_NO_FATAL_FAILURE(Play(c));
     if (c.weAreSource) {
-        ASSERT_TRUE(Pump([&] { return w.m_Source.IsServerStarted(); }));
-        RunPeer({(fs::path(QN_BIN_DIR) / "qnwfdsink").string(), address, "7236", "--seconds", "80"});
-        ASSERT_TRUE(Pump([&] { return Status() == "Start Capture"; }, 30s)) << Status();
         w.BtnWDPPauseClick(nullptr);
         EXPECT_TRUE(Pump([&] { return Status() == "Stop Capture Screen"; }, 20s)) << Status();
         w.BtnWDPPlayClick(nullptr);
         EXPECT_TRUE(Pump([&] { return Status() == "Start Capture"; }, 20s)) << Status();
     } else {
-        // The source's address as this computer's role in the group finds it.
-        ASSERT_TRUE(Pump([&] { return w.m_Sink.GetPlayerStateText() == "Playing"; }, 30s))
-            << w.m_Sink.GetPlayerStateText() << "\n"
-            << peerOutput;
-        EXPECT_EQ(w.m_strWDPConnectedIP, peerAddress);
-        EXPECT_EQ(w.m_iWDPConnectedPort, 7236);
-        EXPECT_TRUE(Pump([&] { return Status() == "Sink Stop Retry Connecting"; }, 20s)) << Status();
-        EXPECT_TRUE(w.BtnWDPPause->Enabled);
         w.BtnWDPPauseClick(nullptr);
         EXPECT_TRUE(Pump([&] { return w.m_Sink.GetPlayerStateText() == "Paused"; }, 20s));
         w.BtnWDPPlayClick(nullptr);
@@ -205,5 +239,91 @@ INSTANTIATE_TEST_SUITE_P(Paths, DirectLink,
                                            LinkCase{"SinkOwningTheGroup", false, 3, WIFI_DIRECT_IS_GO, "10"},
                                            LinkCase{"SinkInThePeersGroup", false, 12, WIFI_DIRECT_IS_CLIENT, "1"}),
                          testsupport::CaseName{});
+
+} // namespace
+
+namespace {
+
+// The session's group goes under it: the peer's user leaves the group (an
+// owner that leaves ends it; a member that leaves ends a group formed for
+// it), or the user here switches Wi-Fi Direct off. Either ends the session
+// in the time the driver's events take, as a teardown would leave it: the
+// engine stopped, the window idle, the peer's own session over. A peer that
+// left is found again: Connect on its row makes the link anew.
+struct GroupEndCase {
+    std::string name;
+    LinkCase link;
+    bool switchOff; // else the peer's user leaves the group
+};
+QN_CASE_PRINTS_ITS_NAME(GroupEndCase)
+
+class GroupEnds : public DirectLinkTest, public ::testing::WithParamInterface<GroupEndCase> {};
+
+TEST_P(GroupEnds, TheSessionOverItEndsInBothRoles)
+{
+    const LinkCase &c = GetParam().link;
+    ASSERT_NO_FATAL_FAILURE(StartWorld(c));
+    TFormWiFiDisplay &w = *FormWiFiDisplay;
+    ASSERT_NO_FATAL_FAILURE(SwitchOnAndFindThePeer(c));
+    if (!c.weAreSource)
+        RunPeer({(fs::path(QN_BIN_DIR) / "qnwfdsource").string(), peerAddress, "7236", "--seconds", "80"});
+    ASSERT_NO_FATAL_FAILURE(ConnectFromTheList());
+    ASSERT_NO_FATAL_FAILURE(Play(c));
+
+    // The television's player plays (what it shows is its own business).
+    if (c.weAreSource) {
+        ASSERT_TRUE(Pump([&] { return PeerJournal().find("StreamDll_State(3)") != std::string::npos; }));
+    }
+
+    const size_t mark = Mark();
+    if (GetParam().switchOff)
+        FormWiFiDirect->ImgWiFiDirectOnDblClick(nullptr);
+    else
+        ASSERT_EQ(SimCtl({"p2p", "leave", "Peer"}), 0);
+    ASSERT_TRUE(Pump([&] {
+        return w.m_iNowConnectType == IWiFiDisplayWindow::NOT_CONNECT && !w.m_Source.IsServerStarted() &&
+               w.m_Sink.IsPlayerDown() && !w.TimerRTSPRetry->Enabled && !w.BtnWDPTeardown->Enabled;
+    })) << Status();
+    // The peer's session ended on its own, not at its time-out.
+    ASSERT_TRUE(Pump([&] { return peerExit != -2; }, 30s)) << peerOutput;
+    peer.join();
+    if (c.weAreSource) {
+        const std::string journal = PeerJournal();
+        EXPECT_GE(peerExit, 0) << peerOutput;
+        EXPECT_LT(journal.find("StreamDll_State(3)"), journal.rfind("StreamDll_State(6)")) << "played, then ended";
+    } else {
+        EXPECT_EQ(peerExit, 0) << "played, then ended\n" << peerOutput;
+    }
+    if (c.weAreSource) {
+        EXPECT_FALSE(Calls("WFD_Capture(stopped)", mark).empty()) << "the capture pipeline was stopped";
+    }
+    EXPECT_TRUE(w.rbSource->Enabled && w.rbPSink->Enabled && w.rbSSink->Enabled);
+    EXPECT_FALSE(w.BtnWDPPlay->Enabled || w.BtnWDPPause->Enabled);
+
+    if (GetParam().switchOff) {
+        EXPECT_FALSE(FormWiFiDirect->m_bEnableWiFiDirect);
+        return;
+    }
+    // Once the group's end has been read through, Connect on the peer's row
+    // finds it: the link is made again.
+    ASSERT_TRUE(Pump([&] { return FormWiFiDirect->m_WiFiDirectQnstatus != static_cast<int>(QnStatus_Connected); }));
+    ASSERT_NE(DisplayRow(kPeerMac), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ConnectFromTheList());
+    EXPECT_EQ(w.m_strWDPConnectedMac, kPeerMac);
+    w.BtnWDPTeardownClick(nullptr);
+    EXPECT_TRUE(
+        Pump([&] { return w.m_iNowConnectType == IWiFiDisplayWindow::NOT_CONNECT && !w.m_Source.IsServerStarted(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, GroupEnds,
+    ::testing::Values(
+        GroupEndCase{"SourcesSinkLeavesOurGroup", {"SourceOwningTheGroup", true, 3, WIFI_DIRECT_IS_GO, "10"}, false},
+        GroupEndCase{
+            "SinksSourceLeavesItsGroup", {"SinkInThePeersGroup", false, 12, WIFI_DIRECT_IS_CLIENT, "1"}, false},
+        GroupEndCase{
+            "SourceSwitchesWiFiDirectOff", {"SourceInThePeersGroup", true, 12, WIFI_DIRECT_IS_CLIENT, "1"}, true},
+        GroupEndCase{"SinkSwitchesWiFiDirectOff", {"SinkOwningTheGroup", false, 3, WIFI_DIRECT_IS_GO, "10"}, true}),
+    testsupport::CaseName{});
 
 } // namespace

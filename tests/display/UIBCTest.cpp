@@ -320,6 +320,33 @@ TEST_F(BackChannelTest, HeldConnectionsCostNoThreadAndAStalledPacketIsDropped)
         << " before)";
 }
 
+// The connection that makes room for a newer one may be the sink's, and
+// its sink may have sent an input the moment before it saw the source close
+// it: that input is still injected, and the connection closes once the
+// sink closes its end.
+TEST_F(BackChannelTest, AnInputSentOnTheConnectionThatMakesRoomIsStillInjected)
+{
+    UseScenario();
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+    ASSERT_TRUE(Pump([&] { return source->UIBCServerRunning(); }));
+    // The first is the idlest once all the places are taken.
+    std::vector<int> fds;
+    for (int i = 0; i < 4; ++i) {
+        fds.push_back(wdpnet::Connect(address.c_str(), WDPSource::kUIBCPort, 3000));
+        ASSERT_GE(fds.back(), 0) << i;
+        ASSERT_FALSE(ClosedByPeer(fds.back(), 100)) << i << ": served";
+    }
+    fds.push_back(wdpnet::Connect(address.c_str(), WDPSource::kUIBCPort, 3000));
+    ASSERT_GE(fds.back(), 0);
+    ASSERT_TRUE(ClosedByPeer(fds.front(), 10000)) << "the idlest makes room";
+
+    ASSERT_EQ(wdpnet::SendAll(fds.front(), Packet(true, 2, 7, 8, 0, 0)), 14);
+    EXPECT_TRUE(Pump([&] { return injector.Events() == Events{QnCursorEvent(7, 8)}; }));
+    for (int &fd : fds)
+        wdpnet::Close(fd);
+}
+
 // Connections from the sink's own address that say nothing fill the back
 // channel's places, before the sink's own connection or after it. The
 // idlest makes room for a new one, and the sink opens its back channel

@@ -346,6 +346,23 @@ protected:
         ASSERT_TRUE(w->TimerKeepalive->Enabled);
     }
 
+    // The sink's session over TDLS with the phone at phoneAddress, played.
+    // The sink's timers look often here; what counts is what they find.
+    void PlayAsSink(const std::string &phoneAddress, std::unique_ptr<PeerDevice> &phone)
+    {
+        ASSERT_TRUE(LinkedToHome());
+        w->rbPSink->Checked = true;
+        w->GetUpdateDiscovery();
+        w->TimerConnectRTSPServer->Interval = 500;
+        w->TimerRTSPRetry->Interval = 1000;
+        phone = std::make_unique<PeerDevice>(dir, "qnwfdsource", phoneAddress,
+                                             std::vector<std::string>{phoneAddress, "7236"});
+        ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kPhoneMac));
+        ASSERT_TRUE(Pump([&] { return w->m_Sink.GetPlayerStateText() == "Playing" && w->BtnWDPPause->Enabled; }, 30s))
+            << w->m_Sink.GetPlayerStateText() << "\n"
+            << phone->Output();
+    }
+
     std::string Status() const { return std::string(w->labStatus->Caption); }
 
     RecordingDirectWindow direct;
@@ -978,5 +995,159 @@ TEST_F(DisplayWindow, ATDLSLinkThatNeverComesUpFailsAfterThirtySeconds)
     EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::NOT_CONNECT);
     EXPECT_FALSE(Calls("wfd tdls Far refused").empty());
 }
+
+} // namespace
+
+namespace {
+
+// Whether a socket of the kind can take the port on the address: nobody
+// holds it any more (connections the program closed may linger, as they do
+// for its own servers when they start again).
+bool PortFree(int type, const std::string &address, int port)
+{
+    const int fd = ::socket(AF_INET, type, 0);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+    const bool free = ::bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at) == 0;
+    ::close(fd);
+    return free;
+}
+
+// The phone is killed the moment it plays, before the retry timer has once
+// seen the player playing: the player's own word that it played bounds the
+// retry all the same. The bound: kSinkRetryTicks ticks of the retry timer
+// after the loss, so fewer player starts than that; then the window is back
+// to idle by itself and nothing starts the player again.
+TEST_F(DisplayWindow, APhoneKilledAsSoonAsItPlaysIsGivenUpWithinTheBoundedRetry)
+{
+    const std::string phoneAddress = StartWorldWithPhoneOverTDLS();
+    ASSERT_TRUE(LinkedToHome());
+    w->rbPSink->Checked = true;
+    w->GetUpdateDiscovery();
+    w->TimerConnectRTSPServer->Interval = 500;
+    // The retry timer first ticks once the phone is gone.
+    w->TimerRTSPRetry->Interval = 3600 * 1000;
+    PeerDevice phone(dir, "qnwfdsource", phoneAddress, {phoneAddress, "7236"});
+    ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kPhoneMac));
+    ASSERT_TRUE(Pump([&] { return w->m_Sink.GetPlayerStateText() == "Playing" && w->BtnWDPPause->Enabled; }, 30s))
+        << w->m_Sink.GetPlayerStateText() << "\n"
+        << phone.Output();
+    const size_t mark = Mark();
+    phone.Signal(SIGKILL);
+    ASSERT_TRUE(Pump([&] { return w->m_Sink.IsPlayerDown(); }));
+    w->TimerRTSPRetry->Interval = 1000;
+
+    ASSERT_TRUE(Pump([&] { return Idle() && Status() == TFormWiFiDisplay::kSourceGoneStatus; }, 60s)) << Status();
+    EXPECT_LT(Calls("Play(", mark).size(), static_cast<size_t>(TFormWiFiDisplay::kSinkRetryTicks));
+    EXPECT_FALSE(w->TimerRTSPRetry->Enabled);
+    EXPECT_FALSE(w->m_Sink.I2CResponderRunning());
+    EXPECT_TRUE(PortFree(SOCK_STREAM, address, 13050)) << "the I2C listener is closed";
+    EXPECT_TRUE(w->m_Sink.IsPlayerDown());
+    ExpectIdle(kPhoneMac);
+    const size_t after = Calls("Play(", mark).size();
+    Pump([] { return false; }, 2500ms); // past two ticks
+    EXPECT_EQ(Calls("Play(", mark).size(), after) << "nothing starts the player again";
+}
+
+// A session in each role over TDLS: this computer the source of the
+// television, or the sink of the phone.
+struct SessionRole {
+    const char *name;
+    bool source;
+};
+QN_CASE_PRINTS_ITS_NAME(SessionRole)
+
+class SessionEnds : public DisplayWindow, public ::testing::WithParamInterface<SessionRole> {
+protected:
+    void Play()
+    {
+        const std::string phoneAddress = StartWorldWithPhoneOverTDLS();
+        if (GetParam().source)
+            PlayAsSource(peer);
+        else
+            PlayAsSink(phoneAddress, peer);
+    }
+
+    std::string PeerMac() const { return GetParam().source ? kTvMac : kPhoneMac; }
+    std::string PeerName() const { return GetParam().source ? "TV" : "Phone"; }
+
+    // Idle, and the role's engine stopped with the ports it held: the
+    // capture and its encoder with the server, or the player with its I2C
+    // responder.
+    bool EnginesStopped() const { return Idle() && w->m_Sink.IsPlayerDown() && !w->m_Sink.I2CResponderRunning(); }
+    void ExpectPortsFree(size_t mark) const
+    {
+        if (GetParam().source) {
+            EXPECT_FALSE(Calls("WFD_Capture(stopped)", mark).empty()) << "the capture pipeline was stopped";
+            EXPECT_TRUE(PortFree(SOCK_DGRAM, address, WFD_SOURCE_RTP_PORT0));
+            EXPECT_TRUE(PortFree(SOCK_STREAM, address, 7236));
+        } else {
+            EXPECT_TRUE(PortFree(SOCK_DGRAM, address, SINK_RTP_PORT0));
+            EXPECT_TRUE(PortFree(SOCK_STREAM, address, 13050));
+        }
+    }
+
+    std::unique_ptr<PeerDevice> peer;
+};
+
+// The user closed the window while the session played; then the adapter is
+// unplugged. An adapter that is gone ends every session, shown or not: the
+// engines stop and free their ports, the peer's session ends, and the window
+// is idle when it is opened again after the replug, where a TDLS Connect
+// works without a rescan.
+TEST_P(SessionEnds, WhenTheAdapterIsUnpluggedBehindAClosedWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Play());
+    w->SysBtnCloseClick(nullptr);
+    ASSERT_FALSE(w->Visible);
+    const size_t mark = Mark();
+    ASSERT_EQ(SimCtl({"unplug"}), 0);
+    ASSERT_TRUE(Pump([&] { return EnginesStopped() && peer->Ended(); }, 30s)) << Status() << "\n" << peer->Output();
+    EXPECT_EQ(peer->Exit(), 0) << "its session played and ended\n" << peer->Output();
+    ExpectPortsFree(mark);
+
+    ASSERT_EQ(SimCtl({"plug"}), 0);
+    ASSERT_TRUE(LinkedToHome());
+    w->Show();
+    EXPECT_NE(Status(), "Start Capture");
+    w->GetUpdateDiscovery();
+    ExpectIdle(PeerMac());
+    ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(PeerMac()));
+    EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
+    w->BtnWDPTeardownClick(nullptr);
+    EXPECT_TRUE(Pump([&] { return Idle(); }));
+}
+
+// The peer goes out of range while the session plays. It leaves the
+// driver's table, and the session ends by itself as a teardown would, within
+// the session's keep-alive time-out (the bound of the wait below; the
+// driver's word comes long before): the engines stop and free their ports,
+// the peer's session ends, and the status says the peer went away.
+TEST_P(SessionEnds, WhenThePeerGoesOutOfRange)
+{
+    ASSERT_NO_FATAL_FAILURE(Play());
+    const size_t mark = Mark();
+    ASSERT_EQ(SimCtl({"wfd", "set", PeerName(), "Present=0"}), 0);
+    const std::string gone =
+        GetParam().source ? TFormWiFiDisplay::kSinkGoneStatus : TFormWiFiDisplay::kSourceGoneStatus;
+    ASSERT_TRUE(
+        Pump([&] { return EnginesStopped() && Status() == gone; }, std::chrono::seconds(WDPSource::kKeepaliveSeconds)))
+        << Status();
+    EXPECT_FALSE(Calls("wfd tdls " + PeerName() + " down", mark).empty());
+    ExpectPortsFree(mark);
+    ASSERT_TRUE(Pump([&] { return peer->Ended(); })) << peer->Output();
+    EXPECT_EQ(peer->Exit(), 0) << peer->Output();
+    for (const std::string &row : Rows())
+        EXPECT_EQ(row.find(PeerMac()), std::string::npos) << row << ": out of range, not listed";
+    EXPECT_TRUE(w->rbSource->Enabled && w->rbPSink->Enabled && w->rbSSink->Enabled);
+    EXPECT_FALSE(w->BtnWDPPlay->Enabled || w->BtnWDPPause->Enabled || w->BtnWDPTeardown->Enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, SessionEnds, ::testing::Values(SessionRole{"Source", true}, SessionRole{"Sink", false}),
+                         testsupport::CaseName{});
 
 } // namespace

@@ -138,6 +138,12 @@ bool Process::Running()
     return !m_reaped;
 }
 
+void Process::Signal(int signal)
+{
+    if (m_pid > 0 && Running())
+        ::kill(m_pid, signal);
+}
+
 int Process::WaitExit(std::chrono::milliseconds timeout)
 {
     if (!testsupport::WaitUntil([this] { return !Running(); }, timeout, {.poll = kPoll}))

@@ -69,6 +69,9 @@ public:
     // (or ended by a signal).
     int WaitExit(std::chrono::milliseconds timeout);
     bool Running();
+    // Sends the signal while it runs (SIGTERM, as a desktop session ending does).
+    void Signal(int signal);
+    pid_t Pid() const { return m_pid; }
     std::string Log() const;
     // Waits until the log holds `text`.
     bool WaitForLog(const std::string &text, std::chrono::milliseconds timeout) const;

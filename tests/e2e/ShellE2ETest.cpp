@@ -6,7 +6,11 @@
 #include "tests/support/NamedCases.h"
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace e2e;
 
@@ -67,6 +71,49 @@ TEST_F(E2EShell, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
     EXPECT_LT(disable, deinit) << "Wi-Fi Direct is switched off before the library goes";
     const std::string log = first.Log();
     EXPECT_LT(log.find("[QnUI] --> TFormMain::OnTrayExit"), log.find("[QnUI] TFormMain::FormDestroy"));
+}
+
+// A desktop session that ends sends its programs SIGTERM: the program ends
+// as its exit message ends it. The Wi-Fi Display session it serves ends (its
+// sink sees the end and ends its own), and it leaves neither the broker's
+// socket nor the world's behind.
+TEST_F(E2EShell, SigtermMidSessionEndsTheSessionAndLeavesNoSocket)
+{
+    const unsigned pid = static_cast<unsigned>(::getpid());
+    const std::string host = std::to_string((pid / 256) % 256) + "." + std::to_string(pid % 256);
+    const std::string own = "127.3." + host;
+    const std::string sinkOwn = "127.4." + host;
+    folder.WriteScenario(HomeWorld().Set("WiFiDisplay", "Address", own).Text());
+    Process program(folder, {"-s"}, LogFile("program.log"));
+    ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_InitWifiDisplay(", kStart)) << program.Log();
+    ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
+
+    // The certification test bed's events make this computer a source with a
+    // session under way; a simulated television joins it.
+    ASSERT_EQ(SimCtl({"wfd", "event", "reset", "devinfo=16"}), 0);
+    ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_CleanPort2DhcpIPAddress(", kExit)) << program.Log();
+    ASSERT_EQ(SimCtl({"wfd", "event", "start", "tdls=1"}), 0);
+    ASSERT_TRUE(WaitForText(folder.Journal(), "QNWDP_StartOrStopRTSPServer(1", kExit)) << program.Log();
+    const std::string sinkScenario = (folder.Root() / "sink.ini").string();
+    std::ofstream(sinkScenario) << "[WiFiDisplay]\nAddress=" << sinkOwn << "\n";
+    Process sink(folder, "qnwfdsink", {own, "7236", "--seconds", "60"}, LogFile("sink.log"),
+                 {{"QNSIM_SCENARIO", sinkScenario}, {"QNSIM_JOURNAL", (folder.Root() / "sink.txt").string()}});
+    ASSERT_TRUE(sink.WaitForLog("qnwfdsink: Playing", kStart)) << sink.Log() << program.Log();
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
+    EXPECT_EQ(sink.WaitExit(kExit), 0) << "played, then ended\n" << sink.Log();
+    EXPECT_NE(sink.Log().find("qnwfdsink: Ended"), std::string::npos) << sink.Log();
+    const std::string mine = std::to_string(program.Pid());
+    for (const char *sub : {"qnwin32/broker", "qnsim"}) {
+        const std::filesystem::path dir = std::filesystem::path(folder.RuntimeDir()) / sub;
+        if (!std::filesystem::exists(dir))
+            continue;
+        for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.rfind(mine + "-", 0) != 0 && name != "world-" + mine + ".sock") << entry.path();
+        }
+    }
 }
 
 TEST_F(E2EShell, DefaultScenarioConnectsAndTheTrayIconShowsTheLink)

@@ -145,4 +145,43 @@ TEST_F(WfdWorld, TheDriverRaisesTheTableEventWhenATDLSLinkOrItsAddressChanges)
     EXPECT_EQ(TdlsAddress(), "0.0.0.0");
 }
 
+// An adapter that goes takes its links with it: the world holds no TDLS
+// link and no Wi-Fi Direct group of it afterwards, and says so to qnsimctl.
+// Back, with its station link, a TDLS set-up works without a teardown first.
+TEST_F(WfdWorld, AnUnpluggedAdapterTakesItsTDLSLinksAndItsGroupWithIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    SetUpLink();
+    ASSERT_TRUE(Event());
+    ASSERT_EQ(TdlsAddress(), "127.0.49.77");
+    // An autonomous group of this computer's.
+    HANDLE p2pEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_EQ(m_lib.QNWL_InitWifiDirect(p2pEvent), QNWL_ERROR_SUCCESS);
+    WIFIDIRECT_WPSE_PROFILE r{};
+    r.ConfigMode = CONFIG_MODE_ENABLE;
+    ASSERT_EQ(m_lib.QNWL_SetWifiDirectWpseConfig(&r), QNWL_ERROR_SUCCESS);
+    r.ConfigMode = CONFIG_MODE_CONNECT;
+    r.GoIntentIdx = 16;
+    ASSERT_EQ(m_lib.QNWL_SetWifiDirectWpseConfig(&r), QNWL_ERROR_SUCCESS);
+    std::string out;
+    ASSERT_EQ(Ctl({"p2p", "status"}, &out), 0) << out;
+    ASSERT_NE(out.find("role=owner"), std::string::npos) << out;
+
+    ASSERT_EQ(Ctl({"unplug"}, &out), 0) << out;
+    ASSERT_EQ(Ctl({"wfd", "list"}, &out), 0) << out;
+    EXPECT_NE(out.find("TV "), std::string::npos) << out;
+    EXPECT_EQ(out.find("tdls=up"), std::string::npos) << out;
+    ASSERT_EQ(Ctl({"p2p", "status"}, &out), 0) << out;
+    EXPECT_NE(out.find("role=none"), std::string::npos) << out;
+
+    ASSERT_EQ(Ctl({"plug"}, &out), 0) << out;
+    const WLANPROFILE open = MakeProfile("OpenNet", Ndis802_11AuthModeOpen, Ndis802_11WEPDisabled);
+    ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&open), QNWL_ERROR_SUCCESS);
+    ASSERT_TRUE(WaitForAddress());
+    SetUpLink();
+    ASSERT_TRUE(Event());
+    EXPECT_EQ(TdlsAddress(), "127.0.49.77");
+    CloseHandle(p2pEvent);
+}
+
 } // namespace

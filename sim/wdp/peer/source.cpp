@@ -182,12 +182,14 @@ int main(int argc, char **argv)
                 g_lib.WFD_StopCapture();
                 break;
             case QNWDP_CB_M9_RESPONSE:
-                Say("Ended");
+                if (!ended)
+                    Say("Ended");
                 ended = true;
                 break;
             case QNWDP_CB_CLIENT_CLOSED:
-                // A connection that never played closing is not the session's end.
-                if (played) {
+                // A connection that never played closing is not the session's
+                // end; after a teardown it is the same end.
+                if (played && !ended) {
                     Say("Ended");
                     ended = true;
                 }
