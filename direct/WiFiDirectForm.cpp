@@ -337,12 +337,18 @@ void TFormWiFiDirect::ImgWiFiDirectOnDblClick(TObject *Sender)
     }
 }
 
-void TFormWiFiDirect::InitializeVariablesAndStatus(BOOL bRebuildMenus)
+// The topology's places and the chosen device, which a new topology reads again.
+void TFormWiFiDirect::ForgetTopologyPlaces()
 {
     m_nVecTopologySize = 0;
     m_nIndexInVecForDevice0 = 0;
     m_nIndexInVecForDevice2_0 = 0;
     m_SeleteDeviceEntry = _DEVICE_ENTRY{};
+}
+
+void TFormWiFiDirect::InitializeVariablesAndStatus(BOOL bRebuildMenus)
+{
+    ForgetTopologyPlaces();
     m_nDefaultIntentIndex = 0;
     m_nSetIntentIndex = 0;
     m_strVenderSSID.clear();
@@ -649,10 +655,7 @@ void TFormWiFiDirect::AdapterGone()
     DebugLog(3, "[QnUI] --> TFormWiFiDirect::AdapterGone\n");
     StartWiFiDirectProgress(FALSE, 0);
     m_vecTopology.clear();
-    m_nVecTopologySize = 0;
-    m_nIndexInVecForDevice0 = 0;
-    m_nIndexInVecForDevice2_0 = 0;
-    m_SeleteDeviceEntry = _DEVICE_ENTRY{};
+    ForgetTopologyPlaces();
     m_nNumOfMyGroup = 0;
     m_bPollGroupAddress = 0;
     m_strGroupSSID.clear();

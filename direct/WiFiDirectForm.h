@@ -236,6 +236,7 @@ public:
     const _DEVICE_ENTRY *EntryAt(int position) const;
 
 private:
+    void ForgetTopologyPlaces();
     void BuildTopologyControls();
     void ShowSwitchState();
     void DisconnectSteps();

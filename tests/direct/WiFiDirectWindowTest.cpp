@@ -153,13 +153,7 @@ protected:
     // qnsimctl's answer, "" when it failed.
     std::string Ctl(const std::vector<std::string> &args)
     {
-        std::vector<std::string> argv{(std::filesystem::path(QN_BIN_DIR) / "qnsimctl").string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::string out;
-        testsupport::RunOptions options;
-        options.output = &out;
-        options.whileWaiting = [] { Application->ProcessMessages(); };
-        return testsupport::RunProgram(argv, options) == 0 ? out : std::string();
+        return testsupport::QnsimctlAnswer(args, [] { Application->ProcessMessages(); });
     }
 
     // The wizard configures the connection; the driver goes on with it.

@@ -34,6 +34,16 @@ protected:
         return out;
     }
 
+    // A library whose store held `home` only long enough to export it to `file`.
+    void ExportedHomeOnly(const WLANPROFILE &home, const fs::path &file)
+    {
+        UseScenario(kFastTiming);
+        StartLibrary();
+        ASSERT_EQ(m_lib.QNWL_WriteProfile("Home", &home), QNWL_ERROR_SUCCESS);
+        ASSERT_EQ(m_lib.QNWL_ExportProfile("Home", file.c_str()), QNWL_ERROR_SUCCESS);
+        ASSERT_EQ(m_lib.QNWL_DeleteProfile("Home", FALSE), QNWL_ERROR_SUCCESS);
+    }
+
     std::string FileText(const fs::path &p)
     {
         std::ifstream in(p, std::ios::binary);
@@ -92,13 +102,9 @@ TEST_F(ProfileStore, WriteListReadExportDeleteAndImportKeepTheRecordWhole)
 
 TEST_F(ProfileStore, FilesThatHoldNoUsableProfileOrSeveralAreRefused)
 {
-    UseScenario(kFastTiming);
-    StartLibrary();
     const WLANPROFILE home = Home();
-    ASSERT_EQ(m_lib.QNWL_WriteProfile("Home", &home), QNWL_ERROR_SUCCESS);
     const fs::path good = m_dir / "good.prof";
-    ASSERT_EQ(m_lib.QNWL_ExportProfile("Home", good.c_str()), QNWL_ERROR_SUCCESS);
-    ASSERT_EQ(m_lib.QNWL_DeleteProfile("Home", FALSE), QNWL_ERROR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(ExportedHomeOnly(home, good));
     const std::string bytes = FileText(good);
 
     WLANPROFILE a = home, b = home;
@@ -322,13 +328,9 @@ TEST_F(ProfileStore, AnExportReplacesOnlyItsOwnFileWholeAndTheUsersAlone)
 // one whose profile does not open here says so.
 TEST_F(ProfileStore, ImportsThatCannotBeOpenedAreRefusedAtOnceAndSayWhy)
 {
-    UseScenario(kFastTiming);
-    StartLibrary();
     const WLANPROFILE home = Home();
-    ASSERT_EQ(m_lib.QNWL_WriteProfile("Home", &home), QNWL_ERROR_SUCCESS);
     const fs::path good = m_dir / "good.prof";
-    ASSERT_EQ(m_lib.QNWL_ExportProfile("Home", good.c_str()), QNWL_ERROR_SUCCESS);
-    ASSERT_EQ(m_lib.QNWL_DeleteProfile("Home", FALSE), QNWL_ERROR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(ExportedHomeOnly(home, good));
     const fs::path key = m_dir / "config" / "QnUI" / "qnwlapi.key";
     const std::string ownKey = FileText(key);
     auto setKey = [&](const std::string &bytes) {

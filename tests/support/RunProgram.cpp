@@ -108,4 +108,15 @@ int RunProgram(const std::vector<std::string> &args, const RunOptions &options)
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string QnsimctlAnswer(const std::vector<std::string> &args, std::function<void()> whileWaiting)
+{
+    std::vector<std::string> argv{std::string(QN_BIN_DIR) + "/qnsimctl"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    RunOptions options;
+    options.output = &out;
+    options.whileWaiting = std::move(whileWaiting);
+    return RunProgram(argv, options) == 0 ? out : std::string();
+}
+
 } // namespace testsupport

@@ -26,4 +26,8 @@ struct RunOptions {
 // code, or -1 when it could not start, was ended by a signal or timed out.
 int RunProgram(const std::vector<std::string> &argv, const RunOptions &options = {});
 
+// The answer of the program folder's qnsimctl to `args`, "" when it failed.
+// `whileWaiting` as in RunOptions: the world may answer on the test's loop.
+std::string QnsimctlAnswer(const std::vector<std::string> &args, std::function<void()> whileWaiting = {});
+
 } // namespace testsupport
