@@ -1,5 +1,5 @@
 // Started by support_tests with a chosen environment: prints the platform the
-// test programs' main left in place, and where it is offscreen, that a Qt
+// test programs' main left in place, the home it gave, and where it is offscreen, that a Qt
 // application starts on it and the size of its screen.
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,6 +12,9 @@
 
 TEST(TestMainProbe, QtStartsOnThePlatformLeft)
 {
+    const char *home = std::getenv("HOME");
+    const char *cache = std::getenv("XDG_CACHE_HOME");
+    std::printf("home=%s\ncache=%s\n", home ? home : "(none)", cache ? cache : "(none)");
     const char *platform = std::getenv("QT_QPA_PLATFORM");
     std::printf("platform=%s\n", platform ? platform : "(none)");
     if (!platform || std::string(platform).rfind("offscreen", 0) != 0)

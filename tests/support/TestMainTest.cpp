@@ -48,6 +48,18 @@ TEST_P(TestMain, ChoosesThePlatform)
         EXPECT_EQ(out.find("screen="), std::string::npos) << out;
 }
 
+// What a test's program makes in a home stays in the build folder.
+TEST(TestMainHome, IsTheTestsOwnWhateverHomeTheUserHas)
+{
+    std::string out;
+    testsupport::RunOptions options;
+    options.output = &out;
+    options.timeout = std::chrono::seconds(60);
+    options.environment = {"HOME=/home/someone", "XDG_CACHE_HOME=/home/someone/.cache", "QT_QPA_PLATFORM=minimal"};
+    ASSERT_EQ(testsupport::RunProgram({QN_TESTMAIN_PROBE, "--gtest_brief=1"}, options), 0) << out;
+    EXPECT_NE(out.find("home=" QN_TEST_HOME "\ncache=(none)\n"), std::string::npos) << out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Environments, TestMain, ::testing::ValuesIn(kCases), testsupport::CaseName{});
 
 } // namespace
