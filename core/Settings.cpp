@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -70,12 +69,8 @@ std::string SettingsFile::Problem() const
     case 0: break;
     case ENOENT: return {};
     case EFBIG: return "is too large (more than 64 MiB)";
-    default: {
-        // A pipe or a folder in its place is named as such.
-        struct stat st {};
-        const bool other = ::stat(m_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-        return "cannot be read (" + (other ? QnFileKindText(st.st_mode) : std::strerror(settings.ReadError())) + ")";
-    }
+    // A pipe or a folder in its place is named as such.
+    default: return "cannot be read (" + QnReadFailureText(m_path, settings.ReadError()) + ")";
     }
     // An empty file, or one of comments only, reads as the defaults on purpose.
     if (settings.Found() || !settings.HasText())

@@ -4,18 +4,13 @@
 #include "platform/win32/Paths.h"
 
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 bool CanOpenForReading(const std::string &path)
 {
     // A folder of that name is no library, and a pipe is never waited on.
-    const int fd = QnOpenFileToRead(QnNativePath(path));
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    return QnCanReadFile(QnNativePath(path));
 }
 
 } // namespace

@@ -298,7 +298,7 @@ void TFormWiFiDisplay::GetUpdateDiscovery()
     // the group's record: the session over that link ends at once, as it
     // would by the keep-alive's time-out on a radio.
     if (!SessionPeerStillThere())
-        EndSessionLinkGone(TRUE);
+        EndSessionUnannounced(FALSE, TRUE);
     ReadWDPConfigFromDriver();
     if (m_WDPConfig.ConfigMode == CONFIG_MODE_WDP_ENABLED)
         SetUIDeviceType(static_cast<int>(QnGetBits(m_WDPConfig.DevInfo, WDP_DEVINFO_DeviceType)));
@@ -513,7 +513,7 @@ void TFormWiFiDisplay::ResetWDPUIStatus()
     // shown or not: a session on them goes too.
     if (SessionRuns()) {
         DebugLog(2, "[QnUI][WDP] reset: the running session ends\n");
-        EndSessionLinkGone(FALSE);
+        EndSessionUnannounced(FALSE, FALSE);
     }
     EnableSettingWDPRoleType(1);
     EnableWDPPlayControlButton(0);

@@ -230,14 +230,12 @@ private:
     // After a session's stop: the back-channel panel hidden, the Wi-Fi
     // Direct group left where the session had one.
     void LeaveSessionLink();
-    // The peer went away: the session ends as a teardown would, and the
-    // status says so.
-    void EndSessionPeerGone();
-    // The link the session ran on is gone (the peer out of range or out of
-    // the group, Wi-Fi Direct off, the radio off or the adapter gone): the
-    // engines stop with nothing left to send or leave, and the window is
-    // idle. `peerLeft`: the status says the peer went away.
-    void EndSessionLinkGone(BOOL peerLeft);
+    // The session ends as a teardown would, with none sent: the peer went
+    // away (its link stays and is left), or the link the session ran on is
+    // gone (the peer out of range or out of the group, Wi-Fi Direct off, the
+    // radio off or the adapter gone). `peerLeft`: the status says the peer
+    // went away.
+    void EndSessionUnannounced(BOOL linkStays, BOOL peerLeft);
     // A session is recorded, or an engine still serves or plays one.
     BOOL SessionRuns();
     // The session's peer as the driver's tables now have it: still listed

@@ -193,7 +193,7 @@ void TFormWiFiDisplay::Dispatch(TMessage &Message)
     case MSG_SOURCE_SINK_LOST:
         // Over already when the sink's teardown or the user's Stop came first.
         if (rbSource->Checked && m_Source.IsServerStarted())
-            EndSessionPeerGone();
+            EndSessionUnannounced(TRUE, TRUE);
         break;
     default: TFormBase::Dispatch(Message); break;
     }
@@ -310,20 +310,22 @@ void TFormWiFiDisplay::EndSessionAsTeardown()
     EndSession();
 }
 
-void TFormWiFiDisplay::EndSessionLinkGone(BOOL peerLeft)
+void TFormWiFiDisplay::EndSessionUnannounced(BOOL linkStays, BOOL peerLeft)
 {
+    // No teardown to send: nobody would read it.
     const bool source = rbSource->Checked;
     if (source) {
         m_Source.StopCapture();
-        if (m_Source.IsServerStarted())
-            m_bSinkWentAway = m_Source.StopRTSPServer() && peerLeft;
+        m_bSinkWentAway = m_Source.StopRTSPServer() && peerLeft;
     } else {
         EnableRTSPRetryTimer(0);
         m_Sink.Stop();
     }
-    SetUIBCPanelVisable(0);
+    if (linkStays)
+        LeaveSessionLink();
     EndSession();
-    DebugLog(2, "[QnUI][WDP] the session's link is gone: session ended\n");
+    DebugLog(2, "[QnUI][WDP] %s: session ended\n",
+             linkStays ? (source ? "the sink went away" : "the source went away") : "the session's link is gone");
     if (peerLeft)
         ShowStatus(source ? kSinkGoneStatus : kSourceGoneStatus);
 }
@@ -367,23 +369,7 @@ void TFormWiFiDisplay::WiFiDirectLinkGone(BOOL switchedOff)
         return;
     DebugLog(2, "[QnUI][WDP] %s: the session ends\n",
              switchedOff ? "Wi-Fi Direct is switched off" : "the Wi-Fi Direct group ended");
-    EndSessionLinkGone(!switchedOff);
-}
-
-void TFormWiFiDisplay::EndSessionPeerGone()
-{
-    const bool source = rbSource->Checked;
-    if (source) {
-        // No teardown to send: nobody would read it.
-        m_Source.StopCapture();
-        m_bSinkWentAway = m_Source.StopRTSPServer();
-    } else {
-        m_Sink.Stop();
-    }
-    LeaveSessionLink();
-    EndSession();
-    DebugLog(2, "[QnUI][WDP] the %s went away: session ended\n", source ? "sink" : "source");
-    ShowStatus(source ? kSinkGoneStatus : kSourceGoneStatus);
+    EndSessionUnannounced(FALSE, !switchedOff);
 }
 
 void TFormWiFiDisplay::ResetAllParameter()
@@ -562,7 +548,7 @@ void TFormWiFiDisplay::TimerRTSPRereyRun(TObject *Sender)
         m_iSinkRetryTicks = 0;
     } else if (m_bSinkPlayed || m_Sink.IsPlayerDown()) {
         if (++m_iSinkRetryTicks >= kSinkRetryTicks) {
-            EndSessionPeerGone();
+            EndSessionUnannounced(TRUE, TRUE);
             return;
         }
         if (!m_bSinkRetryShown)

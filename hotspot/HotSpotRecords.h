@@ -54,8 +54,9 @@ constexpr size_t kMaxHandOverBytes = 64 * 1024;
 // their low byte counts, texts default to "" and are cut to their fields.
 // A section whose type reads 99 holds no entry. False, with the reason in
 // `why` and nothing in `out`, when the file is damaged: not a plain file of
-// this user (a link is not followed, a pipe never waited on), too large, binary, a number that is no number, an entry of an
-// unknown type, or text without any entry section.
+// this user (a link is not followed, a pipe never waited on), too large,
+// binary, a number that is no number, an entry of an unknown type, or text
+// without any entry section.
 bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string &why);
 
 } // namespace hs20

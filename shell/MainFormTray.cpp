@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
-#include <unistd.h>
 
 namespace {
 
@@ -74,12 +73,8 @@ bool SoftAPToolExists()
     if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
         name.find("..") != std::string::npos)
         return false;
-    // Through the one reader: a pipe in its place is never waited on.
-    const int fd = QnOpenFileToRead(QnNativePath(QnExeDir() + name + ".exe"));
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    // A pipe in its place is never waited on.
+    return QnCanReadFile(QnNativePath(QnExeDir() + name + ".exe"));
 }
 
 bool SupportsApMode()

@@ -12,9 +12,8 @@ std::string StoreProblemText(const QnRegStoreProblem &problem);
 
 // Main thread, once the main window exists (it owns the timer). From here
 // on every problem of the store and of the files, those found before among
-// them, is logged
-// when it reaches the main thread and shown once the message loop runs and
-// no other message is up, one box after the other.
+// them, is logged when it reaches the main thread and shown once the message
+// loop runs and no other message is up, one box after the other.
 void StartStoreProblemReports(TComponent *owner);
 // Main thread, when the main window goes.
 void StopStoreProblemReports();

@@ -5,8 +5,6 @@
 #include "platform/win32/Paths.h"
 #include "resources/ShippedTexts.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -168,17 +166,11 @@ const QnProfileSection &ShippedEnglish()
 // every text.
 std::string LanguageFileProblem(const QnProfileSection &strings, const std::string &path)
 {
-    struct stat st {};
     switch (strings.ReadError()) {
     case 0: break;
     case EFBIG: return "is too large (more than 64 MiB)";
-    case EISDIR:
-    case EINVAL:
-        // What is there says more than the errno's text ("Invalid argument" for a pipe).
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            return "cannot be read (" + QnFileKindText(st.st_mode) + ")";
-        [[fallthrough]];
-    default: return std::string("cannot be read (") + std::strerror(strings.ReadError()) + ")";
+    // A pipe or a folder in its place is named as such.
+    default: return "cannot be read (" + QnReadFailureText(path, strings.ReadError()) + ")";
     }
     if (strings.FileEmpty())
         return "is empty";

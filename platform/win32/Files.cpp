@@ -242,8 +242,7 @@ bool LinkUnderKeptName(const std::string &dir, const std::string &base, int fd, 
 {
     for (int n = 0; n < kMaxKept; ++n) {
         kept = KeptPath(dir, base, n);
-        if (::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), AT_FDCWD, kept.c_str(),
-                     AT_SYMLINK_FOLLOW) == 0)
+        if (LinkOpenFile(fd, AT_FDCWD, kept))
             return true;
         if (errno != EEXIST)
             return false;
@@ -414,6 +413,14 @@ std::string QnFileKindText(mode_t mode)
     return "it is no regular file";
 }
 
+std::string QnReadFailureText(const std::string &path, int err)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return QnFileKindText(st.st_mode);
+    return SystemMessage(err);
+}
+
 QnFileError QnLastFileError()
 {
     return t_lastError;
@@ -456,6 +463,16 @@ int QnOpenFileToRead(const std::string &path, bool followLinks)
     if (!fd.Valid())
         Fail(path, errno, reason);
     return fd.Release();
+}
+
+bool QnCanReadFile(const std::string &path)
+{
+    struct stat st {};
+    std::string reason;
+    const qnw32::Fd fd = qnw32::OpenToRead(path, true, st, reason);
+    if (!fd.Valid())
+        Fail(path, errno, reason);
+    return fd.Valid();
 }
 
 bool QnWriteFile(const std::string &path, std::string_view data, const QnWriteOptions &options)

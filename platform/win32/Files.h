@@ -35,6 +35,10 @@ struct stat;
 // (FIFO)", "it is a symbolic link, which is left alone", ...).
 std::string QnFileKindText(mode_t mode);
 
+// Why the file at `path` could not be read, for the errno the read gave:
+// what is in its place when that is no regular file, else the system's text.
+std::string QnReadFailureText(const std::string &path, int err);
+
 // The last file this thread could not read, write or keep, and why in words.
 // Set by the calls below when they fail, and by a stand-in library for a file
 // it refuses, so that a caller told only of a failure can say its cause.
@@ -62,6 +66,10 @@ bool QnReadFile(const std::string &path, std::string &out, const QnReadOptions &
 // parts of it (a pipe or a device in its place is not opened, nor waited
 // on). The descriptor, or -1 with errno and the last file error set.
 int QnOpenFileToRead(const std::string &path, bool followLinks = true);
+
+// The file is one QnReadFile would take (its size aside) and this process
+// may open it; nothing is read, and a pipe in its place is not waited on.
+bool QnCanReadFile(const std::string &path);
 
 struct QnWriteOptions {
     mode_t mode = 0600; // of the new file

@@ -78,10 +78,10 @@ DWORD GetPrivateProfileSectionNamesA(char *buffer, DWORD size, const char *fileN
 // Sets a value, creating the file, section and key as needed; every other
 // line stays as it was. A null value deletes the key, a null key the whole
 // section. The file is replaced whole by the one writer of Files.h (a new
-// file is created 0600, an existing one keeps its mode and owner); a link
-// or anything but a regular file in its place is refused
-// (ERROR_ACCESS_DENIED, the reason in QnLastFileError) and left alone, and
-// temporary files that killed writes of it left are removed. Names or values that would change the
+// file is created 0600, an existing one keeps its mode and owner); a link or
+// anything but a regular file in its place is refused (ERROR_ACCESS_DENIED,
+// the reason in QnLastFileError) and left alone, and temporary files that
+// killed writes of it left are removed. Names or values that would change the
 // file's structure (a line break, '=' or a leading '[' or ';' in a key, ']'
 // in a section name) are refused with ERROR_INVALID_PARAMETER.
 BOOL WritePrivateProfileStringA(const char *section, const char *key, const char *value, const char *fileName);

@@ -347,17 +347,23 @@ void KnownAfterGroup(State &s, const std::string &name)
         peer->found = true;
 }
 
-void EndGroup(State &s)
+// Our group is gone; its peers still in range stay known.
+void ForgetGroup(State &s)
 {
-    const bool owned = s.p2p.group.role == P2pRole::Owner;
-    if (s.p2p.group.role == P2pRole::None)
-        return;
     const P2pGroup ended = s.p2p.group;
     s.p2p.group = P2pGroup{};
     for (const std::string &m : ended.members)
         KnownAfterGroup(s, m);
     if (!ended.owner.empty())
         KnownAfterGroup(s, ended.owner);
+}
+
+void EndGroup(State &s)
+{
+    const bool owned = s.p2p.group.role == P2pRole::Owner;
+    if (s.p2p.group.role == P2pRole::None)
+        return;
+    ForgetGroup(s);
     if (owned)
         Emit(s, Record(WIFIDIRECTEVENT_DISABLE_DHCP_SERVER));
     Refresh(s);
@@ -370,13 +376,11 @@ void DropMember(State &s, const std::string &name)
     P2pGroup &g = s.p2p.group;
     g.members.erase(std::remove(g.members.begin(), g.members.end(), name), g.members.end());
     g.addresses.erase(name);
-    if (g.members.empty() && !g.autonomous) {
-        KnownAfterGroup(s, name);
+    KnownAfterGroup(s, name);
+    if (g.members.empty() && !g.autonomous)
         EndGroup(s);
-    } else {
-        KnownAfterGroup(s, name);
+    else
         Refresh(s);
-    }
 }
 
 // The peer is gone from our group: manual when its user left.
@@ -389,11 +393,7 @@ void LoseFromGroup(State &s, const std::string &name, bool manual)
     }
     if (g.role == P2pRole::Client && g.owner == name) {
         const P2pPeerState *owner = FindPeer(s, name);
-        const std::vector<std::string> members = g.members;
-        s.p2p.group = P2pGroup{};
-        KnownAfterGroup(s, name);
-        for (const std::string &m : members)
-            KnownAfterGroup(s, m);
+        ForgetGroup(s);
         Refresh(s);
         if (manual && owner) {
             WIFIDIRECT_STATUS r = Record(WIFIDIRECTEVENT_DISCONNECT_MANUAL);
