@@ -10,6 +10,7 @@
 #include "display/WiFiDisplayForm.h"
 #include "tests/direct/WizardAnswer.h"
 #include "tests/shell/ProgramFixture.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/NamedCases.h"
 #include "tests/support/RunProgram.h"
 #include "ui/MessageBoxDialog.h"
@@ -36,15 +37,6 @@ using namespace std::chrono_literals;
 
 constexpr const char *kPeerMac = "02:0C:43:71:00:21";
 
-// A network of this test alone: the group's and the program's addresses,
-// where the fixed Wi-Fi Display ports are bound while other suites run.
-std::string UniqueNetwork()
-{
-    static unsigned counter = 0;
-    const unsigned pid = static_cast<unsigned>(::getpid());
-    return "127." + std::to_string(200 + pid % 50) + "." + std::to_string((pid / 50 + counter++ * 7) % 256);
-}
-
 struct LinkCase {
     std::string name;
     bool weAreSource;
@@ -58,7 +50,7 @@ class DirectLinkTest : public shelltest::ProgramTest {
 protected:
     void StartWorld(const LinkCase &c)
     {
-        network = UniqueNetwork();
+        network = testsupport::OwnLoopbackNetwork();
         address = network + ".200";
         peerAddress = network + "." + c.peerHost;
         const std::string peerRole = c.weAreSource ? "P-Sink" : "Source";

@@ -6,7 +6,6 @@
 #include "tests/support/WaitUntil.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,15 +14,6 @@
 #include <unistd.h>
 
 namespace wdptest {
-
-std::string UniqueLoopbackAddress()
-{
-    static std::atomic<unsigned> counter{0};
-    const unsigned pid = static_cast<unsigned>(::getpid());
-    const unsigned n = counter++;
-    return "127." + std::to_string(100 + pid % 100) + "." + std::to_string((pid / 100) % 256) + "." +
-           std::to_string(1 + n % 250);
-}
 
 namespace {
 
@@ -117,7 +107,7 @@ void EngineTest::SetUp()
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("QNSIM_JOURNAL", (folder.Path() / "journal.txt").c_str(), 1);
-    address = UniqueLoopbackAddress();
+    address = testsupport::OwnLoopbackAddress();
     MarkMainThread();
     m_target = std::make_unique<Target>(this);
     m_window = CreateWindowHandle(m_target.get(), "");

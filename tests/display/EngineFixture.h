@@ -8,6 +8,7 @@
 #include "display/WDPSource.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Window.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,6 @@
 #include <vector>
 
 namespace wdptest {
-
-// A loopback address no other test process uses at the same time.
-std::string UniqueLoopbackAddress();
 
 // What this process holds: open descriptors and threads.
 size_t OpenDescriptors();

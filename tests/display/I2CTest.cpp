@@ -105,7 +105,7 @@ TEST_F(I2CResponderTest, OnlyTheSessionsSourceMayTakeItsOneConnection)
     const int stranger = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in own{}, peer{};
     own.sin_family = peer.sin_family = AF_INET;
-    ::inet_pton(AF_INET, UniqueLoopbackAddress().c_str(), &own.sin_addr);
+    ::inet_pton(AF_INET, testsupport::OwnLoopbackAddress().c_str(), &own.sin_addr);
     ::inet_pton(AF_INET, address.c_str(), &peer.sin_addr);
     peer.sin_port = htons(i2c::kSinkI2CPort);
     ASSERT_EQ(::bind(stranger, reinterpret_cast<sockaddr *>(&own), sizeof own), 0);

@@ -22,7 +22,7 @@ TEST_F(PeerTest, TheSimulatedSinkPlaysTheSourceAndEndsWithItsTeardown)
     ASSERT_TRUE(source->StartRTSPServer());
 
     // The sink's own machine: its scenario is read by the child only.
-    const std::string sinkAddress = UniqueLoopbackAddress();
+    const std::string sinkAddress = testsupport::OwnLoopbackAddress();
     const auto sinkScenario = folder.Path() / "sink.ini";
     std::ofstream(sinkScenario) << "[WiFiDisplay]\nAddress=" << sinkAddress << "\n";
     ::setenv("QNSIM_SCENARIO", sinkScenario.c_str(), 1);
@@ -56,7 +56,7 @@ TEST_F(PeerTest, TheSimulatedSourcePlaysToTheSinkPastASilentConnection)
 {
     UseScenario();
     MakeEngines();
-    const std::string sourceAddress = UniqueLoopbackAddress();
+    const std::string sourceAddress = testsupport::OwnLoopbackAddress();
     const auto sourceScenario = folder.Path() / "source.ini";
     std::ofstream(sourceScenario) << "[WiFiDisplay]\nAddress=" << sourceAddress << "\n";
     std::string output;

@@ -4,6 +4,7 @@
 #include "direct/WiFiDirectForm.h"
 #include "display/WiFiDisplayForm.h"
 #include "tests/shell/ProgramFixture.h"
+#include "tests/support/Loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ using ProbeTest = shelltest::ProgramTest;
 
 TEST_F(ProbeTest, LeavesFromThisMachinesOwnAddressToTheGroupOwner)
 {
-    const std::string network = "127." + std::to_string(160 + ::getpid() % 40) + "." + std::to_string(::getpid() % 250);
+    const std::string network = testsupport::OwnLoopbackNetwork();
     const std::string own = network + ".200";
     Start(shelltest::ScenarioText("WinOS=51\n", "", "", "[WiFiDisplay]\nAddress=" + own + "\n"));
     ASSERT_NE(FormWiFiDirect, nullptr);

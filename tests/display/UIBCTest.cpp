@@ -258,7 +258,7 @@ TEST_F(BackChannelTest, OnlyTheSessionsSinkMayConnectAndTheServerStopsWithTheSes
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in own{}, peer{};
     own.sin_family = peer.sin_family = AF_INET;
-    const std::string stranger = UniqueLoopbackAddress();
+    const std::string stranger = testsupport::OwnLoopbackAddress();
     ::inet_pton(AF_INET, stranger.c_str(), &own.sin_addr);
     ::inet_pton(AF_INET, address.c_str(), &peer.sin_addr);
     peer.sin_port = htons(WDPSource::kUIBCPort);

@@ -6,6 +6,7 @@
 #include "display/WDPTable.h"
 #include "display/WiFiDisplayForm.h"
 #include "tests/shell/ProgramFixture.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/NamedCases.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/ScenarioBuilder.h"
@@ -46,16 +47,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A loopback address of this test alone: the source listens on the fixed
-// RTSP port there while other suites run.
-std::string UniqueLoopbackAddress()
-{
-    static unsigned counter = 0;
-    const unsigned pid = static_cast<unsigned>(::getpid());
-    return "127." + std::to_string(150 + pid % 100) + "." + std::to_string((pid / 100) % 256) + "." +
-           std::to_string(1 + counter++ % 250);
-}
 
 // The stand-ins bring GStreamer in when a session first needs its media,
 // not when the window's engines bind them at start.
@@ -213,7 +204,7 @@ protected:
     void StartWorld(const std::string &extra = {},
                     const std::function<void(testsupport::ScenarioBuilder &)> &more = nullptr)
     {
-        address = UniqueLoopbackAddress();
+        address = testsupport::OwnLoopbackAddress();
         testsupport::ScenarioBuilder builder;
         builder.FastWorld()
             .HomeNetwork()
@@ -249,7 +240,7 @@ protected:
     // its own, which is returned.
     std::string StartWorldWithPhoneOverTDLS(const std::function<void(testsupport::ScenarioBuilder &)> &more = nullptr)
     {
-        const std::string phoneAddress = UniqueLoopbackAddress();
+        const std::string phoneAddress = testsupport::OwnLoopbackAddress();
         StartWorld({}, [&](testsupport::ScenarioBuilder &b) {
             b.Set("WFD.Phone", "TDLS", "1")
                 .Set("WFD.Phone", "BSSID", "Home")
@@ -784,7 +775,7 @@ TEST_F(DisplayWindow, SilentClientsConnectingAgainAndAgainDoNotKeepTheSinkOut)
     ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kTvMac));
     ASSERT_TRUE(w->m_Source.IsServerStarted());
 
-    const std::string stranger = UniqueLoopbackAddress();
+    const std::string stranger = testsupport::OwnLoopbackAddress();
     std::atomic<bool> stop{false};
     std::atomic<int> connections{0};
     // Connects, waits until the source closes the connection, and again.

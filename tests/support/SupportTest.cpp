@@ -1,9 +1,15 @@
-// The shared test helpers: waiting for a condition and building scenarios.
+// The shared test helpers: waiting for a condition, building scenarios and
+// loopback networks of a process alone.
+#include "tests/support/Loopback.h"
 #include "tests/support/ScenarioBuilder.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
 #include <string>
 
 namespace testsupport {
@@ -59,6 +65,48 @@ TEST(ScenarioBuilder, SectionsInTheOrderFirstNamedAndKeysSetAgainKeepTheirPlace)
                     "[AP.Office]\nEapUser=PEAP,alice,a\nEapUser=TLS,carol\n"
                     "[Profile.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nCipher=AES\nKey=home-secret-1\n"
                     "[Timing]\nScanMs=40\n");
+}
+
+// A child made by fork starts its search where this process goes on: the
+// network it holds must be skipped here while it lives.
+TEST(Loopback, ANetworkAnotherLiveProcessHoldsIsNeverGiven)
+{
+    const std::string first = OwnLoopbackNetwork();
+    int report[2], hold[2];
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string taken = OwnLoopbackNetwork() + "\n";
+        (void)!::write(report[1], taken.data(), taken.size());
+        char c;
+        (void)!::read(hold[0], &c, 1); // until the parent has looked
+        ::_exit(0);
+    }
+    char buf[32] = {};
+    ASSERT_GT(::read(report[0], buf, sizeof buf - 1), 0);
+    const std::string childs = std::string(buf).substr(0, std::string(buf).find('\n'));
+
+    std::set<std::string> mine{first};
+    for (int i = 0; i < 3; ++i)
+        mine.insert(OwnLoopbackNetwork());
+    (void)!::write(hold[1], "x", 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (int fd : {report[0], report[1], hold[0], hold[1]})
+        ::close(fd);
+
+    EXPECT_EQ(mine.size(), 4u) << "each call a network of its own";
+    EXPECT_EQ(mine.count(childs), 0u) << childs << " is the child's";
+    EXPECT_EQ(childs.rfind("127.", 0), 0u) << childs;
+    // Addresses: hosts of one more network of this process's own.
+    const std::string address = OwnLoopbackAddress();
+    const std::string network = address.substr(0, address.rfind('.'));
+    EXPECT_EQ(mine.count(network), 0u) << address;
+    const std::string next = OwnLoopbackAddress();
+    EXPECT_NE(next, address);
+    EXPECT_EQ(next.rfind(network + ".", 0), 0u) << next;
 }
 
 } // namespace
