@@ -90,12 +90,14 @@ bool WriteAll(int fd, const char *p, size_t left)
     return true;
 }
 
-// Copies what `from` holds into `to`, from its start.
-bool CopyFile(int from, int to)
+// Hands what `fd` holds, from its start, to `take` piece by piece. False
+// with errno set when a read fails or `take` refuses a piece.
+template <class Take>
+bool ReadPieces(int fd, Take take)
 {
     char buf[65536];
     for (off_t at = 0;;) {
-        const ssize_t n = ::pread(from, buf, sizeof buf, at);
+        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -103,10 +105,31 @@ bool CopyFile(int from, int to)
         }
         if (n == 0)
             return true;
-        if (!WriteAll(to, buf, static_cast<size_t>(n)))
+        if (!take(buf, static_cast<size_t>(n)))
             return false;
         at += n;
     }
+}
+
+// Copies what `from` holds into `to`, from its start.
+bool CopyFile(int from, int to)
+{
+    return ReadPieces(from, [to](const char *p, size_t n) { return WriteAll(to, p, n); });
+}
+
+// A name "BASE.XXXXXX" that `make` can take: it is called with fresh names
+// until it succeeds or fails with anything but EEXIST. False with errno set.
+template <class Make>
+bool TakeFreshName(const std::string &base, Make make)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (make(base + "." + RandomSuffix()))
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 void LockExclusive(int fd)
@@ -147,14 +170,10 @@ public:
         }
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return false;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = base + "." + RandomSuffix();
+        return TakeFreshName(base, [this](const std::string &name) {
             m_fd.Reset(::openat(m_dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (!m_fd.Valid()) {
-                if (errno == EEXIST)
-                    continue;
+            if (!m_fd.Valid())
                 return false;
-            }
             m_name = name;
             LockExclusive(m_fd.Get());
             // A tidier may have taken it for a stale one before it was locked.
@@ -162,9 +181,9 @@ public:
             if (::fstat(m_fd.Get(), &st) == 0 && st.st_nlink > 0)
                 return true;
             m_name.clear();
-        }
-        errno = EEXIST;
-        return false;
+            errno = EEXIST; // another name, then
+            return false;
+        });
     }
 
     // Gives a nameless file a temporary name. False with errno set.
@@ -172,17 +191,12 @@ public:
     {
         if (!m_name.empty())
             return true;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = base + "." + RandomSuffix();
-            if (LinkOpenFile(m_fd.Get(), m_dirFd, name)) {
-                m_name = name;
-                return true;
-            }
-            if (errno != EEXIST)
+        return TakeFreshName(base, [this](const std::string &name) {
+            if (!LinkOpenFile(m_fd.Get(), m_dirFd, name))
                 return false;
-        }
-        errno = EEXIST;
-        return false;
+            m_name = name;
+            return true;
+        });
     }
 
     int Fd() const { return m_fd.Get(); }
@@ -319,22 +333,14 @@ Fd OpenToRead(const std::string &path, bool followLinks, struct stat &st, std::s
 bool ReadAll(int fd, std::string &out, size_t maxSize)
 {
     out.clear();
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return true;
-        if (out.size() + static_cast<size_t>(n) > maxSize) {
+    return ReadPieces(fd, [&](const char *p, size_t n) {
+        if (out.size() + n > maxSize) {
             errno = EFBIG;
             return false;
         }
-        out.append(buf, static_cast<size_t>(n));
-    }
+        out.append(p, n);
+        return true;
+    });
 }
 
 bool IsTemporaryNameOf(std::string_view name, std::string_view base)

@@ -50,7 +50,7 @@ void ForgetConfigDir();
 // place is not opened. Invalid with errno and `reason` in words on failure;
 // `st` is what the opened file is.
 Fd OpenToRead(const std::string &path, bool followLinks, struct stat &st, std::string &reason);
-// Reads from the file's position to its end, at most maxSize bytes (EFBIG
+// Reads the whole regular file from its start, at most maxSize bytes (EFBIG
 // past that).
 bool ReadAll(int fd, std::string &out, size_t maxSize);
 
