@@ -38,6 +38,7 @@ void AddEntry(const Page &page, UCHAR entryType, Add add, const EntryLog &log)
         table->AddTableRow(hs20::FieldString(record.Name), entryType, record.Weight, false);
         const bool sent = QnCall(QNWLAPI.HS20_Set_Weight, table->m_WeightTable) == 1;
         DebugLog(3, "%s%s\n", log.setWeight, sent ? "success" : "fail");
+        table->EntriesChanged();
     } else {
         DebugLog(3, "%sfail\n", log.add);
     }
@@ -60,6 +61,7 @@ void SubmitEntry(const Page &page, Modify modify, const EntryLog &log)
         if (QnCall(modify, record, ULONG(table->m_WeightTable.Entry[r].ucIndex)) == 1) {
             table->SetRowName(r, hs20::FieldString(record.Name));
             DebugLog(3, "%ssuccess\n", log.modify);
+            table->EntriesChanged();
         } else {
             DebugLog(3, "%sfail\n", log.modify);
         }

@@ -184,8 +184,8 @@ void TFrameHotSpotMain::rBtnEnableHS20Click(TObject *Sender)
         m_bHS20Enabled = true;
         lvConnSettingTable->Enabled = true;
         TimerConnectedHS20->Enabled = true;
-        // The file stays until a newer one replaces it at switch-off: a
-        // program that ends otherwise loses no entry.
+        // The file stays until a change replaces it: a program that ends
+        // without switching off loses no entry.
         if (m_szIniPath[0] && QnFileExists(m_szIniPath))
             LoadHS20IniFile();
     } else {
@@ -196,6 +196,13 @@ void TFrameHotSpotMain::rBtnEnableHS20Click(TObject *Sender)
 
 void TFrameHotSpotMain::rBtnDisableHS20Click(TObject *Sender)
 {
+    // Entries that cannot be saved are not given up: Hotspot 2.0 stays on
+    // with them. An empty table has nothing to lose.
+    if (m_bHS20Enabled && !WriteHS20IniFile(m_szIniPath) && m_nCredentialCount + m_nProfileCount > 0) {
+        DebugLog(1, "[QnUI] --> TFrameHotSpotMain: Hotspot 2.0 stays on: its entries are not saved\n");
+        rBtnEnableHS20->Checked = true;
+        return;
+    }
     grpBoxHotSpot20->Enabled = false;
     if (FormHotSpot) {
         FormHotSpot->TabBtnHotSpotAddProfile->Visible = false;
@@ -213,7 +220,6 @@ void TFrameHotSpotMain::rBtnDisableHS20Click(TObject *Sender)
         FormHotSpot->Repaint();
 
     if (m_bHS20Enabled) {
-        WriteHS20IniFile(m_szIniPath);
         if (QnCall(QNWLAPI.HS20_Deinit) == 1) {
             m_nPreferIndex = NO_PREFER;
             qn::WaitMs(kDeinitSettleMs);
@@ -285,6 +291,7 @@ void TFrameHotSpotMain::BtnDeleteSettingClick(TObject *Sender)
     SendWeights("[QnUI] --> HotSpotMain: DeleteSetting HS20_Set_Weight: success\n",
                 "[QnUI] --> HotSpotMain: DeleteSetting HS20_Set_Weight: fail\n");
     --(credential ? m_nCredentialCount : m_nProfileCount);
+    EntriesChanged();
     BtnDeleteSetting->Enabled = false;
     // The deleted row took the selection with it.
     UpdateArrows();
@@ -301,6 +308,7 @@ void TFrameHotSpotMain::BtnResetClick(TObject *Sender)
         DebugLog(3, "[QnUI] --> HotSpotMain: Reset Default: success\n");
     else
         DebugLog(3, "[QnUI] --> HotSpotMain: Reset Default: fail\n");
+    EntriesChanged();
 }
 
 void TFrameHotSpotMain::BtnPreferClick(TObject *Sender)
@@ -315,12 +323,15 @@ void TFrameHotSpotMain::BtnPreferClick(TObject *Sender)
             DebugLog(3, "[QnUI] --> HotSpotMain: HS20_Set_Prefer() UnPrefer success\n");
             SetPreferText(r, false);
             m_nPreferIndex = NO_PREFER;
+            EntriesChanged();
         } else {
             DebugLog(3, "[QnUI] --> HotSpotMain: HS20_Set_Prefer() UnPrefer fail\n");
         }
-    } else if (!MarkPreferred(r, e.ucType, e.ucIndex,
-                              "[QnUI] --> HotSpotMain: HS20_Set_Prefer() to be not prefer success\n",
-                              "[QnUI] --> HotSpotMain: HS20_Set_Prefer() to be not prefer fail\n")) {
+    } else if (MarkPreferred(r, e.ucType, e.ucIndex,
+                             "[QnUI] --> HotSpotMain: HS20_Set_Prefer() to be not prefer success\n",
+                             "[QnUI] --> HotSpotMain: HS20_Set_Prefer() to be not prefer fail\n")) {
+        EntriesChanged();
+    } else {
         DebugLog(3, "[QnUI] --> HotSpotMain: QNWLAPI.HS20_Set_Prefer() fail\n");
     }
     // Only a shown window can take the focus.
@@ -462,21 +473,48 @@ bool TFrameHotSpotMain::ClearConnectedInfo()
     return QnCall(QNWLAPI.HS20_Del_Connected_Parameters) != 0;
 }
 
-void TFrameHotSpotMain::WriteHS20IniFile(const std::string &path)
+bool TFrameHotSpotMain::WriteHS20IniFile(const std::string &path)
 {
     // The library replaces the file whole: until then the earlier one stays.
-    const std::string carried = HandOverRecordPath(path);
-    if (carried.empty()) {
-        DebugLog(1, "[QnUI] --> TFrameHotSpotMain: no place for HS20.ini; entries not kept\n");
-        return;
+    const std::string carried = path.empty() ? std::string() : HandOverRecordPath(path);
+    std::string why;
+    bool written = false;
+    if (path.empty()) {
+        why = "there is no configuration folder";
+    } else if (carried.empty()) {
+        why = "its path is too long to hand to the Hotspot 2.0 library";
+    } else {
+        HS20_INI_PATH record{};
+        record.Length = static_cast<UCHAR>(carried.size());
+        std::memcpy(record.Path, carried.data(), carried.size());
+        QnClearLastFileError();
+        written = QnCall(QNWLAPI.HS20_Write_IniFile, record) == 1;
+        DebugLog(3, written ? "[QnUI] --> TFrameHotSpotMain: QNWLAPI.HS20_Write_IniFile() success\n"
+                            : "[QnUI] --> TFrameHotSpotMain: QNWLAPI.HS20_Write_IniFile() fail\n");
+        // The library tells only that it failed; the file layer keeps why.
+        const QnFileError e = QnLastFileError();
+        why = e.reason.empty() ? std::string("the Hotspot 2.0 library did not write it") : e.reason;
     }
-    HS20_INI_PATH record{};
-    record.Length = static_cast<UCHAR>(carried.size());
-    std::memcpy(record.Path, carried.data(), carried.size());
-    if (QnCall(QNWLAPI.HS20_Write_IniFile, record) == 1)
-        DebugLog(3, "[QnUI] --> TFrameHotSpotMain: QNWLAPI.HS20_Write_IniFile() success\n");
-    else
-        DebugLog(3, "[QnUI] --> TFrameHotSpotMain: QNWLAPI.HS20_Write_IniFile() fail\n");
+    if (written) {
+        m_bSaveFailureSaid = false;
+        return true;
+    }
+    std::string text =
+        "The Hotspot 2.0 entries could not be saved in " + (path.empty() ? "HS20.ini" : path) + " (" + why + ").";
+    if (m_nCredentialCount + m_nProfileCount > 0)
+        text += " They are kept while Hotspot 2.0 stays on: it is switched off only once they are saved, or deleted.";
+    DebugLog(1, "[QnUI] Files: %s\n", text.c_str());
+    if (!m_bSaveFailureSaid) {
+        m_bSaveFailureSaid = true;
+        ShowMessageBox(text, 0);
+    }
+    return false;
+}
+
+void TFrameHotSpotMain::EntriesChanged()
+{
+    if (m_bHS20Enabled)
+        WriteHS20IniFile(m_szIniPath);
 }
 
 bool TFrameHotSpotMain::LoadHS20IniFile()
@@ -561,6 +599,7 @@ void TFrameHotSpotMain::MoveRow(int by)
     ExchangeRows(from, to);
     SendWeights("[QnUI] --> HotSpotMain: AddSetting HS20_Set_Weight: success\n",
                 "[QnUI] --> HotSpotMain: AddSetting HS20_Set_Weight: fail\n");
+    EntriesChanged();
     lvConnSettingTable->Items->Item[from]->Selected = false;
     lvConnSettingTable->Items->Item[to]->Selected = true;
 }

@@ -81,15 +81,25 @@ public:
     bool ClearConnectedInfo();
 
     // The library writes its entries to the hand-over file, replacing the
-    // one there whole.
-    void WriteHS20IniFile(const std::string &path);
+    // one there whole. False when they were not saved: that is logged each
+    // time and shown once, until a write succeeds again.
+    bool WriteHS20IniFile(const std::string &path);
+    // After every change of the entries, their order or the preferred one
+    // while Hotspot 2.0 is on: the file follows, so a program that ends
+    // without switching off loses nothing.
+    void EntriesChanged();
     // Gives the file's entries back to the library and the table; the file
-    // stays until the next switch-off replaces it, so one complete copy is on
+    // stays until the next change replaces it, so one complete copy is on
     // disk while Hotspot 2.0 is on too. A damaged file is refused with a
     // message and kept aside under a name of its own, so no entry is lost.
     bool LoadHS20IniFile();
 
 private:
+    // A failed write of the hand-over file was shown; cleared by the next
+    // write that succeeds, so a failing disk gives one message, not one a
+    // change.
+    bool m_bSaveFailureSaid = false;
+
     // The status text of a link made through an entry at the current BSSID.
     bool ConnectedText(std::string &text, bool log);
     void ResetTable();

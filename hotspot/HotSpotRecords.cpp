@@ -53,6 +53,7 @@ public:
     {}
 
     bool Found() const { return m_values.Found(); }
+    bool Has(const char *key) const { return m_values.Has(key); }
 
     std::string Text(const char *key) const
     {
@@ -97,6 +98,67 @@ bool ReadOwnFile(const std::string &path, std::string &bytes, std::string &why)
         return false;
     }
     return true;
+}
+
+// Section names are found without regard to ASCII letter case.
+bool IsEntrySection(std::string_view name)
+{
+    const auto same = [&](const std::string &wanted) {
+        return name.size() == wanted.size() && std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    for (int i = 0; i < 10; ++i)
+        for (const char *kind : {"Credential ", "Profile "})
+            if (same(kind + std::to_string(i)))
+                return true;
+    return false;
+}
+
+std::string_view TrimBlanks(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The library encloses every text it writes in quotes; a value of an entry
+// section that opens a quote and never closes it was cut (a file ended early,
+// a disk that filled). Lines are taken as the profile functions take them.
+bool FindUnclosedQuote(std::string_view text, std::string &why)
+{
+    std::string section;
+    bool first = true;
+    while (!text.empty()) {
+        const size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        if (first && line.substr(0, 3) == "\xEF\xBB\xBF")
+            line.remove_prefix(3);
+        first = false;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        line = TrimBlanks(line);
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            const size_t close = line.find(']');
+            section = TrimBlanks(close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1));
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos || !IsEntrySection(section))
+            continue;
+        const std::string_view value = TrimBlanks(line.substr(eq + 1));
+        if (!value.empty() && value.front() == '"' && (value.size() == 1 || value.back() != '"')) {
+            why = "[" + section + "] " + std::string(TrimBlanks(line.substr(0, eq))) +
+                  " ends without its closing quote: the file was cut short";
+            return true;
+        }
+    }
+    return false;
 }
 
 // Whether the text opens one of the twenty entry sections.
@@ -163,6 +225,8 @@ bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string
     std::string bytes;
     if (!ReadOwnFile(path, bytes, why))
         return false;
+    if (FindUnclosedQuote(bytes, why))
+        return false;
     HandOverEntries read;
     for (int i = 0; i < 10; ++i) {
         const SectionReader s("Credential " + std::to_string(i), bytes, why);
@@ -173,6 +237,10 @@ bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string
             continue;
         if (*type > HS20_CRED_SIM) {
             why = "[Credential " + std::to_string(i) + "] has the unknown type " + std::to_string(*type);
+            return false;
+        }
+        if (!s.Has("Name")) {
+            why = "[Credential " + std::to_string(i) + "] has no Name";
             return false;
         }
         HS20_CREDENTIAL c{};
@@ -203,6 +271,10 @@ bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string
             continue;
         if (*psk > 1) {
             why = "[Profile " + std::to_string(i) + "] has the unknown type " + std::to_string(*psk);
+            return false;
+        }
+        if (!s.Has("Name")) {
+            why = "[Profile " + std::to_string(i) + "] has no Name";
             return false;
         }
         HS20_PROFILE p{};

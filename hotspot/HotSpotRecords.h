@@ -55,8 +55,9 @@ constexpr size_t kMaxHandOverBytes = 64 * 1024;
 // A section whose type reads 99 holds no entry. False, with the reason in
 // `why` and nothing in `out`, when the file is damaged: not a plain file of
 // this user (a link is not followed, a pipe never waited on), too large,
-// binary, a number that is no number, an entry of an unknown type, or text
-// without any entry section.
+// binary, a number that is no number, an entry of an unknown type or without
+// its Name, a value of an entry that opens a quote and never closes it (a
+// file cut short), or text without any entry section.
 bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string &why);
 
 } // namespace hs20

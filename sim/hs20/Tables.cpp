@@ -9,6 +9,8 @@
 #include "sim/world/Profiles.h"
 #include "sim/world/World.h"
 
+#include "platform/win32/Files.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -247,8 +249,11 @@ int HS20_Write_IniFile(HS20_INI_PATH Path)
     const std::string path = sim::hs20::IniPath(Path);
     std::string why = "not an absolute path of a .ini file";
     const bool written = s->hs20.on && !path.empty() && sim::hs20::WriteIniFile(*s, path, why);
-    if (!written && s->hs20.on)
+    if (!written && s->hs20.on) {
         J::Write("HS20_Write_IniFile", "refused: " + why);
+        // The caller is told only of a failure: this says which file and why.
+        QnSetLastFileError(path.empty() ? given : path, why);
+    }
     return J::Result(__func__, written ? QNWL_ERROR_SUCCESS : QNWL_ERROR_FAILURE);
 }
 

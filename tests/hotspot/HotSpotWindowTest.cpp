@@ -7,6 +7,7 @@
 #include "hotspot/HotSpotAddProfileFrame.h"
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
+#include "hotspot/HotSpotRecords.h"
 #include "hotspot/HotSpotSigmaFrame.h"
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/NamedCases.h"
@@ -17,7 +18,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -50,10 +53,10 @@ std::string ReadAll(const fs::path &path)
 
 class HotSpotWindow : public shelltest::ProgramTest {
 protected:
-    void SetUp() override
+    // Message boxes are answered from inside their own loop; a restart ends
+    // the watch with the windows, so each start sets it.
+    void AnswerBoxes()
     {
-        shelltest::ProgramTest::SetUp();
-        // Message boxes are answered from inside their own loop.
         Watch(std::chrono::milliseconds(10), [this] {
             if (FormMessageBox && FormMessageBox->Visible) {
                 messages.push_back(FormMessageBox->m_strMessage);
@@ -65,6 +68,7 @@ protected:
     void StartWith(const std::string &world, const std::string &rest = {})
     {
         Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n" + world, "", "", rest));
+        AnswerBoxes();
         ASSERT_NE(FormHotSpot, nullptr);
         ASSERT_NE(FormHotSpot->FrameHotSpotMain, nullptr);
     }
@@ -78,6 +82,7 @@ protected:
             text = std::regex_replace(text, std::regex(std::string("\n") + key + "=\\d+"),
                                       std::string("\n") + key + "=20");
         Start(text);
+        AnswerBoxes();
         ASSERT_NE(FormHotSpot, nullptr);
     }
 
@@ -145,6 +150,25 @@ protected:
     }
 
     std::string JournalText() { return ReadAll(JournalPath()); }
+
+    // The rows the hand-over file on disk gives back, as "mark|name": by
+    // weight, credentials before profiles where equal.
+    std::vector<std::string> RowsOnDisk()
+    {
+        hs20::HandOverEntries entries;
+        std::string why;
+        EXPECT_TRUE(hs20::ReadHandOverFile(Page().m_szIniPath, entries, why)) << why;
+        std::vector<std::pair<int, std::string>> rows;
+        for (const HS20_CREDENTIAL &c : entries.credentials)
+            rows.emplace_back(c.Weight, (c.Prefer == 1 ? "P|" : "|") + hs20::FieldString(c.Name));
+        for (const HS20_PROFILE &p : entries.profiles)
+            rows.emplace_back(p.Weight, (p.Prefer == 1 ? "P|" : "|") + hs20::FieldString(p.Name));
+        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        std::vector<std::string> out;
+        for (const auto &row : rows)
+            out.push_back(row.second);
+        return out;
+    }
 
     std::vector<std::string> messages;
 };
@@ -423,7 +447,21 @@ INSTANTIATE_TEST_SUITE_P(
         HandOverCase{"BinaryData", "[Credential 0]\nCredenType=0\nName=a\0b\n"s, true, {}},
         HandOverCase{"ANumberThatIsNoNumber", "[Credential 0]\nCredenType=zero\nName=x\n", true, {}},
         HandOverCase{"AnUnknownType", "[Profile 0]\nIsPSK=7\nName=x\n", true, {}},
-        HandOverCase{"NoEntrySections", "garbage that is no hand-over file\n", true, {}}),
+        HandOverCase{"NoEntrySections", "garbage that is no hand-over file\n", true, {}},
+        // What a file cut inside a value leaves: a quote opened, never closed.
+        HandOverCase{"AValueCutBeforeItsClosingQuote",
+                     "[Credential 0]\nCredenType=0\nUserName=\"hsuser\"\nPassword=\"hs-pass\"\nRootCa=\"\"\n"
+                     "Realm=\"d",
+                     true,
+                     {}},
+        HandOverCase{"AnEntryWithoutItsName", "[Profile 0]\nIsPSK=1\nSsid=\"Home\"\nWeight=90\n", true, {}},
+        // The library encloses every text in one pair of quotes, whatever
+        // quotes the text holds itself.
+        HandOverCase{"QuotesOfTheTextItselfAreKept",
+                     "[Credential 0]\r\nCredenType=0\r\nRealm=\"\"d\"\r\nName=\"\"q\"\r\n",
+                     false,
+                     {"|\"q"}},
+        HandOverCase{"AnEmptyNameIsAName", "[Credential 0]\nCredenType=0\nName=\"\"\n", false, {"|"}}),
     testsupport::CaseName{});
 
 // A program that ends while Hotspot 2.0 is on (killed, crashed, the power
@@ -470,6 +508,166 @@ TEST_F(HotSpotWindow, TwoDamagedFilesInARowLeaveTwoKeptCopies)
     }
     for (size_t i = 0; i < damaged.size(); ++i)
         EXPECT_EQ(ReadAll(kept[i]), damaged[i]);
+}
+
+// Every change while Hotspot 2.0 is on is on disk at once: a program killed
+// before switching off leaves all of it for the next start.
+TEST_F(HotSpotWindow, EachChangeIsOnDiskBeforeTheProgramCanBeKilled)
+{
+    StartWith("");
+    SwitchOn();
+    const std::string quoted = "\"quoted\" realm";
+    using Step = std::pair<const char *, std::function<void()>>;
+    const std::vector<Step> steps = {
+        {"add", [&] { AddCredential(HS20_CRED_TTLS, "ann", "ann-pass", "bluewave.example"); }},
+        {"add a text in quotes", [&] { AddCredential(HS20_CRED_TTLS, "bob", "bob-pass", quoted); }},
+        {"add a third", [&] { AddCredential(HS20_CRED_TTLS, "cy", "cy-pass", "harbor.example"); }},
+        {"add a profile", [&] { AddPskProfile("QuenorHome", "quenor-home-2026"); }},
+        {"up",
+         [&] {
+             Select(3);
+             Page().BtnUp->Click();
+         }},
+        {"prefer",
+         [&] {
+             Select(1);
+             Page().BtnPrefer->Click();
+         }},
+        {"modify",
+         [&] {
+             Select(0);
+             Page().BtnModify->Click();
+             FormHotSpot->FrameHotSpotAddCredential->editProfName->UserEdited("Airport");
+             FormHotSpot->FrameHotSpotAddCredential->BtnSubmitCredential->Click();
+         }},
+        {"delete",
+         [&] {
+             Select(2);
+             Page().BtnDeleteSetting->Click();
+         }},
+    };
+    for (const auto &[name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        EXPECT_EQ(RowsOnDisk(), Rows());
+    }
+    const std::vector<std::string> before = Rows();
+    ASSERT_EQ(before, (std::vector<std::string>{"|Airport", "P|Credential2", "|Credential3"}));
+    EXPECT_TRUE(Calls("HS20_Deinit(").empty()) << "nothing was switched off";
+    EXPECT_TRUE(messages.empty());
+
+    // Restarted without switching off, as after a kill.
+    StartWith("");
+    SwitchOn();
+    EXPECT_EQ(Rows(), before);
+    Select(1);
+    Page().BtnModify->Click();
+    EXPECT_EQ(FormHotSpot->FrameHotSpotAddCredential->editRealm->Text, quoted) << "the text as typed";
+    EXPECT_TRUE(messages.empty());
+}
+
+struct ObstacleCase {
+    const char *name;
+    std::function<void(const fs::path &file, const fs::path &elsewhere)> place;
+    const char *reason;
+};
+QN_CASE_PRINTS_ITS_NAME(ObstacleCase)
+
+class HotSpotUnsaved : public HotSpotWindow, public ::testing::WithParamInterface<ObstacleCase> {};
+
+// Entries that cannot be saved are said once, not once a change, and are not
+// given up: Hotspot 2.0 stays on with them until a write succeeds.
+TEST_P(HotSpotUnsaved, EntriesThatCannotBeSavedAreSaidOnceAndKept)
+{
+    const ObstacleCase &c = GetParam();
+    StartWith("");
+    SwitchOn();
+    const fs::path file = Page().m_szIniPath;
+    const fs::path elsewhere = dir / "elsewhere.txt";
+    std::ofstream(elsewhere) << "keep";
+    AddCredential(HS20_CRED_TTLS, "ann", "ann-pass", "bluewave.example");
+    ASSERT_TRUE(messages.empty());
+    fs::remove(file);
+    c.place(file, elsewhere);
+
+    AddCredential(HS20_CRED_TTLS, "bob", "bob-pass", "bluewave.example");
+    AddCredential(HS20_CRED_TTLS, "cy", "cy-pass", "bluewave.example");
+    Select(2);
+    Page().BtnUp->Click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(file.string()), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];
+    EXPECT_FALSE(Calls("HS20_Write_IniFile(refused: ").empty()) << "the failure is the library's";
+
+    SwitchOff();
+    EXPECT_TRUE(Page().m_bHS20Enabled) << "the entries are not given up";
+    EXPECT_TRUE(Page().rBtnEnableHS20->Checked);
+    EXPECT_FALSE(Page().rBtnDisableHS20->Checked);
+    EXPECT_EQ(Rows().size(), 3u);
+    EXPECT_TRUE(Page().BtnReset->Enabled);
+    EXPECT_TRUE(Calls("HS20_Deinit(").empty());
+    EXPECT_EQ(messages.size(), 1u) << "said once until a write succeeds";
+    EXPECT_EQ(ReadAll(elsewhere), "keep");
+
+    fs::remove(file);
+    const std::vector<std::string> rows = Rows();
+    SwitchOff();
+    EXPECT_FALSE(Page().m_bHS20Enabled);
+    EXPECT_EQ(RowsOnDisk(), rows);
+
+    // Said again when it fails again after a write that succeeded.
+    SwitchOn();
+    fs::remove(file);
+    c.place(file, elsewhere);
+    Select(0);
+    Page().BtnDeleteSetting->Click();
+    EXPECT_EQ(messages.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, HotSpotUnsaved,
+    ::testing::Values(
+        ObstacleCase{"ALink",
+                     [](const fs::path &file, const fs::path &elsewhere) { fs::create_symlink(elsewhere, file); },
+                     "symbolic link"},
+        ObstacleCase{"APipe",
+                     [](const fs::path &file, const fs::path &) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+                     "named pipe"},
+        ObstacleCase{"AFolder", [](const fs::path &file, const fs::path &) { fs::create_directory(file); }, "folder"}),
+    testsupport::CaseName{});
+
+// A file cut inside a value is kept aside as it was; nothing of it reaches
+// the library, and what is written next holds only sound entries.
+TEST_F(HotSpotWindow, ACutFileIsKeptAsideAndNothingOfItIsWrittenBack)
+{
+    StartWith("");
+    SwitchOn();
+    AddCredential(HS20_CRED_TTLS, "ann", "ann-pass", "bluewave.example");
+    AddCredential(HS20_CRED_TTLS, "bob", "bob-pass", "dune.example");
+    const fs::path file = Page().m_szIniPath;
+    const std::string whole = ReadAll(file);
+    const size_t realm = whole.find("Realm=\"dune");
+    ASSERT_NE(realm, std::string::npos) << whole;
+    const std::string cut = whole.substr(0, realm + 8);
+
+    StartWith("");
+    std::ofstream(file, std::ios::trunc) << cut;
+    const size_t mark = Mark();
+    SwitchOn();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("closing quote"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("The file was kept as " + file.string() + ".damaged."), std::string::npos)
+        << messages[0];
+    EXPECT_EQ(ReadAll(file.string() + ".damaged"), cut);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(Calls("HS20_Add_Credential(", mark).empty()) << "the library has what the window shows";
+
+    AddCredential(HS20_CRED_TTLS, "cy", "cy-pass", "harbor.example");
+    SwitchOff();
+    const std::string written = ReadAll(file);
+    EXPECT_EQ(written.find("\"\"d"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Name=\"\""), std::string::npos) << written;
+    EXPECT_EQ(RowsOnDisk(), (std::vector<std::string>{"|Credential1"}));
 }
 
 TEST_F(HotSpotWindow, LongTextsAreCutToTheirFieldsAndTheTableHoldsTen)

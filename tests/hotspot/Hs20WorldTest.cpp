@@ -2,6 +2,7 @@
 // the connected parameters and the hand-over file.
 #include "tests/sim/SimFixture.h"
 
+#include "platform/win32/Files.h"
 #include "sdk/HS20.h"
 
 #include <sys/stat.h>
@@ -286,7 +287,11 @@ TEST_F(Hs20World, TheHandOverFileIsTheUsersOwnAndNeverFollowsALink)
     for (const std::string &bad : {link.string(), std::string("relative/HS20.ini"), (m_dir / "HS20.txt").string(),
                                    (m_dir / "x" / ".." / "HS20.ini").string()}) {
         SCOPED_TRACE(bad);
+        QnClearLastFileError();
         EXPECT_EQ(m_hs.HS20_Write_IniFile(handOver(bad)), QNWL_ERROR_FAILURE);
+        // The caller learns which file and why.
+        EXPECT_FALSE(QnLastFileError().path.empty());
+        EXPECT_FALSE(QnLastFileError().reason.empty());
     }
     std::ifstream kept(target);
     std::string word;
