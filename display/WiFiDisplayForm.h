@@ -56,6 +56,14 @@ public:
     // What the user is told when the peer of a session went away.
     static constexpr const char *kSinkGoneStatus = "Sink Went Away";
     static constexpr const char *kSourceGoneStatus = "Source Went Away";
+    // What the user is told when Connect finds the peer in this computer's
+    // Wi-Fi Direct group but no session can start over it ("%s": the peer).
+    static constexpr const char *kDisplayOffMessage =
+        "Wi-Fi Display is off. Choose this computer's role to switch it on, then connect again.";
+    static constexpr const char *kGroupLinksElsewhereMessage =
+        "%s is in this computer's Wi-Fi Direct group, but the group does not link this computer with it. "
+        "Leave the group, then connect again.";
+    static constexpr const char *kNotListedMessage = "%s is no longer listed. Rescan, then connect again.";
 
     explicit TFormWiFiDisplay(TComponent *AOwner);
     ~TFormWiFiDisplay() override;
@@ -171,6 +179,7 @@ public:
     BOOL SetStatusConnect(int connectType, const std::string &tdlsMac) override;
     BOOL SetStatusDisconnect(int disconnectType) override;
     BOOL StartWDPConnect() override;
+    void StartSessionInGroup(const std::string &deviceName, const std::string &deviceMac) override;
     void WiFiDirectLinkGone(BOOL switchedOff) override;
     void ResetAllParameter();
     void EnableSettingWDPRoleType(BOOL isEnable);

@@ -9,6 +9,7 @@
 #include "direct/WiFiDirectSettingForm.h"
 #include "display/WiFiDisplayForm.h"
 #include "tests/direct/WizardAnswer.h"
+#include "tests/display/WindowSupport.h"
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/NamedCases.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -317,5 +319,82 @@ INSTANTIATE_TEST_SUITE_P(
             "SourceSwitchesWiFiDirectOff", {"SourceInThePeersGroup", true, 12, WIFI_DIRECT_IS_CLIENT, "1"}, true},
         GroupEndCase{"SinkSwitchesWiFiDirectOff", {"SinkOwningTheGroup", false, 3, WIFI_DIRECT_IS_GO, "10"}, true}),
     testsupport::CaseName{});
+
+} // namespace
+
+namespace {
+
+using displaytest::PeerDevice;
+using displaytest::PortFree;
+
+// The television ends the session with its own teardown: the session is
+// over, the Wi-Fi Direct group stays. Connect on its row then starts a new
+// session in that group, whichever of the two owns it, and the window says
+// what runs: the server's status and port, the session's buttons.
+class SessionInGroup : public DirectLinkTest, public ::testing::WithParamInterface<LinkCase> {
+protected:
+    std::unique_ptr<PeerDevice> PlayToTheTelevision()
+    {
+        auto television =
+            std::make_unique<PeerDevice>(dir, "qnwfdsink", peerAddress, std::vector<std::string>{address, "7236"});
+        EXPECT_TRUE(Pump([&] { return Status() == "Start Capture" && television->Said("qnwfdsink: Playing"); }, 30s))
+            << Status() << "\n"
+            << television->Output();
+        return television;
+    }
+};
+
+TEST_P(SessionInGroup, AfterTheTelevisionsOwnTeardownConnectPlaysAgainInTheGroupThatStays)
+{
+    const LinkCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartWorld(c));
+    TFormWiFiDisplay &w = *FormWiFiDisplay;
+    ASSERT_NO_FATAL_FAILURE(SwitchOnAndFindThePeer(c));
+    ASSERT_NO_FATAL_FAILURE(ConnectFromTheList());
+    ASSERT_TRUE(Pump([&] { return w.m_Source.IsServerStarted(); }));
+    std::unique_ptr<PeerDevice> television = PlayToTheTelevision();
+    ASSERT_FALSE(HasFailure());
+
+    television->Signal(SIGTERM);
+    ASSERT_TRUE(Pump([&] { return television->Ended(); }));
+    EXPECT_EQ(television->Exit(), 0) << television->Output();
+    ASSERT_TRUE(Pump([&] {
+        return w.m_iNowConnectType == IWiFiDisplayWindow::NOT_CONNECT && !w.m_Source.IsServerStarted();
+    })) << Status();
+    EXPECT_EQ(Status(), "Stop RTSP Server");
+    EXPECT_TRUE(PortFree(SOCK_STREAM, address, 7236));
+    EXPECT_FALSE(w.BtnWDPTeardown->Enabled);
+    EXPECT_EQ(FormWiFiDirect->m_nNumOfMyGroup, 2) << "the group stays";
+    EXPECT_EQ(FormWiFiDirect->m_ulMyRule, c.ourRule);
+
+    const size_t mark = Mark();
+    ASSERT_NE(DisplayRow(kPeerMac), nullptr);
+    w.lvWDPList->Selected = DisplayRow(kPeerMac);
+    w.OnSortPopupMenu(nullptr);
+    ASSERT_TRUE(w.ID_TRAY_CONNECT->Visible);
+    w.OnSortDeviceConnect(nullptr);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(Calls("QNWL_SetWifiDirectWpseConfig(", mark).empty()) << "no new link is asked for";
+    EXPECT_EQ(w.m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_P2P);
+    EXPECT_EQ(w.m_strWDPConnectedMac, kPeerMac);
+    ASSERT_TRUE(w.m_Source.IsServerStarted());
+    EXPECT_TRUE(Pump([&] { return Status() == "Start RTSP Server"; })) << Status();
+    EXPECT_FALSE(PortFree(SOCK_STREAM, address, 7236)) << "the server listens";
+    EXPECT_TRUE(w.BtnWDPTeardown->Enabled);
+    EXPECT_FALSE(w.rbSource->Enabled);
+
+    television = PlayToTheTelevision();
+    ASSERT_FALSE(HasFailure());
+    w.BtnWDPTeardownClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return television->Ended(); }));
+    EXPECT_EQ(television->Exit(), 0) << television->Output();
+    EXPECT_TRUE(Pump([&] { return w.m_iNowConnectType == IWiFiDisplayWindow::NOT_CONNECT; }));
+    EXPECT_TRUE(PortFree(SOCK_STREAM, address, 7236));
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, SessionInGroup,
+                         ::testing::Values(LinkCase{"SourceOwningTheGroup", true, 3, WIFI_DIRECT_IS_GO, "10"},
+                                           LinkCase{"SourceInThePeersGroup", true, 12, WIFI_DIRECT_IS_CLIENT, "1"}),
+                         testsupport::CaseName{});
 
 } // namespace
