@@ -137,12 +137,16 @@ public:
     BOOL m_bSinkRetryShown = FALSE;
     // The server stopped because the sink went away: its stop message says so.
     BOOL m_bSinkWentAway = FALSE;
+    // The list was emptied with the adapter or the radio: it is filled again
+    // when the window is next shown.
+    BOOL m_bListEmptiedByReset = FALSE;
     // The certification test mode: its flag, parameters, video list and m_chTDLS.
     WDPSigma m_Sigma;
     BOOL &m_bIsWDPSigma = m_Sigma.m_bIsWDPSigma;
 
     // ---- Window, configuration, device list ----
     void FormCreate(TObject *Sender);
+    void FormShow(TObject *Sender);
     void ReadWDPConfigFromDriver() override;
     void SetWDPConfigToDriver(BOOL isEnable) override;
     BOOL QueryWDPTable() override;
@@ -228,6 +232,9 @@ public:
 
 private:
     void ClearDeviceRows();
+    // Reads the driver's peer table into the list, ending a session whose
+    // peer the table lost; FALSE when the table could not be read.
+    BOOL ShowDriverTable();
     void AddDeviceRow(int index, const _WDP_SURVEY_INFO_EX &row);
     void SortBy(int index, TMenuItem *checked);
     void StopSessionAfterLoss();

@@ -978,8 +978,9 @@ protected:
 // The user closed the window while the session played; then the adapter is
 // unplugged. An adapter that is gone ends every session, shown or not: the
 // engines stop and free their ports, the peer's session ends, and the window
-// is idle when it is opened again after the replug, where a TDLS Connect
-// works without a rescan.
+// is idle when it is opened again after the replug. It lists the devices the
+// driver lists and scans for those Wi-Fi Direct finds, without a Rescan, and
+// a TDLS Connect works from its list.
 TEST_P(SessionEnds, WhenTheAdapterIsUnpluggedBehindAClosedWindow)
 {
     ASSERT_NO_FATAL_FAILURE(Play());
@@ -993,9 +994,16 @@ TEST_P(SessionEnds, WhenTheAdapterIsUnpluggedBehindAClosedWindow)
 
     ASSERT_EQ(SimCtl({"plug"}), 0);
     ASSERT_TRUE(LinkedToHome());
+    direct.calls.clear();
     w->Show();
     EXPECT_NE(Status(), "Start Capture");
-    w->GetUpdateDiscovery();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna's Phone|Source|" + std::string(kPhoneMac) + "|2",
+                                                "Living Room TV|P-Sink|" + std::string(kTvMac) + "|2"}));
+    EXPECT_EQ(direct.calls, std::vector<std::string>{"OnScan"});
+    // Opened again, it scans no more.
+    w->SysBtnCloseClick(nullptr);
+    w->Show();
+    EXPECT_EQ(direct.calls, std::vector<std::string>{"OnScan"});
     ExpectIdle(PeerMac());
     ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(PeerMac()));
     EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
