@@ -34,13 +34,10 @@ public:
     std::string Output() const;
     // It printed this line ("qnwfdsink: Playing"), running or not.
     bool Said(const std::string &line) const;
-    // Its journal: what its player or source did.
-    std::string Journal() const;
 
 private:
     pid_t m_pid = 0;
     std::filesystem::path m_outputFile;
-    std::filesystem::path m_journalFile;
     std::thread m_reaper;
     std::atomic<int> m_exit{-2};
 };
