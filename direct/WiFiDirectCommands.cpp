@@ -63,6 +63,14 @@ void PutPeer(WIFIDIRECT_WPSE_PROFILE &record, const _DEVICE_ENTRY &device)
     record.PeerMacCount = 1;
 }
 
+// A device address as the Wi-Fi Display window writes it.
+std::string ColonMacText(const UCHAR *m)
+{
+    char text[18];
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", m[0], m[1], m[2], m[3], m[4], m[5]);
+    return text;
+}
+
 // The stored profiles, in the library's order.
 std::vector<WIFIDIRECT_WPSE_PROFILE> ReadProfiles()
 {
@@ -212,22 +220,55 @@ void TFormWiFiDirect::OnConnectDevice(TObject *Sender)
 
 void TFormWiFiDirect::WiFiDisplayConnectDevice(const std::string &deviceName, const std::string &deviceMac)
 {
+    // Whatever keeps the device from being connected is told: the user
+    // chose it in another window, which cannot see why.
+    const std::string name = deviceName.empty() ? deviceMac : deviceName;
+    const auto refuse = [&](const char *text, const char *why) {
+        DebugLog(3, "[QnUI] WiFiDisplayConnectDevice: %s %s\n", deviceMac.c_str(), why);
+        ShowMessageBox(ReplaceEveryS(text, name), 0);
+    };
     for (size_t i = 0; i < m_vecTopology.size(); ++i) {
-        const UCHAR *m = m_vecTopology[i].chMacAddr;
-        char mac[18];
-        std::snprintf(mac, sizeof mac, "%02X:%02X:%02X:%02X:%02X:%02X", m[0], m[1], m[2], m[3], m[4], m[5]);
-        if (deviceMac != mac)
+        const _WIFI_DIRECT_TOPOPOGY &element = m_vecTopology[i];
+        // In this computer's group already (the group outlives a session
+        // the peer ended): there is nothing to connect, the session starts
+        // over the group's link. A member of the group this computer joined
+        // is listed under its owner.
+        const auto inOurGroup = [&] {
+            DebugLog(3, "[QnUI] WiFiDisplayConnectDevice: %s is in the group\n", deviceMac.c_str());
+            if (IWiFiDisplayWindow *display = WiFiDisplayWindow())
+                display->StartSessionInGroup(deviceName, deviceMac);
+        };
+        if (ColonMacText(element.chMacAddr) != deviceMac) {
+            for (const _DEVICE_ENTRY &member : element.vecSubDeviceList) {
+                if (ColonMacText(member.chMacAddr) != deviceMac)
+                    continue;
+                if (element.bConnectToMe)
+                    inOurGroup();
+                else
+                    refuse(kInAnotherGroupMessage, "is a member of another group");
+                return;
+            }
             continue;
+        }
         m_nIndexInVecForDevice0 = static_cast<int>(i);
-        m_SeleteDeviceEntry = m_vecTopology[i];
+        m_SeleteDeviceEntry = element;
+        if (m_SeleteDeviceEntry.bConnectToMe) {
+            inOurGroup();
+            return;
+        }
         if (!Connectable(m_SeleteDeviceEntry)) {
-            DebugLog(3, "[QnUI] WiFiDisplayConnectDevice: %s cannot be connected\n", deviceMac.c_str());
+            if (m_SeleteDeviceEntry.EntryStatus & ENTRYSTATUS_LEGACY)
+                refuse(kNotWiFiDirectMessage, "is no Wi-Fi Direct device");
+            else if (m_SeleteDeviceEntry.nRule == WIFI_DIRECT_IS_CLIENT)
+                refuse(kInAnotherGroupMessage, "is a member of another group");
+            else
+                refuse(kOwnsAGroupMessage, "owns a group, and so do we or we are in one");
             return;
         }
         ConnectSelected(deviceName);
         return;
     }
-    DebugLog(3, "[QnUI] WiFiDisplayConnectDevice: %s is not in the topology\n", deviceMac.c_str());
+    refuse(kNotFoundMessage, "is not in the topology");
 }
 
 void TFormWiFiDirect::OnMediaSharing(TObject *Sender)

@@ -199,8 +199,18 @@ public:
     void OnProvision(TObject *Sender);
     void OnConnectDevice(TObject *Sender);
     void OnDisconnectDevice(TObject *Sender);
-    // The Wi-Fi Display window's connect: deviceMac "%02X:%02X:..".
+    // The Wi-Fi Display window's connect: deviceMac "%02X:%02X:..". A peer
+    // in this computer's group gets its session over that group; one that
+    // cannot be connected is said, with why ("%s": the device).
     void WiFiDisplayConnectDevice(const std::string &deviceName, const std::string &deviceMac) override;
+    static constexpr const char *kNotFoundMessage =
+        "%s was not found by the last Wi-Fi Direct scan. Rescan, then connect again.";
+    static constexpr const char *kInAnotherGroupMessage =
+        "%s is a member of another Wi-Fi Direct group. It can be connected once it has left that group.";
+    static constexpr const char *kOwnsAGroupMessage =
+        "%s runs a Wi-Fi Direct group of its own, and this computer is already in a group. "
+        "Leave this computer's group, then connect again.";
+    static constexpr const char *kNotWiFiDirectMessage = "%s is not a Wi-Fi Direct device.";
     void OnMediaSharing(TObject *Sender);
     void OnOpenProfile(TObject *Sender);
     void TriggerWPS();

@@ -65,6 +65,40 @@ void TFormWiFiDisplay::OnSortDeviceConnect(TObject *Sender)
         direct->WiFiDisplayConnectDevice(m_SelectedDevice.DeviceName, m_SelectedDevice.DevMacAddr);
 }
 
+void TFormWiFiDisplay::StartSessionInGroup(const std::string &deviceName, const std::string &deviceMac)
+{
+    // As after a Wi-Fi Direct connection that completed, but the link is
+    // the one the group has: whose it is, the driver says.
+    if (SessionRuns()) {
+        DebugLog(2, "[QnUI][WDP] StartSessionInGroup: a session runs\n");
+        return;
+    }
+    if (m_bIsWDPSigma) {
+        SetStatusConnect(CONNECT_TYPE_P2P, "");
+        return;
+    }
+    QueryWDPTable();
+    const BOOL marked = SetStatusConnect(CONNECT_TYPE_P2P, "");
+    const char *why = m_WDPConfig.ConfigMode == 0                         ? kDisplayOffMessage
+                      : m_strWDPConnectedMac != wdp::UpperText(deviceMac) ? kGroupLinksElsewhereMessage
+                      : !marked                                           ? kNotListedMessage
+                                                                          : nullptr;
+    if (!why) {
+        DebugLog(3, "[QnUI][WDP] %s is in the group: the session starts over it\n", deviceMac.c_str());
+        StartWDPConnect();
+        return;
+    }
+    DebugLog(2, "[QnUI][WDP] %s is in the group, no session (the driver links with \"%s\", Wi-Fi Display mode %d)\n",
+             deviceMac.c_str(), m_strWDPConnectedMac.c_str(), m_WDPConfig.ConfigMode);
+    // Another peer may have been marked, or the type recorded: none of it stays.
+    if (m_iNowConnectType != NOT_CONNECT)
+        EndSession();
+    std::string text = why;
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, deviceName.empty() ? deviceMac : deviceName);
+    ShowMessageBox(text, 0);
+}
+
 void TFormWiFiDisplay::OnTDLSConnectClick(TObject *Sender)
 {
     if (!IsDeviceCorrect(m_SelectedDevice))

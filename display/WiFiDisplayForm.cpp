@@ -203,6 +203,7 @@ TFormWiFiDisplay::TFormWiFiDisplay(TComponent *AOwner)
 
     SetWiFiDisplayWindow(this);
     OnCreate = Method(this, &TFormWiFiDisplay::FormCreate);
+    OnShow = Method(this, &TFormWiFiDisplay::FormShow);
 }
 
 TFormWiFiDisplay::~TFormWiFiDisplay()
@@ -240,6 +241,22 @@ void TFormWiFiDisplay::FormCreate(TObject *Sender)
     BtnWDPPlay->Hint = UIStr(STR_HINT_PLAY);
     BtnWDPPause->Hint = UIStr(STR_HINT_PAUSE);
     BtnWDPTeardown->Hint = UIStr(STR_HINT_STOP);
+}
+
+void TFormWiFiDisplay::FormShow(TObject *Sender)
+{
+    // Opened again after the adapter or the radio came back: the list shows
+    // the devices the driver lists now, and a Wi-Fi Direct scan brings back
+    // those the driver lists only once found. Until the driver answers, each
+    // opening tries again.
+    if (!m_bListEmptiedByReset || !ShowDriverTable())
+        return;
+    m_bListEmptiedByReset = FALSE;
+    IWiFiDirectWindow *direct = WiFiDirectWindow();
+    if (direct && direct->WiFiDirectEnabled())
+        direct->OnScan();
+    else
+        DebugLog(3, "[QnUI][WDP] Wi-Fi Direct is off: the list shows the driver's table only\n");
 }
 
 void TFormWiFiDisplay::ReadWDPConfigFromDriver()
@@ -290,9 +307,14 @@ void TFormWiFiDisplay::GetUpdateDiscovery()
             std::memcpy(m_P2PDiscoveryCopy, record + 4, sizeof m_P2PDiscoveryCopy);
         }
     }
+    ShowDriverTable();
+}
+
+BOOL TFormWiFiDisplay::ShowDriverTable()
+{
     if (!QueryWDPTable()) {
-        DebugLog(1, "[QnUI][WDP] GetUpdateDiscovery: QNWL_GetWDPTable failed\n");
-        return;
+        DebugLog(1, "[QnUI][WDP] the peer table: QNWL_GetWDPTable failed\n");
+        return FALSE;
     }
     // A peer out of range leaves the table, one that left the group leaves
     // the group's record: the session over that link ends at once, as it
@@ -306,10 +328,10 @@ void TFormWiFiDisplay::GetUpdateDiscovery()
         if (wdp::CheckTable(m_WDPTable) == wdp::TableState::Bad) {
             DebugLog(1, "[QnUI][WDP] MAX_WDP_TABLE_SIZE=%lu: ClientNumber=%d Start=%d\n",
                      static_cast<unsigned long>(MAX_WDP_TABLE_SIZE), m_WDPTable.ClientNumber, m_WDPTable.Start);
-            return;
+            return TRUE;
         }
         RefreshWDPDeviceList();
-        return;
+        return TRUE;
     }
     DebugLog(2, "[QnUI][WDP] the peer table is empty\n");
     lvWDPList->Items->Clear();
@@ -320,6 +342,7 @@ void TFormWiFiDisplay::GetUpdateDiscovery()
         if (rbSource->Checked)
             m_Source.StopRTSPServer();
     }
+    return TRUE;
 }
 
 void TFormWiFiDisplay::ClearDeviceRows()
@@ -519,6 +542,9 @@ void TFormWiFiDisplay::ResetWDPUIStatus()
     EnableWDPPlayControlButton(0);
     m_iNowConnectType = NOT_CONNECT;
     lvWDPList->Items->Clear();
+    // Nothing refills the list by itself when the adapter or the radio is
+    // back: the driver's events come only with a Wi-Fi Direct scan.
+    m_bListEmptiedByReset = TRUE;
 }
 
 void TFormWiFiDisplay::SysBtnCloseClick(TObject *Sender)

@@ -56,6 +56,14 @@ public:
     // What the user is told when the peer of a session went away.
     static constexpr const char *kSinkGoneStatus = "Sink Went Away";
     static constexpr const char *kSourceGoneStatus = "Source Went Away";
+    // What the user is told when Connect finds the peer in this computer's
+    // Wi-Fi Direct group but no session can start over it ("%s": the peer).
+    static constexpr const char *kDisplayOffMessage =
+        "Wi-Fi Display is off. Choose this computer's role to switch it on, then connect again.";
+    static constexpr const char *kGroupLinksElsewhereMessage =
+        "%s is in this computer's Wi-Fi Direct group, but the group does not link this computer with it. "
+        "Leave the group, then connect again.";
+    static constexpr const char *kNotListedMessage = "%s is no longer listed. Rescan, then connect again.";
 
     explicit TFormWiFiDisplay(TComponent *AOwner);
     ~TFormWiFiDisplay() override;
@@ -129,12 +137,16 @@ public:
     BOOL m_bSinkRetryShown = FALSE;
     // The server stopped because the sink went away: its stop message says so.
     BOOL m_bSinkWentAway = FALSE;
+    // The list was emptied with the adapter or the radio: it is filled again
+    // when the window is next shown.
+    BOOL m_bListEmptiedByReset = FALSE;
     // The certification test mode: its flag, parameters, video list and m_chTDLS.
     WDPSigma m_Sigma;
     BOOL &m_bIsWDPSigma = m_Sigma.m_bIsWDPSigma;
 
     // ---- Window, configuration, device list ----
     void FormCreate(TObject *Sender);
+    void FormShow(TObject *Sender);
     void ReadWDPConfigFromDriver() override;
     void SetWDPConfigToDriver(BOOL isEnable) override;
     BOOL QueryWDPTable() override;
@@ -171,6 +183,7 @@ public:
     BOOL SetStatusConnect(int connectType, const std::string &tdlsMac) override;
     BOOL SetStatusDisconnect(int disconnectType) override;
     BOOL StartWDPConnect() override;
+    void StartSessionInGroup(const std::string &deviceName, const std::string &deviceMac) override;
     void WiFiDirectLinkGone(BOOL switchedOff) override;
     void ResetAllParameter();
     void EnableSettingWDPRoleType(BOOL isEnable);
@@ -219,6 +232,9 @@ public:
 
 private:
     void ClearDeviceRows();
+    // Reads the driver's peer table into the list, ending a session whose
+    // peer the table lost; FALSE when the table could not be read.
+    BOOL ShowDriverTable();
     void AddDeviceRow(int index, const _WDP_SURVEY_INFO_EX &row);
     void SortBy(int index, TMenuItem *checked);
     void StopSessionAfterLoss();

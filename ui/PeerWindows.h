@@ -28,6 +28,9 @@ public:
     virtual BOOL SetStatusConnect(int connectType, const std::string &tdlsMac) = 0;
     virtual BOOL SetStatusDisconnect(int disconnectType) = 0;
     virtual BOOL StartWDPConnect() = 0;
+    // Connect chose a peer already in this computer's Wi-Fi Direct group:
+    // the session starts over that link, or the user is told why it cannot.
+    virtual void StartSessionInGroup(const std::string &deviceName, const std::string &deviceMac) = 0;
     // The Wi-Fi Direct link is gone: the group ended (`switchedOff` FALSE),
     // which ends a session over it, or Wi-Fi Direct is being switched off,
     // which ends any session, as the Wi-Fi Display warning tells the user.

@@ -264,6 +264,45 @@ TEST_F(WiFiDirect, PeersConnectByPushButtonAndByPinAndOneIsDisconnected)
     EXPECT_TRUE(Device("Living Room TV")->bConnectToMe);
 }
 
+// Connect from the Wi-Fi Display window names the device by its address.
+// One that cannot be connected is said, with why, and nothing is asked of
+// the driver: one the last scan did not find (an address written with
+// hyphens finds nothing), a member of another group, and an owner of a
+// group while this computer owns one.
+TEST_F(WiFiDirect, AWiFiDisplayConnectThatCannotBeMadeSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(SwitchOn());
+    ASSERT_EQ(Ctl({"p2p", "add", "Camera", "Name=Travel Camera", "MAC=02:0C:43:71:00:04", "Type=4-0050F204-1",
+                   "ConfigMethods=PBC"}),
+              "ok\n");
+    ASSERT_EQ(Ctl({"p2p", "add", "Printer", "Name=Office Printer", "MAC=02:0C:43:71:00:03", "Type=3-0050F204-1",
+                   "ConfigMethods=PBC", "GO=1", "Members=Camera"}),
+              "ok\n");
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    ASSERT_NO_FATAL_FAILURE(Connect("Living Room TV", &TFrameWiFiDirectSettingWPS::rBtnPBC));
+    ASSERT_TRUE(Pump([this] { return W().m_WiFiDirectQnstatus == static_cast<int>(QnStatus_Connected); }));
+    W().OnScan(nullptr);
+    ASSERT_TRUE(Pump([this] { return Device("Office Printer") && Device("Phone"); }));
+
+    struct Case {
+        const char *name;
+        const char *mac;
+        const char *message;
+    };
+    for (const Case &c : {Case{"Somebody", "02:0C:43:71:00:99", TFormWiFiDirect::kNotFoundMessage},
+                          Case{"Phone", "02-0C-43-71-00-02", TFormWiFiDirect::kNotFoundMessage},
+                          Case{"Travel Camera", "02:0C:43:71:00:04", TFormWiFiDirect::kInAnotherGroupMessage},
+                          Case{"Office Printer", "02:0C:43:71:00:03", TFormWiFiDirect::kOwnsAGroupMessage}}) {
+        SCOPED_TRACE(c.mac);
+        messages.clear();
+        const size_t mark = Mark();
+        W().WiFiDisplayConnectDevice(c.name, c.mac);
+        EXPECT_EQ(messages, std::vector<std::string>{ReplaceEveryS(c.message, c.name)});
+        EXPECT_TRUE(Calls("QNWL_SetWifiDirectWpseConfig(", mark).empty());
+        EXPECT_FALSE(FormWiFiDirectSetting->Visible);
+    }
+}
+
 // Where the connection is when the peer goes out of range: the journal line
 // that shows it got there, and the timing that holds it there.
 struct VanishCase {

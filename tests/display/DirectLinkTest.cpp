@@ -7,12 +7,16 @@
 // the owner asks its DHCP server, a client its neighbour table.
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectSettingForm.h"
+#include "display/WDPTDLSProgressMsg.h"
 #include "display/WiFiDisplayForm.h"
+#include "shell/MainForm.h"
 #include "tests/direct/WizardAnswer.h"
+#include "tests/display/WindowSupport.h"
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/NamedCases.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/ScenarioBuilder.h"
 #include "ui/MessageBoxDialog.h"
 #include "ui/PeerWindows.h"
 
@@ -21,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -317,5 +322,153 @@ INSTANTIATE_TEST_SUITE_P(
             "SourceSwitchesWiFiDirectOff", {"SourceInThePeersGroup", true, 12, WIFI_DIRECT_IS_CLIENT, "1"}, true},
         GroupEndCase{"SinkSwitchesWiFiDirectOff", {"SinkOwningTheGroup", false, 3, WIFI_DIRECT_IS_GO, "10"}, true}),
     testsupport::CaseName{});
+
+} // namespace
+
+namespace {
+
+using displaytest::PeerDevice;
+using displaytest::PortFree;
+
+// The television ends the session with its own teardown: the session is
+// over, the Wi-Fi Direct group stays. Connect on its row then starts a new
+// session in that group, whichever of the two owns it, and the window says
+// what runs: the server's status and port, the session's buttons.
+class SessionInGroup : public DirectLinkTest, public ::testing::WithParamInterface<LinkCase> {
+protected:
+    std::unique_ptr<PeerDevice> PlayToTheTelevision()
+    {
+        auto television =
+            std::make_unique<PeerDevice>(dir, "qnwfdsink", peerAddress, std::vector<std::string>{address, "7236"});
+        EXPECT_TRUE(Pump([&] { return Status() == "Start Capture" && television->Said("qnwfdsink: Playing"); }, 30s))
+            << Status() << "\n"
+            << television->Output();
+        return television;
+    }
+};
+
+TEST_P(SessionInGroup, AfterTheTelevisionsOwnTeardownConnectPlaysAgainInTheGroupThatStays)
+{
+    const LinkCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartWorld(c));
+    TFormWiFiDisplay &w = *FormWiFiDisplay;
+    ASSERT_NO_FATAL_FAILURE(SwitchOnAndFindThePeer(c));
+    ASSERT_NO_FATAL_FAILURE(ConnectFromTheList());
+    ASSERT_TRUE(Pump([&] { return w.m_Source.IsServerStarted(); }));
+    std::unique_ptr<PeerDevice> television = PlayToTheTelevision();
+    ASSERT_FALSE(HasFailure());
+
+    television->Signal(SIGTERM);
+    ASSERT_TRUE(Pump([&] { return television->Ended(); }));
+    EXPECT_EQ(television->Exit(), 0) << television->Output();
+    ASSERT_TRUE(Pump([&] {
+        return w.m_iNowConnectType == IWiFiDisplayWindow::NOT_CONNECT && !w.m_Source.IsServerStarted();
+    })) << Status();
+    EXPECT_EQ(Status(), "Stop RTSP Server");
+    EXPECT_TRUE(PortFree(SOCK_STREAM, address, 7236));
+    EXPECT_FALSE(w.BtnWDPTeardown->Enabled);
+    EXPECT_EQ(FormWiFiDirect->m_nNumOfMyGroup, 2) << "the group stays";
+    EXPECT_EQ(FormWiFiDirect->m_ulMyRule, c.ourRule);
+
+    const size_t mark = Mark();
+    ASSERT_NE(DisplayRow(kPeerMac), nullptr);
+    w.lvWDPList->Selected = DisplayRow(kPeerMac);
+    w.OnSortPopupMenu(nullptr);
+    ASSERT_TRUE(w.ID_TRAY_CONNECT->Visible);
+    w.OnSortDeviceConnect(nullptr);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(Calls("QNWL_SetWifiDirectWpseConfig(", mark).empty()) << "no new link is asked for";
+    EXPECT_EQ(w.m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_P2P);
+    EXPECT_EQ(w.m_strWDPConnectedMac, kPeerMac);
+    ASSERT_TRUE(w.m_Source.IsServerStarted());
+    EXPECT_TRUE(Pump([&] { return Status() == "Start RTSP Server"; })) << Status();
+    EXPECT_FALSE(PortFree(SOCK_STREAM, address, 7236)) << "the server listens";
+    EXPECT_TRUE(w.BtnWDPTeardown->Enabled);
+    EXPECT_FALSE(w.rbSource->Enabled);
+
+    television = PlayToTheTelevision();
+    ASSERT_FALSE(HasFailure());
+    w.BtnWDPTeardownClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return television->Ended(); }));
+    EXPECT_EQ(television->Exit(), 0) << television->Output();
+    EXPECT_TRUE(Pump([&] { return w.m_iNowConnectType == IWiFiDisplayWindow::NOT_CONNECT; }));
+    EXPECT_TRUE(PortFree(SOCK_STREAM, address, 7236));
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, SessionInGroup,
+                         ::testing::Values(LinkCase{"SourceOwningTheGroup", true, 3, WIFI_DIRECT_IS_GO, "10"},
+                                           LinkCase{"SourceInThePeersGroup", true, 12, WIFI_DIRECT_IS_CLIENT, "1"}),
+                         testsupport::CaseName{});
+
+} // namespace
+
+namespace {
+
+// The television known to the driver's Wi-Fi Display table only once
+// Wi-Fi Direct found it (as on the shipped scenario), reachable over TDLS
+// through the home network. After an unplug and a plug the Wi-Fi Display
+// window, opened again, lists it without a Rescan: its opening scans. A TDLS
+// Connect from its row then links it and the session's server runs.
+TEST_F(DirectLinkTest, AfterAReplugTheOpenedWindowFindsTheTelevisionAgainAndATDLSConnectLinksIt)
+{
+    network = testsupport::OwnLoopbackNetwork();
+    address = network + ".200";
+    testsupport::ScenarioBuilder builder;
+    builder.FastWorld()
+        .HomeNetwork()
+        .HomeProfile()
+        .Set("World", "Admin", "1")
+        .Set("Timing", "DiscoverMs", "20")
+        .Set("Timing", "GroupMs", "20")
+        .Set("WiFiDisplay", "Address", address)
+        .Set("P2P", "Intent", "7")
+        .Set("P2P.TV", "Name", "Living Room TV")
+        .Set("P2P.TV", "MAC", kPeerMac)
+        .Set("P2P.TV", "Type", "7-0050F204-1")
+        .Set("P2P.TV", "ConfigMethods", "PBC")
+        .Set("WFD.TV", "Peer", "TV")
+        .Set("WFD.TV", "Role", "P-Sink")
+        .Set("WFD.TV", "TDLS", "1")
+        .Set("WFD.TV", "BSSID", "Home")
+        .Set("WFD.TV", "Address", network + ".30")
+        .Set("WFD.TV", "TDLSMs", "50");
+    Start(builder.Text());
+    TFormWiFiDisplay &w = *FormWiFiDisplay;
+    AnswerWizard(ACTION_ENABLE, [](TFormWiFiDirectSetting &wizard) { wizard.BtnWiFiDirectNextClick(nullptr); });
+    FormWiFiDirect->ImgWiFiDirectOffDblClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return FormWiFiDirect->m_bEnableWiFiDirect != 0; }));
+    w.rbSource->Checked = true;
+    FormWiFiDirect->OnScan(nullptr);
+    ASSERT_TRUE(Pump([&] { return DisplayRow(kPeerMac) != nullptr; }));
+
+    ASSERT_EQ(SimCtl({"unplug"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 0; }));
+    EXPECT_EQ(w.lvWDPList->Items->Count, 0);
+    ASSERT_EQ(SimCtl({"plug"}), 0);
+    ASSERT_TRUE(
+        Pump([] { return FormMain->m_bPreStatusDeviceExist == 1 && FormWiFiDirect->m_bEnableWiFiDirect != 0; }));
+    ASSERT_TRUE(Pump([&] { return WorldStatus().status == QnStatus_Connected; }));
+    EXPECT_EQ(w.lvWDPList->Items->Count, 0);
+
+    const size_t mark = Mark();
+    FormMain->BtnWiFiDisplayClick(nullptr);
+    ASSERT_TRUE(w.Visible);
+    ASSERT_TRUE(Pump([&] {
+        TListItem *row = DisplayRow(kPeerMac);
+        return row && std::string(row->SubItems->Strings[0]) == "Living Room TV";
+    }));
+    EXPECT_FALSE(Calls("QNWL_SetWifiDirectWpseConfig(", mark).empty()) << "the opening scanned";
+
+    w.lvWDPList->Selected = DisplayRow(kPeerMac);
+    w.OnSortPopupMenu(nullptr);
+    ASSERT_TRUE(w.ID_TRAY_TDLS_CONNECT->Visible);
+    w.OnTDLSConnectClick(nullptr);
+    ASSERT_FALSE(FormWDPTDLSProgressMsg->m_bFail);
+    EXPECT_EQ(w.m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
+    EXPECT_TRUE(w.m_Source.IsServerStarted());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    w.BtnWDPTeardownClick(nullptr);
+    EXPECT_TRUE(Pump([&] { return w.m_iNowConnectType == IWiFiDisplayWindow::NOT_CONNECT; }));
+}
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "display/WDPTDLSProgressMsg.h"
 #include "display/WDPTable.h"
 #include "display/WiFiDisplayForm.h"
+#include "tests/display/WindowSupport.h"
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/NamedCases.h"
@@ -24,12 +25,9 @@
 #include <dlfcn.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <cstring>
@@ -40,8 +38,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -106,97 +102,8 @@ private:
     IWiFiDirectWindow *m_previous;
 };
 
-// A simulated display device in a process of its own (qnwfdsink,
-// qnwfdsource) with its own address and journal; it ends with its session,
-// when told to (a signal), or at the latest after 90 seconds.
-class PeerDevice {
-public:
-    PeerDevice(const fs::path &dir, const std::string &program, const std::string &ownAddress,
-               const std::vector<std::string> &args)
-    {
-        static int count = 0;
-        const std::string name = program + "-" + std::to_string(++count);
-        const fs::path scenario = dir / (name + ".ini");
-        std::ofstream(scenario) << "[WiFiDisplay]\nAddress=" << ownAddress << "\n";
-        m_outputFile = dir / (name + "-output.txt");
-        std::vector<std::string> argv = {(fs::path(QN_BIN_DIR) / program).string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<std::string> env = {"QNSIM_SCENARIO=" + scenario.string(),
-                                        "QNSIM_JOURNAL=" + (dir / (name + "-journal.txt")).string()};
-        for (char **e = environ; *e; ++e)
-            if (std::strncmp(*e, "QNSIM_SCENARIO=", 15) != 0 && std::strncmp(*e, "QNSIM_JOURNAL=", 14) != 0)
-                env.emplace_back(*e);
-        std::vector<char *> argp, envp;
-        for (std::string &a : argv)
-            argp.push_back(a.data());
-        argp.push_back(nullptr);
-        for (std::string &e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        const int spawned = posix_spawn(&m_pid, argp[0], &actions, nullptr, argp.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            m_exit = -1;
-            return;
-        }
-        m_reaper = std::thread([this] {
-            const auto end = std::chrono::steady_clock::now() + 90s;
-            int status = 0;
-            pid_t done = 0;
-            while ((done = ::waitpid(m_pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(20ms);
-            if (done == 0) {
-                ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, &status, 0);
-                m_exit = -1;
-                return;
-            }
-            m_exit = done == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        });
-    }
-    ~PeerDevice()
-    {
-        if (!Ended())
-            Signal(SIGKILL);
-        if (m_reaper.joinable())
-            m_reaper.join();
-    }
-
-    bool Ended() const { return m_exit != -2; }
-    // Sent while it runs: SIGTERM ends its session as its user would,
-    // SIGKILL takes it away without a word.
-    void Signal(int signal)
-    {
-        if (!Ended())
-            ::kill(m_pid, signal);
-    }
-    // Its exit code once ended (0: a session played and ended; -1 killed)
-    // and what it printed.
-    int Exit()
-    {
-        if (m_reaper.joinable())
-            m_reaper.join();
-        return m_exit;
-    }
-    std::string Output() const
-    {
-        std::ifstream in(m_outputFile);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // It printed this line ("qnwfdsink: Playing"), running or not.
-    bool Said(const std::string &line) const { return ("\n" + Output()).find("\n" + line + "\n") != std::string::npos; }
-
-private:
-    pid_t m_pid = 0;
-    fs::path m_outputFile;
-    std::thread m_reaper;
-    std::atomic<int> m_exit{-2};
-};
+using displaytest::PeerDevice;
+using displaytest::PortFree;
 
 class DisplayWindow : public shelltest::ProgramTest {
 protected:
@@ -991,23 +898,6 @@ TEST_F(DisplayWindow, ATDLSLinkThatNeverComesUpFailsAfterThirtySeconds)
 
 namespace {
 
-// Whether a socket of the kind can take the port on the address: nobody
-// holds it any more (connections the program closed may linger, as they do
-// for its own servers when they start again).
-bool PortFree(int type, const std::string &address, int port)
-{
-    const int fd = ::socket(AF_INET, type, 0);
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
-    const bool free = ::bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at) == 0;
-    ::close(fd);
-    return free;
-}
-
 // The phone is killed the moment it plays, before the retry timer has once
 // seen the player playing: the player's own word that it played bounds the
 // retry all the same. The bound: kSinkRetryTicks ticks of the retry timer
@@ -1088,8 +978,9 @@ protected:
 // The user closed the window while the session played; then the adapter is
 // unplugged. An adapter that is gone ends every session, shown or not: the
 // engines stop and free their ports, the peer's session ends, and the window
-// is idle when it is opened again after the replug, where a TDLS Connect
-// works without a rescan.
+// is idle when it is opened again after the replug. It lists the devices the
+// driver lists and scans for those Wi-Fi Direct finds, without a Rescan, and
+// a TDLS Connect works from its list.
 TEST_P(SessionEnds, WhenTheAdapterIsUnpluggedBehindAClosedWindow)
 {
     ASSERT_NO_FATAL_FAILURE(Play());
@@ -1103,9 +994,16 @@ TEST_P(SessionEnds, WhenTheAdapterIsUnpluggedBehindAClosedWindow)
 
     ASSERT_EQ(SimCtl({"plug"}), 0);
     ASSERT_TRUE(LinkedToHome());
+    direct.calls.clear();
     w->Show();
     EXPECT_NE(Status(), "Start Capture");
-    w->GetUpdateDiscovery();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna's Phone|Source|" + std::string(kPhoneMac) + "|2",
+                                                "Living Room TV|P-Sink|" + std::string(kTvMac) + "|2"}));
+    EXPECT_EQ(direct.calls, std::vector<std::string>{"OnScan"});
+    // Opened again, it scans no more.
+    w->SysBtnCloseClick(nullptr);
+    w->Show();
+    EXPECT_EQ(direct.calls, std::vector<std::string>{"OnScan"});
     ExpectIdle(PeerMac());
     ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(PeerMac()));
     EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);

@@ -1,0 +1,51 @@
+#pragma once
+// What the Wi-Fi Display window tests share: the simulated display devices
+// they run, and a look at the ports the engines hold.
+#include <sys/types.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace displaytest {
+
+// A simulated display device in a process of its own (qnwfdsink,
+// qnwfdsource) with its own address and journal; it ends with its session,
+// when told to (a signal), or at the latest after 90 seconds.
+class PeerDevice {
+public:
+    // `program` is the file name in the program's folder; its own address is
+    // its scenario's [WiFiDisplay] Address.
+    PeerDevice(const std::filesystem::path &dir, const std::string &program, const std::string &ownAddress,
+               const std::vector<std::string> &args);
+    ~PeerDevice();
+    PeerDevice(const PeerDevice &) = delete;
+    PeerDevice &operator=(const PeerDevice &) = delete;
+
+    bool Ended() const { return m_exit != -2; }
+    // Sent while it runs: SIGTERM ends its session as its user would,
+    // SIGKILL takes it away without a word.
+    void Signal(int signal);
+    // Its exit code once ended (0: a session played and ended; -1 killed)
+    // and what it printed.
+    int Exit();
+    std::string Output() const;
+    // It printed this line ("qnwfdsink: Playing"), running or not.
+    bool Said(const std::string &line) const;
+
+private:
+    pid_t m_pid = 0;
+    std::filesystem::path m_outputFile;
+    std::thread m_reaper;
+    std::atomic<int> m_exit{-2};
+};
+
+// Whether a socket of the kind (SOCK_STREAM, SOCK_DGRAM) can take the port
+// on the address: nobody holds it, nor listens on it (connections the
+// program closed may linger, as they do for its own servers when they start
+// again).
+bool PortFree(int type, const std::string &address, int port);
+
+} // namespace displaytest
