@@ -437,18 +437,24 @@ TEST_F(AdvancedWindow, ARefusedCertificateFileIsNamedInTheLogWithWhy)
     std::filesystem::resize_file(huge, 300u << 20); // sparse
     std::filesystem::copy_file(user, locked);
     std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const std::filesystem::path twoLines = dir / "two\nlines.cer";
+    std::ofstream(twoLines) << "not a certificate\n";
     struct Bad {
         const char *name;
         std::string path;
         std::string why;
+        std::string logged; // the path as the log line shows it
     };
     std::vector<Bad> bad = {
-        {"a pipe", pipe.string(), "not a readable file (it is a named pipe (FIFO))"},
-        {"a 300 MB file", huge.string(), "too large for a certificate (it is larger than 64 KiB)"},
+        {"a pipe", pipe.string(), "not a readable file (it is a named pipe (FIFO))", pipe.string()},
+        {"a 300 MB file", huge.string(), "too large for a certificate (it is larger than 64 KiB)", huge.string()},
+        {"a name that would break the log line", twoLines.string(), "not an X.509 certificate",
+         (dir / "two?lines.cer").string()},
     };
     // Whoever may read anything reads it.
     if (::access(locked.c_str(), R_OK) != 0)
-        bad.push_back({"an unreadable file", locked.string(), "not a readable file (Permission denied)"});
+        bad.push_back(
+            {"an unreadable file", locked.string(), "not a readable file (Permission denied)", locked.string()});
 
     const auto install = [&](const std::string &userFile, const std::string &asFile) {
         files.files = {userFile, asFile};
@@ -462,12 +468,12 @@ TEST_F(AdvancedWindow, ARefusedCertificateFileIsNamedInTheLogWithWhy)
         SCOPED_TRACE(b.name);
         std::string log = install(b.path, as);
         EXPECT_EQ(LastBox(), UIStr(STR_MSG_INSTALL_CERT_STA_ERR));
-        EXPECT_NE(log.find("QnCertMgr.dll refuses the user certificate " + b.path + ": " + b.why + "\n"),
+        EXPECT_NE(log.find("QnCertMgr.dll refuses the user certificate " + b.logged + ": " + b.why + "\n"),
                   std::string::npos)
             << log;
         log = install(user, b.path);
         EXPECT_EQ(LastBox(), UIStr(STR_MSG_INSTALL_CERT_AS_ERR));
-        EXPECT_NE(log.find("QnCertMgr.dll refuses the AS certificate " + b.path + ": " + b.why + "\n"),
+        EXPECT_NE(log.find("QnCertMgr.dll refuses the AS certificate " + b.logged + ": " + b.why + "\n"),
                   std::string::npos)
             << log;
     }
