@@ -16,6 +16,7 @@
 #include "platform/win32/Services.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/Time.h"
+#include "shell/StoreProblems.h"
 #include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
 #include "ui/MessageHelpers.h"
@@ -88,6 +89,32 @@ void SetEnabledWhenDiffers(TControl *control, bool enabled)
         control->Enabled = enabled;
 }
 
+// A switch restarts the program, which reads the new mode from the settings
+// store: while changes cannot be saved there, it would come back in the old
+// mode. Says so; false then.
+bool ModeCanBeKept()
+{
+    const std::string why = StoreNotSavedReason();
+    if (why.empty())
+        return true;
+    DebugLog(1, "[QnUI] Operation mode not switched: the settings cannot be saved (%s)\n", why.c_str());
+    ShowMessageBox("The operation mode is not switched: the program restarts to switch it and reads the new mode "
+                   "from its settings, but changes to the settings cannot be saved (" +
+                       why + ").",
+                   0);
+    return false;
+}
+
+// After the new mode was written: when the store could not keep it, the mode
+// the driver ran in before is set again and the user told; false then.
+bool ModeWasKept(int previous)
+{
+    if (StoreNotSavedReason().empty())
+        return true;
+    QnCall(QNWLAPI.QNWL_SetAndWriteOPMode, static_cast<ULONG>(previous));
+    return ModeCanBeKept();
+}
+
 // Stops Wi-Fi Direct before the operation mode changes.
 void LeaveWiFiDirect()
 {
@@ -147,6 +174,8 @@ void TFormMain::OnTraySwitchApMode(TObject *Sender)
         ShowMessageBox(UIStr(STR_INVAILDRADIOOFF), 0);
         return;
     }
+    if (!ModeCanBeKept())
+        return;
     BOOL wifiDirect = 0;
     QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);
     if (wifiDirect)
@@ -171,8 +200,11 @@ void TFormMain::OnTraySwitchApMode(TObject *Sender)
     }
 
     QnCall(QNWLAPI.QNWL_BackupStationSetting);
+    const int previous = QnCall(QNWLAPI.QNWL_QueryOPMode);
     DebugLog(3, "[QnUI] OnTraySwitchApMode: call QNWL_SetAndWriteOPMode(%d)\n", static_cast<int>(OP_MODE_AP));
     QnCall(QNWLAPI.QNWL_SetAndWriteOPMode, OP_MODE_AP);
+    if (!ModeWasKept(previous))
+        return;
     StartRelaunchTool(std::string(qn::FieldText(QNWLAPI.szSoftAP_UIName)) + ".exe");
     OnTrayExit(Sender);
 }
@@ -180,6 +212,8 @@ void TFormMain::OnTraySwitchApMode(TObject *Sender)
 void TFormMain::OnTraySwitchAPClientMode(TObject *Sender)
 {
     DebugLog(3, "[QnUI] --> TFormMain::OnTraySwitchAPClientMode\n");
+    if (!ModeCanBeKept())
+        return;
     const int mode = QnCall(QNWLAPI.QNWL_QueryOPMode);
     if (mode == static_cast<int>(OP_MODE_STATION) || mode == static_cast<int>(OP_MODE_STA_WIFI_DIRECT)) {
         SOFTAP_CONFIG config{};
@@ -222,6 +256,8 @@ void TFormMain::OnTraySwitchAPClientMode(TObject *Sender)
     DebugLog(3, "[QnUI] OnTraySwitchAPClientMode::call QNWL_SetAndWriteOPMode(%d)\n",
              static_cast<int>(OP_MODE_APCLIENT));
     QnCall(QNWLAPI.QNWL_SetAndWriteOPMode, OP_MODE_APCLIENT);
+    if (!ModeWasKept(mode))
+        return;
     StartRelaunchTool({});
     OnTrayLaunch(Sender);
     DeleteTrayIcon();
@@ -230,6 +266,8 @@ void TFormMain::OnTraySwitchAPClientMode(TObject *Sender)
 void TFormMain::OnTraySwitchSTAMode(TObject *Sender)
 {
     DebugLog(3, "[QnUI] --> TFormMain::OnTraySwitchSTAMode\n");
+    if (!ModeCanBeKept())
+        return;
     const int mode = QnCall(QNWLAPI.QNWL_QueryOPMode);
     QnCall(QNWLAPI.QNWL_DisableDhcpServer);
     QnCall(QNWLAPI.QNWL_DisableICS);
@@ -251,6 +289,8 @@ void TFormMain::OnTraySwitchSTAMode(TObject *Sender)
     const ULONG station = QNWLAPI.nWinOS >= QNWL_WINOS_HOSTED ? OP_MODE_STA_WIFI_DIRECT : OP_MODE_STATION;
     DebugLog(3, "[QnUI] OnTraySwitchSTAMode:: call QNWL_SetAndWriteOPMode(%d)\n", static_cast<int>(station));
     QnCall(QNWLAPI.QNWL_SetAndWriteOPMode, station);
+    if (!ModeWasKept(mode))
+        return;
     StartRelaunchTool({});
 
     m_bHideAPButton = 1;
@@ -264,6 +304,8 @@ void TFormMain::OnTraySwitchSTAMode(TObject *Sender)
 void TFormMain::OnTraySwitchWiFiDirectConcurrentMode(TObject *Sender)
 {
     DebugLog(3, "[QnUI] --> TFormMain::OnTraySwitchWiFiDirectConcurrentMode\n");
+    if (!ModeCanBeKept())
+        return;
     const int mode = QnCall(QNWLAPI.QNWL_QueryOPMode);
     QnCall(QNWLAPI.QNWL_DisableDhcpServer);
     QnCall(QNWLAPI.QNWL_DisableICS);
@@ -299,6 +341,11 @@ void TFormMain::OnTraySwitchWiFiDirectConcurrentMode(TObject *Sender)
     }
     DebugLog(3, "[QnUI] OnTraySwitchWiFiDirectConcurrentMode:: call QNWL_SetAndWriteOPMode(%d) = %d\n",
              static_cast<int>(last), result);
+    // The group owner belongs to the new mode: it does not stay when that mode is not kept.
+    if (go == QNWL_ERROR_SUCCESS && !StoreNotSavedReason().empty())
+        QnCall(QNWLAPI.QNWL_StopWifiDirectGO);
+    if (!ModeWasKept(mode))
+        return;
     RelaunchSelf();
     OnTrayLaunch(Sender);
     DeleteTrayIcon();

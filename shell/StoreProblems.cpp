@@ -8,6 +8,7 @@
 #include "ui/MessageBoxDialog.h"
 #include "ui/MessageHelpers.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,32 @@ constexpr unsigned kWaitMs = 100;
 // Main thread only.
 TTimer *g_timer = nullptr;
 std::vector<std::string> g_texts;
+
+// Any thread.
+std::mutex g_notSavedMutex;
+std::string g_notSaved;
+
+// Problems after which the store keeps its changes in memory only.
+std::string NotSavedBy(const QnRegStoreProblem &problem)
+{
+    switch (problem.kind) {
+    case QnRegStoreProblem::NotRead:
+    case QnRegStoreProblem::NotSaved: return problem.path + ": " + problem.reason;
+    case QnRegStoreProblem::Unreadable:
+    case QnRegStoreProblem::Partial:
+        if (problem.keptAs.empty() && !problem.keepFailure.empty())
+            return problem.path + ": it could not be kept aside (" + problem.keepFailure + ")";
+        break;
+    case QnRegStoreProblem::LinkLeftAlone: break;
+    }
+    return {};
+}
+
+void NoteNotSaved(const std::string &reason)
+{
+    std::lock_guard<std::mutex> lock(g_notSavedMutex);
+    g_notSaved = reason;
+}
 
 std::string FileName(const std::string &path)
 {
@@ -95,7 +122,14 @@ void StartStoreProblemReports(TComponent *owner)
     g_timer->Enabled = false;
     g_timer->Interval = kWaitMs;
     g_timer->OnTimer = [](TObject *) { ShowWaiting(); };
-    QnRegSetProblemHandler([](const QnRegStoreProblem &problem) { RunOnMainThread([problem] { Arrived(problem); }); });
+    NoteNotSaved({});
+    QnRegSetProblemHandler([](const QnRegStoreProblem &problem) {
+        // Known at once: the caller of the store call may need it before the
+        // report reaches the main thread.
+        if (const std::string why = NotSavedBy(problem); !why.empty())
+            NoteNotSaved(why);
+        RunOnMainThread([problem] { Arrived(problem); });
+    });
     QnSetFileProblemHandler([](const std::string &text) { RunOnMainThread([text] { ArrivedAboutFile(text); }); });
 }
 
@@ -105,4 +139,11 @@ void StopStoreProblemReports()
     QnSetFileProblemHandler(nullptr);
     g_timer = nullptr; // goes with its owner
     g_texts.clear();
+    NoteNotSaved({});
+}
+
+std::string StoreNotSavedReason()
+{
+    std::lock_guard<std::mutex> lock(g_notSavedMutex);
+    return g_notSaved;
 }

@@ -17,3 +17,8 @@ std::string StoreProblemText(const QnRegStoreProblem &problem);
 void StartStoreProblemReports(TComponent *owner);
 // Main thread, when the main window goes.
 void StopStoreProblemReports();
+
+// Why changes to the settings store stay in memory, once the reports have
+// started and a problem said so ("PATH: REASON"); empty while they are
+// saved. Known as soon as the store call that found it returns. Any thread.
+std::string StoreNotSavedReason();

@@ -28,11 +28,14 @@ void OnTerm(int)
     errno = saved;
 }
 
+// Main thread only.
+HWND g_standIn = nullptr;
+
 // What the main thread did with the request.
 enum class Asked { Waiting, Posted, NoWindow };
 
 // Waits for the signal, then has the main thread post the exit message to
-// the main window, again until the main window exists.
+// the main window, or to what stands in for it, again until one exists.
 void Watch()
 {
     char byte = 0;
@@ -49,11 +52,12 @@ void Watch()
         auto asked = std::make_shared<std::atomic<Asked>>(Asked::Waiting);
         const bool queued = RunOnMainThread([asked] {
             IMainWindow *main = MainWindow();
-            if (main) {
+            const HWND target = main ? main->WindowHandle() : g_standIn;
+            if (target) {
                 DebugLog(3, "[QnUI] SIGTERM: the program ends as the exit message ends it\n");
-                PostMessageA(main->WindowHandle(), TFormMain::MSG_TRAY_EXIT, 0, 0);
+                PostMessageA(target, TFormMain::MSG_TRAY_EXIT, 0, 0);
             }
-            *asked = main ? Asked::Posted : Asked::NoWindow;
+            *asked = target ? Asked::Posted : Asked::NoWindow;
         });
         if (!queued)
             return; // the main window is gone: the program is ending already
@@ -79,4 +83,9 @@ void InstallTermSignal()
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     ::sigaction(SIGTERM, &action, nullptr);
     std::thread(Watch).detach();
+}
+
+void SetTermSignalStandIn(HWND window)
+{
+    g_standIn = window;
 }

@@ -4,6 +4,14 @@
 // the broker's and the world's sockets removed. A second SIGTERM while that
 // runs ends it at once.
 
+#include "platform/win32/Types.h"
+
 // Main thread, before the windows are made. A signal that comes before the
-// main window exists is kept until it does.
+// main window exists is kept until it does, or until a box of the start-up
+// stands in for it.
 void InstallTermSignal();
+
+// Main thread. While a box of the start-up waits for its answer, `window`
+// takes the exit message in the main window's place (null when it goes):
+// the signal ends the program then as that message does.
+void SetTermSignalStandIn(HWND window);

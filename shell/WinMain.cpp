@@ -32,6 +32,7 @@
 #include "shell/MainForm.h"
 #include "shell/QuickStart.h"
 #include "shell/SelectCardDialog.h"
+#include "shell/TermSignal.h"
 #include "station/HiddenSsidForm.h"
 #include "station/InvalidIdPwdForm.h"
 #include "station/PeapIdPwdForm.h"
@@ -110,11 +111,19 @@ void UntitleHiddenForms(const std::string &only = {})
 
 // While a box of the start-up waits for its answer, no window of the
 // program carries its title yet: this one does, so that the tray's exit
-// message another program posts by title ends the program then too.
+// message another program posts by title, and SIGTERM, end the program then
+// too.
 class StartUpTitle : public IMessageTarget {
 public:
-    explicit StartUpTitle(const std::string &title) : m_handle(CreateWindowHandle(this, title.c_str())) {}
-    ~StartUpTitle() { DestroyWindowHandle(m_handle); }
+    explicit StartUpTitle(const std::string &title) : m_handle(CreateWindowHandle(this, title.c_str()))
+    {
+        SetTermSignalStandIn(m_handle);
+    }
+    ~StartUpTitle()
+    {
+        SetTermSignalStandIn(nullptr);
+        DestroyWindowHandle(m_handle);
+    }
     StartUpTitle(const StartUpTitle &) = delete;
     StartUpTitle &operator=(const StartUpTitle &) = delete;
 

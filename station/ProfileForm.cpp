@@ -262,6 +262,9 @@ void TFormProfile::RefreshProfileList()
         m_strProfile.clear();
     EnableEditing(!m_pProfileList.empty());
     FillProfileList(m_pProfileList);
+    // Whether the active profile is connected is known now: a connected one
+    // never waits for the timer with the failure mark.
+    UpdateConnectionMark();
 }
 
 void TFormProfile::FillProfileList(std::vector<_PROFILE_LIST_EX> &list)
@@ -273,7 +276,7 @@ void TFormProfile::FillProfileList(std::vector<_PROFILE_LIST_EX> &list)
         _PROFILE_LIST_EX &row = list[i];
         TListItem *item = lvProfileList->Items->Add();
         item->Caption = "";
-        item->ImageIndex = row.nActive == 1 ? kImgNotConnected : -1;
+        item->ImageIndex = -1; // the connection mark comes from the link's state
         item->SubItems->Add(row.strProfileName);
         item->SubItems->Add(row.strSSID);
         item->SubItems->Add("");
@@ -360,26 +363,44 @@ void TFormProfile::SetProfileItemStatus(int index, int value)
 
 void TFormProfile::TimerProfileTimer(TObject *Sender)
 {
-    if (m_strProfile.empty())
+    UpdateConnectionMark();
+}
+
+// The mark belongs to the profile the adapter runs or tries: the library's
+// active one, while the connection was started with it. The site survey
+// connects without a stored profile and a WPS run with none yet, so nothing
+// of the list is marked then.
+void TFormProfile::UpdateConnectionMark()
+{
+    const std::string libraryName = ActiveProfileName();
+    // Another window started a stored profile since the list was last
+    // rebuilt: the mark follows it, never stays on the one before.
+    if (!libraryName.empty() && libraryName != m_strProfile &&
+        std::any_of(m_pProfileList.begin(), m_pProfileList.end(),
+                    [&](const _PROFILE_LIST_EX &row) { return row.strProfileName == libraryName; })) {
+        m_strProfile = libraryName;
+        m_bActiveProfile = 1;
+    }
+    const int row = m_strProfile.empty() ? -1 : FindActiveProfileItem();
+    if (row < 0) {
+        SetProfileItemStatus(-1, 1);
         return;
-    const int row = FindActiveProfileItem();
-    if (row < 0)
-        return;
+    }
     WLAN_STATUS st{};
     QnCall(QNWLAPI.QNWL_QueryWLANStatus, &st, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}});
-    const std::string libraryName = ActiveProfileName();
     const _PROFILE_LIST_EX &entry = m_pProfileList[static_cast<size_t>(row)];
-    if (entry.strProfileName == libraryName) {
-        ULONG wps = 0;
-        QnCall(QNWLAPI.QNWL_ReadWPSFlag, &wps);
-        if (wps == 1)
-            m_bActiveProfile = 1;
-    } else if (!libraryName.empty()) {
+    ULONG wps = 0;
+    QnCall(QNWLAPI.QNWL_ReadWPSFlag, &wps);
+    // No row was tried when the library runs a profile the list does not
+    // show, when a WPS run holds the link, or when the connection was not
+    // started with a profile.
+    if ((!libraryName.empty() && entry.strProfileName != libraryName) || wps == 1 || !m_bActiveProfile) {
+        SetProfileItemStatus(-1, 1);
         return;
     }
     int value = 1;
     const bool bssidSet = std::any_of(st.apBssid, st.apBssid + 6, [](UCHAR b) { return b != 0; });
-    if (st.status == QnStatus_Connected && bssidSet && m_bActiveProfile) {
+    if (st.status == QnStatus_Connected && bssidSet) {
         const std::string statusSsid(reinterpret_cast<const char *>(st.ssid.Ssid),
                                      std::min<ULONG>(st.ssid.SsidLength, 32));
         if (!entry.strSSID.empty() && entry.strSSID != statusSsid) {

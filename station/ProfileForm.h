@@ -109,6 +109,8 @@ private:
     void SetDetails(const std::string &name, const std::string &ssid, const std::string &auth,
                     const std::string &encryption);
     void EnableEditing(bool any);
+    // Marks the active profile's row connected or not, and no other row.
+    void UpdateConnectionMark();
 };
 
 extern TFormProfile *FormProfile;

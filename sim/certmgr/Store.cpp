@@ -9,6 +9,7 @@
 // certificate is not self-issued; 5 the user certificate was not issued (and
 // signed) by the AS, or an extra AS certificate is not its issuer's; 6
 // already installed; 7 no room. A refused write leaves the store as it was.
+#include "platform/win32/Files.h"
 #include "platform/win32/Paths.h"
 #include "sdk/QnWLAPIExports.h"
 #include "sim/world/Certificates.h"
@@ -16,6 +17,7 @@
 #include "sim/world/World.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -55,20 +57,49 @@ bool ParseDer(const std::string &der, Cert &out)
     return true;
 }
 
-// A certificate file chosen by the user: DER, or the first PEM block.
-bool ReadCertFile(const char *path, Cert &out)
+// A certificate file chosen by the user: DER, or the first PEM block. On
+// failure `path` is the file as named and `why` what was wrong with it.
+bool ReadCertFile(const char *given, Cert &out, std::string &path, std::string &why)
 {
-    if (!path)
+    const std::string name = given ? std::string(given, strnlen(given, QNCERT_PATH_SIZE)) : std::string();
+    path = QnNativePath(name);
+    if (name.empty()) {
+        why = "no file was named";
         return false;
-    const std::string name(path, strnlen(path, QNCERT_PATH_SIZE));
-    if (name.empty() || name.size() >= QNCERT_PATH_SIZE)
+    }
+    if (name.size() >= QNCERT_PATH_SIZE) {
+        why = "its path is longer than " + std::to_string(QNCERT_PATH_SIZE - 1) + " bytes";
         return false;
-    std::optional<Cert> c = sim::certs::ReadFile(QnNativePath(name));
+    }
+    std::optional<Cert> c = sim::certs::ReadFile(path, &why);
     if (!c)
         return false;
     out = std::move(*c);
     return true;
 }
+
+// A file name as part of one log line: a line break in it cannot start another.
+std::string OneLine(std::string text)
+{
+    for (char &c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return text;
+}
+
+// Says which certificate was refused and why, and gives the refusal's code.
+int Refuse(const char *entryPoint, int code, const char *what, const std::string &path, const std::string &why)
+{
+    std::fprintf(stderr, "qnsim: QnCertMgr.dll refuses the %s %s: %s\n", what, OneLine(path).c_str(),
+                 OneLine(why).c_str());
+    J::Write("CertificateRefused", J::Args({J::Text(what), J::Text(path.c_str()), J::Text(why.c_str())}));
+    QnSetLastFileError(path, why);
+    return J::Result(entryPoint, code);
+}
+
+constexpr const char *kUserCert = "user certificate";
+constexpr const char *kAsCert = "AS certificate";
+constexpr const char *kNotAuthority = "it is not an authority's own certificate (not issued by itself)";
 
 // An AS certificate is its own issuer, and signed by its own key.
 bool SelfIssued(const Cert &c)
@@ -179,7 +210,8 @@ int QnCertMgr_IsLegal(const char *pszCertPath)
 {
     J::Write("QnCertMgr_IsLegal", J::Text(pszCertPath, QNCERT_PATH_SIZE));
     Cert c;
-    return J::Result(__func__, ReadCertFile(pszCertPath, c) ? 1 : 0);
+    std::string path, why;
+    return J::Result(__func__, ReadCertFile(pszCertPath, c, path, why) ? 1 : 0);
 }
 
 int QnCertMgr_GetCert(WAPI_CERT_TABLE *pTable)
@@ -208,20 +240,26 @@ int QnCertMgr_WriteUserASCert(WAPI_CERT_TABLE *pTable, const char *pszUserCertPa
     std::lock_guard<std::mutex> lock(g_mutex);
     std::vector<Entry> entries = Load();
     Entry e;
-    if (!ReadCertFile(pszUserCertPath, e.user) || SelfIssued(e.user))
-        return J::Result(__func__, kUserUnreadable);
+    std::string userPath, asPath, why;
+    if (!ReadCertFile(pszUserCertPath, e.user, userPath, why))
+        return Refuse(__func__, kUserUnreadable, kUserCert, userPath, why);
+    if (SelfIssued(e.user))
+        return Refuse(__func__, kUserUnreadable, kUserCert, userPath,
+                      "it is an authority's own certificate (issued by itself), not a user's");
     Cert as;
-    if (!ReadCertFile(pszASCertPath, as))
-        return J::Result(__func__, kAsUnreadable);
+    if (!ReadCertFile(pszASCertPath, as, asPath, why))
+        return Refuse(__func__, kAsUnreadable, kAsCert, asPath, why);
     if (!SelfIssued(as))
-        return J::Result(__func__, kAsNotSelfIssued);
+        return Refuse(__func__, kAsNotSelfIssued, kAsCert, asPath, kNotAuthority);
     if (!sim::certs::IssuedBy(e.user, as))
-        return J::Result(__func__, kNotIssuedByAs);
+        return Refuse(__func__, kNotIssuedByAs, kUserCert, userPath,
+                      "it was not issued and signed by the AS certificate " + asPath);
     for (const Entry &x : entries)
         if (Same(x.user, e.user))
-            return J::Result(__func__, kExists);
+            return Refuse(__func__, kExists, kUserCert, userPath, "it is installed already");
     if (entries.size() >= WAPI_CERT_MAX_USER)
-        return J::Result(__func__, kNoRoom);
+        return Refuse(__func__, kNoRoom, kUserCert, userPath,
+                      "no room: " + std::to_string(WAPI_CERT_MAX_USER) + " user certificates are installed");
     e.as.push_back(as);
     entries.push_back(e);
     Save(entries);
@@ -235,18 +273,23 @@ int QnCertMgr_WriteExtraASCertByIndex(WAPI_CERT_TABLE *pTable, const char *pszAS
     std::lock_guard<std::mutex> lock(g_mutex);
     std::vector<Entry> entries = Load();
     Cert as;
-    if (ulUserIndex >= entries.size() || !ReadCertFile(pszASCertPath, as))
-        return J::Result(__func__, kAsUnreadable);
+    std::string path, why;
+    if (!ReadCertFile(pszASCertPath, as, path, why))
+        return Refuse(__func__, kAsUnreadable, kAsCert, path, why);
+    if (ulUserIndex >= entries.size())
+        return Refuse(__func__, kAsUnreadable, kAsCert, path,
+                      "no user certificate is installed at place " + std::to_string(ulUserIndex));
     if (!SelfIssued(as))
-        return J::Result(__func__, kExtraAsNotSelfIssued);
+        return Refuse(__func__, kExtraAsNotSelfIssued, kAsCert, path, kNotAuthority);
     Entry &e = entries[ulUserIndex];
     if (e.user.issuer != as.subject)
-        return J::Result(__func__, kNotIssuedByAs);
+        return Refuse(__func__, kNotIssuedByAs, kAsCert, path, "it is not the issuer of the user certificate");
     for (const Cert &c : e.as)
         if (Same(c, as))
-            return J::Result(__func__, kExists);
+            return Refuse(__func__, kExists, kAsCert, path, "it is installed already");
     if (e.as.size() >= WAPI_CERT_MAX_AS)
-        return J::Result(__func__, kNoRoom);
+        return Refuse(__func__, kNoRoom, kAsCert, path,
+                      "no room: " + std::to_string(WAPI_CERT_MAX_AS) + " AS certificates are installed");
     e.as.push_back(as);
     Save(entries);
     return J::Result(__func__, Refresh(pTable, entries, kInstalled));

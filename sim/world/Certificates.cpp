@@ -46,23 +46,19 @@ std::optional<Certificate> Parse(std::string_view bytes)
 
 std::optional<Certificate> ReadFile(const std::string &path, std::string *why)
 {
-    auto fail = [&](const char *what) {
+    auto fail = [&](std::string what) {
         if (why)
-            *why = what;
+            *why = std::move(what);
         return std::nullopt;
     };
     // A regular file only, never waited on (a pipe in a store), bounded.
     std::string data;
-    if (!QnReadFile(path, data, {kMaxFileSize, true})) {
-        if (errno == EFBIG)
-            return fail("too large for a certificate");
-        if (why)
-            *why = "not a readable file (" + QnLastFileError().reason + ")";
-        return std::nullopt;
-    }
+    if (!QnReadFile(path, data, {kMaxFileSize, true}))
+        return fail(errno == EFBIG ? "too large for a certificate (" + QnLastFileError().reason + ")"
+                                   : "not a readable file (" + QnLastFileError().reason + ")");
     std::optional<Certificate> c = Parse(data);
     if (!c)
-        return fail("not an X.509 certificate");
+        return fail(data.empty() ? "not an X.509 certificate (it is empty)" : "not an X.509 certificate");
     c->path = path;
     c->name = fs::path(path).stem().string();
     return c;

@@ -23,6 +23,8 @@
 #include <fnmatch.h>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -417,6 +419,86 @@ TEST_F(AdvancedWindow, WapiCertificatesAreInstalledListedCheckedAndDeleted)
     EXPECT_EQ(page->m_nSelIndex, -1);
     EXPECT_EQ(std::string(page->lblSubject->Caption), "");
     EXPECT_EQ(FormProfileEdit->m_WAPICertTable.Count, 0u);
+}
+
+// A picked file the certificate library cannot read is refused with the
+// page's message, and the log names the file and says why.
+TEST_F(AdvancedWindow, ARefusedCertificateFileIsNamedInTheLogWithWhy)
+{
+    QNWLAPI.bSupportWAPI = 1;
+    Start(Scenario("", ""));
+    FormAdvanced->Show();
+    TFrameAdvancedCertManagement *page = FormAdvanced->FrameAdvancedCertManagement;
+    const std::string user = Certificate("UserMY/Carol.pem"), as = Certificate("ROOT/QuenorTestCA.pem");
+
+    const std::filesystem::path pipe = dir / "pipe.cer", huge = dir / "huge.cer", locked = dir / "locked.cer";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, 300u << 20); // sparse
+    std::filesystem::copy_file(user, locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const std::filesystem::path twoLines = dir / "two\nlines.cer";
+    std::ofstream(twoLines) << "not a certificate\n";
+    struct Bad {
+        const char *name;
+        std::string path;
+        std::string why;
+        std::string logged; // the path as the log line shows it
+    };
+    std::vector<Bad> bad = {
+        {"a pipe", pipe.string(), "not a readable file (it is a named pipe (FIFO))", pipe.string()},
+        {"a 300 MB file", huge.string(), "too large for a certificate (it is larger than 64 KiB)", huge.string()},
+        {"a name that would break the log line", twoLines.string(), "not an X.509 certificate",
+         (dir / "two?lines.cer").string()},
+    };
+    // Whoever may read anything reads it.
+    if (::access(locked.c_str(), R_OK) != 0)
+        bad.push_back(
+            {"an unreadable file", locked.string(), "not a readable file (Permission denied)", locked.string()});
+
+    const auto install = [&](const std::string &userFile, const std::string &asFile) {
+        files.files = {userFile, asFile};
+        page->BtnSTACertBrowseClick(page->BtnSTACertBrowse);
+        page->BtnASCertBrowseClick(page->BtnASCertBrowse);
+        ::testing::internal::CaptureStderr();
+        page->BtnInstallClick(page->BtnInstall);
+        return ::testing::internal::GetCapturedStderr();
+    };
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.name);
+        std::string log = install(b.path, as);
+        EXPECT_EQ(LastBox(), UIStr(STR_MSG_INSTALL_CERT_STA_ERR));
+        EXPECT_NE(log.find("QnCertMgr.dll refuses the user certificate " + b.logged + ": " + b.why + "\n"),
+                  std::string::npos)
+            << log;
+        log = install(user, b.path);
+        EXPECT_EQ(LastBox(), UIStr(STR_MSG_INSTALL_CERT_AS_ERR));
+        EXPECT_NE(log.find("QnCertMgr.dll refuses the AS certificate " + b.logged + ": " + b.why + "\n"),
+                  std::string::npos)
+            << log;
+    }
+    EXPECT_EQ(page->lvCertManagementList->Items->Count, 0);
+
+    // The AS dialog's picker the same.
+    install(user, as);
+    ASSERT_EQ(page->lvCertManagementList->Items->Count, 1);
+    page->lvCertManagementList->ItemIndex = 0;
+    std::string log;
+    Watch(50ms, [&] {
+        if (!FormASManagement->Visible || !log.empty())
+            return;
+        files.files = {pipe.string()};
+        FormASManagement->BtnASCertBrowseClick(FormASManagement->BtnASCertBrowse);
+        ::testing::internal::CaptureStderr();
+        FormASManagement->BtnInstallClick(FormASManagement->BtnInstall);
+        log = ::testing::internal::GetCapturedStderr();
+        FormASManagement->BtnOKClick(FormASManagement->BtnOK);
+    });
+    page->BtnInstallASClick(page->BtnInstallAS);
+    EXPECT_EQ(LastBox(), UIStr(STR_MSG_INSTALL_CERT_AS_ERR));
+    EXPECT_NE(log.find("QnCertMgr.dll refuses the AS certificate " + pipe.string() + ": " + bad[0].why + "\n"),
+              std::string::npos)
+        << log;
 }
 
 // The pickers offer every kind of certificate file the shipped stores hold

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -222,20 +223,38 @@ TEST_F(E2EStop, AStopAskedWhileTheProgramStartsIsTaken)
 
 // A box of the start-up (here the refused scenario's) waits for an answer on
 // a display; the exit message another program posts by title ends the
-// program all the same. On a display of the test's own, where boxes wait.
-TEST_F(E2EStop, TheExitMessageEndsTheProgramWhileAStartUpBoxIsOpen)
+// program all the same, and so does the first SIGTERM. On a display of the
+// test's own, where boxes wait.
+struct StopCase {
+    const char *name;
+    bool signal; // SIGTERM, else the exit message by title
+};
+QN_CASE_PRINTS_ITS_NAME(StopCase)
+
+class E2EStopDuringABox : public ProgramTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(E2EStopDuringABox, TheProgramEndsWhileAStartUpBoxIsOpen)
 {
+    const StopCase &c = GetParam();
     const XServer x;
     if (x.Display().empty())
         GTEST_SKIP() << "no X server can be started here: " << x.Failure();
     folder.WriteScenario("[World]\nWinOS=51\n[AP.Bad]\nSSID=Bad\nChannel=99\n");
     Process program(folder, {"-s"}, LogFile("box.log"), {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}});
     ASSERT_TRUE(program.WaitForLog("[QnUI] Start-up message box shown\n", kStart)) << program.Log();
-    ASSERT_EQ(SimCtl({"post", kTitle, std::to_string(kMsgTrayExit), "0", "0"}), 0)
-        << ReadFile((folder.Root() / "qnsimctl.log").string());
+    if (c.signal)
+        program.Signal(SIGTERM);
+    else
+        ASSERT_EQ(SimCtl({"post", kTitle, std::to_string(kMsgTrayExit), "0", "0"}), 0)
+            << ReadFile((folder.Root() / "qnsimctl.log").string());
+    // Ended by itself: a second signal is not needed, and none came.
     EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
     EXPECT_EQ(program.Log().find("FormCreate"), std::string::npos) << "ended before the windows came";
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, E2EStopDuringABox,
+                         ::testing::Values(StopCase{"ExitMessage", false}, StopCase{"Sigterm", true}),
+                         testsupport::CaseName{});
 
 TEST_F(E2EStore, AStoreThatCannotBeWrittenLosesNothingItHeld)
 {

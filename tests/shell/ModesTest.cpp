@@ -15,7 +15,10 @@
 #include "ui/ResourceForm.h"
 #include "ui/ShellNotify.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 
@@ -192,6 +195,66 @@ TEST_F(AdapterWorld, ConcurrentSwitchWhoseGroupOwnerFailsStoresStationModeAndSti
     ASSERT_TRUE(WaitForRelaunches(1));
     EXPECT_EQ(Relaunches()[0], (std::vector<std::string>{kOwnFile, Title()}));
 }
+
+// The program restarts to switch and reads the new mode from the settings
+// store: a store that cannot keep it refuses the switch with its reason,
+// before anything changes, or, when the write itself fails, sets the old
+// mode again. Either way nothing restarts and the program stays as it was.
+struct UnsavedCase {
+    const char *name;
+    std::function<void()> run;
+    bool failsAtTheWrite;              // else the store cannot be used from the start
+    std::vector<std::string> modesSet; // what reaches the driver
+};
+QN_CASE_PRINTS_ITS_NAME(UnsavedCase)
+
+class ModeSwitchWithoutStore : public AdapterWorld, public ::testing::WithParamInterface<UnsavedCase> {};
+
+TEST_P(ModeSwitchWithoutStore, IsRefusedWithTheReasonAndNothingRestarts)
+{
+    const UnsavedCase &c = GetParam();
+    const std::filesystem::path store = folder.ConfigDir() / "QnUI" / "registry";
+    if (!c.failsAtTheWrite)
+        std::filesystem::create_directories(store);
+    Start(Scenario(51));
+    const int before = QnCall(QNWLAPI.QNWL_QueryOPMode);
+    if (c.failsAtTheWrite) {
+        SOFTAP_CONFIG config{};
+        config.SsidLength = 4;
+        std::memcpy(config.Ssid, "Home", 4);
+        config.KeyLength = 8;
+        std::memcpy(config.Key, "home-key", 8);
+        ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteExtAPConfig, config), QNWL_ERROR_SUCCESS);
+        ASSERT_TRUE(std::filesystem::remove(store));
+        std::filesystem::create_directory(store);
+    }
+    const size_t mark = Mark();
+
+    c.run();
+
+    EXPECT_EQ(ModesSet(Calls("QNWL_SetAndWriteOPMode(", mark)), c.modesSet);
+    EXPECT_EQ(Calls("QNWL_DisableDhcpServer(", mark).empty(), !c.failsAtTheWrite) << "nothing prepared";
+    EXPECT_EQ(QnCall(QNWLAPI.QNWL_QueryOPMode), before);
+    // Said as the store found it: a folder at the start, a failed write later.
+    const std::string said =
+        "(" + store.string() + ": " + (c.failsAtTheWrite ? std::strerror(EISDIR) : "it is a folder") + ")";
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string &m) {
+        return m.rfind("The operation mode is not switched", 0) == 0 && m.find(said) != std::string::npos;
+    })) << ::testing::PrintToString(messages);
+    EXPECT_TRUE(Relaunches().empty());
+    EXPECT_TRUE(TrayIconShown());
+    EXPECT_FALSE(Application->Terminated);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, ModeSwitchWithoutStore,
+    ::testing::Values(
+        UnsavedCase{"ApClient", [] { FormMain->OnTraySwitchAPClientMode(nullptr); }, false, {}},
+        UnsavedCase{"Station", [] { FormMain->OnTraySwitchSTAMode(nullptr); }, false, {}},
+        UnsavedCase{"AccessPoint", [] { FormMain->OnTraySwitchApMode(nullptr); }, false, {}},
+        UnsavedCase{"DriverAsksForConcurrentMode", [] { FormMain->ActionForSigma(14); }, false, {}},
+        UnsavedCase{"ApClientWhoseWriteFails", [] { FormMain->OnTraySwitchAPClientMode(nullptr); }, true, {"2", "3"}}),
+    testsupport::CaseName{});
 
 struct RefusalCase {
     const char *name;

@@ -7,12 +7,16 @@
 #include "core/QnwlLib.h"
 #include "core/Text.h"
 #include "platform/vcl/Vcl.h"
+#include "shell/MainForm.h"
 #include "sim/world/Scenario.h"
 #include "station/HiddenSsidForm.h"
 #include "station/InvalidIdPwdForm.h"
 #include "station/ProfileEditForm.h"
+#include "station/ProfileEditWPSConnectPage.h"
+#include "station/ProfileEditWPSPage.h"
 #include "station/ProfileForm.h"
 #include "station/SiteSurveyForm.h"
+#include "tests/support/NamedCases.h"
 #include "ui/MessageBoxDialog.h"
 #include "ui/ResourceForm.h"
 
@@ -24,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -104,9 +109,10 @@ protected:
         SetDialogHook(&files);
     }
 
-    void StartWorld(const std::string &rest, const std::string &world = "SignalJitter=0\n")
+    void StartWorld(const std::string &rest, const std::string &world = "SignalJitter=0\n",
+                    const std::string &timing = "")
     {
-        Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n" + world, "RetryMs=200\n", "Bands=abg\n", rest));
+        Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n" + world, "RetryMs=200\n" + timing, "Bands=abg\n", rest));
         ASSERT_NE(FormSiteSurvey, nullptr);
         // The skinned message box: its text recorded, answered at once.
         Watch(10ms, [this] {
@@ -629,5 +635,169 @@ SSID=Office
     EXPECT_TRUE(Pump([&] { return markedMac() == "02:00:00:00:04:02"; }, 10s));
     EXPECT_EQ(WorldStatus().phyConfig.DSConfig, 2462000u);
 }
+
+// The profile list's connection mark: a check on the active profile while
+// the link runs with it, the failure mark on the profile the adapter tried
+// without a link, and no mark on a profile nobody tried.
+enum class MarkStep { SurveyWrongKey, AnotherProfileFails, WpsPushButton, Import };
+
+struct MarkCase {
+    const char *name;
+    MarkStep step;
+    std::string crossable; // the only row that may show the failure mark ("": none)
+};
+QN_CASE_PRINTS_ITS_NAME(MarkCase)
+
+class ConnectionMark : public Station, public ::testing::WithParamInterface<MarkCase> {
+protected:
+    static constexpr int kCheck = 0;
+    static constexpr int kCross = 1;
+
+    int Image(const std::string &name)
+    {
+        const int row = ProfileRow(name);
+        return row < 0 ? -2 : FormProfile->lvProfileList->Items->Item[row]->ImageIndex;
+    }
+
+    // Every mark each row showed, in order, as the loop saw them.
+    void RecordMarks()
+    {
+        Watch(5ms, [this] {
+            TListView *list = FormProfile->lvProfileList;
+            for (int i = 0; i < list->Items->Count; ++i) {
+                const std::string name = list->Items->Item[i]->SubItems->Strings[0];
+                const int image = list->Items->Item[i]->ImageIndex;
+                if (shown[name].empty() || shown[name].back() != image)
+                    shown[name].push_back(image);
+            }
+        });
+    }
+
+    // Waits for `count` more ticks of the list's status timer.
+    bool Ticks(int count)
+    {
+        const int until = ticks + count;
+        return Pump([&] { return ticks >= until; }, 15s);
+    }
+
+    std::map<std::string, std::vector<int>> shown;
+    int ticks = 0;
+};
+
+TEST_P(ConnectionMark, LandsOnTheProfileThatFailedOnly)
+{
+    const MarkCase &c = GetParam();
+    StartWorld(kNetworks + "[AP.Wps]\nSSID=WpsHome\nBSSID=02:00:00:00:03:08\nChannel=6\nSignal=-50\n"
+                           "Security=WPA2PSK\nCipher=AES\nKey=wps-home-1\nWPS=1\nWPSPin=12345670\nUUID=wps-home\n"
+                           "[Profile.Cafe]\nSSID=OpenCafe\nActive=0\n"
+                           "[Profile.Home]\nSSID=HomePsk\nSecurity=WPA2PSK\nCipher=AES\nKey=wrong-pass-1\nActive=0\n",
+               "SignalJitter=0\n", "WpsStepMs=5\n");
+    // The reconnection a start runs after a while stays out of the way.
+    FormMain->TimerReconnect->Enabled = false;
+    FormProfile->Show();
+    TTimer *timer = FormProfile->TimerProfile;
+    timer->Interval = 50;
+    const TNotifyEvent tick = timer->OnTimer;
+    timer->OnTimer = [this, tick](TObject *sender) {
+        tick(sender);
+        ++ticks;
+    };
+    // The profile the user runs before.
+    FormProfile->lvProfileList->ItemIndex = ProfileRow("Cafe");
+    FormProfile->BtnProfileActivateClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return Connected("OpenCafe") && Image("Cafe") == kCheck; }, 15s));
+    RecordMarks();
+
+    switch (c.step) {
+    case MarkStep::SurveyWrongKey: {
+        // A wrong key typed for a network of the site survey, then another
+        // network joined from there: neither is a stored profile.
+        struct Typed {
+            int auth, encryption;
+            std::string key;
+        } typed{6, 3, "wrong-pass-1"};
+        Watch(20ms, [&] {
+            if (!FormProfileEdit->Visible)
+                return;
+            FormProfileEdit->m_nAuthMode = typed.auth;
+            FormProfileEdit->m_nEncryption = typed.encryption;
+            FormProfileEdit->m_strPSK = typed.key;
+            FormProfileEdit->m_strWepKey[0] = typed.key;
+            FormProfileEdit->m_nWepKeyType[0] = 1;
+            FormSiteSurvey->SecurityConnection();
+            FormProfileEdit->ModalResult = mrOk;
+        });
+        Scan(8);
+        Select("HomePsk");
+        ClickConnect();
+        ASSERT_TRUE(Pump([&] { return WorldStatus().linkState == 8; }, 15s));
+        ASSERT_TRUE(Ticks(3));
+        typed = {0, 1, "abcde"};
+        Select("OldWep");
+        ClickConnect();
+        ASSERT_TRUE(Pump([&] { return Connected("OldWep"); }, 15s));
+        ASSERT_TRUE(Ticks(3));
+        EXPECT_EQ(Image("Cafe"), -1);
+        break;
+    }
+    case MarkStep::AnotherProfileFails:
+        // The library goes on with another stored profile, as the WPS
+        // result does, and its key is wrong.
+        ASSERT_EQ(QnCall(QNWLAPI.QNWL_CopyProfileToCurrentSetting, "Home"), QNWL_ERROR_SUCCESS);
+        FormProfile->SetOidFromReg(FALSE);
+        ASSERT_TRUE(Pump([&] { return WorldStatus().linkState == 8; }, 15s));
+        ASSERT_TRUE(Ticks(3));
+        EXPECT_EQ(Image("Home"), kCross);
+        EXPECT_EQ(Image("Cafe"), -1);
+        break;
+    case MarkStep::WpsPushButton: {
+        const std::string made = FormProfile->MakeNewProfileName();
+        ASSERT_EQ(made, c.crossable) << "the profile the run makes is the one it connects";
+        TFormProfileEdit &ed = *FormProfileEdit;
+        // Once the program's scan has found the AP.
+        ASSERT_TRUE(Pump([&] { return ed.InitWpsPages(made, FormProfile->GetNextProfileId()) == 1; }, 15s));
+        ed.m_bNewProfile = 1;
+        FormProfile->m_bWPSButton = 1;
+        ed.m_nWPSMode = 2;
+        ed.FrameProfileEditWPS->chBoxExternalRegistrar->Checked = false;
+        ed.Show();
+        ed.BtnProfileNext->Click();
+        ASSERT_EQ(ed.m_pCurrentPage, ed.FrameProfileEditWPSConnect);
+        ASSERT_TRUE(ed.FrameProfileEditWPSConnect->BtnPBC->Enabled);
+        ed.FrameProfileEditWPSConnect->BtnPBC->Click();
+        ASSERT_EQ(SimCtl({"wps", "Wps"}), 0);
+        ASSERT_TRUE(Pump([&] { return !ed.Visible && Connected("WpsHome") && Image(made) == kCheck; }, 30s));
+        ASSERT_TRUE(Ticks(3));
+        EXPECT_EQ(Image(made), kCheck);
+        EXPECT_EQ(Image("Cafe"), -1);
+        break;
+    }
+    case MarkStep::Import: {
+        const std::string file = (dir / "home.prof").string();
+        ASSERT_NE(QnCall(QNWLAPI.QNWL_ExportProfile, "Home", file.c_str()), 0);
+        ASSERT_EQ(QnCall(QNWLAPI.QNWL_DeleteProfile, "Home", 0), QNWL_ERROR_SUCCESS);
+        FormProfile->RefreshProfileList();
+        files.file = file;
+        FormProfile->BtnProfileImportClick(nullptr);
+        ASSERT_GE(ProfileRow("Home"), 0);
+        EXPECT_EQ(Image("Cafe"), kCheck) << "known at once";
+        ASSERT_TRUE(Ticks(3));
+        EXPECT_EQ(Image("Cafe"), kCheck);
+        break;
+    }
+    }
+    for (const auto &[name, images] : shown) {
+        SCOPED_TRACE(name);
+        if (name != c.crossable)
+            EXPECT_EQ(std::count(images.begin(), images.end(), kCross), 0) << ::testing::PrintToString(images);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Attempts, ConnectionMark,
+                         ::testing::Values(MarkCase{"SiteSurveyWrongKey", MarkStep::SurveyWrongKey, ""},
+                                           MarkCase{"AnotherStoredProfileFails", MarkStep::AnotherProfileFails, "Home"},
+                                           MarkCase{"WpsPushButton", MarkStep::WpsPushButton, "PROF1"},
+                                           MarkCase{"Import", MarkStep::Import, ""}),
+                         testsupport::CaseName{});
 
 } // namespace
