@@ -75,7 +75,9 @@ const char kUsage[] = "usage: qnsimctl [--pid PID] COMMAND [ARGUMENTS]\n"
                       "  p2p event CODE [PEER|N [N]] raise a Wi-Fi Direct driver event of any code\n"
                       "  post TITLE MSG [WPARAM LPARAM]  post to the top-level window titled TITLE\n"
                       "  event NAME                  signal the user's named event NAME, as the driver does\n"
-                      "The world is the one of QNSIM_SCENARIO, else of --pid, else the only one running.\n"
+                      "The world is the one of --pid, else the one whose scenario file QNSIM_SCENARIO\n"
+                      "names, else the only one running (each program on the simulated libraries runs\n"
+                      "one: QnUI, qnwfdsink, qnwfdsource).\n"
                       "Exit codes: 0 done (the answer on standard output, a list one item a line);\n"
                       "1 the world refused the command or cannot be reached (the reason on standard\n"
                       "error); 2 the command line is wrong.\n";
@@ -218,6 +220,22 @@ std::string Canonical(const std::string &path)
     return out;
 }
 
+// The running worlds, one a line, with the option that chooses each and the
+// scenario file it runs.
+std::string WorldLines(const std::vector<World> &worlds)
+{
+    std::string lines;
+    for (const World &w : worlds) {
+        std::string answer, failure;
+        const bool told = Ask(w.path, "scenario", answer, failure) && answer.rfind("ok ", 0) == 0;
+        lines +=
+            "  --pid " + std::to_string(w.pid) + "  " +
+            (told ? "QNSIM_SCENARIO=" + answer.substr(3) : std::string("(its scenario unknown: ") + failure + ")") +
+            "\n";
+    }
+    return lines;
+}
+
 int Post(int argc, char **argv)
 {
     long long msg = 0, wp = 0, lp = 0;
@@ -307,15 +325,22 @@ int main(int argc, char **argv)
                     target = w.path;
             }
             if (target.empty()) {
-                std::fprintf(stderr, "qnsimctl: no running world uses %s\n", scenario);
+                std::fprintf(stderr, "qnsimctl: no running world uses %s (QNSIM_SCENARIO)%s%s", scenario,
+                             worlds.empty() ? "\n" : "; the running ones:\n", WorldLines(worlds).c_str());
                 return 1;
             }
         } else if (worlds.size() == 1) {
             target = worlds.front().path;
+        } else if (worlds.empty()) {
+            std::fprintf(stderr, "qnsimctl: no world is running: each program on the simulated libraries (QnUI,\n"
+                                 "qnwfdsink, qnwfdsource) runs one\n");
+            return 1;
         } else {
-            std::fprintf(stderr, worlds.empty()
-                                     ? "qnsimctl: no world is running\n"
-                                     : "qnsimctl: several worlds are running: give --pid or QNSIM_SCENARIO\n");
+            // QnUI's world and a simulated television's, for instance.
+            std::fprintf(stderr,
+                         "qnsimctl: several worlds are running; choose one by its process with --pid PID, or by\n"
+                         "its scenario file with QNSIM_SCENARIO=FILE in the environment:\n%s",
+                         WorldLines(worlds).c_str());
             return 1;
         }
     }

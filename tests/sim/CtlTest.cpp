@@ -365,6 +365,58 @@ TEST_F(Qnsimctl, AnAnswerThatDoesNotComeWholeFails)
     }
 }
 
+// A second world (a simulated television's, say) makes a bare command
+// ambiguous: the refusal lists each world with the option and the scenario
+// that choose it, and each way then reaches the world it names.
+TEST_F(Qnsimctl, WithSeveralWorldsTheRefusalNamesTheWaysToChooseOne)
+{
+    UseScenario(kCtlWorld);
+    // Another world, at the socket name of a process that lives: it answers
+    // every request with its scenario file.
+    const pid_t other = ::getppid();
+    const std::string path = sim::ControlSocketPath(sim::ControlDir(), other);
+    const std::string otherScenario = (m_dir / "tv.ini").string();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ::unlink(path.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    std::thread server([&] {
+        for (int fd; (fd = ::accept(listener, nullptr, nullptr)) >= 0; ::close(fd)) {
+            char buf[256];
+            for (ssize_t n;
+                 (n = ::recv(fd, buf, sizeof buf, 0)) > 0 && !std::memchr(buf, '\n', static_cast<size_t>(n));) {
+            }
+            const std::string answer = "ok " + otherScenario + "\n";
+            ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+        }
+    });
+    const std::string ours = (m_dir / "QnSim.ini").string();
+    // The test's scenario is in the environment: a bare command has none.
+    std::string bare;
+    testsupport::RunOptions options;
+    options.output = &bare;
+    options.environment = {"QNSIM_SCENARIO="};
+    const int bareCode = testsupport::RunProgram({std::string(QN_BIN_DIR) + "/qnsimctl", "scenario"}, options);
+    const std::string byPid = Run({"--pid", std::to_string(other), "scenario"});
+    const std::string byScenario = Run({"scenario"});
+    ::shutdown(listener, SHUT_RDWR);
+    server.join();
+    ::close(listener);
+    ::unlink(path.c_str());
+
+    EXPECT_EQ(bareCode, 1);
+    for (const std::string &part :
+         std::vector<std::string>{"several worlds are running", "--pid PID", "QNSIM_SCENARIO=FILE",
+                                  "--pid " + std::to_string(::getpid()) + "  QNSIM_SCENARIO=" + ours,
+                                  "--pid " + std::to_string(other) + "  QNSIM_SCENARIO=" + otherScenario})
+        EXPECT_NE(bare.find(part), std::string::npos) << part << "\n" << bare;
+    EXPECT_EQ(byPid, "ok " + otherScenario + "\n");
+    EXPECT_EQ(byScenario, "ok " + ours + "\n");
+}
+
 TEST_F(Qnsimctl, TheHelpListsEveryCommandItTakes)
 {
     UseScenario(kCtlWorld);
@@ -385,6 +437,44 @@ TEST_F(Qnsimctl, TheHelpListsEveryCommandItTakes)
         EXPECT_EQ(out.find("unknown command"), std::string::npos) << out;
     }
     EXPECT_NE(Run({"scenario"}).find((m_dir / "QnSim.ini").string()), std::string::npos);
+}
+
+// The simulated television and phone answer --help with their usage and
+// refuse a command line they cannot use before they start anything.
+TEST(SimulatedDevices, AnswerHelpAndRefuseABadCommandLineWithTheirUsage)
+{
+    const struct {
+        const char *program;
+        std::vector<std::string> args;
+        int exitCode;
+        const char *says;
+    } cases[] = {
+        {"qnwfdsink", {"--help"}, 0, "usage: qnwfdsink SOURCE-IP [PORT] [--seconds N]"},
+        {"qnwfdsink", {"127.0.0.1", "-h"}, 0, "Exit codes:"},
+        {"qnwfdsource", {"--help"}, 0, "usage: qnwfdsource [LISTEN-IP [PORT]]"},
+        {"qnwfdsink", {}, 2, "usage: qnwfdsink"},
+        {"qnwfdsink", {"192.168.1.20"}, 2, "SOURCE-IP must be an address in 127.0.0.0/8: 192.168.1.20"},
+        {"qnwfdsink", {"0.0.0.0"}, 2, "SOURCE-IP must be an address in 127.0.0.0/8"},
+        {"qnwfdsink", {"127.0.0.1", "72360"}, 2, "PORT must be from 1 to 65535: 72360"},
+        {"qnwfdsink", {"127.0.0.1", "--seconds"}, 2, "--seconds takes a number of seconds: nothing follows"},
+        {"qnwfdsink", {"127.0.0.1", "7236", "8"}, 2, "one argument too many: 8"},
+        {"qnwfdsource", {"10.0.0.2"}, 2, "LISTEN-IP must be an address in 127.0.0.0/8 or 0.0.0.0: 10.0.0.2"},
+        {"qnwfdsource", {"--keep-alive-ms", "ten"}, 2, "--keep-alive-ms takes 100 to 3600000 ms: ten"},
+        {"qnwfdsource", {"--verbose"}, 2, "unknown option: --verbose"},
+    };
+    for (const auto &c : cases) {
+        std::string line = c.program;
+        for (const std::string &a : c.args)
+            line += " " + a;
+        SCOPED_TRACE(line);
+        std::vector<std::string> argv{std::string(QN_BIN_DIR) + "/" + c.program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string out;
+        testsupport::RunOptions options;
+        options.output = &out;
+        EXPECT_EQ(testsupport::RunProgram(argv, options), c.exitCode) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    }
 }
 
 // Sockets of worlds that died are removed when a world starts; anything
