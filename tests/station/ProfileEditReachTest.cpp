@@ -8,6 +8,8 @@
 
 #include "core/MenuHelpers.h"
 #include "core/QnwlLib.h"
+#include "core/Text.h"
+#include "sim/world/World.h"
 #include "station/InvalidIdPwdForm.h"
 #include "station/PeapIdPwdForm.h"
 #include "station/ProfileEditCodes.h"
@@ -47,8 +49,7 @@ struct Reach {
 QN_CASE_PRINTS_ITS_NAME(Reach)
 
 const Reach kReach[] = {
-    {.name = "OpenSystem",
-     .kind = "Open System", .auth = AUTH_OPEN, .encry = ENC_NONE, .ssid = "CafeOpen"},
+    {.name = "OpenSystem", .kind = "Open System", .auth = AUTH_OPEN, .encry = ENC_NONE, .ssid = "CafeOpen"},
     {.name = "OpenSystemWep",
      .kind = "Open System with WEP",
      .auth = AUTH_OPEN,
@@ -64,15 +65,29 @@ const Reach kReach[] = {
      .key = "0123456789",
      .wepFormat = 0},
     {.name = "WpaPsk",
-     .kind = "WPA-PSK", .auth = AUTH_WPAPSK, .encry = ENC_TKIP, .ssid = "ShopGuest", .key = "shop-guest-2026"},
+     .kind = "WPA-PSK",
+     .auth = AUTH_WPAPSK,
+     .encry = ENC_TKIP,
+     .ssid = "ShopGuest",
+     .key = "shop-guest-2026"},
     {.name = "Wpa2Psk",
-     .kind = "WPA2-PSK", .auth = AUTH_WPA2PSK, .encry = ENC_AES, .ssid = "QuenorHome", .key = "quenor-home-2026"},
+     .kind = "WPA2-PSK",
+     .auth = AUTH_WPA2PSK,
+     .encry = ENC_AES,
+     .ssid = "QuenorHome",
+     .key = "quenor-home-2026"},
     {.name = "WapiPsk",
-     .kind = "WAPI-PSK", .auth = AUTH_WAPIPSK, .encry = ENC_SMS4, .ssid = "WapiNet", .key = "wapi-key-1234"},
+     .kind = "WAPI-PSK",
+     .auth = AUTH_WAPIPSK,
+     .encry = ENC_SMS4,
+     .ssid = "WapiNet",
+     .key = "wapi-key-1234"},
     {.name = "WapiCertificate",
-     .kind = "WAPI Certificate", .auth = AUTH_WAPICERT, .encry = ENC_SMS4, .page = "FrameProfileEditWAPICert"},
-    {.name = "AdHoc",
-     .kind = "Ad hoc", .auth = AUTH_OPEN, .encry = ENC_NONE, .adhoc = true, .ssid = "LaptopAdhoc"},
+     .kind = "WAPI Certificate",
+     .auth = AUTH_WAPICERT,
+     .encry = ENC_SMS4,
+     .page = "FrameProfileEditWAPICert"},
+    {.name = "AdHoc", .kind = "Ad hoc", .auth = AUTH_OPEN, .encry = ENC_NONE, .adhoc = true, .ssid = "LaptopAdhoc"},
     {.name = "WpaNone",
      .kind = "WPA-None",
      .auth = AUTH_WPANONE,
@@ -268,7 +283,8 @@ std::string ReadText(const fs::path &path)
     return text.str();
 }
 
-class EditorReach : public EditorTest, public ::testing::WithParamInterface<Reach> {
+// The program on the shipped scenario and settings.
+class ShippedEditor : public EditorTest {
 protected:
     // The shipped scenario and settings with the row's settings; the
     // certificate stores named by their whole path, the timings short.
@@ -301,22 +317,46 @@ protected:
     void AnswerPrompts()
     {
         Watch(std::chrono::milliseconds(10), [this] {
-            for (auto [form, id, password, ok] :
-                 {std::tuple<TForm *, TEdit *, TEdit *, TButton *>{FormPeapIdPwd, FormPeapIdPwd->editTunnelID,
-                                                                   FormPeapIdPwd->editTunnelPassword,
-                                                                   FormPeapIdPwd->BtnOK},
-                  {FormInvalidIdPwd, FormInvalidIdPwd->editTunnelID, FormInvalidIdPwd->editTunnelPassword,
-                   FormInvalidIdPwd->BtnOK}}) {
+            for (auto [form, id, password, ok] : {std::tuple<TForm *, TEdit *, TEdit *, TButton *>{
+                                                      FormPeapIdPwd, FormPeapIdPwd->editTunnelID,
+                                                      FormPeapIdPwd->editTunnelPassword, FormPeapIdPwd->BtnOK},
+                                                  {FormInvalidIdPwd, FormInvalidIdPwd->editTunnelID,
+                                                   FormInvalidIdPwd->editTunnelPassword, FormInvalidIdPwd->BtnOK}}) {
                 if (!form->Visible)
                     continue;
                 ++m_prompts;
-                if (id->Enabled && id->Visible)
-                    id->UserEdited(GetParam().identity);
+                m_promptCaptions.push_back(form->Caption);
+                m_promptIdentities.push_back(id->Visible ? std::string(id->Text) : std::string());
+                // An identity the prompt proposes is kept.
+                if (id->Enabled && id->Visible && !m_typedIdentity.empty())
+                    id->UserEdited(m_typedIdentity);
                 if (password->Enabled && password->Visible)
-                    password->UserEdited(GetParam().password);
+                    password->UserEdited(m_typedPassword);
                 ok->Click();
             }
         });
+    }
+
+    bool ConnectedTo(const std::string &ssid)
+    {
+        const WLAN_STATUS st = WorldStatus();
+        return st.status == QnStatus_Connected &&
+               std::string(reinterpret_cast<const char *>(st.ssid.Ssid), st.ssid.SsidLength) == ssid;
+    }
+
+    // What a user types when asked, and what each prompt showed.
+    std::string m_typedIdentity, m_typedPassword;
+    int m_prompts = 0;
+    std::vector<std::string> m_promptCaptions, m_promptIdentities;
+};
+
+class EditorReach : public ShippedEditor, public ::testing::WithParamInterface<Reach> {
+protected:
+    void SetUp() override
+    {
+        ShippedEditor::SetUp();
+        m_typedIdentity = GetParam().identity;
+        m_typedPassword = GetParam().password;
     }
 
     // Opens a new profile and walks to the row's kind; false when the editor
@@ -392,7 +432,6 @@ protected:
         }
     }
 
-    int m_prompts = 0;
     int m_openings = 0;
     std::string m_name;
 };
@@ -403,8 +442,8 @@ TEST(EditorReachTable, EveryRowOfTheReadmesTableNamesAKindTheTestWalks)
     ASSERT_FALSE(rows.empty()) << "no table headed \"| Security kind or page |\" in README.md";
     for (const ReadmeRow &row : rows) {
         SCOPED_TRACE(row.kind);
-        EXPECT_TRUE(std::any_of(std::begin(kReach), std::end(kReach),
-                                [&](const Reach &r) { return row.kind == r.kind; }));
+        EXPECT_TRUE(
+            std::any_of(std::begin(kReach), std::end(kReach), [&](const Reach &r) { return row.kind == r.kind; }));
     }
 }
 
@@ -453,14 +492,51 @@ TEST_P(EditorReach, TheSettingsItsReadmeRowNamesReachItAndItsNetworkConnects)
     IMainWindow *main = MainWindow();
     ASSERT_NE(main, nullptr);
     main->InsertAction(ACTION_PROFILE, reinterpret_cast<uintptr_t>(&stored));
-    EXPECT_TRUE(Pump([&] {
-        const WLAN_STATUS st = WorldStatus();
-        return st.status == QnStatus_Connected &&
-               std::string(reinterpret_cast<const char *>(st.ssid.Ssid), st.ssid.SsidLength) == r.ssid;
-    })) << "the world never connected with the stored profile; prompts answered: "
-        << m_prompts;
+    EXPECT_TRUE(Pump([&] { return ConnectedTo(r.ssid); }))
+        << "the world never connected with the stored profile; prompts answered: " << m_prompts;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EditorReach, ::testing::ValuesIn(kReach), testsupport::CaseName{});
+
+// The README's way for dave, whose password must change: a PEAP profile with
+// his old password; connecting opens "PEAP Login" with his identity, the new
+// password typed there connects, and it holds for the next connection.
+TEST_F(ShippedEditor, DavesPasswordChangeIsTypedIntoThePromptAndHolds)
+{
+    StartWith({});
+    OpenNew("Dave");
+    Type("cboxSSID", "QuenorCorp");
+    Next();
+    Choose("cboxAuthentication", AUTH_WPA2);
+    Choose("cboxEncryption", ENC_AES);
+    Next();
+    Choose("cBoxEAPMethod", EAP_PEAP);
+    Type("editAuthenID", "dave");
+    Type("editAuthenPassword", "old-pass");
+    for (int step = 0; step < 8 && Open(); ++step)
+        Next();
+    ASSERT_FALSE(Open()) << "the walk stays on the page " << Page();
+    ASSERT_TRUE(TakeMessages().empty());
+
+    // The server waits a person's time for the new password.
+    EXPECT_GE(sim::World::Instance().Lock()->sc.timing.passwordChangeMs, 60000u);
+    m_typedPassword = "dave-new-1";
+    WLANPROFILE dave{};
+    ASSERT_TRUE(Stored("Dave", dave));
+    MainWindow()->InsertAction(ACTION_PROFILE, reinterpret_cast<uintptr_t>(&dave));
+    ASSERT_TRUE(Pump([&] { return ConnectedTo("QuenorCorp"); })) << "prompts answered: " << m_prompts;
+    ASSERT_EQ(m_promptCaptions, std::vector<std::string>{"PEAP Login"});
+    EXPECT_EQ(m_promptIdentities, std::vector<std::string>{"dave"});
+    EXPECT_TRUE(Pump([&] { return !Calls("QNWL_WriteIDnPasswd(").empty(); }));
+
+    // The server keeps the new password: a profile holding it connects
+    // without a prompt.
+    QnCall(QNWLAPI.QNWL_Disconnect);
+    ASSERT_TRUE(Pump([&] { return !ConnectedTo("QuenorCorp"); }));
+    qn::CopyToField(dave.chPassword, std::string("dave-new-1"));
+    MainWindow()->InsertAction(ACTION_PROFILE, reinterpret_cast<uintptr_t>(&dave));
+    ASSERT_TRUE(Pump([&] { return ConnectedTo("QuenorCorp"); }));
+    EXPECT_EQ(m_prompts, 1);
+}
 
 } // namespace
