@@ -220,18 +220,43 @@ std::string Canonical(const std::string &path)
     return out;
 }
 
-// The running worlds, one a line, with the option that chooses each and the
-// scenario file it runs.
+// The program a process runs, as the system names it ("" when unknown).
+std::string ProgramName(pid_t pid)
+{
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    char buf[64] = {};
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    std::string name(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' '))
+        name.pop_back();
+    return name;
+}
+
+// The scenario file a world runs (canonical), "" when it does not say.
+std::string ScenarioOf(const World &w, std::string *failure = nullptr)
+{
+    std::string answer, why;
+    if (Ask(w.path, "scenario", answer, why) && answer.rfind("ok ", 0) == 0)
+        return Canonical(answer.substr(3));
+    if (failure)
+        *failure = why;
+    return "";
+}
+
+// The running worlds, one a line: the option that chooses each, its
+// program and its scenario file.
 std::string WorldLines(const std::vector<World> &worlds)
 {
     std::string lines;
     for (const World &w : worlds) {
-        std::string answer, failure;
-        const bool told = Ask(w.path, "scenario", answer, failure) && answer.rfind("ok ", 0) == 0;
-        lines +=
-            "  --pid " + std::to_string(w.pid) + "  " +
-            (told ? "QNSIM_SCENARIO=" + answer.substr(3) : std::string("(its scenario unknown: ") + failure + ")") +
-            "\n";
+        std::string failure;
+        const std::string scenario = ScenarioOf(w, &failure);
+        const std::string program = ProgramName(w.pid);
+        lines += "  --pid " + std::to_string(w.pid) + (program.empty() ? "" : "  " + program) + "  " +
+                 (scenario.empty() ? "(its scenario unknown: " + failure + ")" : "scenario " + scenario) + "\n";
     }
     return lines;
 }
@@ -318,17 +343,22 @@ int main(int argc, char **argv)
         const char *scenario = std::getenv("QNSIM_SCENARIO");
         if (scenario && *scenario) {
             const std::string wanted = Canonical(scenario);
-            for (const World &w : worlds) {
-                std::string answer, unused;
-                if (Ask(w.path, "scenario", answer, unused) && answer.rfind("ok ", 0) == 0 &&
-                    Canonical(answer.substr(3)) == wanted)
-                    target = w.path;
-            }
-            if (target.empty()) {
-                std::fprintf(stderr, "qnsimctl: no running world uses %s (QNSIM_SCENARIO)%s%s", scenario,
-                             worlds.empty() ? "\n" : "; the running ones:\n", WorldLines(worlds).c_str());
+            std::vector<World> matching;
+            for (const World &w : worlds)
+                if (ScenarioOf(w) == wanted)
+                    matching.push_back(w);
+            if (matching.size() != 1) {
+                std::fprintf(stderr,
+                             matching.empty() ? "qnsimctl: no running world uses %s (QNSIM_SCENARIO)%s%s"
+                                              : "qnsimctl: several running worlds use %s (QNSIM_SCENARIO)%s%s",
+                             scenario,
+                             worlds.empty()     ? "\n"
+                             : matching.empty() ? "; the running ones:\n"
+                                                : "; choose one with --pid PID:\n",
+                             WorldLines(matching.empty() ? worlds : matching).c_str());
                 return 1;
             }
+            target = matching.front().path;
         } else if (worlds.size() == 1) {
             target = worlds.front().path;
         } else if (worlds.empty()) {
@@ -338,8 +368,8 @@ int main(int argc, char **argv)
         } else {
             // QnUI's world and a simulated television's, for instance.
             std::fprintf(stderr,
-                         "qnsimctl: several worlds are running; choose one by its process with --pid PID, or by\n"
-                         "its scenario file with QNSIM_SCENARIO=FILE in the environment:\n%s",
+                         "qnsimctl: several worlds are running; choose one with --pid PID, or with\n"
+                         "QNSIM_SCENARIO=FILE in the environment when FILE is the scenario of that one only:\n%s",
                          WorldLines(worlds).c_str());
             return 1;
         }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -366,16 +367,21 @@ TEST_F(Qnsimctl, AnAnswerThatDoesNotComeWholeFails)
 }
 
 // A second world (a simulated television's, say) makes a bare command
-// ambiguous: the refusal lists each world with the option and the scenario
-// that choose it, and each way then reaches the world it names.
+// ambiguous: the refusal lists each world with the option that chooses it,
+// its program and its scenario, and each way then reaches the world it
+// names; a scenario file that two worlds run chooses neither.
 TEST_F(Qnsimctl, WithSeveralWorldsTheRefusalNamesTheWaysToChooseOne)
 {
     UseScenario(kCtlWorld);
+    const std::string ours = fs::canonical(m_dir / "QnSim.ini").string();
+    const std::string tv = (m_dir / "tv.ini").string();
+    std::ofstream(tv) << "[WiFiDisplay]\nAddress=127.0.49.100\n";
     // Another world, at the socket name of a process that lives: it answers
     // every request with its scenario file.
+    std::mutex mutex;
+    std::string otherScenario = fs::canonical(tv).string();
     const pid_t other = ::getppid();
     const std::string path = sim::ControlSocketPath(sim::ControlDir(), other);
-    const std::string otherScenario = (m_dir / "tv.ini").string();
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -389,19 +395,28 @@ TEST_F(Qnsimctl, WithSeveralWorldsTheRefusalNamesTheWaysToChooseOne)
             for (ssize_t n;
                  (n = ::recv(fd, buf, sizeof buf, 0)) > 0 && !std::memchr(buf, '\n', static_cast<size_t>(n));) {
             }
+            std::lock_guard<std::mutex> lock(mutex);
             const std::string answer = "ok " + otherScenario + "\n";
             ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
         }
     });
-    const std::string ours = (m_dir / "QnSim.ini").string();
     // The test's scenario is in the environment: a bare command has none.
-    std::string bare;
-    testsupport::RunOptions options;
-    options.output = &bare;
-    options.environment = {"QNSIM_SCENARIO="};
-    const int bareCode = testsupport::RunProgram({std::string(QN_BIN_DIR) + "/qnsimctl", "scenario"}, options);
+    const auto run = [](const std::string &scenario, std::string &out) {
+        testsupport::RunOptions options;
+        options.output = &out;
+        options.environment = {"QNSIM_SCENARIO=" + scenario};
+        return testsupport::RunProgram({std::string(QN_BIN_DIR) + "/qnsimctl", "scenario"}, options);
+    };
+    std::string bare, byTv, byOurs, shared;
+    const int bareCode = run("", bare);
+    const int byTvCode = run(tv, byTv);
+    const int byOursCode = run(ours, byOurs);
     const std::string byPid = Run({"--pid", std::to_string(other), "scenario"});
-    const std::string byScenario = Run({"scenario"});
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        otherScenario = ours;
+    }
+    const int sharedCode = run(ours, shared);
     ::shutdown(listener, SHUT_RDWR);
     server.join();
     ::close(listener);
@@ -410,11 +425,17 @@ TEST_F(Qnsimctl, WithSeveralWorldsTheRefusalNamesTheWaysToChooseOne)
     EXPECT_EQ(bareCode, 1);
     for (const std::string &part :
          std::vector<std::string>{"several worlds are running", "--pid PID", "QNSIM_SCENARIO=FILE",
-                                  "--pid " + std::to_string(::getpid()) + "  QNSIM_SCENARIO=" + ours,
-                                  "--pid " + std::to_string(other) + "  QNSIM_SCENARIO=" + otherScenario})
+                                  "--pid " + std::to_string(::getpid()) + "  ", "scenario " + ours + "\n",
+                                  "--pid " + std::to_string(other) + "  ", "scenario " + fs::canonical(tv).string()})
         EXPECT_NE(bare.find(part), std::string::npos) << part << "\n" << bare;
-    EXPECT_EQ(byPid, "ok " + otherScenario + "\n");
-    EXPECT_EQ(byScenario, "ok " + ours + "\n");
+    EXPECT_EQ(byTvCode, 0);
+    EXPECT_EQ(byTv, "ok " + fs::canonical(tv).string() + "\n");
+    EXPECT_EQ(byOursCode, 0);
+    EXPECT_EQ(byOurs, "ok " + (m_dir / "QnSim.ini").string() + "\n");
+    EXPECT_EQ(byPid, "ok " + fs::canonical(tv).string() + "\n");
+    EXPECT_EQ(sharedCode, 1);
+    EXPECT_NE(shared.find("several running worlds use " + ours), std::string::npos) << shared;
+    EXPECT_NE(shared.find("choose one with --pid PID"), std::string::npos) << shared;
 }
 
 TEST_F(Qnsimctl, TheHelpListsEveryCommandItTakes)
