@@ -75,7 +75,9 @@ const char kUsage[] = "usage: qnsimctl [--pid PID] COMMAND [ARGUMENTS]\n"
                       "  p2p event CODE [PEER|N [N]] raise a Wi-Fi Direct driver event of any code\n"
                       "  post TITLE MSG [WPARAM LPARAM]  post to the top-level window titled TITLE\n"
                       "  event NAME                  signal the user's named event NAME, as the driver does\n"
-                      "The world is the one of QNSIM_SCENARIO, else of --pid, else the only one running.\n"
+                      "The world is the one of --pid, else the one whose scenario file QNSIM_SCENARIO\n"
+                      "names, else the only one running (each program on the simulated libraries runs\n"
+                      "one: QnUI, qnwfdsink, qnwfdsource).\n"
                       "Exit codes: 0 done (the answer on standard output, a list one item a line);\n"
                       "1 the world refused the command or cannot be reached (the reason on standard\n"
                       "error); 2 the command line is wrong.\n";
@@ -218,6 +220,47 @@ std::string Canonical(const std::string &path)
     return out;
 }
 
+// The program a process runs, as the system names it ("" when unknown).
+std::string ProgramName(pid_t pid)
+{
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    char buf[64] = {};
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    std::string name(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' '))
+        name.pop_back();
+    return name;
+}
+
+// The scenario file a world runs (canonical), "" when it does not say.
+std::string ScenarioOf(const World &w, std::string *failure = nullptr)
+{
+    std::string answer, why;
+    if (Ask(w.path, "scenario", answer, why) && answer.rfind("ok ", 0) == 0)
+        return Canonical(answer.substr(3));
+    if (failure)
+        *failure = why;
+    return "";
+}
+
+// The running worlds, one a line: the option that chooses each, its
+// program and its scenario file.
+std::string WorldLines(const std::vector<World> &worlds)
+{
+    std::string lines;
+    for (const World &w : worlds) {
+        std::string failure;
+        const std::string scenario = ScenarioOf(w, &failure);
+        const std::string program = ProgramName(w.pid);
+        lines += "  --pid " + std::to_string(w.pid) + (program.empty() ? "" : "  " + program) + "  " +
+                 (scenario.empty() ? "(its scenario unknown: " + failure + ")" : "scenario " + scenario) + "\n";
+    }
+    return lines;
+}
+
 int Post(int argc, char **argv)
 {
     long long msg = 0, wp = 0, lp = 0;
@@ -300,22 +343,34 @@ int main(int argc, char **argv)
         const char *scenario = std::getenv("QNSIM_SCENARIO");
         if (scenario && *scenario) {
             const std::string wanted = Canonical(scenario);
-            for (const World &w : worlds) {
-                std::string answer, unused;
-                if (Ask(w.path, "scenario", answer, unused) && answer.rfind("ok ", 0) == 0 &&
-                    Canonical(answer.substr(3)) == wanted)
-                    target = w.path;
-            }
-            if (target.empty()) {
-                std::fprintf(stderr, "qnsimctl: no running world uses %s\n", scenario);
+            std::vector<World> matching;
+            for (const World &w : worlds)
+                if (ScenarioOf(w) == wanted)
+                    matching.push_back(w);
+            if (matching.size() != 1) {
+                std::fprintf(stderr,
+                             matching.empty() ? "qnsimctl: no running world uses %s (QNSIM_SCENARIO)%s%s"
+                                              : "qnsimctl: several running worlds use %s (QNSIM_SCENARIO)%s%s",
+                             scenario,
+                             worlds.empty()     ? "\n"
+                             : matching.empty() ? "; the running ones:\n"
+                                                : "; choose one with --pid PID:\n",
+                             WorldLines(matching.empty() ? worlds : matching).c_str());
                 return 1;
             }
+            target = matching.front().path;
         } else if (worlds.size() == 1) {
             target = worlds.front().path;
+        } else if (worlds.empty()) {
+            std::fprintf(stderr, "qnsimctl: no world is running: each program on the simulated libraries (QnUI,\n"
+                                 "qnwfdsink, qnwfdsource) runs one\n");
+            return 1;
         } else {
-            std::fprintf(stderr, worlds.empty()
-                                     ? "qnsimctl: no world is running\n"
-                                     : "qnsimctl: several worlds are running: give --pid or QNSIM_SCENARIO\n");
+            // QnUI's world and a simulated television's, for instance.
+            std::fprintf(stderr,
+                         "qnsimctl: several worlds are running; choose one with --pid PID, or with\n"
+                         "QNSIM_SCENARIO=FILE in the environment when FILE is the scenario of that one only:\n%s",
+                         WorldLines(worlds).c_str());
             return 1;
         }
     }

@@ -502,7 +502,7 @@ void World::StepAuthenticate(unsigned attempt)
         l.phase = Phase::AwaitPassword;
         l.changeUser = user->identity;
         const std::string old = user->password;
-        const DWORD timeout = s.sc.timing.eapTimeoutMs;
+        const DWORD timeout = s.sc.timing.passwordChangeMs;
         EmitCallback(s, QS_CBS_CHANGE_PASSWORD_REQUEST, {}, [this, attempt, old, timeout](const char *out) {
             std::lock_guard<std::mutex> relock(m_mutex);
             Link &link = m_state.link;

@@ -400,8 +400,8 @@ void ApplyApKey(AccessPointConf &ap, const Entry &e)
         ap.wpsPasswordId = static_cast<int>(r.Int(0, 0xFFFF));
     } else if (k == "wpspin") {
         ap.wpsPin = r.Text(8);
-        if (ap.wpsPin.size() != 8 || !AllDigits(ap.wpsPin))
-            Fail(e.line, "WPSPin: expected 8 digits");
+        if ((ap.wpsPin.size() != 8 && ap.wpsPin.size() != 4) || !AllDigits(ap.wpsPin))
+            Fail(e.line, "WPSPin: expected 8 or 4 digits");
     } else if (k == "wpsversion2") {
         ap.wpsVersion2 = r.Bool();
     } else if (k == "wpsregistrar") {
@@ -1144,6 +1144,8 @@ Scenario Interpret(const std::vector<Section> &sections)
                     sc.timing.dhcpMs = v;
                 else if (k == "eaptimeoutms")
                     sc.timing.eapTimeoutMs = v;
+                else if (k == "passwordchangems")
+                    sc.timing.passwordChangeMs = v;
                 else if (k == "retryms")
                     sc.timing.retryMs = std::max<DWORD>(v, 10);
                 else if (k == "traffickbps")

@@ -22,7 +22,10 @@
 //                DiagnosticProfiles (names of stored profiles the CCX
 //                diagnostic test may run with, comma-separated)
 //   [Timing]     ScanMs (300), AssociateMs (100), AuthMs (150), DhcpMs (150),
-//                EapTimeoutMs (1500), RetryMs (2000), TrafficKBps (40),
+//                EapTimeoutMs (1500: how long an 802.1X server that never
+//                answers is waited for), PasswordChangeMs (60000: how long
+//                a server that asked for a new password waits for it),
+//                RetryMs (2000), TrafficKBps (40),
 //                RoamMs (3000: how long the other AP must stay stronger),
 //                WpsWalkMs (120000: how long a WPS run looks for its peer
 //                and how long a pressed push button stays pressed),
@@ -61,9 +64,10 @@
 //                KeyIndex (1), CCKM (0), Standard (b, g, n, a, ac; n
 //                default; b and g on 2.4 GHz, a and ac on 5 GHz),
 //                Width (20 | 40), WPS (0), WPSConfigured (1),
-//                WPSLocked (0), WPSPasswordId (0x0004), WPSPin (8 digits:
-//                the PIN its registrar takes from an enrollee, and its own
-//                device PIN for a registrar), WPSRegistrar (1; 0: the AP
+//                WPSLocked (0), WPSPasswordId (0x0004), WPSPin (8 or 4
+//                digits: the PIN its registrar takes from an enrollee, as
+//                typed into the AP, and its own device PIN for a
+//                registrar), WPSRegistrar (1; 0: the AP
 //                has no registrar and answers a PIN enrollee with M2D),
 //                WPSVersion2 (1), UUID, EapServer (1:
 //                answers; 0: never answers), EapServerName (the name in
@@ -210,7 +214,7 @@ struct AccessPointConf {
     bool wpsConfigured = true;
     bool wpsLocked = false;
     int wpsPasswordId = 0x0004;
-    std::string wpsPin; // the AP's own PIN, 8 digits
+    std::string wpsPin; // the PIN typed into the AP, 8 or 4 digits
     bool wpsVersion2 = true;
     bool wpsRegistrar = true;
     std::string uuid;
@@ -412,6 +416,7 @@ struct Timing {
     DWORD authMs = 150;
     DWORD dhcpMs = 150;
     DWORD eapTimeoutMs = 1500;
+    DWORD passwordChangeMs = 60000; // a person types a new password
     DWORD retryMs = 2000;
     DWORD trafficKBps = 40;
     DWORD roamMs = 3000;

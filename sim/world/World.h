@@ -29,8 +29,9 @@
 //                 identity, wrong password or method), or after EapTimeoutMs
 //                 AUTH_TIMEOUT when the AP's server does not answer; a user
 //                 who must change the password gets CHANGE_PASSWORD_REQUEST
-//                 (the answer in out is checked), waits for
-//                 QNWL_WriteIDnPasswd, then CHANGE_PASSWORD_SUCCESS.
+//                 (the answer in out is checked), waits PasswordChangeMs
+//                 for QNWL_WriteIDnPasswd, then CHANGE_PASSWORD_SUCCESS
+//                 (AUTH_TIMEOUT when none came).
 //                 Pre-shared key: the 4-way handshake after AuthMs; a wrong
 //                 key is linkState 8 and LINK_DOWN.
 //   Connected     PORT_SECURED (secured links), MEDIA_CONNECT; status 3. A

@@ -336,6 +336,33 @@ TEST_F(Connection, APasswordChangeIsAskedForAndTheNewPasswordHolds)
     EXPECT_FALSE(WaitForCode(QS_CBS_CHANGE_PASSWORD_REQUEST, 50));
 }
 
+// The server waits PasswordChangeMs for the new password, however short its
+// time for an authentication that never answers: a person types it.
+TEST_F(Connection, AnUnansweredPasswordChangeEndsAfterPasswordChangeMsNotEapTimeoutMs)
+{
+    UseScenario("[Timing]\nScanMs=40\nAssociateMs=20\nAuthMs=20\nDhcpMs=20\nRetryMs=60\nEapTimeoutMs=600000\n"
+                "PasswordChangeMs=100\n" +
+                kWorld.substr(kWorld.find("[Adapter]")));
+    StartLibrary();
+    Callbacks::Answer("old-pw");
+    const WLANPROFILE dave = Eap("Corp", QN_EAP_PEAP, "dave", "old-pw");
+    ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&dave), QNWL_ERROR_SUCCESS);
+    ASSERT_TRUE(WaitForCode(QS_CBS_CHANGE_PASSWORD_REQUEST));
+    ASSERT_TRUE(WaitForCode(QS_CBS_AU_STATUS_AUTH_TIMEOUT));
+    EXPECT_TRUE(InOrder(Callbacks::Codes(), {QS_CBS_CHANGE_PASSWORD_REQUEST, QS_CBS_AU_STATUS_AUTH_TIMEOUT}));
+    EXPECT_EQ(Status().status, QnStatus_Disconnected);
+}
+
+TEST_F(Connection, TheShippedScenarioGivesAPersonAMinuteToChangeAPassword)
+{
+    std::string error;
+    const std::optional<sim::Scenario> shipped =
+        sim::LoadScenario(std::string(QN_SOURCE_DIR) + "/resources/QnSim.ini", error);
+    ASSERT_TRUE(shipped) << error;
+    EXPECT_GE(shipped->timing.passwordChangeMs, 60000u);
+    EXPECT_GE(sim::Timing{}.passwordChangeMs, 60000u);
+}
+
 TEST_F(Connection, AWrongAnswerToThePasswordChangeIsRejected)
 {
     UseScenario(kWorld);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -365,6 +366,78 @@ TEST_F(Qnsimctl, AnAnswerThatDoesNotComeWholeFails)
     }
 }
 
+// A second world (a simulated television's, say) makes a bare command
+// ambiguous: the refusal lists each world with the option that chooses it,
+// its program and its scenario, and each way then reaches the world it
+// names; a scenario file that two worlds run chooses neither.
+TEST_F(Qnsimctl, WithSeveralWorldsTheRefusalNamesTheWaysToChooseOne)
+{
+    UseScenario(kCtlWorld);
+    const std::string ours = fs::canonical(m_dir / "QnSim.ini").string();
+    const std::string tv = (m_dir / "tv.ini").string();
+    std::ofstream(tv) << "[WiFiDisplay]\nAddress=127.0.49.100\n";
+    // Another world, at the socket name of a process that lives: it answers
+    // every request with its scenario file.
+    std::mutex mutex;
+    std::string otherScenario = fs::canonical(tv).string();
+    const pid_t other = ::getppid();
+    const std::string path = sim::ControlSocketPath(sim::ControlDir(), other);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ::unlink(path.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    std::thread server([&] {
+        for (int fd; (fd = ::accept(listener, nullptr, nullptr)) >= 0; ::close(fd)) {
+            char buf[256];
+            for (ssize_t n;
+                 (n = ::recv(fd, buf, sizeof buf, 0)) > 0 && !std::memchr(buf, '\n', static_cast<size_t>(n));) {
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            const std::string answer = "ok " + otherScenario + "\n";
+            ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+        }
+    });
+    // The test's scenario is in the environment: a bare command has none.
+    const auto run = [](const std::string &scenario, std::string &out) {
+        testsupport::RunOptions options;
+        options.output = &out;
+        options.environment = {"QNSIM_SCENARIO=" + scenario};
+        return testsupport::RunProgram({std::string(QN_BIN_DIR) + "/qnsimctl", "scenario"}, options);
+    };
+    std::string bare, byTv, byOurs, shared;
+    const int bareCode = run("", bare);
+    const int byTvCode = run(tv, byTv);
+    const int byOursCode = run(ours, byOurs);
+    const std::string byPid = Run({"--pid", std::to_string(other), "scenario"});
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        otherScenario = ours;
+    }
+    const int sharedCode = run(ours, shared);
+    ::shutdown(listener, SHUT_RDWR);
+    server.join();
+    ::close(listener);
+    ::unlink(path.c_str());
+
+    EXPECT_EQ(bareCode, 1);
+    for (const std::string &part :
+         std::vector<std::string>{"several worlds are running", "--pid PID", "QNSIM_SCENARIO=FILE",
+                                  "--pid " + std::to_string(::getpid()) + "  ", "scenario " + ours + "\n",
+                                  "--pid " + std::to_string(other) + "  ", "scenario " + fs::canonical(tv).string()})
+        EXPECT_NE(bare.find(part), std::string::npos) << part << "\n" << bare;
+    EXPECT_EQ(byTvCode, 0);
+    EXPECT_EQ(byTv, "ok " + fs::canonical(tv).string() + "\n");
+    EXPECT_EQ(byOursCode, 0);
+    EXPECT_EQ(byOurs, "ok " + (m_dir / "QnSim.ini").string() + "\n");
+    EXPECT_EQ(byPid, "ok " + fs::canonical(tv).string() + "\n");
+    EXPECT_EQ(sharedCode, 1);
+    EXPECT_NE(shared.find("several running worlds use " + ours), std::string::npos) << shared;
+    EXPECT_NE(shared.find("choose one with --pid PID"), std::string::npos) << shared;
+}
+
 TEST_F(Qnsimctl, TheHelpListsEveryCommandItTakes)
 {
     UseScenario(kCtlWorld);
@@ -385,6 +458,44 @@ TEST_F(Qnsimctl, TheHelpListsEveryCommandItTakes)
         EXPECT_EQ(out.find("unknown command"), std::string::npos) << out;
     }
     EXPECT_NE(Run({"scenario"}).find((m_dir / "QnSim.ini").string()), std::string::npos);
+}
+
+// The simulated television and phone answer --help with their usage and
+// refuse a command line they cannot use before they start anything.
+TEST(SimulatedDevices, AnswerHelpAndRefuseABadCommandLineWithTheirUsage)
+{
+    const struct {
+        const char *program;
+        std::vector<std::string> args;
+        int exitCode;
+        const char *says;
+    } cases[] = {
+        {"qnwfdsink", {"--help"}, 0, "usage: qnwfdsink SOURCE-IP [PORT] [--seconds N]"},
+        {"qnwfdsink", {"127.0.0.1", "-h"}, 0, "Exit codes:"},
+        {"qnwfdsource", {"--help"}, 0, "usage: qnwfdsource [LISTEN-IP [PORT]]"},
+        {"qnwfdsink", {}, 2, "usage: qnwfdsink"},
+        {"qnwfdsink", {"192.168.1.20"}, 2, "SOURCE-IP must be an address in 127.0.0.0/8: 192.168.1.20"},
+        {"qnwfdsink", {"0.0.0.0"}, 2, "SOURCE-IP must be an address in 127.0.0.0/8"},
+        {"qnwfdsink", {"127.0.0.1", "72360"}, 2, "PORT must be from 1 to 65535: 72360"},
+        {"qnwfdsink", {"127.0.0.1", "--seconds"}, 2, "--seconds takes a number of seconds: nothing follows"},
+        {"qnwfdsink", {"127.0.0.1", "7236", "8"}, 2, "one argument too many: 8"},
+        {"qnwfdsource", {"10.0.0.2"}, 2, "LISTEN-IP must be an address in 127.0.0.0/8 or 0.0.0.0: 10.0.0.2"},
+        {"qnwfdsource", {"--keep-alive-ms", "ten"}, 2, "--keep-alive-ms takes 100 to 3600000 ms: ten"},
+        {"qnwfdsource", {"--verbose"}, 2, "unknown option: --verbose"},
+    };
+    for (const auto &c : cases) {
+        std::string line = c.program;
+        for (const std::string &a : c.args)
+            line += " " + a;
+        SCOPED_TRACE(line);
+        std::vector<std::string> argv{std::string(QN_BIN_DIR) + "/" + c.program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string out;
+        testsupport::RunOptions options;
+        options.output = &out;
+        EXPECT_EQ(testsupport::RunProgram(argv, options), c.exitCode) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    }
 }
 
 // Sockets of worlds that died are removed when a world starts; anything

@@ -224,6 +224,8 @@ TEST_F(Wps, APinRunEndsWhereThePinOrTheAccessPointFailsIt)
         const char *pin;
         const BYTE *ap;
         std::vector<ULONG> history;
+        // The PIN its user types into the access point first (qnsimctl ap set).
+        const char *typed = nullptr;
     };
     const Row rows[] = {
         {"right PIN", "12345670", kHome, EnrolleeSteps(STATUS_WPS_EAP_CONFIGURED)},
@@ -235,11 +237,21 @@ TEST_F(Wps, APinRunEndsWhereThePinOrTheAccessPointFailsIt)
          Then(EnrolleeSteps(STATUS_WPS_EAP_M4_RECEIVED), {STATUS_WPS_PASSWORD_MISMATCH, STATUS_WPS_EAP_FAILED})},
         {"access point without a registrar", "12345670", kLobby,
          Then(EnrolleeSteps(STATUS_WPS_EAP_M1_SENT), {STATUS_WPS_EAP_M2D_RECEIVED, STATUS_WPS_EAP_FAILED})},
+        {"the shown PIN typed into the access point", "04921739", kHome, EnrolleeSteps(STATUS_WPS_EAP_CONFIGURED),
+         "04921739"},
+        {"four digits typed into the access point", "0492", kHome, EnrolleeSteps(STATUS_WPS_EAP_CONFIGURED), "0492"},
+        {"eight digits against four typed", "04921739", kHome,
+         Then(EnrolleeSteps(STATUS_WPS_EAP_M4_RECEIVED), {STATUS_WPS_PASSWORD_MISMATCH, STATUS_WPS_EAP_FAILED}),
+         "0492"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         UseScenario(kWpsWorld);
         StartLibrary();
+        if (row.typed) {
+            std::string out;
+            ASSERT_EQ(Ctl({"ap", "set", "Home", std::string("WPSPin=") + row.typed}, &out), 0) << out;
+        }
         ASSERT_EQ(m_lib.QNWL_SetWPSMode(PinMode(row.pin, row.ap)), QNWL_ERROR_SUCCESS);
         ASSERT_TRUE(WaitForEnd());
         EXPECT_EQ(History(), row.history);

@@ -2,6 +2,7 @@
 
 #include "core/MenuHelpers.h"
 #include "core/QnwlLib.h"
+#include "shell/MainForm.h"
 #include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
 #include "tests/support/ScenarioBuilder.h"
@@ -35,6 +36,11 @@ std::string EditorScenario(int winOS, const std::string &rest)
 void EditorTest::SetUp()
 {
     shelltest::ProgramTest::SetUp();
+    AnswerMessageBoxes();
+}
+
+void EditorTest::AnswerMessageBoxes()
+{
     // Message boxes are answered from inside their own loop.
     Watch(std::chrono::milliseconds(10), [this] {
         if (FormMessageBox && FormMessageBox->Visible) {
@@ -42,6 +48,15 @@ void EditorTest::SetUp()
             FormMessageBox->BtnOK->Click();
         }
     });
+}
+
+void EditorTest::StartProgram(const std::string &scenario)
+{
+    // A restart ends the first program's watches with its windows.
+    const bool restart = FormMain != nullptr;
+    Start(scenario);
+    if (restart)
+        AnswerMessageBoxes();
 }
 
 void EditorTest::StartWorld(const std::string &scenario)

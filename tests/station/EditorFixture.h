@@ -32,6 +32,9 @@ public:
 
     // Starts the program on the scenario, with the settings the tests rely on.
     void StartWorld(const std::string &scenario);
+    // Starts it (again) on the scenario with `settings` as they are; a
+    // restart answers message boxes as the first start does.
+    void StartProgram(const std::string &scenario);
 
     TFormProfileEdit &Editor();
     // The entry paths as the profile list and the site survey open the editor.
@@ -65,6 +68,7 @@ public:
 
 private:
     TComponent *FindByName(const char *name);
+    void AnswerMessageBoxes();
 };
 
 } // namespace edittest

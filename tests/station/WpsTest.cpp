@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <regex>
 #include <utility>
 
 using namespace edittest;
@@ -66,14 +67,18 @@ std::string SsidOf(const WLAN_STATUS &st)
 
 class WpsEditor : public EditorTest {
 protected:
-    void StartWps(const std::string &scenario = WpsWorld())
+    void StartWps(const std::string &scenario = WpsWorld(),
+                  const std::vector<std::string> &networks = {"QuenorHome", "QuenorLobby"})
     {
         StartWorld(scenario);
         QNWLAPI.bSupport8DigitPin = 1;
         QNWLAPI.bSupport4DigitPin = 1;
         // The program's first scan has filled the repository.
         ASSERT_TRUE(Pump([] { return QNWLAPI.pRepositBssidList && FormProfile; }));
-        ASSERT_TRUE(Pump([&] { return RepositoryHas("QuenorHome") && RepositoryHas("QuenorLobby"); }));
+        ASSERT_TRUE(Pump([&] {
+            return std::all_of(networks.begin(), networks.end(),
+                               [&](const std::string &n) { return RepositoryHas(n); });
+        }));
     }
 
     bool RepositoryHas(const std::string &ssid)
@@ -152,7 +157,8 @@ protected:
         ULONG count = 0;
         QnCall(QNWLAPI.QNWL_ReadProfileList, static_cast<WLANPROFILE *>(nullptr), &count);
         std::vector<WLANPROFILE> all(count);
-        if (count == 0 || QnCall(QNWLAPI.QNWL_ReadProfileList, all.data(), &count) != QNWL_ERROR_SUCCESS)
+        // The call answers the number of records it filled.
+        if (count == 0 || QnCall(QNWLAPI.QNWL_ReadProfileList, all.data(), &count) < 1)
             return false;
         for (const WLANPROFILE &p : all)
             if (std::string(reinterpret_cast<const char *>(p.SSID.Ssid), std::min<size_t>(p.SSID.SsidLength, 32)) ==
@@ -295,6 +301,57 @@ TEST_P(WpsPinRun, EnrolleeByPin)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, WpsPinRun, ::testing::ValuesIn(kPinRuns), testsupport::CaseName{});
+
+// The README's way on the shipped scenario: the PIN page shows a PIN (an
+// eight-digit one, or a four-digit one after its button), the user types it
+// into the home router with qnsimctl, and Start PIN joins.
+struct ReadmePin {
+    const char *name;
+    bool fourDigits;
+};
+QN_CASE_PRINTS_ITS_NAME(ReadmePin)
+
+const ReadmePin kReadmePins[] = {{"EightDigits", false}, {"FourDigits", true}};
+
+class WpsReadmePin : public WpsEditor, public ::testing::WithParamInterface<ReadmePin> {};
+
+// The shipped scenario with its scans, connection and WPS steps shortened.
+std::string ShippedWithShortSteps()
+{
+    std::string text = shelltest::ShippedScenario();
+    for (const char *key : {"ScanMs", "AssociateMs", "AuthMs", "DhcpMs"})
+        text =
+            std::regex_replace(text, std::regex(std::string("\n") + key + "=[0-9]+"), std::string("\n") + key + "=40");
+    const size_t timing = text.find("[Timing]\n");
+    if (timing != std::string::npos)
+        text.insert(timing + 9, "WpsStepMs=5\n");
+    return text;
+}
+
+TEST_P(WpsReadmePin, TheShownPinTypedIntoTheRouterJoins)
+{
+    StartWps(ShippedWithShortSteps(), {"QuenorHome"});
+    // The program has connected its active profile, as at every start.
+    ASSERT_TRUE(Pump([&] { return ConnectedTo("QuenorHome"); }));
+    OpenWps();
+    ToPinPage("QuenorHome");
+    if (GetParam().fourDigits) {
+        auto *renew = Editor().FrameProfileEditWPSPin->BtnRenew4;
+        ASSERT_TRUE(renew->Visible && renew->Enabled);
+        renew->Click();
+    }
+    const std::string pin = Control<TEdit>("editPinCode")->Text;
+    ASSERT_EQ(pin.size(), GetParam().fourDigits ? 4u : 8u) << pin;
+    ASSERT_EQ(SimCtl({"ap", "set", "Home", "WPSPin=" + pin}), 0);
+    Next();
+    ASSERT_EQ(Page(), "FrameProfileEditWPSConnect");
+    RecordStatus();
+    Connect().BtnPIN->Click();
+    ExpectJoinedHome();
+    EXPECT_FALSE(StatusShown(Prefixed(true, STR_WPS_STATUS_PASSWORD_MISMATCH)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WpsReadmePin, ::testing::ValuesIn(kReadmePins), testsupport::CaseName{});
 
 // With the automatic PIN switch (a setting, offered below Vista) the user
 // picks no AP: the run walks the WPS list, skips an AP that offers only its

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -10,7 +11,8 @@ namespace trayhost {
 namespace {
 
 constexpr int kIconSize = 24;
-constexpr int kAreaWidth = 10 * kIconSize;
+constexpr int kSlots = 10;
+constexpr int kAreaWidth = kSlots * kIconSize;
 constexpr const char *kAreaName = "Notification area";
 // A panel's grey, so that the area stands out from the bare screen.
 constexpr unsigned long kPanelColour = 0x3c3c3c;
@@ -79,18 +81,39 @@ int Run()
     XFlush(d);
     std::printf("ready\n");
     std::fflush(stdout);
-    int next = 0;
+    // The icon in each slot, slot 0 at the right end. A slot is free again
+    // when its icon is destroyed or taken out of the area, so a program that
+    // restarts gets the place its last run had.
+    std::array<Window, kSlots> slots{};
+    const auto slotOf = [&](Window w) {
+        for (int i = 0; i < kSlots; ++i)
+            if (slots[i] == w)
+                return i;
+        return -1;
+    };
     for (;;) {
         XEvent ev;
         XNextEvent(d, &ev);
+        if (ev.type == DestroyNotify || (ev.type == ReparentNotify && ev.xreparent.parent != area)) {
+            const Window gone = ev.type == DestroyNotify ? ev.xdestroywindow.window : ev.xreparent.window;
+            if (const int i = slotOf(gone); i >= 0)
+                slots[i] = None;
+            continue;
+        }
         // Only docking is served: balloons and the rest of the protocol are
         // not needed for a program to live in the tray.
         if (ev.type != ClientMessage || ev.xclient.message_type != opcode || ev.xclient.data.l[1] != 0)
             continue;
         const Window icon = static_cast<Window>(ev.xclient.data.l[2]);
-        XReparentWindow(d, icon, area, kAreaWidth - kIconSize - next, 0);
+        int slot = slotOf(icon);
+        if (slot < 0)
+            slot = slotOf(None);
+        // A full area puts further icons over the leftmost one.
+        if (slot < 0)
+            slot = kSlots - 1;
+        slots[slot] = icon;
+        XReparentWindow(d, icon, area, kAreaWidth - kIconSize * (slot + 1), 0);
         XResizeWindow(d, icon, kIconSize, kIconSize);
-        next = (next + kIconSize) % kAreaWidth;
         SendXembed(d, icon, 0 /* embedded notify */, 0, static_cast<long>(area), 0);
         XMapWindow(d, icon);
         XFlush(d);

@@ -2,15 +2,11 @@
 // (StreamDll.dll beside it) against a source's RTSP server, as a sink
 // device of the simulated world would: it takes the source's triggers,
 // shows the picture in the player window where there is a display, and
-// ends when the session ends. Its own address is the scenario's
-// [WiFiDisplay] Address.
-//
-//   qnwfdsink SOURCE-IP [PORT] [--seconds N]
-// Prints the player's states; exit 0 when the session played. SIGTERM or
-// SIGINT ends the session as the device's user would, with a teardown.
+// ends when the session ends. kUsage says how it is run.
 #include "platform/win32/Module.h"
 #include "platform/win32/Paths.h"
 #include "sdk/WdpLibs.h"
+#include "sim/wdp/peer/Args.h"
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +29,27 @@ struct Player {
 #undef STREAM_FN
 };
 
+const char kUsage[] = "usage: qnwfdsink SOURCE-IP [PORT] [--seconds N]\n"
+                      "       qnwfdsink --help\n"
+                      "A simulated Wi-Fi Display sink, a television: it connects to the RTSP server of\n"
+                      "a source at SOURCE-IP (in 127.0.0.0/8) and PORT (7236), plays the session in its\n"
+                      "player window where there is a display, and prints the player's states.\n"
+                      "  --seconds N   end after N seconds (3600) when the session has not ended\n"
+                      "Its own address, from which it connects, is [WiFiDisplay] Address of its\n"
+                      "scenario (QNSIM_SCENARIO, else QnSim.ini beside it; 127.0.0.1 when not given):\n"
+                      "a source takes a session only from the address its driver's table gives the\n"
+                      "sink. Ctrl-C or SIGTERM ends the session as the device's user would, with a\n"
+                      "teardown.\n"
+                      "Exit codes: 0 the session played; 1 it did not; 2 the command line is wrong.\n";
+
+int Usage(const char *fault, const char *word)
+{
+    if (fault)
+        std::fprintf(stderr, "qnwfdsink: %s: %s\n", fault, word);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
 Player g_player;
 std::atomic<int> g_trigger{-1};
 volatile std::sig_atomic_t g_closed = 0;
@@ -52,19 +69,37 @@ void Callback(int code, int, int, void *)
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: qnwfdsink SOURCE-IP [PORT] [--seconds N]\n");
-        return 2;
-    }
-    const std::string ip = argv[1];
+    std::string ip;
     int port = QNWDP_RTSP_PORT;
     int seconds = 3600;
-    for (int i = 2; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
-            seconds = std::atoi(argv[++i]);
-        else
-            port = std::atoi(argv[i]);
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (wdppeer::IsHelp(arg)) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!std::strcmp(arg, "--seconds")) {
+            const char *value = i + 1 < argc ? argv[++i] : "";
+            if (!wdppeer::ParseNumber(value, 1, 86400 * 7, seconds))
+                return Usage("--seconds takes a number of seconds", *value ? value : "nothing follows");
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            return Usage("unknown option", arg);
+        } else if (positional == 0) {
+            if (!wdppeer::ParseLoopback(arg, false))
+                return Usage("SOURCE-IP must be an address in 127.0.0.0/8", arg);
+            ip = arg;
+            ++positional;
+        } else if (positional == 1) {
+            if (!wdppeer::ParseNumber(arg, 1, 65535, port))
+                return Usage("PORT must be from 1 to 65535", arg);
+            ++positional;
+        } else {
+            return Usage("one argument too many", arg);
+        }
     }
+    if (ip.empty())
+        return Usage(nullptr, nullptr);
     HMODULE lib = LoadLibraryA("StreamDll.dll");
     if (!lib) {
         std::fprintf(stderr, "qnwfdsink: no StreamDll.dll beside the program\n");

@@ -1,16 +1,12 @@
-// qnwfdsource: a simulated Wi-Fi Display source device. Runs the protocol
-// and capture stand-ins (QnWDPAPI.dll, WFDSource.dll beside it) as a source
-// device of the simulated world would: its RTSP server waits for a sink,
-// sets each sink's session up, sends its picture (the test pattern where
-// there is no display) while the sink plays, and ends when the session
-// ends. Its own address is the scenario's [WiFiDisplay] Address; the
-// server listens on LISTEN-IP (that address when "0.0.0.0").
-//
-//   qnwfdsource [LISTEN-IP [PORT]] [--seconds N] [--keep-alive-ms N]
-// (keep-alives every 30 s by default, inside the sink's minute)
-// Prints what the session does; exit 0 when a session played and ended.
+// qnwfdsource: a simulated Wi-Fi Display source device, a phone. Runs the
+// protocol and capture stand-ins (QnWDPAPI.dll, WFDSource.dll beside it) as
+// a source device of the simulated world would: its RTSP server waits for a
+// sink, sets each sink's session up, sends its picture (the test pattern
+// where there is no display) while the sink plays, and ends when the session
+// ends. kUsage says how it is run.
 #include "platform/win32/Module.h"
 #include "sdk/WdpLibs.h"
+#include "sim/wdp/peer/Args.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +30,28 @@ struct Libraries {
 #undef WFD_FN
 #undef STREAM_FN
 };
+
+const char kUsage[] = "usage: qnwfdsource [LISTEN-IP [PORT]] [--seconds N] [--keep-alive-ms N]\n"
+                      "       qnwfdsource --help\n"
+                      "A simulated Wi-Fi Display source, a phone: its RTSP server listens on LISTEN-IP\n"
+                      "(in 127.0.0.0/8; 0.0.0.0, the default, is its own address) and PORT (7236),\n"
+                      "waits for a sink, sends it a test pattern (the screen where there is a display)\n"
+                      "while the sink plays, and prints what the session does.\n"
+                      "  --seconds N         end after N seconds (3600) when no session has ended\n"
+                      "  --keep-alive-ms N   a keep-alive every N ms while playing (30000)\n"
+                      "Its own address is [WiFiDisplay] Address of its scenario (QNSIM_SCENARIO, else\n"
+                      "QnSim.ini beside it; 127.0.0.1 when not given). A sink looks for it at the\n"
+                      "address its driver's table gives the phone: listen there.\n"
+                      "Exit codes: 0 a session played and ended; 1 none did; 2 the command line is\n"
+                      "wrong.\n";
+
+int Usage(const char *fault, const char *word)
+{
+    if (fault)
+        std::fprintf(stderr, "qnwfdsource: %s: %s\n", fault, word);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
 
 Libraries g_lib;
 
@@ -121,14 +139,33 @@ int main(int argc, char **argv)
     int keepAliveMs = 30000;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
-            seconds = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--keep-alive-ms") && i + 1 < argc)
-            keepAliveMs = std::max(100, std::atoi(argv[++i]));
-        else if (positional++ == 0)
-            listen = argv[i];
-        else
-            port = std::atoi(argv[i]);
+        const char *arg = argv[i];
+        if (wdppeer::IsHelp(arg)) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!std::strcmp(arg, "--seconds")) {
+            const char *value = i + 1 < argc ? argv[++i] : "";
+            if (!wdppeer::ParseNumber(value, 1, 86400 * 7, seconds))
+                return Usage("--seconds takes a number of seconds", *value ? value : "nothing follows");
+        } else if (!std::strcmp(arg, "--keep-alive-ms")) {
+            const char *value = i + 1 < argc ? argv[++i] : "";
+            if (!wdppeer::ParseNumber(value, 100, 3600000, keepAliveMs))
+                return Usage("--keep-alive-ms takes 100 to 3600000 ms", *value ? value : "nothing follows");
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            return Usage("unknown option", arg);
+        } else if (positional == 0) {
+            if (!wdppeer::ParseLoopback(arg, true))
+                return Usage("LISTEN-IP must be an address in 127.0.0.0/8 or 0.0.0.0", arg);
+            listen = arg;
+            ++positional;
+        } else if (positional == 1) {
+            if (!wdppeer::ParseNumber(arg, 1, 65535, port))
+                return Usage("PORT must be from 1 to 65535", arg);
+            ++positional;
+        } else {
+            return Usage("one argument too many", arg);
+        }
     }
     HMODULE protocol = LoadLibraryA("QnWDPAPI.dll");
     HMODULE capture = LoadLibraryA("WFDSource.dll");
