@@ -307,25 +307,15 @@ void TFrameAdvancedCCX::FillProfileList()
 {
     m_aDiagRows.clear();
     cBoxProfile->Items->Clear();
-    ULONG count = 0;
-    QnCall(QNWLAPI.QNWL_ReadProfileList, static_cast<WLANPROFILE *>(nullptr), &count);
-    // A count beyond any store the library keeps is not believed.
-    constexpr ULONG kMaxProfiles = 1024;
-    if (count > 0 && count <= kMaxProfiles) {
-        std::vector<WLANPROFILE> profiles(count);
-        ULONG read = count;
-        QnCall(QNWLAPI.QNWL_ReadProfileList, profiles.data(), &read);
-        for (ULONG i = 0; i < std::min(read, count); ++i) {
-            const WLANPROFILE &p = profiles[i];
-            DiagRow row;
-            row.name = std::string(qn::FieldText(p.strProfileName));
-            row.ssid.assign(reinterpret_cast<const char *>(p.SSID.Ssid), std::min<ULONG>(p.SSID.SsidLength, 32));
-            char name[128] = {};
-            qn::CopyToField(name, row.name);
-            row.capable = QnCall(QNWLAPI.QNWL_WlanIsCCXDiagnosticProfile, static_cast<const char *>(name)) == 1;
-            m_aDiagRows.push_back(row);
-            cBoxProfile->Items->Add(row.name);
-        }
+    for (const WLANPROFILE &p : qn::ReadStoredProfiles()) {
+        DiagRow row;
+        row.name = std::string(qn::FieldText(p.strProfileName));
+        row.ssid.assign(reinterpret_cast<const char *>(p.SSID.Ssid), std::min<ULONG>(p.SSID.SsidLength, 32));
+        char name[128] = {};
+        qn::CopyToField(name, row.name);
+        row.capable = QnCall(QNWLAPI.QNWL_WlanIsCCXDiagnosticProfile, static_cast<const char *>(name)) == 1;
+        m_aDiagRows.push_back(row);
+        cBoxProfile->Items->Add(row.name);
     }
     if (!m_aDiagRows.empty()) {
         cBoxProfile->ItemIndex = 0;

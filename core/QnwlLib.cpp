@@ -8,6 +8,7 @@
 #include "platform/win32/Module.h"
 #include "platform/win32/Time.h"
 
+#include <algorithm>
 #include <cstring>
 
 QNWLLIB QNWLAPI;
@@ -131,4 +132,17 @@ void QNWLLIB::ReleaseHS20()
 #include "sdk/HS20Functions.inc"
 #undef HS20_FN
     DebugLog(3, "[QnUI] <-- QNWLLIB::ReleaseHS20\n");
+}
+
+std::vector<WLANPROFILE> qn::ReadStoredProfiles(ULONG limit)
+{
+    ULONG count = 0;
+    if (QnCall(QNWLAPI.QNWL_ReadProfileList, static_cast<WLANPROFILE *>(nullptr), &count) < 0 || count == 0)
+        return {};
+    std::vector<WLANPROFILE> records(std::min(count, limit));
+    ULONG read = static_cast<ULONG>(records.size());
+    if (QnCall(QNWLAPI.QNWL_ReadProfileList, records.data(), &read) < 0)
+        return {};
+    records.resize(std::min<size_t>(read, records.size()));
+    return records;
 }

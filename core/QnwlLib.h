@@ -15,6 +15,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 class SettingsFile;
 
@@ -193,6 +194,11 @@ int RetryWhileNotReady(Call &&call, AfterRetry &&afterRetry, int maxRetries = kN
                        DWORD waitMs = kNotReadyWaitMs);
 
 void WaitMs(DWORD ms);
+
+// The stored profiles as the library lists them: the count first, then the
+// records. The library answers both calls with the count, so only a negative
+// answer is a failure; a count beyond `limit` is cut to it. Empty on failure.
+std::vector<WLANPROFILE> ReadStoredProfiles(ULONG limit = 1024);
 } // namespace qn
 
 template <class Call, class AfterRetry>

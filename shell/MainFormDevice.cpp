@@ -303,19 +303,9 @@ void TFormMain::OnSessionBack()
         return;
     }
     // The profile may have been deleted while another user had the console.
-    constexpr ULONG kMaxStoredProfiles = 1024;
-    ULONG count = 0;
-    QnCall(QNWLAPI.QNWL_ReadProfileList, static_cast<WLANPROFILE *>(nullptr), &count);
     bool found = false;
-    if (count > 0) {
-        ULONG read = count < kMaxStoredProfiles ? count : kMaxStoredProfiles;
-        std::vector<WLANPROFILE> stored(read);
-        if (QnCall(QNWLAPI.QNWL_ReadProfileList, stored.data(), &read) == QNWL_ERROR_SUCCESS) {
-            stored.resize(read < stored.size() ? read : stored.size());
-            for (const WLANPROFILE &p : stored)
-                found = found || qn::FieldText(p.strProfileName) == name;
-        }
-    }
+    for (const WLANPROFILE &p : qn::ReadStoredProfiles())
+        found = found || qn::FieldText(p.strProfileName) == name;
     if (found) {
         QnCall(QNWLAPI.QNWL_ReadProfileData, m_pProfData, name.c_str());
         ConnectPreviousProfileSetting();

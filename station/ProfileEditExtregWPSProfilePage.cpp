@@ -64,14 +64,7 @@ void TFrameProfileEditExtregWPSProfile::OnEnterPage(int)
 void TFrameProfileEditExtregWPSProfile::FillProfileList()
 {
     m_profiles.clear();
-    ULONG count = 0;
-    QnCall(QNWLAPI.QNWL_ReadProfileList, static_cast<WLANPROFILE *>(nullptr), &count);
-    std::vector<WLANPROFILE> all(std::min<ULONG>(count, 4096));
-    ULONG filled = static_cast<ULONG>(all.size());
-    if (!all.empty() && QnCall(QNWLAPI.QNWL_ReadProfileList, all.data(), &filled) == QNWL_ERROR_SUCCESS)
-        all.resize(std::min<size_t>(filled, all.size()));
-    else
-        all.clear();
+    const std::vector<WLANPROFILE> all = qn::ReadStoredProfiles();
     cboxProfileName->Clear();
     int selected = 0;
     for (const WLANPROFILE &p : all) {

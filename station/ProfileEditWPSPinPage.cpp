@@ -24,21 +24,6 @@ namespace {
 constexpr int kEnrollee = 0;
 constexpr int kRegistrar = 1;
 
-// The stored profiles as the library lists them.
-std::vector<WLANPROFILE> StoredProfiles()
-{
-    ULONG count = 0;
-    QnCall(QNWLAPI.QNWL_ReadProfileList, static_cast<WLANPROFILE *>(nullptr), &count);
-    std::vector<WLANPROFILE> list(std::min<ULONG>(count, 4096));
-    if (list.empty())
-        return list;
-    ULONG filled = static_cast<ULONG>(list.size());
-    if (QnCall(QNWLAPI.QNWL_ReadProfileList, list.data(), &filled) != QNWL_ERROR_SUCCESS)
-        return {};
-    list.resize(std::min<size_t>(filled, list.size()));
-    return list;
-}
-
 } // namespace
 
 TFrameProfileEditWPSPin::TFrameProfileEditWPSPin(TFormProfileEdit *editor) : TFrameBase(editor), m_pEditor(editor)
@@ -132,7 +117,7 @@ void TFrameProfileEditWPSPin::OnEnterPage(int)
 {
     TFormProfileEdit &ed = *m_pEditor;
     m_bHasExtRegProfile = 0;
-    for (const WLANPROFILE &p : StoredProfiles())
+    for (const WLANPROFILE &p : qn::ReadStoredProfiles())
         if (wps::UsableByExternalRegistrar(p))
             m_bHasExtRegProfile = 1;
 

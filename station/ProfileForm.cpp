@@ -79,17 +79,7 @@ bool SameNameIgnoringCase(const std::string &a, const std::string &b)
 
 std::vector<WLANPROFILE> ReadProfiles()
 {
-    ULONG count = 0;
-    const int n = QnCall(QNWLAPI.QNWL_ReadProfileList, static_cast<WLANPROFILE *>(nullptr), &count);
-    if (n <= 0 && count == 0)
-        return {};
-    const ULONG capacity = std::min(count, kMaxProfiles);
-    std::vector<WLANPROFILE> records(capacity);
-    ULONG read = capacity;
-    if (QnCall(QNWLAPI.QNWL_ReadProfileList, records.data(), &read) < 0)
-        return {};
-    records.resize(std::min(read, capacity));
-    return records;
+    return qn::ReadStoredProfiles(kMaxProfiles);
 }
 
 std::string SsidOf(const WLANPROFILE &p)

@@ -788,8 +788,9 @@ TEST_P(ConnectionMark, LandsOnTheProfileThatFailedOnly)
     }
     for (const auto &[name, images] : shown) {
         SCOPED_TRACE(name);
-        if (name != c.crossable)
+        if (name != c.crossable) {
             EXPECT_EQ(std::count(images.begin(), images.end(), kCross), 0) << ::testing::PrintToString(images);
+        }
     }
 }
 

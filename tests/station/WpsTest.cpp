@@ -6,6 +6,7 @@
 
 #include "core/BssidRepository.h"
 #include "core/QnwlLib.h"
+#include "core/Text.h"
 #include "station/ProfileEditCodes.h"
 #include "station/ProfileEditForm.h"
 #include "station/ProfileEditWPSConnectPage.h"
@@ -154,13 +155,7 @@ protected:
     // The stored profile made from the received credential.
     bool StoredFor(const std::string &ssid, WLANPROFILE &found)
     {
-        ULONG count = 0;
-        QnCall(QNWLAPI.QNWL_ReadProfileList, static_cast<WLANPROFILE *>(nullptr), &count);
-        std::vector<WLANPROFILE> all(count);
-        // The call answers the number of records it filled.
-        if (count == 0 || QnCall(QNWLAPI.QNWL_ReadProfileList, all.data(), &count) < 1)
-            return false;
-        for (const WLANPROFILE &p : all)
+        for (const WLANPROFILE &p : qn::ReadStoredProfiles())
             if (std::string(reinterpret_cast<const char *>(p.SSID.Ssid), std::min<size_t>(p.SSID.SsidLength, 32)) ==
                 ssid) {
                 found = p;
@@ -601,6 +596,12 @@ TEST_F(WpsRegistrar, ExternalRegistrarConfiguresTheEnrolleeChosenInThePicker)
             }
     });
 
+    // A second network the registrar may hand out: the page offers every
+    // usable stored profile, not only a lone one.
+    WLANPROFILE other{};
+    ASSERT_TRUE(StoredFor(ssid, other));
+    qn::CopyToField(other.strProfileName, "Spare");
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteProfile, "Spare", static_cast<const WLANPROFILE *>(&other)), QNWL_ERROR_SUCCESS);
     OpenWps();
     TFrameProfileEditWPS &method = *Editor().FrameProfileEditWPS;
     method.chBoxExternalRegistrar->Visible = true; // as the setting shows it
@@ -614,6 +615,7 @@ TEST_F(WpsRegistrar, ExternalRegistrarConfiguresTheEnrolleeChosenInThePicker)
     Next();
     ASSERT_EQ(Page(), "FrameProfileEditExtregWPSProfile");
     EXPECT_EQ(std::string(Control<TLabel>("lblSsid")->Caption), ssid) << "the network the station holds";
+    EXPECT_EQ(Control<TComboBox>("cboxProfileName")->Items->Count, 2) << "both stored networks are offered";
     Next();
     ASSERT_EQ(Page(), "FrameProfileEditWPSConnect");
     const size_t mark = Mark();
