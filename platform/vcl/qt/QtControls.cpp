@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPainter>
 #include <QPalette>
 
 namespace vclqt {
@@ -264,16 +265,57 @@ TPoint MapFromGlobal(const TControl *control, const TPoint &p)
     return TPoint{l.x(), l.y()};
 }
 
-void FocusWidget(TWinControl *control)
+void FocusWidget(TControl *control, bool byKey)
 {
-    if (QWidget *w = W(control))
+    QWidget *w = W(control);
+    if (!w)
+        return;
+    if (byKey) {
+        w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        w->setFocus(Qt::TabFocusReason);
+    } else {
         w->setFocus(Qt::OtherFocusReason);
+    }
+    // A mark drawn by the widget itself follows the focus at once.
+    w->update();
 }
 
-bool WidgetHasFocus(const TWinControl *control)
+bool WidgetHasFocus(const TControl *control)
 {
     QWidget *w = W(control);
     return w && w->hasFocus();
+}
+
+TControl *FocusedControl(const TCustomForm *form)
+{
+    QWidget *top = W(form);
+    for (QWidget *w = top ? top->focusWidget() : nullptr; w; w = w->parentWidget())
+        if (Face *f = FaceOf(w); f && f->Control)
+            return GetParentForm(f->Control) == form ? f->Control : nullptr;
+    return nullptr;
+}
+
+void PushTabStop(TControl *control)
+{
+    QWidget *w = W(control);
+    // Window controls keep the policy of their kind; a graphic control takes
+    // the focus from the keyboard only, so a click leaves no mark on it.
+    if (w && !dynamic_cast<TWinControl *>(control))
+        w->setFocusPolicy(control->IsTabStop() ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void PaintFocusMark(QWidget *widget, int inset)
+{
+    // As the style marks a focused control: only once the keyboard moved the focus.
+    if (!widget->hasFocus() || !widget->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    QPainter p(widget);
+    QPen pen(widget->palette().color(QPalette::Active, QPalette::Highlight));
+    pen.setWidth(1);
+    pen.setStyle(Qt::DotLine);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(widget->rect().adjusted(inset, inset, -1 - inset, -1 - inset));
 }
 
 bool WidgetShowing(const TControl *control)
