@@ -17,8 +17,7 @@ class KeysTest : public VclTest {
 protected:
     // A key pressed and let go where the keyboard focus is, as the desktop
     // delivers it (the window itself when no control has the focus).
-    static void Type(TCustomForm *form, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
-                     const QString &text = {})
+    static void Type(TCustomForm *form, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
     {
         QWidget *window = form->Widget();
         QWidget *target = window->focusWidget() ? window->focusWidget() : window;
