@@ -5,40 +5,26 @@ TQnImage::TQnImage(TComponent *AOwner) : TImage(AOwner)
     TabStop = true;
 }
 
-bool TQnImage::IsTabStop() const
-{
-    return TabStop && OnClick != nullptr;
-}
-
 bool TQnImage::KeyDown(WORD &Key, TShiftState Shift)
 {
-    if (Key == VK_SPACE && Shift.Empty() && Enabled) {
-        m_bSpaceDown = true;
-        if (ImageStyle == gsPushButton)
-            SetImageIndex(QNIMAGE_PRESSED);
-        return false;
-    }
-    return TImage::KeyDown(Key, Shift);
+    const bool kept = TImage::KeyDown(Key, Shift);
+    if (FSpaceDown && ImageStyle == gsPushButton && Enabled)
+        SetImageIndex(QNIMAGE_PRESSED);
+    return kept;
 }
 
 bool TQnImage::KeyUp(WORD &Key, TShiftState Shift)
 {
-    if (Key == VK_SPACE && m_bSpaceDown) {
-        m_bSpaceDown = false;
-        if (ImageStyle == gsPushButton && Enabled)
-            SetImageIndex(QNIMAGE_NORMAL);
-        Click();
-        return false;
-    }
+    if (Key == VK_SPACE && FSpaceDown && ImageStyle == gsPushButton && Enabled)
+        SetImageIndex(QNIMAGE_NORMAL);
     return TImage::KeyUp(Key, Shift);
 }
 
 void TQnImage::DoExit()
 {
     // Space let go elsewhere presses nothing.
-    if (m_bSpaceDown && ImageStyle == gsPushButton && Enabled)
+    if (FSpaceDown && ImageStyle == gsPushButton && Enabled)
         SetImageIndex(QNIMAGE_NORMAL);
-    m_bSpaceDown = false;
     TImage::DoExit();
 }
 

@@ -79,9 +79,8 @@ public:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void Dispatch(TMessage &Message) override;
-    // A button that does something when clicked takes the focus from Tab; then
-    // Space (on release) or Enter presses it.
-    bool IsTabStop() const override;
+    // Tab reaches a button that does something when clicked; Space (on its
+    // release) and Enter press it, Space showing it pressed while held.
     bool KeyDown(WORD &Key, TShiftState Shift) override;
     bool KeyUp(WORD &Key, TShiftState Shift) override;
     void DoExit() override;
@@ -90,7 +89,6 @@ protected:
     void Loaded() override;
 
 private:
-    bool m_bSpaceDown = false;
     TImageList *FImageList = nullptr;
     int FImageIndex = 0;
     TImage *FImages[kSlotCount] = {};

@@ -431,6 +431,12 @@ void TControl::Dispatch(TMessage &Message)
             return;
         }
     switch (Message.Msg) {
+    case CM_DIALOGKEY:
+        if (Message.WParam == VK_RETURN && Message.LParam == 1 && !dynamic_cast<TWinControl *>(this) && IsTabStop()) {
+            Click();
+            Message.Result = 1;
+        }
+        return;
     case CM_MOUSEENTER: MouseEnter(); return;
     case CM_MOUSELEAVE: MouseLeave(); return;
     default: DefaultHandler(Message);
@@ -448,6 +454,25 @@ void TControl::SetMessageHandler(UINT msg, std::function<void(TMessage &)> handl
             return;
         }
     FMessageHandlers.emplace_back(msg, std::move(handler));
+}
+
+bool TControl::KeyDown(WORD &Key, TShiftState Shift)
+{
+    if (Key == VK_SPACE && Shift.Empty() && IsTabStop()) {
+        FSpaceDown = true;
+        return false;
+    }
+    return Key != 0;
+}
+
+bool TControl::KeyUp(WORD &Key, TShiftState Shift)
+{
+    if (Key == VK_SPACE && FSpaceDown) {
+        FSpaceDown = false;
+        Click();
+        return false;
+    }
+    return Key != 0;
 }
 
 void TControl::Click()

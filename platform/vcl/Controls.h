@@ -182,9 +182,10 @@ public:
     bool Showing() const;
     TCustomForm *GetParentForm() const;
 
-    // Keyboard focus. Window controls take it; a graphic control only when its
-    // class makes it a tab stop (the skinned image button).
-    virtual bool IsTabStop() const { return false; }
+    // Keyboard focus. Window controls take it; a graphic control (a picture)
+    // when its TabStop is set and a click on it does something: Space (on its
+    // release) and Enter then press it.
+    virtual bool IsTabStop() const { return FTabStop && OnClick != nullptr; }
     // This control and every parent are visible and enabled.
     bool CanFocus() const;
     bool Focused() const;
@@ -194,10 +195,10 @@ public:
     virtual bool WantsKey(WORD Key) const { return false; }
     // Key input (binding): returns false when the key was dropped.
     virtual bool KeyPress(char &Key) { return Key != 0; }
-    virtual bool KeyDown(WORD &Key, TShiftState Shift) { return Key != 0; }
-    virtual bool KeyUp(WORD &Key, TShiftState Shift) { return Key != 0; }
+    virtual bool KeyDown(WORD &Key, TShiftState Shift);
+    virtual bool KeyUp(WORD &Key, TShiftState Shift);
     virtual void DoEnter() {}
-    virtual void DoExit() {}
+    virtual void DoExit() { FSpaceDown = false; }
 
     // Messages: Perform hands one straight to WndProc; WndProc passes it to Dispatch,
     // which a class overrides with one switch over its own message numbers and passes
@@ -267,6 +268,8 @@ protected:
     String FText;
     bool FAutoSize = false;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+    // Space is held down on this focused graphic control.
+    bool FSpaceDown = false;
 
 private:
     TWinControl *FParent = nullptr;
