@@ -586,8 +586,9 @@ void TWinControl::Dispatch(TMessage &Message)
 
 namespace {
 
-// Reading order: rows from the top, a control joining the row of the first
-// one when its middle lies above that one's bottom; each row from the left.
+// Reading order: rows from the top, each from the left. A control joins the
+// row when its middle lies above the bottom of every control in it, so one
+// tall control beside a column does not make the column one row.
 void SortByReadingOrder(std::vector<TControl *> &controls)
 {
     std::stable_sort(controls.begin(), controls.end(),
@@ -595,11 +596,14 @@ void SortByReadingOrder(std::vector<TControl *> &controls)
     std::vector<TControl *> sorted;
     sorted.reserve(controls.size());
     for (size_t start = 0; start < controls.size();) {
-        const TControl *first = controls[start];
-        const int bottom = first->GetTop() + first->GetHeight();
+        int bottom = controls[start]->GetTop() + controls[start]->GetHeight();
         size_t end = start + 1;
-        while (end < controls.size() && controls[end]->GetTop() + controls[end]->GetHeight() / 2 < bottom)
-            ++end;
+        for (; end < controls.size(); ++end) {
+            const TControl *c = controls[end];
+            if (c->GetTop() + c->GetHeight() / 2 >= bottom)
+                break;
+            bottom = std::min(bottom, c->GetTop() + c->GetHeight());
+        }
         std::vector<TControl *> row(controls.begin() + static_cast<std::ptrdiff_t>(start),
                                     controls.begin() + static_cast<std::ptrdiff_t>(end));
         std::stable_sort(row.begin(), row.end(), [](const TControl *a, const TControl *b) {
@@ -628,7 +632,11 @@ bool Contains(const TControl *outer, const TControl *inner)
 
 std::vector<TControl *> TWinControl::TabOrderedChildren() const
 {
-    std::vector<TControl *> children = FControls;
+    // Only what Tab stops on or walks into makes the rows: a background picture
+    // or a label would join rows that are not one. The rest follows.
+    std::vector<TControl *> children, others;
+    for (TControl *c : FControls)
+        (c->IsTabStop() || dynamic_cast<TWinControl *>(c) ? children : others).push_back(c);
     SortByReadingOrder(children);
     // Controls given a TabOrder take, among themselves, the places they hold
     // in reading order, in their TabOrder.
@@ -643,6 +651,7 @@ std::vector<TControl *> TWinControl::TabOrderedChildren() const
                      [](const TControl *a, const TControl *b) { return a->GetTabOrder() < b->GetTabOrder(); });
     for (size_t i = 0; i < slots.size(); ++i)
         children[slots[i]] = ordered[i];
+    children.insert(children.end(), others.begin(), others.end());
     return children;
 }
 

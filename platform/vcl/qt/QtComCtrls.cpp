@@ -23,6 +23,15 @@ public:
     explicit ListWidget(TListView *view) : Vcl<QTreeWidget>(view, nullptr) {}
     TListView *View() const { return dynamic_cast<TListView *>(Control); }
     bool Pushing = false;
+
+protected:
+    // A list without a current row (an empty one) shows its focus on its edge.
+    void paintEvent(QPaintEvent *e) override
+    {
+        QTreeWidget::paintEvent(e);
+        if (!currentIndex().isValid())
+            PaintFocusMark(this, 0, viewport());
+    }
 };
 
 TListItem *ItemOf(QTreeWidgetItem *qi)

@@ -58,8 +58,8 @@ public:
 };
 Face *FaceOf(QWidget *w);
 // The focus mark of a graphic control that takes the focus (an image button).
-// `inset` pixels inside the widget's edge.
-void PaintFocusMark(QWidget *widget, int inset = 0);
+// `inset` pixels inside the widget's edge, drawn on `canvas` (the widget when null).
+void PaintFocusMark(QWidget *widget, int inset = 0, QWidget *canvas = nullptr);
 struct FocusMarkOnTop {
     QWidget *widget;
     ~FocusMarkOnTop() { PaintFocusMark(widget); }

@@ -304,18 +304,20 @@ void PushTabStop(TControl *control)
         w->setFocusPolicy(control->IsTabStop() ? Qt::TabFocus : Qt::NoFocus);
 }
 
-void PaintFocusMark(QWidget *widget, int inset)
+void PaintFocusMark(QWidget *widget, int inset, QWidget *canvas)
 {
     // As the style marks a focused control: only once the keyboard moved the focus.
     if (!widget->hasFocus() || !widget->window()->testAttribute(Qt::WA_KeyboardFocusChange))
         return;
-    QPainter p(widget);
+    if (!canvas)
+        canvas = widget;
+    QPainter p(canvas);
     QPen pen(widget->palette().color(QPalette::Active, QPalette::Highlight));
     pen.setWidth(1);
     pen.setStyle(Qt::DotLine);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    p.drawRect(widget->rect().adjusted(inset, inset, -1 - inset, -1 - inset));
+    p.drawRect(canvas->rect().adjusted(inset, inset, -1 - inset, -1 - inset));
 }
 
 bool WidgetShowing(const TControl *control)
