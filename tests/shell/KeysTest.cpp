@@ -5,6 +5,7 @@
 // every hint a window gives shows on hover. Keys go through Qt as typed.
 #include "ProgramFixture.h"
 
+#include "advanced/ASManagementDialog.h"
 #include "advanced/AdvancedForm.h"
 #include "advanced/nSettingForm.h"
 #include "direct/ExtendedAPForm.h"
@@ -22,12 +23,11 @@
 #include "station/InvalidIdPwdForm.h"
 #include "station/PeapIdPwdForm.h"
 #include "station/ProfileForm.h"
-#include "advanced/ASManagementDialog.h"
-#include "ui/MessageHelpers.h"
-#include "ui/ResourceForm.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/BaseForm.h"
+#include "ui/MessageHelpers.h"
 #include "ui/QnImage.h"
+#include "ui/ResourceForm.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -273,8 +273,8 @@ TEST_F(Keys, EveryHintAWindowGivesShowsOnHover)
 // that change something.
 std::vector<std::string> SentCalls(const std::vector<std::string> &journal, size_t from)
 {
-    static const char *const kReads[] = {"Query", "Read",  "Get",   "Is",   "Check",
-                                         "Detect", "Enum", "OIDQuery", "Rssi", "ParseInfo", "Frequency"};
+    static const char *const kReads[] = {"Query", "Read",     "Get",  "Is",        "Check",    "Detect",
+                                         "Enum",  "OIDQuery", "Rssi", "ParseInfo", "Frequency"};
     std::vector<std::string> sent;
     for (size_t i = from; i < journal.size(); ++i) {
         const std::string &line = journal[i];
@@ -402,15 +402,15 @@ TEST_F(DialogKeys, EnterPressesTheDefaultButtonAndEscapeTakesTheCancelWay)
          nullptr},
         {"ServerCertificates", "FormASManagement", nullptr, [] { FormASManagement->ShowModal(); }, "lvASCertList",
          "BtnOK", nullptr},
-        {"AdvancedWindow", "FormAdvanced", nullptr, [] { FormMain->BtnAdvancedClick(nullptr); }, "editSTACert",
-         nullptr, "SysBtnClose"},
+        {"AdvancedWindow", "FormAdvanced", nullptr, [] { FormMain->BtnAdvancedClick(nullptr); }, "editSTACert", nullptr,
+         "SysBtnClose"},
         {"SoftApSettings", "FormExtendedAP", "FrameExtendedAPConfig", [] { FormMain->BtnExtendedAPClick(nullptr); },
          "editSSID", "BtnApply", "SysBtnClose"},
         {"HotspotCredential", "FormHotSpot", "FrameHotSpotAddCredential", [] { FormMain->BtnHotSpotClick(nullptr); },
          "editRealm", "BtnAddCredential", "SysBtnClose"},
         {"HotspotProfile", "FormHotSpot", "FrameHotSpotAddProfile", [] { FormMain->BtnHotSpotClick(nullptr); },
          "editProfName", "BtnAddProfile", "SysBtnClose"},
-        {"WiFiDirectWizard", "FormWiFiDirectSetting", nullptr, 
+        {"WiFiDirectWizard", "FormWiFiDirectSetting", nullptr,
          [] {
              FormWiFiDirectSetting->m_enumActionTpye = ACTION_ENABLE;
              FormWiFiDirectSetting->ShowModal();

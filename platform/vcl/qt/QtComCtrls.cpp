@@ -25,12 +25,12 @@ public:
     bool Pushing = false;
 
 protected:
-    // A list without a current row (an empty one) shows its focus on its edge.
+    // The style marks only a current row, which an empty list lacks and a
+    // selected one hides: the list shows its focus on its edge.
     void paintEvent(QPaintEvent *e) override
     {
         QTreeWidget::paintEvent(e);
-        if (!currentIndex().isValid())
-            PaintFocusMark(this, 0, viewport());
+        PaintFocusMark(this, 0, viewport());
     }
 };
 

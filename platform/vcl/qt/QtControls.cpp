@@ -311,13 +311,13 @@ void PaintFocusMark(QWidget *widget, int inset, QWidget *canvas)
         return;
     if (!canvas)
         canvas = widget;
+    // The style's own focus colour, as a line around the control: a skinned
+    // picture has no face of the style's to mark.
     QPainter p(canvas);
-    QPen pen(widget->palette().color(QPalette::Active, QPalette::Highlight));
-    pen.setWidth(1);
-    pen.setStyle(Qt::DotLine);
-    p.setPen(pen);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(widget->palette().color(QPalette::Active, QPalette::Highlight), inset > 0 ? 1 : 2));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(canvas->rect().adjusted(inset, inset, -1 - inset, -1 - inset));
+    p.drawRoundedRect(QRectF(canvas->rect()).adjusted(inset + 1, inset + 1, -inset - 1, -inset - 1), 3, 3);
 }
 
 bool WidgetShowing(const TControl *control)
