@@ -144,6 +144,22 @@ TEST_F(KeysTest, EnterAndEscapeActOnTheWindowButNotWhereTheControlKeepsThem)
     EXPECT_NE(std::string(f->memoNote->Text).find('\n'), std::string::npos);
 }
 
+TEST_F(KeysTest, EnterOnAListDoesWhatItsDoubleClickDoes)
+{
+    Recorder log;
+    auto *f = NewForm<TFormLogin>(Application, log);
+    auto *list = Make<TListView>(f, f, "lvNetworks", 10, 80, 280, 100);
+    f->memoNote->Visible = false;
+    ASSERT_TRUE(ShowActive(f));
+    list->SetFocus();
+    Type(f, Qt::Key_Return);
+    EXPECT_EQ(log.Joined(), "OK") << "a list without a row action leaves Enter to the window";
+    log.calls.clear();
+    list->OnDblClick = [&](TObject *) { log("connect"); };
+    Type(f, Qt::Key_Return);
+    EXPECT_EQ(log.Joined(), "connect");
+}
+
 TEST_F(KeysTest, KeyGoesToTheFocusedControlOnceAndNoFurther)
 {
     Recorder log;
