@@ -54,6 +54,7 @@ TFormASManagement::TFormASManagement(TComponent *AOwner) : TForm(AOwner)
     BtnInstall->OnClick = Method(this, &TFormASManagement::BtnInstallClick);
     BtnDelete->OnClick = Method(this, &TFormASManagement::BtnDeleteClick);
     BtnOK->OnClick = Method(this, &TFormASManagement::BtnOKClick);
+    BtnOK->Default = true;
     lvASCertList->OnSelectItem = [this](TObject *s, TListItem *i, bool selected) {
         lvASCertListSelectItem(s, i, selected);
     };

@@ -27,7 +27,9 @@ TFrameAddBlockAck::TFrameAddBlockAck(TComponent *AOwner) : TFrameBase(AOwner)
     btnOK = NewButton(this, "btnOK", 170, 270, 75, 25, "OK");
     btnCancel = NewButton(this, "btnCancel", 255, 270, 75, 25, "Cancel");
     btnOK->OnClick = Method(this, &TFrameAddBlockAck::btnOKClick);
+    btnOK->Default = true;
     btnCancel->OnClick = Method(this, &TFrameAddBlockAck::btnCancelClick);
+    btnCancel->Cancel = true;
 }
 
 void TFrameAddBlockAck::OnEnterPage(int)

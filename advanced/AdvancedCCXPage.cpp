@@ -94,6 +94,7 @@ TFrameAdvancedCCX::TFrameAdvancedCCX(TComponent *AOwner) : TFrameBase(AOwner)
     chBoxNonServingChannelMeasurement->OnClick =
         Method(this, &TFrameAdvancedCCX::chBoxNonServingChannelMeasurementClick);
     BtnApply->OnClick = Method(this, &TFrameAdvancedCCX::BtnApplyClick);
+    BtnApply->Default = true;
     BtnSet->OnClick = Method(this, &TFrameAdvancedCCX::BtnSetClick);
     BtnDiagnostic->OnClick = Method(this, &TFrameAdvancedCCX::BtnDiagnosticClick);
     BtnCancel->OnClick = Method(this, &TFrameAdvancedCCX::BtnCancelClick);

@@ -23,6 +23,7 @@ TFormAdvanced::TFormAdvanced(TComponent *AOwner) : TFormBase(AOwner)
 
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormAdvanced::SysBtnCloseClick);
+    MarkCloseButton(SysBtnClose);
 
     TabBtnWireless = NewTabButton("TabBtnWireless", 8);
     TabBtnCertCenter = NewTabButton("TabBtnCertCenter", 34);

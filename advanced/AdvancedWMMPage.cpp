@@ -29,6 +29,7 @@ TFrameAdvancedWMM::TFrameAdvancedWMM(TComponent *AOwner) : TFrameBase(AOwner)
     chBoxAC_VI->OnClick = Method(this, &TFrameAdvancedWMM::OnCheckAcVi);
     chBoxAC_VO->OnClick = Method(this, &TFrameAdvancedWMM::OnCheckAcVo);
     BtnApply->OnClick = Method(this, &TFrameAdvancedWMM::BtnApplyClick);
+    BtnApply->Default = true;
 }
 
 void TFrameAdvancedWMM::OnEnterPage(int)

@@ -236,6 +236,7 @@ TFrameAdvancedWireless::TFrameAdvancedWireless(TComponent *AOwner) : TFrameBase(
     rBtnSTBCNone->OnClick = Method(this, &TFrameAdvancedWireless::rBtnSTBCNoneClick);
     rBtnSTBCAuto->OnClick = Method(this, &TFrameAdvancedWireless::rBtnSTBCAutoClick);
     BtnApply->OnClick = Method(this, &TFrameAdvancedWireless::BtnApplyClick);
+    BtnApply->Default = true;
 
     TimerAdvancedScan =
         NewTimer(this, "TimerAdvancedScan", 1000, Method(this, &TFrameAdvancedWireless::TimerAdvancedScanTimer));

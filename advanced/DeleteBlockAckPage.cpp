@@ -22,7 +22,9 @@ TFrameDeleteBlockAck::TFrameDeleteBlockAck(TComponent *AOwner) : TFrameBase(AOwn
     BtnOK = NewButton(this, "BtnOK", 170, 270, 75, 25, "OK");
     BtnCancel = NewButton(this, "BtnCancel", 255, 270, 75, 25, "Cancel");
     BtnOK->OnClick = Method(this, &TFrameDeleteBlockAck::btnOKClick);
+    BtnOK->Default = true;
     BtnCancel->OnClick = Method(this, &TFrameDeleteBlockAck::btnCancelClick);
+    BtnCancel->Cancel = true;
 }
 
 void TFrameDeleteBlockAck::OnEnterPage(int)

@@ -47,7 +47,9 @@ TFormMFPTest::TFormMFPTest(TComponent *AOwner) : TFormBase(AOwner)
     BtnInject = NewPushButton(this, grpBoxInject, "BtnInject", 280, 156, 75, "Inject");
 
     SysBtnClose->OnClick = Method(this, &TFormMFPTest::SysBtnCloseClick);
+    MarkCloseButton(SysBtnClose);
     BtnApply->OnClick = Method(this, &TFormMFPTest::BtnApplyClick);
+    BtnApply->Default = true;
     btnDisassociate->OnClick = Method(this, &TFormMFPTest::btnDisassociateClick);
     btnSilentLinkdown->OnClick = Method(this, &TFormMFPTest::btnSilentLinkDownClick);
     BtnInject->OnClick = Method(this, &TFormMFPTest::btnInjectClick);

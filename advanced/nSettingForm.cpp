@@ -28,6 +28,7 @@ TForm80211nSetting::TForm80211nSetting(TComponent *AOwner) : TFormBase(AOwner)
 
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TForm80211nSetting::SysBtnCloseClick);
+    MarkCloseButton(SysBtnClose);
 
     OnCreate = Method(this, &TForm80211nSetting::FormCreate);
     OnShow = Method(this, &TForm80211nSetting::FormShow);

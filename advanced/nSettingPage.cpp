@@ -104,6 +104,7 @@ TFrame80211nSetting::TFrame80211nSetting(TComponent *AOwner) : TFrameBase(AOwner
     chBoxAMSDU->OnClick = Method(this, &TFrame80211nSetting::OnCheckEnableAmsdu);
     chBoxMPDU->OnClick = Method(this, &TFrame80211nSetting::OnCheckEnableBA);
     btnApply->OnClick = Method(this, &TFrame80211nSetting::OnApply);
+    btnApply->Default = true;
     cBoxTGnWiFi->OnChange = Method(this, &TFrame80211nSetting::OnCbnSelchangeComboCoex);
     for (TCheckBox *box : {chBoxACBE, chBoxACBK, chBoxACVI, chBoxACVO})
         box->OnClick = Method(this, &TFrame80211nSetting::OnCheckEnableAckPolicy);

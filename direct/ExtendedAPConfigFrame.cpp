@@ -134,6 +134,7 @@ TFrameExtendedAPConfig::TFrameExtendedAPConfig(TFormExtendedAP *form) : TFrameBa
 
     BtnApply = NewButton(this, "BtnApply", 315, 138, 75, 25, UIStr(STR_APPLY));
     BtnApply->OnClick = Method(this, &TFrameExtendedAPConfig::BtnApplyClick);
+    BtnApply->Default = true;
 
     lblAuthenticationText = CaptionLabel(this, "lblAuthenticationText", 138, STR_AUTHENTICATION);
     cBoxAuthentication = DropDownList(this, "cBoxAuthentication", kFieldLeft, 138, 100);

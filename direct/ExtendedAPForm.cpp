@@ -21,6 +21,7 @@ TFormExtendedAP::TFormExtendedAP(TComponent *AOwner) : TFormBase(AOwner)
 
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormExtendedAP::SysBtnCloseClick);
+    MarkCloseButton(SysBtnClose);
 
     TimerExtAPIPAddress =
         NewTimer(this, "TimerExtAPIPAddress", 2000, Method(this, &TFormExtendedAP::TimerExtAPIPAddressTimer));

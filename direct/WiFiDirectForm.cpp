@@ -145,6 +145,7 @@ TFormWiFiDirect::TFormWiFiDirect(TComponent *AOwner) : TFormBase(AOwner)
 
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWiFiDirect::SysBtnCloseClick);
+    MarkCloseButton(SysBtnClose);
 
     TimerPopMsg = NewTimer(this, "TimerPopMsg", 1000, Method(this, &TFormWiFiDirect::TimerPopMsgTimer));
     TimerShowProgressBar =

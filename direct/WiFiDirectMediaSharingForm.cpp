@@ -75,10 +75,12 @@ TFormWiFiDirectMediaSharing::TFormWiFiDirectMediaSharing(TComponent *AOwner) : T
     BtnMediaSharingReStart = NewImageButton(this, "BtnMediaSharingReStart", 326, 186, 24, 26, gsPushButton);
     BtnMediaSharingCancel = NewImageButton(this, "BtnMediaSharingCancel", 352, 186, 24, 26, gsPushButton);
     BtnMediaSharingStart->OnClick = Method(this, &TFormWiFiDirectMediaSharing::BtnMediaSharingStartClick);
+    BtnMediaSharingStart->Default = true;
     BtnMediaSharingReStart->OnClick = Method(this, &TFormWiFiDirectMediaSharing::BtnMediaSharingReStartClick);
     BtnMediaSharingCancel->OnClick = Method(this, &TFormWiFiDirectMediaSharing::BtnMediaSharingCancelClick);
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWiFiDirectMediaSharing::SysBtnCloseClick);
+    MarkCloseButton(SysBtnClose);
 
     // Enabled in the form: one status update after creation.
     TimerCheckStatus =

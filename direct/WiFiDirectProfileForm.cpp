@@ -29,6 +29,7 @@ TFormWiFiDirectProfile::TFormWiFiDirectProfile(TComponent *AOwner) : TFormBase(A
     BtnProfileActivate = NewImageButton(this, "BtnProfileActivate", 344, 172, 40, 40, gsPushButton);
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWiFiDirectProfile::SysBtnCloseClick);
+    MarkCloseButton(SysBtnClose);
     BtnProfileDelete->OnClick = Method(this, &TFormWiFiDirectProfile::BtnProfileDeleteClick);
     BtnProfileDetail->OnClick = Method(this, &TFormWiFiDirectProfile::BtnProfileDetailClick);
     BtnProfileActivate->OnClick = Method(this, &TFormWiFiDirectProfile::BtnProfileActivateClick);

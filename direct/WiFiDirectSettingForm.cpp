@@ -91,9 +91,12 @@ TFormWiFiDirectSetting::TFormWiFiDirectSetting(TComponent *AOwner) : TFormBase(A
     BtnWiFiDirectNext = NewImageButton(this, "BtnWiFiDirectNext", 352, 188, 24, 26, gsPushButton);
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWiFiDirectSetting::SysBtnCloseClick);
+    MarkCloseButton(SysBtnClose);
     BtnWiFiDirectCancel->OnClick = Method(this, &TFormWiFiDirectSetting::BtnWiFiDirectCancelClick);
     BtnWiFiDirectBack->OnClick = Method(this, &TFormWiFiDirectSetting::BtnWiFiDirectBackClick);
     BtnWiFiDirectNext->OnClick = Method(this, &TFormWiFiDirectSetting::BtnWiFiDirectNextClick);
+    BtnWiFiDirectNext->Default = true;
+    BtnWiFiDirectCancel->Cancel = true;
 
     TimerPopupSettingTimeOut = NewTimer(this, "TimerPopupSettingTimeOut", kAnswerTimeOutMs,
                                         Method(this, &TFormWiFiDirectSetting::TimerPopupSettingTimeOutTimer));

@@ -26,6 +26,7 @@ TFormWDPTDLSProgressMsg::TFormWDPTDLSProgressMsg(TComponent *AOwner) : TFormBase
 
     BtnProgCancel = NewImageButton(this, "BtnProgCancel", 244, 44, 24, 26, gsPushButton);
     BtnProgCancel->OnClick = Method(this, &TFormWDPTDLSProgressMsg::BtnWDPTDLSProgCancelClick);
+    BtnProgCancel->Cancel = true;
 
     TimerProgress =
         NewTimer(this, "TimerProgress", 1000, Method(this, &TFormWDPTDLSProgressMsg::OnWDPTDLSProgressTimer));

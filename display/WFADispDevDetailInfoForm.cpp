@@ -77,6 +77,7 @@ TFormWFADispDevDetailInfo::TFormWFADispDevDetailInfo(TComponent *AOwner) : TForm
 
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWFADispDevDetailInfo::SysBtnCloseClick);
+    MarkCloseButton(SysBtnClose);
     lblCaptionText->Caption = UIStr(STR_DEV_INFO);
     ClearDetailInfoForm();
 

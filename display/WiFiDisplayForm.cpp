@@ -120,6 +120,7 @@ TFormWiFiDisplay::TFormWiFiDisplay(TComponent *AOwner)
         Method(this, static_cast<void (TFormWiFiDisplay::*)(TObject *)>(&TFormWiFiDisplay::BtnWDPTeardownClick));
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWiFiDisplay::SysBtnCloseClick);
+    MarkCloseButton(SysBtnClose);
 
     GroupBox1 = new TGroupBox(this);
     GroupBox1->Name = "GroupBox1";

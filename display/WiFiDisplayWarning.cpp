@@ -35,6 +35,7 @@ TWiFiDisplayWaning::TWiFiDisplayWaning(TComponent *AOwner) : TForm(AOwner)
 
     BtnOK = NewButton(this, "BtnOK", 250, 110, 75, 25, UIStr(STR_OK));
     BtnOK->OnClick = Method(this, &TWiFiDisplayWaning::BtnOKClick);
+    BtnOK->Default = true;
 
     OnCreate = Method(this, &TWiFiDisplayWaning::FormCreate);
     TForm::OnHide = Method(this, &TWiFiDisplayWaning::OnHide);

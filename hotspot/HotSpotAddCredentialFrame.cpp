@@ -53,6 +53,10 @@ TFrameHotSpotAddCredential::TFrameHotSpotAddCredential(TComponent *AOwner) : TFr
     BtnAddCredential->OnClick = Method(this, &TFrameHotSpotAddCredential::BtnAddCredentialClick);
     BtnSubmitCredential->OnClick = Method(this, &TFrameHotSpotAddCredential::BtnSubmitCredentialClick);
     BtnCancelModify->OnClick = Method(this, &TFrameHotSpotAddCredential::BtnCancelModifyClick);
+    // Add, or Submit while an entry is modified: whichever shows.
+    BtnAddCredential->Default = true;
+    BtnSubmitCredential->Default = true;
+    BtnCancelModify->Cancel = true;
     ShowEntryButtons(BtnAddCredential, BtnSubmitCredential, BtnCancelModify, false);
     PlaceRows(HS20_CRED_TTLS);
     // The certificate list is filled when the page is entered (and by Modify):

@@ -59,6 +59,10 @@ TFrameHotSpotAddProfile::TFrameHotSpotAddProfile(TComponent *AOwner) : TFrameBas
     BtnAddProfile->OnClick = Method(this, &TFrameHotSpotAddProfile::BtnAddProfileClick);
     BtnSubmitProfile->OnClick = Method(this, &TFrameHotSpotAddProfile::BtnSubmitProfileClick);
     BtnCancelModify->OnClick = Method(this, &TFrameHotSpotAddProfile::BtnCancelModifyClick);
+    // Add, or Submit while an entry is modified: whichever shows.
+    BtnAddProfile->Default = true;
+    BtnSubmitProfile->Default = true;
+    BtnCancelModify->Cancel = true;
     ShowEntryButtons(BtnAddProfile, BtnSubmitProfile, BtnCancelModify, false);
     // The root CA is kept, never shown.
     ShowRow(lblRootCaTxt, editRootCa, false);

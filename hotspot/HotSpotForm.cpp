@@ -37,6 +37,7 @@ TFormHotSpot::TFormHotSpot(TComponent *AOwner) : TFormBase(AOwner)
 
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormHotSpot::SysBtnCloseClick);
+    MarkCloseButton(SysBtnClose);
 
     // The add and test pages come with Hotspot 2.0 switched on.
     TabBtnHotSpotAddCredential->Visible = false;

@@ -277,6 +277,11 @@ void TFormMain::BuildComponents()
     BtnHotSpot->OnClick = Method(this, &TFormMain::BtnHotSpotClick);
     ImgRadioOff->OnClick = Method(this, &TFormMain::ImgRadioOffClick);
     ImgRadioOn->OnClick = Method(this, &TFormMain::ImgRadioOnClick);
+    // The radio picture is pressed from the keyboard as the button it stands
+    // in for; the title band's buttons are passed by, as a title bar's.
+    ImgRadioOn->TabStop = true;
+    SysBtnClose->TabStop = false;
+    SysBtnHelp->TabStop = false;
     // The main window drags its docked windows along.
     for (TControl *c : {static_cast<TControl *>(ImgBackground), static_cast<TControl *>(lblCaptionText)}) {
         c->OnMouseDown = Method(this, &TFormMain::ImgBackgroundMouseDown);

@@ -63,6 +63,7 @@ TFormSelectCard::TFormSelectCard(TComponent *AOwner) : TForm(AOwner)
     BtnOK->Parent = this;
     BtnOK->SetBounds(156, 178, 75, 25);
     BtnOK->OnClick = Method(this, &TFormSelectCard::BtnOKClick);
+    BtnOK->Default = true;
 
     OnShow = Method(this, &TFormSelectCard::FormShow);
 

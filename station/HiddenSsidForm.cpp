@@ -44,6 +44,7 @@ TFormHiddenSsid::TFormHiddenSsid(TComponent *AOwner) : TForm(AOwner)
     BtnCancel = NewButton(this, "BtnCancel", 209, 64, 75, 25, UIStr(STR_CANCEL));
     BtnCancel->ModalResult = mrCancel;
     BtnCancel->OnClick = Method(this, &TFormHiddenSsid::BtnCancelClick);
+    BtnCancel->Cancel = true;
 
     OnShow = Method(this, &TFormHiddenSsid::FormShow);
 }

@@ -75,12 +75,15 @@ TFormProfileEdit::TFormProfileEdit(TComponent *AOwner) : TFormBase(AOwner)
 
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormProfileEdit::SysBtnCloseClick);
+    MarkCloseButton(SysBtnClose);
     BtnProfileCancel = NewImageButton(this, "BtnProfileCancel", 300, 186, 24, 26, gsPushButton);
     BtnProfileCancel->OnClick = Method(this, &TFormProfileEdit::SysBtnCloseClick);
+    BtnProfileCancel->Cancel = true;
     BtnProfileBack = NewImageButton(this, "BtnProfileBack", 326, 186, 24, 26, gsPushButton);
     BtnProfileBack->OnClick = Method(this, &TFormProfileEdit::BtnProfileBackClick);
     BtnProfileNext = NewImageButton(this, "BtnProfileNext", 352, 186, 24, 26, gsPushButton);
     BtnProfileNext->OnClick = Method(this, &TFormProfileEdit::BtnProfileNextClick);
+    BtnProfileNext->Default = true;
 
     TimerWPSStatus = NewTimer(this, "TimerWPSStatus", 200, Method(this, &TFormProfileEdit::TimerWPSStatusTimer));
     TimerWPSTwoMin = NewTimer(this, "TimerWPSTwoMin", 120000, Method(this, &TFormProfileEdit::TimerWPSTwoMinTimer));

@@ -117,6 +117,7 @@ TFormProfile::TFormProfile(TComponent *AOwner) : TFormBase(AOwner), m_ActivatePr
     BtnProfileActivate = NewImageButton(this, "BtnProfileActivate", 344, 172, 40, 40, gsPushButton);
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormProfile::SysBtnCloseClick);
+    MarkCloseButton(SysBtnClose);
     BtnProfileAdd->OnClick = Method(this, &TFormProfile::BtnProfileAddClick);
     BtnProfileDelete->OnClick = Method(this, &TFormProfile::BtnProfileDeleteClick);
     BtnProfileEdit->OnClick = Method(this, &TFormProfile::BtnProfileEditClick);

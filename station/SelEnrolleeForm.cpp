@@ -45,9 +45,11 @@ TFormSelEnrollee::TFormSelEnrollee(TComponent *AOwner) : TFormBase(AOwner)
     BtnRefreshList->OnClick = Method(this, &TFormSelEnrollee::BtnRefreshListClick);
     BtnOK = NewButton(this, "BtnOK", 300, 180, 80, 25, "OK");
     BtnOK->OnClick = Method(this, &TFormSelEnrollee::BtnOKClick);
+    BtnOK->Default = true;
 
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormSelEnrollee::SysBtnCloseClick);
+    MarkCloseButton(SysBtnClose);
 
     TimerSelEnrollee = NewTimer(this, "TimerSelEnrollee", 5000, Method(this, &TFormSelEnrollee::TimerSelEnrolleeTimer));
 

@@ -111,6 +111,8 @@ TFormSiteSurvey::TFormSiteSurvey(TComponent *AOwner)
     BtnSiteSurveyAdd2Prof->OnClick = Method(this, &TFormSiteSurvey::BtnSiteSurveyAdd2ProfClick);
     BtnSiteSurveyConnect->OnClick = Method(this, &TFormSiteSurvey::BtnSiteSurveyConnectClick);
     SysBtnClose->OnClick = Method(this, &TFormSiteSurvey::SysBtnCloseClick);
+    MarkCloseButton(SysBtnClose);
+    BtnSiteSurveyConnect->Default = true;
 
     ImageAPList = new TImageList(this);
     ImageAPList->Name = "ImageAPList";

@@ -73,9 +73,11 @@ TFormWPS20WiFiTestBed::TFormWPS20WiFiTestBed(TComponent *AOwner) : TFormBase(AOw
     m_btnApply->SetBounds(280, 106, 75, 25);
     m_btnApply->Caption = "Apply";
     m_btnApply->OnClick = Method(this, &TFormWPS20WiFiTestBed::BtnApplyClick);
+    m_btnApply->Default = true;
 
     m_btnClose = NewImageButton(this, "m_btnClose", 370, 8, 20, 20, gsPushButton);
     m_btnClose->OnClick = Method(this, &TFormWPS20WiFiTestBed::m_btnCloseClick);
+    MarkCloseButton(m_btnClose);
 
     OnCreate = Method(this, &TFormWPS20WiFiTestBed::FormCreate);
     OnShow = Method(this, &TFormWPS20WiFiTestBed::FormShow);

@@ -56,6 +56,8 @@ TFormBase::TFormBase(TComponent *AOwner) : TForm(AOwner)
     ClientWidth = 400;
     ClientHeight = 218;
     Color = kSkinBackgroundColor;
+    // The hints the windows give their controls show on hover.
+    ShowHint = true;
 
     ImgBackground = new TImage(this);
     ImgBackground->Name = "ImgBackground";
@@ -194,8 +196,21 @@ bool TFormBase::ShowPage(TFrameBase *current, TFrameBase *next)
         next->Visible = true;
         RaisePage(next);
         m_pCurrentPage = next;
+        KeepFocusInSight(next);
     }
     return true;
+}
+
+void TFormBase::KeepFocusInSight(TFrameBase *page)
+{
+    // Typing must never go to a page now hidden behind the new one.
+    TControl *focused = FocusedControl();
+    if (!focused)
+        return;
+    std::vector<TControl *> inSight;
+    GetTabOrderList(inSight);
+    if (std::find(inSight.begin(), inSight.end(), focused) == inSight.end() && !SelectFirst(page))
+        SelectFirst();
 }
 
 void TFormBase::RaisePage(TFrameBase *page)

@@ -85,6 +85,8 @@ protected:
 
 private:
     void PlacePageControl(TWinControl *page, int height);
+    // Moves the focus onto `page` when the switch hid the control that had it.
+    void KeepFocusInSight(TFrameBase *page);
     // Pages stay inside the outline's edge, so the border drawn on the
     // background shows around them.
     void ClipPagesToOutline(HRGN__ *outline);

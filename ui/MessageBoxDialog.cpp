@@ -61,6 +61,7 @@ TFormMessageBox::TFormMessageBox(TComponent *AOwner) : TForm(AOwner)
     BtnOK1->SetBounds(20, 4, 75, 25);
     BtnOK1->Caption = "OK";
     BtnOK1->OnClick = Method(this, &TFormMessageBox::BtnOKClick);
+    BtnOK1->Default = true;
 
     BtnCancel = new TButton(this);
     BtnCancel->Name = "BtnCancel";

@@ -74,6 +74,7 @@ TFormProgressMsg::TFormProgressMsg(TComponent *AOwner) : TFormBase(AOwner)
         BtnProgCancel->Image1 = FormResource->ImgBtnProfileCancel_Down;
     }
     BtnProgCancel->OnClick = Method(this, &TFormProgressMsg::BtnProgCancelClick);
+    BtnProgCancel->Cancel = true;
 
     ImgProgressBarBack = new TImage(this);
     ImgProgressBarBack->Name = "ImgProgressBarBack";

@@ -1,7 +1,32 @@
 #include "ui/QnImage.h"
 
 TQnImage::TQnImage(TComponent *AOwner) : TImage(AOwner)
-{}
+{
+    TabStop = true;
+}
+
+bool TQnImage::KeyDown(WORD &Key, TShiftState Shift)
+{
+    const bool kept = TImage::KeyDown(Key, Shift);
+    if (FSpaceDown && ImageStyle == gsPushButton && Enabled)
+        SetImageIndex(QNIMAGE_PRESSED);
+    return kept;
+}
+
+bool TQnImage::KeyUp(WORD &Key, TShiftState Shift)
+{
+    if (Key == VK_SPACE && FSpaceDown && ImageStyle == gsPushButton && Enabled)
+        SetImageIndex(QNIMAGE_NORMAL);
+    return TImage::KeyUp(Key, Shift);
+}
+
+void TQnImage::DoExit()
+{
+    // Space let go elsewhere presses nothing.
+    if (FSpaceDown && ImageStyle == gsPushButton && Enabled)
+        SetImageIndex(QNIMAGE_NORMAL);
+    TImage::DoExit();
+}
 
 TImage *TQnImage::GetImage(int index) const
 {
@@ -109,6 +134,13 @@ void TQnImage::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 void TQnImage::Dispatch(TMessage &Message)
 {
     switch (Message.Msg) {
+    case CM_DIALOGKEY:
+        if (Message.WParam == VK_RETURN ? (Message.LParam == 1 && IsTabStop()) || Default
+                                        : Message.WParam == VK_ESCAPE && Cancel) {
+            Click();
+            Message.Result = 1;
+        }
+        return;
     case CM_MOUSEENTER:
         m_bMouseInside = true;
         if (!Enabled)
@@ -147,9 +179,16 @@ TQnImage *NewCloseButton(TWinControl *owner, TImage *normal, TImage *down)
 {
     TQnImage *button = NewImageButton(owner, "SysBtnClose", 375, 8, 15, 15, gsPushButton);
     button->ShowHint = true;
+    MarkCloseButton(button);
     button->Image0 = normal;
     button->Image1 = down;
     return button;
+}
+
+void MarkCloseButton(TQnImage *button)
+{
+    button->Cancel = true;
+    button->TabStop = false;
 }
 
 void SetImagePictures(TQnImage *button, TImage *normal, TImage *down, TImage *disabled, TImage *over)

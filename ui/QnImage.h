@@ -65,6 +65,11 @@ public:
     VCL_PROPERTY(TQnImage, TImageList *, ImageList);
     VCL_PROPERTY(TQnImage, int, ImageIndex);
 
+    // Enter anywhere in the window presses a Default button, Escape a Cancel
+    // button, as the class library's buttons.
+    bool Default = false;
+    bool Cancel = false;
+
     TQnImageStyle ImageStyle = gsButton;
     TQnImageSource ImageSource = gsrcImageList;
     bool MouseOverEffect = false;
@@ -74,6 +79,11 @@ public:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void Dispatch(TMessage &Message) override;
+    // Tab reaches a button that does something when clicked; Space (on its
+    // release) and Enter press it, Space showing it pressed while held.
+    bool KeyDown(WORD &Key, TShiftState Shift) override;
+    bool KeyUp(WORD &Key, TShiftState Shift) override;
+    void DoExit() override;
 
 protected:
     void Loaded() override;
@@ -88,6 +98,9 @@ private:
 // The small close button at the top right of a 400-pixel-wide skinned
 // window, named "SysBtnClose", with its hint shown.
 TQnImage *NewCloseButton(TWinControl *owner, TImage *normal, TImage *down);
+// A close button on a skinned window's title band: Escape presses it, and Tab
+// passes it by, as it passes a title bar's buttons.
+void MarkCloseButton(TQnImage *button);
 TQnImage *NewImageButton(TWinControl *owner, const char *name, int left, int top, int width, int height,
                          TQnImageStyle style);
 // Puts a button's pictures of the resource form in their slots.

@@ -1,5 +1,7 @@
 #include "platform/vcl/Controls.h"
 
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/qt/QtBridge.h"
 
 #include <algorithm>
@@ -55,6 +57,7 @@ void TControl::RealizeWidgets()
         vclqt::PushEnabled(this);
         vclqt::PushCursor(this);
         vclqt::PushHint(this);
+        vclqt::PushTabStop(this);
         PushText();
         WidgetCreated();
         if (FParent)
@@ -317,22 +320,22 @@ void TControl::Notification(TComponent *AComponent, TOperation Operation)
 void TControl::Loaded()
 {}
 
-// Before the widgets are made the stacking is the order of the parent's list, which
-// they are made in.
+// The parent's list is the stacking order, bottom first: the widgets are made in
+// it, and the tab walk reads from it which pages lie over which.
 void TControl::BringToFront()
 {
+    if (FParent)
+        FParent->MoveControl(this, true);
     if (FWidget)
         vclqt::RaiseWidget(this);
-    else if (FParent)
-        FParent->MoveControl(this, true);
 }
 
 void TControl::SendToBack()
 {
+    if (FParent)
+        FParent->MoveControl(this, false);
     if (FWidget)
         vclqt::LowerWidget(this);
-    else if (FParent)
-        FParent->MoveControl(this, false);
 }
 
 void TControl::Invalidate()
@@ -371,6 +374,33 @@ TPoint TControl::ScreenToClient(const TPoint &p) const
     return r;
 }
 
+void TControl::SetTabStop(bool v)
+{
+    FTabStop = v;
+    if (FWidget)
+        vclqt::PushTabStop(this);
+}
+
+bool TControl::CanFocus() const
+{
+    for (const TControl *c = this; c; c = c->GetParent())
+        if (!c->GetVisible() || !c->GetEnabled())
+            return false;
+    return true;
+}
+
+bool TControl::Focused() const
+{
+    return FWidget && vclqt::WidgetHasFocus(this);
+}
+
+void TControl::SetFocus()
+{
+    if (!CanFocus())
+        throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    vclqt::FocusWidget(this, false);
+}
+
 bool TControl::Showing() const
 {
     return FWidget && vclqt::WidgetShowing(this);
@@ -401,6 +431,12 @@ void TControl::Dispatch(TMessage &Message)
             return;
         }
     switch (Message.Msg) {
+    case CM_DIALOGKEY:
+        if (Message.WParam == VK_RETURN && Message.LParam == 1 && !dynamic_cast<TWinControl *>(this) && IsTabStop()) {
+            Click();
+            Message.Result = 1;
+        }
+        return;
     case CM_MOUSEENTER: MouseEnter(); return;
     case CM_MOUSELEAVE: MouseLeave(); return;
     default: DefaultHandler(Message);
@@ -418,6 +454,25 @@ void TControl::SetMessageHandler(UINT msg, std::function<void(TMessage &)> handl
             return;
         }
     FMessageHandlers.emplace_back(msg, std::move(handler));
+}
+
+bool TControl::KeyDown(WORD &Key, TShiftState Shift)
+{
+    if (Key == VK_SPACE && Shift.Empty() && IsTabStop()) {
+        FSpaceDown = true;
+        return false;
+    }
+    return Key != 0;
+}
+
+bool TControl::KeyUp(WORD &Key, TShiftState Shift)
+{
+    if (Key == VK_SPACE && FSpaceDown) {
+        FSpaceDown = false;
+        Click();
+        return false;
+    }
+    return Key != 0;
 }
 
 void TControl::Click()
@@ -519,33 +574,106 @@ bool TWinControl::ContainsControl(TControl *control) const
     return false;
 }
 
-void TWinControl::SetTabStop(bool v)
+void TWinControl::Dispatch(TMessage &Message)
 {
-    FTabStop = v;
-}
-void TWinControl::SetTabOrder(int v)
-{
-    FTabOrder = v;
-}
-
-bool TWinControl::CanFocus() const
-{
-    for (const TControl *c = this; c; c = c->GetParent())
-        if (!c->GetVisible() || !c->GetEnabled())
-            return false;
-    return true;
+    if (Message.Msg == CM_DIALOGKEY && Message.WParam == VK_RETURN && Message.LParam == 1 && OnDblClick) {
+        DblClick();
+        Message.Result = 1;
+        return;
+    }
+    TControl::Dispatch(Message);
 }
 
-bool TWinControl::Focused() const
+namespace {
+
+// Reading order: rows from the top, each from the left. A control joins the
+// row when its middle lies above the bottom of every control in it, so one
+// tall control beside a column does not make the column one row.
+void SortByReadingOrder(std::vector<TControl *> &controls)
 {
-    return ExistingWidget() && vclqt::WidgetHasFocus(this);
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const TControl *a, const TControl *b) { return a->GetTop() < b->GetTop(); });
+    std::vector<TControl *> sorted;
+    sorted.reserve(controls.size());
+    for (size_t start = 0; start < controls.size();) {
+        int bottom = controls[start]->GetTop() + controls[start]->GetHeight();
+        size_t end = start + 1;
+        for (; end < controls.size(); ++end) {
+            const TControl *c = controls[end];
+            if (c->GetTop() + c->GetHeight() / 2 >= bottom)
+                break;
+            bottom = std::min(bottom, c->GetTop() + c->GetHeight());
+        }
+        std::vector<TControl *> row(controls.begin() + static_cast<std::ptrdiff_t>(start),
+                                    controls.begin() + static_cast<std::ptrdiff_t>(end));
+        std::stable_sort(row.begin(), row.end(), [](const TControl *a, const TControl *b) {
+            return a->GetLeft() != b->GetLeft() ? a->GetLeft() < b->GetLeft() : a->GetTop() < b->GetTop();
+        });
+        sorted.insert(sorted.end(), row.begin(), row.end());
+        start = end;
+    }
+    controls = std::move(sorted);
 }
 
-void TWinControl::SetFocus()
+// Pages and panels paint their whole area: what lies under them is out of sight.
+bool HidesWhatLiesUnder(const TControl *control)
 {
-    if (!CanFocus())
-        throw EInvalidOperation("Cannot focus a disabled or invisible window");
-    vclqt::FocusWidget(this);
+    return dynamic_cast<const TFrame *>(control) || dynamic_cast<const TPanel *>(control);
+}
+
+bool Contains(const TControl *outer, const TControl *inner)
+{
+    return outer->GetLeft() <= inner->GetLeft() && outer->GetTop() <= inner->GetTop() &&
+           outer->GetLeft() + outer->GetWidth() >= inner->GetLeft() + inner->GetWidth() &&
+           outer->GetTop() + outer->GetHeight() >= inner->GetTop() + inner->GetHeight();
+}
+
+} // namespace
+
+std::vector<TControl *> TWinControl::TabOrderedChildren() const
+{
+    // Only what Tab stops on or walks into makes the rows: a background picture
+    // or a label would join rows that are not one. The rest follows.
+    std::vector<TControl *> children, others;
+    for (TControl *c : FControls)
+        (c->IsTabStop() || dynamic_cast<TWinControl *>(c) ? children : others).push_back(c);
+    SortByReadingOrder(children);
+    // Controls given a TabOrder take, among themselves, the places they hold
+    // in reading order, in their TabOrder.
+    std::vector<size_t> slots;
+    std::vector<TControl *> ordered;
+    for (size_t i = 0; i < children.size(); ++i)
+        if (children[i]->GetTabOrder() >= 0) {
+            slots.push_back(i);
+            ordered.push_back(children[i]);
+        }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TControl *a, const TControl *b) { return a->GetTabOrder() < b->GetTabOrder(); });
+    for (size_t i = 0; i < slots.size(); ++i)
+        children[slots[i]] = ordered[i];
+    children.insert(children.end(), others.begin(), others.end());
+    return children;
+}
+
+void TWinControl::GetTabOrderList(std::vector<TControl *> &list) const
+{
+    for (TControl *child : TabOrderedChildren()) {
+        if (!child->GetVisible())
+            continue;
+        // A page or panel stacked over the child (later in the list) and
+        // covering it hides it: the pages of a paged window lie in one place.
+        bool hidden = false;
+        auto at = std::find(FControls.begin(), FControls.end(), child);
+        for (auto above = at + 1; above != FControls.end() && !hidden; ++above) {
+            const TControl *cover = *above;
+            hidden = cover->GetVisible() && HidesWhatLiesUnder(cover) && Contains(cover, child);
+        }
+        if (hidden)
+            continue;
+        list.push_back(child);
+        if (auto *container = dynamic_cast<TWinControl *>(child))
+            container->GetTabOrderList(list);
+    }
 }
 
 void TWinControl::AlignControls()

@@ -33,6 +33,10 @@ constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;
 constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 2;
 constexpr UINT CM_VISIBLECHANGED = CM_BASE + 9;
 constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;
+// Enter or Escape that the focused control left to its window: WParam is the key,
+// LParam 1 for the focused control itself, 0 for the others asked after it. A control
+// that acts on the key sets Result to 1 and the key goes no further.
+constexpr UINT CM_DIALOGKEY = CM_BASE + 40;
 
 // Mouse messages as Windows numbers them (also what a tray icon reports).
 constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -129,6 +133,13 @@ public:
     void SetPopupMenu(TPopupMenu *m);
     bool GetAutoSize() const { return FAutoSize; }
     virtual void SetAutoSize(bool v);
+    // Tab walks the controls whose TabStop is set, parent by parent in TabOrder;
+    // siblings without a TabOrder of their own go in reading order (rows from the
+    // top, each from the left).
+    bool GetTabStop() const { return FTabStop; }
+    void SetTabStop(bool v);
+    int GetTabOrder() const { return FTabOrder; }
+    void SetTabOrder(int v) { FTabOrder = v; }
 
     VCL_PROPERTY(TControl, TWinControl *, Parent);
     VCL_PROPERTY(TControl, int, Left);
@@ -154,6 +165,8 @@ public:
     VCL_PROPERTY(TControl, TCursor, Cursor);
     VCL_PROPERTY(TControl, TPopupMenu *, PopupMenu);
     VCL_PROPERTY(TControl, bool, AutoSize);
+    VCL_PROPERTY(TControl, bool, TabStop);
+    VCL_PROPERTY(TControl, int, TabOrder);
 
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
@@ -168,6 +181,24 @@ public:
     // True when this control and every parent are visible and the top window is shown.
     bool Showing() const;
     TCustomForm *GetParentForm() const;
+
+    // Keyboard focus. Window controls take it; a graphic control (a picture)
+    // when its TabStop is set and a click on it does something: Space (on its
+    // release) and Enter then press it.
+    virtual bool IsTabStop() const { return FTabStop && OnClick != nullptr; }
+    // This control and every parent are visible and enabled.
+    bool CanFocus() const;
+    bool Focused() const;
+    virtual void SetFocus();
+    // Keys the control keeps for itself that would otherwise act on its window
+    // (Enter in a multi-line edit).
+    virtual bool WantsKey(WORD Key) const { return false; }
+    // Key input (binding): returns false when the key was dropped.
+    virtual bool KeyPress(char &Key) { return Key != 0; }
+    virtual bool KeyDown(WORD &Key, TShiftState Shift);
+    virtual bool KeyUp(WORD &Key, TShiftState Shift);
+    virtual void DoEnter() {}
+    virtual void DoExit() { FSpaceDown = false; }
 
     // Messages: Perform hands one straight to WndProc; WndProc passes it to Dispatch,
     // which a class overrides with one switch over its own message numbers and passes
@@ -237,6 +268,8 @@ protected:
     String FText;
     bool FAutoSize = false;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+    // Space is held down on this focused graphic control.
+    bool FSpaceDown = false;
 
 private:
     TWinControl *FParent = nullptr;
@@ -252,6 +285,8 @@ private:
     TAlign FAlign = alNone;
     TCursor FCursor = crDefault;
     TPopupMenu *FPopupMenu = nullptr;
+    bool FTabStop = false;
+    int FTabOrder = -1;
     std::vector<std::pair<UINT, std::function<void(TMessage &)>>> FMessageHandlers;
     bool FInFontChange = false;
     friend class TWinControl;
@@ -267,16 +302,7 @@ public:
     TControl *GetControls(int i) const;
     VCL_READONLY(TWinControl, int, ControlCount);
     VCL_INDEXED_READONLY(TWinControl, int, TControl *, Controls);
-    bool GetTabStop() const { return FTabStop; }
-    void SetTabStop(bool v);
-    int GetTabOrder() const { return FTabOrder; }
-    void SetTabOrder(int v);
-    VCL_PROPERTY(TWinControl, bool, TabStop);
-    VCL_PROPERTY(TWinControl, int, TabOrder);
-
-    bool CanFocus() const;
-    bool Focused() const;
-    virtual void SetFocus();
+    bool IsTabStop() const override { return GetTabStop(); }
     bool ContainsControl(TControl *control) const;
     // Lays out the children that have an Align.
     void AlignControls();
@@ -293,12 +319,19 @@ public:
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
 
-    // Key input (binding): returns false when the key was dropped.
-    virtual bool KeyPress(char &Key);
-    virtual bool KeyDown(WORD &Key, TShiftState Shift);
-    virtual bool KeyUp(WORD &Key, TShiftState Shift);
-    virtual void DoEnter();
-    virtual void DoExit();
+    // The focused control whose double-click acts on its item (a list's row)
+    // does the same on Enter.
+    void Dispatch(TMessage &Message) override;
+    bool KeyPress(char &Key) override;
+    bool KeyDown(WORD &Key, TShiftState Shift) override;
+    bool KeyUp(WORD &Key, TShiftState Shift) override;
+    void DoEnter() override;
+    void DoExit() override;
+    // The controls Tab walks, containers before what they hold: the visible ones
+    // not hidden behind a page or panel stacked over them, in tab order.
+    void GetTabOrderList(std::vector<TControl *> &list) const;
+    // The children in tab order.
+    std::vector<TControl *> TabOrderedChildren() const;
     void FontChanged() override;
     void ColorChanged() override;
     void HintChanged() override;
@@ -306,8 +339,6 @@ public:
 
 private:
     std::vector<TControl *> FControls;
-    bool FTabStop = false;
-    int FTabOrder = -1;
     bool FAligning = false;
     friend class TControl;
 };

@@ -144,6 +144,7 @@ void TCustomForm::SetVisible(bool v)
         DesktopTitleChanged();
         DoShow();
         TControl::SetVisible(true);
+        FocusOnShow();
     } else {
         TControl::SetVisible(false);
         DoHide();
@@ -451,6 +452,110 @@ void TCustomForm::SetFocus()
     if (!GetVisible() || !GetEnabled())
         throw EInvalidOperation("Cannot focus a disabled or invisible window");
     vclqt::ActivateForm(this);
+}
+
+// ---- keys ----
+
+std::vector<TControl *> TCustomForm::TabStops() const
+{
+    std::vector<TControl *> all, stops;
+    GetTabOrderList(all);
+    for (TControl *c : all)
+        if (c->IsTabStop() && c->CanFocus())
+            stops.push_back(c);
+    return stops;
+}
+
+bool TCustomForm::SelectNext(TControl *current, bool forward)
+{
+    if (!current)
+        current = FocusedControl();
+    std::vector<TControl *> all;
+    GetTabOrderList(all);
+    const auto isStop = [](const TControl *c) { return c->IsTabStop() && c->CanFocus(); };
+    if (std::none_of(all.begin(), all.end(), isStop))
+        return false;
+    const size_t n = all.size();
+    const auto at = std::find(all.begin(), all.end(), current);
+    TControl *target = nullptr;
+    if (at == all.end()) {
+        // Nothing of the walk has the focus: from its start or its end.
+        target =
+            forward ? *std::find_if(all.begin(), all.end(), isStop) : *std::find_if(all.rbegin(), all.rend(), isStop);
+    } else {
+        const size_t from = static_cast<size_t>(at - all.begin());
+        for (size_t k = 1; k <= n && !target; ++k) {
+            const size_t j = forward ? (from + k) % n : (from + n - k) % n;
+            if (isStop(all[j]))
+                target = all[j];
+        }
+    }
+    vclqt::FocusWidget(target, true);
+    return true;
+}
+
+bool TCustomForm::SelectFirst(TWinControl *within)
+{
+    // A window control before an image button: a window opens with the focus
+    // where typing and Enter go, as where only window controls take it.
+    TControl *first = nullptr;
+    for (TControl *c : TabStops()) {
+        if (within && !within->ContainsControl(c))
+            continue;
+        if (dynamic_cast<TWinControl *>(c)) {
+            first = c;
+            break;
+        }
+        if (!first)
+            first = c;
+    }
+    if (!first)
+        return false;
+    vclqt::FocusWidget(first, false);
+    return true;
+}
+
+void TCustomForm::FocusOnShow()
+{
+    if (FActiveControl && FActiveControl->CanFocus())
+        vclqt::FocusWidget(FActiveControl, false);
+    else
+        SelectFirst();
+}
+
+TControl *TCustomForm::FocusedControl() const
+{
+    return vclqt::FocusedControl(this);
+}
+
+bool TCustomForm::DialogKey(TControl *focused, WORD key)
+{
+    if (key != VK_RETURN && key != VK_ESCAPE)
+        return false;
+    if (focused == this)
+        focused = nullptr;
+    if (focused && focused->CanFocus() && focused->Perform(CM_DIALOGKEY, key, 1))
+        return true;
+    // The buttons nearest the focus first: those of its page before the window's.
+    std::vector<TControl *> asked;
+    for (TWinControl *scope = focused ? focused->GetParent() : this; scope; scope = scope->GetParent()) {
+        std::vector<TControl *> list;
+        scope->GetTabOrderList(list);
+        for (TControl *c : list) {
+            if (c == focused || !c->CanFocus() || std::find(asked.begin(), asked.end(), c) != asked.end())
+                continue;
+            asked.push_back(c);
+            if (c->Perform(CM_DIALOGKEY, key, 0))
+                return true;
+        }
+        if (scope == this)
+            break;
+    }
+    if (key == VK_ESCAPE && IsDialog()) {
+        Close();
+        return true;
+    }
+    return false;
 }
 
 void TCustomForm::ActiveChanged(bool active)

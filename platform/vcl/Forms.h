@@ -96,6 +96,24 @@ public:
     void BringToFront() override;
     void SetFocus() override;
 
+    // Keys. Tab and Shift+Tab walk the tab stops that can take the focus; a
+    // window shown puts the focus on ActiveControl, else on its first stop.
+    // Enter and Escape that the focused control leaves go to DialogKey: the
+    // focused button presses itself on Enter, else a Default button takes Enter
+    // and a Cancel button Escape, those nearest the focus first; a dialog
+    // without a Cancel button closes on Escape.
+    std::vector<TControl *> TabStops() const;
+    // Focuses the next or previous stop after `current` (the focused control
+    // when null); false when the window has none.
+    bool SelectNext(TControl *current, bool forward);
+    // Focuses the first stop inside `within` (the whole window when null).
+    bool SelectFirst(TWinControl *within = nullptr);
+    // The control of this window that has the keyboard focus, or null.
+    TControl *FocusedControl() const;
+    bool DialogKey(TControl *focused, WORD key);
+    // Shown modally or with a dialog's border: Escape closes it.
+    bool IsDialog() const { return FModal || FBorderStyle == bsDialog; }
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
     TNotifyEvent OnHide;
@@ -171,6 +189,7 @@ private:
     LONG FStyleBits = 0;
     std::shared_ptr<bool> FAlive;
     void ApplyPosition();
+    void FocusOnShow();
     void PushWindowFlags();
     void CloseModal();
     void UpdateStyleFromBorder();
@@ -201,6 +220,9 @@ public:
     void ApplyRegion(const std::vector<RECT> *rects);
     const std::vector<RECT> &RegionRects() const { return FRegionRects; }
     bool HasRegion() const { return FHasRegion; }
+
+    // A page is walked through, never stopped on.
+    bool IsTabStop() const override { return false; }
 
 protected:
     QWidget *CreateWidget() override;

@@ -138,6 +138,20 @@ void TButton::SetDefault(bool v)
     PushText();
 }
 
+void TButton::Dispatch(TMessage &Message)
+{
+    if (Message.Msg == CM_DIALOGKEY) {
+        const bool press =
+            Message.WParam == VK_RETURN ? Message.LParam == 1 || FDefault : Message.WParam == VK_ESCAPE && FCancel;
+        if (press) {
+            Click();
+            Message.Result = 1;
+            return;
+        }
+    }
+    TButtonControl::Dispatch(Message);
+}
+
 void TButton::Click()
 {
     if (FModalResult != mrNone && EventsLive())

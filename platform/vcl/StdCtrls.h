@@ -66,6 +66,9 @@ public:
     VCL_PROPERTY(TButton, bool, Cancel);
     // A click sets the form's ModalResult when ModalResult is not mrNone.
     void Click() override;
+    // Enter presses the button when it has the focus or is its window's Default
+    // button; Escape when it is the Cancel button.
+    void Dispatch(TMessage &Message) override;
 
 protected:
     QWidget *CreateWidget() override;
@@ -154,6 +157,8 @@ public:
     TNotifyEvent OnChange;
     void UserEdited(const String &text);
     void LinesChanged();
+    // Enter starts a new line.
+    bool WantsKey(WORD Key) const override { return Key == VK_RETURN && !FReadOnly; }
 
 protected:
     QWidget *CreateWidget() override;

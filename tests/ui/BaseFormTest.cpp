@@ -381,3 +381,35 @@ TEST_F(BaseFormTest, SkinPicturesGoInBeforeTheOutlineIsCut)
     EXPECT_TRUE(form->ShowPage(nullptr, form->FramePage));
     EXPECT_EQ(form->m_pCurrentPage, form->FramePage);
 }
+
+// Typing never goes to a page a switch hid: the focus moves onto the new page,
+// or onto the window when that page takes none. Hints show in skinned windows.
+TEST_F(BaseFormTest, PageSwitchMovesTheFocusOffTheHiddenPageAndHintsShow)
+{
+    std::unique_ptr<TFormBase> form(NewForm<TFormBase>(nullptr));
+    std::vector<std::string> log;
+    auto *first = form->PlacePage(new RecordingPage(form.get(), "first", log), 172);
+    auto *second = form->PlacePage(new RecordingPage(form.get(), "second", log), 172);
+    auto *empty = form->PlacePage(new RecordingPage(form.get(), "empty", log), 172);
+    TEdit *firstEdit = NewEdit(first, "editFirst", 10, 10, 100);
+    TEdit *secondEdit = NewEdit(second, "editSecond", 10, 10, 100);
+    TQnImage *tab = NewImageButton(form.get(), "TabBtnSecond", 10, kTabTop, 20, 20, gsTabButton);
+    tab->OnClick = [&](TObject *) { form->ShowPage(form->m_pCurrentPage, second); };
+    tab->Hint = "Second page";
+    form->ShowPage(nullptr, first);
+    ASSERT_TRUE(ShowActive(form.get()));
+    firstEdit->SetFocus();
+    ASSERT_EQ(form->FocusedControl(), firstEdit);
+
+    tab->Click();
+    EXPECT_EQ(form->FocusedControl(), secondEdit);
+    form->ShowPage(form->m_pCurrentPage, empty);
+    EXPECT_EQ(form->FocusedControl(), tab) << "the page takes no focus: the window's first stop does";
+    // The focus on a control still in sight stays where it is.
+    form->ShowPage(form->m_pCurrentPage, second);
+    EXPECT_EQ(form->FocusedControl(), tab);
+
+    EXPECT_TRUE(tab->EffectiveShowHint());
+    EXPECT_EQ(tab->Widget()->toolTip().toStdString(), "Second page");
+    EXPECT_TRUE(secondEdit->EffectiveShowHint()) << "through the page";
+}

@@ -3,6 +3,11 @@
 
 #include "ui/QnImage.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <memory>
 
 namespace {
@@ -200,4 +205,103 @@ TEST_F(QnImageTest, SharedBuilderAndPictureSetterFillTheStateSlots)
     early->Enabled = false;
     SetImagePictures(early, stateSlots[QNIMAGE_NORMAL], stateSlots[QNIMAGE_PRESSED], stateSlots[QNIMAGE_DISABLED]);
     EXPECT_EQ(Shown(early), QNIMAGE_DISABLED);
+}
+
+namespace {
+
+// The keyboard on image buttons: Tab reaches those that do something, Space
+// and Enter press the focused one, Default and Cancel answer Enter and Escape.
+class QnImageKeysTest : public QnImageTest {
+protected:
+    void SetUp() override
+    {
+        QnImageTest::SetUp();
+        form->BorderStyle = bsDialog;
+        form->SetBounds(100, 100, 200, 120);
+        edit = new TEdit(form.get());
+        edit->Name = "editName";
+        edit->Parent = form.get();
+        edit->SetBounds(10, 10, 120, 21);
+        apply = Button("BtnApply", 10, 80, gsPushButton);
+        tab = Button("TabBtnNext", 60, 80, gsTabButton);
+        picture = Button("ImgLogo", 110, 80, gsButton);
+        picture->OnClick = nullptr;
+        close = Button("SysBtnClose", 180, 2, gsPushButton);
+        MarkCloseButton(close);
+    }
+    TQnImage *Button(const char *name, int left, int top, TQnImageStyle style)
+    {
+        TQnImage *b = NewButton(form.get(), style);
+        b->Name = name;
+        b->SetBounds(left, top, 20, 20);
+        b->OnClick = [this, name](TObject *) { log(name); };
+        return b;
+    }
+    void Type(int key, bool autoRepeat = false, QEvent::Type type = QEvent::None)
+    {
+        for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            if (type != QEvent::None && t != type)
+                continue;
+            QWidget *target = form->Widget()->focusWidget() ? form->Widget()->focusWidget() : form->Widget();
+            QKeyEvent e(t, key, Qt::NoModifier, QString(), autoRepeat);
+            QApplication::sendEvent(target, &e);
+        }
+    }
+    Recorder log;
+    TEdit *edit = nullptr;
+    TQnImage *apply = nullptr, *tab = nullptr, *picture = nullptr, *close = nullptr;
+};
+
+} // namespace
+
+TEST_F(QnImageKeysTest, TabReachesTheButtonsThatDoSomethingAndMarksTheFocus)
+{
+    ASSERT_TRUE(ShowActive(form.get()));
+    EXPECT_EQ(form->FocusedControl(), edit) << "a window opens on its first field, not on a picture";
+    const QImage unfocused = apply->Widget()->grab().toImage();
+    std::vector<std::string> walk;
+    for (int i = 0; i < 3; ++i) {
+        Type(Qt::Key_Tab);
+        walk.push_back(form->FocusedControl() ? std::string(form->FocusedControl()->Name) : "(none)");
+    }
+    EXPECT_EQ(walk, (std::vector<std::string>{"BtnApply", "TabBtnNext", "editName"}))
+        << "a picture without a click and the title band's close button are passed by";
+    Type(Qt::Key_Backtab);
+    Type(Qt::Key_Backtab);
+    ASSERT_TRUE(apply->Widget()->hasFocus());
+    EXPECT_NE(apply->Widget()->grab().toImage(), unfocused) << "no focus mark drawn";
+}
+
+TEST_F(QnImageKeysTest, SpaceAndEnterPressTheFocusedButtonOnce)
+{
+    ASSERT_TRUE(ShowActive(form.get()));
+    apply->SetFocus();
+    Type(Qt::Key_Space, false, QEvent::KeyPress);
+    EXPECT_EQ(Shown(apply), QNIMAGE_PRESSED) << "held down, as under the mouse";
+    Type(Qt::Key_Space, true, QEvent::KeyRelease);
+    Type(Qt::Key_Space, true, QEvent::KeyPress);
+    EXPECT_EQ(log.Joined(), "") << "a held key presses nothing yet";
+    Type(Qt::Key_Space, false, QEvent::KeyRelease);
+    EXPECT_EQ(log.Joined(), "BtnApply");
+    EXPECT_EQ(Shown(apply), QNIMAGE_NORMAL);
+    log.calls.clear();
+    tab->SetFocus();
+    Type(Qt::Key_Return);
+    EXPECT_EQ(log.Joined(), "TabBtnNext");
+    EXPECT_TRUE(form->Visible);
+}
+
+TEST_F(QnImageKeysTest, DefaultAndCancelButtonsAnswerEnterAndEscape)
+{
+    apply->Default = true;
+    ASSERT_TRUE(ShowActive(form.get()));
+    edit->SetFocus();
+    Type(Qt::Key_Return);
+    EXPECT_EQ(log.Joined(), "BtnApply");
+    apply->Enabled = false;
+    Type(Qt::Key_Return);
+    EXPECT_EQ(log.Joined(), "BtnApply") << "a disabled default button is not pressed";
+    Type(Qt::Key_Escape);
+    EXPECT_EQ(log.Joined(), "BtnApply, SysBtnClose") << "Escape takes the close button's way";
+    EXPECT_TRUE(form->Visible) << "not closed besides";
 }

@@ -47,8 +47,13 @@ void LowerWidget(TControl *control);
 void RepaintWidget(TControl *control, bool now);
 TPoint MapToGlobal(const TControl *control, const TPoint &p);
 TPoint MapFromGlobal(const TControl *control, const TPoint &p);
-void FocusWidget(TWinControl *control);
-bool WidgetHasFocus(const TWinControl *control);
+// Focuses the control's widget; by a key (Tab), the window then draws focus marks.
+void FocusWidget(TControl *control, bool byKey);
+bool WidgetHasFocus(const TControl *control);
+// The control whose widget has the form's focus (also while the form is not active).
+TControl *FocusedControl(const TCustomForm *form);
+// Lets a graphic control that is a tab stop take the focus.
+void PushTabStop(TControl *control);
 bool WidgetShowing(const TControl *control);
 
 // Forms and frames.

@@ -23,6 +23,15 @@ public:
     explicit ListWidget(TListView *view) : Vcl<QTreeWidget>(view, nullptr) {}
     TListView *View() const { return dynamic_cast<TListView *>(Control); }
     bool Pushing = false;
+
+protected:
+    // The style marks only a current row, which an empty list lacks and a
+    // selected one hides: the list shows its focus on its edge.
+    void paintEvent(QPaintEvent *e) override
+    {
+        QTreeWidget::paintEvent(e);
+        PaintFocusMark(this, 0, viewport());
+    }
 };
 
 TListItem *ItemOf(QTreeWidgetItem *qi)

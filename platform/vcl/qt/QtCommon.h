@@ -57,6 +57,13 @@ public:
     bool Pressed = false;
 };
 Face *FaceOf(QWidget *w);
+// The focus mark of a graphic control that takes the focus (an image button).
+// `inset` pixels inside the widget's edge, drawn on `canvas` (the widget when null).
+void PaintFocusMark(QWidget *widget, int inset = 0, QWidget *canvas = nullptr);
+struct FocusMarkOnTop {
+    QWidget *widget;
+    ~FocusMarkOnTop() { PaintFocusMark(widget); }
+};
 
 // Shared input handling; Base is the Qt widget class.
 template <class Base>
@@ -150,44 +157,66 @@ protected:
     void focusInEvent(QFocusEvent *e) override
     {
         Base::focusInEvent(e);
-        if (auto *w = dynamic_cast<TWinControl *>(Control))
-            Guard([&] { w->DoEnter(); });
+        if (Control) {
+            TControl *c = Control;
+            Guard([&] { c->DoEnter(); });
+        }
     }
     void focusOutEvent(QFocusEvent *e) override
     {
         Base::focusOutEvent(e);
-        if (auto *w = dynamic_cast<TWinControl *>(Control))
-            Guard([&] { w->DoExit(); });
+        if (Control) {
+            TControl *c = Control;
+            Guard([&] { c->DoExit(); });
+        }
     }
+    // A key goes to the focused control, the form first when it previews keys;
+    // Enter and Escape that the control leaves act on its window. It stops at
+    // the control: the class library hands a key to no parent.
     void keyPressEvent(QKeyEvent *e) override
     {
-        auto *w = dynamic_cast<TWinControl *>(Control);
-        if (!w) {
+        TControl *c = Control;
+        if (!c) {
             Base::keyPressEvent(e);
             return;
         }
         bool pass = true;
         QString text = e->text();
-        Guard([&] { pass = FilterKey(w, e, text); });
-        if (!pass) {
+        Guard([&] { pass = FilterKey(c, e, text); });
+        if (!pass || !Control) {
             e->accept();
             return;
+        }
+        const WORD key = VirtualKeyOf(e->key());
+        if ((key == VK_RETURN || key == VK_ESCAPE) && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            !c->WantsKey(key)) {
+            bool handled = false;
+            Guard([&] {
+                if (TCustomForm *form = GetParentForm(c))
+                    handled = form->DialogKey(c, key);
+            });
+            if (handled) {
+                e->accept();
+                return;
+            }
         }
         if (text != e->text()) {
             QKeyEvent changed(e->type(), e->key(), e->modifiers(), text, e->isAutoRepeat(), e->count());
             Base::keyPressEvent(&changed);
-            return;
+        } else {
+            Base::keyPressEvent(e);
         }
-        Base::keyPressEvent(e);
+        e->accept();
     }
     void keyReleaseEvent(QKeyEvent *e) override
     {
-        auto *w = dynamic_cast<TWinControl *>(Control);
-        if (w) {
+        TControl *c = Control;
+        // A held key repeats its press only, as the class library reports it.
+        if (c && !e->isAutoRepeat()) {
             WORD key = VirtualKeyOf(e->key());
             TShiftState shift = ShiftOf(e->modifiers(), Qt::NoButton);
             bool pass = true;
-            Guard([&] { pass = key == 0 || w->KeyUp(key, shift); });
+            Guard([&] { pass = key == 0 || c->KeyUp(key, shift); });
             if (!pass) {
                 e->accept();
                 return;
@@ -204,7 +233,7 @@ private:
     static int X(QMouseEvent *e) { return static_cast<int>(e->position().x()); }
     static int Y(QMouseEvent *e) { return static_cast<int>(e->position().y()); }
     // KeyDown then KeyPress, the form first when it previews keys; false drops the key.
-    static bool FilterKey(TWinControl *w, QKeyEvent *e, QString &text)
+    static bool FilterKey(TControl *w, QKeyEvent *e, QString &text)
     {
         TCustomForm *form = GetParentForm(w);
         bool preview = form && form != w && form->GetKeyPreview();

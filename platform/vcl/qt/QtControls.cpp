@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPainter>
 #include <QPalette>
 
 namespace vclqt {
@@ -264,16 +265,59 @@ TPoint MapFromGlobal(const TControl *control, const TPoint &p)
     return TPoint{l.x(), l.y()};
 }
 
-void FocusWidget(TWinControl *control)
+void FocusWidget(TControl *control, bool byKey)
 {
-    if (QWidget *w = W(control))
+    QWidget *w = W(control);
+    if (!w)
+        return;
+    if (byKey) {
+        w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        w->setFocus(Qt::TabFocusReason);
+    } else {
         w->setFocus(Qt::OtherFocusReason);
+    }
+    // A mark drawn by the widget itself follows the focus at once.
+    w->update();
 }
 
-bool WidgetHasFocus(const TWinControl *control)
+bool WidgetHasFocus(const TControl *control)
 {
     QWidget *w = W(control);
     return w && w->hasFocus();
+}
+
+TControl *FocusedControl(const TCustomForm *form)
+{
+    QWidget *top = W(form);
+    for (QWidget *w = top ? top->focusWidget() : nullptr; w; w = w->parentWidget())
+        if (Face *f = FaceOf(w); f && f->Control)
+            return GetParentForm(f->Control) == form ? f->Control : nullptr;
+    return nullptr;
+}
+
+void PushTabStop(TControl *control)
+{
+    QWidget *w = W(control);
+    // Window controls keep the policy of their kind; a graphic control takes
+    // the focus from the keyboard only, so a click leaves no mark on it.
+    if (w && !dynamic_cast<TWinControl *>(control))
+        w->setFocusPolicy(control->IsTabStop() ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void PaintFocusMark(QWidget *widget, int inset, QWidget *canvas)
+{
+    // As the style marks a focused control: only once the keyboard moved the focus.
+    if (!widget->hasFocus() || !widget->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    if (!canvas)
+        canvas = widget;
+    // The style's own focus colour, as a line around the control: a skinned
+    // picture has no face of the style's to mark.
+    QPainter p(canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(widget->palette().color(QPalette::Active, QPalette::Highlight), inset > 0 ? 1 : 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(canvas->rect()).adjusted(inset + 1, inset + 1, -inset - 1, -inset - 1), 3, 3);
 }
 
 bool WidgetShowing(const TControl *control)

@@ -17,6 +17,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // Drawn over the picture, once its painter is done, on every way out.
+        FocusMarkOnTop mark{this};
         auto *image = dynamic_cast<TImage *>(Control);
         if (!image)
             return;

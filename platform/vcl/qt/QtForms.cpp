@@ -215,6 +215,17 @@ public:
     TCustomForm *Form() const { return static_cast<TCustomForm *>(Control); }
 
 protected:
+    // Tab and Shift+Tab of every control of the window end here: the class
+    // layer walks its tab order.
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!Control)
+            return QWidget::focusNextPrevChild(next);
+        TCustomForm *f = Form();
+        bool moved = false;
+        Guard([&] { moved = f->SelectNext(nullptr, next); });
+        return moved;
+    }
     void closeEvent(QCloseEvent *e) override
     {
         e->ignore();

@@ -91,9 +91,26 @@ TPoint LabelTextSize(const TLabel *label)
 
 // ---- button ----
 
+namespace {
+// The style draws a default button as it draws a focused one: the focus on it
+// gets a mark of its own.
+class ButtonWidget : public Vcl<QPushButton> {
+public:
+    explicit ButtonWidget(TButton *button) : Vcl<QPushButton>(button) {}
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QPushButton::paintEvent(e);
+        if (isDefault())
+            PaintFocusMark(this, 3);
+    }
+};
+} // namespace
+
 QWidget *NewButton(TButton *button)
 {
-    auto *w = new Vcl<QPushButton>(button);
+    auto *w = new ButtonWidget(button);
     w->GenericClick = false;
     QObject::connect(w, &QPushButton::clicked, [w] {
         if (auto *b = dynamic_cast<TButton *>(w->Control))
@@ -167,6 +184,8 @@ void EditSetSel(TEdit *edit, int start, int length)
 QWidget *NewMemo(TMemo *memo)
 {
     auto *w = new Vcl<QPlainTextEdit>(memo);
+    // Tab moves on, as from any other control.
+    w->setTabChangesFocus(true);
     QObject::connect(w, &QPlainTextEdit::textChanged, [w] {
         if (auto *m = dynamic_cast<TMemo *>(w->Control))
             Guard([&] { m->UserEdited(S(w->toPlainText())); });

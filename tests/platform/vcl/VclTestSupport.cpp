@@ -1,6 +1,8 @@
 #include "VclTestSupport.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QWidget>
+
 void VclTest::SetUp()
 {
     folder.Adopt();
@@ -32,4 +34,20 @@ bool VclTest::WaitFor(const std::function<bool()> &done, std::chrono::millisecon
             Application->HandleMessage();
     };
     return testsupport::WaitUntil(done, timeout, options);
+}
+
+bool VclTest::ShowActive(TCustomForm *form)
+{
+    form->Show();
+    if (WaitFor([form] { return form->Active; }, std::chrono::milliseconds(500)))
+        return true;
+    // The offscreen platform keeps a hidden window as the focus window, so
+    // showing it again activates nothing: another window in between does.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    WaitFor([&other] { return other.isActiveWindow(); }, std::chrono::seconds(2));
+    other.hide();
+    form->BringToFront();
+    return WaitFor([form] { return form->Active; });
 }

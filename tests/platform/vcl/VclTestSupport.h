@@ -43,6 +43,9 @@ protected:
     void TearDown() override;
     // Serves events until `done` or the time-out; true when done.
     static bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Shows the form and makes it the active window, as a desktop does; true
+    // when it is.
+    static bool ShowActive(TCustomForm *form);
     testsupport::TestFolder folder{"qnvcl-test", ""};
     const std::string dir = folder.Path().string();
     TestDialogs dialogs;

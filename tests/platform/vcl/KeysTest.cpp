@@ -1,0 +1,293 @@
+// The keyboard: Tab walks the tab stops in reading order, Enter and Escape
+// press the window's Default and Cancel buttons, a dialog closes on Escape,
+// and hints show on hover. Keys are sent through Qt as a user types them.
+#include "VclTestSupport.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QToolTip>
+#include <QWidget>
+
+namespace {
+
+class KeysTest : public VclTest {
+protected:
+    // A key pressed and let go where the keyboard focus is, as the desktop
+    // delivers it (the window itself when no control has the focus).
+    static void Type(TCustomForm *form, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
+    {
+        QWidget *window = form->Widget();
+        QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(target, &press);
+        target = window->focusWidget() ? window->focusWidget() : window;
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(target, &release);
+    }
+    static std::string FocusName(TCustomForm *form)
+    {
+        TControl *c = form->FocusedControl();
+        return c ? std::string(c->Name) : std::string("(none)");
+    }
+};
+
+template <class T>
+T *Make(TForm *form, TWinControl *parent, const char *name, int left, int top, int width, int height)
+{
+    auto *c = new T(form);
+    c->Name = name;
+    c->Parent = parent;
+    c->SetBounds(left, top, width, height);
+    return c;
+}
+
+// A small dialog: two rows of fields, a memo, OK (Default) and Cancel (Cancel).
+class TFormLogin : public TForm {
+public:
+    Recorder &log;
+    TEdit *editUser, *editPassword;
+    TCheckBox *chkRemember;
+    TMemo *memoNote;
+    TButton *BtnOK, *BtnCancel;
+
+    TFormLogin(TComponent *owner, Recorder &r) : TForm(owner), log(r)
+    {
+        Name = "FormLogin";
+        BorderStyle = bsDialog;
+        SetBounds(100, 100, 320, 240);
+        // Built out of reading order on purpose.
+        BtnCancel = Make<TButton>(this, this, "BtnCancel", 200, 200, 75, 25);
+        BtnCancel->Cancel = true;
+        BtnCancel->OnClick = [this](TObject *) { log("Cancel"); };
+        BtnOK = Make<TButton>(this, this, "BtnOK", 110, 202, 75, 25);
+        BtnOK->Default = true;
+        BtnOK->OnClick = [this](TObject *) { log("OK"); };
+        memoNote = Make<TMemo>(this, this, "memoNote", 10, 80, 280, 100);
+        editPassword = Make<TEdit>(this, this, "editPassword", 100, 40, 150, 21);
+        chkRemember = Make<TCheckBox>(this, this, "chkRemember", 260, 42, 50, 17);
+        editUser = Make<TEdit>(this, this, "editUser", 100, 12, 150, 21);
+        auto *label = Make<TLabel>(this, this, "lblUser", 10, 15, 80, 13);
+        label->Caption = "User";
+    }
+};
+
+TEST_F(KeysTest, TabWalksTheStopsInReadingOrderAndShiftTabBack)
+{
+    Recorder log;
+    auto *f = NewForm<TFormLogin>(Application, log);
+    ASSERT_TRUE(ShowActive(f));
+    EXPECT_EQ(FocusName(f), "editUser") << "a window opens with the focus on its first stop";
+    std::vector<std::string> walk;
+    for (int i = 0; i < 7; ++i) {
+        Type(f, Qt::Key_Tab);
+        walk.push_back(FocusName(f));
+    }
+    EXPECT_EQ(walk, (std::vector<std::string>{"editPassword", "chkRemember", "memoNote", "BtnOK", "BtnCancel",
+                                              "editUser", "editPassword"}));
+    // Tab in the memo moves on; it does not type a tab.
+    EXPECT_EQ(std::string(f->memoNote->Text), "");
+    Type(f, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusName(f), "editUser");
+    Type(f, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusName(f), "BtnCancel");
+
+    // Disabled, hidden and TabStop-less controls are passed by; a TabOrder of
+    // their own reorders the controls that have one among their places.
+    f->editPassword->Enabled = false;
+    f->chkRemember->TabStop = false;
+    f->memoNote->Visible = false;
+    f->BtnOK->TabOrder = 1;
+    f->BtnCancel->TabOrder = 0;
+    walk.clear();
+    for (auto *c : f->TabStops())
+        walk.push_back(c->Name);
+    EXPECT_EQ(walk, (std::vector<std::string>{"editUser", "BtnCancel", "BtnOK"}));
+}
+
+TEST_F(KeysTest, EnterAndEscapeActOnTheWindowButNotWhereTheControlKeepsThem)
+{
+    struct Case {
+        const char *name;
+        const char *focus;
+        int key;
+        bool okEnabled;
+        const char *clicked;
+    };
+    const Case cases[] = {
+        {"Enter in a field presses the default button", "editUser", Qt::Key_Return, true, "OK"},
+        {"keypad Enter too", "chkRemember", Qt::Key_Enter, true, "OK"},
+        {"Enter on a button presses that button", "BtnCancel", Qt::Key_Return, true, "Cancel"},
+        {"Enter in a memo starts a line", "memoNote", Qt::Key_Return, true, ""},
+        {"a disabled default button is not pressed", "editUser", Qt::Key_Return, false, ""},
+        {"Escape presses the cancel button", "editPassword", Qt::Key_Escape, true, "Cancel"},
+        {"Escape in a memo too", "memoNote", Qt::Key_Escape, true, "Cancel"},
+    };
+    Recorder log;
+    auto *f = NewForm<TFormLogin>(Application, log);
+    ASSERT_TRUE(ShowActive(f));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        log.calls.clear();
+        f->memoNote->Text = "";
+        f->BtnOK->Enabled = c.okEnabled;
+        static_cast<TWinControl *>(f->FindComponent(c.focus))->SetFocus();
+        Type(f, c.key);
+        EXPECT_EQ(log.Joined(), c.clicked);
+        EXPECT_TRUE(f->Visible);
+    }
+    EXPECT_EQ(std::string(f->memoNote->Text), "") << "Escape types nothing";
+    f->memoNote->SetFocus();
+    Type(f, Qt::Key_Return, Qt::NoModifier, "\r");
+    EXPECT_NE(std::string(f->memoNote->Text).find('\n'), std::string::npos);
+}
+
+TEST_F(KeysTest, EnterOnAListDoesWhatItsDoubleClickDoes)
+{
+    Recorder log;
+    auto *f = NewForm<TFormLogin>(Application, log);
+    auto *list = Make<TListView>(f, f, "lvNetworks", 10, 80, 280, 100);
+    f->memoNote->Visible = false;
+    ASSERT_TRUE(ShowActive(f));
+    list->SetFocus();
+    Type(f, Qt::Key_Return);
+    EXPECT_EQ(log.Joined(), "OK") << "a list without a row action leaves Enter to the window";
+    log.calls.clear();
+    list->OnDblClick = [&](TObject *) { log("connect"); };
+    Type(f, Qt::Key_Return);
+    EXPECT_EQ(log.Joined(), "connect");
+}
+
+TEST_F(KeysTest, KeyGoesToTheFocusedControlOnceAndNoFurther)
+{
+    Recorder log;
+    auto *f = NewForm<TFormLogin>(Application, log);
+    f->OnKeyDown = [&](TObject *, WORD &key, TShiftState) { log("form " + std::to_string(key)); };
+    f->editUser->OnKeyDown = [&](TObject *, WORD &key, TShiftState) { log("edit " + std::to_string(key)); };
+    ASSERT_TRUE(ShowActive(f));
+    Type(f, Qt::Key_F5);
+    EXPECT_EQ(log.Joined(), "edit 116") << "a key the edit leaves is not handed to its window";
+    log.calls.clear();
+    f->KeyPreview = true;
+    Type(f, Qt::Key_F5);
+    EXPECT_EQ(log.Joined(), "form 116, edit 116");
+    // A form that takes Escape itself keeps it from the cancel button.
+    log.calls.clear();
+    f->OnKeyDown = [&](TObject *, WORD &key, TShiftState) {
+        if (key == VK_ESCAPE)
+            key = 0;
+    };
+    Type(f, Qt::Key_Escape);
+    EXPECT_EQ(log.Joined(), "");
+}
+
+TEST_F(KeysTest, EscapeClosesADialogWithoutCancelButtonButNotAnyWindow)
+{
+    Recorder log;
+    auto *f = NewForm<TFormLogin>(Application, log);
+    f->BtnCancel->Cancel = false;
+    // Shown modally: Escape ends it as its close button does, and the modal
+    // dialog takes the keyboard focus when it opens.
+    TControl *focusInLoop = nullptr;
+    TTimer timer(nullptr);
+    timer.Interval = 10;
+    timer.OnTimer = [&](TObject *) {
+        if (!f->Visible)
+            return;
+        timer.Enabled = false;
+        focusInLoop = f->FocusedControl();
+        Type(f, Qt::Key_Escape);
+    };
+    timer.Enabled = true;
+    EXPECT_EQ(f->ShowModal(), mrCancel);
+    EXPECT_EQ(focusInLoop, f->editUser);
+    EXPECT_EQ(log.Joined(), "");
+
+    // A dialog's border closes it too; a plain window stays.
+    ASSERT_TRUE(ShowActive(f));
+    Type(f, Qt::Key_Escape);
+    EXPECT_FALSE(f->Visible);
+    f->BorderStyle = bsSizeable;
+    ASSERT_TRUE(ShowActive(f));
+    Type(f, Qt::Key_Escape);
+    EXPECT_TRUE(f->Visible);
+}
+
+TEST_F(KeysTest, PagesStackedOverControlsHideThemFromTabAndTheButtons)
+{
+    Recorder log;
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(100, 100, 300, 200);
+    auto *back = Make<TFrame>(f, f, "PageBack", 0, 0, 300, 150);
+    auto *front = Make<TFrame>(f, f, "PageFront", 0, 0, 300, 150);
+    auto *hidden = Make<TEdit>(f, back, "editBehind", 10, 10, 100, 21);
+    auto *behindOK = Make<TButton>(f, back, "BtnBehind", 10, 40, 75, 25);
+    behindOK->Default = true;
+    behindOK->OnClick = [&](TObject *) { log("behind"); };
+    Make<TEdit>(f, front, "editFront", 10, 10, 100, 21);
+    auto *outside = Make<TButton>(f, f, "BtnOutside", 10, 160, 75, 25);
+    outside->OnClick = [&](TObject *) { log("outside"); };
+    ASSERT_TRUE(ShowActive(f));
+    std::vector<std::string> walk;
+    for (auto *c : f->TabStops())
+        walk.push_back(c->Name);
+    EXPECT_EQ(walk, (std::vector<std::string>{"editFront", "BtnOutside"}));
+    Type(f, Qt::Key_Return);
+    EXPECT_EQ(log.Joined(), "") << "a default button behind a page is out of reach";
+    back->BringToFront();
+    walk.clear();
+    for (auto *c : f->TabStops())
+        walk.push_back(c->Name);
+    EXPECT_EQ(walk, (std::vector<std::string>{"editBehind", "BtnBehind", "BtnOutside"}));
+    hidden->SetFocus();
+    Type(f, Qt::Key_Return);
+    EXPECT_EQ(log.Joined(), "behind");
+}
+
+TEST_F(KeysTest, TabMarksTheFocusedControl)
+{
+    Recorder log;
+    auto *f = NewForm<TFormLogin>(Application, log);
+    ASSERT_TRUE(ShowActive(f));
+    const auto shot = [](TControl *c) { return c->Widget()->grab().toImage(); };
+    // The focus given on opening shows no mark until the keyboard moves it.
+    for (TControl *c : std::vector<TControl *>{f->editPassword, f->chkRemember, f->BtnOK}) {
+        SCOPED_TRACE(std::string(c->Name));
+        const QImage before = shot(c);
+        while (f->FocusedControl() != c)
+            Type(f, Qt::Key_Tab);
+        EXPECT_TRUE(c->Widget()->hasFocus());
+        EXPECT_NE(shot(c), before) << "no focus mark drawn";
+    }
+}
+
+TEST_F(KeysTest, HintsShowOnHoverWhereShowHintAllowsThem)
+{
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(100, 100, 300, 200);
+    auto *panel = Make<TPanel>(f, f, "panel", 0, 0, 300, 100);
+    auto *inPanel = Make<TButton>(f, panel, "BtnInPanel", 10, 10, 75, 25);
+    inPanel->Hint = "Add a profile";
+    auto *own = Make<TButton>(f, f, "BtnOwn", 10, 150, 75, 25);
+    own->Hint = "Delete";
+    ASSERT_TRUE(ShowActive(f));
+    // The tip the control itself shows on hover (the event is taken when it does).
+    const auto hover = [](TControl *c) {
+        QWidget *w = c->Widget();
+        const QPoint at(5, 5);
+        QHelpEvent e(QEvent::ToolTip, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &e);
+        return e.isAccepted() && QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    EXPECT_EQ(hover(inPanel), "") << "ShowHint is off by default";
+    f->ShowHint = true;
+    EXPECT_EQ(hover(inPanel), "Add a profile") << "taken from the form through the panel";
+    EXPECT_EQ(hover(own), "Delete");
+    own->ShowHint = false;
+    EXPECT_EQ(hover(own), "");
+    QToolTip::hideText();
+}
+
+} // namespace

@@ -1,0 +1,491 @@
+// The keyboard in every window the program creates, on the shipped simulated
+// world: Tab walks each window's controls in reading order with a focus mark
+// drawn, Enter presses a dialog's default button, Escape takes its cancel or
+// close button's way and sends the adapter nothing that way would not, and
+// every hint a window gives shows on hover. Keys go through Qt as typed.
+#include "ProgramFixture.h"
+
+#include "advanced/ASManagementDialog.h"
+#include "advanced/AdvancedForm.h"
+#include "advanced/nSettingForm.h"
+#include "direct/ExtendedAPForm.h"
+#include "direct/ExtendedAPIdPwdForm.h"
+#include "direct/WiFiDirectForm.h"
+#include "direct/WiFiDirectSettingForm.h"
+#include "display/WiFiDisplayWarning.h"
+#include "hotspot/HotSpotForm.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Vcl.h"
+#include "shell/MainForm.h"
+#include "shell/SelectCardDialog.h"
+#include "station/HiddenSsidForm.h"
+#include "station/InvalidIdPwdForm.h"
+#include "station/PeapIdPwdForm.h"
+#include "station/ProfileForm.h"
+#include "tools/tour/WindowWalk.h"
+#include "ui/BaseForm.h"
+#include "ui/MessageHelpers.h"
+#include "ui/QnImage.h"
+#include "ui/ResourceForm.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QToolTip>
+#include <QWidget>
+
+#include <map>
+#include <set>
+
+// A namespace of its own: the test programs are built as one unit.
+namespace keystest {
+
+using namespace std::chrono_literals;
+
+TCustomForm *FormNamed(const std::string &name)
+{
+    for (TCustomForm *form : qntour::CreatedForms())
+        if (form->Name() == name)
+            return form;
+    return nullptr;
+}
+
+TFrame *PageNamed(TCustomForm *form, const std::string &name)
+{
+    for (TFrame *page : qntour::PagesOf(form))
+        if (page->Name() == name)
+            return page;
+    return nullptr;
+}
+
+// The control of that name inside `root` (a window, or one of its pages).
+TControl *Named(TWinControl *root, const std::string &name)
+{
+    TControl *found = nullptr;
+    qntour::ForEachControl(root, [&](TControl *c) {
+        if (!found && c->Name() == name)
+            found = c;
+    });
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// A key pressed and let go where the window's keyboard focus is.
+void Type(TCustomForm *form, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QWidget *window = form->Widget();
+        QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+        QKeyEvent e(type, key, mods);
+        QApplication::sendEvent(target, &e);
+    }
+}
+
+std::string NameOf(const TControl *c)
+{
+    return c ? qntour::PathOf(c) : std::string("(none)");
+}
+
+// The window's origin-relative rectangle of a control.
+TRect InWindow(const TControl *c)
+{
+    TPoint at{c->GetLeft(), c->GetTop()};
+    for (const TControl *p = c->GetParent(); p && p->GetParent(); p = p->GetParent()) {
+        at.X += p->GetLeft();
+        at.Y += p->GetTop();
+    }
+    return Bounds(at.X, at.Y, c->GetWidth(), c->GetHeight());
+}
+
+// What a user works with: fields, lists, boxes, buttons, and pictures that do
+// something when clicked, except the title band's buttons (above the tab row),
+// which Escape and the desktop's keys stand in for.
+bool TakesInput(const TControl *c)
+{
+    if (dynamic_cast<const TEdit *>(c) || dynamic_cast<const TMemo *>(c) || dynamic_cast<const TComboBox *>(c) ||
+        dynamic_cast<const TButtonControl *>(c) || dynamic_cast<const TListView *>(c) ||
+        dynamic_cast<const TListBox *>(c) || dynamic_cast<const TTrackBar *>(c))
+        return true;
+    const auto *picture = dynamic_cast<const TImage *>(c);
+    return picture && picture->OnClick && picture->GetTabStop() && InWindow(c).Top >= kTabTop;
+}
+
+// The control is drawn otherwise with the focus than without it.
+bool FocusMarked(TControl *c)
+{
+    QWidget *w = c->Widget();
+    const QImage marked = w->grab().toImage();
+    w->clearFocus();
+    const QImage plain = w->grab().toImage();
+    w->setFocus(Qt::TabFocusReason);
+    return marked != plain;
+}
+
+class Keys : public shelltest::ProgramTest {
+protected:
+    void ShowWithPage(TCustomForm *form, TFrame *page)
+    {
+        form->Show();
+        if (page && !qntour::OpenPage(form, page))
+            qntour::SwitchToPage(page);
+        Settle(20ms);
+    }
+    // The offscreen platform activates a window shown again only after
+    // another one: what a desktop does at once.
+    bool Activate(TCustomForm *form)
+    {
+        if (Pump([form] { return form->Active; }, 300ms))
+            return true;
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        Pump([&other] { return other.isActiveWindow(); }, 2s);
+        other.hide();
+        form->BringToFront();
+        return Pump([form] { return form->Active; }, 5s);
+    }
+};
+
+// Tab from the control that has the focus when the window shows, round to it
+// again: every control a user works with is reached, each with the focus and a
+// mark drawn, and within one parent never back up a row.
+TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    int walked = 0;
+    for (TCustomForm *form : qntour::CreatedForms()) {
+        SCOPED_TRACE(form->Name());
+        const bool wasVisible = form->Visible;
+        std::vector<TFrame *> pages = qntour::PagesOf(form);
+        if (pages.empty())
+            pages.push_back(nullptr);
+        for (TFrame *page : pages) {
+            SCOPED_TRACE(page ? page->Name() : std::string("(no pages)"));
+            const bool pageWasVisible = page && page->Visible;
+            ShowWithPage(form, page);
+            if (!Activate(form)) {
+                ADD_FAILURE() << "not activated";
+                continue;
+            }
+            const std::set<const TControl *> behind = qntour::PagesBehind(page);
+            std::set<std::string> expected;
+            qntour::ForEachControl(form, [&](TControl *c) {
+                if (TakesInput(c) && c->CanFocus() && qntour::Shown(c, form, behind))
+                    expected.insert(NameOf(c));
+            });
+            if (expected.empty()) {
+                if (page)
+                    page->Visible = pageWasVisible;
+                continue;
+            }
+            ++walked;
+            TControl *first = form->FocusedControl();
+            const std::vector<TControl *> stops = form->TabStops();
+            TControl *walkStart = stops.empty() ? nullptr : stops.front();
+            EXPECT_NE(first, nullptr) << "the window shows with the focus nowhere";
+            std::set<std::string> reached;
+            TControl *previous = nullptr;
+            for (size_t step = 0; step <= expected.size() + 1; ++step) {
+                Type(form, Qt::Key_Tab);
+                TControl *c = form->FocusedControl();
+                ASSERT_NE(c, nullptr) << "Tab left the focus nowhere";
+                EXPECT_TRUE(c->Widget()->hasFocus()) << NameOf(c);
+                EXPECT_TRUE(FocusMarked(c)) << NameOf(c) << ": no focus mark drawn";
+                if (previous && previous->GetParent() == c->GetParent() && c != walkStart) {
+                    const TRect a = InWindow(previous), b = InWindow(c);
+                    EXPECT_FALSE(b.Top + b.Height() <= a.Top)
+                        << NameOf(previous) << " -> " << NameOf(c) << ": back up a row";
+                }
+                reached.insert(NameOf(c));
+                if (c == first && previous)
+                    break;
+                previous = c;
+            }
+            std::vector<std::string> missed, extra;
+            for (const std::string &name : expected)
+                if (!reached.contains(name))
+                    missed.push_back(name);
+            for (const std::string &name : reached)
+                if (!expected.contains(name))
+                    extra.push_back(name);
+            EXPECT_TRUE(missed.empty()) << "not reached: " << testing::PrintToString(missed);
+            EXPECT_TRUE(extra.empty()) << "reached though hidden or inert: " << testing::PrintToString(extra);
+            if (page)
+                page->Visible = pageWasVisible;
+        }
+        if (!wasVisible)
+            form->Hide();
+    }
+    EXPECT_GT(walked, 30);
+}
+
+// The tip a control shows on hover, as the desktop asks for it (the control
+// takes the event when it shows one).
+std::string HoverTip(TControl *c)
+{
+    QWidget *w = c->Widget();
+    const QPoint at(w->width() / 2, w->height() / 2);
+    QHelpEvent e(QEvent::ToolTip, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &e);
+    return e.isAccepted() && QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+}
+
+TEST_F(Keys, EveryHintAWindowGivesShowsOnHover)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    FormMain->BtnProfileClick(nullptr);
+    ASSERT_TRUE(FormProfile->Visible);
+    const std::pair<TControl *, TUIStrId> buttons[] = {
+        {FormProfile->BtnProfileAdd, STR_BtnHintAdd},           {FormProfile->BtnProfileDelete, STR_BtnHintDelete},
+        {FormProfile->BtnProfileEdit, STR_BtnHintEdit},         {FormProfile->BtnProfileImport, STR_BtnHintImport},
+        {FormProfile->BtnProfileExport, STR_BtnHintExport},     {FormProfile->BtnProfileWPS, STR_BtnHintWPS},
+        {FormProfile->BtnProfileActivate, STR_BtnHintActivate}, {FormProfile->SysBtnClose, STR_BtnHintClose},
+    };
+    for (const auto &[button, text] : buttons) {
+        SCOPED_TRACE(std::string(button->Name));
+        ASSERT_FALSE(UIStr(text).empty());
+        EXPECT_EQ(HoverTip(button), UIStr(text));
+    }
+    FormProfile->SysBtnCloseClick(nullptr);
+
+    // Every window: a control given a hint lets it show (its widget carries it).
+    int hinted = 0;
+    for (TCustomForm *form : qntour::CreatedForms())
+        qntour::ForEachControl(form, [&](TControl *c) {
+            if (std::string(c->Hint).empty())
+                return;
+            ++hinted;
+            EXPECT_TRUE(c->EffectiveShowHint()) << NameOf(c);
+            EXPECT_EQ(c->Widget()->toolTip().toStdString(), std::string(c->Hint)) << NameOf(c);
+        });
+    EXPECT_GT(hinted, 50);
+    QToolTip::hideText();
+}
+
+// What a way out of a window asks of the adapter, reads left aside: the calls
+// that change something.
+std::vector<std::string> SentCalls(const std::vector<std::string> &journal, size_t from)
+{
+    static const char *const kReads[] = {"Query", "Read",     "Get",  "Is",        "Check",    "Detect",
+                                         "Enum",  "OIDQuery", "Rssi", "ParseInfo", "Frequency"};
+    std::vector<std::string> sent;
+    for (size_t i = from; i < journal.size(); ++i) {
+        const std::string &line = journal[i];
+        const size_t paren = line.find('(');
+        const size_t underscore = line.find('_');
+        if (paren == std::string::npos || underscore == std::string::npos || underscore > paren ||
+            line.find(' ') < paren)
+            continue;
+        const std::string verb = line.substr(underscore + 1, paren - underscore - 1);
+        bool read = false;
+        for (const char *r : kReads)
+            read = read || verb.rfind(r, 0) == 0;
+        if (!read)
+            sent.push_back(line);
+    }
+    return sent;
+}
+
+// One dialog: how the program opens it (returning when a modal one ends),
+// the field the keys are typed in, the button Enter presses and the one
+// whose way Escape takes (none: the window's own close).
+struct DialogRow {
+    const char *name;
+    const char *form;
+    const char *page;
+    void (*open)();
+    const char *focus;
+    const char *defaultButton;
+    const char *cancelButton;
+    // Escape (and its button) closes the window, not only the page.
+    bool closes = true;
+};
+
+class DialogKeys : public Keys {
+protected:
+    // Opens the row's window as the program does and runs `act` in it once it
+    // shows (from inside its modal loop for a modal one); false when it never
+    // showed.
+    bool Drive(const DialogRow &r, const std::function<void(TCustomForm *)> &act)
+    {
+        TCustomForm *form = FormNamed(r.form);
+        bool acted = false;
+        TTimer driver(nullptr);
+        driver.Interval = 10;
+        driver.OnTimer = [&](TObject *) {
+            if (acted || !form->Visible)
+                return;
+            acted = true;
+            m_focusAtOpen = form->FocusedControl();
+            TWinControl *root = form;
+            if (r.page) {
+                TFrame *page = PageNamed(form, r.page);
+                qntour::SwitchToPage(page);
+                root = page;
+            }
+            if (r.focus)
+                Named(root, r.focus)->SetFocus();
+            act(form);
+        };
+        driver.Enabled = true;
+        r.open();
+        Pump([&] { return acted; }, 10s);
+        driver.Enabled = false;
+        return acted;
+    }
+    // Every button and picture button of the window answers with its name
+    // instead of acting, until Restore.
+    void Stub(TCustomForm *form, std::vector<std::string> &pressed)
+    {
+        qntour::ForEachControl(form, [&](TControl *c) {
+            if ((dynamic_cast<TButton *>(c) || dynamic_cast<TImage *>(c)) && c->OnClick) {
+                m_saved.emplace_back(c, c->OnClick);
+                c->OnClick = [&pressed, c](TObject *) { pressed.push_back(c->Name); };
+            }
+        });
+    }
+    void Restore()
+    {
+        for (auto &[c, handler] : m_saved)
+            c->OnClick = handler;
+        m_saved.clear();
+    }
+    // The way out a user takes with the mouse: the cancel button, else the close.
+    static void CloseByHand(TCustomForm *form, const DialogRow &r)
+    {
+        if (r.cancelButton)
+            qntour::Press(Named(form, r.cancelButton));
+        else
+            form->UserClose();
+    }
+
+    // Where the window put the focus when it showed.
+    TControl *m_focusAtOpen = nullptr;
+
+private:
+    std::vector<std::pair<TControl *, TNotifyEvent>> m_saved;
+};
+
+TEST_F(DialogKeys, EnterPressesTheDefaultButtonAndEscapeTakesTheCancelWay)
+{
+    const DialogRow rows[] = {
+        {"ProfileEditor", "FormProfileEdit", nullptr, [] { FormProfile->BtnProfileAddClick(nullptr); },
+         "editProfileName", "BtnProfileNext", "BtnProfileCancel"},
+        {"PeapLogin", "FormPeapIdPwd", nullptr,
+         [] {
+             FormPeapIdPwd->m_pProfile->enumAuthenProtocol = 0;
+             FormPeapIdPwd->ShowModal();
+         },
+         "editTunnelID", "BtnOK", nullptr},
+        {"RejectedIdentity", "FormInvalidIdPwd", nullptr,
+         [] {
+             FormMain->m_nInvalidIdPwdReason = 1;
+             FormInvalidIdPwd->ShowModal();
+         },
+         "editTunnelPassword", "BtnOK", nullptr},
+        {"HiddenNetworkKey", "FormHiddenSsid", nullptr, [] { FormHiddenSsid->ShowModal(); }, "editPassword", "BtnOK",
+         "BtnCancel"},
+        {"SoftApNameAndKey", "FormExtendedAPIdPwd", nullptr, [] { FormExtendedAPIdPwd->ShowModal(); }, "editSSID",
+         "BtnOK", nullptr},
+        {"WiFiDisplayWarning", "WiFiDisplayWaning", nullptr, [] { WiFiDisplayWaning->Show(); }, "CheckDonotReminder",
+         "BtnOK", nullptr},
+        {"OkCancelMessage", "FormMessageBox", nullptr, [] { ShowMessageBox("Delete it?", 1); }, nullptr, "BtnOK1",
+         "BtnCancel"},
+        {"SelectAdapter", "FormSelectCard", nullptr, [] { FormSelectCard->ShowModal(); }, "cbBoxFriendlyName", "BtnOK",
+         nullptr},
+        {"ServerCertificates", "FormASManagement", nullptr, [] { FormASManagement->ShowModal(); }, "lvASCertList",
+         "BtnOK", nullptr},
+        {"AdvancedWindow", "FormAdvanced", nullptr, [] { FormMain->BtnAdvancedClick(nullptr); }, "editSTACert", nullptr,
+         "SysBtnClose"},
+        {"SoftApSettings", "FormExtendedAP", "FrameExtendedAPConfig", [] { FormMain->BtnExtendedAPClick(nullptr); },
+         "editSSID", "BtnApply", "SysBtnClose"},
+        {"HotspotCredential", "FormHotSpot", "FrameHotSpotAddCredential", [] { FormMain->BtnHotSpotClick(nullptr); },
+         "editRealm", "BtnAddCredential", "SysBtnClose"},
+        {"HotspotProfile", "FormHotSpot", "FrameHotSpotAddProfile", [] { FormMain->BtnHotSpotClick(nullptr); },
+         "editProfName", "BtnAddProfile", "SysBtnClose"},
+        {"WiFiDirectWizard", "FormWiFiDirectSetting", nullptr,
+         [] {
+             FormWiFiDirectSetting->m_enumActionTpye = ACTION_ENABLE;
+             FormWiFiDirectSetting->ShowModal();
+         },
+
+         "editDeviceName", "BtnWiFiDirectNext", "BtnWiFiDirectCancel"},
+        {"ProfileList", "FormProfile", nullptr, [] { FormMain->BtnProfileClick(nullptr); }, "lvProfileList", nullptr,
+         "SysBtnClose"},
+        {"BlockAckPage", "Form80211nSetting", "FrameAddBlockAck", [] { Form80211nSetting->Show(); },
+         "editLimitBAWindowSize", "btnOK", "btnCancel", false},
+    };
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    for (const DialogRow &r : rows) {
+        SCOPED_TRACE(r.name);
+        TCustomForm *form = FormNamed(r.form);
+        ASSERT_NE(form, nullptr);
+
+        // Enter presses the default button; once that is disabled, nothing.
+        std::vector<std::string> pressed;
+        Stub(form, pressed);
+        ASSERT_TRUE(Drive(r, [&](TCustomForm *f) {
+            Type(f, Qt::Key_Return);
+            // From a field: on a button, Enter presses that one.
+            if (r.defaultButton && r.focus) {
+                auto *button = Named(f, r.defaultButton);
+                button->Enabled = false;
+                Type(f, Qt::Key_Return);
+                button->Enabled = true;
+            }
+            Restore();
+            CloseByHand(f, r);
+            if (f->IsModal())
+                f->ModalResult = mrCancel;
+        })) << "never shown";
+        Restore();
+        EXPECT_NE(m_focusAtOpen, nullptr) << "opened without taking the focus";
+        EXPECT_EQ(pressed, r.defaultButton ? std::vector<std::string>{r.defaultButton} : std::vector<std::string>{});
+        Settle(50ms);
+
+        // Escape takes the cancel button's way, or the window's close...
+        size_t mark = Mark();
+        bool stillShown = true, cancelRan = false;
+        TControl *cancel = r.cancelButton ? Named(form, r.cancelButton) : nullptr;
+        const TNotifyEvent cancelClick = cancel ? cancel->OnClick : nullptr;
+        if (cancel)
+            cancel->OnClick = [&](TObject *sender) {
+                cancelRan = true;
+                cancelClick(sender);
+            };
+        ASSERT_TRUE(Drive(r, [&](TCustomForm *f) {
+            Type(f, Qt::Key_Escape);
+            stillShown = f->Visible && !f->IsModal() ? true : f->Visible && f->ModalResult == mrNone;
+        }));
+        Settle(50ms);
+        if (cancel)
+            cancel->OnClick = cancelClick;
+        EXPECT_EQ(cancelRan, cancel != nullptr) << "the cancel button's way";
+        EXPECT_EQ(r.closes, !form->Visible && !stillShown) << "closed by Escape";
+        const std::vector<std::string> byEscape = SentCalls(Journal(), mark);
+        if (form->Visible && r.closes)
+            CloseByHand(form, r);
+        Settle(50ms);
+
+        // ... and asks the adapter for what that way asks, no more.
+        mark = Mark();
+        ASSERT_TRUE(Drive(r, [&](TCustomForm *f) { CloseByHand(f, r); }));
+        Settle(50ms);
+        EXPECT_EQ(r.closes, !form->Visible) << "closed by hand";
+        EXPECT_EQ(byEscape, SentCalls(Journal(), mark));
+        if (form->Visible)
+            form->Hide();
+    }
+}
+
+} // namespace keystest
