@@ -404,11 +404,11 @@ TEST_P(CallbackEscape, EscapeClosesThePromptAndNothingTypedIsSent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Prompts, CallbackEscape,
-                         ::testing::Values(EscapeCase{"TheOneTimePrompt", [] -> TForm * { return FormPeapIdPwd; },
+                         ::testing::Values(EscapeCase{"TheOneTimePrompt", []() -> TForm * { return FormPeapIdPwd; },
                                                       [] { return FormPeapIdPwd->editTunnelID; },
                                                       [] { return FormPeapIdPwd->editTunnelPassword; }},
                                            EscapeCase{"TheRejectedIdentityDialog",
-                                                      [] -> TForm * { return FormInvalidIdPwd; },
+                                                      []() -> TForm * { return FormInvalidIdPwd; },
                                                       [] { return FormInvalidIdPwd->editTunnelID; },
                                                       [] { return FormInvalidIdPwd->editTunnelPassword; }}),
                          testsupport::CaseName{});
