@@ -244,15 +244,14 @@ void AnswerModals()
         // A pass answers what the tour's own start pictured already.
         std::string name = "modal-" + form->Name();
         const bool message = form == FormMessageBox;
-        if (message)
-            name += FirstWords(FormMessageBox->m_strMessage, 4);
         if (g_modalsSeen.insert(message ? FormMessageBox->m_strMessage : name).second && !g_quiet) {
             Settle(200ms);
             if (message) {
+                // Numbered in the order they came, named by their first words.
                 static int boxes = 0;
                 char number[16];
                 std::snprintf(number, sizeof number, "-%02d", ++boxes);
-                name.insert(std::string("modal-FormMessageBox").size(), number);
+                name += number + FirstWords(FormMessageBox->m_strMessage, 4);
                 g_found.messageBoxes.insert(name);
             }
             Save(form, name);
