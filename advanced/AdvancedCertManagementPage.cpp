@@ -11,6 +11,9 @@
 
 namespace {
 
+// The certificate's detail rows, a line of text each.
+constexpr int kDetailRow = 14;
+
 // Results of QnCertMgr_WriteUserASCert that refuse the pair.
 struct Refusal {
     int result;
@@ -58,19 +61,22 @@ TFrameAdvancedCertManagement::TFrameAdvancedCertManagement(TComponent *AOwner) :
     BtnInstallAS = NewPageButton(this, this, "BtnInstallAS", 340, 152, 35, 30, STR_INSTALL_AS);
     BtnDelete = NewPageButton(this, this, "BtnDelete", 340, 182, 35, 30, STR_DELETE);
 
-    grpBoxCertDetail = NewGroupBox(this, this, "grpBoxCertDetail", 10, 216, 380, 114, UIStr(STR_CERT_DETAIL));
+    // The box ends above the window's lower corners, its rows a line apart.
+    grpBoxCertDetail = NewGroupBox(this, this, "grpBoxCertDetail", 10, 214, 380, 106, UIStr(STR_CERT_DETAIL));
     const auto row = [this](const char *caption, const char *value, TUIStrId text, int top, TLabel *&c, TLabel *&v) {
         c = NewCaptionLabel(this, grpBoxCertDetail, caption, 8, top, 90, UIStr(text));
         v = NewCaptionLabel(this, grpBoxCertDetail, value, 102, top, 270, "");
+        c->Height = kDetailRow;
+        v->Height = kDetailRow;
         v->ShowHint = true;
         v->ShowAccelChar = false;
     };
-    row("lblVersionText", "lblVersion", STR_VERSION, 18, lblVersionText, lblVersion);
-    row("lblTypeText", "lblType", STR_TYPE, 33, lblTypeText, lblType);
-    row("lblValidFromText", "lblValidFrom", STR_VALID_FROM, 48, lblValidFromText, lblValidFrom);
-    row("lblValidToText", "lblValidTo", STR_VALID_TO, 63, lblValidToText, lblValidTo);
-    row("lblIssuerText", "lblIssuer", STR_ISSUER, 78, lblIssuerText, lblIssuer);
-    row("lblSubjectText", "lblSubject", STR_SUBJECT, 93, lblSubjectText, lblSubject);
+    row("lblVersionText", "lblVersion", STR_VERSION, 16, lblVersionText, lblVersion);
+    row("lblTypeText", "lblType", STR_TYPE, 30, lblTypeText, lblType);
+    row("lblValidFromText", "lblValidFrom", STR_VALID_FROM, 44, lblValidFromText, lblValidFrom);
+    row("lblValidToText", "lblValidTo", STR_VALID_TO, 58, lblValidToText, lblValidTo);
+    row("lblIssuerText", "lblIssuer", STR_ISSUER, 72, lblIssuerText, lblIssuer);
+    row("lblSubjectText", "lblSubject", STR_SUBJECT, 86, lblSubjectText, lblSubject);
 
     OpenDialogSTA = new TOpenDialog(this);
     OpenDialogSTA->Name = "OpenDialogSTA";

@@ -23,7 +23,7 @@ TListView *NewBAList(TComponent *owner, TWinControl *parent, const char *name)
     auto *list = new TListView(owner);
     list->Name = name;
     list->Parent = parent;
-    list->SetBounds(6, 18, 176, 94);
+    list->SetBounds(6, 18, 176, 84);
     list->ViewStyle = vsReport;
     list->ReadOnly = true;
     list->RowSelect = true;
@@ -77,17 +77,18 @@ TFrame80211nSetting::TFrame80211nSetting(TComponent *AOwner) : TFrameBase(AOwner
         cBoxTGnWiFi->Items->Add(command);
     cBoxTGnWiFi->ItemIndex = 0;
 
-    grpBoxOriginator = NewGroupBox(this, this, "grpBoxOriginator", 10, 186, 188, 144, "Originator of");
+    // The two tables end above the window's lower corners.
+    grpBoxOriginator = NewGroupBox(this, this, "grpBoxOriginator", 10, 186, 188, 134, "Originator of");
     lvOriginatorList = NewBAList(this, grpBoxOriginator, "lvOriginatorList");
-    btnAddOrigi = NewPushButton(this, grpBoxOriginator, "btnAddOrigi", 6, 114, 30, "+");
-    btnDeleteOrigi = NewPushButton(this, grpBoxOriginator, "btnDeleteOrigi", 40, 114, 30, "-");
-    btnDeleteAllOrigi = NewPushButton(this, grpBoxOriginator, "btnDeleteAllOrigi", 74, 114, 40, "-All");
+    btnAddOrigi = NewPushButton(this, grpBoxOriginator, "btnAddOrigi", 6, 104, 30, "+");
+    btnDeleteOrigi = NewPushButton(this, grpBoxOriginator, "btnDeleteOrigi", 40, 104, 30, "-");
+    btnDeleteAllOrigi = NewPushButton(this, grpBoxOriginator, "btnDeleteAllOrigi", 74, 104, 40, "-All");
     btnDeleteAllOrigi->Visible = false;
-    grpBoxRecipient = NewGroupBox(this, this, "grpBoxRecipient", 202, 186, 188, 144, "Recipient of");
+    grpBoxRecipient = NewGroupBox(this, this, "grpBoxRecipient", 202, 186, 188, 134, "Recipient of");
     lvRecipientList = NewBAList(this, grpBoxRecipient, "lvRecipientList");
-    btnAddRecip = NewPushButton(this, grpBoxRecipient, "btnAddRecip", 6, 114, 30, "+");
-    btnDeleteRecip = NewPushButton(this, grpBoxRecipient, "btnDeleteRecip", 40, 114, 30, "-");
-    btnDeleteAllRecip = NewPushButton(this, grpBoxRecipient, "btnDeleteAllRecip", 74, 114, 40, "-All");
+    btnAddRecip = NewPushButton(this, grpBoxRecipient, "btnAddRecip", 6, 104, 30, "+");
+    btnDeleteRecip = NewPushButton(this, grpBoxRecipient, "btnDeleteRecip", 40, 104, 30, "-");
+    btnDeleteAllRecip = NewPushButton(this, grpBoxRecipient, "btnDeleteAllRecip", 74, 104, 40, "-All");
     btnDeleteAllRecip->Visible = false;
 
     if (!QNWLAPI.bACKPolicy_CoexMode_11nPage) {

@@ -107,7 +107,8 @@ TFormWiFiDirect::TFormWiFiDirect(TComponent *AOwner) : TFormBase(AOwner)
     ImgWiFiDirectOn->OnDblClick = Method(this, &TFormWiFiDirect::ImgWiFiDirectOnDblClick);
     ImgWiFiDirectOn->OnClick = Method(this, &TFormWiFiDirect::ImgWiFiDirectOnClick);
     ImgWiFiDirectOn->OnMouseDown = Method(this, &TFormWiFiDirect::ImgWiFiDirectOnMouseDown);
-    ImgIm_GO = NewPicture(this, "ImgIm_GO", 50, 190, 35, 35);
+    // Beside the switch that stands for this computer, not over it.
+    ImgIm_GO = NewPicture(this, "ImgIm_GO", 64, 201, 35, 35);
 
     lblHintToEnable = NewFixedLabel(this, "lblHintToEnable", 100, 160, 280, 40);
     lblHintToEnable->WordWrap = true;
@@ -118,7 +119,8 @@ TFormWiFiDirect::TFormWiFiDirect(TComponent *AOwner) : TFormBase(AOwner)
     grpBoxDeivceInfo = new TGroupBox(this);
     grpBoxDeivceInfo->Name = "grpBoxDeivceInfo";
     grpBoxDeivceInfo->Parent = this;
-    grpBoxDeivceInfo->SetBounds(10, 262, 380, 108);
+    // It ends above the window's lower corners.
+    grpBoxDeivceInfo->SetBounds(10, 262, 380, 104);
     const auto infoLabel = [this](const char *name, int left, int top, int width) {
         return NewTransparentLabel(this, grpBoxDeivceInfo, name, left, top, width, 16);
     };

@@ -17,10 +17,15 @@
 
 namespace {
 
-// Top-left corners of the ring (an arc around this computer) and the sub-group.
-constexpr int kRingPos[TFormWiFiDirect::kRing][2] = {{19, 42}, {76, 53}, {125, 86}, {158, 135}, {169, 192}};
-constexpr int kSubPos[TFormWiFiDirect::kSub][2] = {{215, 20}, {265, 75}};
+// Top-left corners of the ring (an arc around this computer, at the bottom
+// left) and of the sub-group beyond its middle. Each picture stands clear of
+// its neighbours and of the name under each, below the title band and above
+// the information box.
+constexpr int kRingPos[TFormWiFiDirect::kRing][2] = {{20, 50}, {84, 58}, {150, 80}, {210, 122}, {268, 190}};
+constexpr int kSubPos[TFormWiFiDirect::kSub][2] = {{240, 50}, {310, 90}};
 constexpr int kDeviceSize = 53;
+// The group-owner badge lies on its device's picture, in its top right corner.
+constexpr int kBadgeSize = 20;
 
 std::string DeviceName(const _DEVICE_ENTRY &d)
 {
@@ -124,7 +129,7 @@ void TFormWiFiDirect::BuildTopologyControls()
         ImgDeviceGO[k] = new TImage(this);
         ImgDeviceGO[k]->Name = "ImgDevice" + n + "_GO";
         ImgDeviceGO[k]->Parent = this;
-        ImgDeviceGO[k]->SetBounds(left + 36, top - 6, 20, 20);
+        ImgDeviceGO[k]->SetBounds(left + kDeviceSize - kBadgeSize, top, kBadgeSize, kBadgeSize);
         ImgDeviceGO[k]->Stretch = true;
         ImgDeviceGO[k]->Visible = false;
     }
@@ -148,8 +153,8 @@ void TFormWiFiDirect::BuildTopologyControls()
     }
     BtnRotationClockwise = NewImageButton(this, "BtnRotationClockwise", 10, 150, 26, 26, gsPushButton);
     BtnRotationCounter = NewImageButton(this, "BtnRotationCounter", 230, 200, 26, 26, gsPushButton);
-    BtnRotationClockwise_sub = NewImageButton(this, "BtnRotationClockwise_sub", 190, 10, 26, 26, gsPushButton);
-    BtnRotationCounter_sub = NewImageButton(this, "BtnRotationCounter_sub", 330, 90, 26, 26, gsPushButton);
+    BtnRotationClockwise_sub = NewImageButton(this, "BtnRotationClockwise_sub", 208, 52, 26, 26, gsPushButton);
+    BtnRotationCounter_sub = NewImageButton(this, "BtnRotationCounter_sub", 366, 160, 26, 26, gsPushButton);
     BtnRotationClockwise->OnClick = Method(this, &TFormWiFiDirect::BtnRotationClockwiseClick);
     BtnRotationCounter->OnClick = Method(this, &TFormWiFiDirect::BtnRotationCounterClick);
     BtnRotationClockwise_sub->OnClick = Method(this, &TFormWiFiDirect::BtnRotationClockwise_subClick);

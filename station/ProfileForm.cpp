@@ -130,7 +130,8 @@ TFormProfile::TFormProfile(TComponent *AOwner) : TFormBase(AOwner), m_ActivatePr
     ImageProfileList->Name = "ImageProfileList";
     LoadImageList(ImageProfileList, "ImageProfileList_", kProfileListImages);
 
-    lvProfileList = NewReportList(this, "lvProfileList", 16, 40, 368, 82, {20, 80, 200, 25, 30});
+    // The columns fit beside the scroll bar a longer list shows.
+    lvProfileList = NewReportList(this, "lvProfileList", 16, 40, 368, 82, {20, 80, 190, 25, 30});
     SkinReportList(lvProfileList, ImageProfileList,
                    {UIStr(STR_PROFILE_NAME), UIStr(STR_SSID), UIStr(STR_AUTHENTICATION), UIStr(STR_NETWORK_TYPE)});
     lvProfileList->OnSelectItem = [this](TObject *s, TListItem *item, bool selected) {

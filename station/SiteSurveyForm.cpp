@@ -654,16 +654,16 @@ void TFormSiteSurvey::UpdateConnectStatus()
         }
     }
 
+    // Only the rows whose mark changes are redrawn: the list is refreshed
+    // every tick while the window is open.
+    const bool marked = connected && connectedRow >= 0 && connectedRow < lvApList->Items->Count;
     for (int r = 0; r < lvApList->Items->Count; ++r) {
         TListItem *item = lvApList->Items->Item[r];
+        const bool mark = marked && r == connectedRow;
         item->Caption = "";
-        item->ImageIndex = kImgBlank;
+        item->ImageIndex = mark ? kImgConnected : kImgBlank;
         if (static_cast<size_t>(r) < m_pSiteSurveyList.size())
-            m_pSiteSurveyList[static_cast<size_t>(r)].bConnected = 0;
-    }
-    if (connected && connectedRow >= 0 && connectedRow < lvApList->Items->Count) {
-        m_pSiteSurveyList[static_cast<size_t>(connectedRow)].bConnected = 1;
-        lvApList->Items->Item[connectedRow]->ImageIndex = kImgConnected;
+            m_pSiteSurveyList[static_cast<size_t>(r)].bConnected = mark ? 1 : 0;
     }
 
     const bool bssidSet = std::any_of(st.apBssid, st.apBssid + 6, [](UCHAR b) { return b != 0; });

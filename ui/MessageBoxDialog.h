@@ -1,6 +1,8 @@
 #pragma once
 // The message box through which the whole program shows its messages, with
 // OK or with OK and Cancel. Shown only through ShowMessageBox (MessageHelpers.h).
+// It is as large as its message needs, within the screen: 314 by 121 for a
+// short one, wider and then taller for a long one.
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -27,6 +29,14 @@ public:
     void FormShow(TObject *Sender);
     void BtnOKClick(TObject *Sender);
     void BtnCancelClick(TObject *Sender);
+
+private:
+    // Sizes the box and places its parts for the message the label holds.
+    void FitToMessage();
+    // The height the message takes wrapped at `width`.
+    int MessageHeight(int width);
+    // The widest word of the message: a line is never narrower.
+    int WidestWord() const;
 };
 
 extern TFormMessageBox *FormMessageBox;

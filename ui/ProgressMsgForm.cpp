@@ -35,10 +35,11 @@ TFormProgressMsg::TFormProgressMsg(TComponent *AOwner) : TFormBase(AOwner)
     lblMessageText = new TLabel(this);
     lblMessageText->Name = "lblMessageText";
     lblMessageText->Parent = this;
-    // The text gets the room between the sand-glass and the window's edge and
-    // wraps there, so a long message stays readable above the bar.
+    // The text gets the room between the sand-glass and the cancel button,
+    // below the title band and above the bar, and wraps there: the message,
+    // the percentage and a PIN take three lines of it.
     lblMessageText->AutoSize = false;
-    lblMessageText->SetBounds(60, 6, 212, 42);
+    lblMessageText->SetBounds(60, 9, 178, 41);
     lblMessageText->WordWrap = true;
     lblMessageText->Layout = tlCenter;
     lblMessageText->Alignment = taCenter;

@@ -1,7 +1,9 @@
 // One refresh of the site survey (the scan list taken, merged into the
 // repository, sorted and filled into the list) with 500 access points in
 // range: the median of repeated runs. The refresh must keep the selected
-// network and the scroll position.
+// network and the scroll position. Then the window open for ten minutes of
+// its two-second ticks, drawn after each: how much the heap grows once the
+// rows are drawn.
 #include "core/QnwlLib.h"
 #include "platform/vcl/Forms.h"
 #include "shell/WinMain.h"
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <time.h>
 
 namespace fs = std::filesystem;
@@ -47,6 +50,11 @@ double ThreadCpuMs()
     timespec t{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double HeapKb()
+{
+    return static_cast<double>(::mallinfo2().uordblks) / 1024.0;
 }
 
 std::string SelectedSsid(TFormSiteSurvey &survey)
@@ -113,6 +121,23 @@ int main()
     std::printf("site survey refresh, %d access points, CPU: median %.2f ms (min %.2f, max %.2f)\n", kAccessPoints,
                 cpu[cpu.size() / 2], cpu.front(), cpu.back());
     std::printf("selection kept: %s; first visible row %d -> %d\n", kept ? "yes" : "no", top, topAfter);
+
+    // The window open: its ticks every two seconds, each drawn.
+    constexpr int kTicks = 300;
+    survey.Show();
+    const auto tick = [&survey] {
+        survey.TimerSiteSurveyTimer(survey.TimerSiteSurvey);
+        survey.Repaint();
+        Application->ProcessMessages();
+    };
+    for (int i = 0; i < 10; ++i)
+        tick();
+    const double before = HeapKb();
+    for (int i = 0; i < kTicks; ++i)
+        tick();
+    const double grown = HeapKb() - before;
+    std::printf("site survey open, %d access points, %d ticks (%d min): heap %+.0f KB (%+.1f KB a minute)\n",
+                kAccessPoints, kTicks, kTicks * 2 / 60, grown, grown / (kTicks * 2 / 60.0));
     Application->DestroyForms();
     fs::remove_all(dir);
     return kept ? 0 : 1;

@@ -73,6 +73,8 @@ void TSubItems::SetImageOf(int index, int image)
 {
     if (index < 0 || index >= GetCount())
         throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+    if (ImageOf(index) == image)
+        return;
     FImages.resize(GetCount(), -1);
     FImages[index] = image;
     FItem->Changed();
@@ -139,12 +141,16 @@ void TListItem::SetCaption(const String &v)
 
 void TListItem::SetImageIndex(int v)
 {
+    if (v == FImageIndex)
+        return;
     FImageIndex = v;
     Changed();
 }
 
 void TListItem::SetStateIndex(int v)
 {
+    if (v == FStateIndex)
+        return;
     FStateIndex = v;
     Changed();
 }

@@ -46,6 +46,62 @@ std::vector<std::pair<String, String>> TOpenDialog::FilterPairs() const
     return pairs;
 }
 
+namespace {
+
+// ".prof" or "prof" as a filter pattern means the files with that extension.
+String FilePattern(String pattern)
+{
+    if (pattern.empty() || pattern.find_first_of("*?[") != String::npos)
+        return pattern;
+    return pattern[0] == '.' ? "*" + pattern : "*." + pattern;
+}
+
+bool Blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The description without the pattern list it may end with: "Profile File (*.prof)".
+String WithoutPatternList(const String &description)
+{
+    size_t end = description.size();
+    while (end > 0 && Blank(description[end - 1]))
+        --end;
+    const size_t open = description.rfind('(', end);
+    if (end == 0 || description[end - 1] != ')' || open == String::npos)
+        return description.substr(0, end);
+    const String inside = description.substr(open + 1, end - open - 2);
+    if (inside.find_first_of("*.") == String::npos || inside.find_first_of("()") != String::npos)
+        return description.substr(0, end);
+    size_t cut = open;
+    while (cut > 0 && Blank(description[cut - 1]))
+        --cut;
+    return description.substr(0, cut);
+}
+
+} // namespace
+
+std::vector<String> TOpenDialog::NameFilters() const
+{
+    std::vector<String> filters;
+    for (const auto &[description, patterns] : FilterPairs()) {
+        String list;
+        size_t start = 0;
+        for (;;) {
+            const size_t end = patterns.find_first_of("; ", start);
+            const String pattern = FilePattern(patterns.substr(start, end == String::npos ? end : end - start));
+            if (!pattern.empty())
+                list += (list.empty() ? "" : " ") + pattern;
+            if (end == String::npos)
+                break;
+            start = end + 1;
+        }
+        const String name = WithoutPatternList(description);
+        filters.push_back(list.empty() ? name : (name.empty() ? list : name + " (" + list + ")"));
+    }
+    return filters;
+}
+
 String TOpenDialog::WithDefaultExt(const String &name) const
 {
     if (FDefaultExt.empty() || name.empty() || !ExtractFileExt(name).empty())

@@ -61,6 +61,10 @@ public:
 
     // The filter as (description, patterns) pairs: "Profiles|*.prof|All|*.*".
     std::vector<std::pair<String, String>> FilterPairs() const;
+    // What the dialog lists for each pair: the description with its patterns
+    // once, "Profile File (*.prof)", whether or not the description names
+    // them itself; a bare extension (".prof") stands for every file with it.
+    std::vector<String> NameFilters() const;
     // Asks the user; true with FileName set when a file was chosen.
     virtual bool Execute();
     virtual bool IsSaveDialog() const { return false; }

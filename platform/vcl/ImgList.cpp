@@ -1,8 +1,19 @@
 #include "platform/vcl/ImgList.h"
 
 #include <algorithm>
+#include <atomic>
 
-TImageList::TImageList(TComponent *AOwner) : TComponent(AOwner)
+namespace {
+
+uint64_t NextStamp()
+{
+    static std::atomic<uint64_t> stamps{0};
+    return ++stamps;
+}
+
+} // namespace
+
+TImageList::TImageList(TComponent *AOwner) : TComponent(AOwner), FStamp(NextStamp())
 {}
 TImageList::~TImageList() = default;
 
@@ -24,6 +35,7 @@ void TImageList::SetHeight(int v)
 
 void TImageList::Changed()
 {
+    FStamp = NextStamp();
     if (OnChange)
         OnChange(this);
 }
@@ -55,7 +67,7 @@ int TImageList::Add(TGraphic *image, TBitmap *mask)
             if ((m.Data[i] & 0xFFFFFF) != 0)
                 p.Data[i] &= 0x00FFFFFF; // white mask pixels are transparent
     }
-    FImages.push_back(std::move(p));
+    FImages.push_back({std::move(p), {}});
     Changed();
     return static_cast<int>(FImages.size()) - 1;
 }
@@ -69,7 +81,7 @@ int TImageList::AddMasked(TGraphic *image, TColor maskColor)
     for (uint32_t &px : p.Data)
         if ((px & 0xFFFFFF) == key)
             px &= 0x00FFFFFF;
-    FImages.push_back(std::move(p));
+    FImages.push_back({std::move(p), {}});
     Changed();
     return static_cast<int>(FImages.size()) - 1;
 }
@@ -78,7 +90,7 @@ void TImageList::Replace(int index, TGraphic *image, TBitmap *mask)
 {
     if (index < 0 || index >= GetCount() || !image)
         return;
-    FImages[index] = Fit(image->Pixels());
+    FImages[index] = {Fit(image->Pixels()), {}};
     Changed();
 }
 
@@ -98,7 +110,29 @@ void TImageList::Clear()
 
 const TPixelBuffer *TImageList::Image(int index) const
 {
-    return index >= 0 && index < GetCount() ? &FImages[index] : nullptr;
+    return index >= 0 && index < GetCount() ? &FImages[index].Pixels : nullptr;
+}
+
+std::shared_ptr<const void> TImageList::Memo(int index, const std::string &name) const
+{
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    for (const auto &[n, value] : FImages[index].Memos)
+        if (n == name)
+            return value;
+    return nullptr;
+}
+
+void TImageList::SetMemo(int index, const std::string &name, std::shared_ptr<const void> value)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    for (auto &[n, v] : FImages[index].Memos)
+        if (n == name) {
+            v = std::move(value);
+            return;
+        }
+    FImages[index].Memos.emplace_back(name, std::move(value));
 }
 
 bool TImageList::GetBitmap(int index, TBitmap *bitmap) const

@@ -1,9 +1,10 @@
 // Every window the program creates, on the shipped simulated world, shows
-// each control inside its window and clear of the others, and each list
-// header whole, its disabled controls greyed and its outline whole, as the
-// tour pictures it: each page of the paged windows in front in turn. The
-// windows once seen with a fault are named in a table, with the state that
-// showed it.
+// each control inside its window and clear of the others, no picture over a
+// label or another picture, each list header whole, no scroll bar a list
+// needs only for the other's room, its group boxes clear of its border, its
+// disabled controls and fields greyed and its outline whole, as the tour
+// pictures it: each page of the paged windows in front in turn. The windows
+// once seen with a fault are named in a table, with the state that showed it.
 #include "ProgramFixture.h"
 
 #include "direct/WiFiDirectForm.h"
@@ -13,6 +14,8 @@
 #include "shell/LinkInfoForm.h"
 #include "shell/LinkInfoWirelessPage.h"
 #include "shell/MainForm.h"
+#include "station/ProfileEdit8021XPage.h"
+#include "station/ProfileEditForm.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/tour/Geometry.h"
 #include "tools/tour/Looks.h"
@@ -24,10 +27,12 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -41,8 +46,12 @@ std::vector<std::string> GeometryFaults(TCustomForm *form, const TFrame *page)
         faults.push_back(qntour::Describe(m));
     for (const qntour::CutHeader &cut : qntour::CutHeaders(form, page))
         faults.push_back(qntour::Describe(cut));
+    for (const qntour::NeedlessBar &bar : qntour::NeedlessScrollBars(form, page))
+        faults.push_back(qntour::Describe(bar));
     for (const qntour::EnabledLook &look : qntour::DisabledDrawnEnabled(form, page))
         faults.push_back(qntour::Describe(look));
+    for (const qntour::EnabledField &field : qntour::DisabledFieldsDrawnEnabled(form, page))
+        faults.push_back(qntour::Describe(field));
     for (const qntour::OutlineGap &gap : qntour::OutlineGaps(form))
         faults.push_back(qntour::Describe(gap));
     return faults;
@@ -124,6 +133,49 @@ void LongRingName()
     label->Visible = true;
 }
 
+// The editor's 802.1X page with a certificate to sign on with: no password.
+void CertificateMethod()
+{
+    TFrameProfileEdit8021X &page = *FormProfileEdit->FrameProfileEdit8021X;
+    page.cBoxEAPMethod->ItemIndex = 1;
+    page.cBoxEAPMethodChange(page.cBoxEAPMethod);
+    ASSERT_FALSE(page.editAuthenPassword->Enabled);
+}
+
+_WIFI_DIRECT_TOPOPOGY Peer(const char *name, UCHAR category)
+{
+    _WIFI_DIRECT_TOPOPOGY peer{};
+    peer.ulStringLen = static_cast<ULONG>(std::strlen(name));
+    std::memcpy(peer.chDeviceName, name, peer.ulStringLen);
+    peer.nPrimaryDeviceType[1] = category;
+    peer.nRule = WIFI_DIRECT_IS_DEVICE;
+    return peer;
+}
+
+// This computer a group owner of its own, and three devices around it, the
+// last a group owner with a member, drawn from ring position `first`.
+void DevicesAround(int first)
+{
+    TFormWiFiDirect &w = *FormWiFiDirect;
+    // On, as its switch shows it.
+    w.m_bEnableWiFiDirect = 1;
+    w.ImgWiFiDirectOn->Visible = true;
+    w.ImgWiFiDirectOff->Visible = false;
+    w.lblHintToEnable->Visible = false;
+    w.MyDeviceData.nRule = WIFI_DIRECT_IS_GO;
+    w.MyDeviceData.EntryStatus |= ENTRYSTATUS_GOREADY;
+    _WIFI_DIRECT_TOPOPOGY printer = Peer("Office Printer", 3);
+    printer.nRule = WIFI_DIRECT_IS_GO;
+    printer.vecSubDeviceList.push_back(Peer("Travel Camera", 4));
+    printer.nNumOfSubMember = 1;
+    w.m_vecTopology = {Peer("Living Room TV", 7), Peer("Anna's Phone", 10), printer};
+    w.m_nVecTopologySize = 3;
+    w.m_nIndexInVecForDevice0 = first;
+    w.m_nIndexInVecForDevice2_0 = 0;
+    w.UpdateTopology();
+    w.ShowMyInfo();
+}
+
 // The windows whose controls their window cut or that lay over each other,
 // each in the state that showed it, on the shipped world connected to an
 // access point whose name is 21 characters long. `label` names a label whose
@@ -160,11 +212,20 @@ TEST_F(Geometry, MendedWindowsShowEveryControlWhole)
         {"EditorWirelessPageKeepsTheBorder", "FormProfileEdit", "FrameProfileEditWireless", nullptr, nullptr},
         {"DeviceInformationBelowTheBand", "FormWFADispDevDetailInfo", nullptr, nullptr, nullptr},
         {"SiteSurveyListBelowTheBand", "FormSiteSurvey", nullptr, nullptr, nullptr},
+        {"FiveProfilesWithoutABarUnderThem", "FormProfile", nullptr, nullptr, nullptr},
+        {"BlockAckTablesClearOfTheCorners", "Form80211nSetting", "Frame80211nSetting", nullptr, nullptr},
+        {"CertificateDetailsClearOfTheCorners", "FormAdvanced", "FrameAdvancedCertManagement", nullptr, nullptr},
+        {"CertificateSignOnPasswordGreyed", "FormProfileEdit", "FrameProfileEdit8021X", nullptr, CertificateMethod},
+        {"DevicesAroundAGroupOwner", "FormWiFiDirect", nullptr, "lblDevice2", [] { DevicesAround(-1); }},
+        {"GroupInTheMiddleWithItsMember", "FormWiFiDirect", nullptr, "lblDevice2_0", [] { DevicesAround(0); }},
     };
     std::string scenario = shelltest::ShippedScenario();
     const std::string home = "QuenorHome", longName = "ABCDEFGHIJKLMNOPQRSTU";
     for (size_t at; (at = scenario.find(home)) != std::string::npos;)
         scenario.replace(at, home.size(), longName);
+    // Five profiles: more than the profile list shows at once.
+    for (const char *network : {"CafeOpen", "ShopGuest", "OfficePrinter", "Basement"})
+        scenario += std::string("\n[Profile.") + network + "]\nSSID=" + network + "\nSecurity=Open\n";
     Start(scenario);
     if (HasFatalFailure())
         return;
@@ -191,12 +252,13 @@ TEST_F(Geometry, MendedWindowsShowEveryControlWhole)
     }
 }
 
-// The check itself: a fault of each kind is found, a control where it belongs is not.
+// The check itself: a fault of each kind is found (a needless scroll bar, a
+// picture over a name among them), a control where it belongs is not.
 TEST(GeometryCheck, FindsEachKindOfFault)
 {
     std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
     form->Name = "FormProbe";
-    form->SetBounds(0, 0, 400, 300);
+    form->SetBounds(0, 0, 400, 400);
     auto place = [&](TControl *c, TWinControl *parent, const char *name, int left, int top, int width, int height) {
         c->Name = name;
         c->Parent = parent;
@@ -243,40 +305,76 @@ TEST(GeometryCheck, FindsEachKindOfFault)
     list->Columns->Items[0]->Caption = "Long header";
     list->Columns->Items[1]->Caption = "The last column's header, much wider than the list shows of it";
 
+    // Lists of more rows than they show: one whose columns would fit but
+    // for its vertical scroll bar, one whose columns fit beside it.
+    for (const auto &[name, left, columns] : {std::tuple{"lvNeedlessBar", 10, 140}, std::tuple{"lvNoBar", 170, 100}}) {
+        auto *rows = static_cast<TListView *>(place(new TListView(form.get()), form.get(), name, left, 305, 150, 54));
+        rows->ViewStyle = vsReport;
+        rows->ShowColumnHeaders = false;
+        rows->Columns->Add()->Width = columns;
+        for (int i = 0; i < 8; ++i)
+            rows->Items->Add()->Caption = "Row";
+    }
+
+    // A name under a picture, and under the see-through part of one.
+    auto *name = static_cast<TLabel *>(place(new TLabel(form.get()), form.get(), "lblName", 10, 375, 100, 15));
+    name->AutoSize = false;
+    name->Transparent = true;
+    name->Caption = "Device name";
+    TPixelBuffer pixels;
+    pixels.Resize(20, 20, 0x00000000);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 10; ++x)
+            pixels.At(x, y) = 0xFF2060A0; // the left half drawn, the right see-through
+    for (const auto &[picture, left] : {std::pair{"ImgOverTheName", 20}, std::pair{"ImgBesideTheName", 100}}) {
+        auto *image = static_cast<TImage *>(place(new TImage(form.get()), form.get(), picture, left, 367, 20, 20));
+        auto drawn = std::make_unique<TBitmap>();
+        drawn->SetPixels(pixels);
+        image->Picture->Assign(drawn.get());
+    }
+
     form->Show();
+    // The lists lay out their rows and bars.
+    Application->ProcessMessages();
     std::set<std::string> found;
     for (const qntour::Misplaced &m : qntour::MisplacedControls(form.get(), page))
-        found.insert(m.path);
+        found.insert((m.fault == qntour::Fault::OverPicture ? "drawing " : "") + m.path);
     for (const qntour::CutHeader &cut : qntour::CutHeaders(form.get(), page))
         found.insert(cut.path + "[" + std::to_string(cut.column) + "]");
+    for (const qntour::NeedlessBar &bar : qntour::NeedlessScrollBars(form.get(), page))
+        found.insert(std::string(bar.across ? "bar under " : "bar beside ") + bar.path);
     EXPECT_EQ(found, (std::set<std::string>{"FormProbe.BtnOutside", "FormProbe.BtnOver",
                                             "FormProbe.grpBox.BtnOnTheFrame", "FormProbe.BtnOverTheBoxCorner",
                                             "FormProbe.BtnCutPicture", "FormProbe.FramePage.editOnTheLine",
-                                            "FormProbe.lvNarrow[0]", "FormProbe.lvNarrow[1]"}));
+                                            "FormProbe.lvNarrow[0]", "FormProbe.lvNarrow[1]",
+                                            "bar under FormProbe.lvNeedlessBar", "drawing FormProbe.ImgOverTheName"}));
 }
 
-// The checks of looks and of the title band: a disabled control drawn in its
-// font's colour, an outline a filled control hides, a control across the
-// band's lower edge are found; a greyed control, a panel that draws nothing
-// on the edge and a control below the band are not.
+// The checks of looks, of the title band and of the border: a disabled
+// control drawn in its font's colour, a disabled field filled as when
+// enabled, an outline a filled control hides, a control across the band's
+// lower edge, a group box right beside a corner of the outline are found; a
+// greyed control or field, a panel that draws nothing on the edge, a control
+// below the band and a box clear of the border are not.
 TEST(LooksCheck, FindsWhatDoesNotLookAsItIs)
 {
     std::unique_ptr<TFormBase> form(NewForm<TFormBase>(nullptr));
     form->Name = "FormProbe";
-    // A 200 by 120 background: an outline, a title band down to row 29, the
-    // window's own colour below it, and the colour key in two corners.
+    // A 200 by 160 background: an outline, a title band down to row 29, the
+    // window's own colour below it, and the colour key in three corners.
     auto background = std::make_unique<TBitmap>();
-    background->SetSize(200, 120);
+    background->SetSize(200, 160);
     TCanvas *canvas = background->Canvas;
     const auto fill = [&](int left, int top, int right, int bottom, TColor colour) {
         canvas->Brush->Color = colour;
         canvas->FillRect(TRect{left, top, right, bottom});
     };
-    fill(0, 0, 200, 120, RGB(58, 110, 156));
+    fill(0, 0, 200, 160, RGB(58, 110, 156));
     fill(1, 1, 199, 30, RGB(214, 231, 243));
-    fill(1, 30, 199, 119, kSkinBackgroundColor);
+    fill(1, 30, 199, 159, kSkinBackgroundColor);
     fill(0, 0, 2, 2, RGB(255, 0, 0));
     fill(198, 0, 200, 2, RGB(255, 0, 0));
+    fill(192, 144, 200, 160, RGB(255, 0, 0));
     form->ImgBackground->Picture->Assign(background.get());
     const auto place = [&](TControl *c, const char *name, int left, int top, int width, int height) {
         c->Name = name;
@@ -294,6 +392,13 @@ TEST(LooksCheck, FindsWhatDoesNotLookAsItIs)
     filled->Color = clWhite;
     plain->ParentColor = true;
     place(new TGroupBox(form.get()), "grpAcrossTheBand", 50, 24, 100, 20)->Caption = "Across";
+    // The outline turns at the lower right corner, right beside a box.
+    place(new TGroupBox(form.get()), "grpAlongTheCorner", 150, 136, 41, 20)->Caption = "Cut";
+    // Disabled fields: one greyed, one filled as when enabled.
+    TControl *greyedField = place(new TEdit(form.get()), "editGreyed", 50, 112, 40, 21);
+    TControl *whiteField = place(new TEdit(form.get()), "editWhiteWhenDisabled", 100, 112, 40, 21);
+    greyedField->Enabled = false;
+    whiteField->Enabled = false;
     const char *const boxes[] = {"chBoxEnabled", "chBoxGreyed", "chBoxDarkWhenDisabled"};
     TControl *box = nullptr;
     for (int i = 0; i < 3; ++i) {
@@ -309,16 +414,26 @@ TEST(LooksCheck, FindsWhatDoesNotLookAsItIs)
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, Qt::black);
     dark->setPalette(palette);
+    // What the class layer drew before disabled fields were greyed.
+    QPalette field = whiteField->Widget()->palette();
+    field.setColor(QPalette::Disabled, QPalette::Base, field.color(QPalette::Active, QPalette::Base));
+    whiteField->Widget()->setPalette(field);
 
     std::set<std::string> found;
     for (const qntour::Misplaced &m : qntour::MisplacedControls(form.get()))
-        found.insert((m.fault == qntour::Fault::AcrossBand ? "band " : "placed ") + m.path);
+        found.insert((m.fault == qntour::Fault::AcrossBand ? "band "
+                      : m.fault == qntour::Fault::BoxCut   ? "box "
+                                                           : "placed ") +
+                     m.path);
     for (const qntour::EnabledLook &look : qntour::DisabledDrawnEnabled(form.get()))
         found.insert("look " + look.path);
+    for (const qntour::EnabledField &field : qntour::DisabledFieldsDrawnEnabled(form.get()))
+        found.insert("field " + field.path);
     for (const qntour::OutlineGap &gap : qntour::OutlineGaps(form.get()))
         found.insert("gap " + qntour::Describe(gap));
     EXPECT_EQ(found, (std::set<std::string>{"placed FormProbe.PanelFilled", "band FormProbe.grpAcrossTheBand",
-                                            "look FormProbe.chBoxDarkWhenDisabled",
+                                            "box FormProbe.grpAlongTheCorner", "look FormProbe.chBoxDarkWhenDisabled",
+                                            "field FormProbe.editWhiteWhenDisabled",
                                             "gap FormProbe does not show its outline at x=0, y=60..89"}));
 }
 

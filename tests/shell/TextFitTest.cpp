@@ -11,8 +11,13 @@
 #include "shell/LinkInfoForm.h"
 #include "shell/LinkInfoStatisticPage.h"
 #include "shell/MainForm.h"
+#include "tools/tour/Geometry.h"
+#include "tools/tour/MessageBoxes.h"
 #include "tools/tour/TextFit.h"
 #include "tools/tour/WindowWalk.h"
+#include "ui/MessageBoxDialog.h"
+#include "ui/MessageHelpers.h"
+#include "ui/ProgressMsgForm.h"
 #include "ui/QnImage.h"
 
 #include <QWidget>
@@ -48,6 +53,50 @@ TEST_F(TextFit, EveryWindowShowsItsTextsWhole)
         if (!wasVisible)
             form->Hide();
     }
+}
+
+// The message box shows the longest message of each kind whole, within the
+// screen: with OK what the program says of a file it cannot use (the store
+// a link or a folder, a key file too short), with OK and Cancel the longest
+// question; and the progress box its message, percentage and PIN, clear of
+// its title band, bar and button.
+TEST_F(TextFit, TheBoxesShowTheirLongestMessagesWhole)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    std::vector<std::string> shown, faults;
+    Watch(10ms, [&] {
+        if (!FormMessageBox || !FormMessageBox->Visible || FormMessageBox->ModalResult != mrNone)
+            return;
+        shown.push_back(FormMessageBox->m_strMessage);
+        for (const qntour::CutText &cut : qntour::CutTexts(FormMessageBox))
+            faults.push_back(qntour::Describe(cut));
+        for (const qntour::Misplaced &m : qntour::MisplacedControls(FormMessageBox))
+            faults.push_back(qntour::Describe(m));
+        const TRect area = Screen->WorkAreaRect, box = FormMessageBox->BoundsRect;
+        if (box.Left < area.Left || box.Top < area.Top || box.Right > area.Right || box.Bottom > area.Bottom)
+            faults.push_back("the box for \"" + FormMessageBox->m_strMessage + "\" leaves the screen");
+        FormMessageBox->ModalResult = mrOk;
+    });
+    const std::vector<qntour::BoxMessage> messages = qntour::LongestMessages();
+    ASSERT_GE(messages.size(), 3u);
+    for (const qntour::BoxMessage &m : messages)
+        EXPECT_EQ(ShowMessageBox(m.text, m.okCancel), mrOk);
+    ASSERT_TRUE(qntour::ShortenKeyFile());
+    ASSERT_TRUE(Pump([&] { return shown.size() == messages.size() + 1; }, 10s)) << "the key file's message";
+    EXPECT_NE(shown.back().find("secret.key"), std::string::npos) << shown.back();
+    for (const std::string &fault : faults)
+        ADD_FAILURE() << fault;
+
+    TFormProgressMsg &progress = *FormProgressMsg;
+    qntour::ShowLongestProgress(progress);
+    Settle(50ms);
+    for (const qntour::CutText &cut : qntour::CutTexts(&progress))
+        ADD_FAILURE() << qntour::Describe(cut);
+    for (const qntour::Misplaced &m : qntour::MisplacedControls(&progress))
+        ADD_FAILURE() << qntour::Describe(m);
+    progress.Close();
 }
 
 // The certification test bed's reset says so on two lines in the Wi-Fi

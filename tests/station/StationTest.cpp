@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTreeWidget>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -221,6 +224,53 @@ TEST_F(Station, TheSurveyShowsEverySecurityKindWithItsIconsAndDetails)
     EXPECT_EQ(list->Items->Item[0]->SubItems->Strings[0], "HomePsk");
     EXPECT_TRUE(FormSiteSurvey->ID_TRAY_SIGNAL->Checked);
     EXPECT_FALSE(FormSiteSurvey->ID_TRAY_SSID->Checked);
+}
+
+// The survey looks at its list every two seconds, whether or not it is
+// open. While it is open for minutes, the rows whose mark did not change
+// are left alone, and each picture of its image list is made into an icon
+// once however often the rows are drawn or filled again: its memory stays
+// flat once the rows are drawn.
+TEST_F(Station, TheOpenSurveyMakesEachIconOnceAndLeavesSteadyRowsAlone)
+{
+    StartWorld(kNetworks + "[Profile.Psk]\nSSID=HomePsk\nSecurity=WPA2PSK\nCipher=AES\nKey=home-pass-1\nActive=1\n");
+    ASSERT_TRUE(Pump([&] { return Connected("HomePsk"); }, 15s));
+    Scan(7);
+    FormSiteSurvey->Show();
+    TListView *list = FormSiteSurvey->lvApList;
+    ASSERT_TRUE(Pump([&] { return Row("HomePsk") >= 0 && list->Items->Item[Row("HomePsk")]->ImageIndex == 0; }, 10s));
+    auto *view = dynamic_cast<QTreeWidget *>(list->Widget());
+    ASSERT_NE(view, nullptr);
+    std::set<qint64> icons;
+    const auto collect = [&] {
+        for (int r = 0; r < view->topLevelItemCount(); ++r)
+            for (int c = 0; c < view->columnCount(); ++c)
+                if (const QIcon icon = view->topLevelItem(r)->icon(c); !icon.isNull())
+                    icons.insert(icon.cacheKey());
+    };
+    collect();
+    const size_t drawn = icons.size();
+    EXPECT_GE(drawn, 5u);
+    EXPECT_LE(drawn, static_cast<size_t>(list->SmallImages->Count));
+
+    int redrawn = 0;
+    QObject::connect(view->model(), &QAbstractItemModel::dataChanged, [&redrawn] { ++redrawn; });
+    QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, [&redrawn] { ++redrawn; });
+    // Three minutes of ticks.
+    for (int tick = 0; tick < 90; ++tick) {
+        FormSiteSurvey->TimerSiteSurveyTimer(FormSiteSurvey->TimerSiteSurvey);
+        Application->ProcessMessages();
+        collect();
+    }
+    EXPECT_EQ(redrawn, 0) << "rows drawn again though their mark stayed";
+    EXPECT_EQ(list->Items->Item[Row("HomePsk")]->ImageIndex, 0);
+    EXPECT_EQ(icons.size(), drawn);
+
+    // Filled again in another order, the rows show the icons made before.
+    FormSiteSurvey->OnSortBySignal(nullptr);
+    collect();
+    EXPECT_GT(redrawn, 0);
+    EXPECT_EQ(icons.size(), drawn);
 }
 
 TEST_F(Station, ConnectingFromTheSurveyBuildsTheRecordForEachSecurityKind)

@@ -4,7 +4,11 @@
 #include "ui/MessageBoxDialog.h"
 #include "ui/MessageHelpers.h"
 
+#include <QFontMetrics>
+#include <QWidget>
+
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -96,4 +100,63 @@ TEST_F(MessageBoxTest, NoBoxGivesZero)
     FormMessageBox = nullptr;
     EXPECT_EQ(ShowMessageBox("nobody sees this", 0), 0);
     FormMessageBox = box;
+}
+
+// The box is as large as its message: the design's size for a short one,
+// wider and taller for a long one (a path and a reason), never past the
+// screen; the buttons stay below the text, and the box in the middle of the
+// desktop.
+TEST_F(MessageBoxTest, TheBoxFitsItsMessageWithinTheScreen)
+{
+    const std::string path = "/home/someone-with-a-long-name/.config/QnUI/registry.damaged.12";
+    const std::string reason =
+        "The settings in " + path +
+        " could not be read (a symbolic link, which the program does not follow): the stored profiles are not used, "
+        "and the program starts on its defaults. Changes cannot be saved there either; they are kept until the "
+        "program ends.";
+    std::string endless;
+    while (endless.size() < 20000)
+        endless += "A message far longer than any screen holds. ";
+    const struct {
+        const char *name;
+        std::string text;
+        bool wider, taller;
+    } cases[] = {
+        {"short", "Please turn on Wi-Fi Direct first.", false, false},
+        {"a path and a reason", reason, true, false},
+        {"a path wider than the design", "Cannot read " + path + path, true, false},
+        {"a path and a reason, twice", reason + " " + reason, true, true},
+        {"longer than the screen", endless, true, true},
+        {"short after long", "Please choose BSSID", false, false},
+    };
+    const TRect area = Screen->WorkAreaRect;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TRect box, text, ok;
+        bool whole = false;
+        SoonAction act([&] {
+            box = FormMessageBox->BoundsRect;
+            TLabel *label = FormMessageBox->lblMessageText;
+            text = label->BoundsRect;
+            ok = FormMessageBox->PanelOK->BoundsRect;
+            const QRect needed =
+                QFontMetrics(label->Widget()->font())
+                    .boundingRect(QRect(0, 0, label->Width, 1 << 20), Qt::TextWordWrap, QString::fromStdString(c.text));
+            whole = needed.width() <= label->Width && needed.height() <= label->Height;
+            FormMessageBox->BtnOK->Click();
+        });
+        ASSERT_EQ(ShowMessageBox(c.text, 0), 1);
+        EXPECT_EQ(box.Width() > 314, c.wider) << box.Width();
+        EXPECT_EQ(box.Height() > 121, c.taller) << box.Height();
+        EXPECT_GE(box.Width(), 314);
+        EXPECT_GE(box.Height(), 121);
+        EXPECT_TRUE(whole || c.text == endless) << "the message is cut";
+        EXPECT_GE(box.Left, area.Left);
+        EXPECT_GE(box.Top, area.Top);
+        EXPECT_LE(box.Right, area.Right);
+        EXPECT_LE(box.Bottom, area.Bottom);
+        EXPECT_LE(std::abs((box.Left + box.Right) - (area.Left + area.Right)), 1) << "centred across";
+        EXPECT_GE(ok.Top, text.Bottom) << "the buttons below the text";
+        EXPECT_LE(ok.Bottom, box.Height());
+    }
 }

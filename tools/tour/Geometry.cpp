@@ -11,9 +11,11 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QRegion>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -111,6 +113,34 @@ bool Holds(const TControl *c)
     return dynamic_cast<const TImage *>(c) || dynamic_cast<const TBevel *>(c) || dynamic_cast<const TGroupBox *>(c);
 }
 
+// A picture or a label: what a drawing of pictures and their names is made of.
+bool Drawn(const TControl *c)
+{
+    return dynamic_cast<const TImage *>(c) || dynamic_cast<const TLabel *>(c);
+}
+
+// Whether the control shows something at (x, y) of its parent: a label its
+// text, a picture a pixel that is not see-through.
+bool ShowsAt(const TControl *c, int x, int y)
+{
+    const auto *image = dynamic_cast<const TImage *>(c);
+    if (!image)
+        return true;
+    const TGraphic *graphic = image->Picture->Graphic;
+    if (!graphic)
+        return false;
+    const TPixelBuffer &pixels = graphic->Pixels();
+    const TRect dest = Offset(image->DestRect(), c->Left, c->Top);
+    if (pixels.Empty() || Empty(dest))
+        return false;
+    const int px = (x - dest.Left) * pixels.Width / dest.Width();
+    const int py = (y - dest.Top) * pixels.Height / dest.Height();
+    if (px < 0 || py < 0 || px >= pixels.Width || py >= pixels.Height)
+        return false;
+    // A pixel at least half covered.
+    return (pixels.At(px, py) >> 24) >= 0x80;
+}
+
 // A panel with no edge, no caption and no fill of its own (its parent's
 // background shows through it): only its controls show.
 bool Plain(const TControl *c)
@@ -143,6 +173,21 @@ struct Placed {
     TRect rect;         // in the layer's coordinates
     const TFrame *page; // the page of the layer it came from; null for the layer's own
 };
+
+// Whether two pictures or labels that share part of their rectangles show
+// something on the same spot: the see-through parts of pictures do not count.
+bool ShownTogether(const Placed &a, const Placed &b)
+{
+    const TRect common = Common(a.rect, b.rect);
+    const TRect ea = Extent(a.control), eb = Extent(b.control);
+    const int ax = a.rect.Left - ea.Left, ay = a.rect.Top - ea.Top;
+    const int bx = b.rect.Left - eb.Left, by = b.rect.Top - eb.Top;
+    for (int y = common.Top; y < common.Bottom; ++y)
+        for (int x = common.Left; x < common.Right; ++x)
+            if (ShowsAt(a.control, x - ax, y - ay) && ShowsAt(b.control, x - bx, y - by))
+                return true;
+    return false;
+}
 
 struct Layer {
     std::vector<Placed> controls;
@@ -193,7 +238,11 @@ void CheckLayer(TWinControl *parent, const TWinControl *root, const std::set<con
                 // key number, a panel per mode): the front one shows.
                 if (a.control->GetParent() == b.control->GetParent() && a.control->BoundsRect == b.control->BoundsRect)
                     continue;
-                found.push_back({PathOf(b.control), Fault::Overlaps, PathOf(a.control), b.rect, a.rect});
+                const bool pictures = Drawn(a.control) && Drawn(b.control);
+                if (pictures && !ShownTogether(a, b))
+                    continue;
+                found.push_back({PathOf(b.control), pictures ? Fault::OverPicture : Fault::Overlaps, PathOf(a.control),
+                                 b.rect, a.rect});
                 continue;
             }
             // A control the window keeps over a page (a wizard's buttons)
@@ -262,6 +311,27 @@ void CheckBand(TCustomForm *form, const std::set<const TControl *> &behind, std:
     }
 }
 
+// Group boxes of a skinned window whose frame lies inside its outline but
+// with less than the room a frame line keeps from another between it and
+// the window's border: the border runs along the box, or turns at a corner
+// of the outline right beside it, and the window looks as if it cut the box.
+void CheckBoxes(TCustomForm *form, const QRegion &inner, const std::set<const TControl *> &behind,
+                std::vector<Misplaced> &found)
+{
+    QWidget *window = form->ExistingWidget();
+    if (!window || inner.isEmpty())
+        return;
+    ForEachControl(form, [&](TControl *c) {
+        QWidget *widget = c->ExistingWidget();
+        if (!dynamic_cast<TGroupBox *>(c) || !widget || !Shown(c, form, behind))
+            return;
+        const QRect box(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        const QRect clear = box.adjusted(-kClearance, -kClearance, kClearance, kClearance);
+        if (QRegion(box).subtracted(inner).isEmpty() && !QRegion(clear).subtracted(inner).isEmpty())
+            found.push_back({PathOf(c), Fault::BoxCut, "", FromQ(box), FromQ(inner.boundingRect())});
+    });
+}
+
 } // namespace
 
 std::vector<Misplaced> MisplacedControls(TWinControl *root, const TFrame *page)
@@ -271,8 +341,10 @@ std::vector<Misplaced> MisplacedControls(TWinControl *root, const TFrame *page)
     auto *form = dynamic_cast<TCustomForm *>(root);
     const QRegion inner = form && form->HasRegion() ? InnerOutline(form) : QRegion();
     CheckLayer(root, root, behind, inner, found);
-    if (form)
+    if (form) {
         CheckBand(form, behind, found);
+        CheckBoxes(form, inner, behind, found);
+    }
     ForEachControl(root, [&](TControl *c) {
         if (!Shown(c, root, behind))
             return;
@@ -332,6 +404,40 @@ std::vector<CutHeader> CutHeaders(TWinControl *root, const TFrame *page)
     return cuts;
 }
 
+std::vector<NeedlessBar> NeedlessScrollBars(TWinControl *root, const TFrame *page)
+{
+    const std::set<const TControl *> behind = PagesBehind(page);
+    std::vector<NeedlessBar> found;
+    ForEachControl(root, [&](TControl *c) {
+        auto *list = dynamic_cast<TListView *>(c);
+        auto *view = list ? dynamic_cast<QTreeWidget *>(list->ExistingWidget()) : nullptr;
+        if (!view || !Shown(c, root, behind) || list->ViewStyle != vsReport)
+            return;
+        const QScrollBar *across = view->horizontalScrollBar(), *down = view->verticalScrollBar();
+        const int viewportWidth = view->viewport()->width(), viewportHeight = view->viewport()->height();
+        // The columns as wide as they were made: the last one the view
+        // stretches over what is left is counted at its own width.
+        const QHeaderView *header = view->header();
+        int columns = 0;
+        for (int i = 0; i < list->Columns->Count && i < header->count(); ++i) {
+            const int width = list->Columns->Items[i]->Width;
+            columns += i + 1 < header->count() ? header->sectionSize(i)
+                       : width >= 0            ? width
+                                               : header->sectionSizeHint(i);
+        }
+        const int roomAcross = viewportWidth + (down->isVisible() ? down->width() : 0);
+        if (across->isVisible() && columns <= roomAcross)
+            found.push_back({PathOf(list), true, columns, roomAcross});
+        int rows = 0;
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            rows += view->visualItemRect(view->topLevelItem(i)).height();
+        const int roomDown = viewportHeight + (across->isVisible() ? across->height() : 0);
+        if (down->isVisible() && rows > 0 && rows <= roomDown)
+            found.push_back({PathOf(list), false, rows, roomDown});
+    });
+    return found;
+}
+
 std::string Describe(const Misplaced &m)
 {
     const auto text = [](const TRect &r) {
@@ -347,8 +453,19 @@ std::string Describe(const Misplaced &m)
     case Fault::PictureCut: return m.path + " " + text(m.rect) + " cuts its picture " + text(m.room);
     case Fault::AcrossBand:
         return m.path + " " + text(m.rect) + " lies across the lower edge of the title band " + text(m.room);
+    case Fault::OverPicture: return m.path + " " + text(m.rect) + " lies over " + m.other + " " + text(m.room);
+    case Fault::BoxCut:
+        return m.path + " " + text(m.rect) + " runs along its window's border with less than " +
+               std::to_string(kClearance) + " px between them";
     }
     return m.path;
+}
+
+std::string Describe(const NeedlessBar &bar)
+{
+    return bar.path + " shows a scroll bar " +
+           (bar.across ? "under its rows: its columns take " : "beside its rows: they take ") +
+           std::to_string(bar.needed) + " px of the " + std::to_string(bar.room) + " inside its frame";
 }
 
 std::string Describe(const CutHeader &cut)

@@ -1,6 +1,8 @@
 #include "tools/tour/Looks.h"
 
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/BaseForm.h"
 
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 namespace qntour {
 
@@ -58,6 +61,32 @@ QImage OwnPicture(TControl *control, QWidget *widget)
     return picture;
 }
 
+// Controls with a field a user types in or chooses from.
+bool IsField(const TControl *c)
+{
+    return dynamic_cast<const TEdit *>(c) || dynamic_cast<const TMemo *>(c) || dynamic_cast<const TComboBox *>(c) ||
+           dynamic_cast<const TListView *>(c) || dynamic_cast<const TListBox *>(c);
+}
+
+// The colour most of the area shows: a field's fill between its frame and
+// its text, and beside a drop-down list's button.
+QColor Fill(const QImage &picture, const QRect &area)
+{
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (picture.valid(x, y))
+                ++counts[picture.pixel(x, y)];
+    QRgb most = 0;
+    int seen = 0;
+    for (const auto &[colour, count] : counts)
+        if (count > seen) {
+            most = colour;
+            seen = count;
+        }
+    return QColor::fromRgba(most);
+}
+
 QRegion OutlineOf(const TCustomForm *form)
 {
     QRegion outline;
@@ -94,6 +123,32 @@ std::vector<EnabledLook> DisabledDrawnEnabled(TWinControl *root, const TFrame *p
             return;
         if (Nearest(OwnPicture(c, widget), Colour(font)) <= kSame)
             found.push_back({PathOf(c), font});
+    });
+    return found;
+}
+
+std::vector<EnabledField> DisabledFieldsDrawnEnabled(TWinControl *root, const TFrame *page)
+{
+    const std::set<const TControl *> behind = PagesBehind(page);
+    // A fill is flat: two fills this close are one colour.
+    constexpr int kSameFill = 4;
+    // The frame, and the button of a drop-down list, are left out.
+    constexpr int kFrame = 3, kDropButton = 20;
+    std::vector<EnabledField> found;
+    ForEachControl(root, [&](TControl *c) {
+        QWidget *widget = c->ExistingWidget();
+        if (!widget || widget->isEnabled() || !IsField(c) || !Shown(c, root, behind))
+            return;
+        const QImage picture = OwnPicture(c, widget);
+        QRect inside = picture.rect().adjusted(kFrame, kFrame, -kFrame, -kFrame);
+        if (dynamic_cast<TComboBox *>(c))
+            inside.setRight(inside.right() - kDropButton);
+        if (inside.isEmpty())
+            return;
+        const QColor fill = Fill(picture, inside);
+        const QColor enabled = widget->palette().color(QPalette::Active, QPalette::Base);
+        if (Distance(fill, enabled) <= kSameFill)
+            found.push_back({PathOf(c), RGB(fill.red(), fill.green(), fill.blue())});
     });
     return found;
 }
@@ -160,6 +215,13 @@ std::string Describe(const EnabledLook &look)
     const QColor c = Colour(look.font);
     return look.path + " is disabled but drawn in its font's colour (" + std::to_string(c.red()) + "," +
            std::to_string(c.green()) + "," + std::to_string(c.blue()) + "), as when enabled";
+}
+
+std::string Describe(const EnabledField &field)
+{
+    const QColor c = Colour(field.fill);
+    return field.path + " is disabled but its field is filled as when enabled (" + std::to_string(c.red()) + "," +
+           std::to_string(c.green()) + "," + std::to_string(c.blue()) + ")";
 }
 
 std::string Describe(const OutlineGap &gap)

@@ -87,20 +87,21 @@ int PassOf(const std::set<int> &needed, const std::string &form, const std::stri
     return -1;
 }
 
+std::vector<std::pair<const char *, std::set<std::string> *>> Findings::Kinds()
+{
+    return {{"window", &windows},    {"page", &pages},      {"message-box", &messageBoxes},
+            {"text", &texts},        {"outside", &outside}, {"header", &headers},
+            {"bar", &bars},          {"box", &boxes},       {"drawing", &drawings},
+            {"disabled", &disabled}, {"field", &fields},    {"gap", &gaps}};
+}
+
 bool WriteFindings(const fs::path &file, const Findings &found)
 {
     std::ofstream out(file);
-    const auto lines = [&out](const char *kind, const std::set<std::string> &set) {
-        for (const std::string &line : set)
+    Findings lines = found;
+    for (const auto &[kind, set] : lines.Kinds())
+        for (const std::string &line : *set)
             out << kind << ' ' << line << '\n';
-    };
-    lines("window", found.windows);
-    lines("page", found.pages);
-    lines("text", found.texts);
-    lines("outside", found.outside);
-    lines("header", found.headers);
-    lines("disabled", found.disabled);
-    lines("gap", found.gaps);
     out << "pictures " << found.pictures << '\n' << "failures " << found.failures << '\n';
     out.flush();
     return static_cast<bool>(out);
@@ -110,28 +111,18 @@ bool ReadFindings(const fs::path &file, Findings &found)
 {
     std::ifstream in(file);
     bool complete = false;
+    const auto kinds = found.Kinds();
     for (std::string line; std::getline(in, line);) {
         const size_t blank = line.find(' ');
         if (blank == std::string::npos)
             continue;
         const std::string kind = line.substr(0, blank), text = line.substr(blank + 1);
-        if (kind == "window")
-            found.windows.insert(text);
-        else if (kind == "page")
-            found.pages.insert(text);
-        else if (kind == "text")
-            found.texts.insert(text);
-        else if (kind == "outside")
-            found.outside.insert(text);
-        else if (kind == "header")
-            found.headers.insert(text);
-        else if (kind == "disabled")
-            found.disabled.insert(text);
-        else if (kind == "gap")
-            found.gaps.insert(text);
-        else if (kind == "pictures")
+        for (const auto &[name, lines] : kinds)
+            if (kind == name)
+                lines->insert(text);
+        if (kind == "pictures") {
             found.pictures = std::atoi(text.c_str());
-        else if (kind == "failures") {
+        } else if (kind == "failures") {
             found.failures = std::atoi(text.c_str());
             complete = true;
         }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qntour {
@@ -39,13 +40,16 @@ bool Holds(const Pass &pass, const std::filesystem::path &settings, const std::f
 // `needed`; -1 when the settings in use reach it.
 int PassOf(const std::set<int> &needed, const std::string &form, const std::string &page);
 
-// What the pictures showed, by window and page names, and what did not fit,
-// each line once. A pass hands its share to the tour in a file.
+// What the pictures showed, by window and page names, and what did not fit
+// or does not look as it is, each line once. A pass hands its share to the
+// tour in a file.
 struct Findings {
-    std::set<std::string> windows, pages;
-    std::set<std::string> texts, outside, headers, disabled, gaps;
+    std::set<std::string> windows, pages, messageBoxes;
+    std::set<std::string> texts, outside, headers, bars, boxes, drawings, disabled, fields, gaps;
     int pictures = 0;
     int failures = 0;
+    // The sets of lines, each with the word that names it in a pass's file.
+    std::vector<std::pair<const char *, std::set<std::string> *>> Kinds();
 };
 bool WriteFindings(const std::filesystem::path &file, const Findings &found);
 bool ReadFindings(const std::filesystem::path &file, Findings &found);

@@ -1,10 +1,13 @@
 // qntour: starts the program as QnUI starts, then saves a picture of every
 // window it created, and of every page of the paged ones, into a folder, and
 // lists what does not fit: texts their controls cut, controls their window
-// cuts or that lie over each other, list headers their columns cut; and what
-// does not look as it is: disabled controls drawn in their enabled colours,
-// outlines the window's controls break. Run by `scripts/run --tour` under a
-// display of its own.
+// cuts or that lie over each other, pictures over labels or pictures, list
+// headers their columns cut, scroll bars a list needs only for the other's
+// room, group boxes along their window's border; and what does not look as
+// it is: disabled controls drawn in their enabled colours, disabled fields
+// filled as enabled ones, outlines the window's controls break. The message
+// and progress boxes are pictured with the longest message each kind shows.
+// Run by `scripts/run --tour` under a display of its own.
 //
 // Each page is opened as a user opens it: its tab pressed, or the window's
 // own page switch for a wizard's pages, so that the page's enter step fills
@@ -26,6 +29,7 @@
 // answered. Exit code 0 when every window was pictured and the session ran.
 // A pass runs as qntour FOLDER --pass N --settings FILE --findings FILE.
 #include "core/Settings.h"
+#include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectSettingForm.h"
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
@@ -36,12 +40,17 @@
 #include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
 #include "tools/tour/Geometry.h"
+#include "tools/tour/IniText.h"
 #include "tools/tour/Looks.h"
+#include "tools/tour/MessageBoxes.h"
 #include "tools/tour/Passes.h"
 #include "tools/tour/Sessions.h"
 #include "tools/tour/TextFit.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/BaseForm.h"
+#include "ui/MessageBoxDialog.h"
+#include "ui/MessageHelpers.h"
+#include "ui/ProgressMsgForm.h"
 #include "ui/QnImage.h"
 
 #include <QGuiApplication>
@@ -53,6 +62,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +142,14 @@ void ReportCutTexts(TCustomForm *form)
 void ReportGeometry(TCustomForm *form, const TFrame *page)
 {
     for (const qntour::Misplaced &m : qntour::MisplacedControls(form, page)) {
+        if (m.fault == qntour::Fault::OverPicture) {
+            Report(g_found.drawings, "picture over", qntour::Describe(m));
+            continue;
+        }
+        if (m.fault == qntour::Fault::BoxCut) {
+            Report(g_found.boxes, "group box cut", qntour::Describe(m));
+            continue;
+        }
         const char *kind = m.fault == qntour::Fault::Outside      ? "control outside"
                            : m.fault == qntour::Fault::PictureCut ? "picture cut"
                            : m.fault == qntour::Fault::AcrossBand ? "control across the band"
@@ -139,6 +158,8 @@ void ReportGeometry(TCustomForm *form, const TFrame *page)
     }
     for (const qntour::CutHeader &cut : qntour::CutHeaders(form, page))
         Report(g_found.headers, "cut header", qntour::Describe(cut));
+    for (const qntour::NeedlessBar &bar : qntour::NeedlessScrollBars(form, page))
+        Report(g_found.bars, "needless scroll bar", qntour::Describe(bar));
 }
 
 // The picture as grabbed, before the outline is applied.
@@ -146,6 +167,8 @@ void ReportLooks(TCustomForm *form, const TFrame *page, const QImage &shot)
 {
     for (const qntour::EnabledLook &look : qntour::DisabledDrawnEnabled(form, page))
         Report(g_found.disabled, "disabled drawn enabled", qntour::Describe(look));
+    for (const qntour::EnabledField &field : qntour::DisabledFieldsDrawnEnabled(form, page))
+        Report(g_found.fields, "disabled field drawn enabled", qntour::Describe(field));
     for (const qntour::OutlineGap &gap : qntour::OutlineGaps(form, shot))
         Report(g_found.gaps, "outline gap", qntour::Describe(gap));
 }
@@ -192,16 +215,45 @@ bool Save(TCustomForm *form, const std::string &name, const TFrame *page = nullp
     return true;
 }
 
-// A window that came up modally is pictured once and answered, so the tour goes on.
+// The first words of a message, for a picture's name.
+std::string FirstWords(const std::string &text, int count)
+{
+    std::string words;
+    for (size_t at = 0; at < text.size() && count > 0;) {
+        if (!std::isalnum(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end])))
+            ++end;
+        words += "-" + text.substr(at, end - at);
+        at = end;
+        --count;
+    }
+    return words;
+}
+
+// A window that came up modally is pictured once and answered, so the tour
+// goes on; the message box once with each message.
 void AnswerModals()
 {
     for (TCustomForm *form : qntour::CreatedForms()) {
         if (!form->IsModal() || !form->Visible || form->ModalResult != mrNone || g_answeredBySession.count(form))
             continue;
         // A pass answers what the tour's own start pictured already.
-        const std::string name = "modal-" + form->Name();
-        if (g_modalsSeen.insert(name).second && !g_quiet) {
+        std::string name = "modal-" + form->Name();
+        const bool message = form == FormMessageBox;
+        if (g_modalsSeen.insert(message ? FormMessageBox->m_strMessage : name).second && !g_quiet) {
             Settle(200ms);
+            if (message) {
+                // Numbered in the order they came, named by their first words.
+                static int boxes = 0;
+                char number[16];
+                std::snprintf(number, sizeof number, "-%02d", ++boxes);
+                name += number + FirstWords(FormMessageBox->m_strMessage, 4);
+                g_found.messageBoxes.insert(name);
+            }
             Save(form, name);
         }
         form->ModalResult = mrOk;
@@ -282,6 +334,35 @@ private:
     bool m_wasVisible;
 };
 
+// Opens the Wi-Fi Direct settings wizard with `open` and presses its Next,
+// as a user who takes what the wizard offers; false when it did not open.
+bool ThroughWizard(const std::function<void()> &open)
+{
+    TFormWiFiDirectSetting &wizard = *FormWiFiDirectSetting;
+    g_answeredBySession.insert(&wizard);
+    bool pressed = false;
+    TTimer inside(nullptr);
+    inside.Interval = 50;
+    inside.OnTimer = [&](TObject *) {
+        if (pressed || !wizard.Visible || !wizard.IsModal())
+            return;
+        pressed = true;
+        inside.Enabled = false;
+        Settle(200ms);
+        qntour::Press(wizard.BtnWiFiDirectNext);
+    };
+    inside.Enabled = true;
+    open();
+    inside.Enabled = false;
+    g_answeredBySession.erase(&wizard);
+    return pressed;
+}
+
+std::string DeviceName(const _DEVICE_ENTRY &d)
+{
+    return std::string(d.chDeviceName, std::min<size_t>(d.ulStringLen, sizeof d.chDeviceName));
+}
+
 // What a user does in a window before some of its pages can be reached, and
 // undoes afterwards: the Hotspot 2.0 window offers its adding tabs once
 // Hotspot 2.0 is switched on.
@@ -310,6 +391,106 @@ public:
 private:
     std::function<void()> m_undo;
 };
+
+// The Wi-Fi Direct window drawing this computer and the devices around it:
+// Wi-Fi Direct on, this computer a group owner of its own, and the devices
+// a scan finds (a group owner with a member among them); switched off again
+// as a user does, once its group has ended.
+class DevicesAround {
+public:
+    DevicesAround()
+    {
+        if (FormWiFiDirect && FormWiFiDirectSetting)
+            Arrange();
+    }
+    ~DevicesAround()
+    {
+        if (m_undo)
+            m_undo();
+    }
+
+private:
+    std::function<void()> m_undo;
+
+    void Arrange()
+    {
+        TFormWiFiDirect &w = *FormWiFiDirect;
+        if (!w.m_bEnableWiFiDirect) {
+            if (!ThroughWizard([&w] { w.ImgWiFiDirectOffDblClick(w.ImgWiFiDirectOff); }) ||
+                !WaitFor([&w] { return w.m_bEnableWiFiDirect != 0; }, 15s)) {
+                Fail("Wi-Fi Direct does not come on from its switch");
+                return;
+            }
+            // Off again as a user switches it, answering the question.
+            m_undo = [&w] {
+                w.ImgWiFiDirectOnDblClick(w.ImgWiFiDirectOn);
+                if (!WaitFor([&w] { return w.m_bEnableWiFiDirect == 0; }, 15s))
+                    Fail("Wi-Fi Direct does not go off from its switch");
+            };
+        }
+        if (!(w.MyDeviceData.EntryStatus & ENTRYSTATUS_GOREADY)) {
+            if (!ThroughWizard([&w] { w.OnAutonomousGO(nullptr); }) ||
+                !WaitFor([&w] { return (w.MyDeviceData.EntryStatus & ENTRYSTATUS_GOREADY) != 0; }, 15s))
+                Fail("this computer does not become a group owner of its own");
+            // Its own group ends from its menu, before anything else is undone.
+            m_undo = [&w, off = m_undo] {
+                w.OnDisconnect(nullptr);
+                if (!WaitFor([&w] { return (w.MyDeviceData.EntryStatus & ENTRYSTATUS_GOREADY) == 0; }, 15s))
+                    Fail("this computer's own group does not end from its menu");
+                if (off)
+                    off();
+            };
+        }
+        // A scan waits for the one before to be some seconds old.
+        WaitFor([&w] { return !w.m_bDisableScan; }, 10s);
+        w.OnScan(nullptr);
+        const auto found = [&w] {
+            int devices = 0;
+            bool group = false;
+            for (const _WIFI_DIRECT_TOPOPOGY &t : w.m_vecTopology) {
+                ++devices;
+                group = group || t.nNumOfSubMember > 0;
+            }
+            return devices >= 3 && group;
+        };
+        if (!WaitFor(found, 30s)) {
+            std::string seen;
+            for (const _WIFI_DIRECT_TOPOPOGY &t : w.m_vecTopology)
+                seen += " \"" + DeviceName(t) + "\"";
+            Fail("the Wi-Fi Direct scan does not find three devices, one a group with a member:" + seen);
+        }
+        Settle(300ms);
+    }
+};
+
+// The Wi-Fi Direct window with the devices around this computer drawn, and
+// again once a click on a group's owner brings it to the middle of the ring
+// with its members beside it. After the Wi-Fi Display sessions: once Wi-Fi
+// Direct has been switched off, a TDLS session no longer comes up.
+void PictureDevicesAround()
+{
+    const std::vector<TCustomForm *> forms = qntour::CreatedForms();
+    const auto at = std::find(forms.begin(), forms.end(), static_cast<TCustomForm *>(FormWiFiDirect));
+    if (at == forms.end())
+        return;
+    const int index = static_cast<int>(at - forms.begin()) + 1;
+    TFormWiFiDirect &w = *FormWiFiDirect;
+    OpenWindow open(&w);
+    DevicesAround around;
+    Save(&w, Numbered(index, w.Name() + "-devices"));
+    for (int p = 0; p < TFormWiFiDirect::kRing; ++p) {
+        const _DEVICE_ENTRY *e = w.EntryAt(p);
+        if (e && e->nNumOfSubMember > 0 && w.ImgDevice[p]->Visible) {
+            qntour::Press(w.ImgDevice[p]);
+            if (!WaitFor([&w] { return w.ImgDeviceSub[0]->Visible; }, 5s))
+                Fail("a click on the group's owner does not show its members");
+            Settle(300ms);
+            Save(&w, Numbered(index, w.Name() + "-group-in-the-middle"));
+            return;
+        }
+    }
+    Fail("the Wi-Fi Direct ring draws no group with members");
+}
 
 void WaitForTheLink()
 {
@@ -392,35 +573,75 @@ void OpenModally(TCustomForm *form, TControl *button, const std::function<void()
 }
 
 // A way a user opens a window, with the pages it leads to: a button of
-// another window that opens it modally (none: the window is shown).
+// another window that opens it modally (none: the window is shown), with
+// a row of that window's list chosen first (by its SSID; none: as it is).
 struct Opening {
     TControl *button = nullptr;
     std::vector<TFrame *> pages;
+    const char *ssid = nullptr;
 };
+
+// The SSID of the tour's profile that signs on with a certificate (TLS).
+constexpr const char *kCertificateProfileSsid = "QuenorCorp";
 
 // The profile editor comes from the profile list: from Edit on the connected
 // profile, so that its pages show that profile as a user editing it sees
-// them, and from the WPS button for its WPS pages, with the access points
-// that offer WPS in them.
+// them; its 802.1X page from Edit on the profile that signs on with a
+// certificate, as a user sees it with the password that method needs none
+// of; and from the WPS button for its WPS pages, with the access points that
+// offer WPS in them.
 std::vector<Opening> OpeningsOf(TCustomForm *form, const std::vector<TFrame *> &pages)
 {
     if (form != FormProfileEdit || !FormProfile)
         return {{nullptr, pages}};
-    Opening edit{FormProfile->BtnProfileEdit, {}}, wps{FormProfile->BtnProfileWPS, {}};
+    Opening edit{FormProfile->BtnProfileEdit, {}}, dot1x{FormProfile->BtnProfileEdit, {}, kCertificateProfileSsid},
+        wps{FormProfile->BtnProfileWPS, {}};
     for (TFrame *page : pages)
-        (page->Name().find("WPS") != std::string::npos ? wps : edit).pages.push_back(page);
+        (page->Name().find("WPS") != std::string::npos ? wps
+         : page->Name() == "FrameProfileEdit8021X"     ? dot1x
+                                                       : edit)
+            .pages.push_back(page);
     std::vector<Opening> openings;
-    for (const Opening *o : {&edit, &wps})
+    for (const Opening *o : {&edit, &dot1x, &wps})
         if (!o->pages.empty())
             openings.push_back(*o);
     return openings;
 }
+
+// Chooses the profile list's row of the SSID, as a user clicks it; the row
+// chosen before comes back with the end of the choice.
+class ChosenProfile {
+public:
+    explicit ChosenProfile(const char *ssid) : m_before(FormProfile ? FormProfile->lvProfileList->ItemIndex : -1)
+    {
+        if (!ssid || !FormProfile)
+            return;
+        TListView *list = FormProfile->lvProfileList;
+        for (int row = 0; row < list->Items->Count; ++row)
+            if (list->Items->Item[row]->SubItems->Count > 1 && list->Items->Item[row]->SubItems->Strings[1] == ssid) {
+                list->ItemIndex = row;
+                m_chosen = true;
+                return;
+            }
+        Fail(std::string("the profile list has no profile of ") + ssid);
+    }
+    ~ChosenProfile()
+    {
+        if (m_chosen)
+            FormProfile->lvProfileList->ItemIndex = m_before;
+    }
+
+private:
+    int m_before;
+    bool m_chosen = false;
+};
 
 // Opens the window as a user does, runs `walk` on it and closes it again.
 void WithWindowOpen(TCustomForm *form, const Opening &opening, const std::function<void()> &walk)
 {
     if (opening.button) {
         OpenWindow from(opening.button->GetParentForm());
+        ChosenProfile chosen(opening.ssid);
         OpenModally(form, opening.button, walk);
         return;
     }
@@ -453,6 +674,37 @@ void PicturePages(TCustomForm *form, int index, const std::vector<TFrame *> &pag
             pages[i]->Visible = wereVisible[i];
 }
 
+// Each kind of box with the longest message it shows, pictured as the
+// program shows it (answered by AnswerModals): the message box with OK and
+// the messages that name a file the program cannot use and why (the
+// settings store a link or a folder, in the words the store tells them; a
+// key file too short), with OK and Cancel and the longest question; the
+// progress box with its message, percentage and PIN.
+void PictureMessageBoxes()
+{
+    const std::vector<qntour::BoxMessage> messages = qntour::LongestMessages();
+    for (const qntour::BoxMessage &m : messages)
+        if (!m.okCancel)
+            ShowMessageBox(m.text, m.okCancel);
+    // The key file's message comes up as the program tells it.
+    const size_t seen = g_modalsSeen.size();
+    if (!qntour::ShortenKeyFile())
+        Fail("no key file too short to be a key can be made in " + QnConfigDir());
+    else if (!WaitFor([seen] { return g_modalsSeen.size() > seen; }, 10s))
+        Fail("no message tells of the key file too short to be a key");
+    for (const qntour::BoxMessage &m : messages)
+        if (m.okCancel)
+            ShowMessageBox(m.text, m.okCancel);
+
+    TFormProgressMsg &progress = *FormProgressMsg;
+    qntour::ShowLongestProgress(progress);
+    Settle(200ms);
+    const std::string name = "modal-FormProgressMsg-with-PIN";
+    if (Save(&progress, name))
+        g_found.messageBoxes.insert(name);
+    progress.Close();
+}
+
 // Every window and page a user reaches under the settings in use.
 void Tour()
 {
@@ -480,6 +732,7 @@ void Tour()
         for (const Opening &opening : OpeningsOf(form, pages))
             WithWindowOpen(form, opening, [&] { PicturePages(form, index, opening.pages, ""); });
     }
+    PictureMessageBoxes();
 }
 
 // The windows and pages one pass is for, under its settings.
@@ -617,21 +870,51 @@ int RunAsPass(int pass, const fs::path &settings, const fs::path &findings)
 }
 
 // Tells what a pass found that the tour had not, and counts its pictures.
-void Merge(const qntour::Findings &pass)
+void Merge(qntour::Findings &pass)
 {
-    g_found.windows.insert(pass.windows.begin(), pass.windows.end());
-    g_found.pages.insert(pass.pages.begin(), pass.pages.end());
-    for (const std::string &line : pass.texts)
-        Report(g_found.texts, line);
-    for (const std::string &line : pass.outside)
-        Report(g_found.outside, line);
-    for (const std::string &line : pass.headers)
-        Report(g_found.headers, line);
-    for (const std::string &line : pass.disabled)
-        Report(g_found.disabled, line);
-    for (const std::string &line : pass.gaps)
-        Report(g_found.gaps, line);
+    const auto ours = g_found.Kinds();
+    const auto theirs = pass.Kinds();
+    for (size_t i = 0; i < ours.size(); ++i) {
+        if (ours[i].second == &g_found.windows || ours[i].second == &g_found.pages ||
+            ours[i].second == &g_found.messageBoxes) {
+            ours[i].second->insert(theirs[i].second->begin(), theirs[i].second->end());
+            continue;
+        }
+        for (const std::string &line : *theirs[i].second)
+            Report(*ours[i].second, line);
+    }
     g_found.pictures += pass.pictures;
+}
+
+// The tour's profiles besides the connected one: the profile list shows
+// five, as a user's who keeps a few; one signs on with a certificate.
+void AddProfiles(const fs::path &scenario)
+{
+    static const qntour::Key profiles[] = {
+        {"Profile.Office", "SSID", kCertificateProfileSsid},
+        {"Profile.Office", "Security", "WPA2"},
+        {"Profile.Office", "Cipher", "AES"},
+        {"Profile.Office", "Method", "TLS"},
+        {"Profile.Office", "Identity", "carol"},
+        {"Profile.Cafe", "SSID", "CafeOpen"},
+        {"Profile.Cafe", "Security", "Open"},
+        {"Profile.Shop", "SSID", "ShopGuest"},
+        {"Profile.Shop", "Security", "WPAPSK"},
+        {"Profile.Shop", "Cipher", "TKIP"},
+        {"Profile.Shop", "Key", "shop-guest-2026"},
+        {"Profile.Printer", "SSID", "OfficePrinter"},
+        {"Profile.Printer", "Security", "WEP"},
+        {"Profile.Printer", "Key", "print"},
+    };
+    std::vector<std::string> lines;
+    if (!qntour::ReadLines(scenario, lines)) {
+        std::fprintf(stderr, "tour: cannot read %s\n", scenario.c_str());
+        return;
+    }
+    for (const qntour::Key &k : profiles)
+        qntour::SetKey(lines, k.section, k.key, k.value);
+    if (!qntour::WriteLines(scenario, lines))
+        std::fprintf(stderr, "tour: cannot write %s\n", scenario.c_str());
 }
 
 } // namespace
@@ -668,9 +951,11 @@ int main(int argc, char **argv)
     if (ec)
         std::fprintf(stderr, "tour: no QnUI.ini beside the program: the built-in defaults\n");
     SettingsFile::UseProgramFile(settings.string());
-    qntour::PrepareSessionWorld(work);
+    const bool ownWorld = qntour::PrepareSessionWorld(work);
     const char *world = std::getenv("QNSIM_SCENARIO");
     const fs::path scenario = world && *world ? fs::path(world) : fs::path(QnExeDir()) / "QnSim.ini";
+    if (ownWorld)
+        AddProfiles(scenario);
     for (size_t i = 0; i < qntour::Passes().size(); ++i)
         if (!qntour::Holds(qntour::Passes()[i], settings, scenario))
             g_needed.insert(static_cast<int>(i));
@@ -682,6 +967,7 @@ int main(int argc, char **argv)
                               .saveScreen = SaveScreen,
                               .fail = [] { ++g_failures; },
                               .answeredBySession = &g_answeredBySession});
+        PictureDevicesAround();
     });
 
     // The program has ended: each pass starts it again under its settings.
@@ -701,9 +987,13 @@ int main(int argc, char **argv)
     for (const std::string &window : g_notPictured)
         std::printf("tour: not pictured, a window without controls: %s\n", window.c_str());
     std::printf("tour: %d pictures in %s\n", g_found.pictures, g_folder.c_str());
-    std::printf("tour: %zu windows, %zu pages, %zu texts cut, %zu controls outside or overlapping, %zu headers cut, "
-                "%zu disabled controls drawn enabled, %zu outline gaps\n",
-                g_found.windows.size(), g_found.pages.size(), g_found.texts.size(), g_found.outside.size(),
-                g_found.headers.size(), g_found.disabled.size(), g_found.gaps.size());
+    std::printf(
+        "tour: %zu windows, %zu pages, %zu message boxes, %zu texts cut, %zu controls outside or overlapping, "
+        "%zu pictures over labels or pictures, %zu headers cut, %zu needless scroll bars, %zu group boxes cut by "
+        "their window, %zu disabled controls drawn enabled, %zu disabled fields drawn enabled, %zu outline "
+        "gaps\n",
+        g_found.windows.size(), g_found.pages.size(), g_found.messageBoxes.size(), g_found.texts.size(),
+        g_found.outside.size(), g_found.drawings.size(), g_found.headers.size(), g_found.bars.size(),
+        g_found.boxes.size(), g_found.disabled.size(), g_found.fields.size(), g_found.gaps.size());
     return g_failures == 0 && g_found.pictures > 0 ? 0 : 1;
 }

@@ -9,8 +9,8 @@
 #include <QToolTip>
 #include <QTreeWidget>
 
-#include <tuple>
-#include <utility>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace vclqt {
@@ -57,27 +57,31 @@ QIcon IconFor(TImageList *list, int index, TImageList *state = nullptr, int stat
     return QIcon(QPixmap::fromImage(ToQImage(a ? *a : *b)));
 }
 
-// The icons made during one push: a list of many rows shows the same few
-// pictures, each converted once. The image lists do not change during a push.
-class IconCache {
-public:
-    QIcon Get(TImageList *list, int index, TImageList *state = nullptr, int stateIndex = -1)
-    {
-        const Key key{list, index, state, stateIndex};
-        for (const auto &[k, icon] : FIcons)
-            if (k == key)
-                return icon;
-        FIcons.emplace_back(key, IconFor(list, index, state, stateIndex));
-        return FIcons.back().second;
-    }
-
-private:
-    using Key = std::tuple<TImageList *, int, TImageList *, int>;
-    std::vector<std::pair<Key, QIcon>> FIcons;
-};
+// The icon of a picture of an image list (beside a state picture), made the
+// first time it is shown and kept with the picture: rows pushed again and
+// again show the same icon, and Qt draws it from the pixmaps it made of it
+// once instead of filing new ones in its pixmap cache on every push.
+QIcon IconOf(TImageList *list, int index, TImageList *state = nullptr, int stateIndex = -1)
+{
+    const bool image = list && list->Image(index);
+    const bool stateImage = state && state->Image(stateIndex);
+    if (!image && !stateImage)
+        return QIcon();
+    TImageList *holder = image ? list : state;
+    const int at = image ? index : stateIndex;
+    const std::string name = image && stateImage
+                                 ? "icon beside " + std::to_string(state->Stamp()) + ":" + std::to_string(stateIndex)
+                                 : "icon";
+    if (std::shared_ptr<const void> kept = holder->Memo(at, name))
+        return *std::static_pointer_cast<const QIcon>(kept);
+    auto icon =
+        std::make_shared<const QIcon>(IconFor(image ? list : nullptr, index, stateImage ? state : nullptr, stateIndex));
+    holder->SetMemo(at, name, icon);
+    return *icon;
+}
 
 // A fresh row has no texts or icons yet: the empty ones are left unset.
-void FillItem(TListView *view, QTreeWidgetItem *qi, TListItem *item, IconCache &icons, bool fresh)
+void FillItem(TListView *view, QTreeWidgetItem *qi, TListItem *item, bool fresh)
 {
     const auto text = [&](int c, const QString &t) {
         if (!fresh || !t.isEmpty())
@@ -89,13 +93,13 @@ void FillItem(TListView *view, QTreeWidgetItem *qi, TListItem *item, IconCache &
     };
     qi->setData(0, kItemRole, QVariant::fromValue(static_cast<void *>(item)));
     text(0, Q(item->GetCaption()));
-    icon(0, icons.Get(view->GetSmallImages(), item->GetImageIndex(), view->GetStateImages(), item->GetStateIndex()));
+    icon(0, IconOf(view->GetSmallImages(), item->GetImageIndex(), view->GetStateImages(), item->GetStateIndex()));
     TStrings *subs = item->GetSubItems();
     int columns = std::max(view->GetColumns()->GetCount(), subs->GetCount() + 1);
     for (int c = 1; c < columns; ++c) {
         int s = c - 1;
         text(c, s < subs->GetCount() ? Q(subs->Get(s)) : QString());
-        icon(c, s < subs->GetCount() ? icons.Get(view->GetSmallImages(), item->GetSubItemImages(s)) : QIcon());
+        icon(c, s < subs->GetCount() ? IconOf(view->GetSmallImages(), item->GetSubItemImages(s)) : QIcon());
     }
     if (view->GetCheckboxes())
         qi->setCheckState(0, item->GetChecked() ? Qt::Checked : Qt::Unchecked);
@@ -216,12 +220,11 @@ void ListViewPushAll(TListView *view)
         // Rows are filled before they join the tree and join it at once:
         // the view hears of one insertion instead of one per row and cell.
         TListItems *items = view->GetItems();
-        IconCache icons;
         QList<QTreeWidgetItem *> rows;
         rows.reserve(items->GetCount());
         for (int i = 0; i < items->GetCount(); ++i) {
             auto *qi = new QTreeWidgetItem;
-            FillItem(view, qi, items->GetItem(i), icons, true);
+            FillItem(view, qi, items->GetItem(i), true);
             rows.append(qi);
         }
         w->addTopLevelItems(rows);
@@ -246,8 +249,7 @@ void ListViewPushItem(TListView *view, TListItem *item)
     w->Pushing = true;
     {
         QSignalBlocker block(w);
-        IconCache icons;
-        FillItem(view, qi, item, icons, false);
+        FillItem(view, qi, item, false);
     }
     w->Pushing = false;
 }

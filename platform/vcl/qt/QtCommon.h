@@ -38,6 +38,9 @@ inline QColor ToQColor(TColor c)
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 QFont ToQFont(const TFont *font);
+// The fill of a disabled field (edit, drop-down list, list) whose enabled
+// fill is `enabled`: the face colour, as the platform's own disabled fields.
+QColor DisabledFieldColor(const QColor &enabled);
 QImage ToQImage(const TPixelBuffer &pixels);
 // The pixels as an image that borrows them, for drawing them as they are
 // now (a change to the image copies them first).

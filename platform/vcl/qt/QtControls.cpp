@@ -146,8 +146,10 @@ void PushColor(TControl *control, bool transparent)
     QColor c = ToQColor(control->EffectiveColor());
     pal.setColor(QPalette::Window, c);
     if (dynamic_cast<TEdit *>(control) || dynamic_cast<TMemo *>(control) || dynamic_cast<TListView *>(control) ||
-        dynamic_cast<TComboBox *>(control) || dynamic_cast<TListBox *>(control))
+        dynamic_cast<TComboBox *>(control) || dynamic_cast<TListBox *>(control)) {
         pal.setColor(QPalette::Base, c);
+        pal.setColor(QPalette::Disabled, QPalette::Base, DisabledFieldColor(c));
+    }
     w->setPalette(pal);
     bool fill = !transparent && (dynamic_cast<TCustomForm *>(control) || dynamic_cast<TPanel *>(control) ||
                                  dynamic_cast<TFrame *>(control) || dynamic_cast<TLabel *>(control));

@@ -9,10 +9,8 @@ bool ExecFileDialog(TOpenDialog *dialog)
 {
     QFileDialog fd(nullptr, Q(dialog->GetTitle()), Q(dialog->GetInitialDir()));
     QStringList filters;
-    for (auto &f : dialog->FilterPairs()) {
-        QString patterns = Q(f.second).replace(';', ' ');
-        filters << Q(f.first) + " (" + patterns + ")";
-    }
+    for (const String &filter : dialog->NameFilters())
+        filters << Q(filter);
     if (!filters.isEmpty()) {
         fd.setNameFilters(filters);
         int idx = dialog->GetFilterIndex() - 1;

@@ -10,7 +10,20 @@
 #include <QPainter>
 #include <QResource>
 
+#include <cstdlib>
+
 namespace vclqt {
+
+QColor DisabledFieldColor(const QColor &enabled)
+{
+    const QColor face = ToQColor(clBtnFace);
+    // A field whose own colour is the face colour is greyed a step further.
+    constexpr int kNear = 8;
+    const bool near = std::abs(enabled.red() - face.red()) <= kNear &&
+                      std::abs(enabled.green() - face.green()) <= kNear &&
+                      std::abs(enabled.blue() - face.blue()) <= kNear;
+    return near ? face.darker(112) : face;
+}
 
 QImage ToQImage(const TPixelBuffer &pixels)
 {

@@ -510,4 +510,28 @@ TEST_F(ControlsTest, OpenDialogAnswersThroughTheHook)
     dialogs.file = nullptr;
     EXPECT_FALSE(dlg->Execute());
 }
+
+// The dialog lists each filter with its patterns once, whether the
+// description names them or not, and a bare extension as its files.
+TEST_F(ControlsTest, FileDialogFiltersShowTheirPatternsOnce)
+{
+    const struct {
+        const char *filter;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"Profile File (*.prof)|.prof", {"Profile File (*.prof)"}},
+        {"PAC File(*.pac)|*.pac", {"PAC File (*.pac)"}},
+        {"Certificate files (*.cer;*.crt)|*.cer;*.crt|All files (*)|*",
+         {"Certificate files (*.cer *.crt)", "All files (*)"}},
+        {"Profiles|*.prof|All|*.*", {"Profiles (*.prof)", "All (*.*)"}},
+        {"Text (UTF-8)|txt", {"Text (UTF-8) (*.txt)"}},
+        {"", {}},
+    };
+    auto *dlg = new TOpenDialog(NewForm<TForm>(Application));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.filter);
+        dlg->Filter = c.filter;
+        EXPECT_EQ(dlg->NameFilters(), c.shown);
+    }
+}
 } // namespace

@@ -1,0 +1,87 @@
+#include "tools/tour/MessageBoxes.h"
+
+#include "platform/win32/Files.h"
+#include "platform/win32/Paths.h"
+#include "platform/win32/Registry.h"
+#include "shell/StoreProblems.h"
+#include "ui/ProgressMsgForm.h"
+#include "ui/ResourceForm.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace qntour {
+
+namespace {
+
+// The questions the program asks with OK and Cancel; "%s" is a device's name.
+constexpr TUIStrId kQuestions[] = {
+    STR_WIFIDIRECT_OFF_MSG,
+    STR_DELCURRENTPROF,
+    STR_MSG_WARNING_CONFIG_GO,
+    STR_MSG_CONFIRM_DISCONNECT,
+    STR_MSG_ERRCODE_PEER_WITHOUT_PERSISTENT_TABLE,
+    STR_WPS_MSGBOX_CONFIGAP_OPEN_CONNECT,
+    STR_WPS_MSGBOX_CONFIGAP_RECONFIGURE,
+    STR_WPS_MSGBOX_CONFIGAP_PROF_OPEN,
+    STR_WPS_MSGBOX_CONFIGAP_UNCONFIGURED_PROF_OPEN,
+};
+
+// A device's name has at most 32 characters.
+constexpr size_t kLongestName = 32;
+
+std::string LongestQuestion()
+{
+    const std::string device(kLongestName, 'W');
+    std::string longest;
+    for (TUIStrId id : kQuestions) {
+        std::string text = UIStr(id);
+        for (size_t at; (at = text.find("%s")) != std::string::npos;)
+            text.replace(at, 2, device);
+        if (text.size() > longest.size())
+            longest = text;
+    }
+    return longest;
+}
+
+} // namespace
+
+std::vector<BoxMessage> LongestMessages()
+{
+    // In the words the store tells it with: what is in the store's place.
+    const std::string store = QnConfigDir() + "/registry";
+    std::vector<BoxMessage> messages;
+    for (mode_t kind : {S_IFLNK, S_IFDIR})
+        messages.push_back({StoreProblemText({QnRegStoreProblem::NotRead, store, QnFileKindText(kind), {}, {}}), 0});
+    messages.push_back({LongestQuestion(), 1});
+    return messages;
+}
+
+bool ShortenKeyFile()
+{
+    const std::string key = QnConfigDir() + "/secret.key";
+    {
+        std::ofstream out(key, std::ios::binary | std::ios::trunc);
+        out << "short";
+        if (!out)
+            return false;
+    }
+    if (::chmod(key.c_str(), 0600) != 0)
+        return false;
+    unsigned char made[32];
+    return QnUserKey("secret.key", made, sizeof made, true);
+}
+
+void ShowLongestProgress(TFormProgressMsg &box)
+{
+    box.m_bUseTimer = 0;
+    box.m_strMessage = UIStr(STR_WIFIDIRECT_CONNECT_WAIT);
+    box.Show();
+    // The whole percentage and an eight-digit PIN.
+    box.m_strPIN = "12345670";
+    box.m_strPercent = PercentText(100);
+    box.lblMessageText->Caption = box.LabelText();
+}
+
+} // namespace qntour
