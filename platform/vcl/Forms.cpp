@@ -46,6 +46,9 @@ TCustomForm::TCustomForm(TComponent *AOwner)
 TCustomForm::~TCustomForm()
 {
     *FAlive = false;
+    // Its controls go after this body; the focus moving off them as they hide
+    // must not call back into a form that is no longer one.
+    vclqt::DetachWidget(ExistingWidget());
     HandleMap().erase(FHandle);
     auto &order = FormOrder();
     order.erase(std::remove(order.begin(), order.end(), this), order.end());

@@ -42,6 +42,9 @@ void PushHint(TControl *control);
 void PushCursor(TControl *control);
 void PushName(TControl *control);
 void DestroyWidget(QWidget *widget);
+// The widget stops calling into its control: from here on the control is
+// being torn down, and hiding its children must not reach it.
+void DetachWidget(QWidget *widget);
 void RaiseWidget(TControl *control);
 void LowerWidget(TControl *control);
 void RepaintWidget(TControl *control, bool now);

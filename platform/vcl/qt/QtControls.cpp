@@ -214,6 +214,12 @@ void PushName(TControl *control)
         w->setObjectName(Q(control->GetName()));
 }
 
+void DetachWidget(QWidget *widget)
+{
+    if (Face *f = widget ? FaceOf(widget) : nullptr)
+        f->Control = nullptr;
+}
+
 void DestroyWidget(QWidget *widget)
 {
     if (!widget)
