@@ -93,6 +93,11 @@ void TFormWiFiDisplay::StartSessionInGroup(const std::string &deviceName, const 
     // Another peer may have been marked, or the type recorded: none of it stays.
     if (m_iNowConnectType != NOT_CONNECT)
         EndSession();
+    TellNoSession(why, deviceName, deviceMac);
+}
+
+void TFormWiFiDisplay::TellNoSession(const char *why, const std::string &deviceName, const std::string &deviceMac)
+{
     std::string text = why;
     if (const size_t at = text.find("%s"); at != std::string::npos)
         text.replace(at, 2, deviceName.empty() ? deviceMac : deviceName);
@@ -104,6 +109,12 @@ void TFormWiFiDisplay::OnTDLSConnectClick(TObject *Sender)
     if (!IsDeviceCorrect(m_SelectedDevice))
         return;
     const std::string peer = m_SelectedDevice.DevMacAddr;
+    // A session needs Wi-Fi Display on in the driver. Switching Wi-Fi Direct
+    // off wrote it off, but a TDLS link needs no Wi-Fi Direct: it is on
+    // again here, as a rescan would leave it.
+    ReadWDPConfigFromDriver();
+    if (m_WDPConfig.ConfigMode == 0)
+        SetWDPConfigToDriver(1);
     DoTDLS(0, FindTDLSMacByDeviceMacInWDPTable(peer));
     TFormWDPTDLSProgressMsg *progress = FormWDPTDLSProgressMsg;
     if (!progress)
@@ -116,7 +127,17 @@ void TFormWiFiDisplay::OnTDLSConnectClick(TObject *Sender)
     }
     m_strWDPConnectedMac = peer;
     m_strWDPConnectedIP = progress->m_strTDLSIP;
-    SetStatusConnect(CONNECT_TYPE_TDLS, peer);
+    if (!SetStatusConnect(CONNECT_TYPE_TDLS, peer)) {
+        // No session is recorded, so none may serve or play over the link:
+        // the link goes again and the user hears why.
+        DebugLog(2, "[QnUI][WDP] TDLS link to %s up, no session (Wi-Fi Display mode %d)\n", peer.c_str(),
+                 m_WDPConfig.ConfigMode);
+        TDLSTunnedel(m_ucTDLSPeerMac);
+        EndSession();
+        TellNoSession(m_WDPConfig.ConfigMode == 0 ? kDisplayOffMessage : kNotListedMessage, m_SelectedDevice.DeviceName,
+                      peer);
+        return;
+    }
     StartWDPConnect();
 }
 

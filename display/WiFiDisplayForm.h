@@ -57,7 +57,8 @@ public:
     static constexpr const char *kSinkGoneStatus = "Sink Went Away";
     static constexpr const char *kSourceGoneStatus = "Source Went Away";
     // What the user is told when Connect finds the peer in this computer's
-    // Wi-Fi Direct group but no session can start over it ("%s": the peer).
+    // Wi-Fi Direct group, or links it over TDLS, but no session can start
+    // over it ("%s": the peer).
     static constexpr const char *kDisplayOffMessage =
         "Wi-Fi Display is off. Choose this computer's role to switch it on, then connect again.";
     static constexpr const char *kGroupLinksElsewhereMessage =
@@ -254,6 +255,9 @@ private:
     void EndSessionUnannounced(BOOL linkStays, BOOL peerLeft);
     // A session is recorded, or an engine still serves or plays one.
     BOOL SessionRuns();
+    // Connect found no session to start: the user is told why ("%s" in
+    // `why` becomes the peer's name, or its address when it has none).
+    void TellNoSession(const char *why, const std::string &deviceName, const std::string &deviceMac);
     // The session's peer as the driver's tables now have it: still listed
     // (TDLS) or still in this computer's group (Wi-Fi Direct, after a group
     // update). FALSE only when the tables say it is gone.

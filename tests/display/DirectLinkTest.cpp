@@ -10,6 +10,7 @@
 #include "display/WDPTDLSProgressMsg.h"
 #include "display/WiFiDisplayForm.h"
 #include "shell/MainForm.h"
+#include "sim/world/World.h"
 #include "tests/direct/WizardAnswer.h"
 #include "tests/display/WindowSupport.h"
 #include "tests/shell/ProgramFixture.h"
@@ -469,6 +470,137 @@ TEST_F(DirectLinkTest, AfterAReplugTheOpenedWindowFindsTheTelevisionAgainAndATDL
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     w.BtnWDPTeardownClick(nullptr);
     EXPECT_TRUE(Pump([&] { return w.m_iNowConnectType == IWiFiDisplayWindow::NOT_CONNECT; }));
+}
+
+} // namespace
+
+namespace {
+
+// The television of the replug test: found by Wi-Fi Direct, linked over
+// TDLS through the home network, whose profile connects at start.
+class TelevisionOverTDLS : public DirectLinkTest {
+protected:
+    void StartWorld(const std::function<void(testsupport::ScenarioBuilder &)> &more = {})
+    {
+        network = testsupport::OwnLoopbackNetwork();
+        address = network + ".200";
+        testsupport::ScenarioBuilder builder;
+        builder.FastWorld()
+            .HomeNetwork()
+            .HomeProfile()
+            .Set("World", "Admin", "1")
+            .Set("Timing", "DiscoverMs", "20")
+            .Set("Timing", "GroupMs", "20")
+            .Set("WiFiDisplay", "Address", address)
+            .Set("P2P", "Intent", "7")
+            .Set("P2P.TV", "Name", "Living Room TV")
+            .Set("P2P.TV", "MAC", kPeerMac)
+            .Set("P2P.TV", "Type", "7-0050F204-1")
+            .Set("P2P.TV", "ConfigMethods", "PBC")
+            .Set("WFD.TV", "Peer", "TV")
+            .Set("WFD.TV", "Role", "P-Sink")
+            .Set("WFD.TV", "TDLS", "1")
+            .Set("WFD.TV", "BSSID", "Home")
+            .Set("WFD.TV", "Address", network + ".30")
+            .Set("WFD.TV", "TDLSMs", "50");
+        if (more)
+            more(builder);
+        Start(builder.Text());
+        ASSERT_TRUE(Pump([&] { return WorldStatus().status == QnStatus_Connected; }));
+        Watch(10ms, [this] {
+            if (FormMessageBox && FormMessageBox->Visible && FormMessageBox->ModalResult == mrNone) {
+                boxes.push_back(FormMessageBox->m_strMessage);
+                FormMessageBox->ModalResult = mrOk;
+            }
+        });
+    }
+
+    // Wi-Fi Direct switched on from its window, and a scan that finds the
+    // television: the Wi-Fi Display window lists it.
+    void SwitchOnAndScan()
+    {
+        TFormWiFiDirect &direct = *FormWiFiDirect;
+        AnswerWizard(ACTION_ENABLE, [](TFormWiFiDirectSetting &wizard) { wizard.BtnWiFiDirectNextClick(nullptr); });
+        direct.ImgWiFiDirectOffDblClick(nullptr);
+        ASSERT_TRUE(Pump([&] { return direct.m_bEnableWiFiDirect != 0; }));
+        direct.OnScan(nullptr);
+        ASSERT_TRUE(Pump([&] { return DisplayRow(kPeerMac) != nullptr; }));
+    }
+
+    // TDLS Connect on the television's row of the opened window, in the
+    // source role; Rescan first only while it is not listed, as a user does.
+    void ConnectOverTDLS()
+    {
+        TFormWiFiDisplay &w = *FormWiFiDisplay;
+        FormMain->BtnWiFiDisplayClick(nullptr);
+        ASSERT_TRUE(w.Visible);
+        w.rbSource->Checked = true;
+        for (int attempt = 0; attempt < 3 && !DisplayRow(kPeerMac); ++attempt) {
+            AnswerWizard(ACTION_ENABLE, [](TFormWiFiDirectSetting &wizard) { wizard.BtnWiFiDirectNextClick(nullptr); });
+            w.BtnWDPRescanClick(nullptr);
+            Pump([&] { return DisplayRow(kPeerMac) != nullptr; }, 10s);
+        }
+        ASSERT_NE(DisplayRow(kPeerMac), nullptr);
+        w.lvWDPList->Selected = DisplayRow(kPeerMac);
+        w.OnSortPopupMenu(nullptr);
+        ASSERT_TRUE(w.ID_TRAY_TDLS_CONNECT->Visible);
+        w.OnTDLSConnectClick(nullptr);
+        ASSERT_FALSE(FormWDPTDLSProgressMsg->m_bFail) << "the link came up";
+    }
+};
+
+// Wi-Fi Direct switched on, a scan, and off again, from its window: that
+// wrote Wi-Fi Display off in the driver and left the television listed.
+// TDLS Connect on its row then plays as on a fresh start: Wi-Fi Display is
+// on again, the session is recorded and its server runs.
+TEST_F(TelevisionOverTDLS, AfterWiFiDirectWasSwitchedOnAndOffATDLSConnectStillStartsTheSession)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWorld());
+    TFormWiFiDirect &direct = *FormWiFiDirect;
+    TFormWiFiDisplay &w = *FormWiFiDisplay;
+    ASSERT_NO_FATAL_FAILURE(SwitchOnAndScan());
+    direct.ImgWiFiDirectOnDblClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return direct.m_bEnableWiFiDirect == 0; }));
+    ASSERT_EQ(boxes.size(), 1u) << "the switch-off's question";
+    boxes.clear();
+
+    ASSERT_NO_FATAL_FAILURE(ConnectOverTDLS());
+    EXPECT_EQ(w.m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
+    EXPECT_EQ(w.m_strWDPConnectedMac, kPeerMac);
+    EXPECT_EQ(w.m_strWDPConnectedIP, network + ".30");
+    EXPECT_TRUE(w.m_Source.IsServerStarted());
+    EXPECT_TRUE(w.BtnWDPTeardown->Enabled);
+    EXPECT_EQ(w.m_WDPConfig.ConfigMode, CONFIG_MODE_WDP_ENABLED);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    w.BtnWDPTeardownClick(nullptr);
+    EXPECT_TRUE(Pump([&] { return w.m_iNowConnectType == IWiFiDisplayWindow::NOT_CONNECT; }));
+}
+
+// A driver whose Wi-Fi Display stays off (it was stored off and cannot be
+// written): the TDLS link comes up, but no session may run over it. The
+// link goes again, nothing serves, the window stays idle and says why.
+TEST_F(TelevisionOverTDLS, ATDLSLinkWithoutAWiFiDisplaySessionGoesAgainAndTheUserIsTold)
+{
+    WDP_CONFIG off{};
+    off.DevInfo = static_cast<USHORT>(QnSetBits(0, WDP_DEVINFO_SessionAvailable, 1));
+    off.ControlPort = 7236;
+    sim::Store::SetBlob("WDPConfig", &off, sizeof off);
+    ASSERT_NO_FATAL_FAILURE(
+        StartWorld([](testsupport::ScenarioBuilder &b) { b.Set("World", "Omit", "QNWL_WriteAndSetWDPConfig"); }));
+    TFormWiFiDisplay &w = *FormWiFiDisplay;
+    ASSERT_NO_FATAL_FAILURE(SwitchOnAndScan());
+
+    const size_t mark = Mark();
+    ASSERT_NO_FATAL_FAILURE(ConnectOverTDLS());
+    EXPECT_FALSE(Calls("wfd tdls TV up", mark).empty());
+    EXPECT_TRUE(Pump([&] { return !Calls("wfd tdls TV down", mark).empty(); })) << "the link went again";
+    EXPECT_EQ(w.m_iNowConnectType, IWiFiDisplayWindow::NOT_CONNECT);
+    EXPECT_FALSE(w.m_Source.IsServerStarted());
+    EXPECT_FALSE(w.BtnWDPTeardown->Enabled);
+    EXPECT_TRUE(w.rbSource->Enabled);
+    EXPECT_EQ(DisplayRow(kPeerMac)->ImageIndex, 2) << "no peer is marked connected";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], TFormWiFiDisplay::kDisplayOffMessage);
 }
 
 } // namespace
