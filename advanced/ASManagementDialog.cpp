@@ -99,9 +99,11 @@ void TFormASManagement::BtnInstallClick(TObject *Sender)
     DebugLog(3, "Install AS cert path = %s\n", as);
     if (!QNWLAPI.QnCertMgr_WriteExtraASCertByIndex || !FormProfileEdit || FormProfileEdit->m_nCertSelIndex < 0)
         return;
-    const int result =
-        QNWLAPI.QnCertMgr_WriteExtraASCertByIndex(&FormProfileEdit->m_WAPICertTable, static_cast<const char *>(as),
-                                                  static_cast<ULONG>(FormProfileEdit->m_nCertSelIndex));
+    const int result = InstallCert("TFormASManagement::BtnInstallClick", [&] {
+        return QNWLAPI.QnCertMgr_WriteExtraASCertByIndex(&FormProfileEdit->m_WAPICertTable,
+                                                         static_cast<const char *>(as),
+                                                         static_cast<ULONG>(FormProfileEdit->m_nCertSelIndex));
+    });
     DebugLog(3, "Install cert result = %d\n", result);
     for (const Refusal &r : kRefusals) {
         if (r.result == result) {

@@ -174,8 +174,10 @@ void TFrameAdvancedCertManagement::BtnInstallClick(TObject *Sender)
     DebugLog(3, "[QnUI] Install AS cert path = %s\n", as);
     if (!QNWLAPI.QnCertMgr_WriteUserASCert || !FormProfileEdit)
         return;
-    const int result = QNWLAPI.QnCertMgr_WriteUserASCert(
-        &FormProfileEdit->m_WAPICertTable, static_cast<const char *>(user), static_cast<const char *>(as));
+    const int result = InstallCert("TFrameAdvancedCertManagement::BtnInstallClick", [&] {
+        return QNWLAPI.QnCertMgr_WriteUserASCert(&FormProfileEdit->m_WAPICertTable, static_cast<const char *>(user),
+                                                 static_cast<const char *>(as));
+    });
     DebugLog(3, "[QnUI] Install cert result = %d\n", result);
     for (const Refusal &r : kPairRefusals) {
         if (r.result == result) {

@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "core/Text.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/Files.h"
 #include "ui/BaseForm.h"
 
 #include <algorithm>
@@ -118,4 +119,21 @@ bool CertPathBuffer(const std::string &path, char (&buffer)[QNCERT_PATH_SIZE])
         return false;
     std::memcpy(buffer, path.data(), path.size());
     return true;
+}
+
+int InstallCert(const char *who, const std::function<int()> &call)
+{
+    QnClearLastFileError();
+    const int result = call();
+    if (result == 0)
+        return result;
+    const QnFileError e = QnLastFileError();
+    if (e.reason.empty())
+        return result;
+    // A file name may hold a line break; the log keeps one line per entry.
+    std::string path = e.path;
+    std::replace_if(
+        path.begin(), path.end(), [](unsigned char c) { return c < 0x20; }, '?');
+    DebugLog(1, "[QnUI] %s: the certificate %s was refused (%d): %s\n", who, path.c_str(), result, e.reason.c_str());
+    return result;
 }

@@ -6,6 +6,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "sdk/QnCertMgr.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,3 +39,8 @@ std::string BrowseCertFile(TOpenDialog *dialog);
 // The zero-terminated path buffer the library reads; false when the path
 // does not fit (it is never cut: a cut path names another file).
 bool CertPathBuffer(const std::string &path, char (&buffer)[QNCERT_PATH_SIZE]);
+
+// Runs one install call of the certificate library and logs a refusal with
+// the file and the reason the library left with the file layer: its answer
+// is a code only, and the box shows only the code's text.
+int InstallCert(const char *who, const std::function<int()> &call);

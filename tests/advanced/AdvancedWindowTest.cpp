@@ -427,9 +427,15 @@ TEST_F(AdvancedWindow, ARefusedCertificateFileIsNamedInTheLogWithWhy)
 {
     QNWLAPI.bSupportWAPI = 1;
     Start(Scenario("", ""));
+    // The program's own log, errors only, names the refusal as well.
+    QNWLAPI.nDebugMode = 1;
     FormAdvanced->Show();
     TFrameAdvancedCertManagement *page = FormAdvanced->FrameAdvancedCertManagement;
     const std::string user = Certificate("UserMY/Carol.pem"), as = Certificate("ROOT/QuenorTestCA.pem");
+    const auto programSays = [](const std::string &log, const std::string &path, int code, const std::string &why) {
+        return log.find("the certificate " + path + " was refused (" + std::to_string(code) + "): " + why + "\n") !=
+               std::string::npos;
+    };
 
     const std::filesystem::path pipe = dir / "pipe.cer", huge = dir / "huge.cer", locked = dir / "locked.cer";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -471,11 +477,13 @@ TEST_F(AdvancedWindow, ARefusedCertificateFileIsNamedInTheLogWithWhy)
         EXPECT_NE(log.find("QnCertMgr.dll refuses the user certificate " + b.logged + ": " + b.why + "\n"),
                   std::string::npos)
             << log;
+        EXPECT_TRUE(programSays(log, b.logged, 1, b.why)) << log;
         log = install(user, b.path);
         EXPECT_EQ(LastBox(), UIStr(STR_MSG_INSTALL_CERT_AS_ERR));
         EXPECT_NE(log.find("QnCertMgr.dll refuses the AS certificate " + b.logged + ": " + b.why + "\n"),
                   std::string::npos)
             << log;
+        EXPECT_TRUE(programSays(log, b.logged, 2, b.why)) << log;
     }
     EXPECT_EQ(page->lvCertManagementList->Items->Count, 0);
 
@@ -499,6 +507,7 @@ TEST_F(AdvancedWindow, ARefusedCertificateFileIsNamedInTheLogWithWhy)
     EXPECT_NE(log.find("QnCertMgr.dll refuses the AS certificate " + pipe.string() + ": " + bad[0].why + "\n"),
               std::string::npos)
         << log;
+    EXPECT_TRUE(programSays(log, pipe.string(), 2, bad[0].why)) << log;
 }
 
 // The pickers offer every kind of certificate file the shipped stores hold
