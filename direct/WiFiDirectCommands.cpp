@@ -133,6 +133,7 @@ void TFormWiFiDirect::OnAutonomousGO(TObject *Sender)
         OnDisconnect(Sender);
         return;
     }
+    m_WiFiDisplayRequest = {};
     RunWizard(ACTION_AUTONOMOUSGO);
     if (m_bOK)
         m_bEnableAutonomousGO = 1;
@@ -143,6 +144,7 @@ void TFormWiFiDirect::OnDisconnect(TObject *Sender)
     WIFIDIRECT_WPSE_PROFILE record{};
     record.ConfigMode = CONFIG_MODE_DISCONNECT;
     SetConfig(record, "OnDisconnect");
+    m_WiFiDisplayRequest = {};
     if (QnCall(QNWLAPI.QNWL_IsEnableICS))
         QnCall(QNWLAPI.QNWL_DisableICS);
     m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Disconnected);
@@ -191,25 +193,29 @@ void TFormWiFiDirect::SendConnectRecord(const _DEVICE_ENTRY &device)
     SetConfig(record, "connect");
 }
 
-void TFormWiFiDirect::ConnectSelected(const std::string &warningName)
+BOOL TFormWiFiDirect::ConnectSelected(const std::string &warningName)
 {
     const _DEVICE_ENTRY &device = m_SeleteDeviceEntry;
     if (device.nRule == WIFI_DIRECT_IS_DEVICE && m_nNumOfMyGroup > 1 && MyDeviceData.nRule == WIFI_DIRECT_IS_DEVICE) {
-        if (ShowMessageBox(ReplaceEveryS(UIStr(STR_MSG_WARNING_CONFIG_GO), warningName), 1) == 1)
+        if (ShowMessageBox(ReplaceEveryS(UIStr(STR_MSG_WARNING_CONFIG_GO), warningName), 1) == 1) {
             SendConnectRecord(device);
-        else
-            DebugLog(3, "[QnUI] connect: the user kept the group\n");
-        return;
+            return TRUE;
+        }
+        DebugLog(3, "[QnUI] connect: the user kept the group\n");
+        return FALSE;
     }
     RunWizard(ACTION_CONNECT);
-    if (m_bOK) {
-        m_strProgressMsg = UIStr(STR_WIFIDIRECT_CONNECT_WAIT);
-        StartWiFiDirectProgress(TRUE, kProgressTimeOutMs);
-    }
+    if (!m_bOK)
+        return FALSE;
+    m_strProgressMsg = UIStr(STR_WIFIDIRECT_CONNECT_WAIT);
+    StartWiFiDirectProgress(TRUE, kProgressTimeOutMs);
+    return TRUE;
 }
 
 void TFormWiFiDirect::OnConnectDevice(TObject *Sender)
 {
+    // A link the user makes here is no Wi-Fi Display Connect's.
+    m_WiFiDisplayRequest = {};
     m_SeleteDeviceEntryForConnect = m_SeleteDeviceEntry;
     if (!Connectable(m_SeleteDeviceEntry)) {
         DebugLog(3, "[QnUI] OnConnectDevice: %s cannot be connected\n", DeviceName(m_SeleteDeviceEntry).c_str());
@@ -265,7 +271,12 @@ void TFormWiFiDirect::WiFiDisplayConnectDevice(const std::string &deviceName, co
                 refuse(kOwnsAGroupMessage, "owns a group, and so do we or we are in one");
             return;
         }
-        ConnectSelected(deviceName);
+        // The link completes later, perhaps while the wizard still closes:
+        // whether a session can run over it is known then, and a group
+        // formed for it goes again if none can.
+        m_WiFiDisplayRequest = {deviceName, deviceMac, m_nNumOfMyGroup <= 1};
+        if (!ConnectSelected(deviceName))
+            m_WiFiDisplayRequest = {};
         return;
     }
     refuse(kNotFoundMessage, "is not in the topology");

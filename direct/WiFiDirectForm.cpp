@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 TFormWiFiDirect *FormWiFiDirect = nullptr;
 
@@ -376,6 +377,7 @@ void TFormWiFiDirect::InitializeVariablesAndStatus(BOOL bRebuildMenus)
     m_nNumOfMyGroup = 0;
     m_strDisplayPIN.clear();
     m_strProgressMsg.clear();
+    m_WiFiDisplayRequest = {};
 
     lblHintToEnable->Caption = HintWithBreaks(UIStr(STR_WIFIDIRECT_DISABLE_TEXT));
     for (TLabel *label : lblDevice)
@@ -661,6 +663,7 @@ void TFormWiFiDirect::AdapterGone()
     ForgetTopologyPlaces();
     m_nNumOfMyGroup = 0;
     m_bPollGroupAddress = 0;
+    m_WiFiDisplayRequest = {};
     m_strGroupSSID.clear();
     m_strMykey.clear();
     m_ulMyRule = WIFI_DIRECT_IS_DEVICE;
@@ -870,6 +873,7 @@ void TFormWiFiDirect::ErrorSteps()
         return;
     }
     StartWiFiDirectProgress(FALSE, 0);
+    m_WiFiDisplayRequest = {};
     const ULONG code = m_WiFiDirectStatus.Error.ErrorCode;
     if (code == P2P_ERRCODE_STOPPR0GRESS) {
         DebugLog(3, "[QnUI] Error event: P2P_ERRCODE_STOPPR0GRESS\n");
@@ -886,7 +890,14 @@ void TFormWiFiDirect::ConnectCompleteSteps()
     if (FormWiFiDirectSetting && FormWiFiDirectSetting->Visible &&
         FormWiFiDirectSetting->m_enumActionTpye == ACTION_DISPLAY_PIN)
         FormWiFiDirectSetting->Close();
+    const WiFiDisplayLinkRequest asked = std::exchange(m_WiFiDisplayRequest, {});
     if (IWiFiDisplayWindow *display = WiFiDisplayAvailable()) {
+        // The link Wi-Fi Display's Connect asked for: its session starts, or
+        // the user hears why not.
+        if (!asked.deviceMac.empty() && !display->IsWDPSigma()) {
+            display->StartSessionOverNewLink(asked.deviceName, asked.deviceMac, asked.groupFormedForIt);
+            return;
+        }
         if (!display->IsWDPSigma())
             display->QueryWDPTable();
         if (display->SetStatusConnect(IWiFiDisplayWindow::CONNECT_TYPE_P2P, "") && !display->IsWDPSigma())

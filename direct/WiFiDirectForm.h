@@ -261,10 +261,19 @@ private:
     // Opens the wizard for an action beside this window, modally.
     void RunWizard(int action);
     void SendConnectRecord(const _DEVICE_ENTRY &device);
-    void ConnectSelected(const std::string &warningName);
+    // TRUE when the driver was asked for the link.
+    BOOL ConnectSelected(const std::string &warningName);
     bool SubGroupPointer(int x, int y) const;
 
     std::mutex m_infoLock;
+    // The link the Wi-Fi Display window's Connect asked for, until it is up
+    // or the attempt ends: the peer, and whether this computer was in no
+    // group then, so that the group exists for this link.
+    struct WiFiDisplayLinkRequest {
+        std::string deviceName;
+        std::string deviceMac;
+        BOOL groupFormedForIt = FALSE;
+    } m_WiFiDisplayRequest;
 };
 
 extern TFormWiFiDirect *FormWiFiDirect;

@@ -59,13 +59,58 @@ BOOL TFormWiFiDisplay::IsDeviceCorrect(const _WDP_SURVEY_INFO_EX &device)
 
 void TFormWiFiDisplay::OnSortDeviceConnect(TObject *Sender)
 {
+    SwitchOnToConnect();
     if (!IsDeviceCorrect(m_SelectedDevice))
         return;
     if (IWiFiDirectWindow *direct = WiFiDirectWindow())
         direct->WiFiDisplayConnectDevice(m_SelectedDevice.DeviceName, m_SelectedDevice.DevMacAddr);
 }
 
+void TFormWiFiDisplay::SwitchOnToConnect()
+{
+    // A session needs Wi-Fi Display on in the driver. Switching Wi-Fi Direct
+    // off wrote it off, and switching it on again writes back what it finds;
+    // a TDLS link needs no Wi-Fi Direct at all. It is on again here, in the
+    // role the user sees chosen, as choosing it would leave it; the peer's
+    // role is then checked against that one.
+    ReadWDPConfigFromDriver();
+    if (m_WDPConfig.ConfigMode != 0)
+        return;
+    const ULONG role = rbPSink->Checked ? ROLE_PRIMARY_SINK : rbSSink->Checked ? ROLE_SECONDARY_SINK : ROLE_SOURCE;
+    m_WDPConfig.DevInfo = static_cast<USHORT>(QnSetBits(m_WDPConfig.DevInfo, WDP_DEVINFO_DeviceType, role));
+    DebugLog(3, "[QnUI][WDP] Wi-Fi Display is off: on again for Connect, role %lu\n", static_cast<unsigned long>(role));
+    SetWDPConfigToDriver(1);
+}
+
 void TFormWiFiDisplay::StartSessionInGroup(const std::string &deviceName, const std::string &deviceMac)
+{
+    // The group was there before Connect: it stays whatever comes of it.
+    StartSessionOverGroup(deviceName, deviceMac, FALSE);
+}
+
+void TFormWiFiDisplay::StartSessionOverNewLink(const std::string &deviceName, const std::string &deviceMac,
+                                               BOOL groupFormedForIt)
+{
+    if (SessionRuns()) {
+        DebugLog(2, "[QnUI][WDP] the link to %s is up, but a session runs\n", deviceMac.c_str());
+        return;
+    }
+    // Another peer's link than Connect asked for goes on as any link that
+    // completes: it is not this Connect's to end.
+    GetConnectedDeviceP2PDevMacAddress();
+    if (m_strWDPConnectedMac != wdp::UpperText(deviceMac)) {
+        DebugLog(2, "[QnUI][WDP] Connect asked for %s, the driver links with \"%s\"\n", deviceMac.c_str(),
+                 m_strWDPConnectedMac.c_str());
+        QueryWDPTable();
+        if (SetStatusConnect(CONNECT_TYPE_P2P, ""))
+            StartWDPConnect();
+        return;
+    }
+    StartSessionOverGroup(deviceName, deviceMac, groupFormedForIt);
+}
+
+void TFormWiFiDisplay::StartSessionOverGroup(const std::string &deviceName, const std::string &deviceMac,
+                                             BOOL leaveGroup)
 {
     // As after a Wi-Fi Direct connection that completed, but the link is
     // the one the group has: whose it is, the driver says.
@@ -90,9 +135,17 @@ void TFormWiFiDisplay::StartSessionInGroup(const std::string &deviceName, const 
     }
     DebugLog(2, "[QnUI][WDP] %s is in the group, no session (the driver links with \"%s\", Wi-Fi Display mode %d)\n",
              deviceMac.c_str(), m_strWDPConnectedMac.c_str(), m_WDPConfig.ConfigMode);
-    // Another peer may have been marked, or the type recorded: none of it stays.
+    // Another peer may have been marked, or the type or the peer recorded:
+    // none of it stays.
     if (m_iNowConnectType != NOT_CONNECT)
         EndSession();
+    else
+        m_strWDPConnectedMac.clear();
+    // A group made for a session that cannot run goes before the user hears why.
+    if (leaveGroup) {
+        if (IWiFiDirectWindow *direct = WiFiDirectWindow())
+            direct->OnDisconnect();
+    }
     TellNoSession(why, deviceName, deviceMac);
 }
 
@@ -106,15 +159,10 @@ void TFormWiFiDisplay::TellNoSession(const char *why, const std::string &deviceN
 
 void TFormWiFiDisplay::OnTDLSConnectClick(TObject *Sender)
 {
+    SwitchOnToConnect();
     if (!IsDeviceCorrect(m_SelectedDevice))
         return;
     const std::string peer = m_SelectedDevice.DevMacAddr;
-    // A session needs Wi-Fi Display on in the driver. Switching Wi-Fi Direct
-    // off wrote it off, but a TDLS link needs no Wi-Fi Direct: it is on
-    // again here, as a rescan would leave it.
-    ReadWDPConfigFromDriver();
-    if (m_WDPConfig.ConfigMode == 0)
-        SetWDPConfigToDriver(1);
     DoTDLS(0, FindTDLSMacByDeviceMacInWDPTable(peer));
     TFormWDPTDLSProgressMsg *progress = FormWDPTDLSProgressMsg;
     if (!progress)

@@ -57,8 +57,8 @@ public:
     static constexpr const char *kSinkGoneStatus = "Sink Went Away";
     static constexpr const char *kSourceGoneStatus = "Source Went Away";
     // What the user is told when Connect finds the peer in this computer's
-    // Wi-Fi Direct group, or links it over TDLS, but no session can start
-    // over it ("%s": the peer).
+    // Wi-Fi Direct group, or links it over Wi-Fi Direct or TDLS, but no
+    // session can start over it ("%s": the peer).
     static constexpr const char *kDisplayOffMessage =
         "Wi-Fi Display is off. Choose this computer's role to switch it on, then connect again.";
     static constexpr const char *kGroupLinksElsewhereMessage =
@@ -185,6 +185,8 @@ public:
     BOOL SetStatusDisconnect(int disconnectType) override;
     BOOL StartWDPConnect() override;
     void StartSessionInGroup(const std::string &deviceName, const std::string &deviceMac) override;
+    void StartSessionOverNewLink(const std::string &deviceName, const std::string &deviceMac,
+                                 BOOL groupFormedForIt) override;
     void WiFiDirectLinkGone(BOOL switchedOff) override;
     void ResetAllParameter();
     void EnableSettingWDPRoleType(BOOL isEnable);
@@ -255,6 +257,13 @@ private:
     void EndSessionUnannounced(BOOL linkStays, BOOL peerLeft);
     // A session is recorded, or an engine still serves or plays one.
     BOOL SessionRuns();
+    // Before a Connect: Wi-Fi Display on in the driver, in the role the
+    // radios show, when it is off.
+    void SwitchOnToConnect();
+    // The session starts over the Wi-Fi Direct group that links this
+    // computer with the peer, or the user is told why it cannot; the group
+    // is left first when `leaveGroup` says it was formed for this session.
+    void StartSessionOverGroup(const std::string &deviceName, const std::string &deviceMac, BOOL leaveGroup);
     // Connect found no session to start: the user is told why ("%s" in
     // `why` becomes the peer's name, or its address when it has none).
     void TellNoSession(const char *why, const std::string &deviceName, const std::string &deviceMac);

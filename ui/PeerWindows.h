@@ -31,6 +31,11 @@ public:
     // Connect chose a peer already in this computer's Wi-Fi Direct group:
     // the session starts over that link, or the user is told why it cannot.
     virtual void StartSessionInGroup(const std::string &deviceName, const std::string &deviceMac) = 0;
+    // The Wi-Fi Direct link that Connect asked for is up: the session starts
+    // over it, or the user is told why it cannot, the group left first when
+    // it was formed for this link (`groupFormedForIt`).
+    virtual void StartSessionOverNewLink(const std::string &deviceName, const std::string &deviceMac,
+                                         BOOL groupFormedForIt) = 0;
     // The Wi-Fi Direct link is gone: the group ended (`switchedOff` FALSE),
     // which ends a session over it, or Wi-Fi Direct is being switched off,
     // which ends any session, as the Wi-Fi Display warning tells the user.

@@ -54,7 +54,8 @@ QN_CASE_PRINTS_ITS_NAME(LinkCase)
 
 class DirectLinkTest : public shelltest::ProgramTest {
 protected:
-    void StartWorld(const LinkCase &c)
+    // `world` adds keys to the scenario's [World].
+    void StartWorld(const LinkCase &c, const std::string &world = "")
     {
         network = testsupport::OwnLoopbackNetwork();
         address = network + ".200";
@@ -64,8 +65,8 @@ protected:
                                  "\n[P2P.Peer]\nName=Peer Display\nMAC=" + kPeerMac +
                                  "\nType=7-0050F204-1\nConfigMethods=PBC\nIntent=" + std::to_string(c.peerIntent) +
                                  "\n[WFD.Peer]\nPeer=Peer\nMAC=" + kPeerMac + "\nRole=" + peerRole + "\n";
-        Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n", "DiscoverMs=20\nGroupMs=20\nWpsStepMs=5\nWpsHoldMs=50\n",
-                                      "", rest));
+        Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n" + world,
+                                      "DiscoverMs=20\nGroupMs=20\nWpsStepMs=5\nWpsHoldMs=50\n", "", rest));
         ASSERT_NE(FormWiFiDirect, nullptr);
         ASSERT_NE(FormWiFiDisplay, nullptr);
         Watch(10ms, [this] {
@@ -238,6 +239,43 @@ INSTANTIATE_TEST_SUITE_P(Paths, DirectLink,
                                            LinkCase{"SinkInThePeersGroup", false, 12, WIFI_DIRECT_IS_CLIENT, "1"}),
                          testsupport::CaseName{});
 
+// A driver whose Wi-Fi Display stays off (it was stored off and cannot be
+// written): Connect over Wi-Fi Direct makes the link, but no session may run
+// over it. The group formed for it goes again, nothing looks for a source,
+// the window stays idle, and the user is told why.
+TEST_F(DirectLinkTest, AGroupFormedForASessionThatCannotRunGoesAgainAndTheUserIsTold)
+{
+    const LinkCase c{"SinkInThePeersGroup", false, 12, WIFI_DIRECT_IS_CLIENT, "1"};
+    WDP_CONFIG off{};
+    off.DevInfo = static_cast<USHORT>(QnSetBits(0, WDP_DEVINFO_SessionAvailable, 1));
+    off.ControlPort = 7236;
+    sim::Store::SetBlob("WDPConfig", &off, sizeof off);
+    ASSERT_NO_FATAL_FAILURE(StartWorld(c, "Omit=QNWL_WriteAndSetWDPConfig\n"));
+    TFormWiFiDisplay &w = *FormWiFiDisplay;
+    ASSERT_NO_FATAL_FAILURE(SwitchOnAndFindThePeer(c));
+
+    const size_t mark = Mark();
+    w.lvWDPList->Selected = DisplayRow(kPeerMac);
+    w.OnSortPopupMenu(nullptr);
+    ASSERT_TRUE(w.ID_TRAY_CONNECT->Visible);
+    AnswerWizard(ACTION_CONNECT, [](TFormWiFiDirectSetting &wizard) {
+        wizard.FrameWiFiDirectSettingWPS->rBtnPBC->Checked = true;
+        wizard.BtnWiFiDirectNextClick(nullptr);
+    });
+    w.OnSortDeviceConnect(nullptr);
+    ASSERT_TRUE(Pump([&] { return !boxes.empty(); }));
+    EXPECT_FALSE(Calls("QNWL_QueryWifiDirectStatus event 22", mark).empty()) << "the link came up";
+    EXPECT_FALSE(Calls("QNWL_SetWifiDirectWpseConfig({mode=6,", mark).empty()) << "the group is left";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], TFormWiFiDisplay::kDisplayOffMessage);
+    EXPECT_EQ(w.m_iNowConnectType, IWiFiDisplayWindow::NOT_CONNECT);
+    EXPECT_FALSE(w.TimerConnectRTSPServer->Enabled);
+    EXPECT_FALSE(w.BtnWDPTeardown->Enabled);
+    EXPECT_TRUE(w.rbPSink->Enabled);
+    EXPECT_EQ(DisplayRow(kPeerMac)->ImageIndex, 2) << "no peer is marked connected";
+    EXPECT_TRUE(Pump([] { return FormWiFiDirect->m_nNumOfMyGroup <= 1; })) << "the group ended";
+}
+
 } // namespace
 
 namespace {
@@ -247,7 +285,8 @@ namespace {
 // it), or the user here switches Wi-Fi Direct off. Either ends the session
 // in the time the driver's events take, as a teardown would leave it: the
 // engine stopped, the window idle, the peer's own session over. A peer that
-// left is found again: Connect on its row makes the link anew.
+// left is found again: Connect on its row makes the link anew. So it does
+// after Wi-Fi Direct is switched off and on again, and a session starts.
 struct GroupEndCase {
     std::string name;
     LinkCase link;
@@ -300,6 +339,44 @@ TEST_P(GroupEnds, TheSessionOverItEndsInBothRoles)
 
     if (GetParam().switchOff) {
         EXPECT_FALSE(FormWiFiDirect->m_bEnableWiFiDirect);
+        // Switched on again from its window, which writes Wi-Fi Display back
+        // off, as the switch-off left it; the role stays chosen. Connect on
+        // the peer's row, kept in the list, starts a session all the same,
+        // in the chosen role, once the Wi-Fi Direct window has read that the
+        // peer is in no group any more.
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(SwitchOnAndFindThePeer(c));
+        ASSERT_TRUE(Pump([] {
+            for (const _WIFI_DIRECT_TOPOPOGY &t : FormWiFiDirect->m_vecTopology)
+                if (WiFiDirectMacText(t.chMacAddr) == "02-0C-43-71-00-21")
+                    return !t.bConnectToMe;
+            return false;
+        }));
+        const size_t before = Mark();
+        ASSERT_NO_FATAL_FAILURE(ConnectFromTheList());
+        EXPECT_FALSE(Calls("QNWL_WriteAndSetWDPConfig(1, ", before).empty()) << "Wi-Fi Display on again";
+        EXPECT_EQ(w.m_strWDPConnectedMac, kPeerMac);
+        EXPECT_EQ(w.Role(), c.weAreSource ? ROLE_SOURCE : ROLE_PRIMARY_SINK);
+        if (c.weAreSource) {
+            // The last session's status and journal go first.
+            ASSERT_TRUE(Pump([&] { return Status() == "Start RTSP Server"; })) << Status();
+            fs::remove(dir / "peer-journal.txt");
+            peerExit = -2;
+            peerOutput.clear();
+            ASSERT_NO_FATAL_FAILURE(Play(c));
+            ASSERT_TRUE(Pump([&] { return PeerJournal().find("StreamDll_State(3)") != std::string::npos; }));
+        } else {
+            // Playing was shown above; a sink's session takes the time of the
+            // Wi-Fi Direct progress box, so here it only starts looking.
+            EXPECT_TRUE(w.TimerConnectRTSPServer->Enabled) << "the sink looks for the source";
+        }
+        w.BtnWDPTeardownClick(nullptr);
+        EXPECT_TRUE(Pump([&] { return w.m_iNowConnectType == IWiFiDisplayWindow::NOT_CONNECT; }));
+        if (c.weAreSource) {
+            ASSERT_TRUE(Pump([&] { return peerExit != -2; }, 30s)) << peerOutput;
+            peer.join();
+            EXPECT_EQ(peerExit, 0) << "played, then ended\n" << peerOutput;
+        }
         return;
     }
     // Once the group's end has been read through, Connect on the peer's row
