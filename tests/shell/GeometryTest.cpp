@@ -95,25 +95,13 @@ TEST_F(Geometry, EveryWindowAndPageAsTheTourPicturesIt)
     ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
 
     int pictures = 0;
-    for (TCustomForm *form : qntour::CreatedForms()) {
-        SCOPED_TRACE(form->Name());
-        const bool wasVisible = form->Visible;
-        std::vector<TFrame *> pages = qntour::PagesOf(form);
-        if (pages.empty())
-            pages.push_back(nullptr);
-        for (TFrame *page : pages) {
-            SCOPED_TRACE(page ? page->Name() : std::string("(no pages)"));
-            const bool pageWasVisible = page && page->Visible;
-            ShowAsPictured(form, page);
-            ++pictures;
-            for (const std::string &fault : GeometryFaults(form, page))
-                ADD_FAILURE() << fault;
-            if (page)
-                page->Visible = pageWasVisible;
-        }
-        if (!wasVisible)
-            form->Hide();
-    }
+    qntour::ForEachWindowPage([&](TCustomForm *form, TFrame *page) {
+        SCOPED_TRACE(form->Name() + "." + (page ? page->Name() : std::string("(no pages)")));
+        ShowAsPictured(form, page);
+        ++pictures;
+        for (const std::string &fault : GeometryFaults(form, page))
+            ADD_FAILURE() << fault;
+    });
     EXPECT_GT(pictures, 50);
 }
 

@@ -158,69 +158,54 @@ TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
         return;
     ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     int walked = 0;
-    for (TCustomForm *form : qntour::CreatedForms()) {
-        SCOPED_TRACE(form->Name());
-        const bool wasVisible = form->Visible;
-        std::vector<TFrame *> pages = qntour::PagesOf(form);
-        if (pages.empty())
-            pages.push_back(nullptr);
-        for (TFrame *page : pages) {
-            SCOPED_TRACE(page ? page->Name() : std::string("(no pages)"));
-            const bool pageWasVisible = page && page->Visible;
-            ShowWithPage(form, page);
-            if (!Activate(form)) {
-                ADD_FAILURE() << "not activated";
-                continue;
-            }
-            const std::set<const TControl *> behind = qntour::PagesBehind(page);
-            std::set<std::string> expected;
-            qntour::ForEachControl(form, [&](TControl *c) {
-                if (TakesInput(c) && c->CanFocus() && qntour::Shown(c, form, behind))
-                    expected.insert(NameOf(c));
-            });
-            if (expected.empty()) {
-                if (page)
-                    page->Visible = pageWasVisible;
-                continue;
-            }
-            ++walked;
-            TControl *first = form->FocusedControl();
-            const std::vector<TControl *> stops = form->TabStops();
-            TControl *walkStart = stops.empty() ? nullptr : stops.front();
-            EXPECT_NE(first, nullptr) << "the window shows with the focus nowhere";
-            std::set<std::string> reached;
-            TControl *previous = nullptr;
-            for (size_t step = 0; step <= expected.size() + 1; ++step) {
-                Type(form, Qt::Key_Tab);
-                TControl *c = form->FocusedControl();
-                ASSERT_NE(c, nullptr) << "Tab left the focus nowhere";
-                EXPECT_TRUE(c->Widget()->hasFocus()) << NameOf(c);
-                EXPECT_TRUE(FocusMarked(c)) << NameOf(c) << ": no focus mark drawn";
-                if (previous && previous->GetParent() == c->GetParent() && c != walkStart) {
-                    const TRect a = InWindow(previous), b = InWindow(c);
-                    EXPECT_FALSE(b.Top + b.Height() <= a.Top)
-                        << NameOf(previous) << " -> " << NameOf(c) << ": back up a row";
-                }
-                reached.insert(NameOf(c));
-                if (c == first && previous)
-                    break;
-                previous = c;
-            }
-            std::vector<std::string> missed, extra;
-            for (const std::string &name : expected)
-                if (!reached.contains(name))
-                    missed.push_back(name);
-            for (const std::string &name : reached)
-                if (!expected.contains(name))
-                    extra.push_back(name);
-            EXPECT_TRUE(missed.empty()) << "not reached: " << testing::PrintToString(missed);
-            EXPECT_TRUE(extra.empty()) << "reached though hidden or inert: " << testing::PrintToString(extra);
-            if (page)
-                page->Visible = pageWasVisible;
+    qntour::ForEachWindowPage([&](TCustomForm *form, TFrame *page) {
+        SCOPED_TRACE(form->Name() + "." + (page ? page->Name() : std::string("(no pages)")));
+        ShowWithPage(form, page);
+        if (!Activate(form)) {
+            ADD_FAILURE() << "not activated";
+            return;
         }
-        if (!wasVisible)
-            form->Hide();
-    }
+        const std::set<const TControl *> behind = qntour::PagesBehind(page);
+        std::set<std::string> expected;
+        qntour::ForEachControl(form, [&](TControl *c) {
+            if (TakesInput(c) && c->CanFocus() && qntour::Shown(c, form, behind))
+                expected.insert(NameOf(c));
+        });
+        if (expected.empty())
+            return;
+        ++walked;
+        TControl *first = form->FocusedControl();
+        const std::vector<TControl *> stops = form->TabStops();
+        TControl *walkStart = stops.empty() ? nullptr : stops.front();
+        EXPECT_NE(first, nullptr) << "the window shows with the focus nowhere";
+        std::set<std::string> reached;
+        TControl *previous = nullptr;
+        for (size_t step = 0; step <= expected.size() + 1; ++step) {
+            Type(form, Qt::Key_Tab);
+            TControl *c = form->FocusedControl();
+            ASSERT_NE(c, nullptr) << "Tab left the focus nowhere";
+            EXPECT_TRUE(c->Widget()->hasFocus()) << NameOf(c);
+            EXPECT_TRUE(FocusMarked(c)) << NameOf(c) << ": no focus mark drawn";
+            if (previous && previous->GetParent() == c->GetParent() && c != walkStart) {
+                const TRect a = InWindow(previous), b = InWindow(c);
+                EXPECT_FALSE(b.Top + b.Height() <= a.Top)
+                    << NameOf(previous) << " -> " << NameOf(c) << ": back up a row";
+            }
+            reached.insert(NameOf(c));
+            if (c == first && previous)
+                break;
+            previous = c;
+        }
+        std::vector<std::string> missed, extra;
+        for (const std::string &name : expected)
+            if (!reached.contains(name))
+                missed.push_back(name);
+        for (const std::string &name : reached)
+            if (!expected.contains(name))
+                extra.push_back(name);
+        EXPECT_TRUE(missed.empty()) << "not reached: " << testing::PrintToString(missed);
+        EXPECT_TRUE(extra.empty()) << "reached though hidden or inert: " << testing::PrintToString(extra);
+    });
     EXPECT_GT(walked, 30);
 }
 

@@ -43,6 +43,24 @@ std::vector<TFrame *> PagesOf(TWinControl *root)
     return pages;
 }
 
+void ForEachWindowPage(const std::function<void(TCustomForm *, TFrame *)> &visit)
+{
+    for (TCustomForm *form : CreatedForms()) {
+        const bool wasVisible = form->Visible;
+        std::vector<TFrame *> pages = PagesOf(form);
+        if (pages.empty())
+            pages.push_back(nullptr);
+        for (TFrame *page : pages) {
+            const bool pageWasVisible = page && page->Visible;
+            visit(form, page);
+            if (page)
+                page->Visible = pageWasVisible;
+        }
+        if (!wasVisible)
+            form->Hide();
+    }
+}
+
 void BringPageToFront(TFrame *page)
 {
     std::vector<TFrame *> chain;

@@ -20,6 +20,11 @@ std::vector<TCustomForm *> CreatedForms();
 // Every frame inside root, depth first in child order.
 std::vector<TFrame *> PagesOf(TWinControl *root);
 
+// Each created window with each of its pages (once with none for a window
+// without pages); afterwards the page and the window are shown or hidden as
+// they were before the visit.
+void ForEachWindowPage(const std::function<void(TCustomForm *, TFrame *)> &visit);
+
 // Brings a page, and every frame around it, to the front of its parent, as
 // the window itself stacks its pages; no enter step runs.
 void BringPageToFront(TFrame *page);
