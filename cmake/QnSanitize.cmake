@@ -6,6 +6,16 @@
 set(QN_SANITIZE "" CACHE STRING "Sanitizer build: address or thread (empty: none)")
 set_property(CACHE QN_SANITIZE PROPERTY STRINGS "" address thread)
 
+# How much debug information a plain build carries: full, or lines (functions
+# and lines, as the sanitizer builds have). CI, whose builds nobody steps
+# through, asks for lines (scripts/build reads QN_DEBUG_INFO): full
+# information was a sixth of the plain build's compile time.
+set(QN_DEBUG_INFO "full" CACHE STRING "Debug information of a plain build: full or lines")
+set_property(CACHE QN_DEBUG_INFO PROPERTY STRINGS full lines)
+if(NOT QN_DEBUG_INFO MATCHES "^(full|lines)$")
+  message(FATAL_ERROR "QN_DEBUG_INFO: full or lines, not '${QN_DEBUG_INFO}'")
+endif()
+
 set(qn_flags)
 set(QN_FUZZ OFF)
 if(QN_SANITIZE STREQUAL "")
@@ -13,8 +23,12 @@ if(QN_SANITIZE STREQUAL "")
   # of its life, and its code at -O2 was a megabyte more of resident memory
   # (the kernel maps whole runs of a library around every page touched).
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-Os -g -DNDEBUG")
-    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-Os -g -DNDEBUG")
+    set(qn_debug -g)
+    if(QN_DEBUG_INFO STREQUAL "lines")
+      set(qn_debug -g1)
+    endif()
+    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-Os ${qn_debug} -DNDEBUG")
+    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-Os ${qn_debug} -DNDEBUG")
   endif()
 elseif(QN_SANITIZE STREQUAL "address")
   set(qn_flags -fsanitize=address,undefined)
