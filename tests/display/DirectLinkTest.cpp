@@ -114,8 +114,8 @@ protected:
     }
 
     // Connect on the peer's row of the display window's menu, the Wi-Fi
-    // Direct wizard answered with push button; the link is recorded.
-    void ConnectFromTheList()
+    // Direct wizard answered with push button.
+    void PressConnect()
     {
         TFormWiFiDisplay &w = *FormWiFiDisplay;
         w.lvWDPList->Selected = DisplayRow(kPeerMac);
@@ -126,6 +126,13 @@ protected:
             wizard.BtnWiFiDirectNextClick(nullptr);
         });
         w.OnSortDeviceConnect(nullptr);
+    }
+
+    // The same, and the link is recorded.
+    void ConnectFromTheList()
+    {
+        TFormWiFiDisplay &w = *FormWiFiDisplay;
+        ASSERT_NO_FATAL_FAILURE(PressConnect());
         EXPECT_TRUE(boxes.empty()) << boxes.front();
         ASSERT_TRUE(Pump([&] { return w.m_iNowConnectType == IWiFiDisplayWindow::CONNECT_TYPE_P2P; }, 20s));
     }
@@ -255,14 +262,7 @@ TEST_F(DirectLinkTest, AGroupFormedForASessionThatCannotRunGoesAgainAndTheUserIs
     ASSERT_NO_FATAL_FAILURE(SwitchOnAndFindThePeer(c));
 
     const size_t mark = Mark();
-    w.lvWDPList->Selected = DisplayRow(kPeerMac);
-    w.OnSortPopupMenu(nullptr);
-    ASSERT_TRUE(w.ID_TRAY_CONNECT->Visible);
-    AnswerWizard(ACTION_CONNECT, [](TFormWiFiDirectSetting &wizard) {
-        wizard.FrameWiFiDirectSettingWPS->rBtnPBC->Checked = true;
-        wizard.BtnWiFiDirectNextClick(nullptr);
-    });
-    w.OnSortDeviceConnect(nullptr);
+    ASSERT_NO_FATAL_FAILURE(PressConnect());
     ASSERT_TRUE(Pump([&] { return !boxes.empty(); }));
     EXPECT_FALSE(Calls("QNWL_QueryWifiDirectStatus event 22", mark).empty()) << "the link came up";
     EXPECT_FALSE(Calls("QNWL_SetWifiDirectWpseConfig({mode=6,", mark).empty()) << "the group is left";
@@ -482,78 +482,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, SessionInGroup,
 
 namespace {
 
-// The television known to the driver's Wi-Fi Display table only once
-// Wi-Fi Direct found it (as on the shipped scenario), reachable over TDLS
-// through the home network. After an unplug and a plug the Wi-Fi Display
-// window, opened again, lists it without a Rescan: its opening scans. A TDLS
-// Connect from its row then links it and the session's server runs.
-TEST_F(DirectLinkTest, AfterAReplugTheOpenedWindowFindsTheTelevisionAgainAndATDLSConnectLinksIt)
-{
-    network = testsupport::OwnLoopbackNetwork();
-    address = network + ".200";
-    testsupport::ScenarioBuilder builder;
-    builder.FastWorld()
-        .HomeNetwork()
-        .HomeProfile()
-        .Set("World", "Admin", "1")
-        .Set("Timing", "DiscoverMs", "20")
-        .Set("Timing", "GroupMs", "20")
-        .Set("WiFiDisplay", "Address", address)
-        .Set("P2P", "Intent", "7")
-        .Set("P2P.TV", "Name", "Living Room TV")
-        .Set("P2P.TV", "MAC", kPeerMac)
-        .Set("P2P.TV", "Type", "7-0050F204-1")
-        .Set("P2P.TV", "ConfigMethods", "PBC")
-        .Set("WFD.TV", "Peer", "TV")
-        .Set("WFD.TV", "Role", "P-Sink")
-        .Set("WFD.TV", "TDLS", "1")
-        .Set("WFD.TV", "BSSID", "Home")
-        .Set("WFD.TV", "Address", network + ".30")
-        .Set("WFD.TV", "TDLSMs", "50");
-    Start(builder.Text());
-    TFormWiFiDisplay &w = *FormWiFiDisplay;
-    AnswerWizard(ACTION_ENABLE, [](TFormWiFiDirectSetting &wizard) { wizard.BtnWiFiDirectNextClick(nullptr); });
-    FormWiFiDirect->ImgWiFiDirectOffDblClick(nullptr);
-    ASSERT_TRUE(Pump([&] { return FormWiFiDirect->m_bEnableWiFiDirect != 0; }));
-    w.rbSource->Checked = true;
-    FormWiFiDirect->OnScan(nullptr);
-    ASSERT_TRUE(Pump([&] { return DisplayRow(kPeerMac) != nullptr; }));
-
-    ASSERT_EQ(SimCtl({"unplug"}), 0);
-    ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 0; }));
-    EXPECT_EQ(w.lvWDPList->Items->Count, 0);
-    ASSERT_EQ(SimCtl({"plug"}), 0);
-    ASSERT_TRUE(
-        Pump([] { return FormMain->m_bPreStatusDeviceExist == 1 && FormWiFiDirect->m_bEnableWiFiDirect != 0; }));
-    ASSERT_TRUE(Pump([&] { return WorldStatus().status == QnStatus_Connected; }));
-    EXPECT_EQ(w.lvWDPList->Items->Count, 0);
-
-    const size_t mark = Mark();
-    FormMain->BtnWiFiDisplayClick(nullptr);
-    ASSERT_TRUE(w.Visible);
-    ASSERT_TRUE(Pump([&] {
-        TListItem *row = DisplayRow(kPeerMac);
-        return row && std::string(row->SubItems->Strings[0]) == "Living Room TV";
-    }));
-    EXPECT_FALSE(Calls("QNWL_SetWifiDirectWpseConfig(", mark).empty()) << "the opening scanned";
-
-    w.lvWDPList->Selected = DisplayRow(kPeerMac);
-    w.OnSortPopupMenu(nullptr);
-    ASSERT_TRUE(w.ID_TRAY_TDLS_CONNECT->Visible);
-    w.OnTDLSConnectClick(nullptr);
-    ASSERT_FALSE(FormWDPTDLSProgressMsg->m_bFail);
-    EXPECT_EQ(w.m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
-    EXPECT_TRUE(w.m_Source.IsServerStarted());
-    EXPECT_TRUE(boxes.empty()) << boxes.front();
-    w.BtnWDPTeardownClick(nullptr);
-    EXPECT_TRUE(Pump([&] { return w.m_iNowConnectType == IWiFiDisplayWindow::NOT_CONNECT; }));
-}
-
-} // namespace
-
-namespace {
-
-// The television of the replug test: found by Wi-Fi Direct, linked over
+// A television found by Wi-Fi Direct, linked over
 // TDLS through the home network, whose profile connects at start.
 class TelevisionOverTDLS : public DirectLinkTest {
 protected:
@@ -625,6 +554,48 @@ protected:
         ASSERT_FALSE(FormWDPTDLSProgressMsg->m_bFail) << "the link came up";
     }
 };
+
+// The television known to the driver's Wi-Fi Display table only once
+// Wi-Fi Direct found it (as on the shipped scenario), reachable over TDLS
+// through the home network. After an unplug and a plug the Wi-Fi Display
+// window, opened again, lists it without a Rescan: its opening scans. A TDLS
+// Connect from its row then links it and the session's server runs.
+TEST_F(TelevisionOverTDLS, AfterAReplugTheOpenedWindowFindsTheTelevisionAgainAndATDLSConnectLinksIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWorld());
+    TFormWiFiDisplay &w = *FormWiFiDisplay;
+    ASSERT_NO_FATAL_FAILURE(SwitchOnAndScan());
+    w.rbSource->Checked = true;
+
+    ASSERT_EQ(SimCtl({"unplug"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 0; }));
+    EXPECT_EQ(w.lvWDPList->Items->Count, 0);
+    ASSERT_EQ(SimCtl({"plug"}), 0);
+    ASSERT_TRUE(
+        Pump([] { return FormMain->m_bPreStatusDeviceExist == 1 && FormWiFiDirect->m_bEnableWiFiDirect != 0; }));
+    ASSERT_TRUE(Pump([&] { return WorldStatus().status == QnStatus_Connected; }));
+    EXPECT_EQ(w.lvWDPList->Items->Count, 0);
+
+    const size_t mark = Mark();
+    FormMain->BtnWiFiDisplayClick(nullptr);
+    ASSERT_TRUE(w.Visible);
+    ASSERT_TRUE(Pump([&] {
+        TListItem *row = DisplayRow(kPeerMac);
+        return row && std::string(row->SubItems->Strings[0]) == "Living Room TV";
+    }));
+    EXPECT_FALSE(Calls("QNWL_SetWifiDirectWpseConfig(", mark).empty()) << "the opening scanned";
+
+    w.lvWDPList->Selected = DisplayRow(kPeerMac);
+    w.OnSortPopupMenu(nullptr);
+    ASSERT_TRUE(w.ID_TRAY_TDLS_CONNECT->Visible);
+    w.OnTDLSConnectClick(nullptr);
+    ASSERT_FALSE(FormWDPTDLSProgressMsg->m_bFail);
+    EXPECT_EQ(w.m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
+    EXPECT_TRUE(w.m_Source.IsServerStarted());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    w.BtnWDPTeardownClick(nullptr);
+    EXPECT_TRUE(Pump([&] { return w.m_iNowConnectType == IWiFiDisplayWindow::NOT_CONNECT; }));
+}
 
 // Wi-Fi Direct switched on, a scan, and off again, from its window: that
 // wrote Wi-Fi Display off in the driver and left the television listed.

@@ -57,22 +57,6 @@ std::vector<std::string> GeometryFaults(TCustomForm *form, const TFrame *page)
     return faults;
 }
 
-TCustomForm *FormNamed(const std::string &name)
-{
-    for (TCustomForm *form : qntour::CreatedForms())
-        if (form->Name() == name)
-            return form;
-    return nullptr;
-}
-
-TFrame *PageNamed(TCustomForm *form, const std::string &name)
-{
-    for (TFrame *page : qntour::PagesOf(form))
-        if (page->Name() == name)
-            return page;
-    return nullptr;
-}
-
 class Geometry : public shelltest::ProgramTest {
 protected:
     // Shows the window with the page in front, opened as the tour opens it.
@@ -220,9 +204,9 @@ TEST_F(Geometry, MendedWindowsShowEveryControlWhole)
     ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
-        TCustomForm *form = FormNamed(r.form);
+        TCustomForm *form = qntour::FormNamed(r.form);
         ASSERT_NE(form, nullptr) << r.form;
-        TFrame *page = r.page ? PageNamed(form, r.page) : nullptr;
+        TFrame *page = r.page ? qntour::PageNamed(form, r.page) : nullptr;
         ASSERT_TRUE(!r.page || page) << r.page;
         const bool wasVisible = form->Visible;
         ShowAsPictured(form, page);

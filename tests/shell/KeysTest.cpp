@@ -44,22 +44,6 @@ namespace keystest {
 
 using namespace std::chrono_literals;
 
-TCustomForm *FormNamed(const std::string &name)
-{
-    for (TCustomForm *form : qntour::CreatedForms())
-        if (form->Name() == name)
-            return form;
-    return nullptr;
-}
-
-TFrame *PageNamed(TCustomForm *form, const std::string &name)
-{
-    for (TFrame *page : qntour::PagesOf(form))
-        if (page->Name() == name)
-            return page;
-    return nullptr;
-}
-
 // The control of that name inside `root` (a window, or one of its pages).
 TControl *Named(TWinControl *root, const std::string &name)
 {
@@ -300,7 +284,7 @@ protected:
     // showed.
     bool Drive(const DialogRow &r, const std::function<void(TCustomForm *)> &act)
     {
-        TCustomForm *form = FormNamed(r.form);
+        TCustomForm *form = qntour::FormNamed(r.form);
         bool acted = false;
         TTimer driver(nullptr);
         driver.Interval = 10;
@@ -311,7 +295,7 @@ protected:
             m_focusAtOpen = form->FocusedControl();
             TWinControl *root = form;
             if (r.page) {
-                TFrame *page = PageNamed(form, r.page);
+                TFrame *page = qntour::PageNamed(form, r.page);
                 qntour::SwitchToPage(page);
                 root = page;
             }
@@ -413,7 +397,7 @@ TEST_F(DialogKeys, EnterPressesTheDefaultButtonAndEscapeTakesTheCancelWay)
     ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     for (const DialogRow &r : rows) {
         SCOPED_TRACE(r.name);
-        TCustomForm *form = FormNamed(r.form);
+        TCustomForm *form = qntour::FormNamed(r.form);
         ASSERT_NE(form, nullptr);
 
         // Enter presses the default button; once that is disabled, nothing.

@@ -316,6 +316,29 @@ TEST_F(Qnsimctl, AListOfTenThousandAccessPointsIsPrintedWhole)
     EXPECT_NE(rows.back().find(" users=0"), std::string::npos) << "the last row whole: " << rows.back();
 }
 
+// A stand-in world's control socket at path; -1 when it cannot listen.
+int ListenAt(const std::string &path)
+{
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ::unlink(path.c_str());
+    if (::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(listener, 4) != 0) {
+        ::close(listener);
+        return -1;
+    }
+    return listener;
+}
+
+// Reads a client's request up to its end of line.
+void ReadRequest(int fd)
+{
+    char buf[256];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0 && !std::memchr(buf, '\n', static_cast<size_t>(n));) {
+    }
+}
+
 // A world whose answer does not come whole: qnsimctl says so and fails,
 // never printing part of it as if it were all.
 TEST_F(Qnsimctl, AnAnswerThatDoesNotComeWholeFails)
@@ -334,21 +357,13 @@ TEST_F(Qnsimctl, AnAnswerThatDoesNotComeWholeFails)
     const std::string path = sim::ControlSocketPath(sim::ControlDir(), other);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-        ::unlink(path.c_str());
-        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-        ASSERT_EQ(::listen(listener, 1), 0);
+        const int listener = ListenAt(path);
+        ASSERT_GE(listener, 0);
         std::thread server([&] {
             const int fd = ::accept(listener, nullptr, nullptr);
             if (fd < 0)
                 return;
-            char buf[256];
-            for (ssize_t n;
-                 (n = ::recv(fd, buf, sizeof buf, 0)) > 0 && !std::memchr(buf, '\n', static_cast<size_t>(n));) {
-            }
+            ReadRequest(fd);
             for (size_t sent = 0; sent < c.answer.size();) {
                 const ssize_t n = ::send(fd, c.answer.data() + sent, c.answer.size() - sent, MSG_NOSIGNAL);
                 if (n <= 0)
@@ -382,19 +397,11 @@ TEST_F(Qnsimctl, WithSeveralWorldsTheRefusalNamesTheWaysToChooseOne)
     std::string otherScenario = fs::canonical(tv).string();
     const pid_t other = ::getppid();
     const std::string path = sim::ControlSocketPath(sim::ControlDir(), other);
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    ::unlink(path.c_str());
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
+    const int listener = ListenAt(path);
+    ASSERT_GE(listener, 0);
     std::thread server([&] {
         for (int fd; (fd = ::accept(listener, nullptr, nullptr)) >= 0; ::close(fd)) {
-            char buf[256];
-            for (ssize_t n;
-                 (n = ::recv(fd, buf, sizeof buf, 0)) > 0 && !std::memchr(buf, '\n', static_cast<size_t>(n));) {
-            }
+            ReadRequest(fd);
             std::lock_guard<std::mutex> lock(mutex);
             const std::string answer = "ok " + otherScenario + "\n";
             ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);

@@ -43,6 +43,22 @@ std::vector<TFrame *> PagesOf(TWinControl *root)
     return pages;
 }
 
+TCustomForm *FormNamed(const std::string &name)
+{
+    for (TCustomForm *form : CreatedForms())
+        if (form->Name() == name)
+            return form;
+    return nullptr;
+}
+
+TFrame *PageNamed(TWinControl *root, const std::string &name)
+{
+    for (TFrame *page : PagesOf(root))
+        if (page->Name() == name)
+            return page;
+    return nullptr;
+}
+
 void ForEachWindowPage(const std::function<void(TCustomForm *, TFrame *)> &visit)
 {
     for (TCustomForm *form : CreatedForms()) {

@@ -20,6 +20,10 @@ std::vector<TCustomForm *> CreatedForms();
 // Every frame inside root, depth first in child order.
 std::vector<TFrame *> PagesOf(TWinControl *root);
 
+// The created window, or the page inside a window, of that name; null when none.
+TCustomForm *FormNamed(const std::string &name);
+TFrame *PageNamed(TWinControl *root, const std::string &name);
+
 // Each created window with each of its pages (once with none for a window
 // without pages); afterwards the page and the window are shown or hidden as
 // they were before the visit.

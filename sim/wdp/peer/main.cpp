@@ -72,32 +72,11 @@ int main(int argc, char **argv)
     std::string ip;
     int port = QNWDP_RTSP_PORT;
     int seconds = 3600;
-    int positional = 0;
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (wdppeer::IsHelp(arg)) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (!std::strcmp(arg, "--seconds")) {
-            const char *value = i + 1 < argc ? argv[++i] : "";
-            if (!wdppeer::ParseNumber(value, 1, 86400 * 7, seconds))
-                return Usage("--seconds takes a number of seconds", *value ? value : "nothing follows");
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            return Usage("unknown option", arg);
-        } else if (positional == 0) {
-            if (!wdppeer::ParseLoopback(arg, false))
-                return Usage("SOURCE-IP must be an address in 127.0.0.0/8", arg);
-            ip = arg;
-            ++positional;
-        } else if (positional == 1) {
-            if (!wdppeer::ParseNumber(arg, 1, 65535, port))
-                return Usage("PORT must be from 1 to 65535", arg);
-            ++positional;
-        } else {
-            return Usage("one argument too many", arg);
-        }
-    }
+    const int done = wdppeer::ReadCommandLine(
+        argc, argv, kUsage, {{"--seconds", 1, 86400 * 7, &seconds, "--seconds takes a number of seconds"}}, false,
+        "SOURCE-IP must be an address in 127.0.0.0/8", ip, port, Usage);
+    if (done >= 0)
+        return done;
     if (ip.empty())
         return Usage(nullptr, nullptr);
     HMODULE lib = LoadLibraryA("StreamDll.dll");

@@ -137,36 +137,13 @@ int main(int argc, char **argv)
     int port = QNWDP_RTSP_PORT;
     int seconds = 3600;
     int keepAliveMs = 30000;
-    int positional = 0;
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (wdppeer::IsHelp(arg)) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (!std::strcmp(arg, "--seconds")) {
-            const char *value = i + 1 < argc ? argv[++i] : "";
-            if (!wdppeer::ParseNumber(value, 1, 86400 * 7, seconds))
-                return Usage("--seconds takes a number of seconds", *value ? value : "nothing follows");
-        } else if (!std::strcmp(arg, "--keep-alive-ms")) {
-            const char *value = i + 1 < argc ? argv[++i] : "";
-            if (!wdppeer::ParseNumber(value, 100, 3600000, keepAliveMs))
-                return Usage("--keep-alive-ms takes 100 to 3600000 ms", *value ? value : "nothing follows");
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            return Usage("unknown option", arg);
-        } else if (positional == 0) {
-            if (!wdppeer::ParseLoopback(arg, true))
-                return Usage("LISTEN-IP must be an address in 127.0.0.0/8 or 0.0.0.0", arg);
-            listen = arg;
-            ++positional;
-        } else if (positional == 1) {
-            if (!wdppeer::ParseNumber(arg, 1, 65535, port))
-                return Usage("PORT must be from 1 to 65535", arg);
-            ++positional;
-        } else {
-            return Usage("one argument too many", arg);
-        }
-    }
+    const int done = wdppeer::ReadCommandLine(
+        argc, argv, kUsage,
+        {{"--seconds", 1, 86400 * 7, &seconds, "--seconds takes a number of seconds"},
+         {"--keep-alive-ms", 100, 3600000, &keepAliveMs, "--keep-alive-ms takes 100 to 3600000 ms"}},
+        true, "LISTEN-IP must be an address in 127.0.0.0/8 or 0.0.0.0", listen, port, Usage);
+    if (done >= 0)
+        return done;
     HMODULE protocol = LoadLibraryA("QnWDPAPI.dll");
     HMODULE capture = LoadLibraryA("WFDSource.dll");
     if (!protocol || !capture) {
