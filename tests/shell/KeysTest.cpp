@@ -239,11 +239,12 @@ TEST_F(Keys, EveryHintAWindowGivesShowsOnHover)
 }
 
 // What a way out of a window asks of the adapter, reads left aside: the calls
-// that change something.
+// that change something. The main window's scan timer asks for a scan at any
+// moment, whatever window is open, so a scan is left aside too.
 std::vector<std::string> SentCalls(const std::vector<std::string> &journal, size_t from)
 {
-    static const char *const kReads[] = {"Query", "Read",     "Get",  "Is",        "Check",    "Detect",
-                                         "Enum",  "OIDQuery", "Rssi", "ParseInfo", "Frequency"};
+    static const char *const kReads[] = {"Query", "Read",     "Get",  "Is",        "Check",     "Detect",
+                                         "Enum",  "OIDQuery", "Rssi", "ParseInfo", "Frequency", "SiteSurveyScan"};
     std::vector<std::string> sent;
     for (size_t i = from; i < journal.size(); ++i) {
         const std::string &line = journal[i];
