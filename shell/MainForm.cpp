@@ -119,6 +119,9 @@ TFormMain::TFormMain(TComponent *AOwner) : TFormBase(AOwner)
 
 TFormMain::~TFormMain()
 {
+    // Windows placed after this one (a test's next program) must not dock to it.
+    if (TFormBase::MainForm() == this)
+        TFormBase::SetMainForm(nullptr);
     StopStoreProblemReports();
     EndStartUpThreads();
     StopMainTimers();
