@@ -130,10 +130,7 @@ int InstallCert(const char *who, const std::function<int()> &call)
     const QnFileError e = QnLastFileError();
     if (e.reason.empty())
         return result;
-    // A file name may hold a line break; the log keeps one line per entry.
-    std::string path = e.path;
-    std::replace_if(
-        path.begin(), path.end(), [](unsigned char c) { return c < 0x20; }, '?');
-    DebugLog(1, "[QnUI] %s: the certificate %s was refused (%d): %s\n", who, path.c_str(), result, e.reason.c_str());
+    DebugLog(1, "[QnUI] %s: the certificate %s was refused (%d): %s\n", who, QnOneLine(e.path).c_str(), result,
+             QnOneLine(e.reason).c_str());
     return result;
 }

@@ -41,11 +41,6 @@ void ShowBeside(TCustomForm *window, const TCustomForm &wifiDirect)
     window->Show();
 }
 
-std::string DeviceName(const _DEVICE_ENTRY &d)
-{
-    return std::string(d.chDeviceName, std::min<size_t>(d.ulStringLen, sizeof d.chDeviceName));
-}
-
 void SetConfig(const WIFIDIRECT_WPSE_PROFILE &record, const char *what)
 {
     const int r = QnCall(QNWLAPI.QNWL_SetWifiDirectWpseConfig, &record);
@@ -61,14 +56,6 @@ void PutPeer(WIFIDIRECT_WPSE_PROFILE &record, const _DEVICE_ENTRY &device)
     record.PeerNameCount = 1;
     std::memcpy(record.PeerMac[0], device.chMacAddr, sizeof record.PeerMac[0]);
     record.PeerMacCount = 1;
-}
-
-// A device address as the Wi-Fi Display window writes it.
-std::string ColonMacText(const UCHAR *m)
-{
-    char text[18];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", m[0], m[1], m[2], m[3], m[4], m[5]);
-    return text;
 }
 
 // The stored profiles, in the library's order.
@@ -175,7 +162,7 @@ void TFormWiFiDirect::OnProvision(TObject *Sender)
 void TFormWiFiDirect::OnDisconnectDevice(TObject *Sender)
 {
     const _DEVICE_ENTRY device = m_SeleteDeviceEntry;
-    const std::string text = ReplaceEveryS(UIStr(STR_MSG_CONFIRM_DISCONNECT), DeviceName(device));
+    const std::string text = ReplaceEveryS(UIStr(STR_MSG_CONFIRM_DISCONNECT), WiFiDirectDeviceName(device));
     if (ShowMessageBox(text, 1) != 1 || !device.bConnectToMe)
         return;
     const int r = QnCall(QNWLAPI.QNWL_DisConnectWifiDirectPerDevice, device.chMacAddr);
@@ -218,10 +205,11 @@ void TFormWiFiDirect::OnConnectDevice(TObject *Sender)
     m_WiFiDisplayRequest = {};
     m_SeleteDeviceEntryForConnect = m_SeleteDeviceEntry;
     if (!Connectable(m_SeleteDeviceEntry)) {
-        DebugLog(3, "[QnUI] OnConnectDevice: %s cannot be connected\n", DeviceName(m_SeleteDeviceEntry).c_str());
+        DebugLog(3, "[QnUI] OnConnectDevice: %s cannot be connected\n",
+                 WiFiDirectDeviceName(m_SeleteDeviceEntry).c_str());
         return;
     }
-    ConnectSelected(DeviceName(m_SeleteDeviceEntry));
+    ConnectSelected(WiFiDirectDeviceName(m_SeleteDeviceEntry));
 }
 
 void TFormWiFiDirect::WiFiDisplayConnectDevice(const std::string &deviceName, const std::string &deviceMac)
@@ -244,9 +232,9 @@ void TFormWiFiDirect::WiFiDisplayConnectDevice(const std::string &deviceName, co
             if (IWiFiDisplayWindow *display = WiFiDisplayWindow())
                 display->StartSessionInGroup(deviceName, deviceMac);
         };
-        if (ColonMacText(element.chMacAddr) != deviceMac) {
+        if (WiFiDirectMacText(element.chMacAddr, ':') != deviceMac) {
             for (const _DEVICE_ENTRY &member : element.vecSubDeviceList) {
-                if (ColonMacText(member.chMacAddr) != deviceMac)
+                if (WiFiDirectMacText(member.chMacAddr, ':') != deviceMac)
                     continue;
                 if (element.bConnectToMe)
                     inOurGroup();
@@ -379,7 +367,7 @@ void TFormWiFiDirect::PopMsgAndInitSetting()
     std::string text = UIStr(STR_TRAY_WIFIDIRECT_CONNECT_REQ);
     for (size_t at = 0; (at = text.find("%sn", at)) != std::string::npos; ++at)
         text.replace(at, 3, "\n");
-    text = ReplaceEveryS(text, DeviceName(m_SeleteDeviceEntry));
+    text = ReplaceEveryS(text, WiFiDirectDeviceName(m_SeleteDeviceEntry));
     NOTIFYICONDATAA data{};
     data.uTimeout = 15000;
     qn::CopyToField(data.szInfo, sizeof data.szInfo, text);

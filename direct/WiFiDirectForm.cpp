@@ -56,11 +56,17 @@ std::string ReplaceEveryD(std::string text, const std::string &with)
 
 } // namespace
 
-std::string WiFiDirectMacText(const UCHAR *mac)
+std::string WiFiDirectMacText(const UCHAR *mac, char separator)
 {
     char text[18];
-    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    std::snprintf(text, sizeof text, "%02X%c%02X%c%02X%c%02X%c%02X%c%02X", mac[0], separator, mac[1], separator, mac[2],
+                  separator, mac[3], separator, mac[4], separator, mac[5]);
     return text;
+}
+
+std::string WiFiDirectDeviceName(const _DEVICE_ENTRY &d)
+{
+    return std::string(d.chDeviceName, std::min<size_t>(d.ulStringLen, sizeof d.chDeviceName));
 }
 
 std::string ReplaceEveryS(std::string text, const std::string &with)

@@ -278,8 +278,11 @@ private:
 
 extern TFormWiFiDirect *FormWiFiDirect;
 
-// "%02X-%02X-%02X-%02X-%02X-%02X"
-std::string WiFiDirectMacText(const UCHAR *mac);
+// "%02X-%02X-%02X-%02X-%02X-%02X", or with another separator (the Wi-Fi
+// Display window writes ':').
+std::string WiFiDirectMacText(const UCHAR *mac, char separator = '-');
+// A device's name as the driver's entry holds it (not zero-terminated).
+std::string WiFiDirectDeviceName(const _DEVICE_ENTRY &d);
 // Every "%s" (any case) of the text replaced.
 std::string ReplaceEveryS(std::string text, const std::string &with);
 // The text of a device's label: at most 8 characters, then "..", and fewer

@@ -25,11 +25,6 @@ namespace {
 // The alphabet of generated SSIDs (without a lower-case t, as stored groups have it).
 constexpr const char *kSsidAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrsuvwxyz0123456789";
 
-std::string DeviceName(const _DEVICE_ENTRY &d)
-{
-    return std::string(d.chDeviceName, std::min<size_t>(d.ulStringLen, sizeof d.chDeviceName));
-}
-
 bool IsPinMethod(ULONG method)
 {
     return method == WIFI_DIRECT_WPSE_PIN_MODE_DEFAULT || method == WIFI_DIRECT_WPSE_PIN_MODE_USER_SPEC ||
@@ -222,11 +217,11 @@ void TFormWiFiDirectSetting::FormShow(TObject *Sender)
             TimerPopupSettingTimeOut->Enabled = true;
         }
         ClearRecord();
-        m_strProfileName = profileFor("Profile-", DeviceName(peer));
+        m_strProfileName = profileFor("Profile-", WiFiDirectDeviceName(peer));
         wps.m_strProfileNameText = m_strProfileName;
         R.ConfigMode = CONFIG_MODE_CONNECT;
         m_strSSID = GetOrGenerateSSID();
-        PutRecordText(R.PeerName[0], sizeof R.PeerName[0], DeviceName(peer));
+        PutRecordText(R.PeerName[0], sizeof R.PeerName[0], WiFiDirectDeviceName(peer));
         R.PeerNameCount = 1;
         std::memcpy(R.PeerMac[0], peer.chMacAddr, sizeof R.PeerMac[0]);
         R.PeerMacCount = 1;
@@ -246,7 +241,7 @@ void TFormWiFiDirectSetting::FormShow(TObject *Sender)
         ClearRecord();
         R.ConfigMode = CONFIG_MODE_CONNECT;
         m_strProfileName =
-            profileFor("AutoGO", FormWiFiDirect ? DeviceName(FormWiFiDirect->MyDeviceData) : std::string());
+            profileFor("AutoGO", FormWiFiDirect ? WiFiDirectDeviceName(FormWiFiDirect->MyDeviceData) : std::string());
         wps.m_strProfileNameText = m_strProfileName;
         m_strSSID = GetOrGenerateSSID();
         DEFAULT_WPA_PSK psk{};
@@ -273,7 +268,7 @@ void TFormWiFiDirectSetting::FormShow(TObject *Sender)
         break;
     case ACTION_WPS:
         ClearRecord();
-        m_strProfileName = profileFor("Profile-", DeviceName(peer));
+        m_strProfileName = profileFor("Profile-", WiFiDirectDeviceName(peer));
         wps.m_strProfileNameText = m_strProfileName;
         if (m_ulWiFiDirectDefPin != 0)
             m_lDefPin = m_ulWiFiDirectDefPin;

@@ -27,11 +27,6 @@ constexpr int kDeviceSize = 53;
 // The group-owner badge lies on its device's picture, in its top right corner.
 constexpr int kBadgeSize = 20;
 
-std::string DeviceName(const _DEVICE_ENTRY &d)
-{
-    return std::string(d.chDeviceName, std::min<size_t>(d.ulStringLen, sizeof d.chDeviceName));
-}
-
 // Every "&" doubled, so that a caption shows it.
 std::string Ampersands(const std::string &text)
 {
@@ -239,11 +234,11 @@ void TFormWiFiDirect::UpdateTopologyData()
 
     m_nVecTopologySize = static_cast<int>(m_vecTopology.size());
     for (const _WIFI_DIRECT_TOPOPOGY &t : m_vecTopology) {
-        DebugLog(3, "[QnUI] topology: %s %s rule %u members %u\n", DeviceName(t).c_str(),
+        DebugLog(3, "[QnUI] topology: %s %s rule %u members %u\n", WiFiDirectDeviceName(t).c_str(),
                  WiFiDirectMacText(t.chMacAddr).c_str(), static_cast<unsigned>(t.nRule),
                  static_cast<unsigned>(t.nNumOfSubMember));
         for (const _DEVICE_ENTRY &m : t.vecSubDeviceList)
-            DebugLog(3, "[QnUI] topology:   member %s %s\n", DeviceName(m).c_str(),
+            DebugLog(3, "[QnUI] topology:   member %s %s\n", WiFiDirectDeviceName(m).c_str(),
                      WiFiDirectMacText(m.chMacAddr).c_str());
     }
     m_nIndexInVecForDevice0 = m_nVecTopologySize == 1 ? -2 : (m_nVecTopologySize <= 3 ? -1 : 0);
@@ -334,7 +329,7 @@ void TFormWiFiDirect::UpdateTopology()
             ImgDevice[k]->Picture->Assign(picture);
         ImgDeviceGO[k]->Visible = t.nRule == WIFI_DIRECT_IS_GO;
         ImgDevice[k]->Visible = true;
-        const std::string name = DeviceName(t);
+        const std::string name = WiFiDirectDeviceName(t);
         ImgDevice[k]->Hint = name;
         ImgDevice[k]->ShowHint = true;
         lblDevice[k]->Caption = ShortDeviceLabel(lblDevice[k], name);
@@ -373,7 +368,7 @@ void TFormWiFiDirect::UpdateTopologySubGroup(int row)
         if (TPicture *picture = GetDevicePicture(m.nPrimaryDeviceType, false))
             ImgDeviceSub[s]->Picture->Assign(picture);
         ImgDeviceSub[s]->Visible = true;
-        const std::string name = DeviceName(m);
+        const std::string name = WiFiDirectDeviceName(m);
         ImgDeviceSub[s]->Hint = name;
         ImgDeviceSub[s]->ShowHint = true;
         lblDeviceSub[s]->Caption = ShortDeviceLabel(lblDeviceSub[s], name);
@@ -568,7 +563,7 @@ void TFormWiFiDirect::FormMouseWheel(int delta, int screenX, int screenY)
 void TFormWiFiDirect::ShowDeviceInfo()
 {
     const _DEVICE_ENTRY &d = m_SeleteDeviceEntry;
-    grpBoxDeivceInfo->Caption = Ampersands(UIStr(STR_WIFIDIRECT_DEVICEINFO) + " " + DeviceName(d));
+    grpBoxDeivceInfo->Caption = Ampersands(UIStr(STR_WIFIDIRECT_DEVICEINFO) + " " + WiFiDirectDeviceName(d));
     lblSSIDText->Caption = UIStr(STR_SSID);
     lblSSID->Caption = "";
     lblMACAddressText->Caption = UIStr(STR_MAC_ADDRESS);
@@ -591,7 +586,7 @@ void TFormWiFiDirect::ShowMyInfo()
 {
     std::lock_guard<std::mutex> lock(m_infoLock);
     DebugLog(5, "[QnUI] ShowMyInfo: EnterCS\n");
-    m_strMyDeviceName = DeviceName(MyDeviceData);
+    m_strMyDeviceName = WiFiDirectDeviceName(MyDeviceData);
     grpBoxDeivceInfo->Caption = Ampersands(UIStr(STR_WIFIDIRECT_MYDEVICEINFO) + " " + m_strMyDeviceName);
     lblSSIDText->Caption = UIStr(STR_SSID);
     lblMACAddressText->Caption = UIStr(STR_MAC_ADDRESS);

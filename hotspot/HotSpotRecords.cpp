@@ -115,50 +115,20 @@ bool IsEntrySection(std::string_view name)
     return false;
 }
 
-std::string_view TrimBlanks(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 // The library encloses every text it writes in quotes; a value of an entry
 // section that opens a quote and never closes it was cut (a file ended early,
-// a disk that filled). Lines are taken as the profile functions take them.
+// a disk that filled).
 bool FindUnclosedQuote(std::string_view text, std::string &why)
 {
-    std::string section;
-    bool first = true;
-    while (!text.empty()) {
-        const size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        if (first && line.substr(0, 3) == "\xEF\xBB\xBF")
-            line.remove_prefix(3);
-        first = false;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        line = TrimBlanks(line);
-        if (line.empty() || line.front() == ';')
-            continue;
-        if (line.front() == '[') {
-            const size_t close = line.find(']');
-            section = TrimBlanks(close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1));
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (eq == std::string_view::npos || !IsEntrySection(section))
-            continue;
-        const std::string_view value = TrimBlanks(line.substr(eq + 1));
-        if (!value.empty() && value.front() == '"' && (value.size() == 1 || value.back() != '"')) {
-            why = "[" + section + "] " + std::string(TrimBlanks(line.substr(0, eq))) +
-                  " ends without its closing quote: the file was cut short";
-            return true;
-        }
-    }
-    return false;
+    bool found = false;
+    QnForEachProfileKey(text, [&](const std::string &section, const std::string &key, std::string_view value) {
+        if (found || !IsEntrySection(section) || value.empty() || value.front() != '"' ||
+            (value.size() > 1 && value.back() == '"'))
+            return;
+        why = "[" + section + "] " + key + " ends without its closing quote: the file was cut short";
+        found = true;
+    });
+    return found;
 }
 
 // Whether the text opens one of the twenty entry sections.

@@ -134,13 +134,7 @@ void TQnImage::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 void TQnImage::Dispatch(TMessage &Message)
 {
     switch (Message.Msg) {
-    case CM_DIALOGKEY:
-        if (Message.WParam == VK_RETURN ? (Message.LParam == 1 && IsTabStop()) || Default
-                                        : Message.WParam == VK_ESCAPE && Cancel) {
-            Click();
-            Message.Result = 1;
-        }
-        return;
+    case CM_DIALOGKEY: PressOnDialogKey(Message, IsTabStop(), Default, Cancel); return;
     case CM_MOUSEENTER:
         m_bMouseInside = true;
         if (!Enabled)

@@ -432,10 +432,7 @@ void TControl::Dispatch(TMessage &Message)
         }
     switch (Message.Msg) {
     case CM_DIALOGKEY:
-        if (Message.WParam == VK_RETURN && Message.LParam == 1 && !dynamic_cast<TWinControl *>(this) && IsTabStop()) {
-            Click();
-            Message.Result = 1;
-        }
+        PressOnDialogKey(Message, !dynamic_cast<TWinControl *>(this) && IsTabStop(), false, false);
         return;
     case CM_MOUSEENTER: MouseEnter(); return;
     case CM_MOUSELEAVE: MouseLeave(); return;
@@ -473,6 +470,17 @@ bool TControl::KeyUp(WORD &Key, TShiftState Shift)
         return false;
     }
     return Key != 0;
+}
+
+bool TControl::PressOnDialogKey(TMessage &Message, bool focusPresses, bool isDefault, bool isCancel)
+{
+    const bool press = Message.WParam == VK_RETURN ? (Message.LParam == 1 && focusPresses) || isDefault
+                                                   : Message.WParam == VK_ESCAPE && isCancel;
+    if (!press)
+        return false;
+    Click();
+    Message.Result = 1;
+    return true;
 }
 
 void TControl::Click()

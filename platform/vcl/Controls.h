@@ -263,6 +263,11 @@ protected:
     void PushFont();
     void PushColor();
     virtual bool IsTransparent() const { return false; }
+    // Answers a CM_DIALOGKEY as a button does: Enter presses it when it has the
+    // focus and `focusPresses`, or when it is its window's default button
+    // (`isDefault`); Escape when it is the cancel button (`isCancel`). True when
+    // it was pressed: the key goes no further.
+    bool PressOnDialogKey(TMessage &Message, bool focusPresses, bool isDefault, bool isCancel);
     // Default colour of this kind of control when ParentColor is off.
     TColor FColor = clBtnFace;
     String FText;

@@ -140,15 +140,8 @@ void TButton::SetDefault(bool v)
 
 void TButton::Dispatch(TMessage &Message)
 {
-    if (Message.Msg == CM_DIALOGKEY) {
-        const bool press =
-            Message.WParam == VK_RETURN ? Message.LParam == 1 || FDefault : Message.WParam == VK_ESCAPE && FCancel;
-        if (press) {
-            Click();
-            Message.Result = 1;
-            return;
-        }
-    }
+    if (Message.Msg == CM_DIALOGKEY && PressOnDialogKey(Message, true, FDefault, FCancel))
+        return;
     TButtonControl::Dispatch(Message);
 }
 

@@ -404,6 +404,14 @@ std::string KeepDamagedCopy(const std::string &dir, const std::string &base, int
 
 } // namespace qnw32
 
+std::string QnOneLine(std::string text)
+{
+    for (char &c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return text;
+}
+
 std::string QnFileKindText(mode_t mode)
 {
     if (S_ISLNK(mode))

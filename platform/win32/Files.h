@@ -35,6 +35,10 @@ struct stat;
 // (FIFO)", "it is a symbolic link, which is left alone", ...).
 std::string QnFileKindText(mode_t mode);
 
+// A file name (or a reason naming one) as part of one log line: a control
+// character in it, a line break above all, becomes '?' and starts nothing.
+std::string QnOneLine(std::string text);
+
 // Why the file at `path` could not be read, for the errno the read gave:
 // what is in its place when that is no regular file, else the system's text.
 std::string QnReadFailureText(const std::string &path, int err);

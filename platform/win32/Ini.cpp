@@ -28,8 +28,9 @@ struct IniLine {
     enum Kind { Other, Section, Key };
     std::string text; // as in the file, without '\n' (a CR stays)
     Kind kind = Other;
-    std::string name;  // trimmed section or key name
-    std::string value; // trimmed, one pair of quotes removed
+    std::string name;    // trimmed section or key name
+    std::string value;   // trimmed, one pair of quotes removed
+    std::string written; // trimmed, quotes kept
 };
 
 struct IniFile {
@@ -77,6 +78,7 @@ void Classify(IniLine &line)
     line.kind = IniLine::Other;
     line.name.clear();
     line.value.clear();
+    line.written.clear();
     if (t.empty() || t.front() == ';')
         return;
     if (t.front() == '[') {
@@ -91,7 +93,8 @@ void Classify(IniLine &line)
         return; // a line without '=' holds no value
     line.kind = IniLine::Key;
     line.name = Trim(t.substr(0, eq));
-    line.value = Unquote(Trim(t.substr(eq + 1)));
+    line.written = Trim(t.substr(eq + 1));
+    line.value = Unquote(line.written);
 }
 
 IniFile Parse(std::string_view data)
@@ -122,6 +125,7 @@ IniFile Parse(std::string_view data)
             line.kind = copy.kind;
             line.name = std::move(copy.name);
             line.value = std::move(copy.value);
+            line.written = std::move(copy.written);
         } else {
             Classify(line);
         }
@@ -497,6 +501,20 @@ std::string QnProfileSection::Get(const char *key, const char *defaultValue, DWO
     if (text.size() > size - 1)
         text = text.substr(0, qnw32::Utf8SafeLength(text.data(), size - 1));
     return std::string(text);
+}
+
+void QnForEachProfileKey(
+    std::string_view text,
+    const std::function<void(const std::string &section, const std::string &key, std::string_view written)> &visit)
+{
+    const IniFile file = Parse(text);
+    std::string section;
+    for (const IniLine &line : file.lines) {
+        if (line.kind == IniLine::Section)
+            section = line.name;
+        else if (line.kind == IniLine::Key)
+            visit(section, line.name, line.written);
+    }
 }
 
 UINT GetPrivateProfileIntA(const char *section, const char *key, INT defaultValue, const char *fileName)

@@ -11,6 +11,7 @@
 #include "Types.h"
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,6 +62,13 @@ private:
     bool m_found = false;
     bool m_hasText = false;
 };
+
+// Each key line of a file's text held in memory, in file order, as the
+// reading rules find it: the section it stands in and its name (trimmed),
+// and its value as written (the blanks around it dropped, its quotes kept).
+void QnForEachProfileKey(
+    std::string_view text,
+    const std::function<void(const std::string &section, const std::string &key, std::string_view written)> &visit);
 
 // The leading decimal number of the value: optional sign, digits up to the
 // first other character ("12ab" is 12, "0x1F" is 0, a text that is no number

@@ -78,20 +78,11 @@ bool ReadCertFile(const char *given, Cert &out, std::string &path, std::string &
     return true;
 }
 
-// A file name as part of one log line: a line break in it cannot start another.
-std::string OneLine(std::string text)
-{
-    for (char &c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return text;
-}
-
 // Says which certificate was refused and why, and gives the refusal's code.
 int Refuse(const char *entryPoint, int code, const char *what, const std::string &path, const std::string &why)
 {
-    std::fprintf(stderr, "qnsim: QnCertMgr.dll refuses the %s %s: %s\n", what, OneLine(path).c_str(),
-                 OneLine(why).c_str());
+    std::fprintf(stderr, "qnsim: QnCertMgr.dll refuses the %s %s: %s\n", what, QnOneLine(path).c_str(),
+                 QnOneLine(why).c_str());
     J::Write("CertificateRefused", J::Args({J::Text(what), J::Text(path.c_str()), J::Text(why.c_str())}));
     QnSetLastFileError(path, why);
     return J::Result(entryPoint, code);

@@ -1,5 +1,6 @@
 #include "tools/tour/MessageBoxes.h"
 
+#include "direct/WiFiDirectForm.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/Registry.h"
@@ -36,9 +37,7 @@ std::string LongestQuestion()
     const std::string device(kLongestName, 'W');
     std::string longest;
     for (TUIStrId id : kQuestions) {
-        std::string text = UIStr(id);
-        for (size_t at; (at = text.find("%s")) != std::string::npos;)
-            text.replace(at, 2, device);
+        const std::string text = ReplaceEveryS(UIStr(id), device);
         if (text.size() > longest.size())
             longest = text;
     }

@@ -358,11 +358,6 @@ bool ThroughWizard(const std::function<void()> &open)
     return pressed;
 }
 
-std::string DeviceName(const _DEVICE_ENTRY &d)
-{
-    return std::string(d.chDeviceName, std::min<size_t>(d.ulStringLen, sizeof d.chDeviceName));
-}
-
 // What a user does in a window before some of its pages can be reached, and
 // undoes afterwards: the Hotspot 2.0 window offers its adding tabs once
 // Hotspot 2.0 is switched on.
@@ -456,7 +451,7 @@ private:
         if (!WaitFor(found, 30s)) {
             std::string seen;
             for (const _WIFI_DIRECT_TOPOPOGY &t : w.m_vecTopology)
-                seen += " \"" + DeviceName(t) + "\"";
+                seen += " \"" + WiFiDirectDeviceName(t) + "\"";
             Fail("the Wi-Fi Direct scan does not find three devices, one a group with a member:" + seen);
         }
         Settle(300ms);
