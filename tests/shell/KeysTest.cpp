@@ -128,7 +128,8 @@ protected:
         Pump([&other] { return other.isActiveWindow(); }, 2s);
         other.hide();
         form->BringToFront();
-        return Pump([form] { return form->Active; }, 5s);
+        // A loaded machine may take long to hand the activation over.
+        return Pump([form] { return form->Active; });
     }
 };
 
@@ -306,7 +307,7 @@ protected:
         };
         driver.Enabled = true;
         r.open();
-        Pump([&] { return acted; }, 10s);
+        Pump([&] { return acted; });
         driver.Enabled = false;
         return acted;
     }

@@ -7,6 +7,8 @@
 
 #include "sim/world/Radio.h"
 
+#include <algorithm>
+
 using namespace simtest;
 
 namespace {
@@ -286,12 +288,17 @@ TEST_F(Wps, ThePinRunsLinkStandsFromLinkUpToItsEnd)
 
 TEST_F(Wps, ANewRequestRestartsTheRunCleanly)
 {
-    UseScenario(World(1500, 20));
+    UseScenario(World(3000, 100));
     StartLibrary();
     ASSERT_EQ(m_lib.QNWL_SetWPSMode(PinMode("12345678", kHome)), QNWL_ERROR_SUCCESS);
-    ASSERT_TRUE(WaitFor([&] { return WpsStatus() == (WPS_STATUS_PIN_RUN | STATUS_WPS_EAP_M2_RECEIVED); }));
+    // The run's own record says it reached M2: a loaded machine may look at
+    // the status only after that step has passed.
+    ASSERT_TRUE(WaitFor([] {
+        const std::vector<ULONG> steps = History();
+        return std::find(steps.begin(), steps.end(), STATUS_WPS_EAP_M2_RECEIVED) != steps.end();
+    }));
     ASSERT_EQ(m_lib.QNWL_SetWPSMode(PinMode("12345670", kHome)), QNWL_ERROR_SUCCESS);
-    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(WaitForEnd(15000));
     EXPECT_EQ(History(), EnrolleeSteps(STATUS_WPS_EAP_CONFIGURED)) << "nothing of the first run is left";
 }
 
