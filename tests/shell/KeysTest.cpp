@@ -239,13 +239,14 @@ TEST_F(Keys, EveryHintAWindowGivesShowsOnHover)
     QToolTip::hideText();
 }
 
-// What a way out of a window asks of the adapter, reads left aside: the calls
-// that change something. The main window's scan timer asks for a scan at any
-// moment, whatever window is open, so a scan is left aside too.
+// What a way out of a window asks of the adapter, reads and conversions left
+// aside: the calls that change something. The main window's timers scan and
+// read the scan's table at any moment, whatever window is open, so the site
+// survey's calls are left aside too.
 std::vector<std::string> SentCalls(const std::vector<std::string> &journal, size_t from)
 {
-    static const char *const kReads[] = {"Query", "Read",     "Get",  "Is",        "Check",     "Detect",
-                                         "Enum",  "OIDQuery", "Rssi", "ParseInfo", "Frequency", "SiteSurveyScan"};
+    static const char *const kReads[] = {"Query",    "Read", "Get",       "Is",        "Check",   "Detect",    "Enum",
+                                         "OIDQuery", "Rssi", "ParseInfo", "Frequency", "Convert", "SiteSurvey"};
     std::vector<std::string> sent;
     for (size_t i = from; i < journal.size(); ++i) {
         const std::string &line = journal[i];
