@@ -36,8 +36,6 @@ namespace {
 
 // A request whose bytes stop short of its end is dropped after this.
 constexpr auto kRequestTime = std::chrono::seconds(3);
-// The sink answers each step of the capability exchange within this.
-constexpr auto kAnswerTime = std::chrono::seconds(5);
 // A connection the program does not set a session up on is closed after this.
 constexpr auto kSetupWait = std::chrono::seconds(30);
 // Connections whose capability exchange has not finished, served side by
@@ -152,6 +150,8 @@ public:
     {
         const sim::WiFiDisplayConf conf = sim::World::Instance().WiFiDisplay();
         m_keepAliveMs = conf.keepAliveMs ? conf.keepAliveMs : static_cast<DWORD>(m_offer.keepAliveSeconds) * 1000;
+        // The sink answers each step of the capability exchange within this.
+        m_answerTime = std::chrono::milliseconds(conf.answerMs);
         m_clientIP = wdp::PeerAddress(fd).substr(0, 63);
         m_localAddress = wdp::LocalAddress(fd);
         m_url = "rtsp://" + m_localAddress + "/wfd1.0";
@@ -345,7 +345,7 @@ private:
             return Fail("send failed");
         Awaited a{kind, std::nullopt};
         if (kind == Pending::M1 || kind == Pending::M3 || kind == Pending::M4 || kind == Pending::M5)
-            a.due = Clock::now() + kAnswerTime;
+            a.due = Clock::now() + m_answerTime;
         m_pending[cseq] = a;
     }
 
@@ -533,6 +533,7 @@ private:
     std::string m_clientIP;
     std::string m_localAddress;
     DWORD m_keepAliveMs = 60000;
+    std::chrono::milliseconds m_answerTime{5000};
     State m_state = State::Connected;
     bool m_end = false;
     bool m_askedCapabilities = false;

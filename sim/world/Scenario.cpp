@@ -856,6 +856,8 @@ void ApplyWiFiDisplayKey(WiFiDisplayConf &w, const Entry &e)
         w.answerKeepAlive = r.Bool();
     else if (k == "sourcetimeoutms")
         w.sourceTimeOutMs = static_cast<DWORD>(r.Int(0, 600000));
+    else if (k == "answerms")
+        w.answerMs = static_cast<DWORD>(r.Int(100, 600000));
     else if (k == "journalframes")
         w.journalFrames = r.Bool();
     else

@@ -326,6 +326,7 @@ struct WiFiDisplayConf {
     DWORD keepAliveMs = 0;
     bool answerKeepAlive = true;
     DWORD sourceTimeOutMs = 0;
+    DWORD answerMs = 5000; // the sink's time to answer each step of the capability exchange
     bool journalFrames = false;
 };
 

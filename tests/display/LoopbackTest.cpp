@@ -274,10 +274,11 @@ TEST_F(ServerTest, ASilentClientFromTheSinksOwnAddressNeitherJoinsNorEndsThePlay
 // Connections that say nothing, from the sink's own address, are served
 // side by side with the sink's, which plays; the first set up is the
 // session, and the others are closed. Beyond four in set-up, the oldest
-// gives way.
+// gives way. The silent ones are given all the time a loaded machine may
+// take to bring the sink in.
 TEST_F(ServerTest, ConnectionsStillInSetUpDoNotKeepTheSinkOut)
 {
-    UseScenario("DisplayModes=640x360@30\nKeepAliveMs=2000\n");
+    UseScenario("DisplayModes=640x360@30\nKeepAliveMs=2000\nAnswerMs=120000\n");
     MakeEngines();
     ASSERT_TRUE(source->StartRTSPServer());
     std::vector<int> silent;
