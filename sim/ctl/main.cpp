@@ -126,6 +126,7 @@ int Connect(const std::string &path)
 
 // The longest answer read; a list of the world's records stays far below.
 constexpr size_t kMaxAnswer = 64u << 20;
+constexpr int kAnswerSeconds = 20;
 
 // Sends one request and reads its whole answer line. False with `failure`
 // said when the world cannot be reached or its answer does not come whole.
@@ -137,7 +138,9 @@ bool Ask(const std::string &path, const std::string &request, std::string &answe
         failure = "the world at " + path + " cannot be reached (" + std::strerror(errno) + ")";
         return false;
     }
-    timeval tv{5, 0};
+    // A world busy with a large scenario on a loaded machine can take some
+    // seconds; one that is stuck is given up after this.
+    timeval tv{kAnswerSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     const std::string line = request + "\n";
@@ -173,8 +176,8 @@ bool Ask(const std::string &path, const std::string &request, std::string &answe
     if (answer.size() > kMaxAnswer)
         failure = "the answer of the world at " + path + " is longer than " + std::to_string(kMaxAnswer >> 20) + " MiB";
     else if (err == EAGAIN || err == EWOULDBLOCK)
-        failure = "the world at " + path + " sent no whole answer within 5 s (" + std::to_string(answer.size()) +
-                  " bytes came)";
+        failure = "the world at " + path + " sent no whole answer within " + std::to_string(kAnswerSeconds) + " s (" +
+                  std::to_string(answer.size()) + " bytes came)";
     else if (err != 0)
         failure = "the answer of the world at " + path + " was cut off (" + std::strerror(err) + ")";
     else if (answer.empty())

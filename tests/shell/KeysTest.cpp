@@ -118,18 +118,23 @@ protected:
     }
     // The offscreen platform activates a window shown again only after
     // another one: what a desktop does at once.
+    // A loaded machine may take long to hand the activation over, or hide the
+    // other window before it was active: then once more.
     bool Activate(TCustomForm *form)
     {
         if (Pump([form] { return form->Active; }, 300ms))
             return true;
-        QWidget other;
-        other.show();
-        other.activateWindow();
-        Pump([&other] { return other.isActiveWindow(); }, 2s);
-        other.hide();
-        form->BringToFront();
-        // A loaded machine may take long to hand the activation over.
-        return Pump([form] { return form->Active; });
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            Pump([&other] { return other.isActiveWindow(); }, 5s);
+            other.hide();
+            form->BringToFront();
+            if (Pump([form] { return form->Active; }, 5s))
+                return true;
+        }
+        return false;
     }
 };
 
