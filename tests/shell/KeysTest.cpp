@@ -109,6 +109,16 @@ bool FocusMarked(TControl *c)
 
 class Keys : public shelltest::ProgramTest {
 protected:
+    // The soft access point's window stays open only where its button shows
+    // (access-point client mode); in station mode the link poller closes it
+    // at its next tick, which a loaded machine can bring between a show and
+    // the keys.
+    void AllowSoftApWindow()
+    {
+        FormMain->m_bHideAPButton = 0;
+        FormMain->ShoworHideSTAButton();
+        ASSERT_TRUE(FormMain->BtnExtendedAP->Visible);
+    }
     void ShowWithPage(TCustomForm *form, TFrame *page)
     {
         form->Show();
@@ -147,12 +157,21 @@ TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    AllowSoftApWindow();
     int walked = 0;
     qntour::ForEachWindowPage([&](TCustomForm *form, TFrame *page) {
         SCOPED_TRACE(form->Name() + "." + (page ? page->Name() : std::string("(no pages)")));
         ShowWithPage(form, page);
         if (!Activate(form)) {
-            ADD_FAILURE() << "not activated";
+            std::string shown;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    shown += " " + w->objectName().toStdString() + "(" + w->metaObject()->className() + ")";
+            QWidget *active = QApplication::activeWindow();
+            QWidget *modal = QApplication::activeModalWidget();
+            ADD_FAILURE() << "not activated; visible:" << form->Visible
+                          << " active: " << (active ? active->objectName().toStdString() : "none")
+                          << " modal: " << (modal ? modal->objectName().toStdString() : "none") << " shown:" << shown;
             return;
         }
         const std::set<const TControl *> behind = qntour::PagesBehind(page);
@@ -403,6 +422,7 @@ TEST_F(DialogKeys, EnterPressesTheDefaultButtonAndEscapeTakesTheCancelWay)
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    AllowSoftApWindow();
     for (const DialogRow &r : rows) {
         SCOPED_TRACE(r.name);
         TCustomForm *form = qntour::FormNamed(r.form);
