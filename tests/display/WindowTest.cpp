@@ -913,10 +913,13 @@ TEST_F(DisplayWindow, APhoneKilledAsSoonAsItPlaysIsGivenUpWithinTheBoundedRetry)
     // The retry timer first ticks once the phone is gone.
     w->TimerRTSPRetry->Interval = 3600 * 1000;
     PeerDevice phone(dir, "qnwfdsource", phoneAddress, {phoneAddress, "7236"});
+    // No retry comes before the loss: the first connection must find the
+    // phone listening, however long a loaded machine takes to start it.
+    ASSERT_TRUE(Pump([&] { return phone.Said("qnwfdsource: Listening"); }, 60s)) << phone.Output();
     ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kPhoneMac));
     ASSERT_TRUE(Pump([&] { return w->m_Sink.GetPlayerStateText() == "Playing" && w->BtnWDPPause->Enabled; }, 30s))
         << w->m_Sink.GetPlayerStateText() << "\n"
-        << phone.Output();
+        << phone.Output() << testing::PrintToString(Calls("StreamDll_Session("));
     const size_t mark = Mark();
     phone.Signal(SIGKILL);
     ASSERT_TRUE(Pump([&] { return w->m_Sink.IsPlayerDown(); }));
