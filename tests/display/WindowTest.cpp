@@ -186,6 +186,15 @@ protected:
     }
 
     // This computer linked with the device over TDLS from the list's menu.
+    // The phone's session over TDLS, once it listens: the player's first
+    // tries and the retry timer's few ticks are not spent on a phone a loaded
+    // machine is still starting.
+    void LinkToPhone(const PeerDevice &phone)
+    {
+        ASSERT_TRUE(Pump([&] { return phone.Said("qnwfdsource: Listening"); }, 60s)) << phone.Output();
+        LinkOverTDLS(kPhoneMac);
+    }
+
     void LinkOverTDLS(const std::string &mac)
     {
         Select(mac);
@@ -255,7 +264,7 @@ protected:
         w->TimerRTSPRetry->Interval = 1000;
         phone = std::make_unique<PeerDevice>(dir, "qnwfdsource", phoneAddress,
                                              std::vector<std::string>{phoneAddress, "7236"});
-        ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kPhoneMac));
+        ASSERT_NO_FATAL_FAILURE(LinkToPhone(*phone));
         ASSERT_TRUE(Pump([&] { return w->m_Sink.GetPlayerStateText() == "Playing" && w->BtnWDPPause->Enabled; }, 30s))
             << w->m_Sink.GetPlayerStateText() << "\n"
             << phone->Output();
@@ -749,7 +758,7 @@ TEST_F(DisplayWindow, SinkSessionsOverTDLSPlayAndComeBackToIdleAlsoAfterARescanT
     };
     const auto connectAndPlay = [&](PeerDevice &phone) {
         const size_t mark = Mark();
-        ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kPhoneMac));
+        ASSERT_NO_FATAL_FAILURE(LinkToPhone(phone));
         EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
         ASSERT_TRUE(playerIs("Playing")) << w->m_Sink.GetPlayerStateText() << "\n" << phone.Output();
         EXPECT_EQ(w->m_strWDPConnectedIP, phoneAddress);
@@ -816,7 +825,7 @@ TEST_F(DisplayWindow, WhenTheSourceGoesAwayTheSinkWindowTriesAgainForAWhileAndTh
     };
     auto phone =
         std::make_unique<PeerDevice>(dir, "qnwfdsource", phoneAddress, std::vector<std::string>{phoneAddress, "7236"});
-    ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kPhoneMac));
+    ASSERT_NO_FATAL_FAILURE(LinkToPhone(*phone));
     ASSERT_TRUE(playing()) << w->m_Sink.GetPlayerStateText() << " " << Status() << "\n" << phone->Output();
 
     // Gone, and back at once: the session plays on.
@@ -860,7 +869,7 @@ TEST_F(DisplayWindow, AHungSourceIsGivenUpAfterTheSessionsTimeOut)
     w->TimerConnectRTSPServer->Interval = 500;
     w->TimerRTSPRetry->Interval = 2000;
     PeerDevice phone(dir, "qnwfdsource", phoneAddress, {phoneAddress, "7236", "--keep-alive-ms", "500"});
-    ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kPhoneMac));
+    ASSERT_NO_FATAL_FAILURE(LinkToPhone(phone));
     ASSERT_TRUE(Pump([&] { return w->m_Sink.GetPlayerStateText() == "Playing"; }, 30s))
         << w->m_Sink.GetPlayerStateText() << "\n"
         << phone.Output();
@@ -913,10 +922,7 @@ TEST_F(DisplayWindow, APhoneKilledAsSoonAsItPlaysIsGivenUpWithinTheBoundedRetry)
     // The retry timer first ticks once the phone is gone.
     w->TimerRTSPRetry->Interval = 3600 * 1000;
     PeerDevice phone(dir, "qnwfdsource", phoneAddress, {phoneAddress, "7236"});
-    // No retry comes before the loss: the first connection must find the
-    // phone listening, however long a loaded machine takes to start it.
-    ASSERT_TRUE(Pump([&] { return phone.Said("qnwfdsource: Listening"); }, 60s)) << phone.Output();
-    ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kPhoneMac));
+    ASSERT_NO_FATAL_FAILURE(LinkToPhone(phone));
     ASSERT_TRUE(Pump([&] { return w->m_Sink.GetPlayerStateText() == "Playing" && w->BtnWDPPause->Enabled; }, 30s))
         << w->m_Sink.GetPlayerStateText() << "\n"
         << phone.Output() << testing::PrintToString(Calls("StreamDll_Session("));
