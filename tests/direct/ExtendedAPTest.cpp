@@ -238,8 +238,13 @@ TEST_F(SoftAp, StartedFromTheWindowStationsJoinAndLeaveSharingIsRecordedAndTheSt
     FormMain->OnTraySwitchSTAMode(nullptr);
     EXPECT_TRUE(JournalHas("QNWL_HostedNetworkStopUsing("));
     EXPECT_FALSE(FormExtendedAP->Visible);
-    EXPECT_TRUE(Pump([&] { return table->lvMacList->Items->Count == 0; }, 10s));
-    EXPECT_EQ(std::string(table->lblBSSID->Caption), "00-00-00-00-00-00");
+    // The list may be empty already; the address goes at the table's next refresh.
+    EXPECT_TRUE(Pump(
+        [&] {
+            return table->lvMacList->Items->Count == 0 && std::string(table->lblBSSID->Caption) == "00-00-00-00-00-00";
+        },
+        10s))
+        << std::string(table->lblBSSID->Caption);
     EXPECT_NE(Ctl({"softap"}).find("state=off"), std::string::npos);
     EXPECT_NE(Ctl({"softap"}).find("sharing=off"), std::string::npos);
 }
