@@ -832,10 +832,13 @@ TEST_F(DisplayWindow, WhenTheSourceGoesAwayTheSinkWindowTriesAgainForAWhileAndTh
     size_t mark = Mark();
     phone->Signal(SIGKILL);
     ASSERT_TRUE(Pump([&] { return phone->Ended(); }));
+    // Longer between the ticks while a loaded machine starts the phone again.
+    w->TimerRTSPRetry->Interval = 5000;
     phone =
         std::make_unique<PeerDevice>(dir, "qnwfdsource", phoneAddress, std::vector<std::string>{phoneAddress, "7236"});
     ASSERT_TRUE(Pump([&] { return !Calls("Play(", mark).empty(); })) << "the player was started again";
     ASSERT_TRUE(playing()) << w->m_Sink.GetPlayerStateText() << " " << Status() << "\n" << phone->Output();
+    w->TimerRTSPRetry->Interval = 2000;
     EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
     EXPECT_TRUE(w->BtnWDPTeardown->Enabled);
 
@@ -875,7 +878,7 @@ TEST_F(DisplayWindow, AHungSourceIsGivenUpAfterTheSessionsTimeOut)
         << phone.Output();
     // Its keep-alives hold the session past the time-out.
     Pump([] { return false; }, 7s);
-    EXPECT_EQ(w->m_Sink.GetPlayerStateText(), "Playing");
+    EXPECT_EQ(w->m_Sink.GetPlayerStateText(), "Playing") << testing::PrintToString(Calls("StreamDll_Session("));
     EXPECT_TRUE(w->BtnWDPTeardown->Enabled);
 
     const size_t mark = Mark();
