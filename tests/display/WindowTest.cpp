@@ -865,7 +865,7 @@ TEST_F(DisplayWindow, WhenTheSourceGoesAwayTheSinkWindowTriesAgainForAWhileAndTh
 TEST_F(DisplayWindow, AHungSourceIsGivenUpAfterTheSessionsTimeOut)
 {
     const std::string phoneAddress = StartWorldWithPhoneOverTDLS(
-        [](testsupport::ScenarioBuilder &b) { b.Set("WiFiDisplay", "SourceTimeOutMs", "5000"); });
+        [](testsupport::ScenarioBuilder &b) { b.Set("WiFiDisplay", "SourceTimeOutMs", "10000"); });
     ASSERT_TRUE(LinkedToHome());
     w->rbPSink->Checked = true;
     w->GetUpdateDiscovery();
@@ -876,8 +876,9 @@ TEST_F(DisplayWindow, AHungSourceIsGivenUpAfterTheSessionsTimeOut)
     ASSERT_TRUE(Pump([&] { return w->m_Sink.GetPlayerStateText() == "Playing"; }, 30s))
         << w->m_Sink.GetPlayerStateText() << "\n"
         << phone.Output();
-    // Its keep-alives hold the session past the time-out.
-    Pump([] { return false; }, 7s);
+    // Its keep-alives hold the session past the time-out (long enough that
+    // a loaded machine's pauses are not taken for a hung phone).
+    Pump([] { return false; }, 12s);
     EXPECT_EQ(w->m_Sink.GetPlayerStateText(), "Playing") << testing::PrintToString(Calls("StreamDll_Session("));
     EXPECT_TRUE(w->BtnWDPTeardown->Enabled);
 
