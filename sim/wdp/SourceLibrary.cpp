@@ -533,7 +533,7 @@ private:
     std::string m_clientIP;
     std::string m_localAddress;
     DWORD m_keepAliveMs = 60000;
-    std::chrono::milliseconds m_answerTime{5000};
+    std::chrono::milliseconds m_answerTime{};
     State m_state = State::Connected;
     bool m_end = false;
     bool m_askedCapabilities = false;

@@ -185,7 +185,6 @@ protected:
         return Pump([this] { return WorldStatus().status == QnStatus_Connected; }, 10s);
     }
 
-    // This computer linked with the device over TDLS from the list's menu.
     // The phone's session over TDLS, once it listens: the player's first
     // tries and the retry timer's few ticks are not spent on a phone a loaded
     // machine is still starting.
@@ -195,6 +194,7 @@ protected:
         LinkOverTDLS(kPhoneMac);
     }
 
+    // This computer linked with the device over TDLS from the list's menu.
     void LinkOverTDLS(const std::string &mac)
     {
         Select(mac);

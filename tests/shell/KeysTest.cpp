@@ -128,23 +128,18 @@ protected:
     }
     // The offscreen platform activates a window shown again only after
     // another one: what a desktop does at once.
-    // A loaded machine may take long to hand the activation over, or hide the
-    // other window before it was active: then once more.
     bool Activate(TCustomForm *form)
     {
         if (Pump([form] { return form->Active; }, 300ms))
             return true;
-        for (int attempt = 0; attempt < 6; ++attempt) {
-            QWidget other;
-            other.show();
-            other.activateWindow();
-            Pump([&other] { return other.isActiveWindow(); }, 5s);
-            other.hide();
-            form->BringToFront();
-            if (Pump([form] { return form->Active; }, 5s))
-                return true;
-        }
-        return false;
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        Pump([&other] { return other.isActiveWindow(); }, 2s);
+        other.hide();
+        form->BringToFront();
+        // A loaded machine may take long to hand the activation over.
+        return Pump([form] { return form->Active; });
     }
 };
 
@@ -163,15 +158,7 @@ TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
         SCOPED_TRACE(form->Name() + "." + (page ? page->Name() : std::string("(no pages)")));
         ShowWithPage(form, page);
         if (!Activate(form)) {
-            std::string shown;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible())
-                    shown += " " + w->objectName().toStdString() + "(" + w->metaObject()->className() + ")";
-            QWidget *active = QApplication::activeWindow();
-            QWidget *modal = QApplication::activeModalWidget();
-            ADD_FAILURE() << "not activated; visible:" << form->Visible
-                          << " active: " << (active ? active->objectName().toStdString() : "none")
-                          << " modal: " << (modal ? modal->objectName().toStdString() : "none") << " shown:" << shown;
+            ADD_FAILURE() << (form->Visible ? "not activated" : "closed again before it was activated");
             return;
         }
         const std::set<const TControl *> behind = qntour::PagesBehind(page);
