@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# usage: ScriptsTest.sh SOURCE-DIR
+# Runs copies of scripts/ and .ci/ in a folder of its own, with stand-ins
+# first on PATH: dpkg-query answers as it does where packages are missing
+# (their lines left out, their names on standard error, exit 1), apt-get
+# records what it is asked, cmake fails. Prints what differs and exits 1.
+set -uo pipefail
+src=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root=$work/checkout
+stand=$work/bin
+mkdir -p "$root" "$stand"
+cp -r "$src/scripts" "$src/.ci" "$root/"
+
+cat >"$stand/dpkg-query" <<'STAND'
+#!/usr/bin/env bash
+status=0
+for a in "$@"; do
+  case "$a" in -*) continue ;; esac
+  if grep -qxF "$a" "$QN_TEST_MISSING"; then
+    echo "dpkg-query: no packages found matching $a" >&2
+    status=1
+  else
+    echo "$a install ok installed"
+  fi
+done
+exit $status
+STAND
+cat >"$stand/apt-get" <<'STAND'
+#!/usr/bin/env bash
+echo "$*" >>"$QN_TEST_APT_LOG"
+[ "${QN_TEST_APT_STATUS:-0}" -eq 0 ] || echo "E: Unable to locate package (stand-in)" >&2
+exit "${QN_TEST_APT_STATUS:-0}"
+STAND
+printf '#!/usr/bin/env bash\nexec "$@"\n' >"$stand/sudo"
+printf '#!/usr/bin/env bash\necho "cmake: cannot configure (stand-in)" >&2\nexit 1\n' >"$stand/cmake"
+printf '#!/usr/bin/env bash\nexit 0\n' >"$stand/clang-format"
+chmod +x "$stand"/*
+export PATH="$stand:$PATH" QN_TEST_MISSING=$work/missing QN_TEST_APT_LOG=$work/apt.log
+
+failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+# run NAME COMMAND...: the output in $work/NAME.out, the status in $status.
+run() {
+  local name=$1
+  shift
+  rm -f "$QN_TEST_APT_LOG"
+  touch "$QN_TEST_APT_LOG"
+  (cd "$root" && "$@") >"$work/$name.out" 2>&1
+  status=$?
+}
+last_line() { grep -v '^[[:space:]]*$' "$work/$1.out" | tail -n 1; }
+
+# Setup installs exactly what is missing, whatever dpkg-query's status says.
+for missing in "xvfb libxtst-dev gstreamer1.0-libav" "cmake" ""; do
+  tr ' ' '\n' <<<"$missing" | sed '/^$/d' >"$QN_TEST_MISSING"
+  run setup bash scripts/setup
+  [ "$status" -eq 0 ] || fail "setup with '$missing' missing exited $status: $(cat "$work/setup.out")"
+  asked=$(grep '^install ' "$QN_TEST_APT_LOG" | tr ' ' '\n' | grep -v '^-' | grep -v '^install$' | sort | tr '\n' ' ')
+  want=$(tr ' ' '\n' <<<"$missing" | sed '/^$/d' | sort | tr '\n' ' ')
+  [ "$asked" = "$want" ] || fail "setup with '$missing' missing asked to install '$asked'"
+  if [ -z "$missing" ] && [ -s "$QN_TEST_APT_LOG" ]; then
+    fail "setup with nothing missing asked apt-get: $(cat "$QN_TEST_APT_LOG")"
+  fi
+done
+
+# A step that fails ends each script with a line naming the script, the
+# command and its status.
+expect_stop() { # name script-word command-part
+  local name=$1 word=$2 part=$3 line
+  line=$(last_line "$name")
+  [ "$status" -ne 0 ] || fail "$name exited 0"
+  if [[ "$line" != "$word: stopped: "*"$part"*"exited with status "[1-9]* ]]; then
+    fail "$name's last line does not name its failed step: '$line'"
+    sed 's/^/  | /' "$work/$name.out"
+  fi
+}
+echo xvfb >"$QN_TEST_MISSING"
+export QN_TEST_APT_STATUS=100
+run run-apt bash scripts/run --screenshot-only
+expect_stop run-apt run scripts/setup
+grep -q '^setup: stopped: .*apt-get.*exited with status 100$' "$work/run-apt.out" ||
+  fail "setup did not say that apt-get failed: $(cat "$work/run-apt.out")"
+unset QN_TEST_APT_STATUS
+
+: >"$QN_TEST_MISSING"
+run build bash scripts/build
+expect_stop build build cmake
+run run-build bash scripts/run --screenshot-only
+expect_stop run-build run scripts/build
+run test bash scripts/test
+expect_stop test test scripts/build
+run fuzz bash scripts/fuzz 1
+expect_stop fuzz fuzz scripts/build
+run ci bash .ci/run
+line=$(last_line ci)
+[ "$status" -ne 0 ] || fail ".ci/run exited 0"
+[[ "$line" == "ci:   bash scripts/fuzz "*"(exit 1)" ]] || fail ".ci/run's last line: '$line'"
+grep -q '^ci: | test: stopped: .*scripts/build.*exited with status 1$' "$work/ci.out" ||
+  fail ".ci/run's recap does not tell the test step's failed command: $(cat "$work/ci.out")"
+
+[ "$failures" -eq 0 ] && echo "scripts: all cases passed"
+exit $((failures > 0))
