@@ -2,6 +2,7 @@
 # Test programs live in build/tests and run with Qt's offscreen platform. Cases
 # that touch per-user state set their own XDG_RUNTIME_DIR / XDG_CONFIG_HOME.
 set(QN_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests)
+option(QN_UNITY_TESTS "Compile each test program's sources a few to a unit" ON)
 # The offscreen desktop is as large as a common one, so that windows docked on
 # both sides of the main window fit on it as they do on a real screen.
 set(QN_TEST_SCREEN ${CMAKE_BINARY_DIR}/tests/offscreen-screen.json)
@@ -19,8 +20,12 @@ function(qn_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QN_TEST_BIN_DIR})
   # A test program's sources are compiled a few at a time in one unit: most
   # of each source's compile time went to the same headers (gtest, Qt, the
-  # program's). Their file-local names must differ.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # program's). Their file-local names must differ. CI builds them once each
+  # on its own (QN_UNITY_TESTS=OFF), where a source that leans on another's
+  # includes stops the build.
+  if(QN_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   # Fixtures in unnamed namespaces are the rule here; within one unit GCC
   # takes their tests' classes for leaks of those namespaces.
   target_compile_options(${name} PRIVATE $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
