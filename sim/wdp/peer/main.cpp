@@ -52,6 +52,9 @@ int Usage(const char *fault, const char *word)
 
 Player g_player;
 std::atomic<int> g_trigger{-1};
+// The player's own report that PLAY was answered: a Playing shorter than
+// the loop's pause between reads of its state still counts.
+std::atomic<bool> g_playReported{false};
 volatile std::sig_atomic_t g_closed = 0;
 
 void OnClose(int)
@@ -61,6 +64,8 @@ void OnClose(int)
 
 void Callback(int code, int, int, void *)
 {
+    if (code == SINK_ACCEPT_M7_RESPONSE_OK)
+        g_playReported = true;
     if (code == SINK_ACCEPT_TRIGGER_PAUSE || code == SINK_ACCEPT_TRIGGER_PLAY || code == SINK_ACCEPT_TRIGGER_TEARDOWN)
         g_trigger = code;
 }
@@ -117,17 +122,27 @@ int main(int argc, char **argv)
                                         "Paused",         "Stopped", "Ended",     "Error"};
     int last = -1;
     bool played = false;
+    const auto say = [&last](int state) {
+        if (state == last || state < 0 || state >= 8)
+            return;
+        // Named, as the lines of the program that started it run beside them.
+        std::printf("qnwfdsink: %s\n", names[state]);
+        std::fflush(stdout);
+        last = state;
+    };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!g_closed && std::chrono::steady_clock::now() < end) {
+        // The report read before the state cannot come after a state it
+        // precedes (Buffering); once the player is over, it is read again.
+        const bool reported = g_playReported;
         const int state = g_player.GetPlayerState();
-        if (state != last && state >= 0 && state < 8) {
-            // Named, as the lines of the program that started it run beside them.
-            std::printf("qnwfdsink: %s\n", names[state]);
-            std::fflush(stdout);
-            last = state;
+        const bool over = state == PLAYER_ENDED || state == PLAYER_ERROR || state == PLAYER_STOPPED;
+        if (!played && (reported || state == PLAYER_PLAYING || (over && g_playReported))) {
+            played = true;
+            say(PLAYER_PLAYING);
         }
-        played = played || state == PLAYER_PLAYING;
-        if (state == PLAYER_ENDED || state == PLAYER_ERROR || state == PLAYER_STOPPED)
+        say(state);
+        if (over)
             break;
         switch (g_trigger.exchange(-1)) {
         case SINK_ACCEPT_TRIGGER_PAUSE: g_player.DoWork(SINK_WORK_PAUSE); break;
@@ -139,5 +154,5 @@ int main(int argc, char **argv)
     }
     g_player.Stop();
     FreeLibrary(lib);
-    return played ? 0 : 1;
+    return played || g_playReported ? 0 : 1;
 }
