@@ -1,9 +1,9 @@
-// The README's table of the settings that reach each security kind and each
+// The table of the settings (docs/trying-by-hand.md) that reach each security kind and each
 // page they decide, walked through the editor on the shipped scenario and
 // settings: each row's kind is offered with the settings the row names and
 // not without any one of them, and where the row names a network of the
 // scenario, the profile made for it connects. The rows are read from the
-// README itself, so the table and the program cannot drift apart.
+// document itself, so the table and the program cannot drift apart.
 #include "EditorFixture.h"
 
 #include "core/MenuHelpers.h"
@@ -217,11 +217,11 @@ std::string Trim(const std::string &text)
     return from == std::string::npos ? std::string() : text.substr(from, to - from + 1);
 }
 
-// The rows of the README's table whose header begins "| Security kind or
+// The rows of the document's table whose header begins "| Security kind or
 // page |": its cells split at "|", the settings from `[Section] Key=Value`.
 std::vector<ReadmeRow> ReadmeRows()
 {
-    std::ifstream in(fs::path(QN_SOURCE_DIR) / "README.md");
+    std::ifstream in(fs::path(QN_SOURCE_DIR) / "docs" / "trying-by-hand.md");
     std::vector<ReadmeRow> rows;
     bool inTable = false;
     for (std::string line; std::getline(in, line);) {
@@ -439,7 +439,7 @@ protected:
 TEST(EditorReachTable, EveryRowOfTheReadmesTableNamesAKindTheTestWalks)
 {
     const std::vector<ReadmeRow> rows = ReadmeRows();
-    ASSERT_FALSE(rows.empty()) << "no table headed \"| Security kind or page |\" in README.md";
+    ASSERT_FALSE(rows.empty()) << "no table headed \"| Security kind or page |\" in docs/trying-by-hand.md";
     for (const ReadmeRow &row : rows) {
         SCOPED_TRACE(row.kind);
         EXPECT_TRUE(
@@ -452,7 +452,7 @@ TEST_P(EditorReach, TheSettingsItsReadmeRowNamesReachItAndItsNetworkConnects)
     const Reach &r = GetParam();
     const std::vector<ReadmeRow> rows = ReadmeRows();
     const auto row = std::find_if(rows.begin(), rows.end(), [&](const ReadmeRow &row) { return row.kind == r.kind; });
-    ASSERT_NE(row, rows.end()) << "README.md's table has no row \"" << r.kind << "\"";
+    ASSERT_NE(row, rows.end()) << "docs/trying-by-hand.md's table has no row \"" << r.kind << "\"";
     if (*r.ssid)
         EXPECT_NE(row->network.find(std::string("`") + r.ssid + "`"), std::string::npos) << row->network;
     else
@@ -498,7 +498,7 @@ TEST_P(EditorReach, TheSettingsItsReadmeRowNamesReachItAndItsNetworkConnects)
 
 INSTANTIATE_TEST_SUITE_P(Rows, EditorReach, ::testing::ValuesIn(kReach), testsupport::CaseName{});
 
-// The README's way for dave, whose password must change: a PEAP profile with
+// The documented way for dave, whose password must change: a PEAP profile with
 // his old password; connecting opens "PEAP Login" with his identity, the new
 // password typed there connects, and it holds for the next connection.
 TEST_F(ShippedEditor, DavesPasswordChangeIsTypedIntoThePromptAndHolds)

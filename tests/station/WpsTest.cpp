@@ -297,7 +297,7 @@ TEST_P(WpsPinRun, EnrolleeByPin)
 
 INSTANTIATE_TEST_SUITE_P(Runs, WpsPinRun, ::testing::ValuesIn(kPinRuns), testsupport::CaseName{});
 
-// The README's way on the shipped scenario: the PIN page shows a PIN (an
+// The documented way (docs/trying-by-hand.md) on the shipped scenario: the PIN page shows a PIN (an
 // eight-digit one, or a four-digit one after its button), the user types it
 // into the home router with qnsimctl, and Start PIN joins.
 struct ReadmePin {
