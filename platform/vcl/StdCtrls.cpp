@@ -1,5 +1,6 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include "common/Utf.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/qt/QtBridge.h"
 
@@ -21,6 +22,17 @@ String StripAccelChars(const String &caption)
     }
     return r;
 }
+
+namespace {
+// MaxLength counts bytes (UTF-8), as the record the text goes into does: a
+// longer text is cut there, never inside a character.
+String FitMaxLength(const String &text, int maxLength)
+{
+    if (maxLength <= 0 || text.size() <= static_cast<size_t>(maxLength))
+        return text;
+    return text.substr(0, qn::Utf8SafeLength(text.data(), static_cast<size_t>(maxLength)));
+}
+} // namespace
 
 // ---- TLabel ----
 
@@ -196,9 +208,12 @@ void TEdit::SetText(const String &v)
 
 void TEdit::UserEdited(const String &text)
 {
-    String t = ApplyCase(text);
-    if (t == FText)
+    const String t = FitMaxLength(ApplyCase(text), FMaxLength);
+    if (t == FText) {
+        if (t != text)
+            PushText();
         return;
+    }
     FText = t;
     if (t != text)
         PushText();
@@ -586,10 +601,18 @@ void TComboBox::UserSelected(int index)
 
 void TComboBox::UserEdited(const String &text)
 {
-    if (FStyle == csDropDownList || text == FEditText)
+    if (FStyle == csDropDownList)
         return;
-    FEditText = text;
+    const String t = FitMaxLength(text, FMaxLength);
+    if (t == FEditText) {
+        if (t != text)
+            PushIndex();
+        return;
+    }
+    FEditText = t;
     FItemIndex = -1;
+    if (t != text)
+        PushIndex();
     if (OnChange && EventsLive())
         OnChange(this);
 }

@@ -84,6 +84,8 @@ enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
 // Setting Text from code fires OnChange once when the text changes; so does typing.
 // OnKeyPress gets each typed character and can replace or drop it (Key = 0).
+// MaxLength counts the bytes of the text (UTF-8), as the records it goes into
+// do; what the user puts in past it is cut, never inside a character.
 class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent *AOwner);

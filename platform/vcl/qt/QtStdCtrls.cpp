@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QValidator>
 
 namespace vclqt {
 
@@ -130,6 +131,45 @@ void PushButton(TButton *button)
 
 // ---- edit ----
 
+namespace {
+// MaxLength counts the bytes the text takes (UTF-8), as the record a text
+// goes into does: an edit takes no more than its record keeps, so what it
+// shows is what is saved. What is put in past the limit is cut at the caret,
+// where it went in, a whole character at a time.
+class ByteLimit : public QValidator {
+public:
+    ByteLimit(int bytes, QObject *parent) : QValidator(parent), m_bytes(bytes) {}
+    int Bytes() const { return m_bytes; }
+
+    State validate(QString &input, int &pos) const override
+    {
+        qsizetype size = input.toUtf8().size();
+        while (size > m_bytes && pos > 0) {
+            const int n = pos >= 2 && input[pos - 1].isLowSurrogate() && input[pos - 2].isHighSurrogate() ? 2 : 1;
+            size -= input.mid(pos - n, n).toUtf8().size();
+            input.remove(pos - n, n);
+            pos -= n;
+        }
+        return size <= m_bytes ? Acceptable : Invalid;
+    }
+
+private:
+    int m_bytes;
+};
+
+void LimitBytes(QLineEdit *w, int bytes)
+{
+    // A text of n bytes has at most n UTF-16 units: the line edit's own
+    // limit never cuts what fits.
+    w->setMaxLength(bytes > 0 ? bytes : 32767);
+    const auto *current = dynamic_cast<const ByteLimit *>(w->validator());
+    if ((current && current->Bytes() == bytes) || (!current && bytes <= 0))
+        return;
+    w->setValidator(bytes > 0 ? new ByteLimit(bytes, w) : nullptr);
+    delete current;
+}
+} // namespace
+
 QWidget *NewEdit(TEdit *edit)
 {
     auto *w = new Vcl<QLineEdit>(edit);
@@ -146,7 +186,7 @@ void PushEdit(TEdit *edit)
     if (!w)
         return;
     QSignalBlocker block(w);
-    w->setMaxLength(edit->GetMaxLength() > 0 ? edit->GetMaxLength() : 32767);
+    LimitBytes(w, edit->GetMaxLength());
     w->setEchoMode(edit->GetPasswordChar() ? QLineEdit::Password : QLineEdit::Normal);
     w->setReadOnly(edit->GetReadOnly());
     QString text = Q(edit->GetText());
@@ -316,7 +356,7 @@ void PushComboOptions(TComboBox *combo)
         }
     }
     if (editable && w->lineEdit())
-        w->lineEdit()->setMaxLength(combo->GetMaxLength() > 0 ? combo->GetMaxLength() : 32767);
+        LimitBytes(w->lineEdit(), combo->GetMaxLength());
     w->setMaxVisibleItems(combo->GetDropDownCount());
 }
 
