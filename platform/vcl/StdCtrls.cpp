@@ -23,17 +23,6 @@ String StripAccelChars(const String &caption)
     return r;
 }
 
-namespace {
-// MaxLength counts bytes (UTF-8), as the record the text goes into does: a
-// longer text is cut there, never inside a character.
-String FitMaxLength(const String &text, int maxLength)
-{
-    if (maxLength <= 0 || text.size() <= static_cast<size_t>(maxLength))
-        return text;
-    return text.substr(0, qn::Utf8SafeLength(text.data(), static_cast<size_t>(maxLength)));
-}
-} // namespace
-
 // ---- TLabel ----
 
 TLabel::TLabel(TComponent *AOwner) : TGraphicControl(AOwner)
@@ -208,7 +197,9 @@ void TEdit::SetText(const String &v)
 
 void TEdit::UserEdited(const String &text)
 {
-    const String t = FitMaxLength(ApplyCase(text), FMaxLength);
+    String t = ApplyCase(text);
+    if (FMaxBytes > 0 && t.size() > static_cast<size_t>(FMaxBytes))
+        t.resize(qn::Utf8SafeLength(t.data(), static_cast<size_t>(FMaxBytes)));
     if (t == FText) {
         if (t != text)
             PushText();
@@ -235,6 +226,11 @@ void TEdit::PushText()
 void TEdit::SetMaxLength(int v)
 {
     FMaxLength = std::max(0, v);
+    PushText();
+}
+void TEdit::SetMaxBytes(int v)
+{
+    FMaxBytes = std::max(0, v);
     PushText();
 }
 void TEdit::SetPasswordChar(char v)
@@ -601,18 +597,10 @@ void TComboBox::UserSelected(int index)
 
 void TComboBox::UserEdited(const String &text)
 {
-    if (FStyle == csDropDownList)
+    if (FStyle == csDropDownList || text == FEditText)
         return;
-    const String t = FitMaxLength(text, FMaxLength);
-    if (t == FEditText) {
-        if (t != text)
-            PushIndex();
-        return;
-    }
-    FEditText = t;
+    FEditText = text;
     FItemIndex = -1;
-    if (t != text)
-        PushIndex();
     if (OnChange && EventsLive())
         OnChange(this);
 }

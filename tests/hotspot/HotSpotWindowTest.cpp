@@ -9,6 +9,7 @@
 #include "hotspot/HotSpotMainFrame.h"
 #include "hotspot/HotSpotRecords.h"
 #include "hotspot/HotSpotSigmaFrame.h"
+#include "shell/MainForm.h"
 #include "shell/TermSignal.h"
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/NamedCases.h"
@@ -938,21 +939,31 @@ TEST_F(HotSpotWindow, APasswordEndingInATwoByteCharacterIsSavedAsShown)
     EXPECT_EQ(std::string(page->editPassword->Text), shown);
 }
 
-// At the program's exit (here SIGTERM, as a desktop session that ends sends
-// it) Hotspot 2.0 goes off whether or not its entries can be saved: a failed
-// write is named on standard error, file and reason, and no box waits for a
-// click. Nothing says the entries are kept.
+// At the program's exit (SIGTERM, as a desktop session that ends sends it,
+// the exit message another program posts, the tray's Exit) Hotspot 2.0 goes
+// off whether or not its entries can be saved: a failed write is named on
+// standard error, file and reason, and no box waits for a click. Nothing
+// says the entries are kept.
+enum class Exit { Sigterm, Message, TrayMenu };
+
 class HotSpotExit : public HotSpotWindow {
 protected:
-    // SIGTERM to this process with the program's handler in place; the loop
-    // runs until the program has ended. What standard error got meanwhile.
-    std::string EndBySigterm()
+    // Ends the program as `how` says, SIGTERM to this process with the
+    // program's handler in place; the loop runs until the program has
+    // ended. What standard error got meanwhile.
+    std::string EndBy(Exit how = Exit::Sigterm)
     {
-        InstallTermSignal();
         messages.clear();
         const size_t mark = Mark();
         ::testing::internal::CaptureStderr();
-        ::kill(::getpid(), SIGTERM);
+        if (how == Exit::Sigterm) {
+            InstallTermSignal();
+            ::kill(::getpid(), SIGTERM);
+        } else if (how == Exit::Message) {
+            PostMessageA(FormMain->Handle, TFormMain::MSG_TRAY_EXIT, 0, 0);
+        } else {
+            FormMain->ID_TRAY_EXIT->Click();
+        }
         const bool ended = Pump([] { return Application->Terminated; }, 120s);
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(ended) << said;
@@ -969,7 +980,15 @@ protected:
     }
 };
 
-TEST_F(HotSpotExit, OneSigtermEndsTheProgramWhenAFolderStandsForTheFile)
+struct ExitCase {
+    const char *name;
+    Exit how;
+};
+QN_CASE_PRINTS_ITS_NAME(ExitCase)
+
+class HotSpotExitWays : public HotSpotExit, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(HotSpotExitWays, TheProgramEndsWhenAFolderStandsForTheFile)
 {
     StartWith("");
     SwitchOn();
@@ -977,10 +996,16 @@ TEST_F(HotSpotExit, OneSigtermEndsTheProgramWhenAFolderStandsForTheFile)
     const fs::path file = Page().m_szIniPath;
     fs::remove(file);
     fs::create_directory(file);
-    const std::string said = EndBySigterm();
+    const std::string said = EndBy(GetParam().how);
     EXPECT_EQ(said, Said(file, "it is a folder"));
     EXPECT_EQ(said.find("kept"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, HotSpotExitWays,
+                         ::testing::Values(ExitCase{"OneSigterm", Exit::Sigterm},
+                                           ExitCase{"TheExitMessage", Exit::Message},
+                                           ExitCase{"TheTrayMenusExit", Exit::TrayMenu}),
+                         testsupport::CaseName{});
 
 // The same on a full disk. The configuration folder lies on a full file
 // system of its own, which only a process started inside it sees: this test
@@ -994,7 +1019,7 @@ TEST_F(HotSpotExit, OneSigtermEndsTheProgramWhenTheDiskIsFull)
         AddCredential(HS20_CRED_TTLS, "ann", "ann-pass", "bluewave.example");
         ASSERT_FALSE(messages.empty());
         EXPECT_NE(messages.back().find(std::strerror(ENOSPC)), std::string::npos) << messages.back();
-        const std::string said = EndBySigterm();
+        const std::string said = EndBy();
         // For the run that started this one.
         std::fprintf(stderr, "%s", said.c_str());
         return;

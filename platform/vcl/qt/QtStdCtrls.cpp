@@ -132,10 +132,8 @@ void PushButton(TButton *button)
 // ---- edit ----
 
 namespace {
-// MaxLength counts the bytes the text takes (UTF-8), as the record a text
-// goes into does: an edit takes no more than its record keeps, so what it
-// shows is what is saved. What is put in past the limit is cut at the caret,
-// where it went in, a whole character at a time.
+// TEdit::MaxBytes: what is put in past the limit is cut at the caret, where
+// it went in, a whole character at a time.
 class ByteLimit : public QValidator {
 public:
     ByteLimit(int bytes, QObject *parent) : QValidator(parent), m_bytes(bytes) {}
@@ -159,9 +157,6 @@ private:
 
 void LimitBytes(QLineEdit *w, int bytes)
 {
-    // A text of n bytes has at most n UTF-16 units: the line edit's own
-    // limit never cuts what fits.
-    w->setMaxLength(bytes > 0 ? bytes : 32767);
     const auto *current = dynamic_cast<const ByteLimit *>(w->validator());
     if ((current && current->Bytes() == bytes) || (!current && bytes <= 0))
         return;
@@ -186,7 +181,8 @@ void PushEdit(TEdit *edit)
     if (!w)
         return;
     QSignalBlocker block(w);
-    LimitBytes(w, edit->GetMaxLength());
+    w->setMaxLength(edit->GetMaxLength() > 0 ? edit->GetMaxLength() : 32767);
+    LimitBytes(w, edit->GetMaxBytes());
     w->setEchoMode(edit->GetPasswordChar() ? QLineEdit::Password : QLineEdit::Normal);
     w->setReadOnly(edit->GetReadOnly());
     QString text = Q(edit->GetText());
@@ -356,7 +352,7 @@ void PushComboOptions(TComboBox *combo)
         }
     }
     if (editable && w->lineEdit())
-        LimitBytes(w->lineEdit(), combo->GetMaxLength());
+        w->lineEdit()->setMaxLength(combo->GetMaxLength() > 0 ? combo->GetMaxLength() : 32767);
     w->setMaxVisibleItems(combo->GetDropDownCount());
 }
 

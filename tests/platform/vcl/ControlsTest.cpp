@@ -250,21 +250,18 @@ TEST_F(ControlsTest, EditKeyPressCanReplaceOrDropTheKey)
     EXPECT_EQ(std::string(edit->Text), "AB");
 }
 
-// MaxLength counts the bytes of the text (UTF-8), as the records a text goes
-// into do: what is typed or pasted past it is cut where it went in, a whole
-// character at a time, so what an edit shows is what fits its record.
-TEST_F(ControlsTest, MaxLengthCountsTheTextsBytes)
+// MaxBytes holds an edit's text to the bytes (UTF-8) of the record it is
+// saved in: what is typed or pasted past it is cut where it went in, a whole
+// character at a time, so what the edit shows is what fits its record.
+// MaxLength still counts characters.
+TEST_F(ControlsTest, MaxBytesHoldsTheTextToItsRecordsBytes)
 {
     auto *f = NewForm<TForm>(Application);
     auto *edit = new TEdit(f);
     edit->Parent = f;
-    edit->MaxLength = 6;
+    edit->MaxBytes = 6;
     int changes = 0;
     edit->OnChange = [&](TObject *) { ++changes; };
-    auto *combo = new TComboBox(f);
-    combo->Parent = f;
-    combo->Style = csDropDown;
-    combo->MaxLength = 4;
     f->Show();
     auto *line = static_cast<QLineEdit *>(edit->Widget());
     const auto type = [&](const char *text) {
@@ -304,10 +301,12 @@ TEST_F(ControlsTest, MaxLengthCountsTheTextsBytes)
     EXPECT_EQ(std::string(edit->Text), "\xC3\xA9\xC3\xA9\xC3\xA9");
     EXPECT_EQ(shown(), std::string(edit->Text));
 
-    auto *comboLine = static_cast<QComboBox *>(combo->Widget())->lineEdit();
-    ASSERT_NE(comboLine, nullptr);
-    comboLine->insert(QString::fromUtf8("\xC3\xA9\xC3\xA9\xC3\xA9"));
-    EXPECT_EQ(std::string(combo->Text), "\xC3\xA9\xC3\xA9");
+    // Without it, MaxLength counts characters, whatever their bytes.
+    edit->MaxBytes = 0;
+    edit->MaxLength = 4;
+    edit->Text = "";
+    type("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(std::string(edit->Text), "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
 }
 
 TEST_F(ControlsTest, LabelsShowPlainTextWithAccelRules)
