@@ -14,11 +14,12 @@ TLabel *NewCaption(TComponent *owner, TWinControl *parent, const char *name, int
     return label;
 }
 
-TEdit *NewTextEdit(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
-                   int maxLength, bool secret)
+TEdit *NewTextEdit(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width, int bytes,
+                   bool secret)
 {
     auto *edit = Place<TEdit>(owner, parent, name, left, top, width, 21);
-    edit->MaxLength = maxLength;
+    edit->MaxLength = bytes;
+    edit->MaxBytes = bytes;
     if (secret)
         edit->PasswordChar = '*';
     return edit;

@@ -10,9 +10,10 @@ namespace hs20ui {
 
 TLabel *NewCaption(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
                    const std::string &caption);
-// An edit of at most maxLength characters; masked with '*' when secret.
-TEdit *NewTextEdit(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
-                   int maxLength, bool secret = false);
+// An edit of a record's text field of `bytes` bytes: it takes no more than
+// the field keeps (UTF-8); masked with '*' when secret.
+TEdit *NewTextEdit(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width, int bytes,
+                   bool secret = false);
 // A list of fixed items, the first selected.
 TComboBox *NewChoice(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
                      std::initializer_list<std::string> items);

@@ -7,6 +7,7 @@
 #include "hotspot/HotSpotAddProfileFrame.h"
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotRecords.h"
+#include "platform/win32/Debug.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Paths.h"
 #include "ui/MessageHelpers.h"
@@ -197,8 +198,13 @@ void TFrameHotSpotMain::rBtnEnableHS20Click(TObject *Sender)
 void TFrameHotSpotMain::rBtnDisableHS20Click(TObject *Sender)
 {
     // Entries that cannot be saved are not given up: Hotspot 2.0 stays on
-    // with them. An empty table has nothing to lose.
-    if (m_bHS20Enabled && !WriteHS20IniFile(m_szIniPath) && m_nCredentialCount + m_nProfileCount > 0) {
+    // with them, and each refusal says why. An empty table has nothing to
+    // lose, and a program that ends keeps nothing.
+    const bool entries = m_nCredentialCount + m_nProfileCount > 0;
+    const SaveFailureTold told = m_bProgramEnding ? SaveFailureTold::AtExit
+                                 : entries        ? SaveFailureTold::Always
+                                                  : SaveFailureTold::Once;
+    if (m_bHS20Enabled && !WriteHS20IniFile(m_szIniPath, told) && entries && !m_bProgramEnding) {
         DebugLog(1, "[QnUI] --> TFrameHotSpotMain: Hotspot 2.0 stays on: its entries are not saved\n");
         rBtnEnableHS20->Checked = true;
         return;
@@ -473,7 +479,13 @@ bool TFrameHotSpotMain::ClearConnectedInfo()
     return QnCall(QNWLAPI.HS20_Del_Connected_Parameters) != 0;
 }
 
-bool TFrameHotSpotMain::WriteHS20IniFile(const std::string &path)
+void TFrameHotSpotMain::SwitchOffForExit()
+{
+    m_bProgramEnding = true;
+    rBtnDisableHS20Click(this);
+}
+
+bool TFrameHotSpotMain::WriteHS20IniFile(const std::string &path, SaveFailureTold told)
 {
     // The library replaces the file whole: until then the earlier one stays.
     const std::string carried = path.empty() ? std::string() : HandOverRecordPath(path);
@@ -500,11 +512,22 @@ bool TFrameHotSpotMain::WriteHS20IniFile(const std::string &path)
         return true;
     }
     std::string text =
-        "The Hotspot 2.0 entries could not be saved in " + (path.empty() ? "HS20.ini" : path) + " (" + why + ").";
+        "The Hotspot 2.0 entries could not be saved in " + (path.empty() ? "HS20.ini" : path) + " (" + why + ")";
+    if (told == SaveFailureTold::AtExit) {
+        // Said whatever DebugMode is; the log is standard error, so once.
+        const std::string line =
+            "[QnUI] Files: " + QnOneLine(text) + " as the program ended; what the file held before stays as it was.\n";
+        if (DebugLogEnabled(1))
+            DebugLog(1, "%s", line.c_str());
+        else
+            OutputDebugStringA(line.c_str());
+        return false;
+    }
+    text += ".";
     if (m_nCredentialCount + m_nProfileCount > 0)
         text += " They are kept while Hotspot 2.0 stays on: it is switched off only once they are saved, or deleted.";
     DebugLog(1, "[QnUI] Files: %s\n", text.c_str());
-    if (!m_bSaveFailureSaid) {
+    if (!m_bSaveFailureSaid || told == SaveFailureTold::Always) {
         m_bSaveFailureSaid = true;
         ShowMessageBox(text, 0);
     }

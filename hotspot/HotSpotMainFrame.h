@@ -80,10 +80,18 @@ public:
     bool IsConnectedHS20(std::string &text);
     bool ClearConnectedInfo();
 
+    // How a failed write of the hand-over file is said: after a change, once
+    // until a write succeeds again; for a switch-off it refuses, each time;
+    // at the program's exit on standard error and in the log, since no box
+    // may hold the exit up.
+    enum class SaveFailureTold { Once, Always, AtExit };
     // The library writes its entries to the hand-over file, replacing the
     // one there whole. False when they were not saved: that is logged each
-    // time and shown once, until a write succeeds again.
-    bool WriteHS20IniFile(const std::string &path);
+    // time and shown as `told` says.
+    bool WriteHS20IniFile(const std::string &path, SaveFailureTold told = SaveFailureTold::Once);
+    // The program's exit: Hotspot 2.0 goes off whether or not its entries
+    // could be saved.
+    void SwitchOffForExit();
     // After every change of the entries, their order or the preferred one
     // while Hotspot 2.0 is on: the file follows, so a program that ends
     // without switching off loses nothing.
@@ -99,6 +107,8 @@ private:
     // write that succeeds, so a failing disk gives one message, not one a
     // change.
     bool m_bSaveFailureSaid = false;
+    // The program is ending: nothing is kept for later, nothing waits for a click.
+    bool m_bProgramEnding = false;
 
     // The status text of a link made through an entry at the current BSSID.
     bool ConnectedText(std::string &text, bool log);

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -101,16 +102,18 @@ bool ReadOwnFile(const std::string &path, std::string &bytes, std::string &why)
 }
 
 // Section names are found without regard to ASCII letter case.
+bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 bool IsEntrySection(std::string_view name)
 {
-    const auto same = [&](const std::string &wanted) {
-        return name.size() == wanted.size() && std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-               });
-    };
     for (int i = 0; i < 10; ++i)
         for (const char *kind : {"Credential ", "Profile "})
-            if (same(kind + std::to_string(i)))
+            if (SameName(name, kind + std::to_string(i)))
                 return true;
     return false;
 }
@@ -129,6 +132,115 @@ bool FindUnclosedQuote(std::string_view text, std::string &why)
         found = true;
     });
     return found;
+}
+
+// The keys the library writes in every entry section of each kind.
+constexpr const char *kCredentialKeys[] = {"CredenType", "UserName", "Password", "RootCa", "Realm", "IMSI",
+                                           "MNC",        "MCC",      "Prefer",   "Weight", "Name"};
+constexpr const char *kProfileKeys[] = {"IsPresent",  "IsPSK",    "UserName",    "Password", "RootCa", "Ssid",
+                                        "PassPhrase", "EncpType", "KeyMgmtType", "Prefer",   "Weight", "Name"};
+
+// Where the library's own section stands: whether the file has it, whether
+// it is the file's first section, and where the text it vouches for begins
+// (the next section's line, or the file's end).
+struct CheckPlace {
+    bool found = false;
+    bool first = false;
+    size_t body = std::string_view::npos;
+};
+
+CheckPlace FindCheckSection(std::string_view text)
+{
+    CheckPlace place;
+    bool sectionSeen = false;
+    for (size_t start = 0; start < text.size();) {
+        const size_t nl = text.find('\n', start);
+        const size_t end = nl == std::string_view::npos ? text.size() : nl;
+        std::string_view line = text.substr(start, end - start);
+        if (start == 0 && line.substr(0, 3) == "\xEF\xBB\xBF")
+            line.remove_prefix(3);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (!line.empty() && line.front() == '[') {
+            if (place.found && place.body == std::string_view::npos)
+                place.body = start;
+            const size_t close = line.find(']');
+            std::string_view name = close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1);
+            while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+                name.remove_prefix(1);
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r'))
+                name.remove_suffix(1);
+            if (!place.found && SameName(name, HS20_INI_CHECK_SECTION)) {
+                place.found = true;
+                place.first = !sectionSeen;
+            }
+            sectionSeen = true;
+        }
+        start = end + 1;
+    }
+    if (place.found && place.body == std::string_view::npos)
+        place.body = text.size();
+    return place;
+}
+
+// A file of the library's own: its section vouches for the text after it.
+// False, with the reason, when that text is not what was written: the file
+// was cut short (anywhere, in that section too) or changed since. `entries`
+// receives the number of entries written.
+bool CheckWholeFile(std::string_view text, const CheckPlace &place, unsigned long &entries, std::string &why)
+{
+    const std::string section = std::string("[") + HS20_INI_CHECK_SECTION + "]";
+    if (!place.first) {
+        why = section + " is not the file's first section: the file was changed after it was written";
+        return false;
+    }
+    const QnProfileSection check = QnProfileSection::FromText(HS20_INI_CHECK_SECTION, text);
+    std::string values[3];
+    const char *keys[3] = {HS20_INI_CHECK_ENTRIES, HS20_INI_CHECK_LENGTH, HS20_INI_CHECK_CRC};
+    for (int i = 0; i < 3; ++i) {
+        values[i] = check.Get(keys[i], "", kTextBuffer);
+        const bool hex = i == 2;
+        const bool digits = !values[i].empty() && values[i].size() <= (hex ? 8u : 9u) &&
+                            std::all_of(values[i].begin(), values[i].end(), [&](char c) {
+                                return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : c >= '0' && c <= '9';
+                            });
+        if (!check.Has(keys[i]) || !digits) {
+            why = section + (check.Has(keys[i]) ? std::string(" has no valid ") : std::string(" has no ")) + keys[i] +
+                  ": the file was cut short";
+            return false;
+        }
+    }
+    entries = std::strtoul(values[0].c_str(), nullptr, 10);
+    const unsigned long length = std::strtoul(values[1].c_str(), nullptr, 10);
+    const std::string_view body = text.substr(place.body);
+    if (body.size() < length) {
+        why = "it ends after " + std::to_string(body.size()) + " of the " + std::to_string(length) +
+              " bytes its entries were written with: the file was cut short";
+        return false;
+    }
+    if (body.size() > length) {
+        why = "it holds " + std::to_string(body.size()) + " bytes of entries where " + std::to_string(length) +
+              " were written: the file was changed after it was written";
+        return false;
+    }
+    if (HS20IniCrc32(body.data(), body.size()) != std::strtoul(values[2].c_str(), nullptr, 16)) {
+        why = "its entries do not match the checksum they were written with: the file was changed or damaged";
+        return false;
+    }
+    return true;
+}
+
+// In a file of the library's own every entry has each key the library writes.
+template <size_t N>
+bool HasEveryKey(const SectionReader &s, const std::string &section, const char *const (&keys)[N], std::string &why)
+{
+    for (const char *key : keys) {
+        if (!s.Has(key)) {
+            why = "[" + section + "] has no " + key + ": the file was cut short";
+            return false;
+        }
+    }
+    return true;
 }
 
 // Whether the text opens one of the twenty entry sections.
@@ -195,22 +307,31 @@ bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string
     std::string bytes;
     if (!ReadOwnFile(path, bytes, why))
         return false;
+    // A file the library wrote says what it holds; one without that (written
+    // by hand, or by an earlier library) is taken at its word.
+    const CheckPlace place = FindCheckSection(bytes);
+    unsigned long written = 0;
+    if (place.found && !CheckWholeFile(bytes, place, written, why))
+        return false;
     if (FindUnclosedQuote(bytes, why))
         return false;
     HandOverEntries read;
     for (int i = 0; i < 10; ++i) {
-        const SectionReader s("Credential " + std::to_string(i), bytes, why);
+        const std::string section = "Credential " + std::to_string(i);
+        const SectionReader s(section, bytes, why);
         const std::optional<UCHAR> type = s.Int("CredenType");
         if (!type)
+            return false;
+        if (place.found && s.Found() && !HasEveryKey(s, section, kCredentialKeys, why))
             return false;
         if (*type == kNoEntry)
             continue;
         if (*type > HS20_CRED_SIM) {
-            why = "[Credential " + std::to_string(i) + "] has the unknown type " + std::to_string(*type);
+            why = "[" + section + "] has the unknown type " + std::to_string(*type);
             return false;
         }
         if (!s.Has("Name")) {
-            why = "[Credential " + std::to_string(i) + "] has no Name";
+            why = "[" + section + "] has no Name";
             return false;
         }
         HS20_CREDENTIAL c{};
@@ -232,19 +353,22 @@ bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string
         read.credentials.push_back(c);
     }
     for (int i = 0; i < 10; ++i) {
-        const SectionReader s("Profile " + std::to_string(i), bytes, why);
+        const std::string section = "Profile " + std::to_string(i);
+        const SectionReader s(section, bytes, why);
         const std::optional<UCHAR> present = s.Int("IsPresent");
         const std::optional<UCHAR> psk = s.Int("IsPSK");
         if (!present || !psk)
             return false;
+        if (place.found && s.Found() && !HasEveryKey(s, section, kProfileKeys, why))
+            return false;
         if (*psk == kNoEntry)
             continue;
         if (*psk > 1) {
-            why = "[Profile " + std::to_string(i) + "] has the unknown type " + std::to_string(*psk);
+            why = "[" + section + "] has the unknown type " + std::to_string(*psk);
             return false;
         }
         if (!s.Has("Name")) {
-            why = "[Profile " + std::to_string(i) + "] has no Name";
+            why = "[" + section + "] has no Name";
             return false;
         }
         HS20_PROFILE p{};
@@ -266,11 +390,16 @@ bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string
         PutText(p.Name, s.Text("Name"));
         read.profiles.push_back(p);
     }
-    // A file the library wrote with no entries is empty; text without any
-    // entry section is something else.
+    if (place.found && read.credentials.size() + read.profiles.size() != written) {
+        why = "it holds " + std::to_string(read.credentials.size() + read.profiles.size()) + " entries where " +
+              std::to_string(written) + " were written";
+        return false;
+    }
+    // An earlier library wrote an empty file for no entries; text without
+    // any entry section, or the library's own, is something else.
     const bool blank =
         std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-    if (!blank && !HasEntrySection(bytes)) {
+    if (!blank && !place.found && !HasEntrySection(bytes)) {
         why = "no entry sections";
         return false;
     }

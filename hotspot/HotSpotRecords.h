@@ -57,7 +57,11 @@ constexpr size_t kMaxHandOverBytes = 64 * 1024;
 // this user (a link is not followed, a pipe never waited on), too large,
 // binary, a number that is no number, an entry of an unknown type or without
 // its Name, a value of an entry that opens a quote and never closes it (a
-// file cut short), or text without any entry section.
+// file cut short), or text without any entry section. A file the library
+// wrote opens with its own section ("HS20 File", sdk/HS20.h): then the text
+// after it must be what the library wrote, whole and unchanged, and every
+// entry must have each key the library writes; a file cut anywhere is
+// damaged.
 bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string &why);
 
 } // namespace hs20

@@ -91,9 +91,11 @@ void SetEnabledWhenDiffers(TControl *control, bool enabled)
 
 // A switch restarts the program, which reads the new mode from the settings
 // store: while changes cannot be saved there, it would come back in the old
-// mode. Says so; false then.
+// mode. The store is tried first, so that a switch is refused before it
+// changes anything (the link, Wi-Fi Direct, the windows). Says so; false then.
 bool ModeCanBeKept()
 {
+    QnRegSaveNow();
     const std::string why = StoreNotSavedReason();
     if (why.empty())
         return true;
@@ -230,6 +232,10 @@ void TFormMain::OnTraySwitchAPClientMode(TObject *Sender)
                 DebugLog(3, "[QnUI] Cancel ExtAP SSID/PWD dialog!\n");
                 return;
             }
+            // The store may have failed while the dialog was open, saving
+            // what it took: still nothing has changed.
+            if (!ModeCanBeKept())
+                return;
         }
 
         WLAN_STATUS status{};

@@ -336,8 +336,10 @@ void TFormMain::OnTrayHelp(TObject *Sender)
 void TFormMain::OnTrayExit(TObject *Sender)
 {
     DebugLog(3, "[QnUI] --> TFormMain::OnTrayExit\n");
+    // No box may hold the exit up: entries that cannot be saved now are said
+    // on standard error and in the log.
     if (FormHotSpot && FormHotSpot->FrameHotSpotMain && FormHotSpot->FrameHotSpotMain->m_bHS20Enabled)
-        FormHotSpot->FrameHotSpotMain->rBtnDisableHS20Click(Sender);
+        FormHotSpot->FrameHotSpotMain->SwitchOffForExit();
 
     const std::string helpTitle = ReadINIStr(IniKeys::HelpFile);
     if (!helpTitle.empty()) {

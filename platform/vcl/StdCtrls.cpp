@@ -1,5 +1,6 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include "common/Utf.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/qt/QtBridge.h"
 
@@ -197,8 +198,13 @@ void TEdit::SetText(const String &v)
 void TEdit::UserEdited(const String &text)
 {
     String t = ApplyCase(text);
-    if (t == FText)
+    if (FMaxBytes > 0 && t.size() > static_cast<size_t>(FMaxBytes))
+        t.resize(qn::Utf8SafeLength(t.data(), static_cast<size_t>(FMaxBytes)));
+    if (t == FText) {
+        if (t != text)
+            PushText();
         return;
+    }
     FText = t;
     if (t != text)
         PushText();
@@ -220,6 +226,11 @@ void TEdit::PushText()
 void TEdit::SetMaxLength(int v)
 {
     FMaxLength = std::max(0, v);
+    PushText();
+}
+void TEdit::SetMaxBytes(int v)
+{
+    FMaxBytes = std::max(0, v);
     PushText();
 }
 void TEdit::SetPasswordChar(char v)

@@ -84,12 +84,18 @@ enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
 // Setting Text from code fires OnChange once when the text changes; so does typing.
 // OnKeyPress gets each typed character and can replace or drop it (Key = 0).
+// MaxLength counts characters. MaxBytes, where set, holds the text to the bytes
+// (UTF-8) of the record it is saved in, as an edit of the class library holds
+// it to the bytes of the code page: what is typed or pasted past it is cut
+// where it went in, never inside a character.
 class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent *AOwner);
     void SetText(const String &v) override;
     int GetMaxLength() const { return FMaxLength; }
     void SetMaxLength(int v);
+    int GetMaxBytes() const { return FMaxBytes; }
+    void SetMaxBytes(int v);
     char GetPasswordChar() const { return FPasswordChar; }
     void SetPasswordChar(char v);
     bool GetReadOnly() const { return FReadOnly; }
@@ -101,6 +107,7 @@ public:
     int GetSelLength() const;
     void SetSelLength(int v);
     VCL_PROPERTY(TEdit, int, MaxLength);
+    VCL_PROPERTY(TEdit, int, MaxBytes);
     VCL_PROPERTY(TEdit, char, PasswordChar);
     VCL_PROPERTY(TEdit, bool, ReadOnly);
     VCL_PROPERTY(TEdit, TEditCharCase, CharCase);
@@ -123,6 +130,7 @@ private:
     int FSelStart = 0, FSelLength = 0;
     void SetSel(int start, int length);
     int FMaxLength = 0;
+    int FMaxBytes = 0;
     char FPasswordChar = 0;
     bool FReadOnly = false;
     TEditCharCase FCharCase = ecNormal;

@@ -61,6 +61,11 @@ std::pair<std::string, std::string> SplitPath(const std::string &path)
     return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
+// The mark of a temporary file's name: hidden, and plainly the writer's own,
+// so that no file of the user's is ever taken for one.
+constexpr char kTemporaryMark[] = ".qn-tmp-";
+constexpr size_t kSuffixLength = 6;
+
 bool IsNameChar(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -69,7 +74,7 @@ bool IsNameChar(char c)
 std::string RandomSuffix()
 {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string out(6, 'X');
+    std::string out(kSuffixLength, 'X');
     for (char &c : out)
         c = kChars[QnRandomUniform(sizeof kChars - 1)];
     return out;
@@ -117,13 +122,14 @@ bool CopyFile(int from, int to)
     return ReadPieces(from, [to](const char *p, size_t n) { return WriteAll(to, p, n); });
 }
 
-// A name "BASE.XXXXXX" that `make` can take: it is called with fresh names
-// until it succeeds or fails with anything but EEXIST. False with errno set.
+// A name ".BASE.qn-tmp-XXXXXX" that `make` can take: it is called with fresh
+// names until it succeeds or fails with anything but EEXIST. False with errno
+// set.
 template <class Make>
 bool TakeFreshName(const std::string &base, Make make)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (make(base + "." + RandomSuffix()))
+        if (make("." + base + kTemporaryMark + RandomSuffix()))
             return true;
         if (errno != EEXIST)
             return false;
@@ -159,8 +165,8 @@ public:
     Temporary(const Temporary &) = delete;
     Temporary &operator=(const Temporary &) = delete;
 
-    // Without a name where the file system allows it, else as "BASE.XXXXXX"
-    // where no file is. False with errno set.
+    // Without a name where the file system allows it, else as
+    // ".BASE.qn-tmp-XXXXXX" where no file is. False with errno set.
     bool Make(const std::string &base)
     {
         m_fd.Reset(::openat(m_dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
@@ -345,9 +351,13 @@ bool ReadAll(int fd, std::string &out, size_t maxSize)
 
 bool IsTemporaryNameOf(std::string_view name, std::string_view base)
 {
-    if (name.size() != base.size() + 7 || name.substr(0, base.size()) != base || name[base.size()] != '.')
+    const std::string_view mark = kTemporaryMark;
+    if (name.size() != 1 + base.size() + mark.size() + kSuffixLength || name[0] != '.')
         return false;
-    for (char c : name.substr(base.size() + 1))
+    name.remove_prefix(1);
+    if (name.substr(0, base.size()) != base || name.substr(base.size(), mark.size()) != mark)
+        return false;
+    for (char c : name.substr(base.size() + mark.size()))
         if (!IsNameChar(c))
             return false;
     return true;

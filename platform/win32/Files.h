@@ -14,10 +14,13 @@
 // that is no regular file in the file's place is refused and left alone, and
 // so is what it points to. The temporary file has no name while it is
 // written where the file system allows it (a killed write leaves nothing);
-// elsewhere it is "NAME.XXXXXX", made only where no file is, and locked by
-// its writer while it lives. One that no writer holds is left from a killed
-// write: the program's own files remove those of theirs before they are
-// written (QnWriteOptions::tidy).
+// elsewhere, and for the moment before it replaces the old file, it is
+// ".NAME.qn-tmp-XXXXXX": hidden, marked as the writer's own, made only where
+// no file is, and locked by its writer while it lives. One that no writer
+// holds is left from a killed write: the program's own files remove those of
+// theirs before they are written (QnWriteOptions::tidy). No other name is
+// ever taken for one: a file of the user's beside the program's ("NAME.backup",
+// "NAME.old", ...) stays whatever it is called.
 //
 // Damaged files are kept under names of their own: "NAME.damaged", then
 // "NAME.damaged.1", "NAME.damaged.2", ...; an earlier copy is never
@@ -82,9 +85,7 @@ struct QnWriteOptions {
     bool keepMode = false;
     // A file that is there is not replaced (EEXIST): for a file made once.
     bool replace = true;
-    // Temporary files of this name that no writer holds are removed first:
-    // only for a file in the program's own folders, where no file of the
-    // user's is named like one.
+    // Temporary files of this name that no writer holds are removed first.
     bool tidy = false;
 };
 
@@ -93,8 +94,8 @@ struct QnWriteOptions {
 // then, and the file that was there is as it was.
 bool QnWriteFile(const std::string &path, std::string_view data, const QnWriteOptions &options = {});
 
-// Removes the temporary files of `path` ("NAME.XXXXXX") that no writer
-// holds: regular files of this user, never through a link.
+// Removes the temporary files of `path` (".NAME.qn-tmp-XXXXXX") that no
+// writer holds: regular files of this user, never through a link.
 void QnRemoveStaleTemporaries(const std::string &path);
 
 // Keeps the damaged file at `path` under the first kept name no file has

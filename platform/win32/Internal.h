@@ -54,7 +54,7 @@ Fd OpenToRead(const std::string &path, bool followLinks, struct stat &st, std::s
 // past that).
 bool ReadAll(int fd, std::string &out, size_t maxSize);
 
-// The names Files.cpp gives a file's temporary files ("NAME.XXXXXX") and
+// The names Files.cpp gives a file's temporary files (".NAME.qn-tmp-XXXXXX") and
 // kept damaged copies ("NAME.damaged", "NAME.damaged.N").
 bool IsTemporaryNameOf(std::string_view name, std::string_view base);
 bool IsKeptNameOf(std::string_view name, std::string_view base);

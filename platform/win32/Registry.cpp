@@ -671,7 +671,8 @@ private:
 
 constexpr const char kStoreName[] = "registry";
 
-// "registry.XXXXXX": the temporary file of a save or of a copy being kept.
+// ".registry.qn-tmp-XXXXXX": the temporary file of a save or of a copy being
+// kept.
 bool IsTemporaryName(std::string_view name)
 {
     return qnw32::IsTemporaryNameOf(name, kStoreName);
@@ -1296,6 +1297,17 @@ QnRegBatch::~QnRegBatch()
         }
     }
     R().writer.unlock();
+}
+
+bool QnRegSaveNow()
+{
+    const TellOnReturn tell;
+    Modify([](bool &changed) {
+        changed = true;
+        return Err(ERROR_SUCCESS);
+    });
+    std::lock_guard<std::mutex> lock(R().mutex);
+    return !R().detached;
 }
 
 void QnRegSetProblemHandler(std::function<void(const QnRegStoreProblem &)> handler)

@@ -104,8 +104,8 @@ public:
 // process. Nothing of the folder's own names is opened through a symbolic
 // link, written, linked, renamed or changed in mode through one: a link
 // there is said and left alone, and so is the file it points to. At the
-// first use of a folder, temporary files ("registry.XXXXXX") of saves that
-// no process is making any more are removed. Each kind is told once per
+// first use of a folder, temporary files (".registry.qn-tmp-XXXXXX") of
+// saves that no process is making any more are removed; no other file is. Each kind is told once per
 // store, a link once per name.
 struct QnRegStoreProblem {
     enum Kind {
@@ -125,6 +125,12 @@ struct QnRegStoreProblem {
     std::string keptAs;
     std::string keepFailure; // why it could not be kept, in words; empty when it was not tried
 };
+
+// Writes the store as it stands, to learn before a step that relies on the
+// next change being saved whether changes can be saved now. False when they
+// cannot (the store keeps its changes in memory from then on, and the
+// problem is told as for any change that could not be written).
+bool QnRegSaveNow();
 
 // Whom to tell (null: nobody). The store is looked at, and problems found
 // before or then are handed to it at once; those of a store given up for

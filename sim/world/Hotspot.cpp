@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -474,6 +475,7 @@ std::string IniPath(const HS20_INI_PATH &record)
 std::string IniText(const World::State &s)
 {
     const Hs20State &h = s.hs20;
+    // The entry sections first: the section that opens the file vouches for them.
     std::ostringstream o;
     for (size_t i = 0; i < h.credentials.size(); ++i) {
         const HS20_CREDENTIAL &c = h.credentials[i];
@@ -506,7 +508,15 @@ std::string IniText(const World::State &s)
           << "Weight=" << WeightOf(h, HS20_ENTRY_PROFILE, i) << "\n"
           << "Name=" << Quoted(Text(p.Name)) << "\n\n";
     }
-    return o.str();
+    const std::string body = o.str();
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(HS20IniCrc32(body.data(), body.size())));
+    std::ostringstream head;
+    head << "[" << HS20_INI_CHECK_SECTION << "]\n"
+         << HS20_INI_CHECK_ENTRIES << "=" << h.credentials.size() + h.profiles.size() << "\n"
+         << HS20_INI_CHECK_LENGTH << "=" << body.size() << "\n"
+         << HS20_INI_CHECK_CRC << "=" << crc << "\n\n";
+    return head.str() + body;
 }
 
 bool WriteIniFile(const World::State &s, const std::string &path, std::string &why)

@@ -335,7 +335,9 @@ TEST(Settings, TheProgramFolderFileIsNeverWrittenThroughALink)
     // Names of this run's own beside the test program, removed after.
     const std::string name = "QnUISettings-" + std::to_string(::getpid()) + ".ini";
     const std::string path = ExecutableFolderFile(name);
-    const std::string stale = path + ".Ab12Cd";
+    const std::string stale = ExecutableFolderFile("." + name + ".qn-tmp-Ab12Cd");
+    // A user's file beside it, named as earlier versions named a temporary file.
+    const std::string theirs = path + ".backup";
     struct Cleanup {
         std::vector<std::string> paths;
         ~Cleanup()
@@ -343,7 +345,7 @@ TEST(Settings, TheProgramFolderFileIsNeverWrittenThroughALink)
             for (const std::string &p : paths)
                 std::filesystem::remove(p);
         }
-    } cleanup{{path, stale}};
+    } cleanup{{path, stale, theirs}};
     std::vector<std::string> told;
     QnSetFileProblemHandler([&](const std::string &text) { told.push_back(text); });
 
@@ -359,10 +361,12 @@ TEST(Settings, TheProgramFolderFileIsNeverWrittenThroughALink)
     std::filesystem::remove(path);
     {
         std::ofstream(stale) << "[WiFiDirect]\nLatest";
+        std::ofstream(theirs) << "[WiFiDirect]\nLatestPIN=kept\n";
     }
     EXPECT_NE(WriteINIStr("WiFiDirect", "LatestPIN", "5EA1ED", "ini", name.c_str()), 0);
     EXPECT_EQ(qntest::ReadFile(path), "[WiFiDirect]\nLatestPIN=5EA1ED\n");
     EXPECT_FALSE(std::filesystem::exists(stale)) << "left by a killed save";
+    EXPECT_EQ(qntest::ReadFile(theirs), "[WiFiDirect]\nLatestPIN=kept\n");
     EXPECT_EQ(told.size(), 1u);
     QnSetFileProblemHandler(nullptr);
 }

@@ -9,19 +9,34 @@
 #include "hotspot/HotSpotMainFrame.h"
 #include "hotspot/HotSpotRecords.h"
 #include "hotspot/HotSpotSigmaFrame.h"
+#include "shell/MainForm.h"
+#include "shell/TermSignal.h"
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/NamedCases.h"
+#include "tests/support/RunProgram.h"
 #include "ui/MessageBoxDialog.h"
 #include "ui/QnImage.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -427,6 +442,41 @@ TEST_P(HotSpotHandOver, TheFileIsReadBackOrRefusedWholeAndKept)
 
 const std::string kLongName(100, 'n');
 
+// The section the library opens its file with, vouching for `body`.
+std::string Vouched(const std::string &body, int entries)
+{
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(HS20IniCrc32(body.data(), body.size())));
+    return "[HS20 File]\nEntries=" + std::to_string(entries) + "\nLength=" + std::to_string(body.size()) +
+           "\nCRC32=" + crc + "\n\n" + body;
+}
+
+// A credential section as the library writes it, without the key `without`.
+std::string WrittenCredential(int i, const std::string &name, const std::string &without = {})
+{
+    std::string out = "[Credential " + std::to_string(i) + "]\n";
+    for (const auto &[key, value] : std::vector<std::pair<std::string, std::string>>{{"CredenType", "0"},
+                                                                                     {"UserName", "\"ann\""},
+                                                                                     {"Password", "\"ann-pass\""},
+                                                                                     {"RootCa", "\"\""},
+                                                                                     {"Realm", "\"bluewave.example\""},
+                                                                                     {"IMSI", "\"\""},
+                                                                                     {"MNC", "\"\""},
+                                                                                     {"MCC", "\"\""},
+                                                                                     {"Prefer", "0"},
+                                                                                     {"Weight", "100"},
+                                                                                     {"Name", "\"" + name + "\""}})
+        if (key != without)
+            out += key + "=" + value + "\n";
+    return out + "\n";
+}
+
+std::string ChangedCopy(std::string text, const std::string &from, const std::string &to)
+{
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, HotSpotHandOver,
     ::testing::Values(
@@ -461,7 +511,26 @@ INSTANTIATE_TEST_SUITE_P(
                      "[Credential 0]\r\nCredenType=0\r\nRealm=\"\"d\"\r\nName=\"\"q\"\r\n",
                      false,
                      {"|\"q"}},
-        HandOverCase{"AnEmptyNameIsAName", "[Credential 0]\nCredenType=0\nName=\"\"\n", false, {"|"}}),
+        HandOverCase{"AnEmptyNameIsAName", "[Credential 0]\nCredenType=0\nName=\"\"\n", false, {"|"}},
+        // A file the library wrote vouches for itself.
+        HandOverCase{"TheLibrarysFileWithoutEntries", Vouched("", 0), false, {}},
+        HandOverCase{"TheLibrarysFileWithItsEntries",
+                     Vouched(WrittenCredential(0, "C0") + WrittenCredential(1, "C1"), 2),
+                     false,
+                     {"|C0", "|C1"}},
+        HandOverCase{"AnEntryOfTheLibrarysFileWithoutAKeyItWrites",
+                     Vouched(WrittenCredential(0, "C0") + WrittenCredential(1, "C1", "Password"), 2),
+                     true,
+                     {}},
+        HandOverCase{"TheLibrarysFileChangedSinceItWasWritten",
+                     ChangedCopy(Vouched(WrittenCredential(0, "C0"), 1), "Name=\"C0\"", "Name=\"C9\""),
+                     true,
+                     {}},
+        HandOverCase{"TheLibrarysFileWithFewerEntriesThanItSays", Vouched(WrittenCredential(0, "C0"), 2), true, {}},
+        HandOverCase{"TheLibrarysSectionBelowTheEntries",
+                     WrittenCredential(0, "C0") + Vouched(WrittenCredential(1, "C1"), 1),
+                     true,
+                     {}}),
     testsupport::CaseName{});
 
 // A program that ends while Hotspot 2.0 is on (killed, crashed, the power
@@ -576,7 +645,8 @@ QN_CASE_PRINTS_ITS_NAME(ObstacleCase)
 class HotSpotUnsaved : public HotSpotWindow, public ::testing::WithParamInterface<ObstacleCase> {};
 
 // Entries that cannot be saved are said once, not once a change, and are not
-// given up: Hotspot 2.0 stays on with them until a write succeeds.
+// given up: Hotspot 2.0 stays on with them until a write succeeds, and each
+// switch-off refused meanwhile says why.
 TEST_P(HotSpotUnsaved, EntriesThatCannotBeSavedAreSaidOnceAndKept)
 {
     const ObstacleCase &c = GetParam();
@@ -599,14 +669,20 @@ TEST_P(HotSpotUnsaved, EntriesThatCannotBeSavedAreSaidOnceAndKept)
     EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];
     EXPECT_FALSE(Calls("HS20_Write_IniFile(refused: ").empty()) << "the failure is the library's";
 
-    SwitchOff();
-    EXPECT_TRUE(Page().m_bHS20Enabled) << "the entries are not given up";
-    EXPECT_TRUE(Page().rBtnEnableHS20->Checked);
-    EXPECT_FALSE(Page().rBtnDisableHS20->Checked);
-    EXPECT_EQ(Rows().size(), 3u);
-    EXPECT_TRUE(Page().BtnReset->Enabled);
-    EXPECT_TRUE(Calls("HS20_Deinit(").empty());
-    EXPECT_EQ(messages.size(), 1u) << "said once until a write succeeds";
+    // Each switch-off it refuses says why, however often it is tried.
+    for (size_t tried = 1; tried <= 2; ++tried) {
+        SCOPED_TRACE(tried);
+        SwitchOff();
+        EXPECT_TRUE(Page().m_bHS20Enabled) << "the entries are not given up";
+        EXPECT_TRUE(Page().rBtnEnableHS20->Checked);
+        EXPECT_FALSE(Page().rBtnDisableHS20->Checked);
+        EXPECT_EQ(Rows().size(), 3u);
+        EXPECT_TRUE(Page().BtnReset->Enabled);
+        EXPECT_TRUE(Calls("HS20_Deinit(").empty());
+        ASSERT_EQ(messages.size(), 1 + tried);
+        EXPECT_NE(messages.back().find(c.reason), std::string::npos) << messages.back();
+        EXPECT_NE(messages.back().find("switched off only once they are saved"), std::string::npos) << messages.back();
+    }
     EXPECT_EQ(ReadAll(elsewhere), "keep");
 
     fs::remove(file);
@@ -621,7 +697,7 @@ TEST_P(HotSpotUnsaved, EntriesThatCannotBeSavedAreSaidOnceAndKept)
     c.place(file, elsewhere);
     Select(0);
     Page().BtnDeleteSetting->Click();
-    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages.size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -655,7 +731,7 @@ TEST_F(HotSpotWindow, ACutFileIsKeptAsideAndNothingOfItIsWrittenBack)
     const size_t mark = Mark();
     SwitchOn();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("closing quote"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("the file was cut short"), std::string::npos) << messages[0];
     EXPECT_NE(messages[0].find("The file was kept as " + file.string() + ".damaged."), std::string::npos)
         << messages[0];
     EXPECT_EQ(ReadAll(file.string() + ".damaged"), cut);
@@ -668,6 +744,303 @@ TEST_F(HotSpotWindow, ACutFileIsKeptAsideAndNothingOfItIsWrittenBack)
     EXPECT_EQ(written.find("\"\"d"), std::string::npos) << written;
     EXPECT_EQ(written.find("Name=\"\""), std::string::npos) << written;
     EXPECT_EQ(RowsOnDisk(), (std::vector<std::string>{"|Credential1"}));
+}
+
+// A file the library wrote, cut anywhere (at the end of each of its lines,
+// before each line break and inside each line), is never taken for a whole
+// one: each cut is kept aside as it was and said, and nothing of it reaches
+// the library or the table.
+TEST_F(HotSpotWindow, AWrittenFileCutAnywhereIsKeptAsideAndSaid)
+{
+    StartWith("");
+    SwitchOn();
+    AddCredential(HS20_CRED_TTLS, "ann", "a \"pass\" =;#\\ é", "bluewave.example");
+    AddCredential(HS20_CRED_TTLS, "bob", "bob-pass", "dune.example");
+    AddPskProfile("QuenorHome", "quenor-home-2026");
+    const fs::path file = Page().m_szIniPath;
+    const std::string whole = ReadAll(file);
+    ASSERT_EQ(whole.rfind("[HS20 File]\nEntries=3\n", 0), 0u) << whole;
+    std::set<size_t> cuts;
+    for (size_t start = 0; start < whole.size();) {
+        const size_t end = whole.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << "the library ends every line";
+        for (size_t at : {start + 1, (start + end) / 2, end, end + 1})
+            if (at > start && at <= end + 1)
+                cuts.insert(at);
+        start = end + 1;
+    }
+    cuts.erase(whole.size());
+    ASSERT_GT(cuts.size(), 100u);
+
+    Page().BtnReset->Click();
+    ASSERT_TRUE(messages.empty());
+    const std::string kept = file.string() + ".damaged";
+    for (const size_t at : cuts) {
+        SCOPED_TRACE(at);
+        const std::string cut = whole.substr(0, at);
+        std::ofstream(file, std::ios::trunc | std::ios::binary) << cut;
+        messages.clear();
+        const size_t mark = Mark();
+        EXPECT_FALSE(Page().LoadHS20IniFile()) << cut;
+        ASSERT_EQ(messages.size(), 1u) << cut;
+        EXPECT_NE(messages[0].find("The file was kept as " + kept + "."), std::string::npos) << messages[0];
+        EXPECT_EQ(ReadAll(kept), cut);
+        EXPECT_TRUE(Calls("HS20_Add_", mark).empty()) << cut;
+        EXPECT_EQ(Page().RowCount(), 0);
+        fs::remove(kept);
+    }
+}
+
+// A user's own files beside the store and beside the hand-over file, of
+// every short name, outlive a start, a save of the store and a Hotspot 2.0
+// write: the tidy-up removes only what the program's own writes left, by
+// the name it gives them (hidden, with its mark).
+TEST_F(HotSpotWindow, TheUsersFilesBesideTheStoreAndTheHandOverFileStay)
+{
+    const fs::path qnui = folder.ConfigDir() / "QnUI";
+    fs::create_directories(qnui);
+    fs::permissions(qnui, fs::perms::owner_all, fs::perm_options::replace);
+    std::vector<std::string> theirs;
+    for (const char *base : {"registry", "HS20.ini"}) {
+        for (const char *suffix : {"b", "old", "bak1", "notes", "backup", "notes1", "mycopy", "Ab12Cd", "000000",
+                                   "backup1", "lock.old", "damaged7"})
+            theirs.push_back(std::string(base) + "." + suffix);
+        for (const char *name : {".%s.Ab12Cd", ".%s.qn-tmp-Ab12C", ".%s.qn-tmp-Ab12Cd7", "%s.qn-tmp-Ab12Cd"}) {
+            char text[64];
+            std::snprintf(text, sizeof text, name, base);
+            theirs.push_back(text);
+        }
+    }
+    const std::vector<std::string> leftovers = {".registry.qn-tmp-Ab12Cd", ".HS20.ini.qn-tmp-Zz09zZ"};
+    for (const std::string &name : theirs) {
+        std::ofstream(qnui / name) << "the user's " << name << "\n";
+        fs::permissions(qnui / name, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    }
+    for (const std::string &name : leftovers)
+        std::ofstream(qnui / name) << "left by a killed write";
+
+    StartWith("");
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, TRUE), 1) << "a save of the store";
+    SwitchOn();
+    AddCredential(HS20_CRED_TTLS, "ann", "ann-pass", "bluewave.example");
+    ASSERT_TRUE(fs::exists(qnui / "HS20.ini"));
+    StartWith("");
+    SwitchOn();
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"|Credential1"}));
+
+    for (const std::string &name : theirs)
+        EXPECT_EQ(ReadAll(qnui / name), "the user's " + name + "\n") << name;
+    for (const std::string &name : leftovers)
+        EXPECT_FALSE(fs::exists(qnui / name)) << name;
+    EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+}
+
+// A field takes no more than its record keeps, counted in the record's
+// bytes (UTF-8): a character typed past that is not taken, so the text shown
+// is the text saved. Typed key by key into the real line edits.
+struct FieldCase {
+    const char *name;
+    bool profile; // else the credential page
+    const char *edit;
+    size_t bytes;
+};
+QN_CASE_PRINTS_ITS_NAME(FieldCase)
+
+class HotSpotFields : public HotSpotWindow, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(HotSpotFields, TakeNoMoreThanTheirRecordKeeps)
+{
+    const FieldCase &c = GetParam();
+    StartWith("");
+    SwitchOn();
+    FormHotSpot->Show();
+    TFrameBase *page = c.profile ? static_cast<TFrameBase *>(FormHotSpot->FrameHotSpotAddProfile)
+                                 : static_cast<TFrameBase *>(FormHotSpot->FrameHotSpotAddCredential);
+    (c.profile ? FormHotSpot->TabBtnHotSpotAddProfile : FormHotSpot->TabBtnHotSpotAddCredential)->Click();
+    if (c.profile)
+        On<TComboBox>(page, "cBoxProfileType")->UserSelected(std::string(c.edit) == "editPassPhrase" ? 1 : 0);
+    TEdit *edit = On<TEdit>(page, c.edit);
+    ASSERT_NE(edit, nullptr);
+    const auto saved = [&] {
+        if (c.profile) {
+            const HS20_PROFILE r = FormHotSpot->FrameHotSpotAddProfile->BuildRecord();
+            const std::map<std::string, std::string> texts = {
+                {"editProfName", hs20::FieldString(r.Name)},         {"editSSID", hs20::FieldString(r.Ssid)},
+                {"editUserName", hs20::FieldString(r.UserName)},     {"editPassword", hs20::FieldString(r.Password)},
+                {"editPassPhrase", hs20::FieldString(r.PassPhrase)}, {"editRootCa", hs20::FieldString(r.RootCa)}};
+            return texts.at(c.edit);
+        }
+        const HS20_CREDENTIAL r = FormHotSpot->FrameHotSpotAddCredential->BuildRecord();
+        const std::map<std::string, std::string> texts = {{"editProfName", hs20::FieldString(r.Name)},
+                                                          {"editUserName", hs20::FieldString(r.UserName)},
+                                                          {"editPassword", hs20::FieldString(r.Password)},
+                                                          {"editRealm", hs20::FieldString(r.Realm)},
+                                                          {"editIMSI", hs20::FieldString(r.IMSI)}};
+        return texts.at(c.edit);
+    };
+    const auto type = [&](const std::string &text) {
+        edit->Text = "";
+        QWidget *w = edit->Widget();
+        for (const QChar ch : QString::fromUtf8(text)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(w, &press);
+        }
+    };
+    // One byte short of the field, then a two-byte character: it does not fit.
+    const std::string full = std::string(c.bytes - 1, 'a');
+    type(full + "é");
+    EXPECT_EQ(std::string(edit->Text), full);
+    EXPECT_EQ(static_cast<QLineEdit *>(edit->Widget())->text().toStdString(), full) << "what is shown";
+    EXPECT_EQ(saved(), full) << "what is saved";
+    // Two bytes short: it fits, whole.
+    const std::string fits = std::string(c.bytes - 2, 'a') + "é";
+    type(fits);
+    EXPECT_EQ(std::string(edit->Text), fits);
+    EXPECT_EQ(saved(), fits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, HotSpotFields,
+                         ::testing::Values(FieldCase{"CredentialName", false, "editProfName", 64},
+                                           FieldCase{"CredentialUserName", false, "editUserName", 32},
+                                           FieldCase{"CredentialPassword", false, "editPassword", 32},
+                                           FieldCase{"CredentialRealm", false, "editRealm", 64},
+                                           FieldCase{"CredentialImsi", false, "editIMSI", 32},
+                                           FieldCase{"ProfileName", true, "editProfName", 64},
+                                           FieldCase{"ProfileSsid", true, "editSSID", 32},
+                                           FieldCase{"ProfileUserName", true, "editUserName", 32},
+                                           FieldCase{"ProfilePassword", true, "editPassword", 32},
+                                           FieldCase{"ProfilePassPhrase", true, "editPassPhrase", 32},
+                                           FieldCase{"ProfileRootCa", true, "editRootCa", 64}),
+                         testsupport::CaseName{});
+
+// The password of the report: 32 characters, the last one "é", typed into
+// the add-credential page. The field keeps the 31 that fit its 32 bytes,
+// and those are what the library is given and what the file hands back.
+TEST_F(HotSpotWindow, APasswordEndingInATwoByteCharacterIsSavedAsShown)
+{
+    StartWith("");
+    SwitchOn();
+    FormHotSpot->Show();
+    FormHotSpot->TabBtnHotSpotAddCredential->Click();
+    TFrameHotSpotAddCredential *page = FormHotSpot->FrameHotSpotAddCredential;
+    page->editUserName->UserEdited("ann");
+    page->editRealm->UserEdited("bluewave.example");
+    for (const QChar ch : QString::fromUtf8(std::string(31, 'p') + "é")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(page->editPassword->Widget(), &press);
+    }
+    const std::string shown = page->editPassword->Text;
+    EXPECT_EQ(shown, std::string(31, 'p'));
+    page->BtnAddCredential->Click();
+    SwitchOff();
+    SwitchOn();
+    Select(0);
+    Page().BtnModify->Click();
+    EXPECT_EQ(std::string(page->editPassword->Text), shown);
+}
+
+// At the program's exit (SIGTERM, as a desktop session that ends sends it,
+// the exit message another program posts, the tray's Exit) Hotspot 2.0 goes
+// off whether or not its entries can be saved: a failed write is named on
+// standard error, file and reason, and no box waits for a click. Nothing
+// says the entries are kept.
+enum class Exit { Sigterm, Message, TrayMenu };
+
+class HotSpotExit : public HotSpotWindow {
+protected:
+    // Ends the program as `how` says, SIGTERM to this process with the
+    // program's handler in place; the loop runs until the program has
+    // ended. What standard error got meanwhile.
+    std::string EndBy(Exit how = Exit::Sigterm)
+    {
+        messages.clear();
+        const size_t mark = Mark();
+        ::testing::internal::CaptureStderr();
+        if (how == Exit::Sigterm) {
+            InstallTermSignal();
+            ::kill(::getpid(), SIGTERM);
+        } else if (how == Exit::Message) {
+            PostMessageA(FormMain->Handle, TFormMain::MSG_TRAY_EXIT, 0, 0);
+        } else {
+            FormMain->ID_TRAY_EXIT->Click();
+        }
+        const bool ended = Pump([] { return Application->Terminated; }, 120s);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(ended) << said;
+        EXPECT_TRUE(messages.empty()) << "no box: " << ::testing::PrintToString(messages);
+        EXPECT_EQ(Calls("HS20_Deinit(", mark).size(), 1u) << "Hotspot 2.0 goes off";
+        return said;
+    }
+
+    // The line standard error gets for `file` and `reason`.
+    static std::string Said(const fs::path &file, const std::string &reason)
+    {
+        return "[QnUI] Files: The Hotspot 2.0 entries could not be saved in " + file.string() + " (" + reason +
+               ") as the program ended; what the file held before stays as it was.\n";
+    }
+};
+
+struct ExitCase {
+    const char *name;
+    Exit how;
+};
+QN_CASE_PRINTS_ITS_NAME(ExitCase)
+
+class HotSpotExitWays : public HotSpotExit, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(HotSpotExitWays, TheProgramEndsWhenAFolderStandsForTheFile)
+{
+    StartWith("");
+    SwitchOn();
+    AddCredential(HS20_CRED_TTLS, "ann", "ann-pass", "bluewave.example");
+    const fs::path file = Page().m_szIniPath;
+    fs::remove(file);
+    fs::create_directory(file);
+    const std::string said = EndBy(GetParam().how);
+    EXPECT_EQ(said, Said(file, "it is a folder"));
+    EXPECT_EQ(said.find("kept"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HotSpotExitWays,
+                         ::testing::Values(ExitCase{"OneSigterm", Exit::Sigterm},
+                                           ExitCase{"TheExitMessage", Exit::Message},
+                                           ExitCase{"TheTrayMenusExit", Exit::TrayMenu}),
+                         testsupport::CaseName{});
+
+// The same on a full disk. The configuration folder lies on a full file
+// system of its own, which only a process started inside it sees: this test
+// runs itself again there (the QNTEST_FULL_CONFIG run) and reads what it said.
+TEST_F(HotSpotExit, OneSigtermEndsTheProgramWhenTheDiskIsFull)
+{
+    if (const char *full = std::getenv("QNTEST_FULL_CONFIG")) {
+        ::setenv("XDG_CONFIG_HOME", full, 1);
+        StartWith("");
+        SwitchOn();
+        AddCredential(HS20_CRED_TTLS, "ann", "ann-pass", "bluewave.example");
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages.back().find(std::strerror(ENOSPC)), std::string::npos) << messages.back();
+        const std::string said = EndBy();
+        // For the run that started this one.
+        std::fprintf(stderr, "%s", said.c_str());
+        return;
+    }
+    const fs::path config = dir / "full", seed = dir / "seed";
+    fs::create_directories(seed / "QnUI");
+    fs::permissions(seed / "QnUI", fs::perms::owner_all, fs::perm_options::replace);
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string output;
+    testsupport::RunOptions options;
+    options.output = &output;
+    options.timeout = 240s;
+    options.environment = {"QNTEST_FULL_CONFIG=" + config.string()};
+    const int status = testsupport::RunProgram(
+        {QNW32_FULLFS, config.string(), seed.string(), "--", fs::read_symlink("/proc/self/exe").string(),
+         std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
+        options);
+    if (output.rfind("unavailable", 0) == 0)
+        GTEST_SKIP() << "no full file system can be made here: " << output;
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find(Said(config / "QnUI" / "HS20.ini", std::strerror(ENOSPC))), std::string::npos) << output;
 }
 
 TEST_F(HotSpotWindow, LongTextsAreCutToTheirFieldsAndTheTableHoldsTen)

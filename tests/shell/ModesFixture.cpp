@@ -45,7 +45,10 @@ void AdapterWorld::AnswerModals()
     }
     if (FormExtendedAPIdPwd && FormExtendedAPIdPwd->Visible && FormExtendedAPIdPwd->ModalResult == mrNone) {
         ++softApShown;
-        FormExtendedAPIdPwd->ModalResult = softApAnswer;
+        if (softApFill)
+            softApFill();
+        else
+            FormExtendedAPIdPwd->ModalResult = softApAnswer;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ProgramFixture.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,11 @@ protected:
     // The texts of the message boxes shown so far (each answered with OK).
     std::vector<std::string> messages;
     // How the soft-AP settings dialog is answered, and how often it came up.
+    // `softApFill`, when set, answers it instead, as a user does (typing and
+    // pressing a button).
     int softApAnswer = 2;
     int softApShown = 0;
+    std::function<void()> softApFill;
 
 private:
     void AnswerModals();

@@ -6,12 +6,15 @@
 
 #include "core/QnwlLib.h"
 #include "direct/ExtendedAPIdPwdForm.h"
+#include "direct/WiFiDirectForm.h"
 #include "platform/vcl/Vcl.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/Services.h"
 #include "shell/MainForm.h"
 #include "station/ProfileForm.h"
 #include "tests/support/NamedCases.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/ScenarioBuilder.h"
 #include "ui/ResourceForm.h"
 #include "ui/ShellNotify.h"
 
@@ -198,13 +201,13 @@ TEST_F(AdapterWorld, ConcurrentSwitchWhoseGroupOwnerFailsStoresStationModeAndSti
 
 // The program restarts to switch and reads the new mode from the settings
 // store: a store that cannot keep it refuses the switch with its reason,
-// before anything changes, or, when the write itself fails, sets the old
-// mode again. Either way nothing restarts and the program stays as it was.
+// before anything changes, whether it could not be used from the start or
+// stopped taking writes later. Nothing restarts and the program stays as it
+// was.
 struct UnsavedCase {
     const char *name;
     std::function<void()> run;
-    bool failsAtTheWrite;              // else the store cannot be used from the start
-    std::vector<std::string> modesSet; // what reaches the driver
+    bool goesAfterTheStart; // else the store cannot be used from the start
 };
 QN_CASE_PRINTS_ITS_NAME(UnsavedCase)
 
@@ -214,11 +217,11 @@ TEST_P(ModeSwitchWithoutStore, IsRefusedWithTheReasonAndNothingRestarts)
 {
     const UnsavedCase &c = GetParam();
     const std::filesystem::path store = folder.ConfigDir() / "QnUI" / "registry";
-    if (!c.failsAtTheWrite)
+    if (!c.goesAfterTheStart)
         std::filesystem::create_directories(store);
     Start(Scenario(51));
     const int before = QnCall(QNWLAPI.QNWL_QueryOPMode);
-    if (c.failsAtTheWrite) {
+    if (c.goesAfterTheStart) {
         SOFTAP_CONFIG config{};
         config.SsidLength = 4;
         std::memcpy(config.Ssid, "Home", 4);
@@ -232,12 +235,12 @@ TEST_P(ModeSwitchWithoutStore, IsRefusedWithTheReasonAndNothingRestarts)
 
     c.run();
 
-    EXPECT_EQ(ModesSet(Calls("QNWL_SetAndWriteOPMode(", mark)), c.modesSet);
-    EXPECT_EQ(Calls("QNWL_DisableDhcpServer(", mark).empty(), !c.failsAtTheWrite) << "nothing prepared";
+    EXPECT_TRUE(Calls("QNWL_SetAndWriteOPMode(", mark).empty());
+    EXPECT_TRUE(Calls("QNWL_DisableDhcpServer(", mark).empty()) << "nothing prepared";
     EXPECT_EQ(QnCall(QNWLAPI.QNWL_QueryOPMode), before);
     // Said as the store found it: a folder at the start, a failed write later.
     const std::string said =
-        "(" + store.string() + ": " + (c.failsAtTheWrite ? std::strerror(EISDIR) : "it is a folder") + ")";
+        "(" + store.string() + ": " + (c.goesAfterTheStart ? std::strerror(EISDIR) : "it is a folder") + ")";
     EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string &m) {
         return m.rfind("The operation mode is not switched", 0) == 0 && m.find(said) != std::string::npos;
     })) << ::testing::PrintToString(messages);
@@ -249,12 +252,83 @@ TEST_P(ModeSwitchWithoutStore, IsRefusedWithTheReasonAndNothingRestarts)
 INSTANTIATE_TEST_SUITE_P(
     Stores, ModeSwitchWithoutStore,
     ::testing::Values(
-        UnsavedCase{"ApClient", [] { FormMain->OnTraySwitchAPClientMode(nullptr); }, false, {}},
-        UnsavedCase{"Station", [] { FormMain->OnTraySwitchSTAMode(nullptr); }, false, {}},
-        UnsavedCase{"AccessPoint", [] { FormMain->OnTraySwitchApMode(nullptr); }, false, {}},
-        UnsavedCase{"DriverAsksForConcurrentMode", [] { FormMain->ActionForSigma(14); }, false, {}},
-        UnsavedCase{"ApClientWhoseWriteFails", [] { FormMain->OnTraySwitchAPClientMode(nullptr); }, true, {"2", "3"}}),
+        UnsavedCase{"ApClient", [] { FormMain->OnTraySwitchAPClientMode(nullptr); }, false},
+        UnsavedCase{"Station", [] { FormMain->OnTraySwitchSTAMode(nullptr); }, false},
+        UnsavedCase{"AccessPoint", [] { FormMain->OnTraySwitchApMode(nullptr); }, false},
+        UnsavedCase{"DriverAsksForConcurrentMode", [] { FormMain->ActionForSigma(14); }, false},
+        UnsavedCase{"ApClientWhoseStoreWentAfterTheStart", [] { FormMain->OnTraySwitchAPClientMode(nullptr); }, true},
+        UnsavedCase{"StationWhoseStoreWentAfterTheStart", [] { FormMain->OnTraySwitchSTAMode(nullptr); }, true}),
     testsupport::CaseName{});
+
+// The tray's switch to the access-point client mode with the link up and
+// Wi-Fi Direct on, refused because the store cannot keep the mode: refused
+// before the link, Wi-Fi Direct or the windows change, whether the store
+// failed before the switch or while its dialog was open (the key typed and
+// OK pressed, which the store could not keep either).
+struct RefusedSwitchCase {
+    const char *name;
+    bool storeGoesWhileTheDialogIsOpen;
+    int dialogsShown;
+};
+QN_CASE_PRINTS_ITS_NAME(RefusedSwitchCase)
+
+class RefusedSwitch : public AdapterWorld, public ::testing::WithParamInterface<RefusedSwitchCase> {};
+
+TEST_P(RefusedSwitch, LeavesTheLinkAndWiFiDirectAsTheyWere)
+{
+    const RefusedSwitchCase &c = GetParam();
+    Start(Scenario(51, "", "", testsupport::ScenarioBuilder().HomeNetwork().HomeProfile().Text()));
+    ASSERT_TRUE(Pump([&] { return WorldStatus().status == QnStatus_Connected; }));
+    ASSERT_NE(FormWiFiDirect, nullptr);
+    FormWiFiDirect->EnableOrDisableWiFiDirect(TRUE, FALSE, FALSE, TRUE);
+    BOOL wifiDirect = FALSE;
+    QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);
+    ASSERT_TRUE(wifiDirect);
+    Settle();
+    ASSERT_EQ(WorldStatus().status, QnStatus_Connected);
+    const std::filesystem::path store = folder.ConfigDir() / "QnUI" / "registry";
+    const auto storeGoes = [store] {
+        std::filesystem::remove(store);
+        std::filesystem::create_directory(store);
+    };
+    if (!c.storeGoesWhileTheDialogIsOpen)
+        storeGoes();
+    softApFill = [&] {
+        if (c.storeGoesWhileTheDialogIsOpen)
+            storeGoes();
+        FormExtendedAPIdPwd->editSSID->UserEdited("Shared");
+        FormExtendedAPIdPwd->editPSKKey->UserEdited("shared-key-2026");
+        FormExtendedAPIdPwd->BtnOK->Click();
+    };
+    const int hideApButton = FormMain->m_bHideAPButton;
+    const size_t mark = Mark();
+
+    FormMain->OnTraySwitchAPClientMode(nullptr);
+    Settle();
+
+    EXPECT_EQ(softApShown, c.dialogsShown);
+    for (const char *call :
+         {"QNWL_WlanDisconnect(", "QNWL_DisableWifiDirect(", "QNWL_InitWifiDirect(", "QNWL_StopWifiDirectGO(",
+          "QNWL_DisableDhcpServer(", "QNWL_DisableICS(", "QNWL_SetAndWriteOPMode("})
+        EXPECT_TRUE(Calls(call, mark).empty()) << call;
+    const std::string link = testsupport::QnsimctlAnswer({"link"}, [] { Application->ProcessMessages(); });
+    EXPECT_NE(link.find("state=connected"), std::string::npos) << link;
+    wifiDirect = FALSE;
+    QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);
+    EXPECT_TRUE(wifiDirect);
+    EXPECT_EQ(FormMain->m_bHideAPButton, hideApButton);
+    EXPECT_FALSE(FormMain->BtnExtendedAP->Visible);
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string &m) {
+        return m.rfind("The operation mode is not switched", 0) == 0;
+    })) << ::testing::PrintToString(messages);
+    EXPECT_TRUE(Relaunches().empty());
+    EXPECT_TRUE(TrayIconShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RefusedSwitch,
+                         ::testing::Values(RefusedSwitchCase{"StoreGoneBeforeTheSwitch", false, 0},
+                                           RefusedSwitchCase{"StoreGoneWhileTheDialogIsOpen", true, 1}),
+                         testsupport::CaseName{});
 
 struct RefusalCase {
     const char *name;

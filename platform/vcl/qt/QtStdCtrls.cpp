@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QValidator>
 
 namespace vclqt {
 
@@ -130,6 +131,40 @@ void PushButton(TButton *button)
 
 // ---- edit ----
 
+namespace {
+// TEdit::MaxBytes: what is put in past the limit is cut at the caret, where
+// it went in, a whole character at a time.
+class ByteLimit : public QValidator {
+public:
+    ByteLimit(int bytes, QObject *parent) : QValidator(parent), m_bytes(bytes) {}
+    int Bytes() const { return m_bytes; }
+
+    State validate(QString &input, int &pos) const override
+    {
+        qsizetype size = input.toUtf8().size();
+        while (size > m_bytes && pos > 0) {
+            const int n = pos >= 2 && input[pos - 1].isLowSurrogate() && input[pos - 2].isHighSurrogate() ? 2 : 1;
+            size -= input.mid(pos - n, n).toUtf8().size();
+            input.remove(pos - n, n);
+            pos -= n;
+        }
+        return size <= m_bytes ? Acceptable : Invalid;
+    }
+
+private:
+    int m_bytes;
+};
+
+void LimitBytes(QLineEdit *w, int bytes)
+{
+    const auto *current = dynamic_cast<const ByteLimit *>(w->validator());
+    if ((current && current->Bytes() == bytes) || (!current && bytes <= 0))
+        return;
+    w->setValidator(bytes > 0 ? new ByteLimit(bytes, w) : nullptr);
+    delete current;
+}
+} // namespace
+
 QWidget *NewEdit(TEdit *edit)
 {
     auto *w = new Vcl<QLineEdit>(edit);
@@ -147,6 +182,7 @@ void PushEdit(TEdit *edit)
         return;
     QSignalBlocker block(w);
     w->setMaxLength(edit->GetMaxLength() > 0 ? edit->GetMaxLength() : 32767);
+    LimitBytes(w, edit->GetMaxBytes());
     w->setEchoMode(edit->GetPasswordChar() ? QLineEdit::Password : QLineEdit::Normal);
     w->setReadOnly(edit->GetReadOnly());
     QString text = Q(edit->GetText());

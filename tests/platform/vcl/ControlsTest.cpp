@@ -250,6 +250,65 @@ TEST_F(ControlsTest, EditKeyPressCanReplaceOrDropTheKey)
     EXPECT_EQ(std::string(edit->Text), "AB");
 }
 
+// MaxBytes holds an edit's text to the bytes (UTF-8) of the record it is
+// saved in: what is typed or pasted past it is cut where it went in, a whole
+// character at a time, so what the edit shows is what fits its record.
+// MaxLength still counts characters.
+TEST_F(ControlsTest, MaxBytesHoldsTheTextToItsRecordsBytes)
+{
+    auto *f = NewForm<TForm>(Application);
+    auto *edit = new TEdit(f);
+    edit->Parent = f;
+    edit->MaxBytes = 6;
+    int changes = 0;
+    edit->OnChange = [&](TObject *) { ++changes; };
+    f->Show();
+    auto *line = static_cast<QLineEdit *>(edit->Widget());
+    const auto type = [&](const char *text) {
+        for (const QChar ch : QString::fromUtf8(text)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(line, &press);
+        }
+    };
+    const auto shown = [&] { return line->text().toStdString(); };
+
+    type("ab\xC3\xA9\xE2\x82\xAC"); // "abé€": the euro sign's three bytes do not fit
+    EXPECT_EQ(std::string(edit->Text), "ab\xC3\xA9");
+    type("cdx");
+    EXPECT_EQ(std::string(edit->Text), "ab\xC3\xA9"
+                                       "cd");
+    EXPECT_EQ(shown(), std::string(edit->Text));
+    EXPECT_EQ(changes, 5);
+
+    // Pasted: cut at its end, in the middle of the text too.
+    edit->Text = "";
+    line->insert(QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E")); // three 3-byte characters
+    EXPECT_EQ(std::string(edit->Text), "\xE6\x97\xA5\xE6\x9C\xAC");
+    edit->Text = "abcd";
+    line->setCursorPosition(2);
+    line->insert(QString::fromUtf8("\xC3\xA9\xC3\xA9"));
+    EXPECT_EQ(std::string(edit->Text), "ab\xC3\xA9"
+                                       "cd");
+    // A character of two UTF-16 units goes whole or not at all.
+    edit->Text = "abc";
+    line->insert(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(std::string(edit->Text), "abc");
+    edit->Text = "ab";
+    line->insert(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(std::string(edit->Text), "ab\xF0\x9F\x98\x80");
+    // What the binding hands over is held to the limit as well.
+    edit->UserEdited("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(std::string(edit->Text), "\xC3\xA9\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(shown(), std::string(edit->Text));
+
+    // Without it, MaxLength counts characters, whatever their bytes.
+    edit->MaxBytes = 0;
+    edit->MaxLength = 4;
+    edit->Text = "";
+    type("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(std::string(edit->Text), "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+}
+
 TEST_F(ControlsTest, LabelsShowPlainTextWithAccelRules)
 {
     struct Case {

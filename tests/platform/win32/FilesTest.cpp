@@ -213,8 +213,10 @@ TEST(Win32Files, AWriteKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
     EXPECT_EQ(Names(tmp.Path()), std::set<std::string>{"HS20.ini"});
 }
 
-// Only temporary files of the file's own name that no writer holds go:
-// regular files of this user, never through a link.
+// Only temporary files of the file's own name, with the writer's mark, that
+// no writer holds go: regular files of this user, never through a link. A
+// user's file beside it stays whatever it is called, one named as earlier
+// versions named their temporary files too.
 TEST(Win32Files, ATidyRemovesOnlyTemporaryFilesNoWriterHolds)
 {
     TempDir tmp;
@@ -222,26 +224,35 @@ TEST(Win32Files, ATidyRemovesOnlyTemporaryFilesNoWriterHolds)
     const std::string outside = tmp / "outside";
     WriteFile(path, "[S]\nK=1\n");
     WriteFile(outside, "theirs");
-    const std::vector<std::string> stale = {"QnUISettings.ini.Ab12Cd", "QnUISettings.ini.zzZZ09"};
-    const std::vector<std::string> others = {"QnUISettings.ini.backup1", "QnUISettings.ini.Ab_2Cd",
-                                             "QnUISettings.ini.damaged", "QnUISettings.in.Ab12Cd", "notes"};
+    const std::vector<std::string> stale = {".QnUISettings.ini.qn-tmp-Ab12Cd", ".QnUISettings.ini.qn-tmp-zzZZ09"};
+    const std::vector<std::string> others = {"QnUISettings.ini.backup",         "QnUISettings.ini.notes1",
+                                             "QnUISettings.ini.Ab12Cd",         "QnUISettings.ini.backup1",
+                                             "QnUISettings.ini.Ab_2Cd",         "QnUISettings.ini.damaged",
+                                             "QnUISettings.in.Ab12Cd",          ".QnUISettings.ini.Ab12Cd",
+                                             ".QnUISettings.ini.qn-tmp-Ab12C",  ".QnUISettings.ini.qn-tmp-Ab12Cd7",
+                                             ".QnUISettings.ini.qn-tmp-Ab_2Cd", "QnUISettings.ini.qn-tmp-Ab12Cd",
+                                             ".QnUISettings.in.qn-tmp-Ab12Cd",  "notes"};
     for (const std::string &name : stale)
         WriteFile(tmp / name, "[S]\nK=");
     for (const std::string &name : others)
         WriteFile(tmp / name, "kept");
-    ASSERT_EQ(::symlink(outside.c_str(), (tmp / "QnUISettings.ini.Lk12Lk").c_str()), 0);
-    WriteFile(tmp / "QnUISettings.ini.Ot12Ot", "another user's");
-    ASSERT_EQ(::chown((tmp / "QnUISettings.ini.Ot12Ot").c_str(), 4242, 4242), 0);
-    Child writer({QNW32_HELPER, "file-hold", tmp / "QnUISettings.ini.Hd12Hd"});
+    ASSERT_EQ(::symlink(outside.c_str(), (tmp / ".QnUISettings.ini.qn-tmp-Lk12Lk").c_str()), 0);
+    WriteFile(tmp / ".QnUISettings.ini.qn-tmp-Ot12Ot", "another user's");
+    ASSERT_EQ(::chown((tmp / ".QnUISettings.ini.qn-tmp-Ot12Ot").c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::mkdir((tmp / ".QnUISettings.ini.qn-tmp-Dr12Dr").c_str(), 0700), 0);
+    Child writer({QNW32_HELPER, "file-hold", tmp / ".QnUISettings.ini.qn-tmp-Hd12Hd"});
     ASSERT_TRUE(writer.Started());
     ASSERT_EQ(writer.ReadLine(), "held");
 
     QnRemoveStaleTemporaries(path);
     std::set<std::string> expected(others.begin(), others.end());
-    expected.insert({"QnUISettings.ini", "outside", "QnUISettings.ini.Lk12Lk", "QnUISettings.ini.Ot12Ot",
-                     "QnUISettings.ini.Hd12Hd"});
+    expected.insert({"QnUISettings.ini", "outside", ".QnUISettings.ini.qn-tmp-Lk12Lk",
+                     ".QnUISettings.ini.qn-tmp-Ot12Ot", ".QnUISettings.ini.qn-tmp-Dr12Dr",
+                     ".QnUISettings.ini.qn-tmp-Hd12Hd"});
     EXPECT_EQ(Names(tmp.Path()), expected);
     EXPECT_EQ(ReadFile(outside), "theirs");
+    for (const std::string &name : others)
+        EXPECT_EQ(ReadFile(tmp / name), "kept") << name;
 
     // Its writer gone, what it held is left over too.
     writer.CloseInput();
@@ -249,7 +260,7 @@ TEST(Win32Files, ATidyRemovesOnlyTemporaryFilesNoWriterHolds)
     QnWriteOptions tidy;
     tidy.tidy = true;
     ASSERT_TRUE(QnWriteFile(path, "[S]\nK=2\n", tidy));
-    expected.erase("QnUISettings.ini.Hd12Hd");
+    expected.erase(".QnUISettings.ini.qn-tmp-Hd12Hd");
     EXPECT_EQ(Names(tmp.Path()), expected);
 }
 

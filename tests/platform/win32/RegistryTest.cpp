@@ -814,10 +814,10 @@ TEST_F(Win32Registry, ALinkAmongTheStoresNamesIsSaidAndLeftAloneAndSoIsItsTarget
          {},
          "registry.damaged.1"},
         {"ATemporaryName",
-         "registry.Ab12Cd",
+         ".registry.qn-tmp-Ab12Cd",
          whole,
          {QnRegStoreProblem::LinkLeftAlone},
-         {"registry.Ab12Cd"},
+         {".registry.qn-tmp-Ab12Cd"},
          {"First", "Second"},
          ""},
     };
@@ -936,11 +936,14 @@ TEST_F(Win32Registry, TemporaryFilesOfSavesNoProcessIsMakingAreRemovedAtTheFirst
     const std::filesystem::path config = tmp / "config", qnui = config / "QnUI";
     std::filesystem::create_directories(qnui);
     w32test::WriteFile((qnui / "registry").string(), whole);
-    // Left by saves killed half-way, and names that are no temporary file.
-    const std::vector<std::string> stale = {"registry.Ab12Cd", "registry.zzZZ09"};
-    const std::vector<std::string> others = {
-        "registry.damaged", "registry.damaged.3", "registry.keep", "registry.Ab12C",
-        "registry.Ab12Cd7", "registry.Ab_2Cd",    "notes"};
+    // Left by saves killed half-way, and names that are no temporary file of
+    // the store's: a user's files beside it, one named as earlier versions
+    // named their temporary files among them.
+    const std::vector<std::string> stale = {".registry.qn-tmp-Ab12Cd", ".registry.qn-tmp-zzZZ09"};
+    const std::vector<std::string> others = {"registry.damaged", "registry.damaged.3",     "registry.keep",
+                                             "registry.backup",  "registry.notes1",        "registry.Ab12Cd",
+                                             "registry.Ab12C",   "registry.Ab12Cd7",       "registry.Ab_2Cd",
+                                             ".registry.Ab12Cd", ".registry.qn-tmp-Ab12C", "notes"};
     auto leave = [&] {
         for (const std::string &name : stale)
             w32test::WriteFile((qnui / name).string(), whole.substr(0, whole.size() / 2));
