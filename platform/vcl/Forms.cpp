@@ -639,6 +639,14 @@ TApplication::TApplication() : TComponent(nullptr), FIcon(new TIcon)
 
 TApplication::~TApplication()
 {
+    // A loop still running means the process is ending from inside it (the
+    // display's connection broke and Qt called exit): the windows' toolkit is
+    // going down with it, so they are let go, not destroyed.
+    if (FRunning) {
+        while (GetComponentCount() > 0)
+            RemoveComponent(GetComponents(GetComponentCount() - 1));
+        return;
+    }
     if (GetComponentCount() > 0)
         DestroyForms();
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -255,6 +256,25 @@ TEST_P(E2EStopDuringABox, TheProgramEndsWhileAStartUpBoxIsOpen)
 INSTANTIATE_TEST_SUITE_P(Ways, E2EStopDuringABox,
                          ::testing::Values(StopCase{"ExitMessage", false}, StopCase{"Sigterm", true}),
                          testsupport::CaseName{});
+
+// The display goes while the program waits on it, in its main loop and in a
+// box's loop (this bare server has no notification area, which a box says):
+// the program ends, saying why, and does not crash on windows whose display
+// is gone.
+class E2EDisplayGone : public ProgramTest {};
+
+TEST_F(E2EDisplayGone, TheProgramEndsWithoutACrash)
+{
+    std::optional<XServer> x(std::in_place);
+    if (x->Display().empty())
+        GTEST_SKIP() << "no X server can be started here: " << x->Failure();
+    folder.WriteScenario(HomeWorld().Text());
+    Process program(folder, {}, LogFile("display.log"), {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x->Display()}});
+    ASSERT_TRUE(program.WaitForLog("[QnUI] No notification area", kStart)) << program.Log();
+    x.reset();
+    EXPECT_EQ(program.WaitExit(kExit), 1) << "ended by itself, not by a signal\n" << program.Log();
+    EXPECT_NE(program.Log().find("X11 connection broke"), std::string::npos) << program.Log();
+}
 
 TEST_F(E2EStore, AStoreThatCannotBeWrittenLosesNothingItHeld)
 {
