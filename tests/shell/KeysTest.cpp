@@ -23,6 +23,7 @@
 #include "station/InvalidIdPwdForm.h"
 #include "station/PeapIdPwdForm.h"
 #include "station/ProfileForm.h"
+#include "tools/tour/TabWalk.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/BaseForm.h"
 #include "ui/MessageHelpers.h"
@@ -59,41 +60,31 @@ TControl *Named(TWinControl *root, const std::string &name)
 // A key pressed and let go where the window's keyboard focus is.
 void Type(TCustomForm *form, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
-    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QWidget *window = form->Widget();
-        QWidget *target = window->focusWidget() ? window->focusWidget() : window;
-        QKeyEvent e(type, key, mods);
-        QApplication::sendEvent(target, &e);
+    qntour::TypeKey(form, key, mods);
+}
+
+// Text typed where the window's keyboard focus is, a key for each character.
+void TypeText(TCustomForm *form, const std::string &text)
+{
+    for (char ch : text) {
+        const int key = ch >= 'a' && ch <= 'z'   ? Qt::Key_A + (ch - 'a')
+                        : ch >= 'A' && ch <= 'Z' ? Qt::Key_A + (ch - 'A')
+                        : ch >= '0' && ch <= '9' ? Qt::Key_0 + (ch - '0')
+                        : ch == '-'              ? Qt::Key_Minus
+                                                 : Qt::Key_unknown;
+        const Qt::KeyboardModifiers mods = ch >= 'A' && ch <= 'Z' ? Qt::ShiftModifier : Qt::NoModifier;
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QWidget *window = form->Widget();
+            QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+            QKeyEvent e(type, key, mods, QString(QChar(ch)));
+            QApplication::sendEvent(target, &e);
+        }
     }
 }
 
 std::string NameOf(const TControl *c)
 {
     return c ? qntour::PathOf(c) : std::string("(none)");
-}
-
-// The window's origin-relative rectangle of a control.
-TRect InWindow(const TControl *c)
-{
-    TPoint at{c->GetLeft(), c->GetTop()};
-    for (const TControl *p = c->GetParent(); p && p->GetParent(); p = p->GetParent()) {
-        at.X += p->GetLeft();
-        at.Y += p->GetTop();
-    }
-    return Bounds(at.X, at.Y, c->GetWidth(), c->GetHeight());
-}
-
-// What a user works with: fields, lists, boxes, buttons, and pictures that do
-// something when clicked, except the title band's buttons (above the tab row),
-// which Escape and the desktop's keys stand in for.
-bool TakesInput(const TControl *c)
-{
-    if (dynamic_cast<const TEdit *>(c) || dynamic_cast<const TMemo *>(c) || dynamic_cast<const TComboBox *>(c) ||
-        dynamic_cast<const TButtonControl *>(c) || dynamic_cast<const TListView *>(c) ||
-        dynamic_cast<const TListBox *>(c) || dynamic_cast<const TTrackBar *>(c))
-        return true;
-    const auto *picture = dynamic_cast<const TImage *>(c);
-    return picture && picture->OnClick && picture->GetTabStop() && InWindow(c).Top >= kTabTop;
 }
 
 // The control is drawn otherwise with the focus than without it.
@@ -144,8 +135,10 @@ protected:
 };
 
 // Tab from the control that has the focus when the window shows, round to it
-// again: every control a user works with is reached, each with the focus and a
-// mark drawn, and within one parent never back up a row.
+// again: every control a user works with is reached (a radio button through
+// its group), each with the focus and a mark drawn, and never back up a row.
+// The window shows with the focus on a control unless its only stops are
+// cancel buttons, and never on one of those.
 TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
 {
     Start(shelltest::ShippedScenario());
@@ -162,10 +155,10 @@ TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
             return;
         }
         const std::set<const TControl *> behind = qntour::PagesBehind(page);
-        std::set<std::string> expected;
+        std::map<std::string, TControl *> expected;
         qntour::ForEachControl(form, [&](TControl *c) {
-            if (TakesInput(c) && c->CanFocus() && qntour::Shown(c, form, behind))
-                expected.insert(NameOf(c));
+            if (qntour::TakesInput(c) && c->CanFocus() && qntour::Shown(c, form, behind))
+                expected[NameOf(c)] = c;
         });
         if (expected.empty())
             return;
@@ -173,7 +166,11 @@ TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
         TControl *first = form->FocusedControl();
         const std::vector<TControl *> stops = form->TabStops();
         TControl *walkStart = stops.empty() ? nullptr : stops.front();
-        EXPECT_NE(first, nullptr) << "the window shows with the focus nowhere";
+        if (std::all_of(stops.begin(), stops.end(), [](const TControl *c) { return c->IsCancelButton(); }))
+            EXPECT_EQ(first, nullptr) << "the window shows with the focus on a cancel button";
+        else
+            EXPECT_TRUE(first && !first->IsCancelButton())
+                << "the window shows with the focus " << (first ? "on " + NameOf(first) : "nowhere");
         std::set<std::string> reached;
         TControl *previous = nullptr;
         for (size_t step = 0; step <= expected.size() + 1; ++step) {
@@ -183,7 +180,7 @@ TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
             EXPECT_TRUE(c->Widget()->hasFocus()) << NameOf(c);
             EXPECT_TRUE(FocusMarked(c)) << NameOf(c) << ": no focus mark drawn";
             if (previous && previous->GetParent() == c->GetParent() && c != walkStart) {
-                const TRect a = InWindow(previous), b = InWindow(c);
+                const TRect a = qntour::InWindow(previous), b = qntour::InWindow(c);
                 EXPECT_FALSE(b.Top + b.Height() <= a.Top)
                     << NameOf(previous) << " -> " << NameOf(c) << ": back up a row";
             }
@@ -193,14 +190,25 @@ TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
             previous = c;
         }
         std::vector<std::string> missed, extra;
-        for (const std::string &name : expected)
-            if (!reached.contains(name))
+        for (const auto &[name, control] : expected) {
+            const auto *radio = dynamic_cast<const TRadioButton *>(control);
+            const std::vector<TRadioButton *> group = radio ? radio->Group() : std::vector<TRadioButton *>{};
+            const bool groupReached = std::any_of(group.begin(), group.end(),
+                                                  [&](const TRadioButton *r) { return reached.contains(NameOf(r)); });
+            if (!reached.contains(name) && !groupReached)
                 missed.push_back(name);
+        }
         for (const std::string &name : reached)
             if (!expected.contains(name))
                 extra.push_back(name);
         EXPECT_TRUE(missed.empty()) << "not reached: " << testing::PrintToString(missed);
         EXPECT_TRUE(extra.empty()) << "reached though hidden or inert: " << testing::PrintToString(extra);
+        // The tour's walk finds the same.
+        const qntour::TabWalk walk = qntour::WalkWithTab(form, page);
+        for (const TControl *c : walk.unreached)
+            ADD_FAILURE() << "the tour's walk does not reach " << NameOf(c);
+        for (const auto &[from, to] : walk.backwards)
+            ADD_FAILURE() << "the tour's walk goes back up: " << NameOf(from) << " -> " << NameOf(to);
     });
     EXPECT_GT(walked, 30);
 }
