@@ -20,10 +20,16 @@ void TQnImage::PressByKey()
         TImage::PressByKey();
         return;
     }
+    TCustomForm *form = GetParentForm();
+    const bool focused = form && form->FocusedControl() == this;
     const int x = Width / 2, y = Height / 2;
     MouseDown(mbLeft, TShiftState{ssLeft}, x, y);
     MouseUp(mbLeft, TShiftState{}, x, y);
     Click();
+    // The focus stays on the tab row, where the keys go on along it, also
+    // when the page just opened took it.
+    if (focused && form->FocusedControl() != this)
+        form->FocusByKey(this);
 }
 
 std::vector<TQnImage *> TabRow(const TQnImage *tab)

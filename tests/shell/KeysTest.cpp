@@ -8,24 +8,35 @@
 #include "advanced/ASManagementDialog.h"
 #include "advanced/AdvancedForm.h"
 #include "advanced/nSettingForm.h"
+#include "core/QnwlLib.h"
 #include "direct/ExtendedAPForm.h"
 #include "direct/ExtendedAPIdPwdForm.h"
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectSettingForm.h"
 #include "display/WiFiDisplayWarning.h"
 #include "hotspot/HotSpotForm.h"
+#include "hotspot/HotSpotMainFrame.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Vcl.h"
+#include "shell/HideForm.h"
 #include "shell/MainForm.h"
 #include "shell/SelectCardDialog.h"
 #include "station/HiddenSsidForm.h"
 #include "station/InvalidIdPwdForm.h"
 #include "station/PeapIdPwdForm.h"
+#include "station/ProfileEditCodes.h"
+#include "station/ProfileEditControls.h"
+#include "station/ProfileEditForm.h"
+#include "station/ProfileEditKeyPage.h"
+#include "station/ProfileEditSSOPage.h"
+#include "station/ProfileEditSecurityPage.h"
+#include "station/ProfileEditWirelessPage.h"
 #include "station/ProfileForm.h"
 #include "tools/tour/TabWalk.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/BaseForm.h"
+#include "ui/MessageBoxDialog.h"
 #include "ui/MessageHelpers.h"
 #include "ui/QnImage.h"
 #include "ui/ResourceForm.h"
@@ -213,6 +224,292 @@ TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
     EXPECT_GT(walked, 30);
 }
 
+// Every window and page as a user opens it: Enter pressed where the focus
+// is when it opens never takes a cancel button's way, nor closes it.
+TEST_F(Keys, EnterWhereAWindowOrPageOpensNeverTakesTheCancelWay)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    AllowSoftApWindow();
+    int opened = 0;
+    qntour::ForEachWindowPage([&](TCustomForm *form, TFrame *page) {
+        if (form == FormHide || form == FormResource)
+            return;
+        SCOPED_TRACE(form->Name() + "." + (page ? page->Name() : std::string("(no pages)")));
+        ShowWithPage(form, page);
+        ASSERT_TRUE(form->Visible) << "closed again before the keys";
+        ++opened;
+        TControl *first = form->FocusedControl();
+        EXPECT_FALSE(first && first->IsCancelButton()) << "opens with the focus on " << NameOf(first);
+        // Whatever a click or a double click would do is told instead.
+        std::vector<std::pair<TControl *, std::pair<TNotifyEvent, TNotifyEvent>>> saved;
+        std::vector<TControl *> pressed;
+        qntour::ForEachControl(form, [&](TControl *c) {
+            if (!c->OnClick && !c->OnDblClick)
+                return;
+            saved.push_back({c, {c->OnClick, c->OnDblClick}});
+            for (TNotifyEvent *event : {&c->OnClick, &c->OnDblClick})
+                if (*event)
+                    *event = [&pressed, c](TObject *) { pressed.push_back(c); };
+        });
+        Type(form, Qt::Key_Return);
+        for (auto &[c, events] : saved) {
+            c->OnClick = events.first;
+            c->OnDblClick = events.second;
+        }
+        for (const TControl *c : pressed)
+            EXPECT_FALSE(c->IsCancelButton()) << "Enter pressed " << NameOf(c);
+        EXPECT_TRUE(form->Visible) << "Enter closed the window";
+    });
+    EXPECT_GT(opened, 50);
+}
+
+// Profiles, Add, and then the keys alone through a new WPA-PSK profile: the
+// persistent-connection page, whose one check box is disabled, opens on
+// Next, and Enter there saves the profile.
+TEST_F(Keys, EnterOnTheEditorsLastPageSavesTheNewProfile)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    std::vector<std::string> boxes;
+    Watch(10ms, [&] {
+        if (FormMessageBox && FormMessageBox->Visible && FormMessageBox->ModalResult == mrNone) {
+            boxes.push_back(FormMessageBox->m_strMessage);
+            FormMessageBox->ModalResult = mrOk;
+        }
+    });
+    FormMain->BtnProfileClick(nullptr);
+    ASSERT_TRUE(FormProfile->Visible);
+    TFormProfileEdit &ed = *FormProfileEdit;
+    std::vector<std::string> pages;
+    std::string name, lastFocus;
+    int auth = -1;
+    bool persistentOffered = false, driven = false;
+    TTimer driver(nullptr);
+    driver.Interval = 10;
+    driver.OnTimer = [&](TObject *) {
+        if (driven || !ed.Visible || !ed.IsModal())
+            return;
+        driven = true;
+        const auto turned = [&] { pages.push_back(ed.m_pCurrentPage ? ed.m_pCurrentPage->Name() : "(none)"); };
+        turned();
+        Type(&ed, Qt::Key_A, Qt::ControlModifier);
+        TypeText(&ed, "Shop");
+        name = ed.FrameProfileEditWireless->editProfileName->Text;
+        Type(&ed, Qt::Key_Tab);
+        TypeText(&ed, "ShopGuest");
+        Type(&ed, Qt::Key_Return);
+        turned();
+        Type(&ed, Qt::Key_Down);
+        Type(&ed, Qt::Key_Down);
+        auth = profedit::SelectedCode(ed.FrameProfileEditSecurity->cboxAuthentication, -1);
+        Type(&ed, Qt::Key_Return);
+        turned();
+        TypeText(&ed, "shop-guest-2026");
+        Type(&ed, Qt::Key_Return);
+        turned();
+        persistentOffered = !ed.FrameProfileEditSSO->chBoxEnablePersistentConnection->Enabled &&
+                            ed.FrameProfileEditSSO->chBoxEnablePersistentConnection->Checked;
+        lastFocus = NameOf(ed.FocusedControl());
+        Type(&ed, Qt::Key_Return);
+    };
+    driver.Enabled = true;
+    // Add, pressed with the keys.
+    FormProfile->FocusByKey(FormProfile->BtnProfileAdd);
+    Type(FormProfile, Qt::Key_Return);
+    driver.Enabled = false;
+    ASSERT_TRUE(driven) << "the editor never opened";
+    EXPECT_EQ(pages, (std::vector<std::string>{"FrameProfileEditWireless", "FrameProfileEditSecurity",
+                                               "FrameProfileEditKey", "FrameProfileEditSSO"}));
+    EXPECT_EQ(auth, profedit::AUTH_WPAPSK);
+    EXPECT_TRUE(persistentOffered) << "the page whose one check box is disabled";
+    EXPECT_EQ(lastFocus, "FormProfileEdit.BtnProfileNext");
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
+    EXPECT_FALSE(ed.Visible) << "Enter ended the editor";
+    EXPECT_EQ(name, "Shop");
+    char stored[128] = "Shop";
+    WLANPROFILE profile{};
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_ReadProfileData, &profile, static_cast<const char *>(stored)), QNWL_ERROR_SUCCESS)
+        << "the new profile was thrown away";
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char *>(profile.SSID.Ssid), std::min<ULONG>(profile.SSID.SsidLength, 32)),
+        "ShopGuest");
+    EXPECT_EQ(profile.enumAuthenMode, Ndis802_11AuthModeWPAPSK);
+}
+
+// A key the editor refuses: the message opens over the editor, wherever it
+// stands, and the focus is back in the key's field when it closes, so the
+// key is typed again there.
+TEST_F(Keys, AMessageAboutAFieldOpensOverItsWindowAndGivesTheFocusBack)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    TFormProfileEdit &ed = *FormProfileEdit;
+    std::vector<std::string> boxes;
+    TRect box, editor;
+    Watch(10ms, [&] {
+        if (FormMessageBox && FormMessageBox->Visible && FormMessageBox->ModalResult == mrNone) {
+            boxes.push_back(FormMessageBox->m_strMessage);
+            box = FormMessageBox->BoundsRect;
+            editor = ed.BoundsRect;
+            FormMessageBox->ModalResult = mrOk;
+        }
+    });
+    FormMain->BtnProfileClick(nullptr);
+    std::string focusAfter, keyAfter, pageAfter;
+    bool driven = false;
+    TTimer driver(nullptr);
+    driver.Interval = 10;
+    driver.OnTimer = [&](TObject *) {
+        if (driven || !ed.Visible || !ed.IsModal())
+            return;
+        driven = true;
+        // Away from the middle of the desktop, where the box used to open.
+        ed.SetBounds(120, 90, ed.Width, ed.Height);
+        Type(&ed, Qt::Key_Tab);
+        TypeText(&ed, "ShopGuest");
+        Type(&ed, Qt::Key_Return);
+        Type(&ed, Qt::Key_Down);
+        Type(&ed, Qt::Key_Down);
+        Type(&ed, Qt::Key_Return);
+        TypeText(&ed, "short");
+        Type(&ed, Qt::Key_Return);
+        focusAfter = NameOf(ed.FocusedControl());
+        TypeText(&ed, "-but-long-enough");
+        keyAfter = ed.FrameProfileEditKey->editPSKey->Text;
+        Type(&ed, Qt::Key_Return);
+        pageAfter = ed.m_pCurrentPage ? ed.m_pCurrentPage->Name() : "(none)";
+        Type(&ed, Qt::Key_Escape);
+    };
+    driver.Enabled = true;
+    FormProfile->BtnProfileAddClick(nullptr);
+    driver.Enabled = false;
+    ASSERT_TRUE(driven) << "the editor never opened";
+    ASSERT_EQ(boxes, std::vector<std::string>{UIStr(STR_MSGPSKKEYINVALID)});
+    EXPECT_NEAR(box.Left + box.Width() / 2, editor.Left + editor.Width() / 2, 2) << "centred across the editor";
+    EXPECT_NEAR(box.Top + box.Height() / 2, editor.Top + editor.Height() / 2, 2) << "centred down the editor";
+    EXPECT_EQ(focusAfter, "FormProfileEdit.FrameProfileEditKey.PanelPSK.editPSKey");
+    EXPECT_EQ(keyAfter, "short-but-long-enough") << "typing went on in the field";
+    EXPECT_EQ(pageAfter, "FrameProfileEditSSO");
+}
+
+// Every window with a row of tabs: Tab reaches the row, the arrows open the
+// tab beside the focused one, Ctrl+Tab and Ctrl+Shift+Tab the next and the
+// previous, round the row, from the tab row and from inside a page.
+TEST_F(Keys, EveryTabbedWindowTurnsItsPagesByKeys)
+{
+    // The advanced window with more than its one default tab.
+    settings = "[Advance]\nSupportCCX=1\nSupportWMM=1\nShowTestDialog=1\n";
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    AllowSoftApWindow();
+    int windows = 0;
+    for (TCustomForm *form : qntour::CreatedForms()) {
+        if (!qntour::HasTabStrip(form))
+            continue;
+        SCOPED_TRACE(form->Name());
+        form->Show();
+        if (form == FormHotSpot) {
+            // Its adding tabs come once Hotspot 2.0 is on.
+            FormHotSpot->FrameHotSpotMain->rBtnEnableHS20->Checked = true;
+            ASSERT_TRUE(FormHotSpot->TabBtnHotSpotAddCredential->Visible);
+        }
+        ASSERT_TRUE(form->Visible) << "closed again before the keys";
+        auto &window = dynamic_cast<TFormBase &>(*form);
+        const std::vector<TQnImage *> tabs = qntour::ShownTabs(form);
+        ASSERT_GE(tabs.size(), 2u);
+        ++windows;
+        const auto current = [&window] { return static_cast<TFrame *>(window.m_pCurrentPage); };
+        // Tab reaches the row: its first tab, then the arrows along it.
+        window.SelectFirst();
+        for (size_t press = 0; press <= form->TabStops().size() && form->FocusedControl() != tabs.front(); ++press)
+            Type(form, Qt::Key_Tab);
+        ASSERT_EQ(form->FocusedControl(), tabs.front()) << "Tab never reaches the tab row";
+        Type(form, Qt::Key_Space);
+        std::vector<TFrame *> pages{current()};
+        for (size_t i = 1; i < tabs.size(); ++i) {
+            Type(form, Qt::Key_Right);
+            EXPECT_EQ(form->FocusedControl(), tabs[i]);
+            pages.push_back(current());
+        }
+        EXPECT_EQ(std::set<TFrame *>(pages.begin(), pages.end()).size(), tabs.size()) << "a page for each tab";
+        Type(form, Qt::Key_Right);
+        EXPECT_EQ(current(), pages.back()) << "the arrows stop at the row's end";
+        // Ctrl+Tab round the row, from the row...
+        Type(form, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(current(), pages.front());
+        EXPECT_EQ(form->FocusedControl(), tabs.front()) << "the focus goes along the row";
+        Type(form, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(current(), pages.back());
+        // ... and from inside a page, where the focus goes on into the next.
+        const auto firstInside = [&] {
+            for (TControl *c : form->TabStops())
+                if (current()->ContainsControl(c))
+                    return c;
+            return static_cast<TControl *>(nullptr);
+        };
+        for (size_t i = 0; i < tabs.size(); ++i) {
+            TControl *inside = firstInside();
+            if (inside)
+                form->FocusByKey(inside);
+            Type(form, Qt::Key_Tab, Qt::ControlModifier);
+            EXPECT_EQ(current(), pages[i]);
+            TControl *focused = form->FocusedControl();
+            if (inside && firstInside())
+                EXPECT_TRUE(focused && current()->ContainsControl(focused)) << "the focus is " << NameOf(focused);
+        }
+        if (form == FormHotSpot)
+            FormHotSpot->FrameHotSpotMain->rBtnDisableHS20->Checked = true;
+        form->Hide();
+    }
+    EXPECT_GE(windows, 4) << "link information, advanced, soft access point, Hotspot 2.0";
+}
+
+// The tour's walk on small windows: a clickable picture Tab never reaches,
+// a radio group reached through one of its buttons; a Tab order that goes
+// back up.
+TEST_F(Keys, TheTourFindsWhatTabMissesAndWhereItGoesBackUp)
+{
+    const auto place = [](TCustomForm *f, TControl *c, const char *name, int left, int top) {
+        c->Name = name;
+        c->Parent = f;
+        c->SetBounds(left, top, 80, 21);
+        return c;
+    };
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(100, 100, 300, 200);
+    auto *edit = place(f, new TEdit(f), "editName", 10, 10);
+    place(f, new TRadioButton(f), "rBtnA", 10, 60);
+    place(f, new TRadioButton(f), "rBtnB", 10, 90);
+    auto *picture = place(f, new TImage(f), "ImgGo", 150, 60);
+    picture->OnClick = [](TObject *) {};
+    f->Show();
+    edit->SetFocus();
+    qntour::TabWalk walk = qntour::WalkWithTab(f, nullptr);
+    EXPECT_EQ(walk.unreached, std::vector<TControl *>{picture});
+    EXPECT_TRUE(walk.backwards.empty());
+    EXPECT_EQ(f->FocusedControl(), edit) << "the walk leaves the focus where it was";
+    picture->TabStop = true;
+    EXPECT_TRUE(qntour::WalkWithTab(f, nullptr).unreached.empty());
+
+    auto *g = NewForm<TForm>(Application);
+    g->SetBounds(100, 100, 300, 200);
+    auto *first = place(g, new TEdit(g), "editFirst", 10, 10);
+    auto *second = place(g, new TEdit(g), "editSecond", 10, 60);
+    second->TabOrder = 0;
+    first->TabOrder = 1;
+    g->Show();
+    walk = qntour::WalkWithTab(g, nullptr);
+    ASSERT_EQ(walk.backwards.size(), 1u);
+    EXPECT_EQ(walk.backwards.front(), std::make_pair(static_cast<TControl *>(second), static_cast<TControl *>(first)));
+}
+
 // The tip a control shows on hover, as the desktop asks for it (the control
 // takes the event when it shows one).
 std::string HoverTip(TControl *c)
@@ -255,6 +552,17 @@ TEST_F(Keys, EveryHintAWindowGivesShowsOnHover)
             EXPECT_EQ(c->Widget()->toolTip().toStdString(), std::string(c->Hint)) << NameOf(c);
         });
     EXPECT_GT(hinted, 50);
+
+    // Picture buttons with no text of their own say what they do.
+    FormMain->Show();
+    const TControl *const pictures[] = {FormMain->BtnHotSpot, FormWiFiDirect->BtnRotationClockwise,
+                                        FormWiFiDirect->BtnRotationCounter, FormWiFiDirect->BtnRotationClockwise_sub,
+                                        FormWiFiDirect->BtnRotationCounter_sub};
+    for (const TControl *c : pictures) {
+        EXPECT_FALSE(std::string(c->Hint).empty()) << NameOf(c) << " has no hint";
+        EXPECT_TRUE(c->EffectiveShowHint()) << NameOf(c);
+    }
+    EXPECT_EQ(std::string(FormMain->BtnHotSpot->Hint), UIStr(STR_HotSpot_MAINHINT));
     QToolTip::hideText();
 }
 
@@ -442,7 +750,27 @@ TEST_F(DialogKeys, EnterPressesTheDefaultButtonAndEscapeTakesTheCancelWay)
         })) << "never shown";
         Restore();
         EXPECT_NE(m_focusAtOpen, nullptr) << "opened without taking the focus";
+        EXPECT_FALSE(m_focusAtOpen && m_focusAtOpen->IsCancelButton()) << "opened on " << NameOf(m_focusAtOpen);
         EXPECT_EQ(pressed, r.defaultButton ? std::vector<std::string>{r.defaultButton} : std::vector<std::string>{});
+        Settle(50ms);
+
+        // Enter from where the window opened never takes the cancel way.
+        DialogRow opening = r;
+        opening.focus = nullptr;
+        std::vector<std::string> byEnter;
+        Stub(form, byEnter);
+        ASSERT_TRUE(Drive(opening, [&](TCustomForm *f) {
+            Type(f, Qt::Key_Return);
+            Restore();
+            CloseByHand(f, r);
+            if (f->IsModal())
+                f->ModalResult = mrCancel;
+        }));
+        Restore();
+        for (const std::string &name : byEnter)
+            EXPECT_FALSE(Named(form, name)->IsCancelButton()) << "Enter where it opened pressed " << name;
+        if (form->Visible && r.closes)
+            CloseByHand(form, r);
         Settle(50ms);
 
         // Escape takes the cancel button's way, or the window's close...
