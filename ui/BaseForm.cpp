@@ -218,6 +218,11 @@ void TFormBase::FocusOnPage(TFrameBase *page)
     SelectFirst(page);
 }
 
+TWinControl *TFormBase::FocusScope() const
+{
+    return m_pCurrentPage && m_pCurrentPage->Visible ? m_pCurrentPage : nullptr;
+}
+
 bool TFormBase::ShortCut(WORD Key, TShiftState Shift)
 {
     if (Key != VK_TAB || !Shift.Contains(ssCtrl) || Shift.Contains(ssAlt))

@@ -43,6 +43,8 @@ public:
     // Ctrl+Tab and Ctrl+Shift+Tab open the next and the previous tab of the
     // window's tab row, from the one shown pressed, round at the ends.
     bool ShortCut(WORD Key, TShiftState Shift) override;
+    // A window opens with the focus on the page in front, not on its tab row.
+    TWinControl *FocusScope() const override;
 
     // Removes the frame and cuts the outline from ImgBackground's picture.
     // A derived window puts its background in first, then calls this.

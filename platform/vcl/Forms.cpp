@@ -426,8 +426,14 @@ int TCustomForm::ShowModal()
                 if (!*d.alive)
                     continue;
                 vclqt::SetWidgetEnabledOnly(d.form, d.form->GetEnabled());
-                if (d.focused && HoldsControl(d.form, d.focused) && d.focused->CanFocus())
+                if (!d.focused)
+                    continue;
+                // Where it was, else (it went meanwhile) where the window
+                // opens with the focus.
+                if (HoldsControl(d.form, d.focused) && d.focused->CanFocus())
                     vclqt::FocusWidget(d.focused, false);
+                else if (d.form->GetVisible())
+                    d.form->SelectFirst();
             }
             if (*alive) {
                 self->FModal = false;
@@ -569,7 +575,13 @@ bool TCustomForm::SelectFirst(TWinControl *within)
         const auto at = std::find_if(stops.begin(), stops.end(), wanted);
         return at == stops.end() ? nullptr : *at;
     };
-    TControl *first = find([&](const TControl *c) { return inside(c) && IsField(c); });
+    // Where the part has a field, its first stop in reading order: that
+    // field, or a button of the part read before it (a page's refresh
+    // button beside its first field), so that Tab goes on through the part
+    // as it reads.
+    TControl *first = nullptr;
+    if (find([&](const TControl *c) { return inside(c) && IsField(c); }))
+        first = find([&](const TControl *c) { return inside(c) && !c->IsCancelButton(); });
     if (!first)
         first = find([](const TControl *c) { return c->IsDefaultButton(); });
     if (!first)
@@ -593,7 +605,7 @@ void TCustomForm::FocusOnShow()
     if (FActiveControl && FActiveControl->CanFocus())
         vclqt::FocusWidget(FActiveControl, false);
     else
-        SelectFirst();
+        SelectFirst(FocusScope());
 }
 
 TControl *TCustomForm::FocusedControl() const

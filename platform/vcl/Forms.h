@@ -98,7 +98,7 @@ public:
 
     // Keys. Tab and Shift+Tab walk the tab stops that can take the focus (a
     // group of radio buttons is one stop); a window shown puts the focus on
-    // ActiveControl, else as SelectFirst does. Enter and Escape that the
+    // ActiveControl, else as SelectFirst does in its FocusScope. Enter and Escape that the
     // focused control leaves go to DialogKey: the focused button presses
     // itself on Enter, else a Default button takes Enter and a Cancel button
     // Escape, those nearest the focus first; a dialog without a Cancel button
@@ -107,12 +107,16 @@ public:
     // Focuses the next or previous stop after `current` (the focused control
     // when null); false when the window has none.
     bool SelectNext(TControl *current, bool forward);
-    // Where a window or a page opens with the focus: its first field inside
-    // `within` (the whole window when null), else the window's Default
-    // button, else its first other stop, never a Cancel button, where Enter
-    // would throw away what the window holds. With none of them the window
-    // itself takes the focus and the result is false.
+    // Where a window or a page opens with the focus: inside `within` (the
+    // whole window when null) that has a field, its first stop in reading
+    // order (the field, or a button read before it); else the window's
+    // Default button, else its first other stop; never a Cancel button,
+    // where Enter would throw away what the window holds. With none of them
+    // the window itself takes the focus and the result is false.
     bool SelectFirst(TWinControl *within = nullptr);
+    // The part of the window that opens with the focus when it shows (the
+    // page in front of a paged window); null: the whole window.
+    virtual TWinControl *FocusScope() const { return nullptr; }
     // Focuses a control as the keyboard does, its focus mark drawn.
     void FocusByKey(TControl *control);
     // The control of this window that has the keyboard focus, or null (also

@@ -31,8 +31,10 @@
 #include "station/ProfileEditKeyPage.h"
 #include "station/ProfileEditSSOPage.h"
 #include "station/ProfileEditSecurityPage.h"
+#include "station/ProfileEditWPSPage.h"
 #include "station/ProfileEditWirelessPage.h"
 #include "station/ProfileForm.h"
+#include "tests/direct/WizardAnswer.h"
 #include "tools/tour/TabWalk.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/BaseForm.h"
@@ -127,21 +129,6 @@ protected:
         if (page && !qntour::OpenPage(form, page))
             qntour::SwitchToPage(page);
         Settle(20ms);
-    }
-    // The offscreen platform activates a window shown again only after
-    // another one: what a desktop does at once.
-    bool Activate(TCustomForm *form)
-    {
-        if (Pump([form] { return form->Active; }, 300ms))
-            return true;
-        QWidget other;
-        other.show();
-        other.activateWindow();
-        Pump([&other] { return other.isActiveWindow(); }, 2s);
-        other.hide();
-        form->BringToFront();
-        // A loaded machine may take long to hand the activation over.
-        return Pump([form] { return form->Active; });
     }
 };
 
@@ -395,6 +382,97 @@ TEST_F(Keys, AMessageAboutAFieldOpensOverItsWindowAndGivesTheFocusBack)
     EXPECT_EQ(focusAfter, "FormProfileEdit.FrameProfileEditKey.PanelPSK.editPSKey");
     EXPECT_EQ(keyAfter, "short-but-long-enough") << "typing went on in the field";
     EXPECT_EQ(pageAfter, "FrameProfileEditSSO");
+}
+
+// A page a wizard opens on, or turns to with Next, takes the focus on its
+// first field: Tab from there reaches the whole page before Next, as it
+// reads. The profile editor's PIN page after its WPS page, and the Wi-Fi
+// Direct wizard opening on its WPS page to connect.
+TEST_F(Keys, AWizardsPageOpensOnItsFirstFieldAndTabReadsItBeforeNext)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    struct Walk {
+        std::string page;
+        std::vector<TControl *> beforeNext;
+    };
+    // Tab from where the page put the focus, up to Next.
+    const auto walkToNext = [](TFormBase &wizard, TControl *next) {
+        Walk walk{wizard.m_pCurrentPage ? wizard.m_pCurrentPage->Name() : "(none)", {}};
+        for (size_t press = 0; press <= wizard.TabStops().size(); ++press) {
+            TControl *c = wizard.FocusedControl();
+            if (!c || c == next)
+                break;
+            walk.beforeNext.push_back(c);
+            Type(&wizard, Qt::Key_Tab);
+        }
+        return walk;
+    };
+    const auto stopsOf = [](TFormBase &wizard) {
+        std::vector<TControl *> stops;
+        for (TControl *c : wizard.TabStops())
+            if (wizard.m_pCurrentPage->ContainsControl(c))
+                stops.push_back(c);
+        return stops;
+    };
+    const auto expectPageFirst = [&](const Walk &walk, const std::vector<TControl *> &stops) {
+        SCOPED_TRACE(walk.page);
+        ASSERT_FALSE(stops.empty());
+        ASSERT_FALSE(walk.beforeNext.empty()) << "the page opened on Next";
+        EXPECT_EQ(walk.beforeNext.front(), stops.front()) << "opened on " << NameOf(walk.beforeNext.front());
+        for (TControl *c : stops)
+            EXPECT_EQ(std::count(walk.beforeNext.begin(), walk.beforeNext.end(), c), 1)
+                << NameOf(c) << " comes after Next";
+    };
+
+    // The editor: WPS, PIN chosen with the keys, Next.
+    TFormProfileEdit &ed = *FormProfileEdit;
+    Walk pin;
+    std::vector<TControl *> pinStops;
+    bool driven = false;
+    TTimer driver(nullptr);
+    driver.Interval = 10;
+    driver.OnTimer = [&](TObject *) {
+        if (driven || !ed.Visible || !ed.IsModal() || ed.m_pCurrentPage != ed.FrameProfileEditWPS)
+            return;
+        driven = true;
+        directtest::ChooseByKeys(&ed, ed.FrameProfileEditWPS->rBtnPIN);
+        Type(&ed, Qt::Key_Return);
+        pin = walkToNext(ed, ed.BtnProfileNext);
+        pinStops = stopsOf(ed);
+        ed.ModalResult = mrCancel;
+    };
+    driver.Enabled = true;
+    FormMain->BtnProfileClick(nullptr);
+    FormProfile->BtnProfileWPSClick(nullptr);
+    driver.Enabled = false;
+    ASSERT_TRUE(driven) << "the editor never opened on its WPS page";
+    EXPECT_EQ(pin.page, "FrameProfileEditWPSPin");
+    expectPageFirst(pin, pinStops);
+
+    // The Wi-Fi Direct wizard, opened to connect.
+    TFormWiFiDirectSetting &wizard = *FormWiFiDirectSetting;
+    Walk wps;
+    std::vector<TControl *> wpsStops;
+    driven = false;
+    driver.OnTimer = [&](TObject *) {
+        if (driven || !wizard.Visible || !wizard.IsModal())
+            return;
+        driven = true;
+        wps = walkToNext(wizard, wizard.BtnWiFiDirectNext);
+        wpsStops = stopsOf(wizard);
+        wizard.ModalResult = mrCancel;
+    };
+    driver.Enabled = true;
+    wizard.m_enumActionTpye = ACTION_CONNECT;
+    wizard.ShowModal();
+    driver.Enabled = false;
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(wps.page, "FrameWiFiDirectSettingWPS");
+    expectPageFirst(wps, wpsStops);
+    EXPECT_EQ(std::count(wpsStops.begin(), wpsStops.end(), wizard.FrameWiFiDirectSettingWPS->cboxOperatingChannel), 1);
 }
 
 // Every window with a row of tabs: Tab reaches the row, the arrows open the
