@@ -131,6 +131,12 @@ TFormWiFiDirect::TFormWiFiDirect(TComponent *AOwner) : TFormBase(AOwner)
     lblHintToEnable->Transparent = true;
 
     BuildTopologyControls();
+    // The switch stands for this computer: Tab reaches it after the device
+    // beside it, right before this computer's information and the buttons
+    // there, which choosing a device hides.
+    ImgDevice[kRing - 1]->TabOrder = 0;
+    ImgWiFiDirectOff->TabOrder = 1;
+    ImgWiFiDirectOn->TabOrder = 1;
 
     grpBoxDeivceInfo = new TGroupBox(this);
     grpBoxDeivceInfo->Name = "grpBoxDeivceInfo";

@@ -250,6 +250,8 @@ public:
     bool Connectable(const _DEVICE_ENTRY &device) const;
     // The entry drawn at a view position, or null.
     const _DEVICE_ENTRY *EntryAt(int position) const;
+    // The device pictures shown, in the order the arrow keys walk them.
+    std::vector<TImage *> ShownDevices() const;
 
 private:
     void ForgetTopologyPlaces();
@@ -270,8 +272,6 @@ private:
     // TRUE when the driver was asked for the link.
     BOOL ConnectSelected(const std::string &warningName);
     bool SubGroupPointer(int x, int y) const;
-    // The device pictures shown, in the order the arrow keys walk them.
-    std::vector<TImage *> ShownDevices() const;
     // Redrawing the ring hides its pictures a moment: the focus on one of
     // them stays with it, and the devices the focus passes meanwhile are not
     // chosen.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <unistd.h>
 
@@ -67,8 +68,18 @@ TCustomForm::~TCustomForm()
 {
     *FAlive = false;
     // Its controls go after this body; the focus moving off them as they hide
-    // must not call back into a form that is no longer one.
+    // (and onto the next of them) must not call back into a form that is no
+    // longer one.
     vclqt::DetachWidget(ExistingWidget());
+    const std::function<void(const TWinControl *)> detach = [&detach](const TWinControl *parent) {
+        for (int i = 0; i < parent->GetControlCount(); ++i) {
+            TControl *c = parent->GetControls(i);
+            vclqt::DetachWidget(c->ExistingWidget());
+            if (auto *inner = dynamic_cast<const TWinControl *>(c))
+                detach(inner);
+        }
+    };
+    detach(this);
     HandleMap().erase(FHandle);
     auto &order = FormOrder();
     order.erase(std::remove(order.begin(), order.end(), this), order.end());

@@ -261,6 +261,22 @@ TEST_F(WiFiDirect, TheWindowIsWorkedWithTheKeysAlone)
         const _WIFI_DIRECT_TOPOPOGY *d = Device("Living Room TV");
         return d && d->bConnectToMe;
     })) << "connected from the device's menu";
+
+    // This computer owns the group now: from its switch, Tab goes on to the
+    // button of its information box, passing no device that would hide it.
+    ASSERT_TRUE(Pump([&] { return (w.MyDeviceData.EntryStatus & ENTRYSTATUS_GOREADY) != 0; }));
+    ASSERT_TRUE(Activate(&w));
+    for (size_t press = 0; press <= w.TabStops().size() && w.FocusedControl() != w.ImgWiFiDirectOn; ++press)
+        PressKey(&w, Qt::Key_Tab);
+    ASSERT_EQ(w.FocusedControl(), w.ImgWiFiDirectOn);
+    ASSERT_TRUE(w.BtnSetGOKey->Visible) << "this computer's information shows with its switch";
+    const std::vector<TImage *> devices = w.ShownDevices();
+    for (size_t press = 0; press <= w.TabStops().size() && w.FocusedControl() != w.BtnSetGOKey; ++press) {
+        PressKey(&w, Qt::Key_Tab);
+        ASSERT_EQ(std::count(devices.begin(), devices.end(), w.FocusedControl()), 0)
+            << "a device on the way: " << w.FocusedControl()->Name();
+    }
+    EXPECT_EQ(w.FocusedControl(), w.BtnSetGOKey);
 }
 
 TEST_F(WiFiDirect, SwitchingOnAsksTheNameAndSwitchingOffKeepsItOff)
