@@ -99,6 +99,7 @@ void TypeKey(TCustomForm *form, int key, int modifiers)
 TabWalk WalkWithTab(TCustomForm *form, const TFrame *page)
 {
     TabWalk walk;
+    std::vector<TControl *> reached;
     // The window is left as it was: its focus, and no focus mark drawn
     // where the keyboard had not moved the focus before.
     QWidget *window = form->Widget();
@@ -123,6 +124,17 @@ TabWalk WalkWithTab(TCustomForm *form, const TFrame *page)
                 break;
             walk.stops.push_back(c);
         }
+        // Round once more: what a control shows as it takes the focus (the
+        // Wi-Fi Direct switch, this computer's buttons) shows from the
+        // start now, as a user going on would find it.
+        for (size_t press = 0; start && press <= order.size(); ++press) {
+            TypeKey(form, Qt::Key_Tab);
+            TControl *c = form->FocusedControl();
+            if (!c)
+                break;
+            if (!Contains(reached, c))
+                reached.push_back(c);
+        }
     }
     if (focusBefore && focusBefore->isVisible() && focusBefore->isEnabled())
         focusBefore->setFocus(Qt::OtherFocusReason);
@@ -139,7 +151,7 @@ TabWalk WalkWithTab(TCustomForm *form, const TFrame *page)
     const std::set<const TControl *> behind = PagesBehind(page);
     ForEachControl(form, [&](TControl *c) {
         if (TakesInput(c) && c->CanFocus() && Shown(c, form, behind) && !Contains(walk.stops, c) &&
-            !GroupReached(c, walk.stops))
+            !Contains(reached, c) && !GroupReached(c, walk.stops) && !GroupReached(c, reached))
             walk.unreached.push_back(c);
     });
     return walk;

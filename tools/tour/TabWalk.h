@@ -28,8 +28,8 @@ struct TabWalk {
     // The stops in the order Tab reached them, round from where the window
     // put the focus.
     std::vector<TControl *> stops;
-    // Shown and enabled controls that take input which neither Tab nor, for
-    // a radio button, the arrows of its group reach.
+    // Shown and enabled controls that take input which neither Tab, in two
+    // rounds, nor, for a radio button, the arrows of its group reach.
     std::vector<TControl *> unreached;
     // Stops Tab reached one after the other where the second lies wholly
     // above the first, but for the step from the last stop to the first:
