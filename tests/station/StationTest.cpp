@@ -868,7 +868,7 @@ TEST_P(AdHocMark, AConnectedAdHocProfileIsMarkedConnected)
     const AdHocCase &c = GetParam();
     Start(shelltest::ScenarioText("WinOS=" + std::to_string(c.winOS) + "\nAdmin=1\nSignalJitter=0\n", "RetryMs=200\n",
                                   "Bands=abg\n", c.world));
-    ASSERT_TRUE(Pump([&] { return Connected(c.ssid); }, 15s)) << "the ad hoc profile never connected";
+    ASSERT_TRUE(Pump([&] { return Connected(c.ssid); })) << "the ad hoc profile never connected";
     const WLAN_STATUS st = WorldStatus();
     EXPECT_EQ(st.networkType, 0u) << "ad hoc";
     FormProfile->Show();
