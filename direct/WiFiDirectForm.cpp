@@ -114,6 +114,15 @@ TFormWiFiDirect::TFormWiFiDirect(TComponent *AOwner) : TFormBase(AOwner)
     ImgWiFiDirectOn->OnDblClick = Method(this, &TFormWiFiDirect::ImgWiFiDirectOnDblClick);
     ImgWiFiDirectOn->OnClick = Method(this, &TFormWiFiDirect::ImgWiFiDirectOnClick);
     ImgWiFiDirectOn->OnMouseDown = Method(this, &TFormWiFiDirect::ImgWiFiDirectOnMouseDown);
+    // The switch takes the focus: Enter and Space do what its double click
+    // does, the Menu key opens this computer's menu, and the focus shows
+    // this computer's information as a press does.
+    ImgWiFiDirectOff->TabStop = true;
+    ImgWiFiDirectOn->TabStop = true;
+    ImgWiFiDirectOn->OnEnter = [this](TObject *) {
+        if (!m_nRedrawing)
+            ShowMyInfo();
+    };
     // Beside the switch that stands for this computer, not over it.
     ImgIm_GO = NewPicture(this, "ImgIm_GO", 64, 201, 35, 35);
 
@@ -122,6 +131,12 @@ TFormWiFiDirect::TFormWiFiDirect(TComponent *AOwner) : TFormBase(AOwner)
     lblHintToEnable->Transparent = true;
 
     BuildTopologyControls();
+    // The switch stands for this computer: Tab reaches it after the device
+    // beside it, right before this computer's information and the buttons
+    // there, which choosing a device hides.
+    ImgDevice[kRing - 1]->TabOrder = 0;
+    ImgWiFiDirectOff->TabOrder = 1;
+    ImgWiFiDirectOn->TabOrder = 1;
 
     grpBoxDeivceInfo = new TGroupBox(this);
     grpBoxDeivceInfo->Name = "grpBoxDeivceInfo";
@@ -224,6 +239,10 @@ void TFormWiFiDirect::ArrangeResource()
     ImgWiFiDirectOn->Hint = HintWithBreaks(UIStr(STR_WIFIDIRECT_OFF));
     BtnWPSConnect->Hint = UIStr(STR_WPS_BTN_HINT);
     BtnSetGOKey->Hint = UIStr(STR_WIFIDIRECT_KEY);
+    BtnRotationClockwise->Hint = "Turn the devices clockwise";
+    BtnRotationCounter->Hint = "Turn the devices counter-clockwise";
+    BtnRotationClockwise_sub->Hint = "Turn the group's members clockwise";
+    BtnRotationCounter_sub->Hint = "Turn the group's members counter-clockwise";
     lblHintToEnable->Font->Color = kHintColor;
     for (TLabel *label : lblDevice)
         label->Font->Color = kDeviceLabelColor;
@@ -547,17 +566,23 @@ void TFormWiFiDirect::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFi
         const int service = GetServiceStatus(QNWLAPI.strMediaServerName.c_str());
         m_bMediaServerInstalled =
             std::filesystem::is_regular_file(server, ec) && service != -35 && service != -36 && service != -37;
-        ImgWiFiDirectOff->Visible = false;
+        const bool switchFocused = FocusedControl() == ImgWiFiDirectOff;
         ImgWiFiDirectOn->Visible = true;
+        ImgWiFiDirectOff->Visible = false;
         lblHintToEnable->Visible = false;
+        if (switchFocused && ImgWiFiDirectOn->CanFocus())
+            ImgWiFiDirectOn->SetFocus();
         if (main)
             main->ModifyTrayIcon(IMainWindow::TRAY_TYPE_WIFIDIRECT, IMainWindow::TRAY_NORMAL);
         ShowMyInfo();
         return;
     }
+    const bool switchFocused = FocusedControl() == ImgWiFiDirectOn;
     ImgWiFiDirectOff->Visible = true;
     lblHintToEnable->Visible = true;
     ImgWiFiDirectOn->Visible = false;
+    if (switchFocused && ImgWiFiDirectOff->CanFocus())
+        ImgWiFiDirectOff->SetFocus();
     if (main)
         main->ModifyTrayIcon(IMainWindow::TRAY_TYPE_WIFIDIRECT, IMainWindow::TRAY_LOST);
     StartWiFiDirectProgress(FALSE, 0);

@@ -173,6 +173,12 @@ public:
     void BtnRotationCounter_subClick(TObject *Sender);
     // Ring position 0..4, or kRing + 0 / kRing + 1 for the sub-group.
     void DeviceMouseDown(int position, TMouseButton Button, int X, int Y);
+    // A device picture took the keyboard focus: its device is the one chosen,
+    // as a press on it chooses it.
+    void DeviceFocused(int position);
+    // The arrow keys move the focus from device to device, turning the ring
+    // at its ends; Ctrl+Tab as every window.
+    bool ShortCut(WORD Key, TShiftState Shift) override;
     void DeviceMouseUp(int position, int X, int Y);
     void DeviceClick(int position);
     void DeviceDblClick(int position);
@@ -244,6 +250,8 @@ public:
     bool Connectable(const _DEVICE_ENTRY &device) const;
     // The entry drawn at a view position, or null.
     const _DEVICE_ENTRY *EntryAt(int position) const;
+    // The device pictures shown, in the order the arrow keys walk them.
+    std::vector<TImage *> ShownDevices() const;
 
 private:
     void ForgetTopologyPlaces();
@@ -264,6 +272,19 @@ private:
     // TRUE when the driver was asked for the link.
     BOOL ConnectSelected(const std::string &warningName);
     bool SubGroupPointer(int x, int y) const;
+    // Redrawing the ring hides its pictures a moment: the focus on one of
+    // them stays with it, and the devices the focus passes meanwhile are not
+    // chosen.
+    class KeepDeviceFocus {
+    public:
+        explicit KeepDeviceFocus(TFormWiFiDirect &window);
+        ~KeepDeviceFocus();
+
+    private:
+        TFormWiFiDirect &m_window;
+        TControl *m_focused = nullptr;
+    };
+    int m_nRedrawing = 0;
 
     std::mutex m_infoLock;
     // The link the Wi-Fi Display window's Connect asked for, until it is up

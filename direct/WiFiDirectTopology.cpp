@@ -103,6 +103,10 @@ void TFormWiFiDirect::BuildTopologyControls()
             image->OnClick = [this, position](TObject *) { DeviceClick(position); };
         image->Cursor = crHandPoint;
         image->Stretch = true;
+        // A device takes the focus: the focus chooses it, Enter and Space do
+        // what its double click does, the Menu key opens its menu.
+        image->TabStop = true;
+        image->OnEnter = [this, position](TObject *) { DeviceFocused(position); };
     };
     for (int k = 0; k < kRing; ++k) {
         const std::string n = std::to_string(k);
@@ -313,8 +317,80 @@ bool TFormWiFiDirect::Connectable(const _DEVICE_ENTRY &d) const
              (d.EntryStatus & ENTRYSTATUS_LEGACY));
 }
 
+TFormWiFiDirect::KeepDeviceFocus::KeepDeviceFocus(TFormWiFiDirect &window) : m_window(window)
+{
+    if (window.m_nRedrawing++ > 0)
+        return;
+    TControl *focused = window.FocusedControl();
+    const std::vector<TImage *> devices = window.ShownDevices();
+    if (std::find(devices.begin(), devices.end(), focused) != devices.end())
+        m_focused = focused;
+}
+
+TFormWiFiDirect::KeepDeviceFocus::~KeepDeviceFocus()
+{
+    if (--m_window.m_nRedrawing > 0 || !m_focused)
+        return;
+    if (m_focused->CanFocus() && m_window.FocusedControl() != m_focused)
+        m_focused->SetFocus();
+    else if (m_focused->CanFocus())
+        m_focused->DoEnter();
+}
+
+std::vector<TImage *> TFormWiFiDirect::ShownDevices() const
+{
+    std::vector<TImage *> shown;
+    for (TImage *image :
+         {ImgDevice[0], ImgDevice[1], ImgDevice[2], ImgDeviceSub[0], ImgDeviceSub[1], ImgDevice[3], ImgDevice[4]})
+        if (image->Visible)
+            shown.push_back(image);
+    return shown;
+}
+
+void TFormWiFiDirect::DeviceFocused(int position)
+{
+    if (m_nRedrawing)
+        return;
+    if (const _DEVICE_ENTRY *entry = EntryAt(position)) {
+        m_SeleteDeviceEntry = *entry;
+        ShowDeviceInfo();
+    }
+}
+
+bool TFormWiFiDirect::ShortCut(WORD Key, TShiftState Shift)
+{
+    if (TFormBase::ShortCut(Key, Shift))
+        return true;
+    if ((Key != VK_LEFT && Key != VK_RIGHT && Key != VK_UP && Key != VK_DOWN) || !Shift.Empty())
+        return false;
+    const std::vector<TImage *> shown = ShownDevices();
+    const auto at = std::find(shown.begin(), shown.end(), FocusedControl());
+    if (at == shown.end())
+        return false;
+    const bool back = Key == VK_LEFT || Key == VK_UP;
+    if (back ? at != shown.begin() : at + 1 != shown.end()) {
+        FocusByKey(*(back ? at - 1 : at + 1));
+        return true;
+    }
+    // At an end of the ring, the ring turns to bring the next device in.
+    const auto ring = std::find(ImgDevice.begin(), ImgDevice.end(), *at);
+    if (ring == ImgDevice.end())
+        return true;
+    const int wanted = m_nIndexInVecForDevice0 + static_cast<int>(ring - ImgDevice.begin()) + (back ? -1 : 1);
+    if (wanted < 0 || wanted >= m_nVecTopologySize)
+        return true;
+    RotateRing(back);
+    const int position = wanted - m_nIndexInVecForDevice0;
+    if (position >= 0 && position < kRing && ImgDevice[position]->Visible) {
+        FocusByKey(ImgDevice[position]);
+        DeviceFocused(position);
+    }
+    return true;
+}
+
 void TFormWiFiDirect::UpdateTopology()
 {
+    KeepDeviceFocus keep(*this);
     HideAllDevices();
     HideSubGroupDevices();
     for (int k = 0; k < kRing && k < m_nVecTopologySize - m_nIndexInVecForDevice0; ++k) {
@@ -356,6 +432,7 @@ void TFormWiFiDirect::UpdateTopology()
 
 void TFormWiFiDirect::UpdateTopologySubGroup(int row)
 {
+    KeepDeviceFocus keep(*this);
     HideSubGroupDevices();
     if (row < 0 || row >= static_cast<int>(m_vecTopology.size()))
         return;

@@ -156,6 +156,44 @@ HS20_CREDENTIAL TFrameHotSpotAddCredential::BuildRecord() const
     return c;
 }
 
+EntryGap TFrameHotSpotAddCredential::Missing() const
+{
+    if (Blank(editProfName->Text))
+        return {"The credential needs a name.", editProfName};
+    const int type = std::clamp(cBoxCredentialType->GetItemIndex(), 0, int(HS20_CRED_SIM));
+    const std::string kind = UIStr(type == HS20_CRED_SIM    ? STR_HotSpot_SIM
+                                   : type == HS20_CRED_CERT ? STR_HotSpot_CERT
+                                                            : STR_HotSpot_TTLS);
+    const auto needs = [&kind](const std::string &what, TWinControl *field) {
+        return EntryGap{"A " + kind + " credential needs " + what + ".", field};
+    };
+    switch (type) {
+    case HS20_CRED_SIM:
+        if (Blank(editIMSI->Text))
+            return needs("its IMSI", editIMSI);
+        if (Blank(editMNC->Text))
+            return needs("its MNC (mobile network code)", editMNC);
+        if (Blank(editMCC->Text))
+            return needs("its MCC (mobile country code)", editMCC);
+        return {};
+    case HS20_CRED_CERT:
+        if (!CertAt(cBoxClientCert->ItemIndex))
+            return needs(cBoxClientCert->Items->Count > 0 ? "a client certificate"
+                                                          : "a client certificate, and none is installed",
+                         cBoxClientCert);
+        break;
+    default:
+        if (Blank(editUserName->Text))
+            return needs("a user name", editUserName);
+        if (std::string(editPassword->Text).empty())
+            return needs("a password", editPassword);
+        break;
+    }
+    if (Blank(editRealm->Text))
+        return needs("a realm", editRealm);
+    return {};
+}
+
 void TFrameHotSpotAddCredential::FillCertList()
 {
     // Modify selects the entry's certificate before the page comes to the

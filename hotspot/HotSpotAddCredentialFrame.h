@@ -2,6 +2,7 @@
 // The Hotspot 2.0 window's add-credential page: adds a credential (user
 // name and password, a client certificate, or a SIM identity) or changes
 // the one the main page is modifying.
+#include "hotspot/HotSpotControls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "sdk/HS20.h"
 #include "sdk/QnWLAPI.h"
@@ -52,6 +53,9 @@ public:
     void BeginModify();
     // The record of the page's fields, Prefer 0 and Weight 0.
     HS20_CREDENTIAL BuildRecord() const;
+    // What the entry's type needs that the fields lack; Add and Submit
+    // refuse the entry with its reason.
+    hs20ui::EntryGap Missing() const;
 
 private:
     // Personal certificates, the user's first: the list's items in order.

@@ -128,6 +128,27 @@ void TFrameHotSpotAddProfile::BeginModify()
     ShowEntryButtons(BtnAddProfile, BtnSubmitProfile, BtnCancelModify, true);
 }
 
+EntryGap TFrameHotSpotAddProfile::Missing() const
+{
+    if (Blank(editProfName->Text))
+        return {"The profile needs a name.", editProfName};
+    if (Blank(editSSID->Text))
+        return {"The profile needs the SSID of its network.", editSSID};
+    if (cBoxProfileType->ItemIndex == 1) {
+        // What WPA takes as a pass phrase: 8 characters at least.
+        if (std::string(editPassPhrase->Text).size() < 8)
+            return {"A " + UIStr(STR_HotSpot_PSK) + " profile needs a pass phrase of 8 characters or more.",
+                    editPassPhrase};
+        return {};
+    }
+    const std::string kind = UIStr(STR_HotSpot_Enterprise);
+    if (Blank(editUserName->Text))
+        return {"An " + kind + " profile needs a user name.", editUserName};
+    if (std::string(editPassword->Text).empty())
+        return {"An " + kind + " profile needs a password.", editPassword};
+    return {};
+}
+
 HS20_PROFILE TFrameHotSpotAddProfile::BuildRecord() const
 {
     HS20_PROFILE p{};

@@ -2,6 +2,7 @@
 // The Hotspot 2.0 window's add-profile page: adds a profile (a network by
 // SSID with enterprise or pre-shared-key security) or changes the one the
 // main page is modifying.
+#include "hotspot/HotSpotControls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "sdk/HS20.h"
 #include "ui/BaseFrame.h"
@@ -47,4 +48,7 @@ public:
     void BeginModify();
     // The record of the page's fields, Prefer 0 and Weight 0.
     HS20_PROFILE BuildRecord() const;
+    // What the entry's type needs that the fields lack; Add and Submit
+    // refuse the entry with its reason.
+    hs20ui::EntryGap Missing() const;
 };

@@ -80,4 +80,9 @@ void PlaceRow(TControl *label, TControl *control, int top)
     label->Top = top + 3;
 }
 
+bool Blank(const std::string &text)
+{
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
+
 } // namespace hs20ui

@@ -25,6 +25,15 @@ TRadioButton *NewRadio(TComponent *owner, TWinControl *parent, const char *name,
                        const std::string &caption);
 TCheckBox *NewCheck(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width,
                     const std::string &caption);
+// What an entry of its type needs that its page lacks: why, said to the
+// user, and the field to fill. No reason: the entry has all it needs.
+struct EntryGap {
+    std::string reason;
+    TWinControl *field = nullptr;
+};
+// A text with nothing but blanks in it.
+bool Blank(const std::string &text);
+
 // Shows or hides a row: its label and its control.
 void ShowRow(TControl *label, TControl *control, bool visible);
 // Moves a row: the control to `top`, its label three pixels lower.

@@ -7,6 +7,7 @@
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
 #include "hotspot/HotSpotRecords.h"
+#include "ui/MessageHelpers.h"
 
 namespace hs20ui {
 
@@ -16,6 +17,19 @@ struct EntryLog {
     const char *setWeight;
     const char *modify;
 };
+
+// An entry that lacks what its type needs is refused with the reason, the
+// focus on the field to fill; nothing goes to the library and the page
+// keeps what was typed. True when refused.
+inline bool Refuse(const EntryGap &gap)
+{
+    if (gap.reason.empty())
+        return false;
+    if (gap.field && gap.field->CanFocus())
+        gap.field->SetFocus();
+    ShowMessageBox(gap.reason, 0);
+    return true;
+}
 
 // Adds the record of the page's fields, weighted below the rows already
 // there, and sends the table's weights; a full table adds nothing and keeps
@@ -31,6 +45,8 @@ void AddEntry(const Page &page, UCHAR entryType, Add add, const EntryLog &log)
         DebugLog(3, "[QnUI] --> >MAX_HS20_TABLE  Count: %d", rows);
         return;
     }
+    if (Refuse(page.Missing()))
+        return;
     auto record = page.BuildRecord();
     record.Weight = static_cast<UCHAR>(100 - 10 * rows);
     if (QnCall(add, record) == 1) {
@@ -54,6 +70,8 @@ void SubmitEntry(const Page &page, Modify modify, const EntryLog &log)
         return;
     TFrameHotSpotMain *table = FormHotSpot->FrameHotSpotMain;
     const int r = table->m_nModifyRow;
+    if (r >= 0 && r < table->RowCount() && Refuse(page.Missing()))
+        return;
     if (r >= 0 && r < table->RowCount()) {
         auto record = page.BuildRecord();
         record.Prefer = r == table->m_nPreferIndex ? 1 : 0;

@@ -298,8 +298,9 @@ void TFrameHotSpotMain::BtnDeleteSettingClick(TObject *Sender)
                 "[QnUI] --> HotSpotMain: DeleteSetting HS20_Set_Weight: fail\n");
     --(credential ? m_nCredentialCount : m_nProfileCount);
     EntriesChanged();
-    BtnDeleteSetting->Enabled = false;
-    // The deleted row took the selection with it.
+    // The deleted row took the selection with it: the buttons that act on a
+    // row follow, none of them left to act on nothing.
+    EnableRowButtons(lvConnSettingTable->Selected != nullptr);
     UpdateArrows();
 }
 

@@ -441,8 +441,9 @@ void TFormMain::FormShow(TObject *)
     ImgLinkQuality->Hint = "";
     ImgLinkQualityDiabled->Hint = "";
     ImgLinkQualityDisconnected->Hint = "";
-    ImgKeyEnable->Hint = UIStr(STR_NODECRYPTION);
-    ImgKeyDisabled->Hint = UIStr(STR_DECRYPTION);
+    // Each lock says what it shows: the closed one stands for an encrypted link.
+    ImgKeyEnable->Hint = UIStr(STR_DECRYPTION);
+    ImgKeyDisabled->Hint = UIStr(STR_NODECRYPTION);
     SysBtnClose->Hint = UIStr(STR_BtnHintClose);
     SysBtnHelp->Hint = UIStr(STR_BtnHintHelp);
     BtnLinkInfo->Hint = UIStr(STR_BtnHintLinkInfo);
@@ -453,6 +454,7 @@ void TFormMain::FormShow(TObject *)
     BtnAbout->Hint = UIStr(STR_BtnHintAbout);
     BtnExtendedAP->Hint = UIStr(STR_BtnHintExtendedAP);
     BtnWiFiDisplay->Hint = UIStr(STR_WDP_WIFI_DISPLAY);
+    BtnHotSpot->Hint = UIStr(STR_HotSpot_MAINHINT);
 
     PlaceButtons();
 

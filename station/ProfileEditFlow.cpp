@@ -40,8 +40,11 @@ bool Vista()
     return QNWLAPI.nWinOS >= QNWL_WINOS_VISTA;
 }
 
-void Refuse(TUIStrId message)
+// The message, with the focus on the field it is about when it can take it.
+void Refuse(TUIStrId message, TWinControl *field = nullptr)
 {
+    if (field)
+        FocusIfPossible(field);
     ShowMessageBox(UIStr(message), 0);
 }
 
@@ -535,36 +538,36 @@ bool TFormProfileEdit::CheckWirelessPage()
 {
     const std::string &name = m_strProfileName;
     if (name.empty()) {
-        Refuse(STR_INPUTPROFILENAME);
+        Refuse(STR_INPUTPROFILENAME, FrameProfileEditWireless->editProfileName);
         return false;
     }
     if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; })) {
-        Refuse(STR_PURESPACE_PROFILENAME);
+        Refuse(STR_PURESPACE_PROFILENAME, FrameProfileEditWireless->editProfileName);
         return false;
     }
     // Characters, not bytes: a name is UTF-8.
     const auto characters =
         std::count_if(name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
     if (characters > 32) {
-        Refuse(STR_PROFILENAMELENGTH);
+        Refuse(STR_PROFILENAMELENGTH, FrameProfileEditWireless->editProfileName);
         return false;
     }
     if (ProfileNameNumberTooLarge(name, UIStr(STR_PROF))) {
-        Refuse(STR_PROFILENAME_INVALIDINT);
+        Refuse(STR_PROFILENAME_INVALIDINT, FrameProfileEditWireless->editProfileName);
         return false;
     }
     const bool renamed = m_bEditProfile && name != m_strOrigProfileName;
     if (Vista()) {
         if (m_strSSID.empty()) {
-            Refuse(STR_ADHOCINPUTSSID);
+            Refuse(STR_ADHOCINPUTSSID, FrameProfileEditWireless->cboxSSID);
             return false;
         }
     } else if ((m_nNetworkType == 0 || m_bFromSiteSurvey == 1) && m_strSSID.empty()) {
-        Refuse(STR_ADHOCINPUTSSID);
+        Refuse(STR_ADHOCINPUTSSID, FrameProfileEditWireless->cboxSSID);
         return false;
     }
     if ((m_bNewProfile || renamed) && ProfileNameTaken(name)) {
-        Refuse(STR_DUPLIPROF);
+        Refuse(STR_DUPLIPROF, FrameProfileEditWireless->editProfileName);
         return false;
     }
     if (!Vista() && m_bNewProfile && m_strProfileID.empty()) {
@@ -599,20 +602,20 @@ bool TFormProfileEdit::Check8021XCredentials()
     const int method = m_nEAPMethodSel, mode = m_nPasswordModeSel;
     if (!Vista()) {
         if (userIdentity && noIdentity && mode != PWD_SOFT_TOKEN) {
-            Refuse(STR_IDREQUIRED);
+            Refuse(STR_IDREQUIRED, page.editAuthenID);
             return false;
         }
         if ((method == EAP_PEAP || method == EAP_FAST) && noPassword && m_nPEAPTunnelSel != INNER_TLS &&
             m_WpaInfo.nIDModeIndex == ID_USER && mode == PWD_STATIC) {
-            Refuse(STR_PWDREQUIRED);
+            Refuse(STR_PWDREQUIRED, page.editAuthenPassword);
             return false;
         }
         if ((method == EAP_TTLS || method == EAP_LEAP) && userIdentity && noPassword) {
-            Refuse(STR_PWDREQUIRED);
+            Refuse(STR_PWDREQUIRED, page.editAuthenPassword);
             return false;
         }
         if (method == EAP_MD5 && noPassword) {
-            Refuse(STR_CHECKRULE4);
+            Refuse(STR_CHECKRULE4, page.editAuthenPassword);
             return false;
         }
         return true;
@@ -628,11 +631,11 @@ bool TFormProfileEdit::Check8021XCredentials()
         m_bNeedIdentity = m_bNeedPassword = mode == PWD_STATIC;
     }
     if (m_bNeedIdentity && noIdentity && mode != PWD_SOFT_TOKEN) {
-        Refuse(STR_IDREQUIRED);
+        Refuse(STR_IDREQUIRED, page.editAuthenID);
         return false;
     }
     if (m_bNeedPassword && noPassword) {
-        Refuse(STR_PWDREQUIRED);
+        Refuse(STR_PWDREQUIRED, page.editAuthenPassword);
         return false;
     }
     return true;
@@ -644,7 +647,7 @@ bool TFormProfileEdit::CheckClientCertificate()
     const bool chosen = page.m_SelectedCert.BlobLength != 0;
     if (!Vista()) {
         if (page.chBoxUseClientCert->Checked && !chosen) {
-            Refuse(STR_CHECKRULE5);
+            Refuse(STR_CHECKRULE5, page.cBoxClientCert);
             return false;
         }
         return true;
@@ -652,14 +655,14 @@ bool TFormProfileEdit::CheckClientCertificate()
     if (!page.rBtnUseClientCert->Checked)
         return true;
     if (m_bNeedCertificate && !chosen) {
-        Refuse(STR_CHECKRULE5);
+        Refuse(STR_CHECKRULE5, page.cBoxClientCert);
         return false;
     }
     const std::time_t now = std::time(nullptr);
     std::tm today{};
     localtime_r(&now, &today);
     if (CertificateExpired(CertText(page.m_SelectedCert.ExpirationDate), today)) {
-        Refuse(STR_ERROR_CERT_INVALID_EXPDATE);
+        Refuse(STR_ERROR_CERT_INVALID_EXPDATE, page.cBoxClientCert);
         return false;
     }
     return true;

@@ -186,7 +186,9 @@ bool TFrameProfileEditKey::CheckKeySetting()
 {
     TFormProfileEdit &ed = *m_pEditor;
     const int auth = ed.m_nAuthMode;
-    auto refuse = [](TUIStrId message) {
+    // The key field keeps the focus, so that the key can be typed again.
+    auto refuse = [this](TUIStrId message) {
+        FocusIfPossible(editPSKey);
         ShowMessageBox(UIStr(message), 0);
         return false;
     };

@@ -395,19 +395,10 @@ void TFormProfile::UpdateConnectionMark()
     if (st.status == QnStatus_Connected && bssidSet) {
         const std::string statusSsid(reinterpret_cast<const char *>(st.ssid.Ssid),
                                      std::min<ULONG>(st.ssid.SsidLength, 32));
-        if (!entry.strSSID.empty() && entry.strSSID != statusSsid) {
-            value = 1;
-        } else {
-            WLANPROFILE p{};
-            QnCall(QNWLAPI.QNWL_ReadProfileData, &p, entry.strProfileName.c_str());
-            if (p.enumNetworkType == Ndis802_11IBSS)
-                value = QnCallOr(-1, QNWLAPI.QNWL_FrequencyToChannel, static_cast<ULONG>(p.lFreq)) ==
-                                QnCallOr(-2, QNWLAPI.QNWL_FrequencyToChannel, st.phyConfig.DSConfig)
-                            ? 0
-                            : 1;
-            else
-                value = 0;
-        }
+        // An ad hoc profile too: its record keeps the channel it would start
+        // its own network on, while joining a network takes that network's
+        // channel. Connected to its network is connected.
+        value = !entry.strSSID.empty() && entry.strSSID != statusSsid ? 1 : 0;
     }
     SetProfileItemStatus(row, value);
 }

@@ -196,21 +196,54 @@ bool TFormBase::ShowPage(TFrameBase *current, TFrameBase *next)
         next->Visible = true;
         RaisePage(next);
         m_pCurrentPage = next;
-        KeepFocusInSight(next);
+        FocusOnPage(next);
     }
     return true;
 }
 
-void TFormBase::KeepFocusInSight(TFrameBase *page)
+void TFormBase::FocusOnPage(TFrameBase *page)
 {
-    // Typing must never go to a page now hidden behind the new one.
-    TControl *focused = FocusedControl();
-    if (!focused)
+    if (!Visible)
         return;
-    std::vector<TControl *> inSight;
-    GetTabOrderList(inSight);
-    if (std::find(inSight.begin(), inSight.end(), focused) == inSight.end() && !SelectFirst(page))
-        SelectFirst();
+    // On the tab row the focus stays, so that the arrows go on along it;
+    // where the page put it as it was entered, too.
+    TControl *focused = FocusedControl();
+    const auto *tab = dynamic_cast<const TQnImage *>(focused);
+    if (focused && focused->CanFocus() &&
+        ((tab && tab->ImageStyle == gsTabButton) || (page->ContainsControl(focused) && focused != page)))
+        return;
+    // Elsewhere the page opens on its first field (else the default button):
+    // typing never goes to a page now hidden, and Tab goes on from the top
+    // of the page, not from the button that turned it.
+    SelectFirst(page);
+}
+
+TWinControl *TFormBase::FocusScope() const
+{
+    return m_pCurrentPage && m_pCurrentPage->Visible ? m_pCurrentPage : nullptr;
+}
+
+bool TFormBase::ShortCut(WORD Key, TShiftState Shift)
+{
+    if (Key != VK_TAB || !Shift.Contains(ssCtrl) || Shift.Contains(ssAlt))
+        return false;
+    std::vector<TQnImage *> row;
+    for (int i = 0; i < ControlCount && row.empty(); ++i)
+        if (auto *tab = dynamic_cast<TQnImage *>(Controls[i]); tab && tab->ImageStyle == gsTabButton)
+            row = TabRow(tab);
+    if (row.size() < 2)
+        return false;
+    const auto shown = std::find_if(row.begin(), row.end(),
+                                    [](const TQnImage *tab) { return tab->GetImageIndex() == QNIMAGE_PRESSED; });
+    const size_t n = row.size();
+    const size_t from = shown == row.end() ? (Shift.Contains(ssShift) ? 0 : n - 1) : size_t(shown - row.begin());
+    TQnImage *next = row[Shift.Contains(ssShift) ? (from + n - 1) % n : (from + 1) % n];
+    // The focus on the tab row moves with it; on the page, the new page's
+    // first field takes it.
+    if (std::find(row.begin(), row.end(), FocusedControl()) != row.end())
+        FocusByKey(next);
+    next->PressByKey();
+    return true;
 }
 
 void TFormBase::RaisePage(TFrameBase *page)

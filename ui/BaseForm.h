@@ -40,6 +40,11 @@ public:
 
     // The desktop shows the caption line when the form has no caption.
     String DesktopTitle() const override;
+    // Ctrl+Tab and Ctrl+Shift+Tab open the next and the previous tab of the
+    // window's tab row, from the one shown pressed, round at the ends.
+    bool ShortCut(WORD Key, TShiftState Shift) override;
+    // A window opens with the focus on the page in front, not on its tab row.
+    TWinControl *FocusScope() const override;
 
     // Removes the frame and cuts the outline from ImgBackground's picture.
     // A derived window puts its background in first, then calls this.
@@ -85,8 +90,8 @@ protected:
 
 private:
     void PlacePageControl(TWinControl *page, int height);
-    // Moves the focus onto `page` when the switch hid the control that had it.
-    void KeepFocusInSight(TFrameBase *page);
+    // Moves the focus onto `page`, which the window has just turned to.
+    void FocusOnPage(TFrameBase *page);
     // Pages stay inside the outline's edge, so the border drawn on the
     // background shows around them.
     void ClipPagesToOutline(HRGN__ *outline);

@@ -1,5 +1,6 @@
 #include "ui/MessageBoxDialog.h"
 
+#include "ui/BaseForm.h"
 #include "ui/ResourceForm.h"
 
 #include <algorithm>
@@ -158,9 +159,14 @@ void TFormMessageBox::FitToMessage()
     const int buttonsTop = kTextTop + height + kButtonsGap;
     PanelOK->SetBounds(buttonsLeft, buttonsTop, PanelOK->Width, PanelOK->Height);
     PanelOkCancel->SetBounds(buttonsLeft, buttonsTop, PanelOkCancel->Width, PanelOkCancel->Height);
-    // Centred on the desktop, as it opens.
-    Left = area.Left + (area.Width() - Width) / 2;
-    Top = area.Top + (area.Height() - Height) / 2;
+    // Centred on the window whose action it answers (the profile editor's
+    // check, say), not on whatever lies in the middle of the desktop; on the
+    // desktop when no window opened it.
+    const TCustomForm *opener = ModalOpener();
+    const TRect over = opener && opener->Visible ? opener->BoundsRect : area;
+    const TRect place = CentredRect(over, Bounds(0, 0, Width, Height), area);
+    Left = place.Left;
+    Top = place.Top;
 }
 
 void TFormMessageBox::BtnOKClick(TObject *Sender)

@@ -2,7 +2,8 @@
 // The message box through which the whole program shows its messages, with
 // OK or with OK and Cancel. Shown only through ShowMessageBox (MessageHelpers.h).
 // It is as large as its message needs, within the screen: 314 by 121 for a
-// short one, wider and then taller for a long one.
+// short one, wider and then taller for a long one; it opens centred on the
+// window whose action it answers.
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"

@@ -183,6 +183,8 @@ void TFormProgressMsg::FormShow(TObject *Sender)
     nProgressBar = 1;
     m_strPercent = PercentText(10);
     ShowLabelText();
+    // The bar shows what the percentage says from the start.
+    ImgProgressBar->Width = ImgProgressBarBack->Width * nProgressBar / kSteps;
 }
 
 void TFormProgressMsg::TimerProgressTimer(TObject *Sender)

@@ -1,12 +1,71 @@
 #include "ui/QnImage.h"
 
+#include "platform/vcl/Forms.h"
+
+#include <algorithm>
+
 TQnImage::TQnImage(TComponent *AOwner) : TImage(AOwner)
 {
     TabStop = true;
 }
 
+bool TQnImage::IsTabStop() const
+{
+    return TImage::IsTabStop() || (GetTabStop() && ImageStyle == gsTabButton && OnMouseDown);
+}
+
+void TQnImage::PressByKey()
+{
+    if (ImageStyle != gsTabButton) {
+        TImage::PressByKey();
+        return;
+    }
+    TCustomForm *form = GetParentForm();
+    const bool focused = form && form->FocusedControl() == this;
+    const int x = Width / 2, y = Height / 2;
+    MouseDown(mbLeft, TShiftState{ssLeft}, x, y);
+    MouseUp(mbLeft, TShiftState{}, x, y);
+    Click();
+    // The focus stays on the tab row, where the keys go on along it, also
+    // when the page just opened took it.
+    if (focused && form->FocusedControl() != this)
+        form->FocusByKey(this);
+}
+
+std::vector<TQnImage *> TabRow(const TQnImage *tab)
+{
+    std::vector<TQnImage *> row;
+    TWinControl *parent = tab->Parent;
+    if (!parent)
+        return row;
+    for (int i = 0; i < parent->ControlCount; ++i) {
+        auto *t = dynamic_cast<TQnImage *>(parent->Controls[i]);
+        if (t && t->ImageStyle == gsTabButton && t->Tag == tab->Tag && t->IsTabStop() && t->CanFocus())
+            row.push_back(t);
+    }
+    std::stable_sort(row.begin(), row.end(), [](const TQnImage *a, const TQnImage *b) { return a->Left < b->Left; });
+    return row;
+}
+
 bool TQnImage::KeyDown(WORD &Key, TShiftState Shift)
 {
+    if (ImageStyle == gsTabButton && (Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN) &&
+        !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
+        const bool back = Key == VK_LEFT || Key == VK_UP;
+        Key = 0;
+        const std::vector<TQnImage *> row = TabRow(this);
+        const auto at = std::find(row.begin(), row.end(), this);
+        if (at == row.end())
+            return false;
+        // As a tab row does, the arrows stop at its ends.
+        TQnImage *next = back ? (at == row.begin() ? nullptr : *(at - 1)) : (at + 1 == row.end() ? nullptr : *(at + 1));
+        if (next) {
+            if (TCustomForm *form = GetParentForm())
+                form->FocusByKey(next);
+            next->PressByKey();
+        }
+        return false;
+    }
     const bool kept = TImage::KeyDown(Key, Shift);
     if (FSpaceDown && ImageStyle == gsPushButton && Enabled)
         SetImageIndex(QNIMAGE_PRESSED);

@@ -5,6 +5,8 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/ImgList.h"
 
+#include <vector>
+
 enum TQnImageStyle { gsButton = 0, gsPushButton = 1, gsTabButton = 2 };
 enum TQnImageSource { gsrcImageList = 0, gsrcImage = 1 };
 
@@ -79,8 +81,21 @@ public:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void Dispatch(TMessage &Message) override;
+    bool IsDefaultButton() const override
+    {
+        return Default;
+    }
+    bool IsCancelButton() const override
+    {
+        return Cancel;
+    }
+    // A tab button that acts when pressed down takes the focus too.
+    bool IsTabStop() const override;
+    // A tab button is pressed by key as the mouse presses it: down, up, click.
+    void PressByKey() override;
     // Tab reaches a button that does something when clicked; Space (on its
-    // release) and Enter press it, Space showing it pressed while held.
+    // release) and Enter press it, Space showing it pressed while held. The
+    // arrow keys on a tab button open the tab beside it.
     bool KeyDown(WORD &Key, TShiftState Shift) override;
     bool KeyUp(WORD &Key, TShiftState Shift) override;
     void DoExit() override;
@@ -93,6 +108,10 @@ private:
     int FImageIndex = 0;
     TImage *FImages[kSlotCount] = {};
 };
+
+// The tab buttons shown beside `tab` (with it), left to right: those of its
+// parent with its Tag that can take the focus.
+std::vector<TQnImage *> TabRow(const TQnImage *tab);
 
 // A skinned button of `owner`, showing the pictures put in its slots.
 // The small close button at the top right of a 400-pixel-wide skinned

@@ -560,6 +560,23 @@ TListItem *TListView::GetItemAt(int x, int y) const
 {
     return vclqt::ListViewItemAt(this, x, y);
 }
+TRect TListView::ItemRect(TListItem *item) const
+{
+    return item && item->GetListView() == this ? vclqt::ListViewItemRect(this, item) : TRect{};
+}
+
+TPoint TListView::KeyPopupPoint() const
+{
+    TListItem *item = FFocused ? FFocused : GetSelected();
+    if (item && ExistingWidget())
+        vclqt::ListViewMakeVisible(const_cast<TListView *>(this), item);
+    const TRect r = ItemRect(item);
+    if (r.Width() <= 0 || r.Height() <= 0)
+        return TWinControl::KeyPopupPoint();
+    // Beside the row's start, in its middle: where a pointer on the row would be.
+    return TPoint{r.Left + std::min(r.Width() / 2, 2 * r.Height()), r.Top + r.Height() / 2};
+}
+
 TListItem *TListView::GetTopItem() const
 {
     // A list never shown has not been scrolled.

@@ -248,6 +248,10 @@ public:
     TListItem *FindCaption(int start, const String &value, bool partial, bool inclusive, bool wrap) const;
     TListItem *FindData(int start, void *value, bool inclusive, bool wrap) const;
     TListItem *GetItemAt(int x, int y) const;
+    // The rectangle a row takes in the list's coordinates; empty when it is not shown.
+    TRect ItemRect(TListItem *item) const;
+    // A menu opened by key opens at the focused row (else the selected one).
+    TPoint KeyPopupPoint() const override;
     void Clear() { FItems->Clear(); }
     // The canvas OnCustomDrawItem sets the item's font and brush colours on.
     TCanvas *GetCanvas() const { return FCanvas.get(); }

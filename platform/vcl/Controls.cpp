@@ -2,6 +2,7 @@
 
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/qt/QtBridge.h"
 
 #include <algorithm>
@@ -303,6 +304,9 @@ void TControl::SetPopupMenu(TPopupMenu *m)
     FPopupMenu = m;
     if (m)
         self->FreeNotification(static_cast<TComponent *>(m));
+    // A picture with a menu takes the focus, so that the keys open it.
+    if (FWidget)
+        vclqt::PushTabStop(this);
 }
 
 void TControl::SetAutoSize(bool v)
@@ -313,8 +317,11 @@ void TControl::SetAutoSize(bool v)
 void TControl::Notification(TComponent *AComponent, TOperation Operation)
 {
     TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == static_cast<TComponent *>(FPopupMenu))
+    if (Operation == opRemove && AComponent == static_cast<TComponent *>(FPopupMenu)) {
         FPopupMenu = nullptr;
+        if (FWidget)
+            vclqt::PushTabStop(this);
+    }
 }
 
 void TControl::Loaded()
@@ -466,19 +473,59 @@ bool TControl::KeyUp(WORD &Key, TShiftState Shift)
 {
     if (Key == VK_SPACE && FSpaceDown) {
         FSpaceDown = false;
-        Click();
+        PressByKey();
         return false;
     }
     return Key != 0;
 }
 
+void TControl::PressByKey()
+{
+    if (OnDblClick)
+        DblClick();
+    else
+        Click();
+}
+
+bool TControl::PopupByKey()
+{
+    TPopupMenu *menu = FPopupMenu;
+    if (!menu || !menu->GetAutoPopup() || !EventsLive())
+        return false;
+    const TPoint at = ClientToScreen(KeyPopupPoint());
+    menu->SetPopupComponent(this);
+    menu->Popup(at.X, at.Y);
+    return true;
+}
+
+TPoint TControl::KeyPopupPoint() const
+{
+    return TPoint{FWidth / 2, FHeight / 2};
+}
+
+void TControl::DoEnter()
+{
+    if (OnEnter && EventsLive())
+        OnEnter(this);
+}
+
+void TControl::DoExit()
+{
+    FSpaceDown = false;
+    if (OnExit && EventsLive())
+        OnExit(this);
+}
+
 bool TControl::PressOnDialogKey(TMessage &Message, bool focusPresses, bool isDefault, bool isCancel)
 {
-    const bool press = Message.WParam == VK_RETURN ? (Message.LParam == 1 && focusPresses) || isDefault
-                                                   : Message.WParam == VK_ESCAPE && isCancel;
+    const bool byFocus = Message.WParam == VK_RETURN && Message.LParam == 1 && focusPresses;
+    const bool press = Message.WParam == VK_RETURN ? byFocus || isDefault : Message.WParam == VK_ESCAPE && isCancel;
     if (!press)
         return false;
-    Click();
+    if (byFocus)
+        PressByKey();
+    else
+        Click();
     Message.Result = 1;
     return true;
 }
@@ -592,11 +639,6 @@ void TWinControl::Dispatch(TMessage &Message)
     TControl::Dispatch(Message);
 }
 
-namespace {
-
-// Reading order: rows from the top, each from the left. A control joins the
-// row when its middle lies above the bottom of every control in it, so one
-// tall control beside a column does not make the column one row.
 void SortByReadingOrder(std::vector<TControl *> &controls)
 {
     std::stable_sort(controls.begin(), controls.end(),
@@ -622,6 +664,8 @@ void SortByReadingOrder(std::vector<TControl *> &controls)
     }
     controls = std::move(sorted);
 }
+
+namespace {
 
 // Pages and panels paint their whole area: what lies under them is out of sight.
 bool HidesWhatLiesUnder(const TControl *control)
@@ -772,18 +816,6 @@ bool TWinControl::KeyUp(WORD &Key, TShiftState Shift)
     if (OnKeyUp && EventsLive())
         OnKeyUp(this, Key, Shift);
     return Key != 0;
-}
-
-void TWinControl::DoEnter()
-{
-    if (OnEnter && EventsLive())
-        OnEnter(this);
-}
-
-void TWinControl::DoExit()
-{
-    if (OnExit && EventsLive())
-        OnExit(this);
 }
 
 // ---- Mouse ----

@@ -76,7 +76,7 @@ using TKeyEvent = std::function<void(TObject *Sender, WORD &Key, TShiftState Shi
 
 // Virtual key codes used with OnKeyDown.
 constexpr WORD VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_LEFT = 0x25,
-               VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_DELETE = 0x2E;
+               VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_DELETE = 0x2E, VK_APPS = 0x5D, VK_F10 = 0x79;
 
 class TControl : public TComponent {
 public:
@@ -183,9 +183,25 @@ public:
     TCustomForm *GetParentForm() const;
 
     // Keyboard focus. Window controls take it; a graphic control (a picture)
-    // when its TabStop is set and a click on it does something: Space (on its
-    // release) and Enter then press it.
-    virtual bool IsTabStop() const { return FTabStop && OnClick != nullptr; }
+    // when its TabStop is set and a click, a double click or its pop-up menu
+    // does something: Space (on its release) and Enter then press it.
+    virtual bool IsTabStop() const { return FTabStop && (OnClick || OnDblClick || FPopupMenu); }
+    // What Enter and Space do on the focused control: what a double click
+    // does where one acts (a picture that answers only a double click), else
+    // what a click does.
+    virtual void PressByKey();
+    // Windows say which button is which: Enter presses a Default button,
+    // Escape a Cancel button, and no window opens with the focus on a Cancel
+    // button, where Enter would take its way.
+    virtual bool IsDefaultButton() const { return false; }
+    virtual bool IsCancelButton() const { return false; }
+    // The Menu key and Shift+F10: the control's pop-up menu opens at its
+    // focused part, as a right-click opens it at the pointer. False when the
+    // control has no menu that opens by itself.
+    bool PopupByKey();
+    // Where a menu opened by key opens, in the control's coordinates: its
+    // middle, or its focused item.
+    virtual TPoint KeyPopupPoint() const;
     // This control and every parent are visible and enabled.
     bool CanFocus() const;
     bool Focused() const;
@@ -197,8 +213,8 @@ public:
     virtual bool KeyPress(char &Key) { return Key != 0; }
     virtual bool KeyDown(WORD &Key, TShiftState Shift);
     virtual bool KeyUp(WORD &Key, TShiftState Shift);
-    virtual void DoEnter() {}
-    virtual void DoExit() { FSpaceDown = false; }
+    virtual void DoEnter();
+    virtual void DoExit();
 
     // Messages: Perform hands one straight to WndProc; WndProc passes it to Dispatch,
     // which a class overrides with one switch over its own message numbers and passes
@@ -218,6 +234,9 @@ public:
     TNotifyEvent OnMouseEnter;
     TNotifyEvent OnMouseLeave;
     TNotifyEvent OnResize;
+    // The control took or lost the keyboard focus (a picture too, when it takes it).
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
 
     // The widget, made with the widgets of the whole window when first asked for; used
     // by tests and tools that look at what is shown.
@@ -321,8 +340,6 @@ public:
     TKeyPressEvent OnKeyPress;
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
-    TNotifyEvent OnEnter;
-    TNotifyEvent OnExit;
 
     // The focused control whose double-click acts on its item (a list's row)
     // does the same on Enter.
@@ -330,8 +347,6 @@ public:
     bool KeyPress(char &Key) override;
     bool KeyDown(WORD &Key, TShiftState Shift) override;
     bool KeyUp(WORD &Key, TShiftState Shift) override;
-    void DoEnter() override;
-    void DoExit() override;
     // The controls Tab walks, containers before what they hold: the visible ones
     // not hidden behind a page or panel stacked over them, in tab order.
     void GetTabOrderList(std::vector<TControl *> &list) const;
@@ -361,3 +376,8 @@ extern TMouse *const Mouse;
 
 // Top control of a chain of parents as a form, or null.
 TCustomForm *GetParentForm(const TControl *control);
+
+// Reading order: rows from the top, each from the left. A control joins the
+// row when its middle lies above the bottom of every control in it, so one
+// tall control beside a column does not make the column one row.
+void SortByReadingOrder(std::vector<TControl *> &controls);

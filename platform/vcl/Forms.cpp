@@ -2,10 +2,12 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Gdi.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/qt/QtBridge.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <unistd.h>
 
@@ -20,6 +22,25 @@ std::vector<TCustomForm *> &FormOrder()
 {
     static auto *order = new std::vector<TCustomForm *>;
     return *order;
+}
+// The forms shown modally now, innermost last.
+std::vector<TCustomForm *> &ModalForms()
+{
+    static auto *modal = new std::vector<TCustomForm *>;
+    return *modal;
+}
+// Whether `control` is one of root's controls, found without touching it:
+// it may have been freed.
+bool HoldsControl(const TWinControl *root, const TControl *control)
+{
+    for (int i = 0; i < root->GetControlCount(); ++i) {
+        const TControl *c = root->GetControls(i);
+        if (c == control)
+            return true;
+        if (auto *inner = dynamic_cast<const TWinControl *>(c); inner && HoldsControl(inner, control))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -47,8 +68,18 @@ TCustomForm::~TCustomForm()
 {
     *FAlive = false;
     // Its controls go after this body; the focus moving off them as they hide
-    // must not call back into a form that is no longer one.
+    // (and onto the next of them) must not call back into a form that is no
+    // longer one.
     vclqt::DetachWidget(ExistingWidget());
+    const std::function<void(const TWinControl *)> detach = [&detach](const TWinControl *parent) {
+        for (int i = 0; i < parent->GetControlCount(); ++i) {
+            TControl *c = parent->GetControls(i);
+            vclqt::DetachWidget(c->ExistingWidget());
+            if (auto *inner = dynamic_cast<const TWinControl *>(c))
+                detach(inner);
+        }
+    };
+    detach(this);
     HandleMap().erase(FHandle);
     auto &order = FormOrder();
     order.erase(std::remove(order.begin(), order.end(), this), order.end());
@@ -385,20 +416,39 @@ int TCustomForm::ShowModal()
 {
     if (GetVisible() || FModal || !GetEnabled())
         throw EInvalidOperation("Cannot make a visible window modal");
-    // Every way out restores what was disabled and where the focus was.
+    // Every way out restores what was disabled and where the focus was: a
+    // window disabled loses its focus, and typing would go nowhere after.
+    struct Disabled {
+        TCustomForm *form;
+        std::shared_ptr<bool> alive;
+        TControl *focused;
+    };
     struct Restore {
         TCustomForm *self;
-        std::vector<std::pair<TCustomForm *, std::shared_ptr<bool>>> disabled;
+        std::vector<Disabled> disabled;
         TCustomForm *previous;
         std::shared_ptr<bool> previousAlive;
         std::shared_ptr<bool> alive;
         ~Restore()
         {
-            for (auto &d : disabled)
-                if (*d.second)
-                    vclqt::SetWidgetEnabledOnly(d.first, d.first->GetEnabled());
+            auto &modal = ModalForms();
+            modal.erase(std::remove(modal.begin(), modal.end(), self), modal.end());
+            for (Disabled &d : disabled) {
+                if (!*d.alive)
+                    continue;
+                vclqt::SetWidgetEnabledOnly(d.form, d.form->GetEnabled());
+                if (!d.focused)
+                    continue;
+                // Where it was, else (it went meanwhile) where the window
+                // opens with the focus.
+                if (HoldsControl(d.form, d.focused) && d.focused->CanFocus())
+                    vclqt::FocusWidget(d.focused, false);
+                else if (d.form->GetVisible())
+                    d.form->SelectFirst();
+            }
             if (*alive) {
                 self->FModal = false;
+                self->FModalOpener = nullptr;
                 Application->LeaveModal();
             } else {
                 Application->LeaveModal();
@@ -409,10 +459,17 @@ int TCustomForm::ShowModal()
     } restore{this, {}, vclqt::ActiveForm(), nullptr, FAlive};
     if (restore.previous)
         restore.previousAlive = restore.previous->FAlive;
+    FModalOpener = nullptr;
+    for (auto it = ModalForms().rbegin(); it != ModalForms().rend() && !FModalOpener; ++it)
+        if (*it != this && (*it)->GetVisible())
+            FModalOpener = *it;
+    if (!FModalOpener && restore.previous != this && restore.previous && restore.previous->GetVisible())
+        FModalOpener = restore.previous;
+    ModalForms().push_back(this);
     for (TCustomForm *f : FormOrder())
         if (f != this && f->GetVisible() && vclqt::WidgetEnabled(f)) {
+            restore.disabled.push_back(Disabled{f, f->FAlive, f->FocusedControl()});
             vclqt::SetWidgetEnabledOnly(f, false);
-            restore.disabled.emplace_back(f, f->FAlive);
         }
     FModal = true;
     Application->EnterModal();
@@ -459,12 +516,31 @@ void TCustomForm::SetFocus()
 
 // ---- keys ----
 
+namespace {
+
+// A stop of the tab walk: a radio button only as its group's way in.
+bool IsStop(const TControl *c)
+{
+    if (!c->IsTabStop() || !c->CanFocus())
+        return false;
+    const auto *radio = dynamic_cast<const TRadioButton *>(c);
+    return !radio || radio->IsGroupEntry();
+}
+
+// What typing goes into: every window control but a push button.
+bool IsField(const TControl *c)
+{
+    return dynamic_cast<const TWinControl *>(c) && !dynamic_cast<const TButton *>(c);
+}
+
+} // namespace
+
 std::vector<TControl *> TCustomForm::TabStops() const
 {
     std::vector<TControl *> all, stops;
     GetTabOrderList(all);
     for (TControl *c : all)
-        if (c->IsTabStop() && c->CanFocus())
+        if (IsStop(c))
             stops.push_back(c);
     return stops;
 }
@@ -475,7 +551,10 @@ bool TCustomForm::SelectNext(TControl *current, bool forward)
         current = FocusedControl();
     std::vector<TControl *> all;
     GetTabOrderList(all);
-    const auto isStop = [](const TControl *c) { return c->IsTabStop() && c->CanFocus(); };
+    const auto isStop = [current](const TControl *c) {
+        // The focused radio button is where its group's walk goes on from.
+        return c == current ? c->IsTabStop() && c->CanFocus() : IsStop(c);
+    };
     if (std::none_of(all.begin(), all.end(), isStop))
         return false;
     const size_t n = all.size();
@@ -499,23 +578,37 @@ bool TCustomForm::SelectNext(TControl *current, bool forward)
 
 bool TCustomForm::SelectFirst(TWinControl *within)
 {
-    // A window control before an image button: a window opens with the focus
-    // where typing and Enter go, as where only window controls take it.
+    const std::vector<TControl *> stops = TabStops();
+    const auto inside = [within](const TControl *c) {
+        return !within || within->ContainsControl(const_cast<TControl *>(c));
+    };
+    const auto find = [&stops](const auto &wanted) -> TControl * {
+        const auto at = std::find_if(stops.begin(), stops.end(), wanted);
+        return at == stops.end() ? nullptr : *at;
+    };
+    // Where the part has a field, its first stop in reading order: that
+    // field, or a button of the part read before it (a page's refresh
+    // button beside its first field), so that Tab goes on through the part
+    // as it reads.
     TControl *first = nullptr;
-    for (TControl *c : TabStops()) {
-        if (within && !within->ContainsControl(c))
-            continue;
-        if (dynamic_cast<TWinControl *>(c)) {
-            first = c;
-            break;
-        }
-        if (!first)
-            first = c;
-    }
+    if (find([&](const TControl *c) { return inside(c) && IsField(c); }))
+        first = find([&](const TControl *c) { return inside(c) && !c->IsCancelButton(); });
     if (!first)
-        return false;
-    vclqt::FocusWidget(first, false);
-    return true;
+        first = find([](const TControl *c) { return c->IsDefaultButton(); });
+    if (!first)
+        first = find([&](const TControl *c) { return inside(c) && !c->IsCancelButton(); });
+    if (!first)
+        first = find([](const TControl *c) { return !c->IsCancelButton(); });
+    // Nothing else: the window keeps the focus, where Enter presses no
+    // Cancel button, and typing goes to no control out of sight.
+    vclqt::FocusWidget(first ? first : this, false);
+    return first != nullptr;
+}
+
+void TCustomForm::FocusByKey(TControl *control)
+{
+    if (control && control->CanFocus())
+        vclqt::FocusWidget(control, true);
 }
 
 void TCustomForm::FocusOnShow()
@@ -523,7 +616,7 @@ void TCustomForm::FocusOnShow()
     if (FActiveControl && FActiveControl->CanFocus())
         vclqt::FocusWidget(FActiveControl, false);
     else
-        SelectFirst();
+        SelectFirst(FocusScope());
 }
 
 TControl *TCustomForm::FocusedControl() const

@@ -96,21 +96,41 @@ public:
     void BringToFront() override;
     void SetFocus() override;
 
-    // Keys. Tab and Shift+Tab walk the tab stops that can take the focus; a
-    // window shown puts the focus on ActiveControl, else on its first stop.
-    // Enter and Escape that the focused control leaves go to DialogKey: the
-    // focused button presses itself on Enter, else a Default button takes Enter
-    // and a Cancel button Escape, those nearest the focus first; a dialog
-    // without a Cancel button closes on Escape.
+    // Keys. Tab and Shift+Tab walk the tab stops that can take the focus (a
+    // group of radio buttons is one stop); a window shown puts the focus on
+    // ActiveControl, else as SelectFirst does in its FocusScope. Enter and Escape that the
+    // focused control leaves go to DialogKey: the focused button presses
+    // itself on Enter, else a Default button takes Enter and a Cancel button
+    // Escape, those nearest the focus first; a dialog without a Cancel button
+    // closes on Escape.
     std::vector<TControl *> TabStops() const;
     // Focuses the next or previous stop after `current` (the focused control
     // when null); false when the window has none.
     bool SelectNext(TControl *current, bool forward);
-    // Focuses the first stop inside `within` (the whole window when null).
+    // Where a window or a page opens with the focus: inside `within` (the
+    // whole window when null) that has a field, its first stop in reading
+    // order (the field, or a button read before it); else the window's
+    // Default button, else its first other stop; never a Cancel button,
+    // where Enter would throw away what the window holds. With none of them
+    // the window itself takes the focus and the result is false.
     bool SelectFirst(TWinControl *within = nullptr);
-    // The control of this window that has the keyboard focus, or null.
+    // The part of the window that opens with the focus when it shows (the
+    // page in front of a paged window); null: the whole window.
+    virtual TWinControl *FocusScope() const { return nullptr; }
+    // Focuses a control as the keyboard does, its focus mark drawn.
+    void FocusByKey(TControl *control);
+    // The control of this window that has the keyboard focus, or null (also
+    // when the window itself has it).
     TControl *FocusedControl() const;
     bool DialogKey(TControl *focused, WORD key);
+    // A key the window acts on wherever the focus is in it, before the
+    // focused control sees it (Ctrl+Tab turning a window's pages); true when
+    // it took the key.
+    virtual bool ShortCut(WORD Key, TShiftState Shift) { return false; }
+    // The window whose action opened this one modally: the innermost other
+    // modal window, else the window active when it opened; null when none
+    // was shown. Valid while this window is shown modally.
+    TCustomForm *ModalOpener() const { return FModalOpener; }
     // Shown modally or with a dialog's border: Escape closes it.
     bool IsDialog() const { return FModal || FBorderStyle == bsDialog; }
 
@@ -183,6 +203,7 @@ private:
     TWindowState FWindowState = wsNormal;
     TModalResult FModalResult = mrNone;
     TWinControl *FActiveControl = nullptr;
+    TCustomForm *FModalOpener = nullptr;
     std::unique_ptr<TCanvas> FCanvas;
     std::vector<RECT> FRegionRects;
     bool FHasRegion = false;

@@ -459,6 +459,44 @@ void TRadioButton::UserClicked()
     SetChecked(true);
 }
 
+std::vector<TRadioButton *> TRadioButton::Group() const
+{
+    std::vector<TRadioButton *> group;
+    if (TWinControl *p = GetParent())
+        for (TControl *c : p->TabOrderedChildren())
+            if (auto *r = dynamic_cast<TRadioButton *>(c); r && r->GetTabStop() && r->CanFocus())
+                group.push_back(r);
+    return group;
+}
+
+bool TRadioButton::IsGroupEntry() const
+{
+    const std::vector<TRadioButton *> group = Group();
+    for (TRadioButton *r : group)
+        if (r->GetChecked())
+            return r == this;
+    return group.empty() || group.front() == this;
+}
+
+bool TRadioButton::KeyDown(WORD &Key, TShiftState Shift)
+{
+    if (!TButtonControl::KeyDown(Key, Shift))
+        return false;
+    const bool back = Key == VK_UP || Key == VK_LEFT;
+    if ((!back && Key != VK_DOWN && Key != VK_RIGHT) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt))
+        return true;
+    Key = 0;
+    const std::vector<TRadioButton *> group = Group();
+    const auto at = std::find(group.begin(), group.end(), this);
+    if (at == group.end() || group.size() < 2)
+        return false;
+    const size_t n = group.size(), from = static_cast<size_t>(at - group.begin());
+    TRadioButton *next = group[back ? (from + n - 1) % n : (from + 1) % n];
+    vclqt::FocusWidget(next, true);
+    next->UserClicked();
+    return false;
+}
+
 void TRadioButton::PushText()
 {
     if (ExistingWidget())

@@ -69,6 +69,9 @@ public:
     // Enter presses the button when it has the focus or is its window's Default
     // button; Escape when it is the Cancel button.
     void Dispatch(TMessage &Message) override;
+    void PressByKey() override { Click(); }
+    bool IsDefaultButton() const override { return FDefault; }
+    bool IsCancelButton() const override { return FCancel; }
 
 protected:
     QWidget *CreateWidget() override;
@@ -213,7 +216,8 @@ private:
 };
 
 // Checking a radio button unchecks the others with the same parent and fires OnClick;
-// unchecking fires nothing.
+// unchecking fires nothing. The buttons of one parent are one group: one Tab
+// stop (the checked one, else the first), and the arrow keys choose within it.
 class TRadioButton : public TButtonControl {
 public:
     explicit TRadioButton(TComponent *AOwner);
@@ -224,6 +228,12 @@ public:
     VCL_PROPERTY(TRadioButton, bool, Checked);
     VCL_PROPERTY(TRadioButton, TAlignment, Alignment);
     void UserClicked();
+    // Up and Left choose the group's button before, Down and Right the one after.
+    bool KeyDown(WORD &Key, TShiftState Shift) override;
+    // The buttons of this one's group that the keys reach, in tab order.
+    std::vector<TRadioButton *> Group() const;
+    // Tab stops on the group at this button: the checked one, else the first.
+    bool IsGroupEntry() const;
 
 protected:
     QWidget *CreateWidget() override;

@@ -182,6 +182,103 @@ protected:
     }
 };
 
+// The window with the keyboard alone: it opens on its switch, and Enter
+// switches Wi-Fi Direct on as a double click does (the wizard answered with
+// Enter too); the Menu key and Shift+F10 open this computer's menu on the
+// switch, whose Scan finds the devices; Tab reaches each device, the arrows
+// move from one to the next, choosing it, and a device's menu connects it.
+TEST_F(WiFiDirect, TheWindowIsWorkedWithTheKeysAlone)
+{
+    using shelltest::PressKey;
+    TFormWiFiDirect &w = W();
+    w.Show();
+    ASSERT_TRUE(Activate(&w)) << "the window the keys go to";
+    EXPECT_EQ(w.FocusedControl(), w.ImgWiFiDirectOff) << "the switch, the one thing to do while off";
+    AnswerWizard(ACTION_ENABLE, [](TFormWiFiDirectSetting &wizard) { shelltest::PressKey(&wizard, Qt::Key_Return); });
+    PressKey(&w, Qt::Key_Return);
+    ASSERT_TRUE(Pump([&] { return w.m_bEnableWiFiDirect != 0; }));
+    ASSERT_TRUE(Pump([&] { return w.FocusedControl() == w.ImgWiFiDirectOn; })) << "the focus stays on the switch";
+    ASSERT_TRUE(Activate(&w)) << "back from the wizard";
+
+    // This computer's menu, opened from the switch.
+    PressKey(&w, Qt::Key_Menu);
+    PressKey(&w, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(dialogs.menus.size(), 2u);
+    std::vector<std::string> items;
+    for (int i = 0; i < w.MyPopupMenu->Items->Count; ++i)
+        if (!w.MyPopupMenu->Items->Items[i]->IsLine())
+            items.push_back(w.MyPopupMenu->Items->Items[i]->Caption);
+    for (const shelltest::RecordedDialogs::OpenedMenu &menu : dialogs.menus) {
+        EXPECT_EQ(menu.name, "MyPopupMenu");
+        EXPECT_EQ(menu.from, w.ImgWiFiDirectOn);
+        EXPECT_EQ(menu.shown, items);
+        for (TUIStrId item : {STR_WIFIDIRECT_SCAN, STR_WIFIDIRECT_OPEN_PROFILE, STR_WIFIDIRECT_ENABLE_AUTOGO})
+            EXPECT_EQ(std::count(menu.shown.begin(), menu.shown.end(), UIStr(item)), 1) << UIStr(item);
+    }
+    dialogs.choose = UIStr(STR_WIFIDIRECT_SCAN);
+    PressKey(&w, Qt::Key_Menu);
+    ASSERT_TRUE(Pump([this] { return Device("Living Room TV") && Device("Phone"); })) << "Scan from the menu";
+
+    // Tab reaches the devices; the arrows go from one to the next.
+    std::vector<TControl *> reached;
+    for (size_t press = 0; press <= w.TabStops().size(); ++press) {
+        PressKey(&w, Qt::Key_Tab);
+        reached.push_back(w.FocusedControl());
+    }
+    for (int p : {1, 2}) {
+        ASSERT_TRUE(w.ImgDevice[p]->Visible);
+        EXPECT_GE(std::count(reached.begin(), reached.end(), w.ImgDevice[p]), 1) << "Tab passes ImgDevice" << p;
+    }
+    while (w.FocusedControl() != w.ImgDevice[1] && reached.size() < 40) {
+        PressKey(&w, Qt::Key_Tab);
+        reached.push_back(w.FocusedControl());
+    }
+    ASSERT_EQ(w.FocusedControl(), w.ImgDevice[1]);
+    EXPECT_EQ(Name(w.m_SeleteDeviceEntry), "Living Room TV") << "the focus chooses the device";
+    PressKey(&w, Qt::Key_Right);
+    EXPECT_EQ(w.FocusedControl(), w.ImgDevice[2]);
+    EXPECT_EQ(Name(w.m_SeleteDeviceEntry), "Phone");
+    EXPECT_EQ(std::string(w.lblMACAddress->Caption), "02-0C-43-71-00-02") << "and shows it";
+    PressKey(&w, Qt::Key_Right);
+    EXPECT_EQ(w.FocusedControl(), w.ImgDevice[2]) << "the last device";
+    PressKey(&w, Qt::Key_Left);
+    EXPECT_EQ(w.FocusedControl(), w.ImgDevice[1]);
+
+    // The device's menu, from the keys; its Connect, the wizard answered
+    // with the keys too.
+    dialogs.choose.clear();
+    PressKey(&w, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(dialogs.menus.back().name, "DevicePopupMenu");
+    EXPECT_EQ(dialogs.menus.back().from, w.ImgDevice[1]);
+    AnswerWizard(ACTION_CONNECT, [](TFormWiFiDirectSetting &wizard) {
+        directtest::ChooseByKeys(&wizard, wizard.FrameWiFiDirectSettingWPS->rBtnPBC);
+        EXPECT_TRUE(wizard.FrameWiFiDirectSettingWPS->rBtnPBC->Checked);
+        shelltest::PressKey(&wizard, Qt::Key_Return);
+    });
+    dialogs.choose = UIStr(STR_WIFIDIRECT_CONNECT);
+    PressKey(&w, Qt::Key_Menu);
+    ASSERT_TRUE(Pump([&] {
+        const _WIFI_DIRECT_TOPOPOGY *d = Device("Living Room TV");
+        return d && d->bConnectToMe;
+    })) << "connected from the device's menu";
+
+    // This computer owns the group now: from its switch, Tab goes on to the
+    // button of its information box, passing no device that would hide it.
+    ASSERT_TRUE(Pump([&] { return (w.MyDeviceData.EntryStatus & ENTRYSTATUS_GOREADY) != 0; }));
+    ASSERT_TRUE(Activate(&w));
+    for (size_t press = 0; press <= w.TabStops().size() && w.FocusedControl() != w.ImgWiFiDirectOn; ++press)
+        PressKey(&w, Qt::Key_Tab);
+    ASSERT_EQ(w.FocusedControl(), w.ImgWiFiDirectOn);
+    ASSERT_TRUE(w.BtnSetGOKey->Visible) << "this computer's information shows with its switch";
+    const std::vector<TImage *> devices = w.ShownDevices();
+    for (size_t press = 0; press <= w.TabStops().size() && w.FocusedControl() != w.BtnSetGOKey; ++press) {
+        PressKey(&w, Qt::Key_Tab);
+        ASSERT_EQ(std::count(devices.begin(), devices.end(), w.FocusedControl()), 0)
+            << "a device on the way: " << w.FocusedControl()->Name();
+    }
+    EXPECT_EQ(w.FocusedControl(), w.BtnSetGOKey);
+}
+
 TEST_F(WiFiDirect, SwitchingOnAsksTheNameAndSwitchingOffKeepsItOff)
 {
     AnswerWizard(ACTION_ENABLE, [](TFormWiFiDirectSetting &wizard) {

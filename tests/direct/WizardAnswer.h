@@ -4,7 +4,11 @@
 // shows for `action`. `watch` is the program test's ticker.
 
 #include "direct/WiFiDirectSettingForm.h"
+#include "tests/shell/ProgramFixture.h"
 
+#include <QKeyEvent>
+
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -23,6 +27,20 @@ void AnswerWizard(Watch watch, int action, std::function<void(TFormWiFiDirectSet
             answer(*wizard);
         }
     });
+}
+
+// Chooses a radio button with the keys, as a user does: Tab to its group,
+// the arrows to it.
+inline void ChooseByKeys(TCustomForm *form, TRadioButton *radio)
+{
+    const auto inGroup = [&] {
+        const std::vector<TRadioButton *> group = radio->Group();
+        return std::count(group.begin(), group.end(), form->FocusedControl()) > 0;
+    };
+    for (size_t press = 0; press <= form->TabStops().size() && !inGroup(); ++press)
+        shelltest::PressKey(form, Qt::Key_Tab);
+    for (size_t press = 0; press < radio->Group().size() && !radio->Checked; ++press)
+        shelltest::PressKey(form, Qt::Key_Down);
 }
 
 } // namespace directtest

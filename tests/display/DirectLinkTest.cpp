@@ -247,6 +247,54 @@ INSTANTIATE_TEST_SUITE_P(Paths, DirectLink,
                                            LinkCase{"SinkInThePeersGroup", false, 12, WIFI_DIRECT_IS_CLIENT, "1"}),
                          testsupport::CaseName{});
 
+// Connect with the keys alone: the list reached with Tab, the peer's row
+// with the arrows, its menu opened at that row with the Menu key or Shift+F10
+// (Connect among its items), Connect chosen there, and the Wi-Fi Direct
+// wizard answered with the keys too: the link comes up.
+TEST_F(DirectLinkTest, ADisplayDeviceIsConnectedWithTheKeysAlone)
+{
+    const LinkCase c{"SourceOwningTheGroup", true, 3, WIFI_DIRECT_IS_GO, "10"};
+    ASSERT_NO_FATAL_FAILURE(StartWorld(c));
+    ASSERT_NO_FATAL_FAILURE(SwitchOnAndFindThePeer(c));
+    TFormWiFiDisplay &w = *FormWiFiDisplay;
+    w.Show();
+    ASSERT_TRUE(Activate(&w)) << "the window the keys go to";
+    for (size_t press = 0; press <= w.TabStops().size() && w.FocusedControl() != w.lvWDPList; ++press)
+        shelltest::PressKey(&w, Qt::Key_Tab);
+    ASSERT_EQ(w.FocusedControl(), w.lvWDPList) << "Tab reaches the list";
+    TListItem *peer = DisplayRow(kPeerMac);
+    ASSERT_NE(peer, nullptr);
+    for (int press = 0; press <= w.lvWDPList->Items->Count && w.lvWDPList->ItemFocused != peer; ++press)
+        shelltest::PressKey(&w, Qt::Key_Down);
+    if (w.lvWDPList->Selected != peer)
+        shelltest::PressKey(&w, Qt::Key_Space);
+    ASSERT_EQ(w.lvWDPList->Selected, peer) << "the arrows, and Space, reach the peer's row";
+
+    shelltest::PressKey(&w, Qt::Key_Menu);
+    shelltest::PressKey(&w, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(dialogs.menus.size(), 2u);
+    const TRect row = w.lvWDPList->ItemRect(peer);
+    const TPoint rowAt = w.lvWDPList->ClientToScreen(TPoint{row.Left, row.Top});
+    for (const shelltest::RecordedDialogs::OpenedMenu &menu : dialogs.menus) {
+        EXPECT_EQ(menu.name, "SortByPopupMenu");
+        EXPECT_EQ(menu.from, w.lvWDPList);
+        EXPECT_EQ(std::count(menu.shown.begin(), menu.shown.end(), UIStr(STR_BtnHintConnect)), 1);
+        EXPECT_TRUE(menu.at.X >= rowAt.X && menu.at.X < rowAt.X + row.Width() && menu.at.Y >= rowAt.Y &&
+                    menu.at.Y < rowAt.Y + row.Height())
+            << "opens at " << menu.at.X << "," << menu.at.Y << ", not at the peer's row";
+    }
+
+    AnswerWizard(ACTION_CONNECT, [](TFormWiFiDirectSetting &wizard) {
+        directtest::ChooseByKeys(&wizard, wizard.FrameWiFiDirectSettingWPS->rBtnPBC);
+        EXPECT_TRUE(wizard.FrameWiFiDirectSettingWPS->rBtnPBC->Checked);
+        shelltest::PressKey(&wizard, Qt::Key_Return);
+    });
+    dialogs.choose = UIStr(STR_BtnHintConnect);
+    shelltest::PressKey(&w, Qt::Key_Menu);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(Pump([&] { return w.m_iNowConnectType == IWiFiDisplayWindow::CONNECT_TYPE_P2P; }, 20s));
+}
+
 // A driver whose Wi-Fi Display stays off (it was stored off and cannot be
 // written): Connect over Wi-Fi Direct makes the link, but no session may run
 // over it. The group formed for it goes again, nothing looks for a source,

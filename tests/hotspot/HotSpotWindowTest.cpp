@@ -250,6 +250,120 @@ TEST_F(HotSpotWindow, TheCertificateListIsFilledWhenItsPageIsEntered)
     EXPECT_FALSE(Calls("QNWL_EnumCert(").empty());
 }
 
+// An entry that lacks what its type needs is refused with the reason:
+// nothing goes to the library, the page keeps what was typed and the field
+// to fill has the focus.
+TEST_F(HotSpotWindow, AnEntryLackingWhatItsTypeNeedsIsRefusedWithTheReason)
+{
+    struct Case {
+        const char *name;
+        bool credential;
+        int type;
+        std::vector<std::pair<const char *, std::string>> typed;
+        const char *field; // the field refused; null: the entry is taken
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"a SIM credential without its numbers", true, HS20_CRED_SIM, {}, "editIMSI", "IMSI"},
+        {"a SIM credential without its MNC", true, HS20_CRED_SIM, {{"editIMSI", "310150123456789"}}, "editMNC", "MNC"},
+        {"a SIM credential without its MCC",
+         true,
+         HS20_CRED_SIM,
+         {{"editIMSI", "310150123456789"}, {"editMNC", "150"}},
+         "editMCC",
+         "MCC"},
+        {"a TTLS credential without its password",
+         true,
+         HS20_CRED_TTLS,
+         {{"editUserName", "hsuser"}, {"editRealm", "bluewave.example"}},
+         "editPassword",
+         "password"},
+        {"a TTLS credential without its realm",
+         true,
+         HS20_CRED_TTLS,
+         {{"editUserName", "hsuser"}, {"editPassword", "hs-pass"}},
+         "editRealm",
+         "realm"},
+        {"a credential without a name",
+         true,
+         HS20_CRED_TTLS,
+         {{"editProfName", " "}, {"editUserName", "u"}, {"editPassword", "p"}, {"editRealm", "r.example"}},
+         "editProfName",
+         "name"},
+        {"a TLS credential with no certificate installed",
+         true,
+         HS20_CRED_CERT,
+         {{"editRealm", "bluewave.example"}},
+         "cBoxClientCert",
+         "client certificate"},
+        {"a profile without its SSID", false, 1, {{"editPassPhrase", "quenor-home-2026"}}, "editSSID", "SSID"},
+        {"a personal profile with a short pass phrase",
+         false,
+         1,
+         {{"editSSID", "QuenorHome"}, {"editPassPhrase", "short"}},
+         "editPassPhrase",
+         "pass phrase"},
+        {"an enterprise profile without its user name",
+         false,
+         0,
+         {{"editSSID", "Campus"}, {"editPassword", "pw"}},
+         "editUserName",
+         "user name"},
+        {"a SIM credential with its numbers",
+         true,
+         HS20_CRED_SIM,
+         {{"editIMSI", "310150123456789"}, {"editMNC", "150"}, {"editMCC", "310"}},
+         nullptr,
+         nullptr},
+    };
+    StartWith("");
+    SwitchOn();
+    FormHotSpot->Show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        (c.credential ? FormHotSpot->TabBtnHotSpotAddCredential : FormHotSpot->TabBtnHotSpotAddProfile)->Click();
+        TFrameBase *page = c.credential ? static_cast<TFrameBase *>(FormHotSpot->FrameHotSpotAddCredential)
+                                        : static_cast<TFrameBase *>(FormHotSpot->FrameHotSpotAddProfile);
+        On<TComboBox>(page, c.credential ? "cBoxCredentialType" : "cBoxProfileType")->UserSelected(c.type);
+        for (const auto &[field, text] : c.typed)
+            On<TEdit>(page, field)->UserEdited(text);
+        const size_t mark = Mark(), shown = messages.size();
+        const int rows = Page().RowCount();
+        On<TButton>(page, c.credential ? "BtnAddCredential" : "BtnAddProfile")->Click();
+        if (!c.field) {
+            EXPECT_EQ(messages.size(), shown) << messages.back();
+            EXPECT_EQ(Page().RowCount(), rows + 1);
+            continue;
+        }
+        ASSERT_EQ(messages.size(), shown + 1) << "refused without a word";
+        EXPECT_NE(messages.back().find(c.reason), std::string::npos) << messages.back();
+        EXPECT_TRUE(Calls("HS20_Add_", mark).empty()) << "sent to the library";
+        EXPECT_EQ(Page().RowCount(), rows);
+        EXPECT_EQ(FormHotSpot->m_pCurrentPage, page) << "the page stays";
+        for (const auto &[field, text] : c.typed)
+            EXPECT_EQ(std::string(On<TEdit>(page, field)->Text), text) << field << " kept";
+        EXPECT_EQ(FormHotSpot->FocusedControl(), page->FindComponent(c.field)) << "the field to fill";
+    }
+}
+
+// The buttons that act on a row follow the selection: with the only entry
+// deleted, none of them is left to act on nothing.
+TEST_F(HotSpotWindow, AfterTheOnlyEntryIsDeletedNoRowButtonIsLeftOn)
+{
+    StartWith("");
+    SwitchOn();
+    AddCredential(HS20_CRED_TTLS, "hsuser", "hs-pass", "bluewave.example");
+    ASSERT_EQ(Page().RowCount(), 1);
+    Select(0);
+    for (TControl *button : std::vector<TControl *>{Page().BtnModify, Page().BtnPrefer, Page().BtnDeleteSetting})
+        EXPECT_TRUE(button->Enabled) << button->Name();
+    Page().BtnDeleteSetting->Click();
+    ASSERT_EQ(Page().RowCount(), 0);
+    for (TControl *button : std::vector<TControl *>{Page().BtnModify, Page().BtnPrefer, Page().BtnDeleteSetting,
+                                                    Page().BtnUp, Page().BtnDown})
+        EXPECT_FALSE(button->Enabled) << button->Name();
+}
+
 TEST_F(HotSpotWindow, TheTableOrdersPrefersDeletesAndResets)
 {
     StartDefault();

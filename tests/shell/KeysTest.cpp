@@ -8,23 +8,37 @@
 #include "advanced/ASManagementDialog.h"
 #include "advanced/AdvancedForm.h"
 #include "advanced/nSettingForm.h"
+#include "core/QnwlLib.h"
 #include "direct/ExtendedAPForm.h"
 #include "direct/ExtendedAPIdPwdForm.h"
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectSettingForm.h"
 #include "display/WiFiDisplayWarning.h"
 #include "hotspot/HotSpotForm.h"
+#include "hotspot/HotSpotMainFrame.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Vcl.h"
+#include "shell/HideForm.h"
 #include "shell/MainForm.h"
 #include "shell/SelectCardDialog.h"
 #include "station/HiddenSsidForm.h"
 #include "station/InvalidIdPwdForm.h"
 #include "station/PeapIdPwdForm.h"
+#include "station/ProfileEditCodes.h"
+#include "station/ProfileEditControls.h"
+#include "station/ProfileEditForm.h"
+#include "station/ProfileEditKeyPage.h"
+#include "station/ProfileEditSSOPage.h"
+#include "station/ProfileEditSecurityPage.h"
+#include "station/ProfileEditWPSPage.h"
+#include "station/ProfileEditWirelessPage.h"
 #include "station/ProfileForm.h"
+#include "tests/direct/WizardAnswer.h"
+#include "tools/tour/TabWalk.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/BaseForm.h"
+#include "ui/MessageBoxDialog.h"
 #include "ui/MessageHelpers.h"
 #include "ui/QnImage.h"
 #include "ui/ResourceForm.h"
@@ -59,41 +73,31 @@ TControl *Named(TWinControl *root, const std::string &name)
 // A key pressed and let go where the window's keyboard focus is.
 void Type(TCustomForm *form, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
-    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QWidget *window = form->Widget();
-        QWidget *target = window->focusWidget() ? window->focusWidget() : window;
-        QKeyEvent e(type, key, mods);
-        QApplication::sendEvent(target, &e);
+    qntour::TypeKey(form, key, mods);
+}
+
+// Text typed where the window's keyboard focus is, a key for each character.
+void TypeText(TCustomForm *form, const std::string &text)
+{
+    for (char ch : text) {
+        const int key = ch >= 'a' && ch <= 'z'   ? Qt::Key_A + (ch - 'a')
+                        : ch >= 'A' && ch <= 'Z' ? Qt::Key_A + (ch - 'A')
+                        : ch >= '0' && ch <= '9' ? Qt::Key_0 + (ch - '0')
+                        : ch == '-'              ? Qt::Key_Minus
+                                                 : Qt::Key_unknown;
+        const Qt::KeyboardModifiers mods = ch >= 'A' && ch <= 'Z' ? Qt::ShiftModifier : Qt::NoModifier;
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QWidget *window = form->Widget();
+            QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+            QKeyEvent e(type, key, mods, QString(QChar(ch)));
+            QApplication::sendEvent(target, &e);
+        }
     }
 }
 
 std::string NameOf(const TControl *c)
 {
     return c ? qntour::PathOf(c) : std::string("(none)");
-}
-
-// The window's origin-relative rectangle of a control.
-TRect InWindow(const TControl *c)
-{
-    TPoint at{c->GetLeft(), c->GetTop()};
-    for (const TControl *p = c->GetParent(); p && p->GetParent(); p = p->GetParent()) {
-        at.X += p->GetLeft();
-        at.Y += p->GetTop();
-    }
-    return Bounds(at.X, at.Y, c->GetWidth(), c->GetHeight());
-}
-
-// What a user works with: fields, lists, boxes, buttons, and pictures that do
-// something when clicked, except the title band's buttons (above the tab row),
-// which Escape and the desktop's keys stand in for.
-bool TakesInput(const TControl *c)
-{
-    if (dynamic_cast<const TEdit *>(c) || dynamic_cast<const TMemo *>(c) || dynamic_cast<const TComboBox *>(c) ||
-        dynamic_cast<const TButtonControl *>(c) || dynamic_cast<const TListView *>(c) ||
-        dynamic_cast<const TListBox *>(c) || dynamic_cast<const TTrackBar *>(c))
-        return true;
-    const auto *picture = dynamic_cast<const TImage *>(c);
-    return picture && picture->OnClick && picture->GetTabStop() && InWindow(c).Top >= kTabTop;
 }
 
 // The control is drawn otherwise with the focus than without it.
@@ -126,26 +130,13 @@ protected:
             qntour::SwitchToPage(page);
         Settle(20ms);
     }
-    // The offscreen platform activates a window shown again only after
-    // another one: what a desktop does at once.
-    bool Activate(TCustomForm *form)
-    {
-        if (Pump([form] { return form->Active; }, 300ms))
-            return true;
-        QWidget other;
-        other.show();
-        other.activateWindow();
-        Pump([&other] { return other.isActiveWindow(); }, 2s);
-        other.hide();
-        form->BringToFront();
-        // A loaded machine may take long to hand the activation over.
-        return Pump([form] { return form->Active; });
-    }
 };
 
 // Tab from the control that has the focus when the window shows, round to it
-// again: every control a user works with is reached, each with the focus and a
-// mark drawn, and within one parent never back up a row.
+// again: every control a user works with is reached (a radio button through
+// its group), each with the focus and a mark drawn, and never back up a row.
+// The window shows with the focus on a control unless its only stops are
+// cancel buttons, and never on one of those.
 TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
 {
     Start(shelltest::ShippedScenario());
@@ -162,10 +153,10 @@ TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
             return;
         }
         const std::set<const TControl *> behind = qntour::PagesBehind(page);
-        std::set<std::string> expected;
+        std::map<std::string, TControl *> expected;
         qntour::ForEachControl(form, [&](TControl *c) {
-            if (TakesInput(c) && c->CanFocus() && qntour::Shown(c, form, behind))
-                expected.insert(NameOf(c));
+            if (qntour::TakesInput(c) && c->CanFocus() && qntour::Shown(c, form, behind))
+                expected[NameOf(c)] = c;
         });
         if (expected.empty())
             return;
@@ -173,7 +164,11 @@ TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
         TControl *first = form->FocusedControl();
         const std::vector<TControl *> stops = form->TabStops();
         TControl *walkStart = stops.empty() ? nullptr : stops.front();
-        EXPECT_NE(first, nullptr) << "the window shows with the focus nowhere";
+        if (std::all_of(stops.begin(), stops.end(), [](const TControl *c) { return c->IsCancelButton(); }))
+            EXPECT_EQ(first, nullptr) << "the window shows with the focus on a cancel button";
+        else
+            EXPECT_TRUE(first && !first->IsCancelButton())
+                << "the window shows with the focus " << (first ? "on " + NameOf(first) : "nowhere");
         std::set<std::string> reached;
         TControl *previous = nullptr;
         for (size_t step = 0; step <= expected.size() + 1; ++step) {
@@ -183,7 +178,7 @@ TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
             EXPECT_TRUE(c->Widget()->hasFocus()) << NameOf(c);
             EXPECT_TRUE(FocusMarked(c)) << NameOf(c) << ": no focus mark drawn";
             if (previous && previous->GetParent() == c->GetParent() && c != walkStart) {
-                const TRect a = InWindow(previous), b = InWindow(c);
+                const TRect a = qntour::InWindow(previous), b = qntour::InWindow(c);
                 EXPECT_FALSE(b.Top + b.Height() <= a.Top)
                     << NameOf(previous) << " -> " << NameOf(c) << ": back up a row";
             }
@@ -193,16 +188,404 @@ TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
             previous = c;
         }
         std::vector<std::string> missed, extra;
-        for (const std::string &name : expected)
-            if (!reached.contains(name))
+        for (const auto &[name, control] : expected) {
+            const auto *radio = dynamic_cast<const TRadioButton *>(control);
+            const std::vector<TRadioButton *> group = radio ? radio->Group() : std::vector<TRadioButton *>{};
+            const bool groupReached = std::any_of(group.begin(), group.end(),
+                                                  [&](const TRadioButton *r) { return reached.contains(NameOf(r)); });
+            if (!reached.contains(name) && !groupReached)
                 missed.push_back(name);
+        }
         for (const std::string &name : reached)
             if (!expected.contains(name))
                 extra.push_back(name);
         EXPECT_TRUE(missed.empty()) << "not reached: " << testing::PrintToString(missed);
         EXPECT_TRUE(extra.empty()) << "reached though hidden or inert: " << testing::PrintToString(extra);
+        // The tour's walk finds the same.
+        const qntour::TabWalk walk = qntour::WalkWithTab(form, page);
+        for (const TControl *c : walk.unreached)
+            ADD_FAILURE() << "the tour's walk does not reach " << NameOf(c);
+        for (const auto &[from, to] : walk.backwards)
+            ADD_FAILURE() << "the tour's walk goes back up: " << NameOf(from) << " -> " << NameOf(to);
     });
     EXPECT_GT(walked, 30);
+}
+
+// Every window and page as a user opens it: Enter pressed where the focus
+// is when it opens never takes a cancel button's way, nor closes it.
+TEST_F(Keys, EnterWhereAWindowOrPageOpensNeverTakesTheCancelWay)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    AllowSoftApWindow();
+    int opened = 0;
+    qntour::ForEachWindowPage([&](TCustomForm *form, TFrame *page) {
+        if (form == FormHide || form == FormResource)
+            return;
+        SCOPED_TRACE(form->Name() + "." + (page ? page->Name() : std::string("(no pages)")));
+        ShowWithPage(form, page);
+        ASSERT_TRUE(form->Visible) << "closed again before the keys";
+        ++opened;
+        TControl *first = form->FocusedControl();
+        EXPECT_FALSE(first && first->IsCancelButton()) << "opens with the focus on " << NameOf(first);
+        // Whatever a click or a double click would do is told instead.
+        std::vector<std::pair<TControl *, std::pair<TNotifyEvent, TNotifyEvent>>> saved;
+        std::vector<TControl *> pressed;
+        qntour::ForEachControl(form, [&](TControl *c) {
+            if (!c->OnClick && !c->OnDblClick)
+                return;
+            saved.push_back({c, {c->OnClick, c->OnDblClick}});
+            for (TNotifyEvent *event : {&c->OnClick, &c->OnDblClick})
+                if (*event)
+                    *event = [&pressed, c](TObject *) { pressed.push_back(c); };
+        });
+        Type(form, Qt::Key_Return);
+        for (auto &[c, events] : saved) {
+            c->OnClick = events.first;
+            c->OnDblClick = events.second;
+        }
+        for (const TControl *c : pressed)
+            EXPECT_FALSE(c->IsCancelButton()) << "Enter pressed " << NameOf(c);
+        EXPECT_TRUE(form->Visible) << "Enter closed the window";
+    });
+    EXPECT_GT(opened, 50);
+}
+
+// Profiles, Add, and then the keys alone through a new WPA-PSK profile: the
+// persistent-connection page, whose one check box is disabled, opens on
+// Next, and Enter there saves the profile.
+TEST_F(Keys, EnterOnTheEditorsLastPageSavesTheNewProfile)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    std::vector<std::string> boxes;
+    Watch(10ms, [&] {
+        if (FormMessageBox && FormMessageBox->Visible && FormMessageBox->ModalResult == mrNone) {
+            boxes.push_back(FormMessageBox->m_strMessage);
+            FormMessageBox->ModalResult = mrOk;
+        }
+    });
+    FormMain->BtnProfileClick(nullptr);
+    ASSERT_TRUE(FormProfile->Visible);
+    TFormProfileEdit &ed = *FormProfileEdit;
+    std::vector<std::string> pages;
+    std::string name, lastFocus;
+    int auth = -1;
+    bool persistentOffered = false, driven = false;
+    TTimer driver(nullptr);
+    driver.Interval = 10;
+    driver.OnTimer = [&](TObject *) {
+        if (driven || !ed.Visible || !ed.IsModal())
+            return;
+        driven = true;
+        const auto turned = [&] { pages.push_back(ed.m_pCurrentPage ? ed.m_pCurrentPage->Name() : "(none)"); };
+        turned();
+        Type(&ed, Qt::Key_A, Qt::ControlModifier);
+        TypeText(&ed, "Shop");
+        name = ed.FrameProfileEditWireless->editProfileName->Text;
+        Type(&ed, Qt::Key_Tab);
+        TypeText(&ed, "ShopGuest");
+        Type(&ed, Qt::Key_Return);
+        turned();
+        Type(&ed, Qt::Key_Down);
+        Type(&ed, Qt::Key_Down);
+        auth = profedit::SelectedCode(ed.FrameProfileEditSecurity->cboxAuthentication, -1);
+        Type(&ed, Qt::Key_Return);
+        turned();
+        TypeText(&ed, "shop-guest-2026");
+        Type(&ed, Qt::Key_Return);
+        turned();
+        persistentOffered = !ed.FrameProfileEditSSO->chBoxEnablePersistentConnection->Enabled &&
+                            ed.FrameProfileEditSSO->chBoxEnablePersistentConnection->Checked;
+        lastFocus = NameOf(ed.FocusedControl());
+        Type(&ed, Qt::Key_Return);
+    };
+    driver.Enabled = true;
+    // Add, pressed with the keys.
+    FormProfile->FocusByKey(FormProfile->BtnProfileAdd);
+    Type(FormProfile, Qt::Key_Return);
+    driver.Enabled = false;
+    ASSERT_TRUE(driven) << "the editor never opened";
+    EXPECT_EQ(pages, (std::vector<std::string>{"FrameProfileEditWireless", "FrameProfileEditSecurity",
+                                               "FrameProfileEditKey", "FrameProfileEditSSO"}));
+    EXPECT_EQ(auth, profedit::AUTH_WPAPSK);
+    EXPECT_TRUE(persistentOffered) << "the page whose one check box is disabled";
+    EXPECT_EQ(lastFocus, "FormProfileEdit.BtnProfileNext");
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
+    EXPECT_FALSE(ed.Visible) << "Enter ended the editor";
+    EXPECT_EQ(name, "Shop");
+    char stored[128] = "Shop";
+    WLANPROFILE profile{};
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_ReadProfileData, &profile, static_cast<const char *>(stored)), QNWL_ERROR_SUCCESS)
+        << "the new profile was thrown away";
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char *>(profile.SSID.Ssid), std::min<ULONG>(profile.SSID.SsidLength, 32)),
+        "ShopGuest");
+    EXPECT_EQ(profile.enumAuthenMode, Ndis802_11AuthModeWPAPSK);
+}
+
+// A key the editor refuses: the message opens over the editor, wherever it
+// stands, and the focus is back in the key's field when it closes, so the
+// key is typed again there.
+TEST_F(Keys, AMessageAboutAFieldOpensOverItsWindowAndGivesTheFocusBack)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    TFormProfileEdit &ed = *FormProfileEdit;
+    std::vector<std::string> boxes;
+    TRect box, editor;
+    Watch(10ms, [&] {
+        if (FormMessageBox && FormMessageBox->Visible && FormMessageBox->ModalResult == mrNone) {
+            boxes.push_back(FormMessageBox->m_strMessage);
+            box = FormMessageBox->BoundsRect;
+            editor = ed.BoundsRect;
+            FormMessageBox->ModalResult = mrOk;
+        }
+    });
+    FormMain->BtnProfileClick(nullptr);
+    std::string focusAfter, keyAfter, pageAfter;
+    bool driven = false;
+    TTimer driver(nullptr);
+    driver.Interval = 10;
+    driver.OnTimer = [&](TObject *) {
+        if (driven || !ed.Visible || !ed.IsModal())
+            return;
+        driven = true;
+        // Away from the middle of the desktop, where the box used to open.
+        ed.SetBounds(120, 90, ed.Width, ed.Height);
+        Type(&ed, Qt::Key_Tab);
+        TypeText(&ed, "ShopGuest");
+        Type(&ed, Qt::Key_Return);
+        Type(&ed, Qt::Key_Down);
+        Type(&ed, Qt::Key_Down);
+        Type(&ed, Qt::Key_Return);
+        TypeText(&ed, "short");
+        Type(&ed, Qt::Key_Return);
+        focusAfter = NameOf(ed.FocusedControl());
+        TypeText(&ed, "-but-long-enough");
+        keyAfter = ed.FrameProfileEditKey->editPSKey->Text;
+        Type(&ed, Qt::Key_Return);
+        pageAfter = ed.m_pCurrentPage ? ed.m_pCurrentPage->Name() : "(none)";
+        Type(&ed, Qt::Key_Escape);
+    };
+    driver.Enabled = true;
+    FormProfile->BtnProfileAddClick(nullptr);
+    driver.Enabled = false;
+    ASSERT_TRUE(driven) << "the editor never opened";
+    ASSERT_EQ(boxes, std::vector<std::string>{UIStr(STR_MSGPSKKEYINVALID)});
+    EXPECT_NEAR(box.Left + box.Width() / 2, editor.Left + editor.Width() / 2, 2) << "centred across the editor";
+    EXPECT_NEAR(box.Top + box.Height() / 2, editor.Top + editor.Height() / 2, 2) << "centred down the editor";
+    EXPECT_EQ(focusAfter, "FormProfileEdit.FrameProfileEditKey.PanelPSK.editPSKey");
+    EXPECT_EQ(keyAfter, "short-but-long-enough") << "typing went on in the field";
+    EXPECT_EQ(pageAfter, "FrameProfileEditSSO");
+}
+
+// A page a wizard opens on, or turns to with Next, takes the focus on its
+// first field: Tab from there reaches the whole page before Next, as it
+// reads. The profile editor's PIN page after its WPS page, and the Wi-Fi
+// Direct wizard opening on its WPS page to connect.
+TEST_F(Keys, AWizardsPageOpensOnItsFirstFieldAndTabReadsItBeforeNext)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    struct Walk {
+        std::string page;
+        std::vector<TControl *> beforeNext;
+    };
+    // Tab from where the page put the focus, up to Next.
+    const auto walkToNext = [](TFormBase &wizard, TControl *next) {
+        Walk walk{wizard.m_pCurrentPage ? wizard.m_pCurrentPage->Name() : "(none)", {}};
+        for (size_t press = 0; press <= wizard.TabStops().size(); ++press) {
+            TControl *c = wizard.FocusedControl();
+            if (!c || c == next)
+                break;
+            walk.beforeNext.push_back(c);
+            Type(&wizard, Qt::Key_Tab);
+        }
+        return walk;
+    };
+    const auto stopsOf = [](TFormBase &wizard) {
+        std::vector<TControl *> stops;
+        for (TControl *c : wizard.TabStops())
+            if (wizard.m_pCurrentPage->ContainsControl(c))
+                stops.push_back(c);
+        return stops;
+    };
+    const auto expectPageFirst = [&](const Walk &walk, const std::vector<TControl *> &stops) {
+        SCOPED_TRACE(walk.page);
+        ASSERT_FALSE(stops.empty());
+        ASSERT_FALSE(walk.beforeNext.empty()) << "the page opened on Next";
+        EXPECT_EQ(walk.beforeNext.front(), stops.front()) << "opened on " << NameOf(walk.beforeNext.front());
+        for (TControl *c : stops)
+            EXPECT_EQ(std::count(walk.beforeNext.begin(), walk.beforeNext.end(), c), 1)
+                << NameOf(c) << " comes after Next";
+    };
+
+    // The editor: WPS, PIN chosen with the keys, Next.
+    TFormProfileEdit &ed = *FormProfileEdit;
+    Walk pin;
+    std::vector<TControl *> pinStops;
+    bool driven = false;
+    TTimer driver(nullptr);
+    driver.Interval = 10;
+    driver.OnTimer = [&](TObject *) {
+        if (driven || !ed.Visible || !ed.IsModal() || ed.m_pCurrentPage != ed.FrameProfileEditWPS)
+            return;
+        driven = true;
+        directtest::ChooseByKeys(&ed, ed.FrameProfileEditWPS->rBtnPIN);
+        Type(&ed, Qt::Key_Return);
+        pin = walkToNext(ed, ed.BtnProfileNext);
+        pinStops = stopsOf(ed);
+        ed.ModalResult = mrCancel;
+    };
+    driver.Enabled = true;
+    FormMain->BtnProfileClick(nullptr);
+    FormProfile->BtnProfileWPSClick(nullptr);
+    driver.Enabled = false;
+    ASSERT_TRUE(driven) << "the editor never opened on its WPS page";
+    EXPECT_EQ(pin.page, "FrameProfileEditWPSPin");
+    expectPageFirst(pin, pinStops);
+
+    // The Wi-Fi Direct wizard, opened to connect.
+    TFormWiFiDirectSetting &wizard = *FormWiFiDirectSetting;
+    Walk wps;
+    std::vector<TControl *> wpsStops;
+    driven = false;
+    driver.OnTimer = [&](TObject *) {
+        if (driven || !wizard.Visible || !wizard.IsModal())
+            return;
+        driven = true;
+        wps = walkToNext(wizard, wizard.BtnWiFiDirectNext);
+        wpsStops = stopsOf(wizard);
+        wizard.ModalResult = mrCancel;
+    };
+    driver.Enabled = true;
+    wizard.m_enumActionTpye = ACTION_CONNECT;
+    wizard.ShowModal();
+    driver.Enabled = false;
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(wps.page, "FrameWiFiDirectSettingWPS");
+    expectPageFirst(wps, wpsStops);
+    EXPECT_EQ(std::count(wpsStops.begin(), wpsStops.end(), wizard.FrameWiFiDirectSettingWPS->cboxOperatingChannel), 1);
+}
+
+// Every window with a row of tabs: Tab reaches the row, the arrows open the
+// tab beside the focused one, Ctrl+Tab and Ctrl+Shift+Tab the next and the
+// previous, round the row, from the tab row and from inside a page.
+TEST_F(Keys, EveryTabbedWindowTurnsItsPagesByKeys)
+{
+    // The advanced window with more than its one default tab.
+    settings = "[Advance]\nSupportCCX=1\nSupportWMM=1\nShowTestDialog=1\n";
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    AllowSoftApWindow();
+    int windows = 0;
+    for (TCustomForm *form : qntour::CreatedForms()) {
+        if (!qntour::HasTabStrip(form))
+            continue;
+        SCOPED_TRACE(form->Name());
+        form->Show();
+        if (form == FormHotSpot) {
+            // Its adding tabs come once Hotspot 2.0 is on.
+            FormHotSpot->FrameHotSpotMain->rBtnEnableHS20->Checked = true;
+            ASSERT_TRUE(FormHotSpot->TabBtnHotSpotAddCredential->Visible);
+        }
+        ASSERT_TRUE(form->Visible) << "closed again before the keys";
+        auto &window = dynamic_cast<TFormBase &>(*form);
+        const std::vector<TQnImage *> tabs = qntour::ShownTabs(form);
+        ASSERT_GE(tabs.size(), 2u);
+        ++windows;
+        const auto current = [&window] { return static_cast<TFrame *>(window.m_pCurrentPage); };
+        // Tab reaches the row: its first tab, then the arrows along it.
+        window.SelectFirst();
+        for (size_t press = 0; press <= form->TabStops().size() && form->FocusedControl() != tabs.front(); ++press)
+            Type(form, Qt::Key_Tab);
+        ASSERT_EQ(form->FocusedControl(), tabs.front()) << "Tab never reaches the tab row";
+        Type(form, Qt::Key_Space);
+        std::vector<TFrame *> pages{current()};
+        for (size_t i = 1; i < tabs.size(); ++i) {
+            Type(form, Qt::Key_Right);
+            EXPECT_EQ(form->FocusedControl(), tabs[i]);
+            pages.push_back(current());
+        }
+        EXPECT_EQ(std::set<TFrame *>(pages.begin(), pages.end()).size(), tabs.size()) << "a page for each tab";
+        Type(form, Qt::Key_Right);
+        EXPECT_EQ(current(), pages.back()) << "the arrows stop at the row's end";
+        // Ctrl+Tab round the row, from the row...
+        Type(form, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(current(), pages.front());
+        EXPECT_EQ(form->FocusedControl(), tabs.front()) << "the focus goes along the row";
+        Type(form, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(current(), pages.back());
+        // ... and from inside a page, where the focus goes on into the next.
+        const auto firstInside = [&] {
+            for (TControl *c : form->TabStops())
+                if (current()->ContainsControl(c))
+                    return c;
+            return static_cast<TControl *>(nullptr);
+        };
+        for (size_t i = 0; i < tabs.size(); ++i) {
+            TControl *inside = firstInside();
+            if (inside)
+                form->FocusByKey(inside);
+            Type(form, Qt::Key_Tab, Qt::ControlModifier);
+            EXPECT_EQ(current(), pages[i]);
+            TControl *focused = form->FocusedControl();
+            if (inside && firstInside())
+                EXPECT_TRUE(focused && current()->ContainsControl(focused)) << "the focus is " << NameOf(focused);
+        }
+        if (form == FormHotSpot)
+            FormHotSpot->FrameHotSpotMain->rBtnDisableHS20->Checked = true;
+        form->Hide();
+    }
+    EXPECT_GE(windows, 4) << "link information, advanced, soft access point, Hotspot 2.0";
+}
+
+// The tour's walk on small windows: a clickable picture Tab never reaches,
+// a radio group reached through one of its buttons; a Tab order that goes
+// back up.
+TEST_F(Keys, TheTourFindsWhatTabMissesAndWhereItGoesBackUp)
+{
+    const auto place = [](TCustomForm *f, TControl *c, const char *name, int left, int top) {
+        c->Name = name;
+        c->Parent = f;
+        c->SetBounds(left, top, 80, 21);
+        return c;
+    };
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(100, 100, 300, 200);
+    auto *edit = place(f, new TEdit(f), "editName", 10, 10);
+    place(f, new TRadioButton(f), "rBtnA", 10, 60);
+    place(f, new TRadioButton(f), "rBtnB", 10, 90);
+    auto *picture = place(f, new TImage(f), "ImgGo", 150, 60);
+    picture->OnClick = [](TObject *) {};
+    f->Show();
+    edit->SetFocus();
+    qntour::TabWalk walk = qntour::WalkWithTab(f, nullptr);
+    EXPECT_EQ(walk.unreached, std::vector<TControl *>{picture});
+    EXPECT_TRUE(walk.backwards.empty());
+    EXPECT_EQ(f->FocusedControl(), edit) << "the walk leaves the focus where it was";
+    picture->TabStop = true;
+    EXPECT_TRUE(qntour::WalkWithTab(f, nullptr).unreached.empty());
+
+    auto *g = NewForm<TForm>(Application);
+    g->SetBounds(100, 100, 300, 200);
+    auto *first = place(g, new TEdit(g), "editFirst", 10, 10);
+    auto *second = place(g, new TEdit(g), "editSecond", 10, 60);
+    second->TabOrder = 0;
+    first->TabOrder = 1;
+    g->Show();
+    walk = qntour::WalkWithTab(g, nullptr);
+    ASSERT_EQ(walk.backwards.size(), 1u);
+    EXPECT_EQ(walk.backwards.front(), std::make_pair(static_cast<TControl *>(second), static_cast<TControl *>(first)));
 }
 
 // The tip a control shows on hover, as the desktop asks for it (the control
@@ -247,6 +630,17 @@ TEST_F(Keys, EveryHintAWindowGivesShowsOnHover)
             EXPECT_EQ(c->Widget()->toolTip().toStdString(), std::string(c->Hint)) << NameOf(c);
         });
     EXPECT_GT(hinted, 50);
+
+    // Picture buttons with no text of their own say what they do.
+    FormMain->Show();
+    const TControl *const pictures[] = {FormMain->BtnHotSpot, FormWiFiDirect->BtnRotationClockwise,
+                                        FormWiFiDirect->BtnRotationCounter, FormWiFiDirect->BtnRotationClockwise_sub,
+                                        FormWiFiDirect->BtnRotationCounter_sub};
+    for (const TControl *c : pictures) {
+        EXPECT_FALSE(std::string(c->Hint).empty()) << NameOf(c) << " has no hint";
+        EXPECT_TRUE(c->EffectiveShowHint()) << NameOf(c);
+    }
+    EXPECT_EQ(std::string(FormMain->BtnHotSpot->Hint), UIStr(STR_HotSpot_MAINHINT));
     QToolTip::hideText();
 }
 
@@ -434,7 +828,27 @@ TEST_F(DialogKeys, EnterPressesTheDefaultButtonAndEscapeTakesTheCancelWay)
         })) << "never shown";
         Restore();
         EXPECT_NE(m_focusAtOpen, nullptr) << "opened without taking the focus";
+        EXPECT_FALSE(m_focusAtOpen && m_focusAtOpen->IsCancelButton()) << "opened on " << NameOf(m_focusAtOpen);
         EXPECT_EQ(pressed, r.defaultButton ? std::vector<std::string>{r.defaultButton} : std::vector<std::string>{});
+        Settle(50ms);
+
+        // Enter from where the window opened never takes the cancel way.
+        DialogRow opening = r;
+        opening.focus = nullptr;
+        std::vector<std::string> byEnter;
+        Stub(form, byEnter);
+        ASSERT_TRUE(Drive(opening, [&](TCustomForm *f) {
+            Type(f, Qt::Key_Return);
+            Restore();
+            CloseByHand(f, r);
+            if (f->IsModal())
+                f->ModalResult = mrCancel;
+        }));
+        Restore();
+        for (const std::string &name : byEnter)
+            EXPECT_FALSE(Named(form, name)->IsCancelButton()) << "Enter where it opened pressed " << name;
+        if (form->Visible && r.closes)
+            CloseByHand(form, r);
         Settle(50ms);
 
         // Escape takes the cancel button's way, or the window's close...

@@ -137,6 +137,14 @@ bool KeyEnableStackedAboveKeyDisabled()
     return siblings.indexOf(enable) > siblings.indexOf(disabled);
 }
 
+// The hint of the lock the main window shows (the closed one lies over the
+// open one), as its picture gives it on hover.
+std::string ShownLockHint()
+{
+    const TImage *lock = FormMain->ImgKeyEnable->Visible ? FormMain->ImgKeyEnable : FormMain->ImgKeyDisabled;
+    return lock->Widget()->toolTip().toStdString();
+}
+
 TEST_F(LinkStatus, ConnectedLinkFillsTheMainWindowAndThePages)
 {
     Start(Scenario("WinOS=51\nAdmin=1\n", "Antennas=2\n", kHome));
@@ -220,6 +228,20 @@ TEST_F(LinkStatus, SignalChangesMoveTheBarsAndLosingTheAccessPointShowsNotConnec
     const std::vector<std::string> sent = LocalAddressCalls();
     ASSERT_EQ(sent.size(), addressesBefore + 1);
     EXPECT_NE(sent.back().find("4 bytes:00000000"), std::string::npos) << sent.back();
+}
+
+// Each lock says what it shows: the closed one an encrypted link, the open
+// one a link without security or none.
+TEST_F(LinkStatus, EachLockSaysWhatItShows)
+{
+    Start(Scenario("WinOS=51\nAdmin=1\n", "", kHome));
+    ASSERT_TRUE(Connected()) << "the stored profile never connected";
+    FormMain->Show();
+    ASSERT_TRUE(TickUntil([] { return FormMain->ImgKeyEnable->Visible; }));
+    EXPECT_EQ(ShownLockHint(), UIStr(STR_DECRYPTION));
+    ASSERT_EQ(SimCtl({"ap", "remove", "Home"}), 0);
+    ASSERT_TRUE(TickUntil([] { return !FormMain->ImgKeyEnable->Visible; }));
+    EXPECT_EQ(ShownLockHint(), UIStr(STR_NODECRYPTION));
 }
 
 TEST_F(LinkStatus, NoDriverStatusAndRadioOffHaveTheirOwnTexts)

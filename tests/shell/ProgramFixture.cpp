@@ -11,6 +11,10 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -41,12 +45,64 @@ int RecordedDialogs::MessageBox(const String &text, const String &, TMsgDlgType,
     return answer;
 }
 
-TMenuItem *RecordedDialogs::PopupMenu(TPopupMenu &menu, int, int)
+TMenuItem *RecordedDialogs::PopupMenu(TPopupMenu &menu, int x, int y)
 {
     menuCaptions.clear();
-    for (int i = 0; i < menu.Items->Count; ++i)
-        menuCaptions.push_back(menu.Items->Items[i]->Caption);
-    return nullptr;
+    OpenedMenu opened{menu.Name, TPoint{x, y}, menu.PopupComponent, {}};
+    TMenuItem *chosen = nullptr;
+    for (int i = 0; i < menu.Items->Count; ++i) {
+        TMenuItem *item = menu.Items->Items[i];
+        menuCaptions.push_back(item->Caption);
+        if (!item->Visible || item->IsLine())
+            continue;
+        opened.shown.push_back(item->Caption);
+        if (!chosen && !choose.empty() && std::string(item->Caption) == choose && item->Enabled)
+            chosen = item;
+    }
+    menus.push_back(opened);
+    return chosen;
+}
+
+void PressKey(TCustomForm *form, int key, int modifiers)
+{
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QWidget *window = form->Widget();
+        QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+        QKeyEvent e(type, key, Qt::KeyboardModifiers(modifiers));
+        QApplication::sendEvent(target, &e);
+    }
+}
+
+void TypeText(TCustomForm *form, const std::string &text)
+{
+    for (char ch : text) {
+        const int key = ch >= 'a' && ch <= 'z'   ? Qt::Key_A + (ch - 'a')
+                        : ch >= 'A' && ch <= 'Z' ? Qt::Key_A + (ch - 'A')
+                        : ch >= '0' && ch <= '9' ? Qt::Key_0 + (ch - '0')
+                        : ch == '-'              ? Qt::Key_Minus
+                                                 : Qt::Key_unknown;
+        const Qt::KeyboardModifiers mods = ch >= 'A' && ch <= 'Z' ? Qt::ShiftModifier : Qt::NoModifier;
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QWidget *window = form->Widget();
+            QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+            QKeyEvent e(type, key, mods, QString(QChar(ch)));
+            QApplication::sendEvent(target, &e);
+        }
+    }
+}
+
+bool ProgramTest::Activate(TCustomForm *form)
+{
+    if (Pump([form] { return form->Active; }, 300ms))
+        return true;
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    Pump([&other] { return other.isActiveWindow(); }, 2s);
+    other.hide();
+    form->BringToFront();
+    // A loaded machine may take long to hand the activation over.
+    return Pump([form] { return form->Active; });
 }
 
 void ProgramTest::SetUp()

@@ -34,10 +34,27 @@ std::string ScenarioText(const std::string &world, const std::string &timing, co
 struct RecordedDialogs : TDialogHook {
     std::vector<std::string> texts;
     std::vector<std::string> menuCaptions;
+    // Every menu opened: its name, where it opened and the captions of the
+    // items it showed; the item of caption `choose` is chosen when shown
+    // (none when empty).
+    struct OpenedMenu {
+        std::string name;
+        TPoint at;
+        TComponent *from = nullptr;
+        std::vector<std::string> shown;
+    };
+    std::vector<OpenedMenu> menus;
+    std::string choose;
     int answer = mrOk;
     int MessageBox(const String &text, const String &, TMsgDlgType, TMsgDlgButtons) override;
     TMenuItem *PopupMenu(TPopupMenu &menu, int, int) override;
 };
+
+// A key (Qt's key code and modifiers) pressed and let go where the window's
+// keyboard focus is (on the window itself when no control has it), as the
+// desktop delivers it; text typed there, a key for each character.
+void PressKey(TCustomForm *form, int key, int modifiers = 0);
+void TypeText(TCustomForm *form, const std::string &text);
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -60,6 +77,11 @@ protected:
               std::chrono::milliseconds poll = 10ms);
     // Lets posted messages run for a short while.
     void Settle(std::chrono::milliseconds time = 100ms);
+    // Makes the shown window the active one, where the keys go and the
+    // focus moves in and out of controls; false when it never became it.
+    // The offscreen platform activates a window shown again only after
+    // another one: what a desktop does at once.
+    bool Activate(TCustomForm *form);
 
     // qnsimctl against this process's world; its exit code, -1 when it did
     // not end in time.

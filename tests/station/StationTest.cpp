@@ -851,4 +851,47 @@ INSTANTIATE_TEST_SUITE_P(Attempts, ConnectionMark,
                                            MarkCase{"Import", MarkStep::Import, ""}),
                          testsupport::CaseName{});
 
+// An ad hoc profile connected to its network is marked connected, whatever
+// channel its record keeps: joining a network takes that network's channel.
+struct AdHocCase {
+    const char *name;
+    int winOS;
+    std::string world; // the network and its stored profile
+    const char *ssid;
+};
+QN_CASE_PRINTS_ITS_NAME(AdHocCase)
+
+class AdHocMark : public Station, public ::testing::WithParamInterface<AdHocCase> {};
+
+TEST_P(AdHocMark, AConnectedAdHocProfileIsMarkedConnected)
+{
+    const AdHocCase &c = GetParam();
+    Start(shelltest::ScenarioText("WinOS=" + std::to_string(c.winOS) + "\nAdmin=1\nSignalJitter=0\n", "RetryMs=200\n",
+                                  "Bands=abg\n", c.world));
+    ASSERT_TRUE(Pump([&] { return Connected(c.ssid); })) << "the ad hoc profile never connected";
+    const WLAN_STATUS st = WorldStatus();
+    EXPECT_EQ(st.networkType, 0u) << "ad hoc";
+    FormProfile->Show();
+    FormProfile->TimerProfileTimer(nullptr);
+    const int row = ProfileRow("Party");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(FormProfile->m_pProfileList[static_cast<size_t>(row)].nActive, 0);
+    EXPECT_EQ(FormProfile->lvProfileList->Items->Item[row]->ImageIndex, 0) << "the check, not the red cross";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, AdHocMark,
+    ::testing::Values(AdHocCase{"WpaNoneOnChannel10", 21,
+                                "[AP.Games]\nSSID=GameNight\nBSSID=02:AA:BB:CC:DD:02\nChannel=10\nSignal=-70\n"
+                                "Mode=AdHoc\nSecurity=WPANone\nCipher=TKIP\nKey=game-night-key\nDhcp=0\n"
+                                "[Profile.Party]\nSSID=GameNight\nMode=AdHoc\nSecurity=WPANone\nCipher=TKIP\n"
+                                "Key=game-night-key\nActive=1\n",
+                                "GameNight"},
+                      AdHocCase{"OpenOnChannel3", 41,
+                                "[AP.Peer]\nSSID=LaptopAdhoc\nBSSID=02:AA:BB:CC:DD:01\nChannel=3\nSignal=-74\n"
+                                "Mode=AdHoc\nSecurity=Open\nDhcp=0\n"
+                                "[Profile.Party]\nSSID=LaptopAdhoc\nMode=AdHoc\nSecurity=Open\nActive=1\n",
+                                "LaptopAdhoc"}),
+    testsupport::CaseName{});
+
 } // namespace

@@ -160,3 +160,55 @@ TEST_F(MessageBoxTest, TheBoxFitsItsMessageWithinTheScreen)
         EXPECT_LE(ok.Bottom, box.Height());
     }
 }
+
+// The box opens centred on the window whose action it answers: the modal
+// window it comes from, else the active one; on the desktop when none is
+// shown. A window by the screen's edge keeps the box inside the screen.
+TEST_F(MessageBoxTest, TheBoxOpensCentredOnTheWindowItAnswers)
+{
+    const TRect area = Screen->WorkAreaRect;
+    const auto middle = [](const TRect &r) { return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; };
+    const auto boxShown = [&](std::function<void()> open) {
+        TRect box;
+        SoonAction act([&] {
+            box = FormMessageBox->BoundsRect;
+            FormMessageBox->BtnOK->Click();
+        });
+        open();
+        return box;
+    };
+    const auto near = [](const TPoint &a, const TPoint &b) {
+        return std::abs(a.X - b.X) <= 1 && std::abs(a.Y - b.Y) <= 1;
+    };
+
+    TRect box = boxShown([] { ShowMessageBox("No window asked.", 0); });
+    EXPECT_TRUE(near(middle(box), middle(area))) << "on the desktop";
+
+    auto *window = NewForm<TForm>(nullptr);
+    window->SetBounds(area.Left + 40, area.Top + 60, 420, 300);
+    ASSERT_TRUE(ShowActive(window));
+    box = boxShown([] { ShowMessageBox("The active window asked.", 0); });
+    EXPECT_TRUE(near(middle(box), middle(window->BoundsRect))) << "over the active window";
+    window->Hide();
+
+    auto *dialog = NewForm<TForm>(nullptr);
+    dialog->SetBounds(area.Right - 500, area.Top + 200, 400, 240);
+    TRect fromDialog;
+    SoonAction inside([&] {
+        fromDialog = boxShown([] { ShowMessageBox("The dialog asked.", 0); });
+        dialog->ModalResult = mrOk;
+    });
+    dialog->ShowModal();
+    EXPECT_TRUE(near(middle(fromDialog), middle(dialog->BoundsRect))) << "over the modal dialog";
+
+    dialog->SetBounds(area.Right - 100, area.Bottom - 80, 400, 240);
+    SoonAction byTheEdge([&] {
+        fromDialog = boxShown([] { ShowMessageBox("The dialog by the edge asked.", 0); });
+        dialog->ModalResult = mrOk;
+    });
+    dialog->ShowModal();
+    EXPECT_LE(fromDialog.Right, area.Right) << "inside the screen";
+    EXPECT_LE(fromDialog.Bottom, area.Bottom);
+    delete dialog;
+    delete window;
+}

@@ -5,8 +5,14 @@
 #include "ui/ProgressMsgForm.h"
 #include "ui/ResourceForm.h"
 
+#include <QImage>
+#include <QWidget>
+
 #include <array>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -78,7 +84,7 @@ TEST_F(ProgressMsgTest, TimedBoxStepsTenTimesAndFinishesQuicklyOnSuccess)
     EXPECT_EQ(box->TimerProgress->Interval(), 12000u);
     EXPECT_TRUE(box->TimerProgress->Enabled());
     EXPECT_EQ(box->lblMessageText->Caption(), "Connecting\n10%");
-    EXPECT_EQ(box->ImgProgressBar->Width(), 0) << "the bar stays empty until the first step";
+    EXPECT_EQ(box->ImgProgressBar->Width(), 14) << "the bar shows the 10% the box says from the start";
 
     for (int step = 1; step <= 10; ++step) {
         SCOPED_TRACE(step);
@@ -97,6 +103,42 @@ TEST_F(ProgressMsgTest, TimedBoxStepsTenTimesAndFinishesQuicklyOnSuccess)
     EXPECT_FALSE(box->TimerProgress->Enabled());
     EXPECT_EQ(box->m_bSuccess, 0);
     EXPECT_EQ(box->nProgressBar, 0);
+}
+
+// The picture the box shows: left of the filled width the bar's own
+// picture, right of it the empty bar's, at every step.
+TEST_F(ProgressMsgTest, TheBarIsDrawnAsFarAsItsPercentageSays)
+{
+    TFormProgressMsg *box = NewBox();
+    box->m_nDuration = 120000;
+    box->m_bUseTimer = 1;
+    box->m_strMessage = "Connecting";
+    box->Show();
+    const TPixelBuffer &fill = resource->ImgProgressBar->Picture->Graphic()->Pixels();
+    const TPixelBuffer &empty = resource->ImgProgressBarBack->Picture->Graphic()->Pixels();
+    ASSERT_EQ(fill.Width, 140);
+    ASSERT_EQ(empty.Width, 140);
+    const int left = box->ImgProgressBarBack->Left, top = box->ImgProgressBarBack->Top, row = empty.Height / 2;
+    std::vector<int> shown;
+    // As shown, then after each step but the last, which closes the box.
+    for (int step = 0; step < 10; ++step) {
+        SCOPED_TRACE(step);
+        const std::string text = box->lblMessageText->Caption;
+        const int percent = std::atoi(text.substr(text.find('\n') + 1).c_str());
+        shown.push_back(percent);
+        const int width = 140 * percent / 100;
+        EXPECT_EQ(box->ImgProgressBar->Width(), width);
+        const QImage shot = box->Widget()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int x : {0, width - 1, width, 139}) {
+            if (x < 0)
+                continue;
+            const TPixelBuffer &expected = x < width ? fill : empty;
+            EXPECT_EQ(shot.pixel(left + x, top + row), expected.At(x, row))
+                << "column " << x << (x < width ? " is filled" : " is empty");
+        }
+        box->TimerProgressTimer(box->TimerProgress);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{10, 10, 20, 30, 40, 50, 60, 70, 80, 90}));
 }
 
 TEST_F(ProgressMsgTest, ShortIntervalsShrinkButNeverStopTheTimer)

@@ -74,13 +74,18 @@ bool ShortenKeyFile()
 
 void ShowLongestProgress(TFormProgressMsg &box)
 {
-    box.m_bUseTimer = 0;
+    // Timed as every connection times it, with an eight-digit PIN, at the
+    // last step it shows before it closes: the widest percentage it shows,
+    // the bar filled as far as it says.
+    box.m_bUseTimer = 1;
+    box.m_nDuration = TFormWiFiDirect::kProgressTimeOutMs;
     box.m_strMessage = UIStr(STR_WIFIDIRECT_CONNECT_WAIT);
-    box.Show();
-    // The whole percentage and an eight-digit PIN.
     box.m_strPIN = "12345670";
-    box.m_strPercent = PercentText(100);
-    box.lblMessageText->Caption = box.LabelText();
+    box.Show();
+    while (box.Visible && box.nProgressBar < TFormProgressMsg::kSteps)
+        box.TimerProgressTimer(nullptr);
+    // The picture holds still at that step.
+    box.TimerProgress->Enabled = false;
 }
 
 } // namespace qntour

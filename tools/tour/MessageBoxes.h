@@ -24,7 +24,8 @@ std::vector<BoxMessage> LongestMessages();
 // message box once the box is free. False when the file could not be made.
 bool ShortenKeyFile();
 
-// The progress box, shown, as its last step shows a connection with a PIN.
+// The progress box shown as a connection with a PIN runs, at the last step
+// it shows.
 void ShowLongestProgress(TFormProgressMsg &box);
 
 } // namespace qntour

@@ -89,10 +89,11 @@ int PassOf(const std::set<int> &needed, const std::string &form, const std::stri
 
 std::vector<std::pair<const char *, std::set<std::string> *>> Findings::Kinds()
 {
-    return {{"window", &windows},    {"page", &pages},      {"message-box", &messageBoxes},
-            {"text", &texts},        {"outside", &outside}, {"header", &headers},
-            {"bar", &bars},          {"box", &boxes},       {"drawing", &drawings},
-            {"disabled", &disabled}, {"field", &fields},    {"gap", &gaps}};
+    return {{"window", &windows},    {"page", &pages},        {"message-box", &messageBoxes},
+            {"text", &texts},        {"outside", &outside},   {"header", &headers},
+            {"bar", &bars},          {"box", &boxes},         {"drawing", &drawings},
+            {"disabled", &disabled}, {"field", &fields},      {"gap", &gaps},
+            {"untabbed", &untabbed}, {"tab-order", &tabOrder}};
 }
 
 bool WriteFindings(const fs::path &file, const Findings &found)

@@ -46,6 +46,7 @@ int PassOf(const std::set<int> &needed, const std::string &form, const std::stri
 struct Findings {
     std::set<std::string> windows, pages, messageBoxes;
     std::set<std::string> texts, outside, headers, bars, boxes, drawings, disabled, fields, gaps;
+    std::set<std::string> untabbed, tabOrder;
     int pictures = 0;
     int failures = 0;
     // The sets of lines, each with the word that names it in a pass's file.

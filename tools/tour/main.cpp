@@ -5,8 +5,11 @@
 // headers their columns cut, scroll bars a list needs only for the other's
 // room, group boxes along their window's border; and what does not look as
 // it is: disabled controls drawn in their enabled colours, disabled fields
-// filled as enabled ones, outlines the window's controls break. The message
-// and progress boxes are pictured with the longest message each kind shows.
+// filled as enabled ones, outlines the window's controls break; and, with Tab
+// pressed round each window as pictured, the controls it never reaches and
+// the steps it takes back up the window against reading order. The message
+// box is pictured with the longest message each kind shows, the progress
+// box at a step of a connection.
 // Run by `scripts/run --tour` under a display of its own.
 //
 // Each page is opened as a user opens it: its tab pressed, or the window's
@@ -45,6 +48,7 @@
 #include "tools/tour/MessageBoxes.h"
 #include "tools/tour/Passes.h"
 #include "tools/tour/Sessions.h"
+#include "tools/tour/TabWalk.h"
 #include "tools/tour/TextFit.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/BaseForm.h"
@@ -162,6 +166,17 @@ void ReportGeometry(TCustomForm *form, const TFrame *page)
         Report(g_found.bars, "needless scroll bar", qntour::Describe(bar));
 }
 
+// Tab pressed round the window as pictured: the controls it never reaches
+// and where it goes back up the window.
+void ReportTabWalk(TCustomForm *form, const TFrame *page)
+{
+    const qntour::TabWalk walk = qntour::WalkWithTab(form, page);
+    for (const TControl *c : walk.unreached)
+        Report(g_found.untabbed, "Tab never reaches", qntour::PathOf(c));
+    for (const auto &[from, to] : walk.backwards)
+        Report(g_found.tabOrder, "Tab back up the window", qntour::PathOf(from) + " -> " + qntour::PathOf(to));
+}
+
 // The picture as grabbed, before the outline is applied.
 void ReportLooks(TCustomForm *form, const TFrame *page, const QImage &shot)
 {
@@ -212,6 +227,7 @@ bool Save(TCustomForm *form, const std::string &name, const TFrame *page = nullp
     ReportCutTexts(form);
     ReportGeometry(form, page);
     ReportLooks(form, page, grabbed);
+    ReportTabWalk(form, page);
     return true;
 }
 
@@ -986,9 +1002,10 @@ int main(int argc, char **argv)
         "tour: %zu windows, %zu pages, %zu message boxes, %zu texts cut, %zu controls outside or overlapping, "
         "%zu pictures over labels or pictures, %zu headers cut, %zu needless scroll bars, %zu group boxes cut by "
         "their window, %zu disabled controls drawn enabled, %zu disabled fields drawn enabled, %zu outline "
-        "gaps\n",
+        "gaps, %zu controls Tab never reaches, %zu Tab steps back up a window\n",
         g_found.windows.size(), g_found.pages.size(), g_found.messageBoxes.size(), g_found.texts.size(),
         g_found.outside.size(), g_found.drawings.size(), g_found.headers.size(), g_found.bars.size(),
-        g_found.boxes.size(), g_found.disabled.size(), g_found.fields.size(), g_found.gaps.size());
+        g_found.boxes.size(), g_found.disabled.size(), g_found.fields.size(), g_found.gaps.size(),
+        g_found.untabbed.size(), g_found.tabOrder.size());
     return g_failures == 0 && g_found.pictures > 0 ? 0 : 1;
 }

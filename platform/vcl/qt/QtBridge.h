@@ -127,6 +127,7 @@ void ListViewPushOptions(TListView *view);
 void ListViewMakeVisible(TListView *view, TListItem *item);
 TListItem *ListViewItemAt(const TListView *view, int x, int y);
 TListItem *ListViewTopItem(const TListView *view);
+TRect ListViewItemRect(const TListView *view, TListItem *item);
 QWidget *NewTrackBar(TTrackBar *bar);
 void PushTrackBar(TTrackBar *bar);
 QWidget *NewProgressBar(TProgressBar *bar);

@@ -291,6 +291,19 @@ TListItem *ListViewItemAt(const TListView *view, int x, int y)
     return w ? ItemOf(w->itemAt(w->viewport()->mapFrom(w, QPoint(x, y)))) : nullptr;
 }
 
+TRect ListViewItemRect(const TListView *view, TListItem *item)
+{
+    auto *w = dynamic_cast<ListWidget *>(view->ExistingWidget());
+    QTreeWidgetItem *qi = w ? Find(w, item) : nullptr;
+    if (!qi)
+        return TRect{};
+    const QRect r = w->visualItemRect(qi);
+    if (r.isEmpty())
+        return TRect{};
+    const QPoint at = w->viewport()->mapTo(w, r.topLeft());
+    return Bounds(at.x(), at.y(), r.width(), r.height());
+}
+
 TListItem *ListViewTopItem(const TListView *view)
 {
     auto *w = dynamic_cast<ListWidget *>(view->ExistingWidget());

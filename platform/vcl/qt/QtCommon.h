@@ -4,6 +4,7 @@
 #include "platform/vcl/qt/QtBridge.h"
 
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QFont>
 #include <QImage>
 #include <QKeyEvent>
@@ -190,6 +191,21 @@ protected:
             e->accept();
             return;
         }
+        if (IsMenuKey(e)) {
+            bool opened = false;
+            Guard([&] { opened = c->PopupByKey(); });
+            if (!opened && e->key() == Qt::Key_F10) {
+                // The control's own menu where the class layer has none (an edit's).
+                const QPoint middle(this->width() / 2, this->height() / 2);
+                QContextMenuEvent menu(QContextMenuEvent::Keyboard, middle, this->mapToGlobal(middle), e->modifiers());
+                Base::contextMenuEvent(&menu);
+                opened = menu.isAccepted();
+            }
+            if (opened) {
+                e->accept();
+                return;
+            }
+        }
         const WORD key = VirtualKeyOf(e->key());
         if ((key == VK_RETURN || key == VK_ESCAPE) && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
             !c->WantsKey(key)) {
@@ -210,6 +226,17 @@ protected:
             Base::keyPressEvent(e);
         }
         e->accept();
+    }
+    // The desktop turns the Menu key into a menu request too: the key's own
+    // press opens the class layer's menu, once.
+    void contextMenuEvent(QContextMenuEvent *e) override
+    {
+        if (e->reason() == QContextMenuEvent::Keyboard && Control && Control->GetPopupMenu() &&
+            Control->GetPopupMenu()->GetAutoPopup()) {
+            e->accept();
+            return;
+        }
+        Base::contextMenuEvent(e);
     }
     void keyReleaseEvent(QKeyEvent *e) override
     {
@@ -233,6 +260,12 @@ private:
     {
         return e->button() == Qt::RightButton ? mbRight : e->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
     }
+    static bool IsMenuKey(const QKeyEvent *e)
+    {
+        const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+        return (e->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+               (e->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+    }
     static int X(QMouseEvent *e) { return static_cast<int>(e->position().x()); }
     static int Y(QMouseEvent *e) { return static_cast<int>(e->position().y()); }
     // KeyDown then KeyPress, the form first when it previews keys; false drops the key.
@@ -242,6 +275,8 @@ private:
         bool preview = form && form != w && form->GetKeyPreview();
         WORD key = VirtualKeyOf(e->key());
         TShiftState shift = ShiftOf(e->modifiers(), Qt::NoButton);
+        if (key && form && form->ShortCut(key, shift))
+            return false;
         if (key) {
             if (preview && !form->KeyDown(key, shift))
                 return false;

@@ -47,7 +47,8 @@ WORD VirtualKeyOf(int k)
         return static_cast<WORD>(0x70 + (k - Qt::Key_F1));
     switch (k) {
     case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
     case Qt::Key_Return:
     case Qt::Key_Enter: return VK_RETURN;
     case Qt::Key_Escape: return VK_ESCAPE;
@@ -57,6 +58,7 @@ WORD VirtualKeyOf(int k)
     case Qt::Key_Right: return VK_RIGHT;
     case Qt::Key_Down: return VK_DOWN;
     case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Menu: return VK_APPS;
     case Qt::Key_Home: return 0x24;
     case Qt::Key_End: return 0x23;
     case Qt::Key_PageUp: return 0x21;
@@ -299,7 +301,7 @@ TControl *FocusedControl(const TCustomForm *form)
     QWidget *top = W(form);
     for (QWidget *w = top ? top->focusWidget() : nullptr; w; w = w->parentWidget())
         if (Face *f = FaceOf(w); f && f->Control)
-            return GetParentForm(f->Control) == form ? f->Control : nullptr;
+            return f->Control != form && GetParentForm(f->Control) == form ? f->Control : nullptr;
     return nullptr;
 }
 

@@ -263,6 +263,265 @@ TEST_F(KeysTest, TabMarksTheFocusedControl)
     }
 }
 
+TEST_F(KeysTest, TheRadioButtonsOfAParentAreOneTabStopAndTheArrowsChooseWithinIt)
+{
+    Recorder log;
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(100, 100, 320, 240);
+    auto *edit = Make<TEdit>(f, f, "editName", 10, 10, 150, 21);
+    auto *group = Make<TGroupBox>(f, f, "grpMode", 10, 40, 200, 100);
+    TRadioButton *radios[3];
+    const char *const names[] = {"rBtnA", "rBtnB", "rBtnC"};
+    for (int i = 0; i < 3; ++i) {
+        radios[i] = Make<TRadioButton>(f, group, names[i], 10, 20 + 24 * i, 100, 17);
+        radios[i]->OnClick = [&log, i, names](TObject *) { log(names[i]); };
+    }
+    auto *ok = Make<TButton>(f, f, "BtnOK", 10, 160, 75, 25);
+    radios[1]->Checked = true;
+    log.calls.clear();
+    ASSERT_TRUE(ShowActive(f));
+    const auto stops = [f] {
+        std::vector<std::string> names;
+        for (TControl *c : f->TabStops())
+            names.push_back(c->Name);
+        return names;
+    };
+    EXPECT_EQ(stops(), (std::vector<std::string>{"editName", "rBtnB", "BtnOK"}))
+        << "the checked button stands for its group";
+
+    edit->SetFocus();
+    Type(f, Qt::Key_Tab);
+    EXPECT_EQ(FocusName(f), "rBtnB");
+    // The arrows move the choice with the focus, round the group.
+    Type(f, Qt::Key_Down);
+    EXPECT_EQ(FocusName(f), "rBtnC");
+    Type(f, Qt::Key_Right);
+    EXPECT_EQ(FocusName(f), "rBtnA");
+    EXPECT_TRUE(radios[0]->Checked);
+    EXPECT_FALSE(radios[2]->Checked);
+    Type(f, Qt::Key_Up);
+    EXPECT_EQ(FocusName(f), "rBtnC");
+    EXPECT_EQ(log.Joined(), "rBtnC, rBtnA, rBtnC");
+    // Tab leaves the group; Shift+Tab comes back to its choice.
+    Type(f, Qt::Key_Tab);
+    EXPECT_EQ(FocusName(f), "BtnOK");
+    Type(f, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusName(f), "rBtnC");
+    Type(f, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusName(f), "editName");
+
+    // Nothing chosen: the group's first button; one disabled is passed by.
+    radios[2]->Checked = false;
+    radios[0]->Enabled = false;
+    EXPECT_EQ(stops(), (std::vector<std::string>{"editName", "rBtnB", "BtnOK"}));
+    ok->SetFocus();
+    Type(f, Qt::Key_Backtab, Qt::ShiftModifier);
+    Type(f, Qt::Key_Down);
+    Type(f, Qt::Key_Down);
+    EXPECT_EQ(FocusName(f), "rBtnB") << "round the two that can be chosen";
+    EXPECT_TRUE(radios[1]->Checked);
+}
+
+// The buttons of a page's bottom row in a wizard's order: Cancel, Back, Next.
+class TFormWizard : public TForm {
+public:
+    Recorder &log;
+    TCheckBox *chkOption;
+    TButton *BtnCancel, *BtnBack, *BtnNext;
+
+    TFormWizard(TComponent *owner, Recorder &r) : TForm(owner), log(r)
+    {
+        Name = "FormWizard";
+        SetBounds(100, 100, 320, 240);
+        chkOption = Make<TCheckBox>(this, this, "chkOption", 10, 20, 200, 17);
+        BtnCancel = Make<TButton>(this, this, "BtnCancel", 70, 200, 75, 25);
+        BtnCancel->Cancel = true;
+        BtnBack = Make<TButton>(this, this, "BtnBack", 150, 200, 75, 25);
+        BtnNext = Make<TButton>(this, this, "BtnNext", 230, 200, 75, 25);
+        for (TButton *b : {BtnCancel, BtnBack, BtnNext})
+            b->OnClick = [this, b](TObject *) { log(b->Name); };
+    }
+};
+
+TEST_F(KeysTest, AWindowOpensOnItsFirstFieldElseItsDefaultButtonButNeverOnCancel)
+{
+    struct Case {
+        const char *name;
+        bool fieldEnabled, nextDefault, backShown;
+        const char *focus;
+        const char *byEnter;
+    };
+    const Case cases[] = {
+        {"its first field", true, true, true, "chkOption", "BtnNext"},
+        {"its only field disabled: the default button", false, true, true, "BtnNext", "BtnNext"},
+        {"no default button: the first other one", false, false, true, "BtnBack", "BtnBack"},
+        {"only a cancel button: the window itself", false, false, false, "(none)", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder log;
+        auto *f = NewForm<TFormWizard>(Application, log);
+        f->chkOption->Enabled = c.fieldEnabled;
+        f->BtnNext->Default = c.nextDefault;
+        f->BtnNext->Visible = c.nextDefault;
+        f->BtnBack->Visible = c.backShown;
+        ASSERT_TRUE(ShowActive(f));
+        EXPECT_EQ(FocusName(f), c.focus);
+        Type(f, Qt::Key_Return);
+        EXPECT_EQ(log.Joined(), c.byEnter) << "Enter from where the window opened";
+        log.calls.clear();
+        Type(f, Qt::Key_Escape);
+        EXPECT_EQ(log.Joined(), "BtnCancel");
+        delete f;
+    }
+}
+
+TEST_F(KeysTest, APictureTakesTheFocusWhereItActsAndEnterOrSpaceDoesWhatItsDoubleClickDoes)
+{
+    Recorder log;
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(100, 100, 320, 240);
+    auto *onOff = Make<TImage>(f, f, "ImgSwitch", 10, 10, 30, 30);
+    onOff->TabStop = true;
+    onOff->OnDblClick = [&](TObject *) { log("switch"); };
+    auto *device = Make<TImage>(f, f, "ImgDevice", 60, 10, 30, 30);
+    device->TabStop = true;
+    device->OnClick = [&](TObject *) { log("chosen"); };
+    device->OnDblClick = [&](TObject *) { log("connect"); };
+    auto *menu = new TPopupMenu(f);
+    auto *withMenu = Make<TImage>(f, f, "ImgMenu", 110, 10, 30, 30);
+    withMenu->TabStop = true;
+    auto *inert = Make<TImage>(f, f, "ImgPicture", 160, 10, 30, 30);
+    inert->TabStop = true;
+    ASSERT_TRUE(ShowActive(f));
+    std::vector<std::string> walk;
+    for (TControl *c : f->TabStops())
+        walk.push_back(c->Name);
+    EXPECT_EQ(walk, (std::vector<std::string>{"ImgSwitch", "ImgDevice"})) << "a picture that does nothing is no stop";
+    withMenu->PopupMenu = menu;
+    EXPECT_TRUE(withMenu->IsTabStop()) << "a picture with a menu takes the focus";
+
+    f->FocusByKey(onOff);
+    Type(f, Qt::Key_Return);
+    Type(f, Qt::Key_Space);
+    Type(f, Qt::Key_Tab);
+    EXPECT_EQ(FocusName(f), "ImgDevice");
+    Type(f, Qt::Key_Return);
+    Type(f, Qt::Key_Space);
+    EXPECT_EQ(log.Joined(), "switch, switch, connect, connect");
+}
+
+TEST_F(KeysTest, TheMenuKeyAndShiftF10OpenTheFocusedControlsMenuAtItsFocusedItem)
+{
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(100, 100, 320, 240);
+    auto *list = Make<TListView>(f, f, "lvDevices", 10, 10, 200, 120);
+    list->ViewStyle = vsReport;
+    list->Columns->Add()->Width = 180;
+    for (const char *name : {"Television", "Phone", "Printer"})
+        list->Items->Add()->Caption = name;
+    auto *listMenu = new TPopupMenu(f);
+    listMenu->Name = "ListMenu";
+    TMenuItem *connect = NewItem("Connect", nullptr, f);
+    listMenu->Items->Add(connect);
+    list->PopupMenu = listMenu;
+    auto *picture = Make<TImage>(f, f, "ImgDevice", 230, 10, 40, 40);
+    picture->TabStop = true;
+    auto *pictureMenu = new TPopupMenu(f);
+    pictureMenu->Name = "PictureMenu";
+    picture->PopupMenu = pictureMenu;
+    auto *edit = Make<TEdit>(f, f, "editName", 10, 150, 150, 21);
+    struct Opened {
+        std::string menu;
+        TPoint at;
+        TComponent *from;
+    };
+    std::vector<Opened> opened;
+    TMenuItem *choose = nullptr;
+    dialogs.popup = [&](TPopupMenu &menu, int x, int y) {
+        opened.push_back({menu.Name, TPoint{x, y}, menu.PopupComponent});
+        return choose;
+    };
+    ASSERT_TRUE(ShowActive(f));
+
+    // The list's menu opens at the row the focus is on.
+    list->SetFocus();
+    list->ItemFocused = list->Items->Item[0];
+    list->Selected = list->Items->Item[0];
+    Type(f, Qt::Key_Down);
+    ASSERT_EQ(list->ItemFocused, list->Items->Item[1]);
+    const TRect row = list->ItemRect(list->Items->Item[1]);
+    const TPoint rowTopLeft = list->ClientToScreen(TPoint{row.Left, row.Top});
+    const TRect rowOnScreen = Bounds(rowTopLeft.X, rowTopLeft.Y, row.Width(), row.Height());
+    Type(f, Qt::Key_Menu);
+    Type(f, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(opened.size(), 2u);
+    for (const Opened &o : opened) {
+        EXPECT_EQ(o.menu, "ListMenu");
+        EXPECT_EQ(o.from, list);
+        EXPECT_TRUE(o.at.X >= rowOnScreen.Left && o.at.X < rowOnScreen.Left + rowOnScreen.Width() &&
+                    o.at.Y >= rowOnScreen.Top && o.at.Y < rowOnScreen.Top + rowOnScreen.Height())
+            << o.at.X << "," << o.at.Y << " outside the focused row";
+    }
+    // An item chosen in it runs.
+    bool connected = false;
+    connect->OnClick = [&](TObject *) { connected = true; };
+    choose = connect;
+    Type(f, Qt::Key_Menu);
+    EXPECT_TRUE(connected);
+    choose = nullptr;
+
+    // A picture's menu opens at its middle; a control without one opens none.
+    opened.clear();
+    f->FocusByKey(picture);
+    Type(f, Qt::Key_Menu);
+    edit->SetFocus();
+    Type(f, Qt::Key_Menu);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].menu, "PictureMenu");
+    const TPoint middle = picture->ClientToScreen(TPoint{20, 20});
+    EXPECT_EQ(opened[0].at.X, middle.X);
+    EXPECT_EQ(opened[0].at.Y, middle.Y);
+    // A menu that does not open by itself is not opened by the keys either.
+    pictureMenu->AutoPopup = false;
+    f->FocusByKey(picture);
+    Type(f, Qt::Key_Menu);
+    EXPECT_EQ(opened.size(), 1u);
+    dialogs.popup = nullptr;
+}
+
+TEST_F(KeysTest, AfterAModalWindowTheFocusIsWhereItWasAndTheWindowWasItsOpener)
+{
+    Recorder log;
+    auto *f = NewForm<TFormLogin>(Application, log);
+    ASSERT_TRUE(ShowActive(f));
+    f->editPassword->SetFocus();
+    auto *box = NewForm<TForm>(Application);
+    box->SetBounds(0, 0, 200, 100);
+    auto *boxOK = Make<TButton>(box, box, "BtnOK", 60, 60, 75, 25);
+    boxOK->Default = true;
+    boxOK->ModalResult = mrOk;
+    TCustomForm *opener = nullptr;
+    TControl *focusInside = nullptr;
+    TTimer timer(nullptr);
+    timer.Interval = 10;
+    timer.OnTimer = [&](TObject *) {
+        if (!box->Visible)
+            return;
+        timer.Enabled = false;
+        opener = box->ModalOpener();
+        focusInside = f->FocusedControl();
+        Type(box, Qt::Key_Return);
+    };
+    timer.Enabled = true;
+    EXPECT_EQ(box->ShowModal(), mrOk);
+    EXPECT_EQ(opener, f);
+    EXPECT_EQ(focusInside, nullptr) << "the window below is disabled meanwhile";
+    EXPECT_EQ(FocusName(f), "editPassword");
+    Type(f, Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_EQ(std::string(f->editPassword->Text), "a") << "typing goes where it went before";
+}
+
 TEST_F(KeysTest, HintsShowOnHoverWhereShowHintAllowsThem)
 {
     auto *f = NewForm<TForm>(Application);

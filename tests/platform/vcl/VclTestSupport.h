@@ -29,7 +29,10 @@ struct TestDialogs : TDialogHook {
     std::vector<std::string> errors;
     std::function<bool(TOpenDialog &)> file;
     std::function<int(const String &)> message;
+    // Pop-up menus: the item chosen, none when not set.
+    std::function<TMenuItem *(TPopupMenu &, int, int)> popup;
     void ErrorBox(const String &text, const String &) override { errors.push_back(text); }
+    TMenuItem *PopupMenu(TPopupMenu &menu, int x, int y) override { return popup ? popup(menu, x, y) : nullptr; }
     bool FileDialog(TOpenDialog &d) override { return file ? file(d) : false; }
     int MessageBox(const String &text, const String &, TMsgDlgType, TMsgDlgButtons) override
     {
