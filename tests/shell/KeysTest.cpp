@@ -76,25 +76,6 @@ void Type(TCustomForm *form, int key, Qt::KeyboardModifiers mods = Qt::NoModifie
     qntour::TypeKey(form, key, mods);
 }
 
-// Text typed where the window's keyboard focus is, a key for each character.
-void TypeText(TCustomForm *form, const std::string &text)
-{
-    for (char ch : text) {
-        const int key = ch >= 'a' && ch <= 'z'   ? Qt::Key_A + (ch - 'a')
-                        : ch >= 'A' && ch <= 'Z' ? Qt::Key_A + (ch - 'A')
-                        : ch >= '0' && ch <= '9' ? Qt::Key_0 + (ch - '0')
-                        : ch == '-'              ? Qt::Key_Minus
-                                                 : Qt::Key_unknown;
-        const Qt::KeyboardModifiers mods = ch >= 'A' && ch <= 'Z' ? Qt::ShiftModifier : Qt::NoModifier;
-        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QWidget *window = form->Widget();
-            QWidget *target = window->focusWidget() ? window->focusWidget() : window;
-            QKeyEvent e(type, key, mods, QString(QChar(ch)));
-            QApplication::sendEvent(target, &e);
-        }
-    }
-}
-
 std::string NameOf(const TControl *c)
 {
     return c ? qntour::PathOf(c) : std::string("(none)");
@@ -284,10 +265,10 @@ TEST_F(Keys, EnterOnTheEditorsLastPageSavesTheNewProfile)
         const auto turned = [&] { pages.push_back(ed.m_pCurrentPage ? ed.m_pCurrentPage->Name() : "(none)"); };
         turned();
         Type(&ed, Qt::Key_A, Qt::ControlModifier);
-        TypeText(&ed, "Shop");
+        shelltest::TypeText(&ed, "Shop");
         name = ed.FrameProfileEditWireless->editProfileName->Text;
         Type(&ed, Qt::Key_Tab);
-        TypeText(&ed, "ShopGuest");
+        shelltest::TypeText(&ed, "ShopGuest");
         Type(&ed, Qt::Key_Return);
         turned();
         Type(&ed, Qt::Key_Down);
@@ -295,7 +276,7 @@ TEST_F(Keys, EnterOnTheEditorsLastPageSavesTheNewProfile)
         auth = profedit::SelectedCode(ed.FrameProfileEditSecurity->cboxAuthentication, -1);
         Type(&ed, Qt::Key_Return);
         turned();
-        TypeText(&ed, "shop-guest-2026");
+        shelltest::TypeText(&ed, "shop-guest-2026");
         Type(&ed, Qt::Key_Return);
         turned();
         persistentOffered = !ed.FrameProfileEditSSO->chBoxEnablePersistentConnection->Enabled &&
@@ -358,15 +339,15 @@ TEST_F(Keys, AMessageAboutAFieldOpensOverItsWindowAndGivesTheFocusBack)
         // Away from the middle of the desktop, where the box used to open.
         ed.SetBounds(120, 90, ed.Width, ed.Height);
         Type(&ed, Qt::Key_Tab);
-        TypeText(&ed, "ShopGuest");
+        shelltest::TypeText(&ed, "ShopGuest");
         Type(&ed, Qt::Key_Return);
         Type(&ed, Qt::Key_Down);
         Type(&ed, Qt::Key_Down);
         Type(&ed, Qt::Key_Return);
-        TypeText(&ed, "short");
+        shelltest::TypeText(&ed, "short");
         Type(&ed, Qt::Key_Return);
         focusAfter = NameOf(ed.FocusedControl());
-        TypeText(&ed, "-but-long-enough");
+        shelltest::TypeText(&ed, "-but-long-enough");
         keyAfter = ed.FrameProfileEditKey->editPSKey->Text;
         Type(&ed, Qt::Key_Return);
         pageAfter = ed.m_pCurrentPage ? ed.m_pCurrentPage->Name() : "(none)";
