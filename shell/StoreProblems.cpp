@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/MainThread.h"
+#include "platform/win32/Debug.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Registry.h"
 #include "ui/MessageBoxDialog.h"
@@ -10,6 +11,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,9 +19,9 @@ namespace {
 // How often a waiting message looks whether the box is free.
 constexpr unsigned kWaitMs = 100;
 
-// Main thread only.
+// Main thread only. Each waiting text with the log's name for its source.
 TTimer *g_timer = nullptr;
-std::vector<std::string> g_texts;
+std::vector<std::pair<const char *, std::string>> g_texts;
 
 // Any thread.
 std::mutex g_notSavedMutex;
@@ -52,9 +54,25 @@ std::string FileName(const std::string &path)
     return path.substr(path.rfind('/') + 1);
 }
 
+// Once the program is ending no box may hold it up: what waits is said on
+// standard error, whatever DebugMode is (the log went there already when it
+// is on).
+void SayWaitingOnStandardError()
+{
+    for (const auto &[source, text] : g_texts)
+        if (!DebugLogEnabled(1))
+            OutputDebugStringA(("[QnUI] " + std::string(source) + ": " + QnOneLine(text) + "\n").c_str());
+    g_texts.clear();
+}
+
 // One message at a time: the box holds a few lines.
 void ShowWaiting()
 {
+    if (g_timer && Application->Terminated) {
+        SayWaitingOnStandardError();
+        g_timer->Enabled = false;
+        return;
+    }
     // Another message is up: this one waits until it has gone.
     if (!g_timer || (FormMessageBox && FormMessageBox->Visible))
         return;
@@ -62,29 +80,29 @@ void ShowWaiting()
         g_timer->Enabled = false;
         return;
     }
-    const std::string text = g_texts.front();
+    const std::string text = g_texts.front().second;
     g_texts.erase(g_texts.begin());
     ShowMessageBox(text, 0);
 }
 
-void Arrived(const QnRegStoreProblem &problem)
+void Wait(const char *source, const std::string &text)
 {
     if (!g_timer)
         return;
-    const std::string text = StoreProblemText(problem);
-    DebugLog(1, "[QnUI] Settings store: %s\n", text.c_str());
-    g_texts.push_back(text);
+    DebugLog(1, "[QnUI] %s: %s\n", source, text.c_str());
+    g_texts.emplace_back(source, text);
     g_timer->Enabled = true;
+}
+
+void Arrived(const QnRegStoreProblem &problem)
+{
+    Wait("Settings store", StoreProblemText(problem));
 }
 
 // What another file the program keeps told.
 void ArrivedAboutFile(const std::string &text)
 {
-    if (!g_timer)
-        return;
-    DebugLog(1, "[QnUI] Files: %s\n", text.c_str());
-    g_texts.push_back(text);
-    g_timer->Enabled = true;
+    Wait("Files", text);
 }
 
 } // namespace
@@ -137,6 +155,7 @@ void StopStoreProblemReports()
 {
     QnRegSetProblemHandler(nullptr);
     QnSetFileProblemHandler(nullptr);
+    SayWaitingOnStandardError();
     g_timer = nullptr; // goes with its owner
     g_texts.clear();
     NoteNotSaved({});

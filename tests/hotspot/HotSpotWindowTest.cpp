@@ -1133,6 +1133,13 @@ TEST_F(HotSpotExit, OneSigtermEndsTheProgramWhenTheDiskIsFull)
         AddCredential(HS20_CRED_TTLS, "ann", "ann-pass", "bluewave.example");
         ASSERT_FALSE(messages.empty());
         EXPECT_NE(messages.back().find(std::strerror(ENOSPC)), std::string::npos) << messages.back();
+        // The store's own report comes by a timer; it is in before the exit
+        // (one that would come after is said on standard error).
+        ASSERT_TRUE(Pump([&] {
+            return std::any_of(messages.begin(), messages.end(), [](const std::string &m) {
+                return m.rfind("Changes to the settings cannot be saved", 0) == 0;
+            });
+        })) << ::testing::PrintToString(messages);
         const std::string said = EndBy();
         // For the run that started this one.
         std::fprintf(stderr, "%s", said.c_str());

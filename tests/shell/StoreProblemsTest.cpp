@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -169,5 +171,38 @@ TEST_P(StoreProblems, TheUserIsToldOnceAndTheDamagedStoreIsKept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreProblems, ::testing::ValuesIn(kCases), testsupport::CaseName{});
+
+// A store that fails as the program ends: no box holds the end up; the
+// failure is said on standard error, once, whatever DebugMode says.
+TEST_F(StoreProblems, AFailureAsTheProgramEndsIsSaidOnStandardError)
+{
+    Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n", "", "", ""));
+    Settle(300ms);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    const fs::path store = folder.ConfigDir() / "QnUI" / "registry";
+    fs::remove(store);
+    fs::create_directory(store);
+
+    ::testing::internal::CaptureStderr();
+    Application->Terminate();
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Late", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    const DWORD one = 1;
+    RegSetValueExA(key, "Value", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&one), sizeof one);
+    RegCloseKey(key);
+    const std::string line = "[QnUI] Settings store: Changes to the settings cannot be saved (" + store.string() +
+                             ": " + std::strerror(EISDIR) + "). They are kept until the program ends.\n";
+    std::string said;
+    Pump([&] {
+        said += ::testing::internal::GetCapturedStderr();
+        ::testing::internal::CaptureStderr();
+        return said.find(line) != std::string::npos;
+    });
+    said += ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(said, line), 1u) << said;
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
 
 } // namespace
