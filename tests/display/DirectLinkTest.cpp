@@ -20,6 +20,7 @@
 #include "tests/support/ScenarioBuilder.h"
 #include "ui/MessageBoxDialog.h"
 #include "ui/PeerWindows.h"
+#include "ui/ResourceForm.h"
 
 #include "core/QnwlLib.h"
 
