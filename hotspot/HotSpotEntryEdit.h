@@ -25,9 +25,7 @@ inline bool Refuse(const EntryGap &gap)
 {
     if (gap.reason.empty())
         return false;
-    if (gap.field && gap.field->CanFocus())
-        gap.field->SetFocus();
-    ShowMessageBox(gap.reason, 0);
+    ShowMessageAbout(gap.field, gap.reason);
     return true;
 }
 
@@ -70,9 +68,9 @@ void SubmitEntry(const Page &page, Modify modify, const EntryLog &log)
         return;
     TFrameHotSpotMain *table = FormHotSpot->FrameHotSpotMain;
     const int r = table->m_nModifyRow;
-    if (r >= 0 && r < table->RowCount() && Refuse(page.Missing()))
-        return;
     if (r >= 0 && r < table->RowCount()) {
+        if (Refuse(page.Missing()))
+            return;
         auto record = page.BuildRecord();
         record.Prefer = r == table->m_nPreferIndex ? 1 : 0;
         record.Weight = static_cast<UCHAR>(100 - 10 * r);

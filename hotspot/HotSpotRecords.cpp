@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <zlib.h>
 
 namespace hs20 {
 
@@ -223,7 +224,8 @@ bool CheckWholeFile(std::string_view text, const CheckPlace &place, unsigned lon
               " were written: the file was changed after it was written";
         return false;
     }
-    if (HS20IniCrc32(body.data(), body.size()) != std::strtoul(values[2].c_str(), nullptr, 16)) {
+    if (crc32_z(0, reinterpret_cast<const Bytef *>(body.data()), body.size()) !=
+        std::strtoul(values[2].c_str(), nullptr, 16)) {
         why = "its entries do not match the checksum they were written with: the file was changed or damaged";
         return false;
     }

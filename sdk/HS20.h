@@ -89,7 +89,7 @@ static_assert(sizeof(HS20_INI_PATH) == 65);
 //   [HS20 File]
 //   Entries=<entry sections that follow>
 //   Length=<bytes that follow the section>
-//   CRC32=<the CRC-32 of those bytes, eight hexadecimal digits>
+//   CRC32=<the CRC-32 of those bytes (zlib's crc32), eight hexadecimal digits>
 // followed by one empty line. What follows starts with the first section
 // after it. A file without the section (written by hand, or by an earlier
 // library) promises nothing of the kind.
@@ -97,19 +97,6 @@ constexpr char HS20_INI_CHECK_SECTION[] = "HS20 File";
 constexpr char HS20_INI_CHECK_ENTRIES[] = "Entries";
 constexpr char HS20_INI_CHECK_LENGTH[] = "Length";
 constexpr char HS20_INI_CHECK_CRC[] = "CRC32";
-
-// The CRC-32 of ISO-HDLC (reflected polynomial 0xEDB88320), as zlib's crc32.
-constexpr DWORD HS20IniCrc32(const char *data, size_t size)
-{
-    DWORD crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= static_cast<unsigned char>(data[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-static_assert(HS20IniCrc32("123456789", 9) == 0xCBF43926u);
 
 struct HS20_WEIGHT_ENTRY {
     UCHAR bValid;

@@ -40,12 +40,10 @@ bool Vista()
     return QNWLAPI.nWinOS >= QNWL_WINOS_VISTA;
 }
 
-// The message, with the focus on the field it is about when it can take it.
+// The message, with the focus on the field it is about.
 void Refuse(TUIStrId message, TWinControl *field = nullptr)
 {
-    if (field)
-        FocusIfPossible(field);
-    ShowMessageBox(UIStr(message), 0);
+    ShowMessageAbout(field, UIStr(message));
 }
 
 // One part of a "year/month/day" text: at most `digits` characters up to the

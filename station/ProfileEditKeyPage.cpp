@@ -186,10 +186,8 @@ bool TFrameProfileEditKey::CheckKeySetting()
 {
     TFormProfileEdit &ed = *m_pEditor;
     const int auth = ed.m_nAuthMode;
-    // The key field keeps the focus, so that the key can be typed again.
     auto refuse = [this](TUIStrId message) {
-        FocusIfPossible(editPSKey);
-        ShowMessageBox(UIStr(message), 0);
+        ShowMessageAbout(editPSKey, UIStr(message));
         return false;
     };
     if (auth == AUTH_WPAPSK || auth == AUTH_WPA2PSK || auth == AUTH_WPANONE) {
@@ -223,15 +221,13 @@ bool TFrameProfileEditKey::CheckKeySetting()
     if (ed.m_nWepKeyType[index - 1] == 0) {
         if ((key.size() == 10 || key.size() == 26) && IsHexText(key))
             return true;
-        FocusIfPossible(edit);
-        ShowMessageBox(UIStr(STR_MSGHEXWEPKEYINVALID), 0);
+        ShowMessageAbout(edit, UIStr(STR_MSGHEXWEPKEYINVALID));
         edit->MaxLength = kWepHexMax;
         return false;
     }
     if (key.size() == 5 || key.size() == 13)
         return true;
-    FocusIfPossible(edit);
-    ShowMessageBox(UIStr(STR_MSGASCIIWEPKEYINVALID), 0);
+    ShowMessageAbout(edit, UIStr(STR_MSGASCIIWEPKEYINVALID));
     edit->MaxLength = kWepAsciiMax;
     return false;
 }

@@ -15,6 +15,13 @@ int ShowMessageBox(const std::string &text, int okCancel)
     return FormMessageBox->ShowModal();
 }
 
+int ShowMessageAbout(TWinControl *field, const std::string &text)
+{
+    if (field && field->CanFocus())
+        field->SetFocus();
+    return ShowMessageBox(text, 0);
+}
+
 bool ParseSkinPlacement(std::string_view value, int &visible, int &left, int &top)
 {
     constexpr size_t kPlacementChars = 31;

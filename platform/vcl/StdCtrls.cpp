@@ -200,15 +200,13 @@ void TEdit::UserEdited(const String &text)
     String t = ApplyCase(text);
     if (FMaxBytes > 0 && t.size() > static_cast<size_t>(FMaxBytes))
         t.resize(qn::Utf8SafeLength(t.data(), static_cast<size_t>(FMaxBytes)));
-    if (t == FText) {
-        if (t != text)
-            PushText();
-        return;
-    }
+    const bool changed = t != FText;
     FText = t;
+    // What the widget shows is what is kept: a case changed, a cut to MaxBytes.
     if (t != text)
         PushText();
-    Change();
+    if (changed)
+        Change();
 }
 
 void TEdit::Change()

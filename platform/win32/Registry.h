@@ -105,8 +105,8 @@ public:
 // link, written, linked, renamed or changed in mode through one: a link
 // there is said and left alone, and so is the file it points to. At the
 // first use of a folder, temporary files (".registry.qn-tmp-XXXXXX") of
-// saves that no process is making any more are removed; no other file is. Each kind is told once per
-// store, a link once per name.
+// saves that no process is making any more are removed; no other file is.
+// Each kind is told once per store, a link once per name.
 struct QnRegStoreProblem {
     enum Kind {
         Unreadable,    // nothing could be read: the store starts empty

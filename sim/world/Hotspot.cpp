@@ -16,6 +16,7 @@
 #include <ctime>
 #include <optional>
 #include <sstream>
+#include <zlib.h>
 
 namespace sim::hs20 {
 
@@ -510,7 +511,7 @@ std::string IniText(const World::State &s)
     }
     const std::string body = o.str();
     char crc[9];
-    std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(HS20IniCrc32(body.data(), body.size())));
+    std::snprintf(crc, sizeof crc, "%08lX", crc32_z(0, reinterpret_cast<const Bytef *>(body.data()), body.size()));
     std::ostringstream head;
     head << "[" << HS20_INI_CHECK_SECTION << "]\n"
          << HS20_INI_CHECK_ENTRIES << "=" << h.credentials.size() + h.profiles.size() << "\n"

@@ -41,6 +41,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -560,7 +561,7 @@ const std::string kLongName(100, 'n');
 std::string Vouched(const std::string &body, int entries)
 {
     char crc[9];
-    std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(HS20IniCrc32(body.data(), body.size())));
+    std::snprintf(crc, sizeof crc, "%08lX", crc32_z(0, reinterpret_cast<const Bytef *>(body.data()), body.size()));
     return "[HS20 File]\nEntries=" + std::to_string(entries) + "\nLength=" + std::to_string(body.size()) +
            "\nCRC32=" + crc + "\n\n" + body;
 }

@@ -520,8 +520,9 @@ TEST_F(Keys, EveryTabbedWindowTurnsItsPagesByKeys)
             Type(form, Qt::Key_Tab, Qt::ControlModifier);
             EXPECT_EQ(current(), pages[i]);
             TControl *focused = form->FocusedControl();
-            if (inside && firstInside())
+            if (inside && firstInside()) {
                 EXPECT_TRUE(focused && current()->ContainsControl(focused)) << "the focus is " << NameOf(focused);
+            }
         }
         if (form == FormHotSpot)
             FormHotSpot->FrameHotSpotMain->rBtnDisableHS20->Checked = true;
