@@ -147,15 +147,11 @@ std::string TFormProfileEdit::OnWpsSuccess()
 void TFormProfileEdit::OnWpsFailureEnd()
 {
     StopWpsRoutine(TRUE);
-    if (!m_bAutoSelect && !FrameProfileEditWPS->chBoxExternalRegistrar->Checked) {
-        if (QNWLAPI.nWinOS >= QNWL_WINOS_VISTA) {
-            QnCall(QNWLAPI.QNWL_WPSDisconnect);
-            // The run is over: no WPS run may hold up connections any more.
-            QnCall(QNWLAPI.QNWL_WriteWPSFlag, FALSE);
-        } else {
-            OnWpsDisconnect();
-        }
-    }
+    // A run that failed on its AP is over (an automatic walk goes on to the
+    // next one): the driver's run ends and the link the user had comes back,
+    // on every system.
+    if (!m_bAutoSelect && !FrameProfileEditWPS->chBoxExternalRegistrar->Checked)
+        OnWpsDisconnect();
     if (QNWLAPI.nWinOS >= QNWL_WINOS_VISTA && !m_bAutoSelect)
         if (IMainWindow *main = MainWindow())
             main->SetRotateProfile(0);
@@ -262,17 +258,19 @@ void TFormProfileEdit::OnWpsDisconnect()
             main->SetRotateProfile(0);
         SetWpsStatusText("");
         SetWpsProgress(0);
-        return;
+    } else {
+        DebugLog(3, "[QnUI] Set G_bRotateProfile as FALSE\n");
+        if (main)
+            main->SetRotateProfile(0);
+        if (!m_bConfigSTA) {
+            DebugLog(3, "[QnUI] call QNWL_Disconnect()\n");
+            QnCall(QNWLAPI.QNWL_Disconnect);
+        }
+        QnCall(QNWLAPI.QNWL_WriteWPSFlag, FALSE);
+        SetWpsStatusText("");
     }
-    DebugLog(3, "[QnUI] Set G_bRotateProfile as FALSE\n");
-    if (main)
-        main->SetRotateProfile(0);
-    if (!m_bConfigSTA) {
-        DebugLog(3, "[QnUI] call QNWL_Disconnect()\n");
-        QnCall(QNWLAPI.QNWL_Disconnect);
-    }
-    QnCall(QNWLAPI.QNWL_WriteWPSFlag, FALSE);
-    SetWpsStatusText("");
+    // The run took the link down and brought no credential: the active
+    // profile is applied again. The external registrar never took it.
     if (!m_bConfigSTA && FormProfile)
         FormProfile->SetOidFromReg(FALSE);
 }

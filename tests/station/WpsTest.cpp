@@ -42,11 +42,11 @@ constexpr std::chrono::milliseconds kFailingWalk = 8s;
 constexpr std::chrono::milliseconds kHold = 3s;
 
 // Home offers WPS with a registrar; Lobby's AP has none (it answers M2D).
-std::string WpsWorld(const std::string &rest = {}, std::chrono::milliseconds walk = kWalk)
+std::string WpsWorld(const std::string &rest = {}, std::chrono::milliseconds walk = kWalk, int winOS = 51)
 {
     const std::string timing = "WpsWalkMs=" + std::to_string(walk.count()) +
                                "\nWpsStepMs=5\nWpsHoldMs=" + std::to_string(kHold.count()) + "\n";
-    return shelltest::ScenarioText("WinOS=51\n", timing, "",
+    return shelltest::ScenarioText("WinOS=" + std::to_string(winOS) + "\n", timing, "",
                                    std::string("[AP.Home]\nSSID=QuenorHome\nBSSID=00:11:22:33:44:55\nChannel=6\n"
                                                "Security=WPA2PSK\nCipher=AES\nKey=") +
                                        kHomeKey +
@@ -296,6 +296,89 @@ TEST_P(WpsPinRun, EnrolleeByPin)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, WpsPinRun, ::testing::ValuesIn(kPinRuns), testsupport::CaseName{});
+
+// A run that ends without a credential gives back the link it took: the
+// active profile is applied again and connects, and the profile list marks
+// it connected, not failed.
+enum class RunEnd { PinMismatch, Cancelled, NoButtonPressed };
+
+struct EndCase {
+    const char *name;
+    int winOS;
+    RunEnd end;
+};
+QN_CASE_PRINTS_ITS_NAME(EndCase)
+
+const EndCase kEnds[] = {
+    {"PinMismatchThenFinish", 51, RunEnd::PinMismatch},
+    {"PinMismatchThenFinishOnAnOlderSystem", 21, RunEnd::PinMismatch},
+    {"CancelledWhileWaitingForAButton", 51, RunEnd::Cancelled},
+    {"NoButtonPressedInTime", 51, RunEnd::NoButtonPressed},
+};
+
+class WpsRunEnd : public WpsEditor, public ::testing::WithParamInterface<EndCase> {
+protected:
+    // The list's mark on the row of `name`: 0 the check, 1 the failure
+    // cross, -1 none; -2 when the row is missing.
+    int ListMark(const std::string &name)
+    {
+        TListView *rows = FormProfile->lvProfileList;
+        for (int i = 0; i < rows->Items->Count; ++i)
+            if (rows->Items->Item[i]->SubItems->Strings[0] == name)
+                return rows->Items->Item[i]->ImageIndex;
+        return -2;
+    }
+};
+
+TEST_P(WpsRunEnd, GivesTheLinkBackToTheActiveProfile)
+{
+    const EndCase &c = GetParam();
+    const std::chrono::milliseconds walk = c.end == RunEnd::NoButtonPressed ? 2s : kWalk;
+    StartWps(WpsWorld(std::string("[Profile.Home]\nSSID=QuenorHome\nSecurity=WPA2PSK\nCipher=AES\nKey=") + kHomeKey +
+                          "\nActive=1\n",
+                      walk, c.winOS));
+    ASSERT_TRUE(Pump([&] { return ConnectedTo("QuenorHome"); })) << "the active profile connects at start";
+    OpenWps();
+    if (c.end == RunEnd::PinMismatch) {
+        ToPinPage("QuenorHome");
+        std::string pin = Control<TEdit>("editPinCode")->Text;
+        ASSERT_EQ(pin.size(), 8u);
+        pin[0] = pin[0] == '9' ? '0' : static_cast<char>(pin[0] + 1);
+        ASSERT_EQ(SimCtl({"ap", "set", "Home", "WPSPin=" + pin}), 0);
+    }
+    Next();
+    ASSERT_EQ(Page(), "FrameProfileEditWPSConnect");
+    const size_t mark = Mark();
+    if (c.end == RunEnd::PinMismatch)
+        Connect().BtnPIN->Click();
+    else
+        Connect().BtnPBC->Click();
+    ASSERT_TRUE(Pump([&] { return !ConnectedTo("QuenorHome"); })) << "the run takes the link";
+
+    if (c.end == RunEnd::Cancelled) {
+        ASSERT_TRUE(Pump([&] { return Status() == Prefixed(false, STR_WPS_STATUS_PBC_NO_AP); })) << Status();
+        Editor().BtnProfileCancel->Click();
+    } else {
+        ASSERT_TRUE(WaitForEnd(walk)) << Status();
+        EXPECT_EQ(Status(), Prefixed(c.end == RunEnd::PinMismatch, STR_WPS_STATUS_EAP_FAILED));
+        ASSERT_TRUE(Connect().BtnFinish->Enabled);
+        Connect().BtnFinish->Click();
+    }
+    EXPECT_FALSE(Open());
+
+    ASSERT_TRUE(Pump([&] { return ConnectedTo("QuenorHome"); }, 15s)) << "the link never came back";
+    const auto applied = Calls("QNWL_SetWLANProfile(", mark);
+    ASSERT_FALSE(applied.empty());
+    EXPECT_NE(applied.back().find("name=\"Home\""), std::string::npos) << applied.back();
+    ULONG flag = 1;
+    QnCall(QNWLAPI.QNWL_ReadWPSFlag, &flag);
+    EXPECT_EQ(flag, 0u);
+    FormProfile->RefreshProfileList();
+    FormProfile->TimerProfileTimer(nullptr);
+    EXPECT_EQ(ListMark("Home"), 0) << "marked connected, not failed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WpsRunEnd, ::testing::ValuesIn(kEnds), testsupport::CaseName{});
 
 // The documented way (docs/trying-by-hand.md) on the shipped scenario: the PIN page shows a PIN (an
 // eight-digit one, or a four-digit one after its button), the user types it
