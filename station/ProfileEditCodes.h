@@ -96,7 +96,8 @@ inline constexpr AuthCode kAuthCodes[] = {
     {AUTH_WAPIPSK, STR_WAPIPSK, Ndis802_11AuthModeWAPIPSK},
     {AUTH_WAPICERT, STR_WAPICA, Ndis802_11AuthModeWAPICert},
     {AUTH_CCKM, STR_CCKM, Ndis802_11AuthModeCCKM},
-    {AUTH_UNLISTED, STR_OPENSYSTEM, 14},
+    // The library's own kind, never offered; the profile list names it CCX.
+    {AUTH_UNLISTED, STR_BtnHintCCX, 14},
     // 802.1X is open authentication with the record's b8021X set.
     {AUTH_8021X, STR_8021X, Ndis802_11AuthModeOpen},
 };
@@ -191,6 +192,24 @@ constexpr int EncryFromRecord(LONG record)
         if (kEncryRecord[i] == record)
             return i;
     return ENC_NONE;
+}
+
+// The editor's authentication for a stored record: 802.1X where the record
+// asks for it over WEP, else the code its authentication reads back as. The
+// editor chooses it and the profile list names it.
+constexpr int AuthOfRecord(LONG authenMode, LONG encryStatus, BOOL b8021X)
+{
+    return b8021X == 1 && EncryFromRecord(encryStatus) == ENC_WEP ? AUTH_8021X : AuthFromRecord(authenMode);
+}
+
+// The text of an editor authentication code (Open System for one not in the
+// table, as the record reads it back).
+constexpr TUIStrId AuthText(int editorAuth)
+{
+    for (const AuthCode &a : kAuthCodes)
+        if (a.editor == editorAuth)
+            return a.text;
+    return STR_OPENSYSTEM;
 }
 
 // Whether an editor authentication uses the 802.1X page.

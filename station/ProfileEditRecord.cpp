@@ -118,10 +118,8 @@ void TFormProfileEdit::ReadProfileFromLibrary()
     m_nFragThreshold = p.bUseFragThre ? std::clamp<LONG>(p.lFragThre, kFragMin, kFragOff) : kFragOff;
     m_bUseDiagnostic = p.bUseDiagnostic;
 
-    m_nAuthMode = AuthFromRecord(p.enumAuthenMode);
+    m_nAuthMode = AuthOfRecord(p.enumAuthenMode, p.enumEncryStatus, p.b8021X);
     m_nEncryption = EncryFromRecord(p.enumEncryStatus);
-    if (p.b8021X == 1 && m_nEncryption == ENC_WEP)
-        m_nAuthMode = AUTH_8021X;
 
     m_nWepDefaultKey = p.wepDefaultKey;
     const LONG types[] = {p.WEPKey1Type, p.WEPKey2Type, p.WEPKey3Type, p.WEPKey4Type};

@@ -8,6 +8,7 @@
 #include "platform/win32/Files.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/Time.h"
+#include "station/ProfileEditCodes.h"
 #include "station/ProfileEditForm.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageHelpers.h"
@@ -45,11 +46,9 @@ std::string FileFailure(const std::string &path)
     return e.path + " cannot be used (" + e.reason + ")";
 }
 
-// Texts of the record's authentication (0..14) and encryption (0..11) codes.
+// Texts of the record's encryption codes (0..11). The authentication is
+// named as the editor chooses it.
 constexpr int kNoText = -1;
-constexpr int kAuthTexts[15] = {STR_OPENSYSTEM, STR_SHARED, kNoText,     STR_WPA,  STR_WPAPSK,
-                                STR_WPANONE,    STR_WPA2,   STR_WPA2PSK, kNoText,  kNoText,
-                                STR_WAPIPSK,    STR_WAPICA, kNoText,     STR_CCKM, STR_BtnHintCCX};
 constexpr int kEncryTexts[12] = {STR_WEP, STR_NONE, kNoText, kNoText,  STR_TKIP,     kNoText,
                                  STR_AES, kNoText,  kNoText, STR_SMS4, STR_TKIP_MFP, STR_AES_MFP};
 
@@ -304,7 +303,8 @@ void TFormProfile::lvProfileListSelectItem(TObject *Sender, TListItem *Item, boo
     ActiveProfileName();
     WLANPROFILE p{};
     QnCall(QNWLAPI.QNWL_ReadProfileData, &p, row.strProfileName.c_str());
-    SetDetails(row.strProfileName, SsidOf(p), TextOf(kAuthTexts, std::size(kAuthTexts), p.enumAuthenMode),
+    SetDetails(row.strProfileName, SsidOf(p),
+               UIStr(profedit::AuthText(profedit::AuthOfRecord(p.enumAuthenMode, p.enumEncryStatus, p.b8021X))),
                TextOf(kEncryTexts, std::size(kEncryTexts), p.enumEncryStatus));
 
     const int mode = QnCall(QNWLAPI.QNWL_QueryOPMode);
