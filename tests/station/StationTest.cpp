@@ -8,6 +8,7 @@
 #include "core/Text.h"
 #include "platform/vcl/Vcl.h"
 #include "shell/MainForm.h"
+#include "sim/world/Profiles.h"
 #include "sim/world/Scenario.h"
 #include "station/HiddenSsidForm.h"
 #include "station/InvalidIdPwdForm.h"
@@ -27,6 +28,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -458,6 +461,18 @@ TEST_F(Station, ImportAndExportFailuresSayTheirCause)
         std::function<fs::path()> prepare; // the file the dialog gives
         std::string box;
     } cases[] = {
+        {"ImportingAProfileWhoseNameTheStoreCannotKey", true,
+         [&] {
+             // As another program's library may have written it.
+             WLANPROFILE p{};
+             std::snprintf(p.strProfileName, sizeof p.strProfileName, "Bin\\Net");
+             p.SSID.SsidLength = 4;
+             std::memcpy(p.SSID.Ssid, "Cafe", 4);
+             EXPECT_TRUE(sim::ExportProfiles({p}, (dir / "bin.prof").string()));
+             return dir / "bin.prof";
+         },
+         "The profile could not be imported from " + (dir / "bin.prof").string() +
+             ": the wireless LAN library refused it."},
         {"ImportingANamedPipe", true,
          [&] {
              EXPECT_EQ(::mkfifo((dir / "pipe.prof").c_str(), 0600), 0);
