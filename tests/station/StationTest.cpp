@@ -647,18 +647,25 @@ TEST_F(Station, ARejectedIdentityIsCorrectedThroughThePrompt)
                            "Identity=alice\nPassword=wrong-pw\nActive=0\n");
     int prompts = 0;
     Watch(20ms, [&] {
-        if (!FormInvalidIdPwd->Visible)
+        if (!FormInvalidIdPwd->Visible || (FormMessageBox && FormMessageBox->Visible))
             return;
         ++prompts;
         FormInvalidIdPwd->editTunnelID->Text = "alice";
-        FormInvalidIdPwd->editTunnelPassword->Text = "alice-pw";
+        // First pasted with its line break, which is refused with the reason.
+        FormInvalidIdPwd->editTunnelPassword->Text = prompts == 1 ? "alice-pw\n" : "alice-pw";
         FormInvalidIdPwd->BtnOK->Click();
     });
     FormProfile->RefreshProfileList();
     FormProfile->lvProfileList->ItemIndex = 0;
+    const size_t mark = Mark();
     FormProfile->BtnProfileActivateClick(nullptr);
     ASSERT_TRUE(Pump([&] { return Connected("CorpNet"); }, 20s)) << prompts;
-    EXPECT_GE(prompts, 1);
+    EXPECT_GE(prompts, 2);
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(),
+                        "The password cannot hold a line break at its end. Please enter it again without that "
+                        "character."),
+              boxes.end());
+    EXPECT_EQ(Calls("QNWL_WriteIDnPasswd(", mark).size(), 1u) << "only the password taken is written";
     EXPECT_TRUE(JournalHasLine("QNWL_WriteIDnPasswd(\"alice\", ********)"));
 }
 
