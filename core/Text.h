@@ -27,4 +27,32 @@ size_t CopyToField(char (&field)[N], std::string_view text)
     return CopyToField(field, N, text);
 }
 
+// What a user typed and the fields it goes to. Positions are byte offsets.
+
+// The first control character (below U+0020, or DEL); npos when none.
+size_t FindControlCharacter(std::string_view text);
+// The first character that is not printable ASCII (U+0020 to U+007E); npos
+// when none.
+size_t FindNonPrintableAscii(std::string_view text);
+// The first character a profile's name cannot hold: the library keys its
+// store by name and separates keys with a backslash, and keeps no control
+// character (below U+0020). npos when none.
+size_t FindProfileNameFault(std::string_view name);
+// A profile name the program makes from a text it did not choose (a peer's
+// device name): what the store cannot key by becomes "_", and the name is
+// cut to `maxBytes` without splitting a character.
+std::string StorableProfileName(std::string_view text, size_t maxBytes);
+// The character at `at` as a message names it, and where it stands when that
+// helps to find it: "a tab", "a line break at its end", "a backslash (\)
+// at its start", "a control character (U+001B)", "the character "é"".
+std::string DescribeCharacter(std::string_view text, size_t at);
+
+// A WPA pre-shared key as typed: 8 to 63 printable ASCII characters (a pass
+// phrase), or 64 hexadecimal digits.
+bool IsWpaPassPhrase(std::string_view key);
+// What a refused key's message adds when the key holds a character that no
+// key can (anything but printable ASCII): " It holds a tab at its end." with
+// a leading blank; empty when every character is printable ASCII.
+std::string KeyCharacterNote(std::string_view key);
+
 } // namespace qn

@@ -1,8 +1,8 @@
 #include "direct/ExtendedAPConfigFrame.h"
 
 #include "core/DebugLog.h"
-#include "core/Helpers.h"
 #include "core/QnwlLib.h"
+#include "core/Text.h"
 #include "direct/ExtendedAPForm.h"
 #include "direct/ExtendedAPSharing.h"
 #include "ui/BaseForm.h"
@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
 constexpr size_t kMaxSsid = 32;
-constexpr size_t kMinKey = 8;
 constexpr size_t kMaxKey = 64;
 constexpr int kMinClients = 1;
 constexpr int kMaxClients = 8;
@@ -82,21 +82,19 @@ std::string IpText(const SOFTAP_CONFIG &config)
     return text;
 }
 
-std::optional<TUIStrId> SsidRefusal(const std::string &ssid)
+std::string SsidRefusal(const std::string &ssid)
 {
     // A name longer than the record holds would be cut, perhaps inside a character.
     if (ssid.empty() || ssid.size() > kMaxSsid)
-        return STR_ADHOCINPUTSSID;
-    return std::nullopt;
+        return UIStr(STR_ADHOCINPUTSSID);
+    return {};
 }
 
-std::optional<TUIStrId> PskRefusal(const std::string &key)
+std::string PskRefusal(const std::string &key)
 {
-    if (key.size() < kMinKey || key.size() > kMaxKey)
-        return STR_MSGWPA2PSKKEYINVALID;
-    if (key.size() == kMaxKey && !IsHexString(key.c_str()))
-        return STR_MSGWPA2PSKKEYINVALID;
-    return std::nullopt;
+    if (!qn::IsWpaPassPhrase(key))
+        return UIStr(STR_MSGWPA2PSKKEYINVALID) + qn::KeyCharacterNote(key);
+    return {};
 }
 
 } // namespace extap
@@ -108,10 +106,12 @@ TFrameExtendedAPConfig::TFrameExtendedAPConfig(TFormExtendedAP *form) : TFrameBa
     lblSSIDText = CaptionLabel(this, "lblSSIDText", 8, STR_SSID);
     editSSID = Place<TEdit>(this, "editSSID", kFieldLeft, 8, 160, 21);
     editSSID->MaxLength = static_cast<int>(kMaxSsid);
+    editSSID->MaxBytes = static_cast<int>(kMaxSsid);
 
     lblPSKKeyText = CaptionLabel(this, "lblPSKKeyText", 34, STR_KEY_MATERIAL);
     editPSKKey = Place<TEdit>(this, "editPSKKey", kFieldLeft, 34, 160, 21);
     editPSKKey->MaxLength = static_cast<int>(kMaxKey);
+    editPSKKey->MaxBytes = static_cast<int>(kMaxKey);
     editPSKKey->PasswordChar = '*';
     chboxShowPassword = Place<TCheckBox>(this, "chboxShowPassword", 292, 36, 100, 17);
     chboxShowPassword->Caption = UIStr(STR_SHOWPASSWORD);
@@ -211,13 +211,13 @@ bool TFrameExtendedAPConfig::CheckValues()
     }
 
     m_strSSID = editSSID->Text;
-    if (const auto refusal = extap::SsidRefusal(m_strSSID)) {
-        ShowMessageBox(UIStr(*refusal), 0);
+    if (const std::string refusal = extap::SsidRefusal(m_strSSID); !refusal.empty()) {
+        ShowMessageAbout(editSSID, refusal);
         return false;
     }
     m_strPSK = editPSKKey->Text;
-    if (const auto refusal = extap::PskRefusal(m_strPSK)) {
-        ShowMessageBox(UIStr(*refusal), 0);
+    if (const std::string refusal = extap::PskRefusal(m_strPSK); !refusal.empty()) {
+        ShowMessageAbout(editPSKKey, refusal);
         return false;
     }
     return true;

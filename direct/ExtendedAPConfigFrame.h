@@ -7,7 +7,6 @@
 #include "ui/BaseFrame.h"
 #include "ui/Uistr.h"
 
-#include <optional>
 #include <string>
 
 class TFormExtendedAP;
@@ -62,9 +61,10 @@ namespace extap {
 // "%d.%d.%d.%d" of the record's address.
 std::string IpText(const SOFTAP_CONFIG &config);
 // The network name and key checks shared with the prompt: the message to
-// show, or none when the text passes. Lengths count bytes, as the record
-// holds them.
-std::optional<TUIStrId> SsidRefusal(const std::string &ssid);
-std::optional<TUIStrId> PskRefusal(const std::string &key);
+// show, or empty when the text passes. Lengths count bytes, as the record
+// holds them; a key is 8 to 63 printable ASCII characters or 64
+// hexadecimal digits.
+std::string SsidRefusal(const std::string &ssid);
+std::string PskRefusal(const std::string &key);
 
 } // namespace extap

@@ -51,10 +51,12 @@ TFormExtendedAPIdPwd::TFormExtendedAPIdPwd(TComponent *AOwner) : TForm(AOwner)
     lblSSIDText->Caption = UIStr(STR_SSID);
     editSSID = NewEdit(this, "editSSID", 110, 50, 214);
     editSSID->MaxLength = kMaxSsid;
+    editSSID->MaxBytes = kMaxSsid;
     lblPSKKeyText = NewLabel(this, "lblPSKKeyText", 16, 84, 90, 13);
     lblPSKKeyText->Caption = UIStr(STR_KEY_MATERIAL);
     editPSKKey = NewEdit(this, "editPSKKey", 110, 80, 214);
     editPSKKey->MaxLength = kMaxKey;
+    editPSKKey->MaxBytes = kMaxKey;
     editPSKKey->PasswordChar = '*';
 
     BtnOK = NewButton(this, "BtnOK", 249, 114, 75, 25, UIStr(STR_OK));
@@ -86,13 +88,13 @@ void TFormExtendedAPIdPwd::FormShow(TObject *)
 bool TFormExtendedAPIdPwd::CheckValues()
 {
     m_strSSID = editSSID->Text;
-    if (const auto refusal = extap::SsidRefusal(m_strSSID)) {
-        ShowMessageBox(UIStr(*refusal), 0);
+    if (const std::string refusal = extap::SsidRefusal(m_strSSID); !refusal.empty()) {
+        ShowMessageAbout(editSSID, refusal);
         return false;
     }
     m_strPSK = editPSKKey->Text;
-    if (const auto refusal = extap::PskRefusal(m_strPSK)) {
-        ShowMessageBox(UIStr(*refusal), 0);
+    if (const std::string refusal = extap::PskRefusal(m_strPSK); !refusal.empty()) {
+        ShowMessageAbout(editPSKKey, refusal);
         return false;
     }
     return true;

@@ -26,6 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The friendly name's bytes; the library's buffer adds a terminator.
+constexpr int kMaxNameBytes = 63;
+
 // Texts stand on the skin's background.
 TLabel *NewSkinLabel(TFormWiFiDirectMediaSharing *owner, const char *name, int left, int top)
 {
@@ -64,6 +67,8 @@ TFormWiFiDirectMediaSharing::TFormWiFiDirectMediaSharing(TComponent *AOwner) : T
     lblServerName = NewSkinLabel(this, "lblServerName", 16, 86);
     editServerName = NewEdit(this, "editServerName", 140, 82, 180);
     editServerName->MaxLength = 32;
+    // The library takes the name in 64 bytes with its terminator.
+    editServerName->MaxBytes = kMaxNameBytes;
     lblSharingFolder = NewSkinLabel(this, "lblSharingFolder", 16, 116);
     editSharingFolder = NewEdit(this, "editSharingFolder", 140, 112, 180);
     editSharingFolder->ReadOnly = true;
@@ -193,9 +198,15 @@ void TFormWiFiDirectMediaSharing::BtnMediaSharingStartClick(TObject *Sender)
         ShowMessageBox(UIStr(STR_WIFIDIRECT_SERVER_FRIENDLY_NAME_REQUIRED), 0);
         return;
     }
-    char name[64] = {};
-    qn::CopyToField(name, sizeof name, server);
     char folder[256] = {};
+    if (m_strFolderPath.size() >= sizeof folder) {
+        ShowMessageBox("The folder's path is longer than the " + std::to_string(sizeof folder - 1) +
+                           " bytes the media server takes. Please choose a folder with a shorter path.",
+                       0);
+        return;
+    }
+    char name[kMaxNameBytes + 1] = {};
+    qn::CopyToField(name, sizeof name, server);
     qn::CopyToField(folder, sizeof folder, m_strFolderPath);
     DebugLog(3, "[QnUI] media sharing: name %d, folder %d, start %d, automatic %d\n",
              QnCall(QNWLAPI.QNWL_SetMediaServerFriendlyName, name), QnCall(QNWLAPI.QNWL_StartAndSetMediaFolder, folder),

@@ -10,6 +10,7 @@
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectProfileForm.h"
 #include "platform/win32/Files.h"
+#include "ui/MessageHelpers.h"
 #include "ui/ProgressMsgForm.h"
 #include "ui/ResourceForm.h"
 
@@ -195,8 +196,9 @@ void TFormWiFiDirectSetting::FormShow(TObject *Sender)
         return QnCall(QNWLAPI.QNWL_ConvertWpsConfigMethodToWpsCapabilityMap, static_cast<ULONG>(peer.ConfigMethod),
                       0UL);
     };
+    // A peer's name may hold what the store cannot key a profile by.
     const auto profileFor = [](const std::string &prefix, const std::string &name) {
-        return (prefix + name).substr(0, 32);
+        return qn::StorableProfileName(prefix + name, 32);
     };
     const int useDefault = ReadINIInt("WiFiDirect", "UseDefaultRegPIN", 0);
     TFrameBase *first = nullptr;
@@ -628,10 +630,19 @@ void TFormWiFiDirectSetting::SaveProfileDetails()
     }
     char active[128] = {};
     QnCall(QNWLAPI.QNWL_ReadActiveWifiDirectWpseProfileName, active);
-    char old[128] = {};
-    qn::CopyToField(old, sizeof old, m_strProfileName);
-    QnCall(QNWLAPI.QNWL_DeleteWifiDirectWpseProfile, old);
-    QnCall(QNWLAPI.QNWL_WriteWifiDirectWpseProfile, R.ProfileName, &R);
+    // The old entry goes only once the new one is stored, so that a refused
+    // write loses nothing.
+    if (QnCall(QNWLAPI.QNWL_WriteWifiDirectWpseProfile, R.ProfileName, &R) != QNWL_ERROR_SUCCESS) {
+        const std::string name(qn::FieldText(R.ProfileName));
+        DebugLog(1, "[QnUI] profile details: QNWL_WriteWifiDirectWpseProfile(%s) refused\n", name.c_str());
+        ShowMessageBox("The profile \"" + name + "\" was not stored: the wireless LAN library refused it.", 0);
+        return;
+    }
+    if (m_strProfileName != qn::FieldText(R.ProfileName)) {
+        char old[128] = {};
+        qn::CopyToField(old, sizeof old, m_strProfileName);
+        QnCall(QNWLAPI.QNWL_DeleteWifiDirectWpseProfile, old);
+    }
     if (m_strProfileName == RecordText(active, sizeof active))
         QnCall(QNWLAPI.QNWL_WriteActiveWifiDirectWpseProfileName, R.ProfileName);
     if (FormWiFiDirectProfile)

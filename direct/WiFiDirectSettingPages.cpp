@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "core/MenuHelpers.h"
 #include "core/QnwlLib.h"
+#include "core/Text.h"
 #include "direct/WiFiDirectSettingForm.h"
 #include "platform/vcl/IniFiles.h"
 #include "platform/win32/Environment.h"
@@ -10,7 +11,6 @@
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -75,6 +75,7 @@ TFrameWiFiDirectSettingDeviceName::TFrameWiFiDirectSettingDeviceName(TComponent 
     rGrpDeviceName->SetBounds(20, 10, 360, 120);
     editDeviceName = NewEdit(this, "editDeviceName", 60, 92, 300);
     editDeviceName->MaxLength = 15;
+    editDeviceName->MaxBytes = static_cast<int>(kMaxName);
     char name[256] = {};
     DWORD size = sizeof name;
     GetComputerNameA(name, &size);
@@ -120,6 +121,7 @@ TFrameWiFiDirectSettingAdvanced::TFrameWiFiDirectSettingAdvanced(TComponent *AOw
     lblSSIDText = PageLabel(this, "lblSSIDText", 20, 20, 150);
     editSSID = NewEdit(this, "editSSID", 180, 16, 180);
     editSSID->MaxLength = 32;
+    editSSID->MaxBytes = sizeof(WIFIDIRECT_WPSE_PROFILE::Ssid);
     lblIntentIndexText = PageLabel(this, "lblIntentIndexText", 20, 55, 150);
     editIntentIndex = NewEdit(this, "editIntentIndex", 180, 51, 180);
     editIntentIndex->MaxLength = 32;
@@ -211,11 +213,13 @@ TFrameWiFiDirectSettingAutonomousGO::TFrameWiFiDirectSettingAutonomousGO(TCompon
     lblPreshedKeyText = label("lblPreshedKeyText", 12, 46, 150);
     editlPreshedKey = NewEdit(grpBoxAutoGO, "editlPreshedKey", 170, 42, 195);
     editlPreshedKey->MaxLength = 64;
+    editlPreshedKey->MaxBytes = sizeof(WIFIDIRECT_WPSE_PROFILE::Key);
     lblOperatingChannelText = label("lblOperatingChannelText", 12, 74, 150);
     cboxOperatingChannel = NewChannelBox(grpBoxAutoGO, "cboxOperatingChannel", 170, 70);
     lblProfileNameText = label("lblProfileNameText", 12, 102, 150);
     editProfileName = NewEdit(grpBoxAutoGO, "editProfileName", 170, 98, 195);
     editProfileName->MaxLength = 32;
+    editProfileName->MaxBytes = 32;
     editProfileName->ReadOnly = true;
     ApplyCaptions();
 }
@@ -263,17 +267,8 @@ void TFrameWiFiDirectSettingAutonomousGO::OnEnterPage(int)
 BOOL TFrameWiFiDirectSettingAutonomousGO::CheckKey()
 {
     m_strKey = editlPreshedKey->Text;
-    bool ok = m_strKey.size() >= 8;
-    if (ok && m_strKey.size() == 64)
-        for (char c : m_strKey) {
-            const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            if (!std::isalnum(static_cast<unsigned char>(u)) || u > 'F')
-                ok = false;
-        }
-    if (!ok) {
-        if (editlPreshedKey->Showing())
-            editlPreshedKey->SetFocus();
-        ShowMessageBox(UIStr(STR_MSGWPA2PSKKEYINVALID), 0);
+    if (!qn::IsWpaPassPhrase(m_strKey)) {
+        ShowMessageAbout(editlPreshedKey, UIStr(STR_MSGWPA2PSKKEYINVALID) + qn::KeyCharacterNote(m_strKey));
         return FALSE;
     }
     return TRUE;

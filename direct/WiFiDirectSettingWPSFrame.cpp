@@ -50,6 +50,7 @@ TFrameWiFiDirectSettingWPS::TFrameWiFiDirectSettingWPS(TComponent *AOwner) : TFr
     lblProfileNameText = NewTransparentLabel(this, this, "lblProfileNameText", 20, 124, 100, 16);
     editProfileName = NewEdit(this, "editProfileName", 130, 120, 164);
     editProfileName->MaxLength = 32;
+    editProfileName->MaxBytes = 32;
     editProfileName->ReadOnly = true;
 
     rBtnPBC->OnClick = Method(this, &TFrameWiFiDirectSettingWPS::rBtnPBCClick);

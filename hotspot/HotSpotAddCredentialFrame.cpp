@@ -160,6 +160,15 @@ EntryGap TFrameHotSpotAddCredential::Missing() const
 {
     if (Blank(editProfName->Text))
         return {"The credential needs a name.", editProfName};
+    if (EntryGap gap = ControlCharacterGap({{lblProfName, editProfName},
+                                            {lblUserName, editUserName},
+                                            {lblPassword, editPassword},
+                                            {lblRealm, editRealm},
+                                            {lblIMSI, editIMSI},
+                                            {lblMNC, editMNC},
+                                            {lblMCC, editMCC}});
+        !gap.reason.empty())
+        return gap;
     const int type = std::clamp(cBoxCredentialType->GetItemIndex(), 0, int(HS20_CRED_SIM));
     const std::string kind = UIStr(type == HS20_CRED_SIM    ? STR_HotSpot_SIM
                                    : type == HS20_CRED_CERT ? STR_HotSpot_CERT

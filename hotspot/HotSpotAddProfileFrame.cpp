@@ -2,6 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
+#include "core/Text.h"
 #include "hotspot/HotSpotControls.h"
 #include "hotspot/HotSpotEntryEdit.h"
 #include "hotspot/HotSpotForm.h"
@@ -135,12 +136,23 @@ EntryGap TFrameHotSpotAddProfile::Missing() const
     if (Blank(editSSID->Text))
         return {"The profile needs the SSID of its network.", editSSID};
     if (cBoxProfileType->ItemIndex == 1) {
-        // What WPA takes as a pass phrase: 8 characters at least.
-        if (std::string(editPassPhrase->Text).size() < 8)
-            return {"A " + UIStr(STR_HotSpot_PSK) + " profile needs a pass phrase of 8 characters or more.",
+        // What WPA takes as a pass phrase: 8 printable ASCII characters at
+        // least (the record holds no more than 32).
+        const std::string phrase = editPassPhrase->Text;
+        if (phrase.size() < 8 || qn::FindNonPrintableAscii(phrase) != std::string::npos)
+            return {"A " + UIStr(STR_HotSpot_PSK) +
+                        " profile needs a pass phrase of 8 or more printable ASCII characters." +
+                        qn::KeyCharacterNote(phrase),
                     editPassPhrase};
-        return {};
     }
+    if (EntryGap gap = ControlCharacterGap({{lblProfName, editProfName},
+                                            {lblSSIDTxt, editSSID},
+                                            {lblUserNameTxt, editUserName},
+                                            {lblPasswordTxt, editPassword}});
+        !gap.reason.empty())
+        return gap;
+    if (cBoxProfileType->ItemIndex == 1)
+        return {};
     const std::string kind = UIStr(STR_HotSpot_Enterprise);
     if (Blank(editUserName->Text))
         return {"An " + kind + " profile needs a user name.", editUserName};

@@ -1,5 +1,6 @@
 #include "hotspot/HotSpotControls.h"
 
+#include "core/Text.h"
 #include "ui/BaseForm.h"
 
 namespace hs20ui {
@@ -83,6 +84,23 @@ void PlaceRow(TControl *label, TControl *control, int top)
 bool Blank(const std::string &text)
 {
     return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+EntryGap ControlCharacterGap(std::initializer_list<std::pair<TLabel *, TEdit *>> rows)
+{
+    for (const auto &[label, edit] : rows) {
+        const std::string text = edit->GetText();
+        const size_t at = qn::FindControlCharacter(text);
+        if (!edit->Visible || at == std::string::npos)
+            continue;
+        std::string name = StripAccelChars(label->Caption);
+        while (!name.empty() && (name.back() == ':' || name.back() == ' '))
+            name.pop_back();
+        return {name + " cannot hold " + qn::DescribeCharacter(text, at) +
+                    ". Please enter it again without that character.",
+                edit};
+    }
+    return {};
 }
 
 } // namespace hs20ui

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace hs20ui {
 
@@ -33,6 +34,10 @@ struct EntryGap {
 };
 // A text with nothing but blanks in it.
 bool Blank(const std::string &text);
+// The first shown field of the rows (its label, its edit) that holds a
+// control character (a tab, a pasted line break), which the hand-over file
+// cannot keep as typed: why, named by its label. No reason when none does.
+EntryGap ControlCharacterGap(std::initializer_list<std::pair<TLabel *, TEdit *>> rows);
 
 // Shows or hides a row: its label and its control.
 void ShowRow(TControl *label, TControl *control, bool visible);

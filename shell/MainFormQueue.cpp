@@ -158,9 +158,7 @@ void FillWiFiDirectProfile(WIFIDIRECT_WPSE_PROFILE &R, const _DEVICE_ENTRY &peer
     const size_t nameLength = std::min<size_t>(peer.ulStringLen, sizeof peer.chDeviceName);
     const std::string peerName(peer.chDeviceName, strnlen(peer.chDeviceName, nameLength));
     if (IsEmptyText(R.ProfileName, sizeof R.ProfileName)) {
-        std::string profileName = "Profile-" + peerName;
-        profileName.resize(qn::Utf8SafeLength(profileName.data(), std::min<size_t>(profileName.size(), 32)));
-        qn::CopyToField(R.ProfileName, profileName);
+        qn::CopyToField(R.ProfileName, qn::StorableProfileName("Profile-" + peerName, 32));
     }
     R.ConfigMode = CONFIG_MODE_CONNECT;
     R.GoIntentIdx = 7;

@@ -57,6 +57,7 @@ TFormHiddenSsid::~TFormHiddenSsid()
 void TFormHiddenSsid::FormShow(TObject *Sender)
 {
     editPassword->MaxLength = kMaxSsid;
+    editPassword->MaxBytes = kMaxSsid;
     editPassword->Text = "";
     editPassword->PasswordChar = '\0';
 }

@@ -53,8 +53,10 @@ TFormInvalidIdPwd::TFormInvalidIdPwd(TComponent *AOwner) : TForm(AOwner), m_Prof
         text->Alignment = taRightJustify;
     editTunnelID = NewEdit(this, "editTunnelID", 100, 128, 241);
     editTunnelID->MaxLength = kMaxInput;
+    editTunnelID->MaxBytes = kMaxInputBytes;
     editTunnelPassword = NewEdit(this, "editTunnelPassword", 100, 156, 241);
     editTunnelPassword->MaxLength = kMaxInput;
+    editTunnelPassword->MaxBytes = kMaxInputBytes;
     editTunnelPassword->PasswordChar = '*';
 
     BtnOK = NewButton(this, "BtnOK", 137, 204, 75, 25, UIStr(STR_OK));
@@ -121,6 +123,8 @@ void TFormInvalidIdPwd::BtnOKClick(TObject *Sender)
             ShowMessageBox(UIStr(STR_INPUT_PASSWORD), 0);
             return;
         }
+        if (!CredentialsTaken(editTunnelID, editTunnelPassword))
+            return;
         const CredentialField identity = CredentialBuffer(m_strIdentity);
         const CredentialField password = CredentialBuffer(m_strPassword);
         QnCall(QNWLAPI.QNWL_WriteIDnPasswd, identity.data(), password.data());

@@ -37,8 +37,10 @@ TFormPeapIdPwd::TFormPeapIdPwd(TComponent *AOwner) : TForm(AOwner), m_Profile(st
     lblTunnelPasswordText->Caption = UIStr(STR_TUNNEL_AUTHEN_PASSWORD);
     editTunnelID = NewEdit(this, "editTunnelID", 136, 58, 160);
     editTunnelID->MaxLength = kMaxInput;
+    editTunnelID->MaxBytes = kMaxInputBytes;
     editTunnelPassword = NewEdit(this, "editTunnelPassword", 136, 84, 160);
     editTunnelPassword->MaxLength = kMaxInput;
+    editTunnelPassword->MaxBytes = kMaxInputBytes;
     editTunnelPassword->PasswordChar = '*';
 
     BtnOK = NewButton(this, "BtnOK", 118, 112, 75, 25, UIStr(STR_OK));
@@ -88,6 +90,9 @@ void TFormPeapIdPwd::BtnOKClick(TObject *Sender)
         ShowMessageBox(UIStr(STR_INPUT_PASSWORD), 0);
         return;
     }
+    // An identity the user cannot change here is not held against them.
+    if (!CredentialsTaken(editTunnelID->Enabled ? editTunnelID : nullptr, editTunnelPassword))
+        return;
     const CredentialField identity = CredentialBuffer(m_strIdentity);
     const CredentialField password = CredentialBuffer(m_strPassword);
     if (m_pProfile->nIDModeIndex != 1)

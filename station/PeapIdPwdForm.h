@@ -11,6 +11,8 @@
 class TFormPeapIdPwd : public TForm {
 public:
     static constexpr int kMaxInput = 100;
+    // What the record's 128-byte fields keep besides their terminator.
+    static constexpr int kMaxInputBytes = 127;
 
     explicit TFormPeapIdPwd(TComponent *AOwner);
     ~TFormPeapIdPwd() override;

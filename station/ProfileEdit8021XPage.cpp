@@ -52,10 +52,13 @@ TFrameProfileEdit8021X::TFrameProfileEdit8021X(TFormProfileEdit *editor) : TFram
     cBoxAuthenID->OnChange = Method(this, &TFrameProfileEdit8021X::cBoxAuthenIDChange);
     editAuthenID = NewPageEdit(this, this, "editAuthenID", 264, 4 + 68, 128);
     editAuthenID->MaxLength = 100;
+    // The record keeps each in 127 bytes and a terminator.
+    editAuthenID->MaxBytes = sizeof(WLANPROFILE::chID) - 1;
 
     lblAuthenPasswordTxt = NewCaption(this, this, "lblAuthenPasswordTxt", 8, 4 + 92, 126, STR_TUNNEL_AUTHEN_PASSWORD);
     editAuthenPassword = NewPageEdit(this, this, "editAuthenPassword", 264, 4 + 92, 128);
     editAuthenPassword->MaxLength = 100;
+    editAuthenPassword->MaxBytes = sizeof(WLANPROFILE::chPassword) - 1;
     editAuthenPassword->PasswordChar = '*';
     cBoxPasswordMode = NewDropDownList(this, this, "cBoxPasswordMode", 140, 4 + 92, 120);
     cBoxPasswordMode->Visible = false;
@@ -72,6 +75,7 @@ TFrameProfileEdit8021X::TFrameProfileEdit8021X(TFormProfileEdit *editor) : TFram
     lblDomainNameTxt->Visible = false;
     editDomainName = NewPageEdit(this, this, "editDomainName", 140, 4 + 144, 120);
     editDomainName->Visible = false;
+    editDomainName->MaxBytes = sizeof(WLANPROFILE::chDomainName) - 1;
 
     for (TLabel *l : {lblEAPMethodTxt, lblTunnelAuthenTxt, lblAuthenIDTxt, lblAuthenPasswordTxt})
         l->Alignment = taRightJustify;

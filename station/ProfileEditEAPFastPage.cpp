@@ -245,6 +245,14 @@ void TFrameProfileEditEAPFast::BtnImportClick(TObject *Sender)
     if (!OpenDialog->Execute())
         return;
     const std::string path = OpenDialog->FileName;
+    // The profile keeps the path whole or not at all.
+    constexpr size_t kPathBytes = sizeof(PAC_ENTRY::PacFilePath) - 1;
+    if (path.size() > kPathBytes) {
+        ShowMessageBox("The path of " + path + " is longer than the " + std::to_string(kPathBytes) +
+                           " bytes a profile keeps. Please move the file to a folder with a shorter path.",
+                       0);
+        return;
+    }
     m_pEditor->m_strPACPathSel = path;
     for (const auto &pac : m_PacList)
         if (pac->strPath == path)

@@ -3,6 +3,8 @@
 // (the profile stored, the settings handed to the site survey, or WPS).
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
+#include "core/Text.h"
+#include "station/CredentialText.h"
 #include "station/ProfileEdit8021XPage.h"
 #include "station/ProfileEditAdvancedPage.h"
 #include "station/ProfileEditClientCertPage.h"
@@ -41,9 +43,14 @@ bool Vista()
 }
 
 // The message, with the focus on the field it is about.
+void Refuse(const std::string &message, TWinControl *field = nullptr)
+{
+    ShowMessageAbout(field, message);
+}
+
 void Refuse(TUIStrId message, TWinControl *field = nullptr)
 {
-    ShowMessageAbout(field, UIStr(message));
+    Refuse(UIStr(message), field);
 }
 
 // One part of a "year/month/day" text: at most `digits` characters up to the
@@ -64,6 +71,22 @@ int DatePart(std::string_view &text, size_t digits)
 }
 
 } // namespace
+
+std::string profedit::ProfileNameFault(const std::string &name)
+{
+    const size_t at = qn::FindProfileNameFault(name);
+    if (at == std::string::npos)
+        return {};
+    std::string why = "A profile name cannot hold " + qn::DescribeCharacter(name, at);
+    if (name[at] == '\\')
+        why += ": the profile store separates names with it";
+    return why + ". Please enter the name without that character.";
+}
+
+std::string profedit::ProfileNotStoredText(const std::string &name)
+{
+    return "The profile \"" + name + "\" was not stored: the wireless LAN library refused it.";
+}
 
 bool profedit::CertificateExpired(const std::string &expiration, const std::tm &today)
 {
@@ -126,8 +149,8 @@ bool TFormProfileEdit::Go(TFrameBase *page)
 void TFormProfileEdit::Finish()
 {
     if (!QNWLAPI.bProfAdvPage) {
-        SaveProfileAndClose();
-        Close();
+        if (SaveProfileAndClose())
+            Close();
         return;
     }
     if (Go(FrameProfileEditAdvanced))
@@ -229,6 +252,8 @@ void TFormProfileEdit::NextFromKey()
 void TFormProfileEdit::NextFrom8021X()
 {
     FrameProfileEdit8021X->Save8021X();
+    if (!CheckCredentialCharacters())
+        return;
     if (UsesEap(m_nAuthMode) && m_nSecurityNetworkType == 1 && !Check8021XCredentials())
         return;
     const bool win7Starter = QNWLAPI.nWinType == kWin7Starter;
@@ -320,10 +345,8 @@ void TFormProfileEdit::NextFromWapiCert()
         HandOver();
     else if (QNWLAPI.bProfAdvPage)
         Go(FrameProfileEditAdvanced);
-    else {
-        SaveProfileAndClose();
+    else if (SaveProfileAndClose())
         Close();
-    }
 }
 
 void TFormProfileEdit::NextFromSso()
@@ -332,10 +355,8 @@ void TFormProfileEdit::NextFromSso()
         HandOver();
     else if (QNWLAPI.bProfAdvPage)
         Go(FrameProfileEditAdvanced);
-    else {
-        SaveProfileAndClose();
+    else if (SaveProfileAndClose())
         Close();
-    }
 }
 
 void TFormProfileEdit::NextFromAdvanced()
@@ -345,8 +366,8 @@ void TFormProfileEdit::NextFromAdvanced()
         return;
     }
     FrameProfileEditAdvanced->OnLeavePage(0);
-    SaveProfileAndClose();
-    Close();
+    if (SaveProfileAndClose())
+        Close();
 }
 
 void TFormProfileEdit::NextFromWps()
@@ -539,6 +560,10 @@ bool TFormProfileEdit::CheckWirelessPage()
         Refuse(STR_INPUTPROFILENAME, FrameProfileEditWireless->editProfileName);
         return false;
     }
+    if (const std::string why = ProfileNameFault(name); !why.empty()) {
+        Refuse(why, FrameProfileEditWireless->editProfileName);
+        return false;
+    }
     if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; })) {
         Refuse(STR_PURESPACE_PROFILENAME, FrameProfileEditWireless->editProfileName);
         return false;
@@ -589,6 +614,12 @@ bool profedit::ProfileNameNumberTooLarge(const std::string &name, const std::str
             return true;
     }
     return false;
+}
+
+bool TFormProfileEdit::CheckCredentialCharacters()
+{
+    const TFrameProfileEdit8021X &page = *FrameProfileEdit8021X;
+    return CredentialsTaken(page.editAuthenID, page.editAuthenPassword);
 }
 
 bool TFormProfileEdit::Check8021XCredentials()

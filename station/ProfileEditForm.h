@@ -249,10 +249,15 @@ public:
     // ---- The walk's checks ----
     bool Check8021XCredentials();
     bool CheckClientCertificate();
+    // The 802.1X page's identity and password hold no control character.
+    bool CheckCredentialCharacters();
 
     // ---- Storing ----
-    void WriteBackProfileToRegistry();
-    void SaveProfileAndClose();
+    // False when the library refused the record.
+    bool WriteBackProfileToRegistry();
+    // False, said to the user, when the profile was not stored: the walk
+    // then stays where it is, so that nothing typed is lost.
+    bool SaveProfileAndClose();
     // The record the editing state stores (what WriteBackProfileToRegistry
     // hands the library).
     void BuildProfileRecord(WLANPROFILE &record) const;
@@ -377,6 +382,11 @@ bool CertificateExpired(const std::string &expiration, const std::tm &today);
 // Whether a name beginning (in upper case) with the prefix has a number
 // after it of 4294967295 or more, which the library's numbering cannot take.
 bool ProfileNameNumberTooLarge(const std::string &name, const std::string &prefix);
+// Why the library cannot store a profile under the name, said to the user;
+// empty when it can.
+std::string ProfileNameFault(const std::string &name);
+// What the user is told when the library refused to store a profile.
+std::string ProfileNotStoredText(const std::string &name);
 } // namespace profedit
 
 // The progress text of an external-registrar status code (low byte) in a

@@ -1,6 +1,7 @@
 #include "station/ProfileEditKeyPage.h"
 
 #include "core/QnwlLib.h"
+#include "core/Text.h"
 #include "station/ProfileEditControls.h"
 #include "station/ProfileEditForm.h"
 #include "ui/MessageHelpers.h"
@@ -56,6 +57,11 @@ TFrameProfileEditKey::TFrameProfileEditKey(TFormProfileEdit *editor) : TFrameBas
     }
     SetWepMaxLength(kWepHexMax);
     editPSKey->MaxLength = kPskMax;
+    // The record's fields: a WEP key with its terminator, the pre-shared key
+    // without one.
+    for (TEdit *e : {editWEPKey1, editWEPKey2, editWEPKey3, editWEPKey4})
+        e->MaxBytes = sizeof(WLANPROFILE::WEPKey1) - 1;
+    editPSKey->MaxBytes = sizeof(WLANPROFILE::chPskKey);
 
     chboxShowPassword = NewCheckBox(this, this, "chboxShowPassword", 134, 112, 200, STR_SHOWPASSWORD);
     chboxShowPassword->OnClick = Method(this, &TFrameProfileEditKey::chboxShowPasswordClick);
@@ -186,8 +192,10 @@ bool TFrameProfileEditKey::CheckKeySetting()
 {
     TFormProfileEdit &ed = *m_pEditor;
     const int auth = ed.m_nAuthMode;
-    auto refuse = [this](TUIStrId message) {
-        ShowMessageAbout(editPSKey, UIStr(message));
+    // The message, and what in the key no key can hold (a pasted line break
+    // cannot be seen in the field).
+    auto refuse = [this](TUIStrId message, const std::string &key) {
+        ShowMessageAbout(editPSKey, UIStr(message) + qn::KeyCharacterNote(key));
         return false;
     };
     if (auth == AUTH_WPAPSK || auth == AUTH_WPA2PSK || auth == AUTH_WPANONE) {
@@ -195,19 +203,21 @@ bool TFrameProfileEditKey::CheckKeySetting()
                                  : auth == AUTH_WPA2PSK ? STR_MSGWPA2PSKKEYINVALID
                                                         : STR_MSGWPANONEKEYINVALID;
         const std::string &key = ed.m_strPSK;
-        if (key.size() <= 7 || (key.size() == 64 && !IsHexText(key)))
-            return refuse(message);
+        if (!qn::IsWpaPassPhrase(key))
+            return refuse(message, key);
         return true;
     }
     if (auth == AUTH_WAPIPSK) {
         const std::string &key = ed.m_strPSK;
         if (key.size() <= 7)
-            return refuse(STR_MSGWAPIPSKKEYINVALID);
+            return refuse(STR_MSGWAPIPSKKEYINVALID, key);
         if (ed.m_nPskKeyType != 1) {
             if (key.size() % 2 != 0)
-                return refuse(STR_MSGHEXWAPIPSKKEYINVALID);
+                return refuse(STR_MSGHEXWAPIPSKKEYINVALID, key);
             if (!IsHexText(key))
-                return refuse(STR_MSGWAPIPSKKEYINVALID);
+                return refuse(STR_MSGWAPIPSKKEYINVALID, key);
+        } else if (qn::FindNonPrintableAscii(key) != std::string::npos) {
+            return refuse(STR_MSGWAPIPSKKEYINVALID, key);
         }
         return true;
     }
@@ -225,9 +235,9 @@ bool TFrameProfileEditKey::CheckKeySetting()
         edit->MaxLength = kWepHexMax;
         return false;
     }
-    if (key.size() == 5 || key.size() == 13)
+    if ((key.size() == 5 || key.size() == 13) && qn::FindNonPrintableAscii(key) == std::string::npos)
         return true;
-    ShowMessageAbout(edit, UIStr(STR_MSGASCIIWEPKEYINVALID));
+    ShowMessageAbout(edit, UIStr(STR_MSGASCIIWEPKEYINVALID) + qn::KeyCharacterNote(key));
     edit->MaxLength = kWepAsciiMax;
     return false;
 }

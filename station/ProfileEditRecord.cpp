@@ -16,6 +16,7 @@
 #include "station/ProfileEditWirelessPage.h"
 #include "station/ProfileForm.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageHelpers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -348,7 +349,7 @@ void TFormProfileEdit::BuildProfileRecord(WLANPROFILE &p) const
     PutIdentity(p.ASCertIdentity, m_ASCertIdentity);
 }
 
-void TFormProfileEdit::WriteBackProfileToRegistry()
+bool TFormProfileEdit::WriteBackProfileToRegistry()
 {
     DebugLog(3, "[QnUI] --> TFormProfileEdit::WriteBackProfileToRegistry\n");
     WLANPROFILE record{};
@@ -356,7 +357,10 @@ void TFormProfileEdit::WriteBackProfileToRegistry()
     char stored[128] = {};
     PutText(stored, m_strOrigProfileName);
     DebugLog(3, "[QnUI] --> TFormProfileEdit::WriteBackProfileToRegistry: szProfile = %s\n", stored);
-    QnCall(QNWLAPI.QNWL_WriteProfile, stored, &record);
+    if (QnCall(QNWLAPI.QNWL_WriteProfile, stored, &record) != QNWL_ERROR_SUCCESS) {
+        DebugLog(1, "[QnUI] TFormProfileEdit::WriteBackProfileToRegistry: QNWL_WriteProfile(%s) refused\n", stored);
+        return false;
+    }
 
     _WPA_INFO &w = m_WpaInfo;
     if (w.nEAPMethod == EAP_FAST) {
@@ -376,17 +380,24 @@ void TFormProfileEdit::WriteBackProfileToRegistry()
                static_cast<ULONG *>(nullptr), static_cast<UCHAR *>(nullptr));
     }
     DebugLog(3, "[QnUI] --> TFormProfileEdit::WriteBackProfileToRegistry\n");
+    return true;
 }
 
-void TFormProfileEdit::SaveProfileAndClose()
+bool TFormProfileEdit::SaveProfileAndClose()
 {
     char stored[128] = {};
     PutText(stored, m_strOrigProfileName);
     char active[128] = {};
     QnCall(QNWLAPI.QNWL_ReadActiveProfileName, active);
-    if (std::strcmp(stored, active) == 0 && m_strProfileName != m_strOrigProfileName)
+    const bool activeRenamed = std::strcmp(stored, active) == 0 && m_strProfileName != m_strOrigProfileName;
+    // The settings are reset once the renamed profile is stored, so that a
+    // refused write leaves the connection as it was.
+    const bool written = WriteBackProfileToRegistry();
+    if (written && activeRenamed)
         QnCall(QNWLAPI.QNWL_ResetToDefaultConnecctionSetting);
-    WriteBackProfileToRegistry();
     if (FormProfile)
         FormProfile->RefreshProfileList();
+    if (!written)
+        ShowMessageBox(ProfileNotStoredText(m_strProfileName), 0);
+    return written;
 }

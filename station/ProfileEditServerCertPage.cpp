@@ -23,6 +23,7 @@ TFrameProfileEditServerCert::TFrameProfileEditServerCert(TFormProfileEdit *edito
     rBtnDomainName = NewRadioButton(this, this, "rBtnDomainName", 32, 120, 330, STR_MATCH_DOMAIN_NAME);
     editServerName = NewPageEdit(this, this, "editServerName", 134, 80, 200);
     editServerName->Visible = false;
+    editServerName->MaxBytes = sizeof(WLANPROFILE::chServerName) - 1;
 }
 
 TFrameProfileEditServerCert::~TFrameProfileEditServerCert()

@@ -23,6 +23,7 @@ TFrameProfileEditWPSProfile::TFrameProfileEditWPSProfile(TFormProfileEdit *edito
     lblSSIDText->Alignment = taRightJustify;
     editSSID = NewPageEdit(this, this, "editSSID", 134, 8, 230);
     editSSID->MaxLength = 32;
+    editSSID->MaxBytes = sizeof(NDIS_802_11_SSID::Ssid);
     lblBSSIDText = NewCaption(this, this, "lblBSSIDText", 16, 38, 110, STR_BSSID);
     lblBSSIDText->Alignment = taRightJustify;
     lblBSSID = NewTransparentLabel(this, this, "lblBSSID", 134, 41, 230, 15, "");

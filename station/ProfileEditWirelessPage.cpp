@@ -15,6 +15,8 @@ TFrameProfileEditWireless::TFrameProfileEditWireless(TFormProfileEdit *editor) :
     lblProfileNameText->Alignment = taRightJustify;
     editProfileName = NewPageEdit(this, this, "editProfileName", 134, 12, 230);
     editProfileName->MaxLength = 32;
+    // The record keeps the name in 127 bytes and its terminator.
+    editProfileName->MaxBytes = sizeof(WLANPROFILE::strProfileName) - 1;
     editProfileName->OnKeyPress = Method(this, &TFrameProfileEditWireless::editProfileNameKeyPress);
 
     lblSSIDText = NewCaption(this, this, "lblSSIDText", 16, 12 + 28, 110, STR_SSID);
@@ -26,6 +28,7 @@ TFrameProfileEditWireless::TFrameProfileEditWireless(TFormProfileEdit *editor) :
     cboxSSID->Style = csDropDown;
     cboxSSID->Sorted = true;
     cboxSSID->MaxLength = 32;
+    cboxSSID->MaxBytes = sizeof(NDIS_802_11_SSID::Ssid);
     cboxSSID->DropDownCount = 10;
 
     lblNetworkTypeText = NewCaption(this, this, "lblNetworkTypeText", 16, 12 + 56, 110, STR_NETWORK_TYPE);

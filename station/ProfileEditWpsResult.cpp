@@ -127,10 +127,14 @@ void TFormProfileEdit::SaveWpsCredentialsAsProfiles()
             // 64 characters are the key itself in hexadecimal, fewer a pass phrase.
             m_nPskKeyType = key.size() == 64 ? 0 : 1;
         }
-        if (stored.ProfileCnt > 1 && (m_nAuthMode == AUTH_WPAPSK || m_nAuthMode == AUTH_WPA2PSK) &&
-            m_nEncryption == ENC_AES)
+        const bool preferred = stored.ProfileCnt > 1 && (m_nAuthMode == AUTH_WPAPSK || m_nAuthMode == AUTH_WPA2PSK) &&
+                               m_nEncryption == ENC_AES;
+        if (!WriteBackProfileToRegistry()) {
+            ShowMessageBox(ProfileNotStoredText(m_strProfileName), 0);
+            continue;
+        }
+        if (preferred)
             remembered = m_strOrigProfileName;
-        WriteBackProfileToRegistry();
         last = m_strOrigProfileName;
     }
     QnCall(QNWLAPI.QNWL_WriteWPSFlag, FALSE);

@@ -615,7 +615,15 @@ void TFormProfile::BtnProfileImportClick(TObject *Sender)
     }
     case QNWL_ERROR_PROFILE_MORE_THAN_ONE: ShowMessageBox(UIStr(STR_IM_EXPORT_PROFILE_MORE_THAN_ONE), 0); break;
     case QNWL_ERROR_PROFILE_EXIST: ShowMessageBox(UIStr(STR_IM_EXPORT_PROFILE_EXIST), 0); break;
-    default: RefreshProfileList(); break;
+    case QNWL_ERROR_SUCCESS: RefreshProfileList(); break;
+    default: {
+        RefreshProfileList();
+        const std::string why = FileFailure(path);
+        ShowMessageBox("The profile could not be imported from " + QnNativePath(path) + ": " +
+                           (why.empty() ? std::string("the wireless LAN library refused it") : why) + ".",
+                       0);
+        break;
+    }
     }
 }
 

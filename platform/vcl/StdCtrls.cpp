@@ -7,6 +7,19 @@
 #include <algorithm>
 #include <cctype>
 
+namespace {
+
+// What the user put into an edit field, held to MaxBytes (UTF-8) when set:
+// the edit and the combo box's field share it.
+String HeldToBytes(const String &text, int maxBytes)
+{
+    if (maxBytes <= 0 || text.size() <= static_cast<size_t>(maxBytes))
+        return text;
+    return text.substr(0, qn::Utf8SafeLength(text.data(), static_cast<size_t>(maxBytes)));
+}
+
+} // namespace
+
 String StripAccelChars(const String &caption)
 {
     String r;
@@ -197,9 +210,7 @@ void TEdit::SetText(const String &v)
 
 void TEdit::UserEdited(const String &text)
 {
-    String t = ApplyCase(text);
-    if (FMaxBytes > 0 && t.size() > static_cast<size_t>(FMaxBytes))
-        t.resize(qn::Utf8SafeLength(t.data(), static_cast<size_t>(FMaxBytes)));
+    const String t = HeldToBytes(ApplyCase(text), FMaxBytes);
     const bool changed = t != FText;
     FText = t;
     // What the widget shows is what is kept: a case changed, a cut to MaxBytes.
@@ -603,6 +614,13 @@ void TComboBox::SetMaxLength(int v)
         vclqt::PushComboOptions(this);
 }
 
+void TComboBox::SetMaxBytes(int v)
+{
+    FMaxBytes = std::max(0, v);
+    if (ExistingWidget())
+        vclqt::PushComboOptions(this);
+}
+
 bool TComboBox::GetDroppedDown() const
 {
     return vclqt::ComboDroppedDown(this);
@@ -633,11 +651,18 @@ void TComboBox::UserSelected(int index)
 
 void TComboBox::UserEdited(const String &text)
 {
-    if (FStyle == csDropDownList || text == FEditText)
+    if (FStyle == csDropDownList)
         return;
-    FEditText = text;
-    FItemIndex = -1;
-    if (OnChange && EventsLive())
+    const String held = HeldToBytes(text, FMaxBytes);
+    const bool changed = held != FEditText;
+    if (changed) {
+        FEditText = held;
+        FItemIndex = -1;
+    }
+    // What the field shows is what is kept.
+    if (held != text)
+        PushIndex();
+    if (changed && OnChange && EventsLive())
         OnChange(this);
 }
 

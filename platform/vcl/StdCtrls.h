@@ -261,6 +261,7 @@ private:
 
 // ItemIndex set from code fires nothing. A choice of the user fires OnClick, then OnSelect
 // when assigned, else OnChange; typing in a csDropDown box fires OnChange.
+// MaxLength and MaxBytes hold the typed text as TEdit's do.
 class TComboBox : public TWinControl {
 public:
     explicit TComboBox(TComponent *AOwner);
@@ -279,6 +280,8 @@ public:
     void SetSorted(bool v) { FItems->Sorted = v; }
     int GetMaxLength() const { return FMaxLength; }
     void SetMaxLength(int v);
+    int GetMaxBytes() const { return FMaxBytes; }
+    void SetMaxBytes(int v);
     bool GetDroppedDown() const;
     VCL_PROPERTY(TComboBox, TStrings *, Items);
     VCL_PROPERTY(TComboBox, int, ItemIndex);
@@ -286,6 +289,7 @@ public:
     VCL_PROPERTY(TComboBox, int, DropDownCount);
     VCL_PROPERTY(TComboBox, bool, Sorted);
     VCL_PROPERTY(TComboBox, int, MaxLength);
+    VCL_PROPERTY(TComboBox, int, MaxBytes);
     VCL_READONLY(TComboBox, bool, DroppedDown);
     void Clear();
     void AddItem(const String &item, TObject *object) { FItems->AddObject(item, object); }
@@ -309,6 +313,7 @@ private:
     TComboBoxStyle FStyle = csDropDown;
     int FDropDownCount = 8;
     int FMaxLength = 0;
+    int FMaxBytes = 0;
     String FEditText;
     void PushItems();
     void PushIndex();

@@ -184,10 +184,13 @@ int QNWL_WriteProfile(const char *pszName, const WLANPROFILE *pProfile)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     WLANPROFILE p = *pProfile;
     // The key is the name the profile was stored under; a different name in
-    // the record renames it.
+    // the record renames it. A record without a name keeps the key's; one
+    // whose name cannot be a key is refused.
     std::string name = FieldText(p.strProfileName, sizeof p.strProfileName);
-    if (!ValidProfileName(name))
+    if (name.empty())
         name = key;
+    else if (!ValidProfileName(name))
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
     SetFieldText(p.strProfileName, sizeof p.strProfileName, name);
     p.SSID.SsidLength = std::min<ULONG>(p.SSID.SsidLength, 32);
     p.dwLenEapFastConfigBlob = std::min<DWORD>(p.dwLenEapFastConfigBlob, WLANPROFILE_EAP_FAST_BLOB_MAX);
@@ -258,8 +261,10 @@ int QNWL_ImportProfile(const char *pszPath)
         return J::Result(__func__, QNWL_ERROR_PROFILE_MORE_THAN_ONE);
     WLANPROFILE p = found.front();
     const std::string name = FieldText(p.strProfileName, sizeof p.strProfileName);
-    if (!ValidProfileName(name))
-        return J::Result(__func__, QNWL_ERROR_PROFILE_NOT_FOUND);
+    if (!ValidProfileName(name)) {
+        J::WriteLine(std::string(__func__) + " refused: the profile's name cannot be a key of the store");
+        return J::Result(__func__, QNWL_ERROR_FAILURE);
+    }
     WLANPROFILE existing{};
     if (ReadStoredProfile(name, existing))
         return J::Result(__func__, QNWL_ERROR_PROFILE_EXIST);

@@ -3,6 +3,7 @@
 #include "core/Helpers.h"
 #include "TestUtil.h"
 #include "core/QnwlLib.h"
+#include "core/Text.h"
 
 #include "platform/win32/Window.h"
 
@@ -83,6 +84,55 @@ TEST_F(Helpers, HexText)
     HexTextToBytes("FF", out, 4);
     EXPECT_EQ(out[0], 0xFF);
     EXPECT_EQ(out[1], 27);
+}
+
+// What a key field takes: a pass phrase of 8 to 63 printable ASCII
+// characters, or 64 hexadecimal digits; a refusal names what no key holds.
+TEST(TypedText, PassPhrasesAndWhatARefusalSays)
+{
+    struct Row {
+        const char *name;
+        std::string key;
+        bool taken;
+        const char *note;
+    } rows[] = {
+        {"Seven", "1234567", false, ""},
+        {"Eight", "12345678", true, ""},
+        {"SixtyThreeWithBlanks", std::string(62, '~') + " ", true, ""},
+        {"SixtyFourHex", std::string(32, 'a') + std::string(32, 'F'), true, ""},
+        {"SixtyFourNotHex", std::string(63, 'a') + "g", false, ""},
+        {"SixtyFive", std::string(65, 'a'), false, ""},
+        {"TabInside", "shop-guest\t2026", false, " It holds a tab."},
+        {"PastedLineBreak", "shop-guest-2026\n", false, " It holds a line break at its end."},
+        {"LeadingDelete", "\x7Fshop-guest", false, " It holds a control character (U+007F) at its start."},
+        {"OutsideAscii", "caf\xC3\xA9-au-lait", false, " It holds the character \"\xC3\xA9\"."},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(qn::IsWpaPassPhrase(r.key), r.taken);
+        EXPECT_EQ(qn::KeyCharacterNote(r.key), r.note);
+    }
+}
+
+// A profile name made from a peer's name is one the store can key by, cut
+// to its bytes without splitting a character.
+TEST(TypedText, NamesMadeFromAPeersNameCanBeStored)
+{
+    const std::string e = "\xC3\xA9"; // two bytes
+    struct Row {
+        std::string from, made;
+    } rows[] = {
+        {"Profile-Lab\\TV", "Profile-Lab_TV"},
+        {"Profile-TV\t1\n", "Profile-TV_1_"},
+        {"Profile-" + std::string(22, 'a') + e, "Profile-" + std::string(22, 'a') + e},
+        {"Profile-" + std::string(23, 'a') + e, "Profile-" + std::string(23, 'a')},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.from);
+        const std::string made = qn::StorableProfileName(r.from, 32);
+        EXPECT_EQ(made, r.made);
+        EXPECT_EQ(qn::FindProfileNameFault(made), std::string::npos);
+    }
 }
 
 TEST_F(Helpers, PinChecksumAndText)

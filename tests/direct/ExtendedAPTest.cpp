@@ -338,6 +338,7 @@ struct Entry {
     std::string clients;
     TUIStrId refusal; // STR_OK: accepted
     ULONG clientsWritten = 0;
+    std::string note = {}; // what the message adds about the key's characters
 };
 
 TEST_F(SoftAp, ThePageRefusesWhatTheRecordCannotHoldWithItsMessages)
@@ -360,7 +361,10 @@ TEST_F(SoftAp, ThePageRefusesWhatTheRecordCannotHoldWithItsMessages)
         {"SsidOf33Bytes", elevenEuros, kKey, "8", STR_ADHOCINPUTSSID},
         {"KeyOfSeven", "Cafe", "1234567", "8", STR_MSGWPA2PSKKEYINVALID},
         {"Key64WithNonHex", "Cafe", hex64.substr(0, 63) + "g", "8", STR_MSGWPA2PSKKEYINVALID},
-        {"KeyOf80Bytes", "Cafe", fortyAccents, "8", STR_MSGWPA2PSKKEYINVALID},
+        {"KeyOf80Bytes", "Cafe", fortyAccents, "8", STR_MSGWPA2PSKKEYINVALID, 0,
+         " It holds the character \"\xC3\xA9\" at its start."},
+        {"KeyPastedWithItsLineBreak", "Cafe", "soft-ap-key\n", "8", STR_MSGWPA2PSKKEYINVALID, 0,
+         " It holds a line break at its end."},
         {"NoClients", "Cafe", kKey, "0", STR_EXTAP_INVALID_MAXCLIENT},
         {"NineClients", "Cafe", kKey, "9", STR_EXTAP_INVALID_MAXCLIENT},
         {"Key63AnyCharacters", "Cafe", std::string(62, ' ') + "~", "3", STR_OK, 3},
@@ -377,7 +381,7 @@ TEST_F(SoftAp, ThePageRefusesWhatTheRecordCannotHoldWithItsMessages)
         const size_t mark = Mark();
         config->BtnApply->Click();
         if (c.refusal != STR_OK) {
-            EXPECT_EQ(messages, std::vector<std::string>{UIStr(c.refusal)});
+            EXPECT_EQ(messages, std::vector<std::string>{UIStr(c.refusal) + c.note});
             EXPECT_FALSE(JournalHas("QNWL_WriteExtAPConfig(", mark));
             EXPECT_FALSE(JournalHas("QNWL_HostedNetworkSetup(", mark));
             EXPECT_TRUE(FormExtendedAP->Visible) << "the page stays open";

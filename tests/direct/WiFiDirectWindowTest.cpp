@@ -698,7 +698,8 @@ TEST_F(WiFiDirect, WizardPagesRefuseBadInputWithTheirMessages)
         BOOL accepted;
     };
     for (const KeyCase &c : {KeyCase{"short", FALSE}, KeyCase{std::string(64, 'a'), TRUE},
-                             KeyCase{std::string(63, 'z'), TRUE}, KeyCase{std::string(63, 'a') + "g", FALSE}}) {
+                             KeyCase{std::string(63, 'z'), TRUE}, KeyCase{std::string(63, 'a') + "g", FALSE},
+                             KeyCase{"direct-key\t1", FALSE}, KeyCase{"direct-key-1\n", FALSE}}) {
         SCOPED_TRACE(c.key);
         go.editlPreshedKey->Text = c.key;
         EXPECT_EQ(go.CheckKey(), c.accepted);
@@ -717,6 +718,18 @@ TEST_F(WiFiDirect, TheMediaServerStartsAndStopsThroughItsWindow)
     media.editServerName->Text = "";
     media.BtnMediaSharingStartClick(nullptr);
     EXPECT_EQ(messages.back(), UIStr(STR_WIFIDIRECT_SERVER_FRIENDLY_NAME_REQUIRED));
+
+    // A folder whose path the media server cannot take whole is refused with
+    // the reason.
+    const std::filesystem::path deep = dir / std::string(200, 'm') / std::string(100, 'n');
+    std::filesystem::create_directories(deep);
+    media.editSharingFolder->Text = deep.string();
+    media.editServerName->Text = "Living room media";
+    const size_t mark = Mark();
+    media.BtnMediaSharingStartClick(nullptr);
+    EXPECT_NE(messages.back().find("longer than the 255 bytes"), std::string::npos) << messages.back();
+    EXPECT_TRUE(Calls("QNWL_SetMediaServerFriendlyName(", mark).empty());
+    media.editSharingFolder->Text = folder;
 
     media.editServerName->Text = "Living room media";
     media.BtnMediaSharingStartClick(nullptr);

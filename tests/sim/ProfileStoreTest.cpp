@@ -185,6 +185,19 @@ TEST_F(ProfileStore, NamesThatWouldLeaveTheStoreAreRefused)
     const std::string longName(128, 'x');
     EXPECT_EQ(m_lib.QNWL_WriteProfile(longName.c_str(), &p), QNWL_ERROR_FAILURE);
     EXPECT_TRUE(List().empty());
+
+    // Nor is a stored profile renamed to such a name: the write is refused,
+    // not taken under the old name.
+    WLANPROFILE renamed = p;
+    ASSERT_EQ(m_lib.QNWL_WriteProfile("Home", &renamed), QNWL_ERROR_SUCCESS);
+    for (const char *name : {"Home\\Guest", "Home\t", "\nHome"}) {
+        SCOPED_TRACE(name);
+        std::snprintf(renamed.strProfileName, sizeof renamed.strProfileName, "%s", name);
+        EXPECT_EQ(m_lib.QNWL_WriteProfile("Home", &renamed), QNWL_ERROR_FAILURE);
+        const std::vector<WLANPROFILE> list = List();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_STREQ(list[0].strProfileName, "Home");
+    }
 }
 
 TEST_F(ProfileStore, TheScenarioSeedsAnEmptyStoreOnceAndNamesTheActiveProfile)

@@ -9,6 +9,7 @@
 #include "tests/support/NamedCases.h"
 #include "ui/ResourceForm.h"
 
+#include <cstdio>
 #include <functional>
 
 using namespace edittest;
@@ -24,10 +25,14 @@ struct Check {
     // Fills the page; "" for a value the check takes.
     std::function<void(EditorTest &)> fill;
     TUIStrId refused; // the message, or -1 when the value is taken
+    // What the message adds: why this value is refused (kSaid: all of the
+    // message is the program's own and holds this text).
+    const char *reason = nullptr;
 };
 QN_CASE_PRINTS_ITS_NAME(Check)
 
 constexpr TUIStrId kTaken = static_cast<TUIStrId>(-1);
+constexpr TUIStrId kSaid = static_cast<TUIStrId>(-2);
 
 void ToSecurity(EditorTest &t, const std::string &name = "Checked")
 {
@@ -98,6 +103,15 @@ std::string Repeat(const std::string &text, int times)
 }
 const std::string k64Hex(64, 'a');
 
+// Every printable ASCII character from the blank up to "^": 63 of them.
+std::string Printable63()
+{
+    std::string out;
+    for (char c = ' '; c <= '^'; ++c)
+        out += c;
+    return out;
+}
+
 const Check kChecks[] = {
     {"NameEmpty", 51, kNothing, Name(""), STR_INPUTPROFILENAME},
     {"NameBlanks", 51, kNothing, Name("   "), STR_PURESPACE_PROFILENAME},
@@ -112,7 +126,15 @@ const Check kChecks[] = {
     {"Wpa2PskOfEight", 51, Security(AUTH_WPA2PSK, ENC_AES), Psk("12345678"), kTaken},
     {"WpaPskOf64Hex", 51, Security(AUTH_WPAPSK, ENC_TKIP), Psk(k64Hex), kTaken},
     {"WpaPskOf64WithG", 51, Security(AUTH_WPAPSK, ENC_TKIP), Psk(k64Hex.substr(1) + "g"), STR_MSGPSKKEYINVALID},
-    {"Passphrase63AnyCharacters", 51, Security(AUTH_WPA2PSK, ENC_AES), Psk(std::string(63, '%')), kTaken},
+    {"Passphrase63Printable", 51, Security(AUTH_WPA2PSK, ENC_AES), Psk(Printable63()), kTaken},
+    {"Wpa2PskOf64HexDigits", 51, Security(AUTH_WPA2PSK, ENC_AES), Psk(std::string(32, 'F') + std::string(32, '0')),
+     kTaken},
+    {"Wpa2PskWithATabInside", 51, Security(AUTH_WPA2PSK, ENC_AES), Psk("shop-guest\t2026"), STR_MSGWPA2PSKKEYINVALID,
+     "It holds a tab."},
+    {"Wpa2PskPastedWithItsLineBreak", 51, Security(AUTH_WPA2PSK, ENC_AES), Psk("shop-guest-2026\n"),
+     STR_MSGWPA2PSKKEYINVALID, "It holds a line break at its end."},
+    {"WpaPskOutsideAscii", 51, Security(AUTH_WPAPSK, ENC_TKIP), Psk("caf\xC3\xA9-au-lait"), STR_MSGPSKKEYINVALID,
+     "It holds the character \"\xC3\xA9\"."},
     {"WapiHexOfNine", 51, Security(AUTH_WAPIPSK, ENC_SMS4),
      [](EditorTest &t) {
          auto &c = t;
@@ -128,16 +150,25 @@ const Check kChecks[] = {
      },
      STR_MSGWAPIPSKKEYINVALID},
     {"WapiAsciiOfEight", 51, Security(AUTH_WAPIPSK, ENC_SMS4), Psk("wapi-key"), kTaken},
+    {"WapiAsciiWithALineBreak", 51, Security(AUTH_WAPIPSK, ENC_SMS4), Psk("wapi-key-1\r\n"), STR_MSGWAPIPSKKEYINVALID,
+     "It holds a line break at its end."},
     {"WepHexKey2OfEleven", 51, Security(AUTH_OPEN, ENC_WEP), Wep(2, 0, "0123456789a"), STR_MSGHEXWEPKEYINVALID},
     {"WepHexKey2OfTen", 51, Security(AUTH_OPEN, ENC_WEP), Wep(2, 0, "0123456789"), kTaken},
     {"WepHexNotHex", 51, Security(AUTH_OPEN, ENC_WEP), Wep(1, 0, "012345678z"), STR_MSGHEXWEPKEYINVALID},
     {"WepAsciiOfSix", 51, Security(AUTH_OPEN, ENC_WEP), Wep(1, 1, "abcdef"), STR_MSGASCIIWEPKEYINVALID},
     {"WepAsciiOfThirteen", 51, Security(AUTH_OPEN, ENC_WEP), Wep(1, 1, "abcdefghijklm"), kTaken},
+    {"WepAsciiWithATab", 51, Security(AUTH_OPEN, ENC_WEP), Wep(1, 1, "ab\tde"), STR_MSGASCIIWEPKEYINVALID,
+     "It holds a tab."},
     {"PeapWithoutIdentity", 51, Security(AUTH_WPA2, ENC_AES), Credentials(EAP_PEAP, INNER_MSCHAPV2, "", "pw"),
      STR_IDREQUIRED},
     {"PeapWithoutPassword", 51, Security(AUTH_WPA2, ENC_AES), Credentials(EAP_PEAP, INNER_MSCHAPV2, "alice", ""),
      STR_PWDREQUIRED},
     {"PeapWithBoth", 51, Security(AUTH_WPA2, ENC_AES), Credentials(EAP_PEAP, INNER_MSCHAPV2, "alice", "pw"), kTaken},
+    {"PeapIdentityPastedWithItsLineBreak", 51, Security(AUTH_WPA2, ENC_AES),
+     Credentials(EAP_PEAP, INNER_MSCHAPV2, "alice\n", "pw"), kSaid,
+     "The identity cannot hold a line break at its end."},
+    {"PeapPasswordWithATab", 51, Security(AUTH_WPA2, ENC_AES), Credentials(EAP_PEAP, INNER_MSCHAPV2, "alice", "p\tw"),
+     kSaid, "The password cannot hold a tab."},
     {"TlsWithoutIdentity", 51, Security(AUTH_WPA2, ENC_AES), Credentials(EAP_TLS, -1, "", ""), STR_IDREQUIRED},
     {"LeapWithWindowsPassword", 51, Security(AUTH_WPA2, ENC_AES),
      [](EditorTest &t) {
@@ -168,7 +199,15 @@ TEST_P(EditorCheck, RefusesWithItsMessageAndStoresNothing)
         EXPECT_TRUE(messages.empty()) << messages.front();
         EXPECT_TRUE(!Open() || Page() != page) << "a value taken leaves the page";
     } else {
-        EXPECT_EQ(messages, std::vector<std::string>{UIStr(c.refused)});
+        ASSERT_EQ(messages.size(), 1u) << "refused without a word";
+        if (c.refused != kSaid) {
+            EXPECT_EQ(messages[0].substr(0, UIStr(c.refused).size()), UIStr(c.refused));
+        }
+        if (c.reason) {
+            EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];
+        } else {
+            EXPECT_EQ(messages[0], UIStr(c.refused));
+        }
         EXPECT_EQ(Page(), page);
         EXPECT_TRUE(Calls("QNWL_WriteProfile(", mark).empty());
     }
@@ -204,6 +243,126 @@ TEST_F(EditorTest, WepKeysFollowTheirFormatAndTheNetworkType)
     Editor().FillWepKeyControls();
     EXPECT_EQ(Control<TComboBox>("cboxDefaultTxKey")->Items->Count, 1);
     EXPECT_EQ(Editor().m_nWepDefaultKey, 1);
+}
+
+const char *const kBinNet = "[Profile.BinNet]\nSSID=QuenorHome\nSecurity=WPA2PSK\nCipher=AES\nKey=quenor-home-2026\n";
+
+// The names of the stored profiles, as the library lists them.
+std::vector<std::string> StoredNames()
+{
+    ULONG count = 0;
+    QnCall(QNWLAPI.QNWL_ReadProfileList, static_cast<WLANPROFILE *>(nullptr), &count);
+    std::vector<WLANPROFILE> records(count);
+    if (count > 0)
+        QnCall(QNWLAPI.QNWL_ReadProfileList, records.data(), &count);
+    std::vector<std::string> names;
+    for (const WLANPROFILE &p : records)
+        names.emplace_back(p.strProfileName);
+    return names;
+}
+
+// The store keys profiles by name and separates its keys with a backslash;
+// it keeps no control character. Such a name, through Add and through a
+// rename, is refused on the Wireless page with the reason: the editor stays
+// open with the name as typed in its field and the focus on it, and nothing
+// is written. A name the store can hold is stored as typed.
+TEST_F(EditorTest, ANameTheStoreCannotKeyIsRefusedWithTheReasonAndKept)
+{
+    StartWorld(EditorScenario(51, kBinNet));
+    const std::vector<std::string> stored = StoredNames();
+    struct Row {
+        const char *name;
+        const char *reason; // null: the store holds it
+    } rows[] = {
+        {"Office\\Guest", "cannot hold a backslash (\\): the profile store separates names with it."},
+        {"\\Guest", "cannot hold a backslash (\\) at its start"},
+        {"Office\\", "cannot hold a backslash (\\) at its end"},
+        {"\\", "cannot hold a backslash (\\)"},
+        {"Office\tGuest", "cannot hold a tab."},
+        {"\tOffice", "cannot hold a tab at its start."},
+        {"Office\t", "cannot hold a tab at its end."},
+        {"\t", "cannot hold a tab."},
+        {"Office\nGuest", "cannot hold a line break."},
+        {"\nOffice", "cannot hold a line break at its start."},
+        {"Office\r\n", "cannot hold a line break at its end."},
+        {"\n", "cannot hold a line break."},
+        {"Office/Guest (2)", nullptr},
+        {"Caf\xC3\xA9 \xE5\x96\xAB\xE8\x8C\xB6", nullptr},
+    };
+    for (const bool rename : {false, true}) {
+        for (const Row &r : rows) {
+            SCOPED_TRACE(std::string(rename ? "renamed to " : "added as ") + r.name);
+            const size_t mark = Mark();
+            if (rename)
+                OpenEdit("BinNet");
+            else
+                OpenNew("PROF1");
+            Type("editProfileName", r.name);
+            Type("cboxSSID", "CafeOpen");
+            Next();
+            const std::vector<std::string> messages = TakeMessages();
+            if (!r.reason) {
+                EXPECT_TRUE(messages.empty()) << messages.front();
+                Choose("cboxAuthentication", AUTH_OPEN);
+                Choose("cboxEncryption", ENC_NONE);
+                Next();
+                EXPECT_FALSE(Open());
+                WLANPROFILE p{};
+                ASSERT_TRUE(Stored(r.name, p));
+                EXPECT_STREQ(p.strProfileName, r.name);
+                // Back to the store the rows start from.
+                if (rename) {
+                    std::snprintf(p.strProfileName, sizeof p.strProfileName, "BinNet");
+                    ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteProfile, r.name, static_cast<const WLANPROFILE *>(&p)),
+                              QNWL_ERROR_SUCCESS);
+                } else {
+                    ASSERT_EQ(QnCall(QNWLAPI.QNWL_DeleteProfile, r.name, FALSE), QNWL_ERROR_SUCCESS);
+                }
+                continue;
+            }
+            ASSERT_EQ(messages.size(), 1u) << "refused without a word";
+            EXPECT_NE(messages[0].find(r.reason), std::string::npos) << messages[0];
+            EXPECT_TRUE(Open());
+            EXPECT_EQ(Page(), "FrameProfileEditWireless");
+            auto *field = Control<TEdit>("editProfileName");
+            EXPECT_EQ(std::string(field->Text), r.name) << "what was typed";
+            EXPECT_EQ(Editor().FocusedControl(), field);
+            EXPECT_TRUE(Calls("QNWL_WriteProfile(", mark).empty());
+            Editor().SysBtnCloseClick(nullptr);
+            EXPECT_EQ(StoredNames(), stored);
+        }
+    }
+}
+
+// What the library refuses to store is said, and the walk stays where it
+// was with all that was typed: here another program took the new name
+// between the check of the Wireless page and the end of the walk.
+TEST_F(EditorTest, AWriteTheLibraryRefusesIsSaidAndTheEditorStaysOpen)
+{
+    StartWorld(EditorScenario(51, kBinNet));
+    OpenEdit("BinNet");
+    Type("editProfileName", "Taken Meanwhile");
+    Next();
+    ASSERT_EQ(Page(), "FrameProfileEditSecurity");
+    WLANPROFILE other{};
+    ASSERT_TRUE(Stored("BinNet", other));
+    std::snprintf(other.strProfileName, sizeof other.strProfileName, "Taken Meanwhile");
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteProfile, "Taken Meanwhile", static_cast<const WLANPROFILE *>(&other)),
+              QNWL_ERROR_SUCCESS);
+    Choose("cboxAuthentication", AUTH_OPEN);
+    Choose("cboxEncryption", ENC_NONE);
+    const size_t mark = Mark();
+    Next();
+    ASSERT_EQ(Calls("QNWL_WriteProfile(", mark).size(), 1u);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{ProfileNotStoredText("Taken Meanwhile")});
+    EXPECT_TRUE(Open());
+    EXPECT_EQ(Page(), "FrameProfileEditSecurity");
+    WLANPROFILE kept{};
+    ASSERT_TRUE(Stored("BinNet", kept)) << "the profile under its old name stays";
+    EXPECT_EQ(kept.enumAuthenMode, Ndis802_11AuthModeWPA2PSK);
+    Back();
+    EXPECT_EQ(std::string(Control<TEdit>("editProfileName")->Text), "Taken Meanwhile");
+    Editor().SysBtnCloseClick(nullptr);
 }
 
 TEST(ProfileNameNumber, OnlyNamesOfThePrefixCount)

@@ -150,6 +150,25 @@ TEST_F(EditorPac, AFullListRefusesImportsAndOnlyFiftyAreListed)
     Editor().SysBtnCloseClick(nullptr);
 }
 
+// A PAC file whose path is longer than the profile keeps is refused with
+// the reason, not stored cut.
+TEST_F(EditorPac, APathTheProfileCannotKeepIsRefused)
+{
+    const fs::path deep = m_elsewhere / std::string(240, 'd');
+    fs::create_directories(deep);
+    Touch(deep / "deep.pac");
+    StartWorld(EditorScenario(25));
+    ToFastPage("Deep");
+    const std::vector<std::string> before = Rows();
+    m_pick.path = (deep / "deep.pac").string();
+    Control<TButton>("BtnImport")->Click();
+    const std::vector<std::string> messages = TakeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("longer than the 255 bytes a profile keeps"), std::string::npos) << messages[0];
+    EXPECT_EQ(Rows(), before);
+    Editor().SysBtnCloseClick(nullptr);
+}
+
 // Names of a stored PAC list never reach outside the PAC folder.
 TEST_F(EditorPac, StoredNamesWithPathsAreRefused)
 {

@@ -12,6 +12,11 @@
 #include "station/ProfileEditServerCertPage.h"
 #include "ui/ResourceForm.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 #include <cstring>
 
 using namespace edittest;
@@ -81,6 +86,59 @@ TEST_F(EditorTest, FieldsAreCutToTheirRecordWidths)
     ed.BuildProfileRecord(p);
     EXPECT_EQ(p.enumPreamType, 2);
     EXPECT_EQ(p.lFreq, QnCall(QNWLAPI.QNWL_ChannelToFrequency, 11));
+}
+
+// The SSID field takes no more than the record's 32 bytes, typed or pasted,
+// in characters of one byte and of three, and never half a character: what
+// it shows is what is stored.
+TEST_F(EditorTest, TheSsidFieldTakesWhatTheRecordHolds)
+{
+    StartWorld(EditorScenario(51));
+    const std::string kanji = "\xE6\x97\xA5"; // three bytes
+    const auto kanjis = [&](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += kanji;
+        return out;
+    };
+    struct Row {
+        const char *name;
+        bool pasted;
+        std::string put, kept;
+    } rows[] = {
+        {"TypedAscii", false, std::string(40, 's'), std::string(32, 's')},
+        {"PastedAscii", true, std::string(40, 's'), std::string(32, 's')},
+        {"TypedThreeByteCharacters", false, kanjis(14), kanjis(10)},
+        {"PastedThreeByteCharacters", true, kanjis(14), kanjis(10)},
+        {"TypedTwoBytesShort", false, std::string(30, 's') + kanji, std::string(30, 's')},
+        {"PastedFillingTheRecord", true, std::string(29, 's') + kanji, std::string(29, 's') + kanji},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        OpenNew(r.name);
+        auto *combo = Control<TComboBox>("cboxSSID");
+        QLineEdit *line = static_cast<QComboBox *>(combo->Widget())->lineEdit();
+        ASSERT_NE(line, nullptr);
+        if (r.pasted) {
+            line->insert(QString::fromUtf8(r.put));
+        } else {
+            for (const QChar ch : QString::fromUtf8(r.put)) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(line, &press);
+            }
+        }
+        EXPECT_EQ(std::string(combo->Text), r.kept);
+        EXPECT_EQ(line->text().toStdString(), r.kept) << "what is shown";
+        Next();
+        Choose("cboxAuthentication", AUTH_OPEN);
+        Choose("cboxEncryption", ENC_NONE);
+        Next();
+        ASSERT_FALSE(Open());
+        WLANPROFILE p{};
+        ASSERT_TRUE(Stored(r.name, p));
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(p.SSID.Ssid), p.SSID.SsidLength), r.kept)
+            << "what is stored";
+    }
 }
 
 // A profile with much set through the pages is stored as set; opened for

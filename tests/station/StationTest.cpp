@@ -8,6 +8,7 @@
 #include "core/Text.h"
 #include "platform/vcl/Vcl.h"
 #include "shell/MainForm.h"
+#include "sim/world/Profiles.h"
 #include "sim/world/Scenario.h"
 #include "station/HiddenSsidForm.h"
 #include "station/InvalidIdPwdForm.h"
@@ -27,6 +28,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -458,6 +461,18 @@ TEST_F(Station, ImportAndExportFailuresSayTheirCause)
         std::function<fs::path()> prepare; // the file the dialog gives
         std::string box;
     } cases[] = {
+        {"ImportingAProfileWhoseNameTheStoreCannotKey", true,
+         [&] {
+             // As another program's library may have written it.
+             WLANPROFILE p{};
+             std::snprintf(p.strProfileName, sizeof p.strProfileName, "Bin\\Net");
+             p.SSID.SsidLength = 4;
+             std::memcpy(p.SSID.Ssid, "Cafe", 4);
+             EXPECT_TRUE(sim::ExportProfiles({p}, (dir / "bin.prof").string()));
+             return dir / "bin.prof";
+         },
+         "The profile could not be imported from " + (dir / "bin.prof").string() +
+             ": the wireless LAN library refused it."},
         {"ImportingANamedPipe", true,
          [&] {
              EXPECT_EQ(::mkfifo((dir / "pipe.prof").c_str(), 0600), 0);
@@ -632,18 +647,25 @@ TEST_F(Station, ARejectedIdentityIsCorrectedThroughThePrompt)
                            "Identity=alice\nPassword=wrong-pw\nActive=0\n");
     int prompts = 0;
     Watch(20ms, [&] {
-        if (!FormInvalidIdPwd->Visible)
+        if (!FormInvalidIdPwd->Visible || (FormMessageBox && FormMessageBox->Visible))
             return;
         ++prompts;
         FormInvalidIdPwd->editTunnelID->Text = "alice";
-        FormInvalidIdPwd->editTunnelPassword->Text = "alice-pw";
+        // First pasted with its line break, which is refused with the reason.
+        FormInvalidIdPwd->editTunnelPassword->Text = prompts == 1 ? "alice-pw\n" : "alice-pw";
         FormInvalidIdPwd->BtnOK->Click();
     });
     FormProfile->RefreshProfileList();
     FormProfile->lvProfileList->ItemIndex = 0;
+    const size_t mark = Mark();
     FormProfile->BtnProfileActivateClick(nullptr);
     ASSERT_TRUE(Pump([&] { return Connected("CorpNet"); }, 20s)) << prompts;
-    EXPECT_GE(prompts, 1);
+    EXPECT_GE(prompts, 2);
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(),
+                        "The password cannot hold a line break at its end. Please enter it again without that "
+                        "character."),
+              boxes.end());
+    EXPECT_EQ(Calls("QNWL_WriteIDnPasswd(", mark).size(), 1u) << "only the password taken is written";
     EXPECT_TRUE(JournalHasLine("QNWL_WriteIDnPasswd(\"alice\", ********)"));
 }
 

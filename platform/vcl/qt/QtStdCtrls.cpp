@@ -132,8 +132,8 @@ void PushButton(TButton *button)
 // ---- edit ----
 
 namespace {
-// TEdit::MaxBytes: what is put in past the limit is cut at the caret, where
-// it went in, a whole character at a time.
+// MaxBytes of an edit or a combo box's field: what is put in past the limit
+// is cut at the caret, where it went in, a whole character at a time.
 class ByteLimit : public QValidator {
 public:
     ByteLimit(int bytes, QObject *parent) : QValidator(parent), m_bytes(bytes) {}
@@ -351,8 +351,10 @@ void PushComboOptions(TComboBox *combo)
             });
         }
     }
-    if (editable && w->lineEdit())
+    if (editable && w->lineEdit()) {
         w->lineEdit()->setMaxLength(combo->GetMaxLength() > 0 ? combo->GetMaxLength() : 32767);
+        LimitBytes(w->lineEdit(), combo->GetMaxBytes());
+    }
     w->setMaxVisibleItems(combo->GetDropDownCount());
 }
 

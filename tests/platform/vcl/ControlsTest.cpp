@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -253,60 +254,99 @@ TEST_F(ControlsTest, EditKeyPressCanReplaceOrDropTheKey)
 // MaxBytes holds an edit's text to the bytes (UTF-8) of the record it is
 // saved in: what is typed or pasted past it is cut where it went in, a whole
 // character at a time, so what the edit shows is what fits its record.
-// MaxLength still counts characters.
+// MaxLength still counts characters. A combo box's field does the same.
 TEST_F(ControlsTest, MaxBytesHoldsTheTextToItsRecordsBytes)
 {
-    auto *f = NewForm<TForm>(Application);
-    auto *edit = new TEdit(f);
-    edit->Parent = f;
-    edit->MaxBytes = 6;
-    int changes = 0;
-    edit->OnChange = [&](TObject *) { ++changes; };
-    f->Show();
-    auto *line = static_cast<QLineEdit *>(edit->Widget());
-    const auto type = [&](const char *text) {
-        for (const QChar ch : QString::fromUtf8(text)) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QCoreApplication::sendEvent(line, &press);
-        }
+    // One editable field of each kind, seen the same way.
+    struct Field {
+        const char *kind;
+        std::function<TWinControl *(TForm *)> make;
+        std::function<QLineEdit *(TWinControl *)> line;
+        std::function<void(TWinControl *, int bytes, int length)> limit;
+        std::function<void(TWinControl *, const std::string &)> userEdited;
+        std::function<void(TWinControl *, std::function<void()>)> onChange;
     };
-    const auto shown = [&] { return line->text().toStdString(); };
+    const Field fields[] = {
+        {"TEdit", [](TForm *f) -> TWinControl * { return new TEdit(f); },
+         [](TWinControl *c) { return static_cast<QLineEdit *>(c->Widget()); },
+         [](TWinControl *c, int bytes, int length) {
+             static_cast<TEdit *>(c)->MaxBytes = bytes;
+             static_cast<TEdit *>(c)->MaxLength = length;
+         },
+         [](TWinControl *c, const std::string &t) { static_cast<TEdit *>(c)->UserEdited(t); },
+         [](TWinControl *c, std::function<void()> f) { static_cast<TEdit *>(c)->OnChange = [f](TObject *) { f(); }; }},
+        {"TComboBox",
+         [](TForm *f) -> TWinControl * {
+             auto *combo = new TComboBox(f);
+             combo->Style = csDropDown;
+             combo->Items->Add("listed");
+             return combo;
+         },
+         [](TWinControl *c) { return static_cast<QComboBox *>(c->Widget())->lineEdit(); },
+         [](TWinControl *c, int bytes, int length) {
+             static_cast<TComboBox *>(c)->MaxBytes = bytes;
+             static_cast<TComboBox *>(c)->MaxLength = length;
+         },
+         [](TWinControl *c, const std::string &t) { static_cast<TComboBox *>(c)->UserEdited(t); },
+         [](TWinControl *c, std::function<void()> f) {
+             static_cast<TComboBox *>(c)->OnChange = [f](TObject *) { f(); };
+         }},
+    };
+    for (const Field &field : fields) {
+        SCOPED_TRACE(field.kind);
+        auto *f = NewForm<TForm>(Application);
+        TWinControl *edit = field.make(f);
+        edit->Parent = f;
+        field.limit(edit, 6, 0);
+        int changes = 0;
+        field.onChange(edit, [&] { ++changes; });
+        f->Show();
+        QLineEdit *line = field.line(edit);
+        ASSERT_NE(line, nullptr);
+        const auto type = [&](const char *text) {
+            for (const QChar ch : QString::fromUtf8(text)) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(line, &press);
+            }
+        };
+        const auto text = [&] { return std::string(edit->Text); };
+        const auto shown = [&] { return line->text().toStdString(); };
 
-    type("ab\xC3\xA9\xE2\x82\xAC"); // "abé€": the euro sign's three bytes do not fit
-    EXPECT_EQ(std::string(edit->Text), "ab\xC3\xA9");
-    type("cdx");
-    EXPECT_EQ(std::string(edit->Text), "ab\xC3\xA9"
-                                       "cd");
-    EXPECT_EQ(shown(), std::string(edit->Text));
-    EXPECT_EQ(changes, 5);
+        type("ab\xC3\xA9\xE2\x82\xAC"); // "abé€": the euro sign's three bytes do not fit
+        EXPECT_EQ(text(), "ab\xC3\xA9");
+        type("cdx");
+        EXPECT_EQ(text(), "ab\xC3\xA9"
+                          "cd");
+        EXPECT_EQ(shown(), text());
+        EXPECT_EQ(changes, 5);
 
-    // Pasted: cut at its end, in the middle of the text too.
-    edit->Text = "";
-    line->insert(QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E")); // three 3-byte characters
-    EXPECT_EQ(std::string(edit->Text), "\xE6\x97\xA5\xE6\x9C\xAC");
-    edit->Text = "abcd";
-    line->setCursorPosition(2);
-    line->insert(QString::fromUtf8("\xC3\xA9\xC3\xA9"));
-    EXPECT_EQ(std::string(edit->Text), "ab\xC3\xA9"
-                                       "cd");
-    // A character of two UTF-16 units goes whole or not at all.
-    edit->Text = "abc";
-    line->insert(QString::fromUtf8("\xF0\x9F\x98\x80"));
-    EXPECT_EQ(std::string(edit->Text), "abc");
-    edit->Text = "ab";
-    line->insert(QString::fromUtf8("\xF0\x9F\x98\x80"));
-    EXPECT_EQ(std::string(edit->Text), "ab\xF0\x9F\x98\x80");
-    // What the binding hands over is held to the limit as well.
-    edit->UserEdited("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
-    EXPECT_EQ(std::string(edit->Text), "\xC3\xA9\xC3\xA9\xC3\xA9");
-    EXPECT_EQ(shown(), std::string(edit->Text));
+        // Pasted: cut at its end, in the middle of the text too.
+        edit->Text = "";
+        line->insert(QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E")); // three 3-byte characters
+        EXPECT_EQ(text(), "\xE6\x97\xA5\xE6\x9C\xAC");
+        edit->Text = "abcd";
+        line->setCursorPosition(2);
+        line->insert(QString::fromUtf8("\xC3\xA9\xC3\xA9"));
+        EXPECT_EQ(text(), "ab\xC3\xA9"
+                          "cd");
+        // A character of two UTF-16 units goes whole or not at all.
+        edit->Text = "abc";
+        line->insert(QString::fromUtf8("\xF0\x9F\x98\x80"));
+        EXPECT_EQ(text(), "abc");
+        edit->Text = "ab";
+        line->insert(QString::fromUtf8("\xF0\x9F\x98\x80"));
+        EXPECT_EQ(text(), "ab\xF0\x9F\x98\x80");
+        // What the binding hands over is held to the limit as well.
+        field.userEdited(edit, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+        EXPECT_EQ(text(), "\xC3\xA9\xC3\xA9\xC3\xA9");
+        EXPECT_EQ(shown(), text());
 
-    // Without it, MaxLength counts characters, whatever their bytes.
-    edit->MaxBytes = 0;
-    edit->MaxLength = 4;
-    edit->Text = "";
-    type("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
-    EXPECT_EQ(std::string(edit->Text), "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+        // Without it, MaxLength counts characters, whatever their bytes.
+        field.limit(edit, 0, 4);
+        edit->Text = "";
+        type("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+        EXPECT_EQ(text(), "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+    }
 }
 
 TEST_F(ControlsTest, LabelsShowPlainTextWithAccelRules)
