@@ -7,6 +7,11 @@
 #include "core/QnwlLib.h"
 #include "direct/ExtendedAPForm.h"
 #include "station/ProfileForm.h"
+#include "ui/ResourceForm.h"
+
+namespace {
+constexpr const char *kWmmNotOnAdHoc = "WMM: not available while linked to an ad hoc network";
+} // namespace
 
 void TFormMain::ShoworHideSTAButton()
 {
@@ -38,6 +43,9 @@ void TFormMain::ShoworHideSTAButton()
         enable(wmm, false);
     else if (link.networkType == static_cast<ULONG>(Ndis802_11Infrastructure))
         enable(wmm, true);
+    // The tab says why it does not open its page.
+    if (wmm)
+        wmm->Hint = wmm->Enabled ? UIStr(STR_BtnHintWMM) : std::string(kWmmNotOnAdHoc);
 
     enable(FormAdvanced ? FormAdvanced->TabBtnCCX : nullptr, !restricted && admin());
 

@@ -120,6 +120,10 @@ void TQnImage::SetImageList(TImageList *list)
 
 void TQnImage::SetImageIndex(int index)
 {
+    // A disabled button or tab keeps its disabled picture whatever state a
+    // window asks for: it must not look as if it acted.
+    if (!Enabled && ImageSource == gsrcImage && GetImage(QNIMAGE_DISABLED))
+        index = QNIMAGE_DISABLED;
     if (ImageSource == gsrcImage) {
         TImage *slot = GetImage(index);
         if (!slot)

@@ -559,20 +559,20 @@ bool TCustomForm::SelectNext(TControl *current, bool forward)
         return false;
     const size_t n = all.size();
     const auto at = std::find(all.begin(), all.end(), current);
-    TControl *target = nullptr;
-    if (at == all.end()) {
-        // Nothing of the walk has the focus: from its start or its end.
-        target =
-            forward ? *std::find_if(all.begin(), all.end(), isStop) : *std::find_if(all.rbegin(), all.rend(), isStop);
-    } else {
-        const size_t from = static_cast<size_t>(at - all.begin());
-        for (size_t k = 1; k <= n && !target; ++k) {
-            const size_t j = forward ? (from + k) % n : (from + n - k) % n;
-            if (isStop(all[j]))
-                target = all[j];
-        }
+    // Nothing of the walk has the focus: from its start or its end.
+    const size_t from = at != all.end() ? static_cast<size_t>(at - all.begin()) : forward ? n - 1 : 0;
+    // The next stop that takes the focus: a stop whose widget refuses it
+    // (disabled by the toolkit while the class layer has it enabled) is
+    // passed by, so that Tab never stays where it was.
+    for (size_t k = 1; k <= n; ++k) {
+        const size_t j = forward ? (from + k) % n : (from + n - k) % n;
+        if (!isStop(all[j]))
+            continue;
+        vclqt::FocusWidget(all[j], true);
+        const TControl *now = FocusedControl();
+        if (all[j] == current || (now && now != current))
+            return true;
     }
-    vclqt::FocusWidget(target, true);
     return true;
 }
 

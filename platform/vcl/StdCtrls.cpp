@@ -251,6 +251,7 @@ void TEdit::SetReadOnly(bool v)
 {
     FReadOnly = v;
     PushText();
+    PushColor();
 }
 
 void TEdit::SetCharCase(TEditCharCase v)
@@ -375,6 +376,7 @@ void TMemo::SetReadOnly(bool v)
 {
     FReadOnly = v;
     PushText();
+    PushColor();
 }
 void TMemo::SetWordWrap(bool v)
 {

@@ -18,6 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QToolTip>
+#include <QWidget>
+
 #include <algorithm>
 #include <filesystem>
 #include <fnmatch.h>
@@ -718,6 +724,86 @@ TEST_F(AdvancedWindow, MfpInjectionSendsTheChosenFramesAndTheDriverRunsIt)
     EXPECT_TRUE(Connected("Home")) << "the profile joins again";
     FormMFPTest->SysBtnCloseClick(FormMFPTest->SysBtnClose);
     EXPECT_FALSE(FormMFPTest->Visible);
+}
+
+// What fills a field where no text is: the inside of its right end.
+QRgb FieldFill(TControl *field)
+{
+    const QImage shot = field->Widget()->grab().toImage();
+    return shot.pixel(shot.width() - 6, shot.height() / 2);
+}
+
+// The certificate paths come from their pickers: the fields look read-only,
+// not filled as a field that takes a typed text, drop what is typed (Install
+// then asks for a certificate) and show the path picked.
+TEST_F(AdvancedWindow, CertificatePathFieldsLookReadOnlyAndShowThePickedPath)
+{
+    QNWLAPI.bSupportWAPI = 1;
+    Start(Scenario("", ""));
+    FormAdvanced->Show();
+    TFrameAdvancedCertManagement *page = FormAdvanced->FrameAdvancedCertManagement;
+    for (TEdit *field : {page->editSTACert, page->editASCert, FormASManagement->editASCert}) {
+        SCOPED_TRACE(field->Name());
+        ASSERT_TRUE(field->ReadOnly);
+        const QRgb readOnly = FieldFill(field);
+        field->ReadOnly = false;
+        const QRgb editable = FieldFill(field);
+        field->ReadOnly = true;
+        EXPECT_NE(readOnly, editable) << "drawn as a field that takes typing";
+        EXPECT_EQ(FieldFill(field), readOnly);
+    }
+    FormAdvanced->FocusByKey(page->editSTACert);
+    shelltest::TypeText(FormAdvanced, "carol");
+    EXPECT_EQ(std::string(page->editSTACert->Text), "");
+    page->BtnInstallClick(page->BtnInstall);
+    EXPECT_EQ(LastBox(), UIStr(STR_SELECT_USER_CERT));
+    files.files = {Certificate("UserMY/Carol.pem")};
+    page->BtnSTACertBrowseClick(page->BtnSTACertBrowse);
+    EXPECT_EQ(std::string(page->editSTACert->Text), Certificate("UserMY/Carol.pem"));
+}
+
+// The tip a control shows on hover, as the desktop asks for it.
+std::string HoverTip(TControl *c)
+{
+    QWidget *w = c->Widget();
+    const QPoint at(w->width() / 2, w->height() / 2);
+    QHelpEvent e(QEvent::ToolTip, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &e);
+    return e.isAccepted() && QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+}
+
+// Linked to an ad hoc network the WMM tab cannot open its page: it looks
+// disabled, whatever tab the window opened on, and its hint says why.
+TEST_F(AdvancedWindow, TheWmmTabOnAnAdHocLinkLooksDisabledAndSaysWhy)
+{
+    settings = "[Advance]\nSupportWMM=1\n";
+    Start(shelltest::ScenarioText("WinOS=21\nAdmin=1\nSignalJitter=0\n", "RetryMs=200\n", "Bands=abg\n",
+                                  "[AP.Games]\nSSID=GameNight\nBSSID=02:AA:BB:CC:DD:02\nChannel=10\nSignal=-70\n"
+                                  "Mode=AdHoc\nSecurity=WPANone\nCipher=TKIP\nKey=game-night-key\nDhcp=0\n"
+                                  "[Profile.Party]\nSSID=GameNight\nMode=AdHoc\nSecurity=WPANone\nCipher=TKIP\n"
+                                  "Key=game-night-key\nActive=1\n"));
+    ASSERT_TRUE(Pump([this] {
+        const WLAN_STATUS st = WorldStatus();
+        return st.status == QnStatus_Connected && st.networkType == 0;
+    })) << "never linked to the ad hoc network";
+    TQnImage *tab = FormAdvanced->TabBtnWMM;
+    ASSERT_TRUE(Pump([tab] {
+        FormMain->ShoworHideSTAButton();
+        return !tab->Enabled;
+    }));
+    FormAdvanced->Show();
+    ASSERT_TRUE(tab->Visible);
+    EXPECT_FALSE(tab->Enabled);
+    const QImage disabled = tab->Widget()->grab().toImage();
+    tab->Enabled = true;
+    const QImage enabled = tab->Widget()->grab().toImage();
+    tab->Enabled = false;
+    EXPECT_NE(disabled, enabled) << "drawn as a tab that opens its page";
+    const std::string why = HoverTip(tab);
+    EXPECT_FALSE(why.empty());
+    EXPECT_NE(why, UIStr(STR_BtnHintWMM));
+    EXPECT_NE(why.find("ad hoc"), std::string::npos) << why;
+    QToolTip::hideText();
 }
 
 } // namespace

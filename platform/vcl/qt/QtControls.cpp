@@ -149,7 +149,13 @@ void PushColor(TControl *control, bool transparent)
     pal.setColor(QPalette::Window, c);
     if (dynamic_cast<TEdit *>(control) || dynamic_cast<TMemo *>(control) || dynamic_cast<TListView *>(control) ||
         dynamic_cast<TComboBox *>(control) || dynamic_cast<TListBox *>(control)) {
-        pal.setColor(QPalette::Base, c);
+        // A field that takes no typing is filled as the desktop fills a
+        // read-only one, with the face colour: it does not look like one
+        // that takes a typed text.
+        const auto *edit = dynamic_cast<TEdit *>(control);
+        const auto *memo = dynamic_cast<TMemo *>(control);
+        const bool readOnly = (edit && edit->GetReadOnly()) || (memo && memo->GetReadOnly());
+        pal.setColor(QPalette::Base, readOnly ? DisabledFieldColor(c) : c);
         pal.setColor(QPalette::Disabled, QPalette::Base, DisabledFieldColor(c));
     }
     w->setPalette(pal);

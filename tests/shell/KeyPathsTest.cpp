@@ -1,0 +1,122 @@
+// Windows reached by keys alone after other windows were used: the keys go
+// where the desktop sends them, to the active window's focus.
+#include "ProgramFixture.h"
+
+#include "direct/WiFiDirectForm.h"
+#include "display/WiFiDisplayWarning.h"
+#include "hotspot/HotSpotForm.h"
+#include "hotspot/HotSpotMainFrame.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Vcl.h"
+#include "shell/LinkInfoForm.h"
+#include "shell/MainForm.h"
+#include "station/ProfileForm.h"
+#include "tools/tour/TabWalk.h"
+#include "tools/tour/WindowWalk.h"
+#include "ui/QnImage.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace keypaths {
+
+using namespace std::chrono_literals;
+
+// The window the desktop sends keys to.
+TCustomForm *ActiveWindow()
+{
+    return Screen->ActiveForm;
+}
+
+std::string NameOf(const TControl *c)
+{
+    return c ? qntour::PathOf(c) : std::string("(none)");
+}
+
+class KeyPaths : public shelltest::ProgramTest {
+protected:
+    // A key pressed and let go where the desktop sends it: the focused
+    // control of the active window, else that window.
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_NE(target, nullptr) << "no window is active";
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent e(type, key, mods);
+            QApplication::sendEvent(target, &e);
+        }
+        Settle(30ms);
+    }
+    // Tab in the active window until `control` has the focus, then Enter.
+    void TabToAndEnter(TControl *control)
+    {
+        TCustomForm *form = control->GetParentForm();
+        if (ActiveWindow() != form) {
+            log.push_back("activated " + form->Name());
+            ASSERT_TRUE(Activate(form));
+        }
+        for (size_t press = 0; press <= form->TabStops().size() + 1 && form->FocusedControl() != control; ++press)
+            Key(Qt::Key_Tab);
+        ASSERT_EQ(form->FocusedControl(), control) << "Tab never reaches " << NameOf(control);
+        Key(Qt::Key_Return);
+    }
+    // Opens the window from the main window's button by Tab and Enter, and
+    // closes it with Escape.
+    void UseAndClose(TControl *button, TCustomForm *window)
+    {
+        TabToAndEnter(button);
+        ASSERT_TRUE(Pump([window] { return window->Visible; }, 10s)) << window->Name() << " did not open";
+        Settle(200ms);
+        if (WiFiDisplayWaning->Visible) {
+            log.push_back("reminder");
+            Key(Qt::Key_Return);
+            Settle(200ms);
+        }
+        log.push_back("active: " + (ActiveWindow() ? ActiveWindow()->Name() : std::string("none")) + " focus " +
+                      NameOf(window->FocusedControl()));
+        if (ActiveWindow() != window) {
+            log.push_back("activated " + window->Name());
+            ASSERT_TRUE(Activate(window));
+        }
+        Key(Qt::Key_Tab);
+        Key(Qt::Key_Right);
+        Key(Qt::Key_Escape);
+        ASSERT_TRUE(Pump([window] { return !window->Visible; }, 10s)) << window->Name() << " did not close";
+    }
+    std::vector<std::string> log;
+};
+
+TEST_F(KeyPaths, HotspotWindowOffAfterOtherWindowsTabReachesTheSwitch)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    FormMain->Show();
+    for (auto [button, window] : {std::pair<TControl *, TCustomForm *>{FormMain->BtnLinkInfo, FormLinkInfo},
+                                  {FormMain->BtnProfile, FormProfile},
+                                  {FormMain->BtnWiFiDirect, FormWiFiDirect}}) {
+        UseAndClose(button, window);
+        if (HasFatalFailure())
+            return;
+    }
+    TabToAndEnter(FormMain->BtnHotSpot);
+    ASSERT_TRUE(Pump([] { return FormHotSpot->Visible; }, 10s));
+    Settle(200ms);
+    log.push_back("active: " + (ActiveWindow() ? ActiveWindow()->Name() : std::string("none")));
+    TFrameHotSpotMain &main = *FormHotSpot->FrameHotSpotMain;
+    ASSERT_TRUE(main.rBtnDisableHS20->Checked);
+    std::vector<std::string> walked{NameOf(FormHotSpot->FocusedControl())};
+    for (int press = 0; press < 4 && FormHotSpot->FocusedControl() != main.rBtnDisableHS20; ++press) {
+        Key(Qt::Key_Tab);
+        walked.push_back(NameOf(FormHotSpot->FocusedControl()));
+    }
+    ASSERT_EQ(FormHotSpot->FocusedControl(), main.rBtnDisableHS20)
+        << "Tab went " << testing::PrintToString(walked) << " after " << testing::PrintToString(log);
+    Key(Qt::Key_Up);
+    EXPECT_TRUE(Pump([&main] { return main.m_bHS20Enabled; }, 10s));
+    EXPECT_TRUE(FormHotSpot->TabBtnHotSpotAddCredential->Visible);
+}
+
+} // namespace keypaths
