@@ -6,6 +6,7 @@
 #include "display/WiFiDisplayWarning.h"
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Vcl.h"
 #include "shell/LinkInfoForm.h"
@@ -117,6 +118,60 @@ TEST_F(KeyPaths, HotspotWindowOffAfterOtherWindowsTabReachesTheSwitch)
     Key(Qt::Key_Up);
     EXPECT_TRUE(Pump([&main] { return main.m_bHS20Enabled; }, 10s));
     EXPECT_TRUE(FormHotSpot->TabBtnHotSpotAddCredential->Visible);
+}
+
+// Eats Tab where it is installed, as a control that keeps the key would.
+class EatsTab : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        return e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Tab;
+    }
+};
+
+// The tour's key walk on small windows: a window opening on a read-only
+// field, a stop that draws no focus (a progress bar), a control that keeps
+// Tab; none of these in a window that has none.
+TEST_F(KeyPaths, TheTourFindsTrapsInertFirstFocusAndStopsWithoutAFocusMark)
+{
+    const auto place = [](TCustomForm *f, TControl *c, const char *name, int top) {
+        c->Name = name;
+        c->Parent = f;
+        c->SetBounds(10, top, 120, 21);
+        return c;
+    };
+    auto *f = NewForm<TForm>(Application);
+    f->Name = "FormKeyWalk";
+    f->SetBounds(100, 100, 300, 200);
+    auto *status = static_cast<TEdit *>(place(f, new TEdit(f), "editStatus", 10));
+    status->ReadOnly = true;
+    auto *bar = place(f, new TProgressBar(f), "barProgress", 40);
+    static_cast<TWinControl *>(bar)->TabStop = true;
+    auto *name = place(f, new TEdit(f), "editName", 70);
+    f->Show();
+    ASSERT_TRUE(Activate(f));
+    EXPECT_EQ(qntour::InertFocus(f), status);
+    qntour::KeyWalk walk = qntour::WalkKeys(f);
+    EXPECT_TRUE(walk.traps.empty()) << testing::PrintToString(walk.traps);
+    EXPECT_EQ(walk.unmarked, std::vector<TControl *>{bar});
+    EXPECT_EQ(f->FocusedControl(), status) << "the walk leaves the focus where it was";
+
+    EatsTab eats;
+    name->Widget()->installEventFilter(&eats);
+    name->SetFocus();
+    walk = qntour::WalkKeys(f);
+    ASSERT_EQ(walk.traps.size(), 1u) << testing::PrintToString(walk.traps);
+    EXPECT_NE(walk.traps.front().find("Tab stays on FormKeyWalk.editName"), std::string::npos) << walk.traps.front();
+    name->Widget()->removeEventFilter(&eats);
+
+    status->ReadOnly = false;
+    static_cast<TWinControl *>(bar)->TabStop = false;
+    status->SetFocus();
+    EXPECT_EQ(qntour::InertFocus(f), nullptr);
+    walk = qntour::WalkKeys(f);
+    EXPECT_TRUE(walk.traps.empty());
+    EXPECT_TRUE(walk.unmarked.empty());
 }
 
 } // namespace keypaths

@@ -60,6 +60,20 @@ const std::vector<Pass> &Passes()
          {{"WiFiDirect", "SupportAdvanceSettings", "1"}},
          {},
          {{"FormWiFiDirectSetting", "FrameWiFiDirectSettingAdvanced"}}},
+        // Linked to an ad hoc network, the WMM tab shows and cannot open its
+        // page (WPA-None ad hoc joins on the XP family only).
+        {"SupportWMM=1-AdHoc",
+         {{"Advance", "SupportWMM", "1"}},
+         {{"World", "WinOS", "21"},
+          {"Profile.Home", "Active", "0"},
+          {"Profile.Party", "SSID", "GameNight"},
+          {"Profile.Party", "Mode", "AdHoc"},
+          {"Profile.Party", "Security", "WPANone"},
+          {"Profile.Party", "Cipher", "TKIP"},
+          {"Profile.Party", "Key", "game-night-key"},
+          {"Profile.Party", "Active", "1"}},
+         {{"FormAdvanced", "FrameAdvancedCertManagement"}},
+         true},
         // The editor goes to its EAP-FAST page on the XP family only.
         {"WinOS=21", {}, {{"World", "WinOS", "21"}}, {{"FormProfileEdit", "FrameProfileEditEAPFast"}}},
     };
@@ -80,20 +94,36 @@ bool Holds(const Pass &pass, const fs::path &settings, const fs::path &scenario)
 
 int PassOf(const std::set<int> &needed, const std::string &form, const std::string &page)
 {
-    for (int index : needed)
+    for (int index : needed) {
+        if (Passes()[static_cast<size_t>(index)].again)
+            continue;
         for (const Target &t : Passes()[static_cast<size_t>(index)].targets)
             if (form == t.form && (!t.page || page == t.page))
                 return index;
+    }
     return -1;
 }
 
 std::vector<std::pair<const char *, std::set<std::string> *>> Findings::Kinds()
 {
-    return {{"window", &windows},    {"page", &pages},        {"message-box", &messageBoxes},
-            {"text", &texts},        {"outside", &outside},   {"header", &headers},
-            {"bar", &bars},          {"box", &boxes},         {"drawing", &drawings},
-            {"disabled", &disabled}, {"field", &fields},      {"gap", &gaps},
-            {"untabbed", &untabbed}, {"tab-order", &tabOrder}};
+    return {{"window", &windows},
+            {"page", &pages},
+            {"message-box", &messageBoxes},
+            {"text", &texts},
+            {"outside", &outside},
+            {"header", &headers},
+            {"bar", &bars},
+            {"box", &boxes},
+            {"drawing", &drawings},
+            {"disabled", &disabled},
+            {"field", &fields},
+            {"gap", &gaps},
+            {"untabbed", &untabbed},
+            {"tab-order", &tabOrder},
+            {"trap", &traps},
+            {"inert-focus", &inertFocus},
+            {"unmarked", &unmarked},
+            {"dead-tab", &deadTabs}};
 }
 
 bool WriteFindings(const fs::path &file, const Findings &found)

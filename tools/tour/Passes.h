@@ -28,6 +28,9 @@ struct Pass {
     std::vector<Key> settings; // keys of the program's settings file
     std::vector<Key> world;    // keys of the simulated world's scenario
     std::vector<Target> targets;
+    // The targets are pictured by the tour as well: the pass shows them
+    // again in another state.
+    bool again = false;
 };
 
 const std::vector<Pass> &Passes();
@@ -47,6 +50,7 @@ struct Findings {
     std::set<std::string> windows, pages, messageBoxes;
     std::set<std::string> texts, outside, headers, bars, boxes, drawings, disabled, fields, gaps;
     std::set<std::string> untabbed, tabOrder;
+    std::set<std::string> traps, inertFocus, unmarked, deadTabs;
     int pictures = 0;
     int failures = 0;
     // The sets of lines, each with the word that names it in a pass's file.

@@ -4,13 +4,17 @@
 #include "platform/vcl/StdCtrls.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/BaseForm.h"
+#include "ui/BaseFrame.h"
 #include "ui/QnImage.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace qntour {
@@ -64,6 +68,58 @@ bool GoesBackUp(const TControl *from, const TControl *to)
     const TRect a = InWindow(fromPart), b = InWindow(toPart);
     return b.Top + b.Height() <= a.Top;
 }
+
+bool IsTab(const TControl *control)
+{
+    const auto *tab = dynamic_cast<const TQnImage *>(control);
+    return tab && tab->ImageStyle == gsTabButton;
+}
+
+bool ReadOnly(const TControl *control)
+{
+    const auto *edit = dynamic_cast<const TEdit *>(control);
+    const auto *memo = dynamic_cast<const TMemo *>(control);
+    return (edit && edit->ReadOnly) || (memo && memo->ReadOnly);
+}
+
+QImage Drawn(const TControl *control)
+{
+    return control->Widget()->grab().toImage();
+}
+
+// The control is drawn otherwise with the focus than without it; the focus
+// stays where it was.
+bool FocusMarked(TControl *control)
+{
+    QWidget *w = control->Widget();
+    const QImage marked = Drawn(control);
+    w->clearFocus();
+    const QImage plain = Drawn(control);
+    w->setFocus(Qt::TabFocusReason);
+    return marked != plain;
+}
+
+// Leaves the window's focus, and its focus mark, as they were.
+class KeepFocus {
+public:
+    explicit KeepFocus(TCustomForm *form)
+        : m_window(form->Widget()), m_focus(m_window->focusWidget()),
+          m_marked(m_window->testAttribute(Qt::WA_KeyboardFocusChange))
+    {}
+    ~KeepFocus()
+    {
+        if (m_focus && m_focus->isVisible() && m_focus->isEnabled())
+            m_focus->setFocus(Qt::OtherFocusReason);
+        else
+            m_window->setFocus(Qt::OtherFocusReason);
+        m_window->setAttribute(Qt::WA_KeyboardFocusChange, m_marked);
+    }
+
+private:
+    QWidget *m_window;
+    QPointer<QWidget> m_focus;
+    bool m_marked;
+};
 
 } // namespace
 
@@ -155,6 +211,127 @@ TabWalk WalkWithTab(TCustomForm *form, const TFrame *page)
             walk.unreached.push_back(c);
     });
     return walk;
+}
+
+KeyWalk WalkKeys(TCustomForm *form)
+{
+    KeyWalk walk;
+    const std::vector<TControl *> order = form->TabStops();
+    // With one stop, staying on it is right.
+    if (order.size() < 2)
+        return walk;
+    KeepFocus keep(form);
+    const bool active = form->Widget()->isActiveWindow();
+    std::vector<TControl *> looked;
+    for (const bool back : {false, true}) {
+        const int key = back ? Qt::Key_Backtab : Qt::Key_Tab;
+        const int modifiers = back ? Qt::ShiftModifier : Qt::NoModifier;
+        const std::string name = back ? "Shift+Tab" : "Tab";
+        TControl *start = form->FocusedControl();
+        if (!start || (!Contains(order, start) && !GroupReached(start, order))) {
+            TypeKey(form, key, modifiers);
+            start = form->FocusedControl();
+        }
+        if (!start) {
+            walk.traps.push_back(form->Name() + ": " + name + " gives the focus to no control");
+            continue;
+        }
+        std::vector<TControl *> seen{start};
+        for (size_t press = 0; press <= order.size(); ++press) {
+            TControl *from = seen.back();
+            TypeKey(form, key, modifiers);
+            TControl *c = form->FocusedControl();
+            if (!c) {
+                walk.traps.push_back(name + " from " + PathOf(from) + " leaves the focus on no control");
+                break;
+            }
+            if (c == from) {
+                walk.traps.push_back(name + " stays on " + PathOf(c));
+                break;
+            }
+            if (active && !back && !Contains(looked, c)) {
+                looked.push_back(c);
+                if (!FocusMarked(c))
+                    walk.unmarked.push_back(c);
+            }
+            if (c == start)
+                break;
+            if (Contains(seen, c)) {
+                walk.traps.push_back(name + " goes round from " + PathOf(c) + " never back to " + PathOf(start));
+                break;
+            }
+            seen.push_back(c);
+        }
+    }
+    return walk;
+}
+
+const TControl *InertFocus(TCustomForm *form)
+{
+    const std::vector<TControl *> stops = form->TabStops();
+    TControl *c = form->FocusedControl();
+    if (!c) {
+        const bool acts =
+            std::any_of(stops.begin(), stops.end(), [](const TControl *s) { return !s->IsCancelButton(); });
+        return acts ? form : nullptr;
+    }
+    if (!Contains(stops, c) && !GroupReached(c, stops))
+        return c;
+    if (ReadOnly(c) || !(TakesInput(c) || IsTab(c)))
+        return c;
+    return nullptr;
+}
+
+std::vector<TQnImage *> DisabledTabsDrawnEnabled(TCustomForm *form)
+{
+    std::vector<TQnImage *> found;
+    for (TQnImage *tab : ShownTabs(form)) {
+        if (tab->Enabled || !tab->Widget())
+            continue;
+        bool drawnEnabled = false;
+        if (TImage *normal = tab->GetImage(QNIMAGE_NORMAL)) {
+            const QImage drawn = Drawn(tab);
+            TPicture kept;
+            kept.Assign(tab->Picture);
+            tab->Picture->Assign(normal->Picture);
+            drawnEnabled = Drawn(tab) == drawn;
+            tab->Picture->Assign(&kept);
+        }
+        if (drawnEnabled || std::string(tab->Hint).empty() || !tab->EffectiveShowHint())
+            found.push_back(tab);
+    }
+    return found;
+}
+
+std::vector<TQnImage *> TabsThatOpenNothing(TCustomForm *form)
+{
+    std::vector<TQnImage *> found;
+    auto *window = dynamic_cast<TFormBase *>(form);
+    if (!window || !window->Visible)
+        return found;
+    KeepFocus keep(form);
+    TFrameBase *before = window->m_pCurrentPage;
+    std::map<TFrameBase *, TQnImage *> openedBy;
+    for (TQnImage *tab : ShownTabs(form)) {
+        if (!tab->Enabled || !tab->CanFocus())
+            continue;
+        form->FocusByKey(tab);
+        TypeKey(form, Qt::Key_Space);
+        TFrameBase *now = window->m_pCurrentPage;
+        if (!now || openedBy.count(now))
+            found.push_back(tab);
+        else
+            openedBy[now] = tab;
+    }
+    if (window->m_pCurrentPage != before && before) {
+        if (openedBy.count(before)) {
+            form->FocusByKey(openedBy[before]);
+            TypeKey(form, Qt::Key_Space);
+        } else {
+            window->ShowPage(nullptr, before);
+        }
+    }
+    return found;
 }
 
 } // namespace qntour

@@ -4,6 +4,8 @@
 // Shared by the picture tour and the keyboard test.
 #include "platform/vcl/Forms.h"
 
+class TQnImage;
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,5 +44,30 @@ struct TabWalk {
 // Tab pressed round the window from where its focus is, with `page` in
 // front (null: as it is); afterwards the focus is where it was.
 TabWalk WalkWithTab(TCustomForm *form, const TFrame *page);
+
+// What Tab and Shift+Tab meet pressed round a window from where its focus
+// is, as a user presses them; afterwards the focus is where it was.
+struct KeyWalk {
+    // Where a key keeps the focus on a stop, leaves it on no control, or goes
+    // round without coming back to where it started: "Tab stays on ...".
+    std::vector<std::string> traps;
+    // Stops Tab reached that are drawn alike with and without the focus.
+    // Looked at only while the window is the active one, where a focus shows.
+    std::vector<TControl *> unmarked;
+};
+KeyWalk WalkKeys(TCustomForm *form);
+
+// Where a window or page that just opened put its focus, when that is no
+// control a user acts on: a read-only field, a progress bar, a control Tab
+// passes by; the window itself when no control has the focus though one
+// acts. Null when the focus is where a user acts.
+const TControl *InertFocus(TCustomForm *form);
+
+// Tabs the window shows that are disabled yet drawn as when they open their
+// page, or give no hint of why they do not.
+std::vector<TQnImage *> DisabledTabsDrawnEnabled(TCustomForm *form);
+// Enabled tabs whose press by the keys brings no page but one another tab
+// brings; afterwards the page that was in front is again.
+std::vector<TQnImage *> TabsThatOpenNothing(TCustomForm *form);
 
 } // namespace qntour

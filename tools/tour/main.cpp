@@ -57,8 +57,10 @@
 #include "ui/ProgressMsgForm.h"
 #include "ui/QnImage.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -166,6 +168,31 @@ void ReportGeometry(TCustomForm *form, const TFrame *page)
         Report(g_found.bars, "needless scroll bar", qntour::Describe(bar));
 }
 
+// Makes the window the active one, where a focus shows and the keys go.
+bool MakeActive(TCustomForm *form)
+{
+    if (form->Widget()->isActiveWindow())
+        return true;
+    form->BringToFront();
+    return WaitFor([form] { return form->Widget()->isActiveWindow(); }, 1s);
+}
+
+// Tab and Shift+Tab round the window as it is: where they are trapped, the
+// stops they reach that draw no focus; and the tabs it shows disabled yet
+// drawn as enabled.
+void ReportKeys(TCustomForm *form)
+{
+    MakeActive(form);
+    const qntour::KeyWalk keys = qntour::WalkKeys(form);
+    for (const std::string &trap : keys.traps)
+        Report(g_found.traps, "Tab trapped", trap);
+    for (const TControl *c : keys.unmarked)
+        Report(g_found.unmarked, "Tab stop drawn without focus", qntour::PathOf(c));
+    for (const TQnImage *tab : qntour::DisabledTabsDrawnEnabled(form))
+        Report(g_found.deadTabs, "tab that does nothing",
+               qntour::PathOf(tab) + ": disabled, drawn enabled or saying nothing");
+}
+
 // Tab pressed round the window as pictured: the controls it never reaches
 // and where it goes back up the window.
 void ReportTabWalk(TCustomForm *form, const TFrame *page)
@@ -175,6 +202,7 @@ void ReportTabWalk(TCustomForm *form, const TFrame *page)
         Report(g_found.untabbed, "Tab never reaches", qntour::PathOf(c));
     for (const auto &[from, to] : walk.backwards)
         Report(g_found.tabOrder, "Tab back up the window", qntour::PathOf(from) + " -> " + qntour::PathOf(to));
+    ReportKeys(form);
 }
 
 // The picture as grabbed, before the outline is applied.
@@ -716,10 +744,112 @@ void PictureMessageBoxes()
     progress.Close();
 }
 
+// A key pressed and let go where the desktop sends it: the focused control
+// of the active window, else that window; false when no window is active.
+bool UserKey(int key, int modifiers = 0)
+{
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    if (!target)
+        return false;
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(type, key, Qt::KeyboardModifiers(modifiers));
+        QApplication::sendEvent(target, &e);
+    }
+    Settle(30ms);
+    return true;
+}
+
+// The main window's button a user opens the window with; null for none.
+TControl *MainButtonOf(const TCustomForm *form)
+{
+    static const std::pair<const char *, const char *> buttons[] = {
+        {"FormLinkInfo", "BtnLinkInfo"}, {"FormProfile", "BtnProfile"},       {"FormSiteSurvey", "BtnSiteSurvey"},
+        {"FormAdvanced", "BtnAdvanced"}, {"FormWiFiDirect", "BtnWiFiDirect"}, {"FormWiFiDisplay", "BtnWiFiDisplay"},
+        {"FormHotSpot", "BtnHotSpot"},   {"FormAbout", "BtnAbout"},           {"FormExtendedAP", "BtnExtendedAP"},
+    };
+    if (!FormMain)
+        return nullptr;
+    for (const auto &[window, button] : buttons) {
+        if (form->Name() != window)
+            continue;
+        TControl *found = nullptr;
+        qntour::ForEachControl(FormMain, [&](TControl *c) {
+            if (!found && c->Name() == button)
+                found = c;
+        });
+        return found;
+    }
+    return nullptr;
+}
+
+// Opens the window as a user does with the keys: Tab to its button in the
+// main window and Enter; shown as the program shows it where it has none.
+void OpenByKeys(TCustomForm *form)
+{
+    TControl *button = MainButtonOf(form);
+    if (button && button->Visible && button->Enabled && MakeActive(FormMain)) {
+        for (size_t press = 0; press <= FormMain->TabStops().size() && FormMain->FocusedControl() != button; ++press)
+            UserKey(Qt::Key_Tab);
+        if (FormMain->FocusedControl() == button)
+            UserKey(Qt::Key_Return);
+    }
+    if (!form->Visible)
+        form->Show();
+    WaitFor([form] { return form->Visible; }, 2s);
+    Settle(300ms);
+}
+
+// Each window as a user meets it, by the keys: in the state it first shows
+// (Hotspot 2.0 off, nothing chosen) in the order the program made them, then
+// again the other way round, each after the others were used. Where it
+// opens with the focus, Tab and Shift+Tab round it, its tabs pressed by the
+// keys; closed with Escape, as a user closes it.
+void WalkAsUsersMeetThem()
+{
+    std::vector<TCustomForm *> forms;
+    for (TCustomForm *form : qntour::CreatedForms()) {
+        const std::string name = form->Name();
+        if (form == FormMain || form == FormMessageBox || form == FormProgressMsg || form == FormProfileEdit ||
+            !HasVisibleControl(form) || form->Visible || qntour::PassOf(g_needed, name, "") >= 0)
+            continue;
+        forms.push_back(form);
+    }
+    std::set<TCustomForm *> opened;
+    const auto walk = [&](TCustomForm *form) {
+        OpenByKeys(form);
+        if (!form->Visible)
+            return;
+        opened.insert(form);
+        if (!MakeActive(form))
+            Report(g_found.traps, "Tab trapped", form->Name() + ": never the active window, where the keys go");
+        const std::string name = form->Name();
+        if (const TControl *inert = qntour::InertFocus(form))
+            Report(g_found.inertFocus, "first focus that does not act",
+                   name + ": " + (inert == form ? std::string("on no control") : qntour::PathOf(inert)));
+        ReportKeys(form);
+        for (const TQnImage *tab : qntour::TabsThatOpenNothing(form))
+            Report(g_found.deadTabs, "tab that does nothing", qntour::PathOf(tab) + ": its press opens no page");
+        if (form->Widget()->isActiveWindow())
+            UserKey(Qt::Key_Escape);
+        WaitFor([form] { return !form->Visible; }, 1s);
+        if (form->Visible)
+            form->Hide();
+    };
+    for (TCustomForm *form : forms)
+        walk(form);
+    for (auto at = forms.rbegin(); at != forms.rend(); ++at)
+        walk(*at);
+    // What opened on the way (a reminder over its window) goes too.
+    for (TCustomForm *form : qntour::CreatedForms())
+        if (form != FormMain && form->Visible && !form->IsModal() && !opened.count(form))
+            form->Hide();
+}
+
 // Every window and page a user reaches under the settings in use.
 void Tour()
 {
     WaitForTheLink();
+    WalkAsUsersMeetThem();
     int index = 0;
     for (TCustomForm *form : qntour::CreatedForms()) {
         ++index;
@@ -1002,10 +1132,12 @@ int main(int argc, char **argv)
         "tour: %zu windows, %zu pages, %zu message boxes, %zu texts cut, %zu controls outside or overlapping, "
         "%zu pictures over labels or pictures, %zu headers cut, %zu needless scroll bars, %zu group boxes cut by "
         "their window, %zu disabled controls drawn enabled, %zu disabled fields drawn enabled, %zu outline "
-        "gaps, %zu controls Tab never reaches, %zu Tab steps back up a window\n",
+        "gaps, %zu controls Tab never reaches, %zu Tab steps back up a window, %zu Tab traps, %zu first focuses "
+        "that do not act, %zu Tab stops drawn without focus, %zu tabs that do nothing\n",
         g_found.windows.size(), g_found.pages.size(), g_found.messageBoxes.size(), g_found.texts.size(),
         g_found.outside.size(), g_found.drawings.size(), g_found.headers.size(), g_found.bars.size(),
         g_found.boxes.size(), g_found.disabled.size(), g_found.fields.size(), g_found.gaps.size(),
-        g_found.untabbed.size(), g_found.tabOrder.size());
+        g_found.untabbed.size(), g_found.tabOrder.size(), g_found.traps.size(), g_found.inertFocus.size(),
+        g_found.unmarked.size(), g_found.deadTabs.size());
     return g_failures == 0 && g_found.pictures > 0 ? 0 : 1;
 }

@@ -155,8 +155,9 @@ void PushColor(TControl *control, bool transparent)
         const auto *edit = dynamic_cast<TEdit *>(control);
         const auto *memo = dynamic_cast<TMemo *>(control);
         const bool readOnly = (edit && edit->GetReadOnly()) || (memo && memo->GetReadOnly());
-        pal.setColor(QPalette::Base, readOnly ? DisabledFieldColor(c) : c);
-        pal.setColor(QPalette::Disabled, QPalette::Base, DisabledFieldColor(c));
+        const QColor fill = readOnly ? DisabledFieldColor(c) : c;
+        pal.setColor(QPalette::Base, fill);
+        pal.setColor(QPalette::Disabled, QPalette::Base, DisabledFieldColor(fill));
     }
     w->setPalette(pal);
     bool fill = !transparent && (dynamic_cast<TCustomForm *>(control) || dynamic_cast<TPanel *>(control) ||
