@@ -170,10 +170,16 @@ TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
         }
         std::vector<std::string> missed, extra;
         for (const auto &[name, control] : expected) {
-            const auto *radio = dynamic_cast<const TRadioButton *>(control);
-            const std::vector<TRadioButton *> group = radio ? radio->Group() : std::vector<TRadioButton *>{};
-            const bool groupReached = std::any_of(group.begin(), group.end(),
-                                                  [&](const TRadioButton *r) { return reached.contains(NameOf(r)); });
+            // A radio group and a row of tabs are one stop: the arrows choose within.
+            std::vector<const TControl *> group;
+            if (const auto *radio = dynamic_cast<const TRadioButton *>(control))
+                for (TRadioButton *r : radio->Group())
+                    group.push_back(r);
+            if (const auto *tab = dynamic_cast<const TQnImage *>(control); tab && tab->ImageStyle == gsTabButton)
+                for (TQnImage *t : TabRow(tab))
+                    group.push_back(t);
+            const bool groupReached =
+                std::any_of(group.begin(), group.end(), [&](const TControl *r) { return reached.contains(NameOf(r)); });
             if (!reached.contains(name) && !groupReached)
                 missed.push_back(name);
         }

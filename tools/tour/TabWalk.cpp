@@ -30,16 +30,20 @@ bool Contains(const std::vector<TControl *> &controls, const TControl *control)
     return std::find(controls.begin(), controls.end(), control) != controls.end();
 }
 
-// A radio button counts as reached when Tab reaches its group: the arrows
-// choose within it.
+// A radio button, or a tab of a row, counts as reached when Tab reaches its
+// group: the arrows choose within it.
 bool GroupReached(const TControl *control, const std::vector<TControl *> &stops)
 {
-    const auto *radio = dynamic_cast<const TRadioButton *>(control);
-    if (!radio)
-        return false;
-    for (TRadioButton *r : radio->Group())
-        if (Contains(stops, r))
-            return true;
+    if (const auto *radio = dynamic_cast<const TRadioButton *>(control)) {
+        for (TRadioButton *r : radio->Group())
+            if (Contains(stops, r))
+                return true;
+    }
+    if (const auto *tab = dynamic_cast<const TQnImage *>(control); tab && tab->ImageStyle == gsTabButton) {
+        for (TQnImage *t : TabRow(tab))
+            if (Contains(stops, t))
+                return true;
+    }
     return false;
 }
 
