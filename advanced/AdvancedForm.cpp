@@ -84,10 +84,10 @@ void TFormAdvanced::InitSkinAndText()
 
 void TFormAdvanced::FormShow(TObject *Sender)
 {
-    TabBtnWireless->ImageIndex = 1;
-    TabBtnWMM->ImageIndex = 0;
-    TabBtnCCX->ImageIndex = 0;
-    TabBtnCertCenter->ImageIndex = 0;
+    // The tab of the page it opens on shows chosen: Ctrl+Tab goes on from it.
+    for (TQnImage *tab : {TabBtnWireless, TabBtnCCX, TabBtnWMM, TabBtnTest})
+        tab->ImageIndex = 0;
+    TabBtnCertCenter->ImageIndex = 1;
 
     // The wireless tab keeps its slot at the left end but is never shown.
     TabBtnWireless->Visible = false;

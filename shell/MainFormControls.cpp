@@ -105,12 +105,9 @@ void TFormMain::BtnWiFiDirectClick(TObject *)
         DebugLog(4, "---> [QnUI][WDP]!! QNWL_ReadWDPUIConfig ret=%d\n", r);
     }
     if (BtnWiFiDisplay->Visible && showWarning && WiFiDisplayWaning) {
-        // Beside the main window, and inside the work area however far
-        // left the main window stands.
-        const TRect beside =
-            Bounds(Left - FormWiFiDirect->Width, Top, WiFiDisplayWaning->Width, WiFiDisplayWaning->Height);
-        const TRect fitted = FitDockedRect(BoundsRect, beside, Screen->WorkAreaRect);
-        WiFiDisplayWaning->SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
+        // Over the Wi-Fi Direct window it is about, centred as a message
+        // box, inside the work area.
+        CentreOnOpener(WiFiDisplayWaning, FormWiFiDirect->Visible ? static_cast<TCustomForm *>(FormWiFiDirect) : this);
         WiFiDisplayWaning->Show();
     }
 }

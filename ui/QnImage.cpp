@@ -14,6 +14,18 @@ bool TQnImage::IsTabStop() const
     return TImage::IsTabStop() || (GetTabStop() && ImageStyle == gsTabButton && OnMouseDown);
 }
 
+bool TQnImage::IsGroupEntry() const
+{
+    if (ImageStyle != gsTabButton)
+        return true;
+    const std::vector<TQnImage *> row = TabRow(this);
+    const auto chosen =
+        std::find_if(row.begin(), row.end(), [](const TQnImage *t) { return t->GetImageIndex() == QNIMAGE_PRESSED; });
+    if (chosen != row.end())
+        return *chosen == this;
+    return row.empty() || row.front() == this;
+}
+
 void TQnImage::PressByKey()
 {
     if (ImageStyle != gsTabButton) {

@@ -91,6 +91,8 @@ public:
     }
     // A tab button that acts when pressed down takes the focus too.
     bool IsTabStop() const override;
+    // A row of tabs is one Tab stop: the tab shown chosen, else its first.
+    bool IsGroupEntry() const override;
     // A tab button is pressed by key as the mouse presses it: down, up, click.
     void PressByKey() override;
     // Tab reaches a button that does something when clicked; Space (on its

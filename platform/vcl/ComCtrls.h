@@ -386,6 +386,9 @@ public:
     VCL_PROPERTY(TProgressBar, int, Position);
     VCL_PROPERTY(TProgressBar, int, Step);
     void StepIt() { SetPosition(FPosition + FStep); }
+    // It shows how far something went: nothing to do with the keys.
+    bool IsTabStop() const override { return false; }
+    bool IsInert() const override { return true; }
     void StepBy(int delta) { SetPosition(FPosition + delta); }
 
 protected:

@@ -479,6 +479,15 @@ bool TControl::KeyUp(WORD &Key, TShiftState Shift)
     return Key != 0;
 }
 
+bool TControl::TakesEnter() const
+{
+    if (WantsKey(VK_RETURN))
+        return true;
+    // A window control's own Enter is its double click (a list's row); a
+    // picture that acts presses itself.
+    return dynamic_cast<const TWinControl *>(this) ? static_cast<bool>(OnDblClick) : IsTabStop();
+}
+
 void TControl::PressByKey()
 {
     if (OnDblClick)
@@ -667,10 +676,12 @@ void SortByReadingOrder(std::vector<TControl *> &controls)
 
 namespace {
 
-// Pages and panels paint their whole area: what lies under them is out of sight.
+// Pages, panels and push buttons paint their whole area: what lies under
+// them is out of sight (of buttons stacked in one place, the one in front).
 bool HidesWhatLiesUnder(const TControl *control)
 {
-    return dynamic_cast<const TFrame *>(control) || dynamic_cast<const TPanel *>(control);
+    return dynamic_cast<const TFrame *>(control) || dynamic_cast<const TPanel *>(control) ||
+           dynamic_cast<const TButton *>(control);
 }
 
 bool Contains(const TControl *outer, const TControl *inner)

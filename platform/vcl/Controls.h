@@ -186,6 +186,15 @@ public:
     // when its TabStop is set and a click, a double click or its pop-up menu
     // does something: Space (on its release) and Enter then press it.
     virtual bool IsTabStop() const { return FTabStop && (OnClick || OnDblClick || FPopupMenu); }
+    // Of a group that is one Tab stop (radio buttons, a row of tabs), Tab
+    // stops on this one: the group's chosen one, else its first.
+    virtual bool IsGroupEntry() const { return true; }
+    // A control that only shows (a read-only line, a progress bar): never
+    // where a window or page opens with the focus.
+    virtual bool IsInert() const { return false; }
+    // Enter on this control, focused, acts on it (a button, a picture that
+    // acts, a list row's double click), not on the window's Default button.
+    virtual bool TakesEnter() const;
     // What Enter and Space do on the focused control: what a double click
     // does where one acts (a picture that answers only a double click), else
     // what a click does.

@@ -172,6 +172,12 @@ void TCustomForm::SetVisible(bool v)
     if (v == GetVisible())
         return;
     if (v) {
+        static unsigned long serial = 0;
+        FShowSerial = ++serial;
+        FOpener = vclqt::ActiveForm();
+        if (FOpener == this)
+            FOpener = nullptr;
+        FOpenerAlive = FOpener ? FOpener->FAlive : nullptr;
         ApplyPosition();
         PlaceOnShow();
         // Captions are often set by the window's own handlers after its creation.
@@ -180,9 +186,32 @@ void TCustomForm::SetVisible(bool v)
         TControl::SetVisible(true);
         FocusOnShow();
     } else {
+        const bool wasActive = vclqt::ActiveForm() == this;
         TControl::SetVisible(false);
         DoHide();
+        if (wasActive)
+            GiveKeyboardBack();
     }
+}
+
+void TCustomForm::GiveKeyboardBack()
+{
+    TCustomForm *opener = FOpener && FOpenerAlive && *FOpenerAlive ? FOpener : nullptr;
+    FOpener = nullptr;
+    FOpenerAlive.reset();
+    // A window shown after this one (which this one may have opened as it
+    // went) is the one in front: it keeps the keyboard.
+    TCustomForm *later = nullptr;
+    for (TCustomForm *f : FormOrder())
+        if (f != this && f->GetVisible() && f->FShowSerial > FShowSerial && vclqt::WidgetEnabled(f) &&
+            (!later || f->FShowSerial > later->FShowSerial))
+            later = f;
+    TCustomForm *main = Application->GetMainForm();
+    for (TCustomForm *to : {later, opener, main})
+        if (to && to != this && to->GetVisible() && vclqt::WidgetEnabled(to)) {
+            vclqt::ActivateForm(to);
+            return;
+        }
 }
 
 void TCustomForm::DoShow()
@@ -518,19 +547,17 @@ void TCustomForm::SetFocus()
 
 namespace {
 
-// A stop of the tab walk: a radio button only as its group's way in.
+// A stop of the tab walk: of a group (radio buttons, a tab row) only its way in.
 bool IsStop(const TControl *c)
 {
-    if (!c->IsTabStop() || !c->CanFocus())
-        return false;
-    const auto *radio = dynamic_cast<const TRadioButton *>(c);
-    return !radio || radio->IsGroupEntry();
+    return c->IsTabStop() && c->CanFocus() && c->IsGroupEntry();
 }
 
-// What typing goes into: every window control but a push button.
+// What typing goes into: every window control but a push button and one
+// that only shows.
 bool IsField(const TControl *c)
 {
-    return dynamic_cast<const TWinControl *>(c) && !dynamic_cast<const TButton *>(c);
+    return dynamic_cast<const TWinControl *>(c) && !dynamic_cast<const TButton *>(c) && !c->IsInert();
 }
 
 } // namespace
@@ -590,19 +617,40 @@ bool TCustomForm::SelectFirst(TWinControl *within)
     // field, or a button of the part read before it (a page's refresh
     // button beside its first field), so that Tab goes on through the part
     // as it reads.
+    // A control that only shows is never where the focus opens.
+    const auto acts = [](const TControl *c) { return !c->IsCancelButton() && !c->IsInert(); };
     TControl *first = nullptr;
     if (find([&](const TControl *c) { return inside(c) && IsField(c); }))
-        first = find([&](const TControl *c) { return inside(c) && !c->IsCancelButton(); });
+        first = find([&](const TControl *c) { return inside(c) && acts(c); });
     if (!first)
         first = find([](const TControl *c) { return c->IsDefaultButton(); });
     if (!first)
-        first = find([&](const TControl *c) { return inside(c) && !c->IsCancelButton(); });
+        first = find([&](const TControl *c) { return inside(c) && acts(c); });
     if (!first)
-        first = find([](const TControl *c) { return !c->IsCancelButton(); });
+        first = find(acts);
     // Nothing else: the window keeps the focus, where Enter presses no
     // Cancel button, and typing goes to no control out of sight.
     vclqt::FocusWidget(first ? first : this, false);
     return first != nullptr;
+}
+
+void TCustomForm::UpdateDefaultLook()
+{
+    TControl *focused = FocusedControl();
+    auto *focusedButton = dynamic_cast<TButton *>(focused);
+    // A control that takes Enter itself leaves no button the look.
+    const bool windowDefault = !focusedButton && !(focused && focused->TakesEnter());
+    const std::function<void(const TWinControl *)> walk = [&](const TWinControl *parent) {
+        for (int i = 0; i < parent->GetControlCount(); ++i) {
+            TControl *c = parent->GetControls(i);
+            if (auto *button = dynamic_cast<TButton *>(c))
+                button->SetLooksDefault(focusedButton ? button == focusedButton
+                                                      : windowDefault && button->GetDefault());
+            if (auto *inner = dynamic_cast<const TWinControl *>(c))
+                walk(inner);
+        }
+    };
+    walk(this);
 }
 
 void TCustomForm::FocusByKey(TControl *control)

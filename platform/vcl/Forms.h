@@ -119,6 +119,10 @@ public:
     virtual TWinControl *FocusScope() const { return nullptr; }
     // Focuses a control as the keyboard does, its focus mark drawn.
     void FocusByKey(TControl *control);
+    // The default button's look goes where Enter presses: to the focused
+    // push button, else to the window's Default buttons, none where the
+    // focused control takes Enter itself. Run as the focus moves.
+    void UpdateDefaultLook();
     // The control of this window that has the keyboard focus, or null (also
     // when the window itself has it).
     TControl *FocusedControl() const;
@@ -204,6 +208,14 @@ private:
     TModalResult FModalResult = mrNone;
     TWinControl *FActiveControl = nullptr;
     TCustomForm *FModalOpener = nullptr;
+    // Activates the opener (else the main window) when nothing else is active.
+    void GiveKeyboardBack();
+    // The window active when this one was shown: it takes the keyboard back
+    // when this one, active, hides (no window manager need be there to).
+    TCustomForm *FOpener = nullptr;
+    std::shared_ptr<bool> FOpenerAlive;
+    // Forms shown later have higher numbers.
+    unsigned long FShowSerial = 0;
     std::unique_ptr<TCanvas> FCanvas;
     std::vector<RECT> FRegionRects;
     bool FHasRegion = false;

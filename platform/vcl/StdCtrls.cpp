@@ -149,6 +149,18 @@ void TButton::PushText()
 void TButton::SetDefault(bool v)
 {
     FDefault = v;
+    FLooksDefault = v;
+    PushText();
+    // Where the focus is on another push button, that one keeps the look.
+    if (TCustomForm *form = GetParentForm())
+        form->UpdateDefaultLook();
+}
+
+void TButton::SetLooksDefault(bool v)
+{
+    if (v == FLooksDefault)
+        return;
+    FLooksDefault = v;
     PushText();
 }
 

@@ -72,6 +72,12 @@ public:
     void PressByKey() override { Click(); }
     bool IsDefaultButton() const override { return FDefault; }
     bool IsCancelButton() const override { return FCancel; }
+    bool TakesEnter() const override { return true; }
+    // The default button's look, on the button Enter presses: the focused
+    // push button, else the window's Default button (set by the window as
+    // its focus moves).
+    bool GetLooksDefault() const { return FLooksDefault; }
+    void SetLooksDefault(bool v);
 
 protected:
     QWidget *CreateWidget() override;
@@ -81,6 +87,7 @@ private:
     TModalResult FModalResult = mrNone;
     bool FDefault = false;
     bool FCancel = false;
+    bool FLooksDefault = false;
 };
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
@@ -103,6 +110,7 @@ public:
     void SetPasswordChar(char v);
     bool GetReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v);
+    bool IsInert() const override { return FReadOnly; }
     TEditCharCase GetCharCase() const { return FCharCase; }
     void SetCharCase(TEditCharCase v);
     int GetSelStart() const;
@@ -152,6 +160,7 @@ public:
     void SetText(const String &v) override;
     bool GetReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v);
+    bool IsInert() const override { return FReadOnly; }
     bool GetWordWrap() const { return FWordWrap; }
     void SetWordWrap(bool v);
     TScrollStyle GetScrollBars() const { return FScrollBars; }
@@ -233,7 +242,7 @@ public:
     // The buttons of this one's group that the keys reach, in tab order.
     std::vector<TRadioButton *> Group() const;
     // Tab stops on the group at this button: the checked one, else the first.
-    bool IsGroupEntry() const;
+    bool IsGroupEntry() const override;
 
 protected:
     QWidget *CreateWidget() override;

@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QToolTip>
 #include <QWidget>
+#include <Qt>
 
 #include <algorithm>
 #include <filesystem>
@@ -338,6 +339,29 @@ TEST_F(AdvancedWindow, ABlockAckSessionAddedAndDeletedInTheDialogShowsInItsTable
     EXPECT_FALSE(Calls("QNWL_OIDSetInfo(0xFF8C0027, 14 bytes:0000112233445503", mark).empty());
     EXPECT_TRUE(Pump([&] { return settings->lvOriginatorList->Items->Count == 0; }));
     EXPECT_FALSE(Lines("radio ba delete originator 00:11:22:33:44:55 tid 3 window 44", mark).empty());
+}
+
+// Down in the certificate list with no row chosen chooses the first, and
+// the page shows it as it shows a row clicked.
+TEST_F(AdvancedWindow, DownInTheCertificateListChoosesItsFirstRow)
+{
+    QNWLAPI.bSupportWAPI = 1;
+    Start(Scenario("", ""));
+    FormAdvanced->Show();
+    ASSERT_TRUE(Activate(FormAdvanced));
+    TFrameAdvancedCertManagement *page = FormAdvanced->FrameAdvancedCertManagement;
+    files.files = {Certificate("UserMY/Carol.pem"), Certificate("ROOT/QuenorTestCA.pem")};
+    page->BtnSTACertBrowseClick(page->BtnSTACertBrowse);
+    page->BtnASCertBrowseClick(page->BtnASCertBrowse);
+    page->BtnInstallClick(page->BtnInstall);
+    ASSERT_EQ(page->lvCertManagementList->Items->Count, 1);
+    page->lvCertManagementList->Selected = nullptr;
+    ASSERT_EQ(page->lvCertManagementList->ItemIndex, -1);
+    FormAdvanced->FocusByKey(page->lvCertManagementList);
+    shelltest::PressKey(FormAdvanced, Qt::Key_Down);
+    EXPECT_EQ(page->lvCertManagementList->ItemIndex, 0);
+    EXPECT_EQ(page->m_nSelIndex, 0);
+    EXPECT_TRUE(page->BtnDelete->Enabled);
 }
 
 TEST_F(AdvancedWindow, WapiCertificatesAreInstalledListedCheckedAndDeleted)

@@ -170,10 +170,16 @@ TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
         }
         std::vector<std::string> missed, extra;
         for (const auto &[name, control] : expected) {
-            const auto *radio = dynamic_cast<const TRadioButton *>(control);
-            const std::vector<TRadioButton *> group = radio ? radio->Group() : std::vector<TRadioButton *>{};
-            const bool groupReached = std::any_of(group.begin(), group.end(),
-                                                  [&](const TRadioButton *r) { return reached.contains(NameOf(r)); });
+            // A radio group and a row of tabs are one stop: the arrows choose within.
+            std::vector<const TControl *> group;
+            if (const auto *radio = dynamic_cast<const TRadioButton *>(control))
+                for (TRadioButton *r : radio->Group())
+                    group.push_back(r);
+            if (const auto *tab = dynamic_cast<const TQnImage *>(control); tab && tab->ImageStyle == gsTabButton)
+                for (TQnImage *t : TabRow(tab))
+                    group.push_back(t);
+            const bool groupReached =
+                std::any_of(group.begin(), group.end(), [&](const TControl *r) { return reached.contains(NameOf(r)); });
             if (!reached.contains(name) && !groupReached)
                 missed.push_back(name);
         }
@@ -485,6 +491,12 @@ TEST_F(Keys, EveryTabbedWindowTurnsItsPagesByKeys)
         ASSERT_GE(tabs.size(), 2u);
         ++windows;
         const auto current = [&window] { return static_cast<TFrame *>(window.m_pCurrentPage); };
+        // As it opens, the tab of its page shows chosen: Ctrl+Tab turns on from it.
+        TFrame *opened = current();
+        Type(form, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_NE(current(), opened) << "Ctrl+Tab as the window opens left its page";
+        Type(form, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(current(), opened);
         // Tab reaches the row: its first tab, then the arrows along it.
         window.SelectFirst();
         for (size_t press = 0; press <= form->TabStops().size() && form->FocusedControl() != tabs.front(); ++press)
@@ -529,6 +541,127 @@ TEST_F(Keys, EveryTabbedWindowTurnsItsPagesByKeys)
         form->Hide();
     }
     EXPECT_GE(windows, 4) << "link information, advanced, soft access point, Hotspot 2.0";
+}
+
+// Profiles, WPS, PIN, Next, Next: the page that starts the run opens on
+// Start PIN (not on its read-only status line), and Enter presses it.
+TEST_F(Keys, EnterOnTheStartPinPageStartsTheRun)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    TFormProfileEdit &ed = *FormProfileEdit;
+    std::string page, focus;
+    std::vector<std::string> pressed;
+    bool driven = false;
+    TTimer driver(nullptr);
+    driver.Interval = 10;
+    driver.OnTimer = [&](TObject *) {
+        if (driven || !ed.Visible || !ed.IsModal() || ed.m_pCurrentPage != ed.FrameProfileEditWPS)
+            return;
+        driven = true;
+        directtest::ChooseByKeys(&ed, ed.FrameProfileEditWPS->rBtnPIN);
+        // Next, twice: Tab to it and Enter.
+        for (int next = 0; next < 2; ++next) {
+            for (size_t press = 0; press <= ed.TabStops().size() && ed.FocusedControl() != ed.BtnProfileNext; ++press)
+                Type(&ed, Qt::Key_Tab);
+            Type(&ed, Qt::Key_Return);
+        }
+        page = ed.m_pCurrentPage ? ed.m_pCurrentPage->Name() : "(none)";
+        focus = NameOf(ed.FocusedControl());
+        TButton *start = ed.FrameProfileEditWPSConnect->BtnPIN;
+        const TNotifyEvent run = start->OnClick;
+        start->OnClick = [&](TObject *) { pressed.push_back(start->Name); };
+        Type(&ed, Qt::Key_Return);
+        start->OnClick = run;
+        ed.ModalResult = mrCancel;
+    };
+    driver.Enabled = true;
+    FormMain->BtnProfileClick(nullptr);
+    FormProfile->BtnProfileWPSClick(nullptr);
+    driver.Enabled = false;
+    ASSERT_TRUE(driven) << "the editor never opened on its WPS page";
+    EXPECT_EQ(page, "FrameProfileEditWPSConnect");
+    EXPECT_EQ(focus, "FormProfileEdit.FrameProfileEditWPSConnect.BtnPIN");
+    EXPECT_EQ(pressed, std::vector<std::string>{"BtnPIN"});
+    for (TControl *c : ed.TabStops())
+        EXPECT_NE(c, ed.FrameProfileEditWPSConnect->BtnPBC) << "a button under Start PIN is a stop";
+}
+
+// The advanced window as it opens: Ctrl+Tab turns the page from inside the
+// certificate list; the tab row is one stop, and Tab goes from it into the
+// page.
+TEST_F(Keys, TheAdvancedWindowsTabRowIsOneStopAndItsPagesTurnFromTheList)
+{
+    settings = "[Advance]\nSupportCCX=1\nSupportWMM=1\nShowTestDialog=1\n";
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    FormMain->BtnAdvancedClick(nullptr);
+    TFormAdvanced &adv = *FormAdvanced;
+    ASSERT_TRUE(Activate(&adv));
+    adv.FocusByKey(adv.FrameAdvancedCertManagement->lvCertManagementList);
+    Type(&adv, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(adv.m_pCurrentPage, adv.FrameAdvancedCCX);
+    Type(&adv, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(adv.m_pCurrentPage, adv.FrameAdvancedCertManagement);
+
+    const std::vector<TQnImage *> tabs = qntour::ShownTabs(&adv);
+    ASSERT_GE(tabs.size(), 3u);
+    std::vector<TControl *> tabStops;
+    for (TControl *c : adv.TabStops())
+        if (std::find(tabs.begin(), tabs.end(), c) != tabs.end())
+            tabStops.push_back(c);
+    EXPECT_EQ(tabStops, std::vector<TControl *>{adv.TabBtnCertCenter}) << "the chosen tab stands for the row";
+    adv.FocusByKey(adv.TabBtnCertCenter);
+    Type(&adv, Qt::Key_Right);
+    EXPECT_EQ(adv.FocusedControl(), adv.TabBtnCCX);
+    EXPECT_EQ(adv.m_pCurrentPage, adv.FrameAdvancedCCX);
+    Type(&adv, Qt::Key_Tab);
+    TControl *inside = adv.FocusedControl();
+    EXPECT_TRUE(inside && adv.FrameAdvancedCCX->ContainsControl(inside)) << "Tab went to " << NameOf(inside);
+    Type(&adv, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(adv.FocusedControl(), adv.TabBtnCCX);
+    adv.Close();
+}
+
+// With no window manager to do it, a window closed by Escape gives the
+// keyboard back to the main window that opened it.
+TEST_F(Keys, AWindowClosedByEscapeGivesTheKeyboardBackToTheMainWindow)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    const std::pair<const char *, void (*)()> rows[] = {
+        {"FormLinkInfo", [] { FormMain->BtnLinkInfoClick(nullptr); }},
+        {"FormProfile", [] { FormMain->BtnProfileClick(nullptr); }},
+        {"FormSiteSurvey", [] { FormMain->BtnSiteSurveyClick(nullptr); }},
+        {"FormHotSpot", [] { FormMain->BtnHotSpotClick(nullptr); }},
+        {"FormAbout", [] { FormMain->BtnAboutClick(nullptr); }},
+        {"FormWiFiDirect", [] { FormMain->BtnWiFiDirectClick(nullptr); }},
+    };
+    FormMain->Show();
+    for (const auto &[name, open] : rows) {
+        SCOPED_TRACE(name);
+        TCustomForm *form = qntour::FormNamed(name);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(Activate(FormMain));
+        TControl *mainFocus = FormMain->FocusedControl();
+        open();
+        if (WiFiDisplayWaning && WiFiDisplayWaning->Visible)
+            WiFiDisplayWaning->Hide();
+        ASSERT_TRUE(Activate(form));
+        Type(form, Qt::Key_Escape);
+        EXPECT_FALSE(form->Visible) << "Escape left it open";
+        EXPECT_TRUE(Pump([] { return QApplication::activeWindow() == FormMain->Widget(); }, 5s))
+            << "the main window is not active again";
+        EXPECT_EQ(FormMain->FocusedControl(), mainFocus);
+        if (form->Visible)
+            form->Hide();
+    }
 }
 
 // The tour's walk on small windows: a clickable picture Tab never reaches,

@@ -655,8 +655,10 @@ TEST_F(LinkStatus, WiFiDisplayWarningComesWithWiFiDirectUntilDeclined)
         SCOPED_TRACE(click);
         FormMain->BtnWiFiDirectClick(FormMain->BtnWiFiDirect);
         ASSERT_TRUE(WiFiDisplayWaning->Visible);
-        EXPECT_EQ(WiFiDisplayWaning->Top, 300);
-        EXPECT_EQ(WiFiDisplayWaning->Left, 500 - FormWiFiDirect->Width);
+        // Centred over the Wi-Fi Direct window it is about, as a message box.
+        const TRect box = WiFiDisplayWaning->BoundsRect, direct = FormWiFiDirect->BoundsRect;
+        EXPECT_NEAR(box.Left + box.Width() / 2, direct.Left + direct.Width() / 2, 1);
+        EXPECT_NEAR(box.Top + box.Height() / 2, direct.Top + direct.Height() / 2, 1);
         WiFiDisplayWaning->Hide();
     }
     WiFiDisplayWaning->Show();

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Placement : public shelltest::ProgramTest {};
 
-// The warning goes where the Wi-Fi Direct window would stand left of the
+// The warning goes over the Wi-Fi Direct window, which stands left of the
 // main window; with the main window at the screen's left edge that is off
 // the screen, and the warning moves in.
 TEST_F(Placement, TheWiFiDisplayWarningStaysOnTheScreen)

@@ -34,16 +34,20 @@ bool Contains(const std::vector<TControl *> &controls, const TControl *control)
     return std::find(controls.begin(), controls.end(), control) != controls.end();
 }
 
-// A radio button counts as reached when Tab reaches its group: the arrows
-// choose within it.
+// A radio button, or a tab of a row, counts as reached when Tab reaches its
+// group: the arrows choose within it.
 bool GroupReached(const TControl *control, const std::vector<TControl *> &stops)
 {
-    const auto *radio = dynamic_cast<const TRadioButton *>(control);
-    if (!radio)
-        return false;
-    for (TRadioButton *r : radio->Group())
-        if (Contains(stops, r))
-            return true;
+    if (const auto *radio = dynamic_cast<const TRadioButton *>(control)) {
+        for (TRadioButton *r : radio->Group())
+            if (Contains(stops, r))
+                return true;
+    }
+    if (const auto *tab = dynamic_cast<const TQnImage *>(control); tab && tab->ImageStyle == gsTabButton) {
+        for (TQnImage *t : TabRow(tab))
+            if (Contains(stops, t))
+                return true;
+    }
     return false;
 }
 
@@ -73,13 +77,6 @@ bool IsTab(const TControl *control)
 {
     const auto *tab = dynamic_cast<const TQnImage *>(control);
     return tab && tab->ImageStyle == gsTabButton;
-}
-
-bool ReadOnly(const TControl *control)
-{
-    const auto *edit = dynamic_cast<const TEdit *>(control);
-    const auto *memo = dynamic_cast<const TMemo *>(control);
-    return (edit && edit->ReadOnly) || (memo && memo->ReadOnly);
 }
 
 QImage Drawn(const TControl *control)
@@ -277,7 +274,7 @@ const TControl *InertFocus(TCustomForm *form)
     }
     if (!Contains(stops, c) && !GroupReached(c, stops))
         return c;
-    if (ReadOnly(c) || !(TakesInput(c) || IsTab(c)))
+    if (c->IsInert() || !(TakesInput(c) || IsTab(c)))
         return c;
     return nullptr;
 }

@@ -109,10 +109,34 @@ std::set<const TControl *> PagesBehind(const TFrame *page)
     return behind;
 }
 
+namespace {
+// A push button stacked over the control in its parent hides it whole.
+bool UnderAButton(const TControl *control)
+{
+    const TWinControl *parent = control->GetParent();
+    if (!parent)
+        return false;
+    bool above = false;
+    for (int i = 0; i < parent->GetControlCount(); ++i) {
+        const TControl *c = parent->GetControls(i);
+        if (c == control) {
+            above = true;
+            continue;
+        }
+        if (above && c->GetVisible() && dynamic_cast<const TButton *>(c) && c->GetLeft() <= control->GetLeft() &&
+            c->GetTop() <= control->GetTop() &&
+            c->GetLeft() + c->GetWidth() >= control->GetLeft() + control->GetWidth() &&
+            c->GetTop() + c->GetHeight() >= control->GetTop() + control->GetHeight())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 bool Shown(const TControl *control, const TWinControl *root, const std::set<const TControl *> &behind)
 {
     for (const TControl *c = control; c && c != root; c = c->GetParent())
-        if (!c->GetVisible() || behind.count(c))
+        if (!c->GetVisible() || behind.count(c) || UnderAButton(c))
             return false;
     return true;
 }

@@ -2,6 +2,7 @@
 #include "platform/vcl/qt/QtCommon.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QSignalBlocker>
@@ -9,6 +10,8 @@
 #include <QToolTip>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +28,11 @@ public:
     bool Pushing = false;
 
 protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        ChooseFirstRowOnKey(this, e);
+        Vcl<QTreeWidget>::keyPressEvent(e);
+    }
     // The style marks only a current row, which an empty list lacks and a
     // selected one hides: the list shows its focus on its edge.
     void paintEvent(QPaintEvent *e) override
@@ -135,6 +143,20 @@ QTreeWidgetItem *Find(QTreeWidget *w, TListItem *item)
     return nullptr;
 }
 } // namespace
+
+void ChooseFirstRowOnKey(QAbstractItemView *view, const QKeyEvent *e)
+{
+    static const int kMoves[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
+    if ((e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
+        std::find(std::begin(kMoves), std::end(kMoves), e->key()) == std::end(kMoves))
+        return;
+    QItemSelectionModel *selection = view->selectionModel();
+    if (!selection || selection->hasSelection() || !view->model() || view->model()->rowCount(view->rootIndex()) == 0)
+        return;
+    // Quietly: the row was never chosen, so nothing is let go of.
+    const QSignalBlocker quiet(view);
+    selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
 
 QWidget *NewListView(TListView *view)
 {

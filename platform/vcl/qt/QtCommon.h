@@ -3,12 +3,14 @@
 // control, the exception guard, and conversions.
 #include "platform/vcl/qt/QtBridge.h"
 
+#include <QAbstractItemView>
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QFont>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -61,6 +63,26 @@ public:
     bool Pressed = false;
 };
 Face *FaceOf(QWidget *w);
+// While a dialog of Qt's own is open: the window active before it takes
+// the keyboard back when it closes, with no window manager to give it.
+class KeyboardReturn {
+public:
+    KeyboardReturn();
+    ~KeyboardReturn();
+    KeyboardReturn(const KeyboardReturn &) = delete;
+    KeyboardReturn &operator=(const KeyboardReturn &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+// Of a list with no row chosen, the keys that move along it choose its first:
+// a row that is only current (not chosen) is let go of before the key moves.
+void ChooseFirstRowOnKey(QAbstractItemView *view, const QKeyEvent *e);
+// Whether the user's last input was a key (not a mouse button): a focus
+// given meanwhile shows its mark at once, as one moved by Tab.
+void NoteInputByKey(bool byKey);
+bool InputByKey();
 // The focus mark of a graphic control that takes the focus (an image button).
 // `inset` pixels inside the widget's edge, drawn on `canvas` (the widget when null).
 void PaintFocusMark(QWidget *widget, int inset = 0, QWidget *canvas = nullptr);
@@ -82,6 +104,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *e) override
     {
+        NoteInputByKey(false);
         Base::mousePressEvent(e);
         e->accept();
         if (!Control)
@@ -165,6 +188,13 @@ protected:
             TControl *c = Control;
             Guard([&] { c->DoEnter(); });
         }
+        if (Control) {
+            TControl *c = Control;
+            Guard([&] {
+                if (TCustomForm *form = GetParentForm(c))
+                    form->UpdateDefaultLook();
+            });
+        }
     }
     void focusOutEvent(QFocusEvent *e) override
     {
@@ -179,6 +209,7 @@ protected:
     // the control: the class library hands a key to no parent.
     void keyPressEvent(QKeyEvent *e) override
     {
+        NoteInputByKey(true);
         TControl *c = Control;
         if (!c) {
             Base::keyPressEvent(e);

@@ -76,6 +76,20 @@ Face *FaceOf(QWidget *w)
     return w ? dynamic_cast<Face *>(w) : nullptr;
 }
 
+namespace {
+bool gInputByKey = false;
+}
+
+void NoteInputByKey(bool byKey)
+{
+    gInputByKey = byKey;
+}
+
+bool InputByKey()
+{
+    return gInputByKey;
+}
+
 static QWidget *W(const TControl *c)
 {
     return c->ExistingWidget();
@@ -291,6 +305,9 @@ void FocusWidget(TControl *control, bool byKey)
         w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         w->setFocus(Qt::TabFocusReason);
     } else {
+        // A window or page opened by a key shows where its focus went.
+        if (InputByKey())
+            w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         w->setFocus(Qt::OtherFocusReason);
     }
     // A mark drawn by the widget itself follows the focus at once.

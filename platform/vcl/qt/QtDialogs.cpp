@@ -1,9 +1,21 @@
 // Binding of the file dialogs.
 #include "platform/vcl/qt/QtCommon.h"
 
+#include <QApplication>
 #include <QFileDialog>
 
 namespace vclqt {
+
+KeyboardReturn::KeyboardReturn() : m_window(QApplication::activeWindow())
+{}
+
+KeyboardReturn::~KeyboardReturn()
+{
+    if (m_window && m_window->isVisible() && m_window->isEnabled()) {
+        m_window->raise();
+        m_window->activateWindow();
+    }
+}
 
 bool ExecFileDialog(TOpenDialog *dialog)
 {
@@ -31,6 +43,7 @@ bool ExecFileDialog(TOpenDialog *dialog)
         fd.selectFile(Q(name));
     if (!dialog->GetDefaultExt().empty())
         fd.setDefaultSuffix(Q(dialog->GetDefaultExt()));
+    const KeyboardReturn keyboard;
     if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty())
         return false;
     dialog->SetFileName(S(fd.selectedFiles().first()));

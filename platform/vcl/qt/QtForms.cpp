@@ -166,6 +166,7 @@ int ModalMessageBox(const String &text, const String &caption, TMsgDlgType type,
     if (map.empty())
         map.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mrOk);
     gOpenBoxes.emplace_back(&box);
+    const KeyboardReturn keyboard;
     box.exec();
     gOpenBoxes.pop_back();
     for (auto &m : map)

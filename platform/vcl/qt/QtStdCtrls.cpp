@@ -126,7 +126,7 @@ void PushButton(TButton *button)
     if (!w)
         return;
     w->setText(Q(button->GetCaption()));
-    w->setDefault(button->GetDefault());
+    w->setDefault(button->GetLooksDefault());
 }
 
 // ---- edit ----
@@ -448,9 +448,23 @@ void PushGroupBox(TGroupBox *box)
 
 // ---- list box ----
 
+namespace {
+class ListBoxWidget : public Vcl<QListWidget> {
+public:
+    explicit ListBoxWidget(TListBox *list) : Vcl<QListWidget>(list) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        ChooseFirstRowOnKey(this, e);
+        Vcl<QListWidget>::keyPressEvent(e);
+    }
+};
+} // namespace
+
 QWidget *NewListBox(TListBox *list)
 {
-    auto *w = new Vcl<QListWidget>(list);
+    auto *w = new ListBoxWidget(list);
     w->GenericClick = false;
     QObject::connect(w, &QListWidget::currentRowChanged, [w](int row) {
         if (auto *l = dynamic_cast<TListBox *>(w->Control))

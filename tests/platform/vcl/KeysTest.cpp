@@ -7,7 +7,9 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolTip>
 #include <QWidget>
 
@@ -520,6 +522,167 @@ TEST_F(KeysTest, AfterAModalWindowTheFocusIsWhereItWasAndTheWindowWasItsOpener)
     EXPECT_EQ(FocusName(f), "editPassword");
     Type(f, Qt::Key_A, Qt::NoModifier, "a");
     EXPECT_EQ(std::string(f->editPassword->Text), "a") << "typing goes where it went before";
+}
+
+// A page whose only fields show and take nothing (a read-only status line, a
+// progress bar) opens on the button that acts; the progress bar is no stop,
+// and of buttons stacked in one place only the one in front is.
+TEST_F(KeysTest, AWindowOpensOnWhatActsNotOnAReadOnlyLineOrAProgressBar)
+{
+    Recorder log;
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(100, 100, 400, 200);
+    auto *status = Make<TEdit>(f, f, "editStatus", 10, 10, 300, 21);
+    status->ReadOnly = true;
+    Make<TProgressBar>(f, f, "pbRun", 10, 40, 300, 17);
+    auto *start = Make<TButton>(f, f, "BtnStart", 300, 100, 90, 25);
+    auto *finish = Make<TButton>(f, f, "BtnFinish", 300, 100, 90, 25);
+    for (TButton *b : {start, finish})
+        b->OnClick = [&log, b](TObject *) { log(b->Name); };
+    start->BringToFront();
+    ASSERT_TRUE(ShowActive(f));
+    EXPECT_EQ(FocusName(f), "BtnStart");
+    std::vector<std::string> stops;
+    for (TControl *c : f->TabStops())
+        stops.push_back(c->Name);
+    EXPECT_EQ(stops, (std::vector<std::string>{"editStatus", "BtnStart"}));
+    Type(f, Qt::Key_Return);
+    EXPECT_EQ(log.Joined(), "BtnStart");
+}
+
+// Among push buttons the default look goes with the focus, where Enter
+// presses: on Cancel after Tab, back on OK from a field; a control that
+// takes Enter itself (a multi-line edit) leaves it on none.
+TEST_F(KeysTest, TheButtonEnterPressesIsTheOneThatLooksDefault)
+{
+    Recorder log;
+    auto *f = NewForm<TFormLogin>(Application, log);
+    ASSERT_TRUE(ShowActive(f));
+    const auto looks = [](TButton *b) { return static_cast<QPushButton *>(b->Widget())->isDefault(); };
+    const auto shot = [](TButton *b) { return b->Widget()->grab().toImage(); };
+    EXPECT_TRUE(looks(f->BtnOK));
+    EXPECT_FALSE(looks(f->BtnCancel));
+    const QImage okDefault = shot(f->BtnOK);
+    f->BtnCancel->SetFocus();
+    Type(f, Qt::Key_Backtab, Qt::ShiftModifier);
+    Type(f, Qt::Key_Tab);
+    ASSERT_EQ(FocusName(f), "BtnCancel");
+    EXPECT_TRUE(looks(f->BtnCancel));
+    EXPECT_FALSE(looks(f->BtnOK));
+    EXPECT_NE(shot(f->BtnOK), okDefault) << "the look is drawn";
+    Type(f, Qt::Key_Return);
+    EXPECT_EQ(log.Joined(), "Cancel");
+    log.calls.clear();
+    f->memoNote->SetFocus();
+    EXPECT_FALSE(looks(f->BtnOK) || looks(f->BtnCancel)) << "the memo takes Enter";
+    f->editUser->SetFocus();
+    EXPECT_TRUE(looks(f->BtnOK));
+    EXPECT_FALSE(looks(f->BtnCancel));
+    Type(f, Qt::Key_Return);
+    EXPECT_EQ(log.Joined(), "OK");
+}
+
+// A list with no row chosen: the arrows choose its first row, also where a
+// row was chosen before and let go of.
+TEST_F(KeysTest, TheArrowsInAListChooseARowWhenNoneIsChosen)
+{
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(100, 100, 300, 300);
+    auto *view = Make<TListView>(f, f, "lvRows", 10, 10, 200, 100);
+    view->ViewStyle = vsReport;
+    view->RowSelect = true;
+    view->Columns->Add()->Width = 150;
+    auto *box = Make<TListBox>(f, f, "lbRows", 10, 150, 200, 100);
+    for (const char *text : {"one", "two", "three"}) {
+        view->Items->Add()->Caption = text;
+        box->Items->Add(text);
+    }
+    ASSERT_TRUE(ShowActive(f));
+    for (int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End}) {
+        SCOPED_TRACE(key);
+        view->ItemIndex = 2;
+        view->Selected = nullptr;
+        ASSERT_EQ(view->Selected, nullptr);
+        view->SetFocus();
+        Type(f, key);
+        EXPECT_EQ(view->ItemIndex, 0);
+        box->ItemIndex = -1;
+        box->SetFocus();
+        Type(f, key);
+        EXPECT_EQ(box->ItemIndex, 0);
+    }
+    // A chosen row moves on as ever.
+    view->SetFocus();
+    Type(f, Qt::Key_Down);
+    EXPECT_EQ(view->ItemIndex, 1);
+}
+
+// A window opened by a key shows its focus at once; one opened by a click
+// shows it once the keyboard moves it.
+TEST_F(KeysTest, AWindowOpenedByAKeyShowsWhereItsFocusIs)
+{
+    Recorder log;
+    auto *f = NewForm<TFormLogin>(Application, log);
+    auto *g = NewForm<TForm>(Application);
+    g->SetBounds(150, 150, 240, 120);
+    auto *check = Make<TCheckBox>(g, g, "chkAgain", 10, 10, 200, 17);
+    f->BtnOK->OnClick = [g](TObject *) { g->Show(); };
+    const auto marked = [](TControl *c) {
+        QWidget *w = c->Widget();
+        const QImage withFocus = w->grab().toImage();
+        w->clearFocus();
+        const QImage without = w->grab().toImage();
+        w->setFocus(Qt::OtherFocusReason);
+        return withFocus != without;
+    };
+    ASSERT_TRUE(ShowActive(f));
+    f->BtnOK->SetFocus();
+    Type(f, Qt::Key_Return);
+    ASSERT_TRUE(g->Visible);
+    ASSERT_TRUE(WaitFor([g] { return QApplication::activeWindow() == g->Widget(); }));
+    EXPECT_EQ(g->FocusedControl(), check);
+    EXPECT_TRUE(marked(check)) << "opened by Enter";
+    delete g;
+
+    g = NewForm<TForm>(Application);
+    g->SetBounds(150, 150, 240, 120);
+    check = Make<TCheckBox>(g, g, "chkAgain", 10, 10, 200, 17);
+    f->BtnOK->OnClick = [g](TObject *) { g->Show(); };
+    QWidget *ok = f->BtnOK->Widget();
+    const QPoint middle(ok->width() / 2, ok->height() / 2);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, middle, ok->mapToGlobal(middle), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(ok, &click);
+    }
+    ASSERT_TRUE(g->Visible);
+    ASSERT_TRUE(WaitFor([g] { return QApplication::activeWindow() == g->Widget(); }));
+    EXPECT_FALSE(marked(check)) << "opened by a click";
+    delete g;
+}
+
+// No window manager gives the keyboard back: the window that opened one
+// takes it when that one closes, with its focus where it was.
+TEST_F(KeysTest, AWindowClosedByEscapeGivesTheKeyboardBackToItsOpener)
+{
+    Recorder log;
+    auto *f = NewForm<TFormLogin>(Application, log);
+    f->BorderStyle = bsSizeable;
+    auto *g = NewForm<TForm>(Application);
+    g->BorderStyle = bsDialog;
+    g->SetBounds(150, 150, 240, 120);
+    Make<TEdit>(g, g, "editOther", 10, 10, 150, 21);
+    ASSERT_TRUE(ShowActive(f));
+    f->editPassword->SetFocus();
+    g->Show();
+    ASSERT_TRUE(WaitFor([g] { return QApplication::activeWindow() == g->Widget(); }));
+    Type(g, Qt::Key_Escape);
+    EXPECT_FALSE(g->Visible);
+    ASSERT_TRUE(WaitFor([f] { return QApplication::activeWindow() == f->Widget(); }))
+        << "the opener is not active again";
+    EXPECT_EQ(FocusName(f), "editPassword");
+    Type(f, Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_EQ(std::string(f->editPassword->Text), "a");
 }
 
 TEST_F(KeysTest, HintsShowOnHoverWhereShowHintAllowsThem)
