@@ -6,14 +6,17 @@
 #include "display/WiFiDisplayWarning.h"
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
-#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Vcl.h"
 #include "shell/LinkInfoForm.h"
 #include "shell/MainForm.h"
+#include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
 #include "tools/tour/TabWalk.h"
 #include "tools/tour/WindowWalk.h"
+#include "ui/MessageBoxDialog.h"
+#include "ui/ProgressMsgForm.h"
 #include "ui/QnImage.h"
 
 #include <QApplication>
@@ -130,9 +133,9 @@ public:
     }
 };
 
-// The tour's key walk on small windows: a window opening on a read-only
-// field, a stop that draws no focus (a progress bar), a control that keeps
-// Tab; none of these in a window that has none.
+// The tour's key walk on small windows: a focus on a read-only field, a stop
+// that draws no focus (a panel that takes it), a control that keeps Tab;
+// none of these in a window that has none.
 TEST_F(KeyPaths, TheTourFindsTrapsInertFirstFocusAndStopsWithoutAFocusMark)
 {
     const auto place = [](TCustomForm *f, TControl *c, const char *name, int top) {
@@ -146,11 +149,13 @@ TEST_F(KeyPaths, TheTourFindsTrapsInertFirstFocusAndStopsWithoutAFocusMark)
     f->SetBounds(100, 100, 300, 200);
     auto *status = static_cast<TEdit *>(place(f, new TEdit(f), "editStatus", 10));
     status->ReadOnly = true;
-    auto *bar = place(f, new TProgressBar(f), "barProgress", 40);
-    static_cast<TWinControl *>(bar)->TabStop = true;
+    auto *bar = static_cast<TPanel *>(place(f, new TPanel(f), "panelPlain", 40));
+    bar->TabStop = true;
+    bar->Widget()->setFocusPolicy(Qt::StrongFocus);
     auto *name = place(f, new TEdit(f), "editName", 70);
     f->Show();
     ASSERT_TRUE(Activate(f));
+    status->SetFocus();
     EXPECT_EQ(qntour::InertFocus(f), status);
     qntour::KeyWalk walk = qntour::WalkKeys(f);
     EXPECT_TRUE(walk.traps.empty()) << testing::PrintToString(walk.traps);
@@ -166,12 +171,110 @@ TEST_F(KeyPaths, TheTourFindsTrapsInertFirstFocusAndStopsWithoutAFocusMark)
     name->Widget()->removeEventFilter(&eats);
 
     status->ReadOnly = false;
-    static_cast<TWinControl *>(bar)->TabStop = false;
+    bar->TabStop = false;
     status->SetFocus();
     EXPECT_EQ(qntour::InertFocus(f), nullptr);
     walk = qntour::WalkKeys(f);
     EXPECT_TRUE(walk.traps.empty());
     EXPECT_TRUE(walk.unmarked.empty());
+}
+
+// The main window's button a user opens the window with; null for none.
+TControl *MainButtonOf(const TCustomForm *form)
+{
+    static const std::pair<const char *, const char *> buttons[] = {
+        {"FormLinkInfo", "BtnLinkInfo"}, {"FormProfile", "BtnProfile"},       {"FormSiteSurvey", "BtnSiteSurvey"},
+        {"FormAdvanced", "BtnAdvanced"}, {"FormWiFiDirect", "BtnWiFiDirect"}, {"FormWiFiDisplay", "BtnWiFiDisplay"},
+        {"FormHotSpot", "BtnHotSpot"},   {"FormAbout", "BtnAbout"},           {"FormExtendedAP", "BtnExtendedAP"},
+    };
+    for (const auto &[window, button] : buttons)
+        if (form->Name() == window) {
+            TControl *found = nullptr;
+            qntour::ForEachControl(FormMain, [&](TControl *c) {
+                if (!found && c->Name() == button)
+                    found = c;
+            });
+            return found;
+        }
+    return nullptr;
+}
+
+bool HasVisibleControl(const TCustomForm *form)
+{
+    for (int i = 0; i < form->ControlCount; ++i)
+        if (form->Controls[i]->Visible)
+            return true;
+    return false;
+}
+
+// Every window as a user meets it by the keys: in the state it first shows
+// (Hotspot 2.0 off), opened from the main window's button by Tab and Enter
+// where it has one, in the program's order and again the other way round,
+// each after the others were used, then closed with Escape. It opens with
+// the focus on what acts, Tab and Shift+Tab are never trapped, every stop
+// shows its focus, and every tab it shows opens a page of its own or looks
+// disabled and says why. The tour walks the same.
+TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
+{
+    settings = "[Advance]\nSupportCCX=1\nSupportWMM=1\nShowTestDialog=1\n";
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    FormMain->Show();
+    std::vector<TCustomForm *> forms;
+    for (TCustomForm *form : qntour::CreatedForms())
+        if (form != FormMain && form != FormMessageBox && form != FormProgressMsg && form != FormProfileEdit &&
+            HasVisibleControl(form) && !form->Visible)
+            forms.push_back(form);
+    int walked = 0;
+    const auto check = [&](TCustomForm *form, const char *round) {
+        SCOPED_TRACE(form->Name() + " " + round);
+        ASSERT_TRUE(Activate(form));
+        ++walked;
+        const TControl *inert = qntour::InertFocus(form);
+        EXPECT_EQ(inert, nullptr) << "opens with the focus on " << (inert == form ? "no control" : NameOf(inert));
+        const qntour::KeyWalk walk = qntour::WalkKeys(form);
+        EXPECT_TRUE(walk.traps.empty()) << testing::PrintToString(walk.traps);
+        for (const TControl *c : walk.unmarked)
+            ADD_FAILURE() << NameOf(c) << ": a Tab stop drawn without focus";
+        for (const TQnImage *tab : qntour::DisabledTabsDrawnEnabled(form))
+            ADD_FAILURE() << NameOf(tab) << ": disabled, drawn as enabled or saying nothing";
+        for (const TQnImage *tab : qntour::TabsThatOpenNothing(form))
+            ADD_FAILURE() << NameOf(tab) << ": its press opens no page";
+    };
+    const auto walk = [&](TCustomForm *form, const char *round) {
+        TControl *button = MainButtonOf(form);
+        if (button && button->Visible && button->Enabled) {
+            TabToAndEnter(button);
+            if (HasFatalFailure())
+                return;
+        } else {
+            form->Show();
+        }
+        // The soft access point's window closes in station mode, where its
+        // button is hidden.
+        if (!Pump([form] { return form->Visible; }, 2s))
+            return;
+        check(form, round);
+        if (form->Visible && ActiveWindow() == form)
+            Key(Qt::Key_Escape);
+        Pump([form] { return !form->Visible; }, 1s);
+        if (form->Visible)
+            form->Hide();
+    };
+    check(FormMain, "as it starts");
+    for (TCustomForm *form : forms) {
+        walk(form, "as first met");
+        if (HasFatalFailure())
+            return;
+    }
+    for (auto at = forms.rbegin(); at != forms.rend(); ++at) {
+        walk(*at, "after the others");
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(walked, 40);
 }
 
 } // namespace keypaths

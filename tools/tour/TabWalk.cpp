@@ -225,7 +225,10 @@ KeyWalk WalkKeys(TCustomForm *form)
         const int modifiers = back ? Qt::ShiftModifier : Qt::NoModifier;
         const std::string name = back ? "Shift+Tab" : "Tab";
         TControl *start = form->FocusedControl();
-        if (!start || (!Contains(order, start) && !GroupReached(start, order))) {
+        // From a control Tab does not stop on (a radio button or a tab of a
+        // group other than its way in), the walk goes round from where the
+        // first press goes.
+        if (!start || !Contains(order, start)) {
             TypeKey(form, key, modifiers);
             start = form->FocusedControl();
         }
