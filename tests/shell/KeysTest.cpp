@@ -47,6 +47,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QToolTip>
 #include <QWidget>
 
@@ -661,6 +662,52 @@ TEST_F(Keys, AWindowClosedByEscapeGivesTheKeyboardBackToTheMainWindow)
         EXPECT_EQ(FormMain->FocusedControl(), mainFocus);
         if (form->Visible)
             form->Hide();
+    }
+}
+
+// The program's OK and Cancel box: after Tab the focused Cancel looks the
+// default button (OK no longer does) and Enter presses it; back on OK, OK.
+TEST_F(Keys, TheTwoButtonBoxDrawsTheDefaultLookOnTheButtonEnterPresses)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    const auto looks = [](TButton *b) { return static_cast<QPushButton *>(b->Widget())->isDefault(); };
+    struct Seen {
+        std::string focus;
+        bool okLooks = false, cancelLooks = false;
+    };
+    for (const bool toCancel : {true, false}) {
+        SCOPED_TRACE(toCancel ? "Tab to Cancel" : "Tab round to OK");
+        Seen opened, after;
+        bool driven = false;
+        TTimer driver(nullptr);
+        driver.Interval = 10;
+        driver.OnTimer = [&](TObject *) {
+            if (driven || !FormMessageBox->Visible)
+                return;
+            driven = true;
+            TFormMessageBox &box = *FormMessageBox;
+            const auto seen = [&] {
+                return Seen{NameOf(box.FocusedControl()), looks(box.BtnOK1), looks(box.BtnCancel)};
+            };
+            opened = seen();
+            Type(&box, Qt::Key_Tab);
+            if (!toCancel)
+                Type(&box, Qt::Key_Tab);
+            after = seen();
+            Type(&box, Qt::Key_Return);
+        };
+        driver.Enabled = true;
+        const int answer = ShowMessageBox("Delete it?", 1);
+        driver.Enabled = false;
+        ASSERT_TRUE(driven);
+        EXPECT_TRUE(opened.okLooks && !opened.cancelLooks) << "opened on " << opened.focus;
+        EXPECT_EQ(after.focus,
+                  toCancel ? "FormMessageBox.PanelOkCancel.BtnCancel" : "FormMessageBox.PanelOkCancel.BtnOK1");
+        EXPECT_EQ(after.cancelLooks, toCancel);
+        EXPECT_EQ(after.okLooks, !toCancel);
+        EXPECT_EQ(answer, toCancel ? 2 : 1) << "Enter pressed the other button";
     }
 }
 
