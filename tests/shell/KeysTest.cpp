@@ -711,6 +711,49 @@ TEST_F(Keys, TheTwoButtonBoxDrawsTheDefaultLookOnTheButtonEnterPresses)
     }
 }
 
+// Windows opened by a key show where their focus is at once, without a Tab
+// first: Profiles by Enter on the main window's button, and the editor's
+// WPS page by Enter on the Profiles window's WPS button.
+TEST_F(Keys, AWindowOpenedByAKeyShowsItsFocusAtOnce)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    FormMain->Show();
+    ASSERT_TRUE(Activate(FormMain));
+    FormMain->FocusByKey(FormMain->BtnProfile);
+    Type(FormMain, Qt::Key_Return);
+    ASSERT_TRUE(FormProfile->Visible);
+    ASSERT_TRUE(Pump([] { return FormProfile->Active; }, 5s));
+    TControl *first = FormProfile->FocusedControl();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(FocusMarked(first)) << NameOf(first) << " shows no focus";
+
+    TFormProfileEdit &ed = *FormProfileEdit;
+    std::string page, focus;
+    bool marked = false, driven = false;
+    TTimer driver(nullptr);
+    driver.Interval = 10;
+    driver.OnTimer = [&](TObject *) {
+        if (driven || !ed.Visible || !ed.IsModal() || !ed.Active)
+            return;
+        driven = true;
+        page = ed.m_pCurrentPage ? ed.m_pCurrentPage->Name() : "(none)";
+        TControl *c = ed.FocusedControl();
+        focus = NameOf(c);
+        marked = c && FocusMarked(c);
+        ed.ModalResult = mrCancel;
+    };
+    driver.Enabled = true;
+    FormProfile->FocusByKey(FormProfile->BtnProfileWPS);
+    Type(FormProfile, Qt::Key_Return);
+    driver.Enabled = false;
+    ASSERT_TRUE(driven) << "the editor never opened";
+    EXPECT_EQ(page, "FrameProfileEditWPS");
+    EXPECT_TRUE(marked) << focus << " shows no focus";
+}
+
 // The tour's walk on small windows: a clickable picture Tab never reaches,
 // a radio group reached through one of its buttons; a Tab order that goes
 // back up.
