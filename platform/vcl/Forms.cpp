@@ -630,8 +630,7 @@ bool TCustomForm::SelectFirst(TWinControl *within)
     // Where the part has a field, its first stop in reading order: that
     // field, or a button of the part read before it (a page's refresh
     // button beside its first field), so that Tab goes on through the part
-    // as it reads.
-    // A control that only shows is never where the focus opens.
+    // as it reads. A control that only shows is never where it opens.
     const auto acts = [](const TControl *c) { return !c->IsCancelButton() && !c->IsInert(); };
     TControl *first = nullptr;
     if (find([&](const TControl *c) { return inside(c) && IsField(c); }))
