@@ -378,6 +378,6 @@ void TFormMain::KeepReachableWithoutTray(bool mainShown)
                        " cannot wait in the notification area: this desktop has none. Its window stays on the screen "
                        "instead. Under a window manager the close button minimises it to the task bar, and closing it "
                        "from the task bar ends the program; without a window manager the close button leaves it where "
-                       "it is, and SIGTERM or Ctrl-C in its terminal ends the program.",
+                       "it is, and Ctrl-C in the terminal that started it, or SIGTERM, ends the program.",
                    0);
 }

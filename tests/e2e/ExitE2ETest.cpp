@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <csignal>
@@ -97,7 +98,8 @@ using E2EHangUp = ProgramTest;
 TEST_F(E2EHangUp, IgnoredAtStartItStaysIgnored)
 {
     folder.WriteScenario(HomeWorld().Text());
-    struct sigaction ignore {}, before{};
+    struct sigaction ignore {
+    }, before{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
@@ -130,23 +132,52 @@ public:
 
     bool Open() const { return m_display != nullptr; }
 
-    // The shown top-level window of that title; None while there is none.
-    Window Find(const std::string &title) const
+    // The shown top-level windows of that title, bottom first.
+    std::vector<Window> FindAll(const std::string &title) const
     {
         Window root = DefaultRootWindow(m_display), parent = None, *children = nullptr;
         unsigned count = 0;
-        Window found = None;
+        std::vector<Window> found;
         if (!XQueryTree(m_display, root, &root, &parent, &children, &count))
-            return None;
-        for (unsigned i = 0; i < count && found == None; ++i) {
+            return found;
+        for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes a{};
             if (XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable &&
                 Title(children[i]) == title)
-                found = children[i];
+                found.push_back(children[i]);
         }
         if (children)
             XFree(children);
         return found;
+    }
+
+    // The shown top-level window of that title; None while there is none.
+    Window Find(const std::string &title) const
+    {
+        const std::vector<Window> all = FindAll(title);
+        return all.empty() ? None : all.front();
+    }
+
+    // Where the window is on the screen, and its size.
+    std::string Geometry(Window window) const
+    {
+        XWindowAttributes a{};
+        int x = 0, y = 0;
+        Window child = None;
+        if (!XGetWindowAttributes(m_display, window, &a) || a.map_state != IsViewable ||
+            !XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child))
+            return "not shown";
+        return std::to_string(a.width) + "x" + std::to_string(a.height) + "+" + std::to_string(x) + "+" +
+               std::to_string(y);
+    }
+
+    // Return pressed and let go where the keyboard's focus is.
+    void PressReturn() const
+    {
+        const KeyCode key = XKeysymToKeycode(m_display, XK_Return);
+        XTestFakeKeyEvent(m_display, key, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, key, False, CurrentTime);
+        XSync(m_display, False);
     }
 
     Window WaitFor(const std::string &title) const
@@ -217,6 +248,7 @@ private:
 // Where the program's windows take the clicks that open what a case needs
 // (the skin's places of the buttons).
 constexpr int kMainProfileButton[] = {62, 138};
+constexpr int kMainCloseButton[] = {382, 15};
 constexpr int kProfileImportButton[] = {106, 199};
 constexpr int kProfileExportButton[] = {132, 199};
 
@@ -292,6 +324,42 @@ INSTANTIATE_TEST_SUITE_P(Ways, E2EEndWhileOpen,
                                            OpenCase{"ExitMessageDuringImport", Opened::ImportDialog, false},
                                            OpenCase{"SigtermDuringTrayMenu", Opened::TrayMenu, true}),
                          testsupport::CaseName{});
+
+// A bare X server has neither a notification area nor a window manager. The
+// box of the start-up says that the close button then leaves the main window
+// where it is: it does, and the program goes on until it is asked to end.
+using E2EWithoutWindowManager = ProgramTest;
+
+TEST_F(E2EWithoutWindowManager, TheCloseButtonLeavesTheMainWindowWhereItIs)
+{
+    const XServer x;
+    if (x.Display().empty())
+        GTEST_SKIP() << "no X server can be started here: " << x.Failure();
+    const Desk desk(x.Display());
+    ASSERT_TRUE(desk.Open());
+    folder.WriteScenario(HomeWorld().Text());
+    Process program(folder, {}, LogFile("program.log"), {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}});
+    ASSERT_TRUE(program.WaitForLog("[QnUI] No notification area: the main window stays in the task bar\n", kStart))
+        << program.Log();
+    // The box over the main window, answered as a user does.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return desk.FindAll(kTitle).size() == 2; }, kStart, {.poll = kPoll}))
+        << program.Log();
+    desk.PressReturn();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return desk.FindAll(kTitle).size() == 1; }, kStart, {.poll = kPoll}))
+        << program.Log();
+    const Window main = desk.Find(kTitle);
+    const std::string before = desk.Geometry(main);
+
+    desk.Click(main, kMainCloseButton[0], kMainCloseButton[1]);
+    ASSERT_TRUE(program.WaitForLog("[QnUI] m_bMinimizeToTray =", kStart)) << program.Log();
+    // It still takes the clicks where it was; what the close did reached the
+    // server before the window that click opens.
+    desk.Click(main, kMainProfileButton[0], kMainProfileButton[1]);
+    EXPECT_NE(desk.WaitFor("Profile List"), static_cast<Window>(None)) << program.Log();
+    EXPECT_EQ(desk.Geometry(main), before);
+    EXPECT_TRUE(program.Running());
+    PostExit(program);
+}
 
 } // namespace
 } // namespace e2e
