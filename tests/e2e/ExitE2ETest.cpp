@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace e2e {
@@ -171,9 +172,11 @@ public:
                std::to_string(y);
     }
 
-    // Return pressed and let go where the keyboard's focus is.
-    void PressReturn() const
+    // Return pressed and let go in the window, which takes the keyboard's
+    // focus first (a window manager would give it).
+    void PressReturn(Window window) const
     {
+        XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
         const KeyCode key = XKeysymToKeycode(m_display, XK_Return);
         XTestFakeKeyEvent(m_display, key, True, CurrentTime);
         XTestFakeKeyEvent(m_display, key, False, CurrentTime);
@@ -218,6 +221,19 @@ public:
         XTestFakeButtonEvent(m_display, button, True, CurrentTime);
         XTestFakeButtonEvent(m_display, button, False, CurrentTime);
         XSync(m_display, False);
+    }
+
+    // Clicks until `taken` holds: a click that comes before the window is
+    // ready for it is lost. False when it never held.
+    bool ClickUntil(Window window, int x, int y, const std::function<bool()> &taken, unsigned button = 1) const
+    {
+        const auto end = std::chrono::steady_clock::now() + kStart;
+        do {
+            Click(window, x, y, button);
+            if (testsupport::WaitUntil(taken, 2s, {.poll = kPoll}))
+                return true;
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
     }
 
 private:
@@ -288,16 +304,19 @@ TEST_P(E2EEndWhileOpen, TheProgramEndsPromptlyAndActsOnNothing)
     if (c.opened == Opened::TrayMenu) {
         const Window icon = desk.WaitForOnlyChild(desk.WaitFor("Notification area"));
         ASSERT_NE(icon, static_cast<Window>(None));
-        desk.Click(icon, 12, 12, 3);
-        ASSERT_TRUE(program.WaitForLog("[QnUI]TFormMain::ShowPopMenu", kStart)) << program.Log();
+        ASSERT_TRUE(desk.ClickUntil(
+            icon, 12, 12, [&] { return program.Log().find("[QnUI]TFormMain::ShowPopMenu") != std::string::npos; }, 3))
+            << program.Log();
     } else {
-        desk.Click(main, kMainProfileButton[0], kMainProfileButton[1]);
-        const Window list = desk.WaitFor("Profile List");
-        ASSERT_NE(list, static_cast<Window>(None)) << program.Log();
+        Window list = None;
+        ASSERT_TRUE(desk.ClickUntil(main, kMainProfileButton[0], kMainProfileButton[1], [&] {
+            return (list = desk.Find("Profile List")) != None;
+        })) << program.Log();
         const bool save = c.opened == Opened::ExportDialog;
         const int *button = save ? kProfileExportButton : kProfileImportButton;
-        desk.Click(list, button[0], button[1]);
-        ASSERT_NE(desk.WaitFor(save ? "Save As" : "Open"), static_cast<Window>(None)) << program.Log();
+        ASSERT_TRUE(desk.ClickUntil(list, button[0], button[1], [&] {
+            return desk.Find(save ? "Save As" : "Open") != None;
+        })) << program.Log();
     }
 
     const auto asked = std::chrono::steady_clock::now();
@@ -341,21 +360,33 @@ TEST_F(E2EWithoutWindowManager, TheCloseButtonLeavesTheMainWindowWhereItIs)
     Process program(folder, {}, LogFile("program.log"), {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}});
     ASSERT_TRUE(program.WaitForLog("[QnUI] No notification area: the main window stays in the task bar\n", kStart))
         << program.Log();
-    // The box over the main window, answered as a user does.
+    // The box over the main window, answered as a user does; again while it
+    // is still there (a key that came before the box was ready for it is lost).
     ASSERT_TRUE(testsupport::WaitUntil([&] { return desk.FindAll(kTitle).size() == 2; }, kStart, {.poll = kPoll}))
         << program.Log();
-    desk.PressReturn();
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return desk.FindAll(kTitle).size() == 1; }, kStart, {.poll = kPoll}))
+    const Window box = desk.FindAll(kTitle).back();
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            const std::vector<Window> shown = desk.FindAll(kTitle);
+            if (std::find(shown.begin(), shown.end(), box) == shown.end())
+                return true;
+            desk.PressReturn(box);
+            return false;
+        },
+        kStart, {.poll = 200ms}))
         << program.Log();
+    ASSERT_EQ(desk.FindAll(kTitle).size(), 1u);
     const Window main = desk.Find(kTitle);
     const std::string before = desk.Geometry(main);
 
-    desk.Click(main, kMainCloseButton[0], kMainCloseButton[1]);
-    ASSERT_TRUE(program.WaitForLog("[QnUI] m_bMinimizeToTray =", kStart)) << program.Log();
+    ASSERT_TRUE(desk.ClickUntil(main, kMainCloseButton[0], kMainCloseButton[1], [&] {
+        return program.Log().find("[QnUI] m_bMinimizeToTray =") != std::string::npos;
+    })) << program.Log();
     // It still takes the clicks where it was; what the close did reached the
     // server before the window that click opens.
-    desk.Click(main, kMainProfileButton[0], kMainProfileButton[1]);
-    EXPECT_NE(desk.WaitFor("Profile List"), static_cast<Window>(None)) << program.Log();
+    EXPECT_TRUE(desk.ClickUntil(main, kMainProfileButton[0], kMainProfileButton[1], [&] {
+        return desk.Find("Profile List") != None;
+    })) << program.Log();
     EXPECT_EQ(desk.Geometry(main), before);
     EXPECT_TRUE(program.Running());
     PostExit(program);
