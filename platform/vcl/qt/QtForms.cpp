@@ -28,6 +28,10 @@ char *gArgv[] = {gArg0, nullptr};
 QEventLoop *gMainLoop = nullptr;
 // Repeats the closing of the toolkit's windows while the application ends.
 QTimer *gEndSweep = nullptr;
+int gEndTicks = 0;
+// Every loop of the thread was made to leave; until the toolkit's own loop
+// has run once, each new one leaves at once.
+bool gLoopsForcedOut = false;
 
 // The windows' sizes were laid out for the class library's narrow faces; free
 // faces with the same advance widths keep those sizes. Where none of them is
@@ -79,6 +83,11 @@ void InstallWaker()
 void ExecLoop()
 {
     EnsureApplication();
+    if (gLoopsForcedOut) {
+        gLoopsForcedOut = false;
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
     QEventLoop loop;
     gMainLoop = &loop;
     if (!Application->GetTerminated())
@@ -113,18 +122,28 @@ void QuitLoop()
     if (QCoreApplication::instance()) {
         CloseToolkitWindows();
         // Until the end is over, a window of the toolkit that opens on the
-        // way out (under the one just closed) is closed in its turn.
+        // way out (under the one just closed) is closed in its turn. A loop
+        // of another kind that still holds the main loop up a second on is
+        // left as every loop of the thread is.
         if (!gEndSweep) {
             gEndSweep = new QTimer(QCoreApplication::instance());
             gEndSweep->setInterval(100);
             QObject::connect(gEndSweep, &QTimer::timeout, [] {
-                if (Application->GetTerminated())
-                    CloseToolkitWindows();
-                else
+                if (!Application->GetTerminated()) {
                     gEndSweep->stop();
+                    return;
+                }
+                CloseToolkitWindows();
+                if (gMainLoop && ++gEndTicks == 10) {
+                    gLoopsForcedOut = true;
+                    QCoreApplication::exit(0);
+                }
             });
         }
-        gEndSweep->start();
+        if (!gEndSweep->isActive()) {
+            gEndTicks = 0;
+            gEndSweep->start();
+        }
     }
     PostWake();
 }
