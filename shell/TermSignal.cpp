@@ -30,13 +30,18 @@ int g_wake[2] = {-1, -1};
 void OnEndSignal(int signal)
 {
     const int saved = errno;
-    // A second signal while the program ends ends it at once.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    for (size_t i = 0; i < std::size(kEndSignals); ++i)
-        if (g_taken[i])
-            ::sigaction(kEndSignals[i], &fallback, nullptr);
+    // A second SIGTERM or SIGINT while the program ends ends it at once.
+    // SIGHUP counts as neither: a terminal that goes sends it twice (its
+    // shell and the terminal itself), and a session that ends sends it beside
+    // SIGTERM, in either order.
+    if (signal != SIGHUP) {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        for (size_t i = 0; i < std::size(kEndSignals); ++i)
+            if (g_taken[i] && kEndSignals[i] != SIGHUP)
+                ::sigaction(kEndSignals[i], &fallback, nullptr);
+    }
     const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t n = ::write(g_wake[1], &byte, 1);
     errno = saved;
@@ -109,7 +114,7 @@ void InstallTermSignal()
     struct sigaction action {};
     action.sa_handler = OnEndSignal;
     sigemptyset(&action.sa_mask);
-    // Both at once are one request: the second waits until the first is in.
+    // One at a time: a second waits until the first is in.
     for (size_t i = 0; i < std::size(kEndSignals); ++i)
         if (g_taken[i])
             sigaddset(&action.sa_mask, kEndSignals[i]);

@@ -60,13 +60,18 @@ struct SignalCase {
     const char *name;
     int signal;
     const char *said;
+    int then; // sent right after, 0 for none
 };
 QN_CASE_PRINTS_ITS_NAME(SignalCase)
+
+const std::string kEndsAsTheExitMessage = ": the program ends as the exit message ends it\n";
 
 class E2EEndSignal : public ProgramTest, public ::testing::WithParamInterface<SignalCase> {};
 
 // SIGTERM (a session that ends), SIGINT (Ctrl-C) and SIGHUP (the terminal
-// gone) each end the program as its exit message does.
+// gone) each end the program as its exit message does. A terminal that goes
+// sends SIGHUP twice, and a session that ends SIGHUP beside SIGTERM: the
+// second does not cut the end short.
 TEST_P(E2EEndSignal, EndsTheProgramTheCleanWay)
 {
     const SignalCase &c = GetParam();
@@ -77,19 +82,27 @@ TEST_P(E2EEndSignal, EndsTheProgramTheCleanWay)
     ASSERT_FALSE(SocketsLeft(folder, program.Pid()).empty()) << "the sockets the end must remove";
 
     program.Signal(c.signal);
+    if (c.then)
+        program.Signal(c.then);
     EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
     const std::string log = program.Log();
-    EXPECT_NE(log.find(std::string("[QnUI] ") + c.said + ": the program ends as the exit message ends it"),
-              std::string::npos)
+    // Two that come together are taken in either order.
+    const auto named = [&](const std::string &name) {
+        return log.find("[QnUI] " + name + kEndsAsTheExitMessage) != std::string::npos;
+    };
+    EXPECT_TRUE(named(c.said) || (c.then == SIGHUP && named("SIGHUP")) || (c.then == SIGTERM && named("SIGTERM")))
         << log;
     EXPECT_LT(log.find("[QnUI] --> TFormMain::OnTrayExit"), log.find("[QnUI] TFormMain::FormDestroy")) << log;
     ExpectACleanEnd(folder, program.Pid());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, E2EEndSignal,
-                         ::testing::Values(SignalCase{"Sigterm", SIGTERM, "SIGTERM"},
-                                           SignalCase{"Sigint", SIGINT, "SIGINT"},
-                                           SignalCase{"Sighup", SIGHUP, "SIGHUP"}),
+                         ::testing::Values(SignalCase{"Sigterm", SIGTERM, "SIGTERM", 0},
+                                           SignalCase{"Sigint", SIGINT, "SIGINT", 0},
+                                           SignalCase{"Sighup", SIGHUP, "SIGHUP", 0},
+                                           SignalCase{"SighupTwice", SIGHUP, "SIGHUP", SIGHUP},
+                                           SignalCase{"SigtermAndSighup", SIGTERM, "SIGTERM", SIGHUP},
+                                           SignalCase{"SighupAndSigterm", SIGHUP, "SIGHUP", SIGTERM}),
                          testsupport::CaseName{});
 
 // Started with SIGHUP ignored (nohup), the program keeps it ignored: the
