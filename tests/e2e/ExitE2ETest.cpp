@@ -1,11 +1,11 @@
 // Every way out ends the real program the clean way, whatever is open: the
 // signals a session, a terminal or Ctrl-C sends, and the exit message while a
-// file dialog of the toolkit or the tray's menu runs a loop of its own.
+// file dialog of the toolkit or the tray's menu runs a loop of its own; and
+// what the close button does on a display without a window manager.
 #include "Harness.h"
 
 #include "tests/support/NamedCases.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
