@@ -135,11 +135,14 @@ TEST_F(E2EHangUp, IgnoredAtStartItStaysIgnored)
 // their titles, clicks sent as the mouse sends them.
 class Desk {
 public:
-    explicit Desk(const std::string &display) : m_display(XOpenDisplay(display.c_str())) {}
+    explicit Desk(const std::string &display)
+        : m_display(XOpenDisplay(display.c_str())), m_before(XSetErrorHandler(IgnoreError))
+    {}
     ~Desk()
     {
         if (m_display)
             XCloseDisplay(m_display);
+        XSetErrorHandler(m_before);
     }
     Desk(const Desk &) = delete;
     Desk &operator=(const Desk &) = delete;
@@ -250,6 +253,10 @@ public:
     }
 
 private:
+    // A window that went between two looks at it is no fault; Xlib's own
+    // handler would end the test's process and leave the program running.
+    static int IgnoreError(Display *, XErrorEvent *) { return 0; }
+
     std::string Title(Window window) const
     {
         const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
@@ -272,6 +279,7 @@ private:
     }
 
     Display *m_display;
+    XErrorHandler m_before;
 };
 
 // Where the program's windows take the clicks that open what a case needs
