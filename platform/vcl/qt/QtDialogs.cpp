@@ -7,6 +7,10 @@ namespace vclqt {
 
 bool ExecFileDialog(TOpenDialog *dialog)
 {
+    // None opens once the application ends, and a name chosen in one that the
+    // end closed is not acted on.
+    if (Application->GetTerminated())
+        return false;
     QFileDialog fd(nullptr, Q(dialog->GetTitle()), Q(dialog->GetInitialDir()));
     QStringList filters;
     for (const String &filter : dialog->NameFilters())
@@ -31,7 +35,7 @@ bool ExecFileDialog(TOpenDialog *dialog)
         fd.selectFile(Q(name));
     if (!dialog->GetDefaultExt().empty())
         fd.setDefaultSuffix(Q(dialog->GetDefaultExt()));
-    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty())
+    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty() || Application->GetTerminated())
         return false;
     dialog->SetFileName(S(fd.selectedFiles().first()));
     int idx = static_cast<int>(filters.indexOf(fd.selectedNameFilter()));
