@@ -22,8 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char *kCreated = "[QnUI] <-- FormMain::FormCreate()";
-// How long an end may take with a dialog open: about as long as without one.
-constexpr auto kPromptEnd = 3s;
 
 // The broker's and the world's sockets the process left in the runtime folder.
 std::vector<std::string> SocketsLeft(const ProgramFolder &folder, pid_t pid)
@@ -346,7 +344,10 @@ TEST_P(E2EEndWhileOpen, TheProgramEndsPromptlyAndActsOnNothing)
     else
         ASSERT_EQ(SimCtl({"post", kTitle, std::to_string(kMsgTrayExit), "0", "0"}), 0)
             << ReadFile((folder.Root() / "qnsimctl.log").string());
-    const int code = program.WaitExit(kPromptEnd);
+    // The end must not wait on the dialog: the fault kept the program for as
+    // long as the dialog stayed open. Bounded as any end is (about 1 s as
+    // measured, never the machine's speed that decides).
+    const int code = program.WaitExit(kExit);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     EXPECT_EQ(code, 0) << "still running after " << took.count() << " ms\n" << program.Log();
     if (code != 0)
