@@ -40,7 +40,8 @@ function(qn_add_fuzz_target name)
     target_link_libraries(${target} PRIVATE qnfuzzreplay)
     qn_expect_file(${target})
     add_test(NAME Fuzz.${name} COMMAND ${target} ${seeds})
-    set_tests_properties(Fuzz.${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(Fuzz.${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      ENVIRONMENT_MODIFICATION "${QN_TEST_NO_DISPLAY}")
   endif()
 endfunction()
 

@@ -11,6 +11,11 @@ file(WRITE ${QN_TEST_SCREEN}
 # The platform the tests run on; a test program started by hand without a
 # display chooses it too (tests/support/TestMain.cpp).
 set(QN_TEST_PLATFORM "offscreen:configfile=${QN_TEST_SCREEN}")
+# No test reaches the display of whoever runs the suite: every test runs
+# without DISPLAY and WAYLAND_DISPLAY, and so does every program it starts
+# (the program, the simulated television and phone); a test that needs an
+# X server starts one of its own.
+set(QN_TEST_NO_DISPLAY "DISPLAY=unset:;WAYLAND_DISPLAY=unset:")
 function(qn_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -33,6 +38,16 @@ function(qn_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=${QN_TEST_PLATFORM};QN_BIN_DIR=${QN_BIN_DIR}")
+    PROPERTIES TIMEOUT 300)
+  # The environment is set on the tests once ctest has listed them: the
+  # discovery's PROPERTIES are one flat list, in which a value of several
+  # entries falls apart into pairs of its own.
+  set(environment ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${environment}
+    "foreach(test IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES\n"
+    "    ENVIRONMENT [==[QT_QPA_PLATFORM=${QN_TEST_PLATFORM};QN_BIN_DIR=${QN_BIN_DIR}]==]\n"
+    "    ENVIRONMENT_MODIFICATION [==[${QN_TEST_NO_DISPLAY}]==])\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment})
 endfunction()

@@ -14,6 +14,7 @@
 #include "ui/QnImage.h"
 #include "ui/ResourceForm.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -496,7 +497,7 @@ bool TFrameHotSpotMain::WriteHS20IniFile(const std::string &path, SaveFailureTol
         why = "there is no configuration folder";
     } else if (carried.empty()) {
         why = "its path is too long to hand to the Hotspot 2.0 library";
-    } else {
+    } else if (SetChangedFileAside(path, told, why)) {
         HS20_INI_PATH record{};
         record.Length = static_cast<UCHAR>(carried.size());
         std::memcpy(record.Path, carried.data(), carried.size());
@@ -510,18 +511,18 @@ bool TFrameHotSpotMain::WriteHS20IniFile(const std::string &path, SaveFailureTol
     }
     if (written) {
         m_bSaveFailureSaid = false;
+        // What the next write compares the file with.
+        std::string bytes;
+        if (QnReadFile(path, bytes, {hs20::kMaxHandOverBytes, false}))
+            m_handOverBytes = std::move(bytes);
+        else
+            m_handOverBytes.reset();
         return true;
     }
     std::string text =
         "The Hotspot 2.0 entries could not be saved in " + (path.empty() ? "HS20.ini" : path) + " (" + why + ")";
     if (told == SaveFailureTold::AtExit) {
-        // Said whatever DebugMode is; the log is standard error, so once.
-        const std::string line =
-            "[QnUI] Files: " + QnOneLine(text) + " as the program ended; what the file held before stays as it was.\n";
-        if (DebugLogEnabled(1))
-            DebugLog(1, "%s", line.c_str());
-        else
-            OutputDebugStringA(line.c_str());
+        TellFileText(text + " as the program ended; what the file held before stays as it was.", told);
         return false;
     }
     text += ".";
@@ -535,6 +536,48 @@ bool TFrameHotSpotMain::WriteHS20IniFile(const std::string &path, SaveFailureTol
     return false;
 }
 
+bool TFrameHotSpotMain::SetChangedFileAside(const std::string &path, SaveFailureTold told, std::string &why)
+{
+    std::string bytes;
+    if (!QnReadFile(path, bytes, {hs20::kMaxHandOverBytes, false})) {
+        // Nothing there, or no plain file, which the library refuses and
+        // which is said as its failure.
+        if (errno == ENOENT || errno == ELOOP || errno == EISDIR || errno == EINVAL)
+            return true;
+    } else if (m_handOverBytes && bytes == *m_handOverBytes) {
+        return true;
+    }
+    std::string text = "The Hotspot 2.0 file " + path + " was changed since the program wrote it";
+    hs20::HandOverEntries entries;
+    if (std::string damage; !hs20::ReadHandOverFile(path, entries, damage))
+        text += " (" + damage + ")";
+    std::string failure;
+    const std::string kept = QnSetDamagedFileAside(path, failure);
+    if (kept.empty()) {
+        why = "it was changed since the program wrote it and could not be kept aside: " + failure;
+        DebugLog(1, "[QnUI] Files: %s: not written over (%s)\n", text.c_str(), failure.c_str());
+        return false;
+    }
+    m_handOverBytes.reset();
+    TellFileText(text + ". It was kept as " + kept + " before the entries were saved.", told);
+    return true;
+}
+
+void TFrameHotSpotMain::TellFileText(const std::string &text, SaveFailureTold told)
+{
+    if (told != SaveFailureTold::AtExit) {
+        DebugLog(1, "[QnUI] Files: %s\n", text.c_str());
+        ShowMessageBox(text, 0);
+        return;
+    }
+    // Said whatever DebugMode is; the log is standard error, so once.
+    const std::string line = "[QnUI] Files: " + QnOneLine(text) + "\n";
+    if (DebugLogEnabled(1))
+        DebugLog(1, "%s", line.c_str());
+    else
+        OutputDebugStringA(line.c_str());
+}
+
 void TFrameHotSpotMain::EntriesChanged()
 {
     if (m_bHS20Enabled)
@@ -545,7 +588,9 @@ bool TFrameHotSpotMain::LoadHS20IniFile()
 {
     hs20::HandOverEntries entries;
     std::string why;
-    if (!hs20::ReadHandOverFile(m_szIniPath, entries, why)) {
+    m_handOverBytes.reset();
+    std::string bytes;
+    if (!hs20::ReadHandOverFile(m_szIniPath, entries, why, &bytes)) {
         // Kept aside under a name of its own (the next switch-off would
         // replace it), never over a copy kept before.
         std::string failure;
@@ -560,6 +605,7 @@ bool TFrameHotSpotMain::LoadHS20IniFile()
         ShowMessageBox(text, 0);
         return false;
     }
+    m_handOverBytes = std::move(bytes);
     for (const HS20_CREDENTIAL &c : entries.credentials) {
         if (QnCall(QNWLAPI.HS20_Add_Credential, c) == 1) {
             DebugLog(4, "[QnUI] HotSpotMainPage: QNWLAPI.HS20_Add_Credential success\n");

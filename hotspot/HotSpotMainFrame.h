@@ -8,6 +8,7 @@
 #include "sdk/HS20.h"
 #include "ui/BaseFrame.h"
 
+#include <optional>
 #include <string>
 
 class TQnImage;
@@ -109,6 +110,18 @@ private:
     bool m_bSaveFailureSaid = false;
     // The program is ending: nothing is kept for later, nothing waits for a click.
     bool m_bProgramEnding = false;
+    // The hand-over file as the program last read or wrote it; none when it
+    // knows of no file there.
+    std::optional<std::string> m_handOverBytes;
+
+    // Before a write: a file changed since the program read or wrote it (a
+    // hand edit, a file put there) is kept aside as a damaged one is at
+    // switch-on, and said as `told` says. False, with `why`, when it could
+    // not be kept aside: it must not be written over then.
+    bool SetChangedFileAside(const std::string &path, SaveFailureTold told, std::string &why);
+    // Says `text` in a box, or at the program's exit on standard error and
+    // in the log.
+    void TellFileText(const std::string &text, SaveFailureTold told);
 
     // The status text of a link made through an entry at the current BSSID.
     bool ConnectedText(std::string &text, bool log);

@@ -303,12 +303,14 @@ void MacFromText(std::string_view text, UCHAR (&mac)[6])
         mac[i] = static_cast<UCHAR>(digit(2 * i) << 4 | digit(2 * i + 1));
 }
 
-bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string &why)
+bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string &why, std::string *bytesRead)
 {
     out = {};
     std::string bytes;
     if (!ReadOwnFile(path, bytes, why))
         return false;
+    if (bytesRead)
+        *bytesRead = bytes;
     // A file the library wrote says what it holds; one without that (written
     // by hand, or by an earlier library) is taken at its word.
     const CheckPlace place = FindCheckSection(bytes);

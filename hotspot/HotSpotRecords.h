@@ -61,7 +61,7 @@ constexpr size_t kMaxHandOverBytes = 64 * 1024;
 // wrote opens with its own section ("HS20 File", sdk/HS20.h): then the text
 // after it must be what the library wrote, whole and unchanged, and every
 // entry must have each key the library writes; a file cut anywhere is
-// damaged.
-bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string &why);
+// damaged. `bytes`, when given, receives the file as read.
+bool ReadHandOverFile(const std::string &path, HandOverEntries &out, std::string &why, std::string *bytes = nullptr);
 
 } // namespace hs20

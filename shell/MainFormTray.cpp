@@ -375,7 +375,9 @@ void TFormMain::KeepReachableWithoutTray(bool mainShown)
         Show();
     }
     ShowMessageBox(UIStr(STR_QUENOR_CONFIG_TITLE) +
-                       " cannot wait in the notification area: this desktop has none. Its window stays in the task "
-                       "bar instead; the close button minimises it, and closing it from the task bar ends the program.",
+                       " cannot wait in the notification area: this desktop has none. Its window stays on the screen "
+                       "instead. Under a window manager the close button minimises it to the task bar, and closing it "
+                       "from the task bar ends the program; without a window manager the close button leaves it where "
+                       "it is, and Ctrl-C in the terminal that started it, or SIGTERM, ends the program.",
                    0);
 }

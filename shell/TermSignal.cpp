@@ -11,21 +11,50 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
+// The signals that end the program the clean way.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Which of them this program took: one ignored at its start (nohup) stays
+// ignored. Written before the handlers are installed.
+bool g_taken[std::size(kEndSignals)] = {};
+
 // The handler only wakes the watcher; everything else runs on threads.
 int g_wake[2] = {-1, -1};
 
-void OnTerm(int)
+void OnEndSignal(int signal)
 {
     const int saved = errno;
-    const char byte = 1;
+    // A second SIGTERM or SIGINT while the program ends ends it at once.
+    // SIGHUP counts as neither: a terminal that goes sends it twice (its
+    // shell and the terminal itself), and a session that ends sends it beside
+    // SIGTERM, in either order.
+    if (signal != SIGHUP) {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        for (size_t i = 0; i < std::size(kEndSignals); ++i)
+            if (g_taken[i] && kEndSignals[i] != SIGHUP)
+                ::sigaction(kEndSignals[i], &fallback, nullptr);
+    }
+    const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t n = ::write(g_wake[1], &byte, 1);
     errno = saved;
+}
+
+const char *SignalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "A signal";
+    }
 }
 
 // Main thread only.
@@ -50,11 +79,12 @@ void Watch()
     using namespace std::chrono_literals;
     for (;;) {
         auto asked = std::make_shared<std::atomic<Asked>>(Asked::Waiting);
-        const bool queued = RunOnMainThread([asked] {
+        const char *name = SignalName(byte);
+        const bool queued = RunOnMainThread([asked, name] {
             IMainWindow *main = MainWindow();
             const HWND target = main ? main->WindowHandle() : g_standIn;
             if (target) {
-                DebugLog(3, "[QnUI] SIGTERM: the program ends as the exit message ends it\n");
+                DebugLog(3, "[QnUI] %s: the program ends as the exit message ends it\n", name);
                 PostMessageA(target, TFormMain::MSG_TRAY_EXIT, 0, 0);
             }
             *asked = target ? Asked::Posted : Asked::NoWindow;
@@ -74,14 +104,24 @@ void Watch()
 void InstallTermSignal()
 {
     if (::pipe2(g_wake, O_CLOEXEC) != 0) {
-        DebugLog(1, "[QnUI] SIGTERM not handled: no pipe (%d)\n", errno);
+        DebugLog(1, "[QnUI] SIGTERM, SIGINT and SIGHUP not handled: no pipe (%d)\n", errno);
         return;
     }
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+        struct sigaction before {};
+        g_taken[i] = ::sigaction(kEndSignals[i], nullptr, &before) == 0 && before.sa_handler != SIG_IGN;
+    }
     struct sigaction action {};
-    action.sa_handler = OnTerm;
+    action.sa_handler = OnEndSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    ::sigaction(SIGTERM, &action, nullptr);
+    // One at a time: a second waits until the first is in.
+    for (size_t i = 0; i < std::size(kEndSignals); ++i)
+        if (g_taken[i])
+            sigaddset(&action.sa_mask, kEndSignals[i]);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(kEndSignals); ++i)
+        if (g_taken[i])
+            ::sigaction(kEndSignals[i], &action, nullptr);
     std::thread(Watch).detach();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// SIGTERM, which a desktop session sends its programs when it ends, ends the
-// program as the tray's Exit and the exit message do: sessions torn down,
-// the broker's and the world's sockets removed. A second SIGTERM while that
-// runs ends it at once.
+// SIGTERM (a desktop session that ends), SIGINT (Ctrl-C) and SIGHUP (its
+// terminal gone) end the program as the tray's Exit and the exit message do:
+// sessions torn down, stores written, the broker's and the world's sockets
+// removed. A second SIGTERM or SIGINT while that runs ends it at once. A
+// signal ignored when the program starts (nohup) stays ignored.
 
 #include "platform/win32/Types.h"
 

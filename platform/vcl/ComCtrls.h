@@ -386,10 +386,10 @@ public:
     VCL_PROPERTY(TProgressBar, int, Position);
     VCL_PROPERTY(TProgressBar, int, Step);
     void StepIt() { SetPosition(FPosition + FStep); }
-    // It shows how far something went: nothing to do with the keys.
+    void StepBy(int delta) { SetPosition(FPosition + delta); }
+    // It shows how far something went: no Tab stop, never the first focus.
     bool IsTabStop() const override { return false; }
     bool IsInert() const override { return true; }
-    void StepBy(int delta) { SetPosition(FPosition + delta); }
 
 protected:
     QWidget *CreateWidget() override;

@@ -29,6 +29,17 @@ std::vector<TCustomForm *> &ModalForms()
     static auto *modal = new std::vector<TCustomForm *>;
     return *modal;
 }
+// The window last brought to the front or activated: what a window shown
+// now was opened from (the desktop may hand the activation over later).
+struct FrontForm {
+    TCustomForm *form = nullptr;
+    std::shared_ptr<bool> alive;
+};
+FrontForm &LastFront()
+{
+    static auto *front = new FrontForm;
+    return *front;
+}
 // Whether `control` is one of root's controls, found without touching it:
 // it may have been freed.
 bool HoldsControl(const TWinControl *root, const TControl *control)
@@ -174,7 +185,8 @@ void TCustomForm::SetVisible(bool v)
     if (v) {
         static unsigned long serial = 0;
         FShowSerial = ++serial;
-        FOpener = vclqt::ActiveForm();
+        const FrontForm &front = LastFront();
+        FOpener = front.form && *front.alive && front.form->GetVisible() ? front.form : vclqt::ActiveForm();
         if (FOpener == this)
             FOpener = nullptr;
         FOpenerAlive = FOpener ? FOpener->FAlive : nullptr;
@@ -209,7 +221,7 @@ void TCustomForm::GiveKeyboardBack()
     TCustomForm *main = Application->GetMainForm();
     for (TCustomForm *to : {later, opener, main})
         if (to && to != this && to->GetVisible() && vclqt::WidgetEnabled(to)) {
-            vclqt::ActivateForm(to);
+            to->BringToFront();
             return;
         }
 }
@@ -532,8 +544,10 @@ void TCustomForm::Release()
 
 void TCustomForm::BringToFront()
 {
-    if (GetVisible())
-        vclqt::ActivateForm(this);
+    if (!GetVisible())
+        return;
+    LastFront() = FrontForm{this, FAlive};
+    vclqt::ActivateForm(this);
 }
 
 void TCustomForm::SetFocus()
@@ -616,8 +630,7 @@ bool TCustomForm::SelectFirst(TWinControl *within)
     // Where the part has a field, its first stop in reading order: that
     // field, or a button of the part read before it (a page's refresh
     // button beside its first field), so that Tab goes on through the part
-    // as it reads.
-    // A control that only shows is never where the focus opens.
+    // as it reads. A control that only shows is never where it opens.
     const auto acts = [](const TControl *c) { return !c->IsCancelButton() && !c->IsInert(); };
     TControl *first = nullptr;
     if (find([&](const TControl *c) { return inside(c) && IsField(c); }))
@@ -707,6 +720,8 @@ void TCustomForm::ActiveChanged(bool active)
     if (active == FActive)
         return;
     FActive = active;
+    if (active)
+        LastFront() = FrontForm{this, FAlive};
     if (!EventsLive())
         return;
     if (active && OnActivate)

@@ -111,7 +111,8 @@ public:
     // whole window when null) that has a field, its first stop in reading
     // order (the field, or a button read before it); else the window's
     // Default button, else its first other stop; never a Cancel button,
-    // where Enter would throw away what the window holds. With none of them
+    // where Enter would throw away what the window holds, nor a control
+    // that only shows (a read-only line). With none of them
     // the window itself takes the focus and the result is false.
     bool SelectFirst(TWinControl *within = nullptr);
     // The part of the window that opens with the focus when it shows (the
@@ -208,10 +209,11 @@ private:
     TModalResult FModalResult = mrNone;
     TWinControl *FActiveControl = nullptr;
     TCustomForm *FModalOpener = nullptr;
-    // Activates the opener (else the main window) when nothing else is active.
+    // This window, active, hid: a window shown after it and still there
+    // takes the keyboard, else its opener, else the main form (no window
+    // manager need be there to hand it over).
     void GiveKeyboardBack();
-    // The window active when this one was shown: it takes the keyboard back
-    // when this one, active, hides (no window manager need be there to).
+    // The window in front when this one was shown.
     TCustomForm *FOpener = nullptr;
     std::shared_ptr<bool> FOpenerAlive;
     // Forms shown later have higher numbers.

@@ -1395,14 +1395,14 @@ std::string MacText(const BYTE *mac)
     return buf;
 }
 
-std::optional<Scenario> LoadScenario(const std::string &path, std::string &error)
+std::optional<Scenario> LoadScenario(const std::string &path, std::string &error, bool missingIsDefault)
 {
     error.clear();
     // Taken only when it is a regular file, never waited on (a pipe in its
-    // place); a missing one is the default world.
+    // place).
     std::string text;
     if (!QnReadFile(path, text, {kMaxScenarioBytes, true})) {
-        if (errno == ENOENT)
+        if (errno == ENOENT && missingIsDefault)
             return Interpret({});
         error =
             path + ": " + (errno == EFBIG ? std::string("the file is larger than 4 MiB") : QnLastFileError().reason);

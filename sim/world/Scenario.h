@@ -464,10 +464,11 @@ struct Scenario {
 };
 
 // Reads the file. A missing file gives the default machine (one adapter, no
-// access points). A damaged one sets error to "<path>:<line>: <key>: <what>",
-// one that cannot be read (a folder, a pipe, which is never waited on, more
-// than 4 MiB) to "<path>: <why>", and returns nothing.
-std::optional<Scenario> LoadScenario(const std::string &path, std::string &error);
+// access points) when `missingIsDefault`, else it is refused as one that
+// cannot be read. A damaged one sets error to "<path>:<line>: <key>: <what>",
+// one that cannot be read (missing, a folder, a pipe, which is never waited
+// on, more than 4 MiB) to "<path>: <why>", and returns nothing.
+std::optional<Scenario> LoadScenario(const std::string &path, std::string &error, bool missingIsDefault = false);
 
 // The KEY=VALUE words of a qnsimctl command from index `from` on; false,
 // with `error` naming the word, at the first without a key.

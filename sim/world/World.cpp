@@ -23,10 +23,13 @@ namespace sim {
 
 namespace {
 
-std::string ResolveScenarioPath()
+// The scenario's path; `named` when QNSIM_SCENARIO gave it, whose file must
+// then be there (only the one beside the program may be left out).
+std::string ResolveScenarioPath(bool &named)
 {
     const char *env = std::getenv("QNSIM_SCENARIO");
-    if (env && *env)
+    named = env && *env;
+    if (named)
         return env;
     const std::string dir = QnExeDir();
     return dir.empty() ? std::string() : dir + "QnSim.ini";
@@ -168,9 +171,10 @@ void World::Start()
 
 void World::Load()
 {
-    const std::string path = ResolveScenarioPath();
+    bool named = false;
+    const std::string path = ResolveScenarioPath(named);
     std::string error;
-    std::optional<Scenario> sc = path.empty() ? std::optional<Scenario>(Scenario{}) : LoadScenario(path, error);
+    std::optional<Scenario> sc = path.empty() ? std::optional<Scenario>(Scenario{}) : LoadScenario(path, error, !named);
     if (!sc) {
         // A damaged world has no adapter: the library answers as for an
         // absent one.

@@ -3,7 +3,8 @@
 // libraries, described by a scenario file (Scenario.h says what it holds).
 //
 // The scenario is QNSIM_SCENARIO when that is set, else QnSim.ini beside the
-// executable; a missing file gives one adapter and no access points. A
+// executable; a missing QnSim.ini gives one adapter and no access points,
+// a missing QNSIM_SCENARIO file is refused as one that cannot be read. A
 // damaged file is refused with its name and line on standard error; the world
 // then has no adapter, so the library answers as an absent adapter.
 //

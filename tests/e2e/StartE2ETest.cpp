@@ -101,20 +101,36 @@ TEST_F(E2EFiles, ADamagedSettingsFileIsNamedOnceAndTheProgramRunsOnItsDefaults)
     EXPECT_EQ(CountOf(program.Log(), line), 1u) << program.Log();
 }
 
-// A scenario the world refuses is said in a message box, as a missing
-// library is (without a display the box answers on standard error).
+// A scenario the world refuses, damaged or missing, is said in a message box
+// naming the file, as a missing library is (without a display the box
+// answers on standard error).
 TEST_F(E2EFiles, ARefusedScenarioIsShownInAMessageBox)
 {
-    folder.WriteScenario("[World]\nWinOS=51\n[AP.Bad]\nSSID=Bad\nChannel=99\n");
-    Process program(folder, {"-s"}, LogFile("program.log"));
-    ASSERT_TRUE(program.WaitForLog("[QnUI] <-- FormMain::FormCreate()", kStart)) << program.Log();
-    PostExit(program);
-    const std::string problem = "The simulated world refuses its scenario (" + folder.Scenario() +
-                                ":5: Channel: 99 is no 2.4 or 5 GHz channel) and has no adapter.";
-    const std::string log = program.Log();
-    EXPECT_EQ(CountOf(log, std::string(kTitle) + ": " + problem + "\n"), 1u) << log;
-    EXPECT_EQ(CountOf(log, "[QnUI] " + problem + "\n"), 1u) << log;
-    EXPECT_LT(log.find(problem), log.find("FormCreate")) << "said before the windows come";
+    const struct {
+        const char *name;
+        std::string text; // of the scenario; none: the file is not there
+        std::string why;
+    } cases[] = {
+        {"Damaged", "[World]\nWinOS=51\n[AP.Bad]\nSSID=Bad\nChannel=99\n",
+         ":5: Channel: 99 is no 2.4 or 5 GHz channel"},
+        {"Missing", "", std::string(": ") + std::strerror(ENOENT)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text.empty())
+            fs::remove(folder.Scenario());
+        else
+            folder.WriteScenario(c.text);
+        Process program(folder, {"-s"}, LogFile((std::string(c.name) + ".log").c_str()));
+        ASSERT_TRUE(program.WaitForLog("[QnUI] <-- FormMain::FormCreate()", kStart)) << program.Log();
+        PostExit(program);
+        const std::string problem =
+            "The simulated world refuses its scenario (" + folder.Scenario() + c.why + ") and has no adapter.";
+        const std::string log = program.Log();
+        EXPECT_EQ(CountOf(log, std::string(kTitle) + ": " + problem + "\n"), 1u) << log;
+        EXPECT_EQ(CountOf(log, "[QnUI] " + problem + "\n"), 1u) << log;
+        EXPECT_LT(log.find(problem), log.find("FormCreate")) << "said before the windows come";
+    }
 }
 
 // The world's control socket goes with the program.

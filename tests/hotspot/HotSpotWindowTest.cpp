@@ -873,6 +873,81 @@ TEST_F(HotSpotWindow, ACutFileIsKeptAsideAndNothingOfItIsWrittenBack)
     EXPECT_EQ(RowsOnDisk(), (std::vector<std::string>{"|Credential1"}));
 }
 
+// A hand edit of the hand-over file while Hotspot 2.0 is on is kept aside
+// as it was and said before the next write replaces it; the file is the
+// program's again after that, and the next write says nothing.
+TEST_F(HotSpotWindow, AFileChangedSinceItWasWrittenIsKeptAsideBeforeTheNextWrite)
+{
+    const struct {
+        const char *name;
+        std::function<std::string(std::string)> edit;
+        std::string said; // after "was changed since the program wrote it"
+    } cases[] = {
+        {"AValueEdited", [](std::string text) { return text.replace(text.find("ann-pass"), 8, "ann-word"); },
+         " (its entries do not match the checksum they were written with: the file was changed or damaged)"},
+        {"ItsCheckRemoved", [](std::string text) { return text.substr(text.find("\n\n") + 2); }, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWith("");
+        const fs::path file = Page().m_szIniPath;
+        const std::string kept = file.string() + ".damaged";
+        fs::remove(file);
+        fs::remove(kept);
+        SwitchOn();
+        AddCredential(HS20_CRED_TTLS, "ann", "ann-pass", "bluewave.example");
+        const std::string edited = c.edit(ReadAll(file));
+        std::ofstream(file, std::ios::trunc | std::ios::binary) << edited;
+
+        AddCredential(HS20_CRED_TTLS, "bob", "bob-pass", "dune.example");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "The Hotspot 2.0 file " + file.string() + " was changed since the program wrote it" +
+                                   c.said + ". It was kept as " + kept + " before the entries were saved.");
+        EXPECT_EQ(ReadAll(kept), edited);
+        EXPECT_EQ(RowsOnDisk(), Rows());
+        EXPECT_EQ(Rows().size(), 2u);
+
+        Select(0);
+        Page().BtnDeleteSetting->Click();
+        EXPECT_EQ(messages.size(), 1u) << messages.back();
+        EXPECT_EQ(RowsOnDisk(), Rows());
+        messages.clear();
+    }
+}
+
+// A changed file that cannot be kept aside (every kept name taken) is not
+// written over, and the refused write says why; the kept copies stay as
+// they were.
+TEST_F(HotSpotWindow, AChangedFileThatCannotBeKeptAsideIsNotWrittenOver)
+{
+    StartWith("");
+    SwitchOn();
+    AddCredential(HS20_CRED_TTLS, "ann", "ann-pass", "bluewave.example");
+    const fs::path file = Page().m_szIniPath;
+    std::vector<fs::path> copies = {file.string() + ".damaged"};
+    for (int n = 1; n < 1000; ++n)
+        copies.push_back(file.string() + ".damaged." + std::to_string(n));
+    for (const fs::path &copy : copies)
+        std::ofstream(copy) << "kept " << copy.filename().string();
+    std::string edited = ReadAll(file);
+    edited.replace(edited.find("ann-pass"), 8, "ann-word");
+    std::ofstream(file, std::ios::trunc | std::ios::binary) << edited;
+
+    AddCredential(HS20_CRED_TTLS, "bob", "bob-pass", "dune.example");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("The Hotspot 2.0 entries could not be saved in " + file.string() +
+                                    " (it was changed since the program wrote it and could not be kept aside: "
+                                    "there are 1000 kept copies already).",
+                                0),
+              0u)
+        << messages[0];
+    EXPECT_EQ(ReadAll(file), edited);
+    for (const fs::path &copy : copies)
+        ASSERT_EQ(ReadAll(copy), "kept " + copy.filename().string());
+    Page().rBtnDisableHS20->Checked = true;
+    EXPECT_TRUE(Page().m_bHS20Enabled) << "the entries are not given up";
+}
+
 // A file the library wrote, cut anywhere (at the end of each of its lines,
 // before each line break and inside each line), is never taken for a whole
 // one: each cut is kept aside as it was and said, and nothing of it reaches

@@ -103,5 +103,27 @@ line=$(last_line ci)
 grep -q '^ci: | test: stopped: .*scripts/build.*exited with status 1$' "$work/ci.out" ||
   fail ".ci/run's recap does not tell the test step's failed command: $(cat "$work/ci.out")"
 
+# The sentinel X server of scripts/test: a run that no program reached
+# passes; one that a client reached fails, naming it by its command line.
+cat >"$work/sentinel-case.sh" <<'CASE'
+set -euo pipefail
+. scripts/lib/sentinel.sh
+mkdir -p "$1"
+qn_sentinel_start "$1"
+if [ "$2" = client ]; then
+  DISPLAY=$qn_sentinel_display xev -root >/dev/null &
+  client=$!
+  for _ in $(seq 100); do [ -s "$qn_sentinel_clients" ] && break; sleep 0.1; done
+  kill "$client"
+fi
+qn_sentinel_check
+CASE
+run sentinel-none bash "$work/sentinel-case.sh" "$work/sentinel-none" none
+[ "$status" -eq 0 ] || fail "the sentinel failed a run that nothing reached: $(cat "$work/sentinel-none.out")"
+run sentinel-client bash "$work/sentinel-case.sh" "$work/sentinel-client" client
+[ "$status" -ne 0 ] || fail "the sentinel passed a run that a client reached"
+grep -q '^test:   pid [0-9]*: xev -root $' "$work/sentinel-client.out" ||
+  fail "the sentinel did not name its client: $(cat "$work/sentinel-client.out")"
+
 [ "$failures" -eq 0 ] && echo "scripts: all cases passed"
 exit $((failures > 0))

@@ -47,6 +47,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QToolTip>
 #include <QWidget>
 
@@ -662,6 +663,95 @@ TEST_F(Keys, AWindowClosedByEscapeGivesTheKeyboardBackToTheMainWindow)
         if (form->Visible)
             form->Hide();
     }
+}
+
+// The program's OK and Cancel box: after Tab the focused Cancel looks the
+// default button (OK no longer does) and Enter presses it; back on OK, OK.
+TEST_F(Keys, TheTwoButtonBoxDrawsTheDefaultLookOnTheButtonEnterPresses)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    const auto looks = [](TButton *b) { return static_cast<QPushButton *>(b->Widget())->isDefault(); };
+    struct Seen {
+        std::string focus;
+        bool okLooks = false, cancelLooks = false;
+    };
+    for (const bool toCancel : {true, false}) {
+        SCOPED_TRACE(toCancel ? "Tab to Cancel" : "Tab round to OK");
+        Seen opened, after;
+        bool driven = false;
+        TTimer driver(nullptr);
+        driver.Interval = 10;
+        driver.OnTimer = [&](TObject *) {
+            if (driven || !FormMessageBox->Visible)
+                return;
+            driven = true;
+            TFormMessageBox &box = *FormMessageBox;
+            const auto seen = [&] {
+                return Seen{NameOf(box.FocusedControl()), looks(box.BtnOK1), looks(box.BtnCancel)};
+            };
+            opened = seen();
+            Type(&box, Qt::Key_Tab);
+            if (!toCancel)
+                Type(&box, Qt::Key_Tab);
+            after = seen();
+            Type(&box, Qt::Key_Return);
+        };
+        driver.Enabled = true;
+        const int answer = ShowMessageBox("Delete it?", 1);
+        driver.Enabled = false;
+        ASSERT_TRUE(driven);
+        EXPECT_TRUE(opened.okLooks && !opened.cancelLooks) << "opened on " << opened.focus;
+        EXPECT_EQ(after.focus,
+                  toCancel ? "FormMessageBox.PanelOkCancel.BtnCancel" : "FormMessageBox.PanelOkCancel.BtnOK1");
+        EXPECT_EQ(after.cancelLooks, toCancel);
+        EXPECT_EQ(after.okLooks, !toCancel);
+        EXPECT_EQ(answer, toCancel ? 2 : 1) << "Enter pressed the other button";
+    }
+}
+
+// Windows opened by a key show where their focus is at once, without a Tab
+// first: Profiles by Enter on the main window's button, and the editor's
+// WPS page by Enter on the Profiles window's WPS button.
+TEST_F(Keys, AWindowOpenedByAKeyShowsItsFocusAtOnce)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    FormMain->Show();
+    ASSERT_TRUE(Activate(FormMain));
+    FormMain->FocusByKey(FormMain->BtnProfile);
+    Type(FormMain, Qt::Key_Return);
+    ASSERT_TRUE(FormProfile->Visible);
+    ASSERT_TRUE(Pump([] { return FormProfile->Active; }, 5s));
+    TControl *first = FormProfile->FocusedControl();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(FocusMarked(first)) << NameOf(first) << " shows no focus";
+
+    TFormProfileEdit &ed = *FormProfileEdit;
+    std::string page, focus;
+    bool marked = false, driven = false;
+    TTimer driver(nullptr);
+    driver.Interval = 10;
+    driver.OnTimer = [&](TObject *) {
+        if (driven || !ed.Visible || !ed.IsModal() || !ed.Active)
+            return;
+        driven = true;
+        page = ed.m_pCurrentPage ? ed.m_pCurrentPage->Name() : "(none)";
+        TControl *c = ed.FocusedControl();
+        focus = NameOf(c);
+        marked = c && FocusMarked(c);
+        ed.ModalResult = mrCancel;
+    };
+    driver.Enabled = true;
+    FormProfile->FocusByKey(FormProfile->BtnProfileWPS);
+    Type(FormProfile, Qt::Key_Return);
+    driver.Enabled = false;
+    ASSERT_TRUE(driven) << "the editor never opened";
+    EXPECT_EQ(page, "FrameProfileEditWPS");
+    EXPECT_TRUE(marked) << focus << " shows no focus";
 }
 
 // The tour's walk on small windows: a clickable picture Tab never reaches,

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "platform/vcl/TrayIcon.h"
 #include "platform/vcl/Vcl.h"
+#include "platform/vcl/qt/QtBridge.h"
 #include "shell/MainForm.h"
 #include "shell/WinMain.h"
 #include "sim/world/Journal.h"
@@ -108,6 +109,8 @@ bool ProgramTest::Activate(TCustomForm *form)
 void ProgramTest::SetUp()
 {
     folder.Adopt();
+    // No key typed yet in this test.
+    vclqt::NoteInputByKey(false);
     ::setenv("QNSIM_JOURNAL", JournalPath().c_str(), 1);
     if (recordBoxes)
         SetDialogHook(&dialogs);

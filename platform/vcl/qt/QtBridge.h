@@ -50,6 +50,11 @@ void LowerWidget(TControl *control);
 void RepaintWidget(TControl *control, bool now);
 TPoint MapToGlobal(const TControl *control, const TPoint &p);
 TPoint MapFromGlobal(const TControl *control, const TPoint &p);
+// Whether the user's last input was a key (not a mouse button): a focus
+// given meanwhile shows its mark at once, as one moved by Tab. A test
+// starting afresh sets it back.
+void NoteInputByKey(bool byKey);
+bool InputByKey();
 // Focuses the control's widget; by a key (Tab), the window then draws focus marks.
 void FocusWidget(TControl *control, bool byKey);
 bool WidgetHasFocus(const TControl *control);

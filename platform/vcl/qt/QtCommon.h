@@ -79,10 +79,6 @@ private:
 // Of a list with no row chosen, the keys that move along it choose its first:
 // a row that is only current (not chosen) is let go of before the key moves.
 void ChooseFirstRowOnKey(QAbstractItemView *view, const QKeyEvent *e);
-// Whether the user's last input was a key (not a mouse button): a focus
-// given meanwhile shows its mark at once, as one moved by Tab.
-void NoteInputByKey(bool byKey);
-bool InputByKey();
 // The focus mark of a graphic control that takes the focus (an image button).
 // `inset` pixels inside the widget's edge, drawn on `canvas` (the widget when null).
 void PaintFocusMark(QWidget *widget, int inset = 0, QWidget *canvas = nullptr);

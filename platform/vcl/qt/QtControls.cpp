@@ -310,8 +310,11 @@ void FocusWidget(TControl *control, bool byKey)
             w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         w->setFocus(Qt::OtherFocusReason);
     }
-    // A mark drawn by the widget itself follows the focus at once.
+    // A mark drawn by the widget itself follows the focus at once; so does
+    // the default look, also in a window not active yet (no focus event).
     w->update();
+    if (TCustomForm *form = GetParentForm(control))
+        Guard([&] { form->UpdateDefaultLook(); });
 }
 
 bool WidgetHasFocus(const TControl *control)

@@ -11,7 +11,7 @@ KeyboardReturn::KeyboardReturn() : m_window(QApplication::activeWindow())
 
 KeyboardReturn::~KeyboardReturn()
 {
-    if (m_window && m_window->isVisible() && m_window->isEnabled()) {
+    if (m_window && m_window->isVisible() && m_window->isEnabled() && !Application->GetTerminated()) {
         m_window->raise();
         m_window->activateWindow();
     }
@@ -19,6 +19,10 @@ KeyboardReturn::~KeyboardReturn()
 
 bool ExecFileDialog(TOpenDialog *dialog)
 {
+    // None opens once the application ends, and a name chosen in one that the
+    // end closed is not acted on.
+    if (Application->GetTerminated())
+        return false;
     QFileDialog fd(nullptr, Q(dialog->GetTitle()), Q(dialog->GetInitialDir()));
     QStringList filters;
     for (const String &filter : dialog->NameFilters())
@@ -44,7 +48,7 @@ bool ExecFileDialog(TOpenDialog *dialog)
     if (!dialog->GetDefaultExt().empty())
         fd.setDefaultSuffix(Q(dialog->GetDefaultExt()));
     const KeyboardReturn keyboard;
-    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty())
+    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty() || Application->GetTerminated())
         return false;
     dialog->SetFileName(S(fd.selectedFiles().first()));
     int idx = static_cast<int>(filters.indexOf(fd.selectedNameFilter()));

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
@@ -25,10 +26,12 @@ int gArgc = 1;
 char gArg0[] = "QnUI";
 char *gArgv[] = {gArg0, nullptr};
 QEventLoop *gMainLoop = nullptr;
-bool gQuitRequested = false;
-// The standard message boxes open now, innermost last: the application's
-// end closes them, as it ends a modal form.
-std::vector<QPointer<QMessageBox>> gOpenBoxes;
+// Repeats the closing of the toolkit's windows while the application ends.
+QTimer *gEndSweep = nullptr;
+int gEndTicks = 0;
+// Every loop of the thread was made to leave; until the toolkit's own loop
+// has run once, each new one leaves at once.
+bool gLoopsForcedOut = false;
 
 // The windows' sizes were laid out for the class library's narrow faces; free
 // faces with the same advance widths keep those sizes. Where none of them is
@@ -80,22 +83,68 @@ void InstallWaker()
 void ExecLoop()
 {
     EnsureApplication();
+    if (gLoopsForcedOut) {
+        gLoopsForcedOut = false;
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
     QEventLoop loop;
     gMainLoop = &loop;
-    gQuitRequested = false;
     if (!Application->GetTerminated())
         loop.exec();
     gMainLoop = nullptr;
 }
 
+// The toolkit's dialogs (message boxes, file dialogs, and those they open)
+// and pop-up menus each run a loop of their own, which the main loop's end
+// does not reach: closed, each returns without a choice.
+void CloseToolkitWindows()
+{
+    for (int i = 0; i < 16; ++i) {
+        QWidget *popup = QApplication::activePopupWidget();
+        if (!popup)
+            break;
+        popup->close();
+    }
+    std::vector<QPointer<QDialog>> dialogs;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible())
+            dialogs.emplace_back(dialog);
+    for (const QPointer<QDialog> &dialog : dialogs)
+        if (dialog && dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+}
+
 void QuitLoop()
 {
-    gQuitRequested = true;
     if (gMainLoop)
         gMainLoop->exit(0);
-    for (const QPointer<QMessageBox> &box : gOpenBoxes)
-        if (box)
-            box->done(QMessageBox::Rejected);
+    if (QCoreApplication::instance()) {
+        CloseToolkitWindows();
+        // Until the end is over, a window of the toolkit that opens on the
+        // way out (under the one just closed) is closed in its turn. A loop
+        // of another kind that still holds the main loop up a second on is
+        // left as every loop of the thread is.
+        if (!gEndSweep) {
+            gEndSweep = new QTimer(QCoreApplication::instance());
+            gEndSweep->setInterval(100);
+            QObject::connect(gEndSweep, &QTimer::timeout, [] {
+                if (!Application->GetTerminated()) {
+                    gEndSweep->stop();
+                    return;
+                }
+                CloseToolkitWindows();
+                if (gMainLoop && ++gEndTicks == 10) {
+                    gLoopsForcedOut = true;
+                    QCoreApplication::exit(0);
+                }
+            });
+        }
+        if (!gEndSweep->isActive()) {
+            gEndTicks = 0;
+            gEndSweep->start();
+        }
+    }
     PostWake();
 }
 
@@ -143,6 +192,10 @@ void ShowErrorBox(const String &text, const String &caption)
 
 int ModalMessageBox(const String &text, const String &caption, TMsgDlgType type, TMsgDlgButtons buttons)
 {
+    // None opens once the application ends.
+    const int unanswered = buttons.Contains(mbCancel) ? mrCancel : mrNone;
+    if (Application->GetTerminated())
+        return unanswered;
     QMessageBox::Icon icon = type == mtWarning        ? QMessageBox::Warning
                              : type == mtError        ? QMessageBox::Critical
                              : type == mtInformation  ? QMessageBox::Information
@@ -165,14 +218,15 @@ int ModalMessageBox(const String &text, const String &caption, TMsgDlgType type,
             map.emplace_back(box.addButton(QString::fromUtf8(b.text), QMessageBox::AcceptRole), b.mr);
     if (map.empty())
         map.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mrOk);
-    gOpenBoxes.emplace_back(&box);
     const KeyboardReturn keyboard;
     box.exec();
-    gOpenBoxes.pop_back();
+    // One the application's end closed was not answered.
+    if (Application->GetTerminated())
+        return unanswered;
     for (auto &m : map)
         if (box.clickedButton() == m.first)
             return m.second;
-    return buttons.Contains(mbCancel) ? mrCancel : mrNone;
+    return unanswered;
 }
 
 TRect ScreenRect()

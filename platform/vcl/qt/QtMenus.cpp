@@ -44,10 +44,15 @@ static void Build(QMenu *menu, TMenuItem *parent, TImageList *images, std::map<Q
 
 TMenuItem *ExecPopupMenu(TPopupMenu *menu, int x, int y)
 {
+    // None opens once the application ends, nor is a choice taken then.
+    if (Application->GetTerminated())
+        return nullptr;
     QMenu qmenu;
     std::map<QAction *, TMenuItem *> map;
     Build(&qmenu, menu->GetItems(), menu->GetImages(), map);
     QAction *chosen = qmenu.exec(QPoint(x, y));
+    if (Application->GetTerminated())
+        return nullptr;
     auto it = map.find(chosen);
     return it == map.end() ? nullptr : it->second;
 }

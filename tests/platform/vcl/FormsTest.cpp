@@ -2,6 +2,8 @@
 #include "VclTestSupport.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -153,6 +155,36 @@ TEST_F(FormsTest, ShowModalFromATimerTickKeepsTheDialogsTimersTicking)
     Application->Run();
     EXPECT_EQ(result, mrOk);
     EXPECT_EQ(innerTicks, 2);
+}
+
+// A loop the end does not know of (here a bare one of the toolkit) does not
+// hold the end up, and the next run's loop runs as usual.
+TEST_F(FormsTest, TheEndLeavesANestedLoopOfAnyKind)
+{
+    auto *owner = NewForm<TForm>(Application);
+    auto *timer = new TTimer(owner);
+    timer->Interval = 5;
+    bool left = false;
+    timer->OnTimer = [&](TObject *) {
+        timer->Enabled = false;
+        QEventLoop unknown;
+        QTimer::singleShot(0, [] { Application->Terminate(); });
+        unknown.exec();
+        left = true;
+    };
+    Application->Run();
+    EXPECT_TRUE(left);
+
+    Application->DestroyForms();
+    auto *again = new TTimer(NewForm<TForm>(Application));
+    again->Interval = 5;
+    int ticks = 0;
+    again->OnTimer = [&](TObject *) {
+        if (++ticks == 3)
+            Application->Terminate();
+    };
+    Application->Run();
+    EXPECT_EQ(ticks, 3);
 }
 
 class TFormListener : public TForm {

@@ -1,4 +1,5 @@
 #include "VclTestSupport.h"
+#include "platform/vcl/qt/QtBridge.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QWidget>
@@ -8,6 +9,8 @@ void VclTest::SetUp()
     folder.Adopt();
     Application->Initialize();
     SetDialogHook(&dialogs);
+    // No key typed yet in this test.
+    vclqt::NoteInputByKey(false);
 }
 
 void VclTest::TearDown()
