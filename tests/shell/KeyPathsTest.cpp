@@ -56,10 +56,7 @@ protected:
     void TabToAndEnter(TControl *control)
     {
         TCustomForm *form = control->GetParentForm();
-        if (ActiveWindow() != form) {
-            log.push_back("activated " + form->Name());
-            ASSERT_TRUE(Activate(form));
-        }
+        ASSERT_TRUE(TakesTheKeys(form));
         for (size_t press = 0; press <= form->TabStops().size() + 1 && form->FocusedControl() != control; ++press)
             Key(Qt::Key_Tab);
         ASSERT_EQ(form->FocusedControl(), control) << "Tab never reaches " << NameOf(control);
@@ -77,16 +74,22 @@ protected:
             Key(Qt::Key_Return);
             Settle(200ms);
         }
-        log.push_back("active: " + (ActiveWindow() ? ActiveWindow()->Name() : std::string("none")) + " focus " +
-                      NameOf(window->FocusedControl()));
-        if (ActiveWindow() != window) {
-            log.push_back("activated " + window->Name());
-            ASSERT_TRUE(Activate(window));
-        }
+        log.push_back(window->Name() + " opened on " + NameOf(window->FocusedControl()));
+        ASSERT_TRUE(TakesTheKeys(window));
         Key(Qt::Key_Tab);
         Key(Qt::Key_Right);
         Key(Qt::Key_Escape);
         ASSERT_TRUE(Pump([window] { return !window->Visible; }, 10s)) << window->Name() << " did not close";
+    }
+    // The window is the active one, where the keys go, by itself.
+    bool TakesTheKeys(TCustomForm *form)
+    {
+        if (Pump([form] { return ActiveWindow() == form; }, 2s))
+            return true;
+        ADD_FAILURE() << form->Name() << " does not take the keys; they go to "
+                      << (ActiveWindow() ? ActiveWindow()->Name() : std::string("no window")) << " after "
+                      << testing::PrintToString(log);
+        return false;
     }
     std::vector<std::string> log;
 };
@@ -98,6 +101,8 @@ TEST_F(KeyPaths, HotspotWindowOffAfterOtherWindowsTabReachesTheSwitch)
         return;
     ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     FormMain->Show();
+    // The user starts where the program opened.
+    ASSERT_TRUE(Activate(FormMain));
     for (auto [button, window] : {std::pair<TControl *, TCustomForm *>{FormMain->BtnLinkInfo, FormLinkInfo},
                                   {FormMain->BtnProfile, FormProfile},
                                   {FormMain->BtnWiFiDirect, FormWiFiDirect}}) {
@@ -107,8 +112,7 @@ TEST_F(KeyPaths, HotspotWindowOffAfterOtherWindowsTabReachesTheSwitch)
     }
     TabToAndEnter(FormMain->BtnHotSpot);
     ASSERT_TRUE(Pump([] { return FormHotSpot->Visible; }, 10s));
-    Settle(200ms);
-    log.push_back("active: " + (ActiveWindow() ? ActiveWindow()->Name() : std::string("none")));
+    ASSERT_TRUE(TakesTheKeys(FormHotSpot));
     TFrameHotSpotMain &main = *FormHotSpot->FrameHotSpotMain;
     ASSERT_TRUE(main.rBtnDisableHS20->Checked);
     std::vector<std::string> walked{NameOf(FormHotSpot->FocusedControl())};
@@ -228,9 +232,10 @@ TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
             HasVisibleControl(form) && !form->Visible)
             forms.push_back(form);
     int walked = 0;
-    const auto check = [&](TCustomForm *form, const char *round) {
+    const auto check = [&](TCustomForm *form, const char *round, bool byKeys) {
         SCOPED_TRACE(form->Name() + " " + round);
-        ASSERT_TRUE(Activate(form));
+        // A window opened by the keys takes them by itself.
+        ASSERT_TRUE(byKeys ? TakesTheKeys(form) : Activate(form));
         ++walked;
         const TControl *inert = qntour::InertFocus(form);
         EXPECT_EQ(inert, nullptr) << "opens with the focus on " << (inert == form ? "no control" : NameOf(inert));
@@ -245,7 +250,8 @@ TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
     };
     const auto walk = [&](TCustomForm *form, const char *round) {
         TControl *button = MainButtonOf(form);
-        if (button && button->Visible && button->Enabled) {
+        const bool byKeys = button && button->Visible && button->Enabled;
+        if (byKeys) {
             TabToAndEnter(button);
             if (HasFatalFailure())
                 return;
@@ -256,14 +262,20 @@ TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
         // button is hidden.
         if (!Pump([form] { return form->Visible; }, 2s))
             return;
-        check(form, round);
+        // The Wi-Fi Display reminder over the Wi-Fi Direct window is answered first.
+        Settle(100ms);
+        if (form != WiFiDisplayWaning && WiFiDisplayWaning->Visible && ActiveWindow() == WiFiDisplayWaning) {
+            Key(Qt::Key_Return);
+            Pump([] { return !WiFiDisplayWaning->Visible; }, 1s);
+        }
+        check(form, round, byKeys);
         if (form->Visible && ActiveWindow() == form)
             Key(Qt::Key_Escape);
         Pump([form] { return !form->Visible; }, 1s);
         if (form->Visible)
             form->Hide();
     };
-    check(FormMain, "as it starts");
+    check(FormMain, "as it starts", false);
     for (TCustomForm *form : forms) {
         walk(form, "as first met");
         if (HasFatalFailure())
