@@ -171,10 +171,16 @@ void ReportGeometry(TCustomForm *form, const TFrame *page)
 // Makes the window the active one, where a focus shows and the keys go.
 bool MakeActive(TCustomForm *form)
 {
-    if (form->Widget()->isActiveWindow())
-        return true;
-    form->BringToFront();
-    return WaitFor([form] { return form->Widget()->isActiveWindow(); }, 1s);
+    // A window closed just before may hand the keyboard back meanwhile:
+    // brought to the front again then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (form->Widget()->isActiveWindow())
+            return true;
+        form->BringToFront();
+        if (WaitFor([form] { return form->Widget()->isActiveWindow(); }, 500ms))
+            return true;
+    }
+    return false;
 }
 
 // Tab and Shift+Tab round the window as it is: where they are trapped, the
@@ -820,6 +826,17 @@ void WalkAsUsersMeetThem()
         if (!form->Visible)
             return;
         opened.insert(form);
+        // What comes up over it as it opens (the Wi-Fi Display reminder over
+        // the Wi-Fi Direct window) a user meets first, and answers by Enter.
+        TCustomForm *over = Screen->ActiveForm;
+        if (over && over != form && over != FormMain && over->Visible && !over->IsModal()) {
+            if (const TControl *inert = qntour::InertFocus(over))
+                Report(g_found.inertFocus, "first focus that does not act",
+                       over->Name() + ": " + (inert == over ? std::string("on no control") : qntour::PathOf(inert)));
+            ReportKeys(over);
+            UserKey(Qt::Key_Return);
+            WaitFor([over] { return !over->Visible; }, 1s);
+        }
         if (!MakeActive(form))
             Report(g_found.traps, "Tab trapped", form->Name() + ": never the active window, where the keys go");
         const std::string name = form->Name();
