@@ -191,8 +191,9 @@ TControl *MainButtonOf(const TCustomForm *form)
         {"FormAdvanced", "BtnAdvanced"}, {"FormWiFiDirect", "BtnWiFiDirect"}, {"FormWiFiDisplay", "BtnWiFiDisplay"},
         {"FormHotSpot", "BtnHotSpot"},   {"FormAbout", "BtnAbout"},           {"FormExtendedAP", "BtnExtendedAP"},
     };
-    for (const auto &[window, button] : buttons)
-        if (form->Name() == window) {
+    for (const auto &entry : buttons)
+        if (form->Name() == entry.first) {
+            const char *button = entry.second;
             TControl *found = nullptr;
             qntour::ForEachControl(FormMain, [&](TControl *c) {
                 if (!found && c->Name() == button)

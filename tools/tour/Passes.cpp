@@ -66,12 +66,14 @@ const std::vector<Pass> &Passes()
          {{"Advance", "SupportWMM", "1"}},
          {{"World", "WinOS", "21"},
           {"Profile.Home", "Active", "0"},
-          {"Profile.Party", "SSID", "GameNight"},
-          {"Profile.Party", "Mode", "AdHoc"},
-          {"Profile.Party", "Security", "WPANone"},
-          {"Profile.Party", "Cipher", "TKIP"},
-          {"Profile.Party", "Key", "game-night-key"},
-          {"Profile.Party", "Active", "1"}},
+          // The XP family joins the first profile of its list in range:
+          // the tour's first profile becomes the ad hoc one.
+          {"Profile.Office", "SSID", "GameNight"},
+          {"Profile.Office", "Mode", "AdHoc"},
+          {"Profile.Office", "Security", "WPANone"},
+          {"Profile.Office", "Cipher", "TKIP"},
+          {"Profile.Office", "Key", "game-night-key"},
+          {"Profile.Office", "Active", "1"}},
          {{"FormAdvanced", "FrameAdvancedCertManagement"}},
          true},
         // The editor goes to its EAP-FAST page on the XP family only.

@@ -31,6 +31,8 @@
 // Windows that come up modally on the way (message boxes) are pictured and
 // answered. Exit code 0 when every window was pictured and the session ran.
 // A pass runs as qntour FOLDER --pass N --settings FILE --findings FILE.
+#include "advanced/AdvancedForm.h"
+#include "core/QnwlLib.h"
 #include "core/Settings.h"
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectSettingForm.h"
@@ -359,6 +361,24 @@ void WaitForLiveState(TCustomForm *form)
         };
         if (!WaitFor(connectedMark, 15s))
             Fail("the profile list does not mark the connected profile");
+    }
+    // The status poller greys the WMM tab on its next tick after an ad hoc link.
+    if (form == FormAdvanced && FormAdvanced->TabBtnWMM->Visible) {
+        const auto tabFollowsTheLink = [] {
+            WLAN_STATUS link{};
+            QnCall(QNWLAPI.QNWL_QueryWLANStatus, &link, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}});
+            if (link.status != QnStatus_Connected)
+                return false;
+            const bool adHoc = link.networkType == static_cast<ULONG>(Ndis802_11IBSS);
+            return FormAdvanced->TabBtnWMM->Enabled != adHoc;
+        };
+        if (!WaitFor(tabFollowsTheLink, 15s)) {
+            WLAN_STATUS link{};
+            QnCall(QNWLAPI.QNWL_QueryWLANStatus, &link, WLAN_STATUS_SELECT{{0, 1, 0, 0, 0}});
+            Fail("the WMM tab does not follow the link (status " + std::to_string(link.status) + ", network type " +
+                 std::to_string(link.networkType) + ", tab " +
+                 (FormAdvanced->TabBtnWMM->Enabled ? "enabled" : "disabled") + ")");
+        }
     }
 }
 
