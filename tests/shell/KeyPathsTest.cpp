@@ -183,27 +183,6 @@ TEST_F(KeyPaths, TheTourFindsTrapsInertFirstFocusAndStopsWithoutAFocusMark)
     EXPECT_TRUE(walk.unmarked.empty());
 }
 
-// The main window's button a user opens the window with; null for none.
-TControl *MainButtonOf(const TCustomForm *form)
-{
-    static const std::pair<const char *, const char *> buttons[] = {
-        {"FormLinkInfo", "BtnLinkInfo"}, {"FormProfile", "BtnProfile"},       {"FormSiteSurvey", "BtnSiteSurvey"},
-        {"FormAdvanced", "BtnAdvanced"}, {"FormWiFiDirect", "BtnWiFiDirect"}, {"FormWiFiDisplay", "BtnWiFiDisplay"},
-        {"FormHotSpot", "BtnHotSpot"},   {"FormAbout", "BtnAbout"},           {"FormExtendedAP", "BtnExtendedAP"},
-    };
-    for (const auto &entry : buttons)
-        if (form->Name() == entry.first) {
-            const char *button = entry.second;
-            TControl *found = nullptr;
-            qntour::ForEachControl(FormMain, [&](TControl *c) {
-                if (!found && c->Name() == button)
-                    found = c;
-            });
-            return found;
-        }
-    return nullptr;
-}
-
 bool HasVisibleControl(const TCustomForm *form)
 {
     for (int i = 0; i < form->ControlCount; ++i)
@@ -250,7 +229,7 @@ TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
             ADD_FAILURE() << NameOf(tab) << ": its press opens no page";
     };
     const auto walk = [&](TCustomForm *form, const char *round) {
-        TControl *button = MainButtonOf(form);
+        TControl *button = qntour::MainButtonOf(form);
         const bool byKeys = button && button->Visible && button->Enabled;
         if (byKeys) {
             TabToAndEnter(button);

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "shell/MainForm.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/BaseForm.h"
 #include "ui/BaseFrame.h"
@@ -332,6 +333,29 @@ std::vector<TQnImage *> TabsThatOpenNothing(TCustomForm *form)
         }
     }
     return found;
+}
+
+TControl *MainButtonOf(const TCustomForm *form)
+{
+    static const std::pair<const char *, const char *> buttons[] = {
+        {"FormLinkInfo", "BtnLinkInfo"}, {"FormProfile", "BtnProfile"},       {"FormSiteSurvey", "BtnSiteSurvey"},
+        {"FormAdvanced", "BtnAdvanced"}, {"FormWiFiDirect", "BtnWiFiDirect"}, {"FormWiFiDisplay", "BtnWiFiDisplay"},
+        {"FormHotSpot", "BtnHotSpot"},   {"FormAbout", "BtnAbout"},           {"FormExtendedAP", "BtnExtendedAP"},
+    };
+    if (!FormMain)
+        return nullptr;
+    for (const auto &entry : buttons) {
+        if (form->Name() != entry.first)
+            continue;
+        const char *button = entry.second;
+        TControl *found = nullptr;
+        ForEachControl(FormMain, [&](TControl *c) {
+            if (!found && c->Name() == button)
+                found = c;
+        });
+        return found;
+    }
+    return nullptr;
 }
 
 } // namespace qntour

@@ -70,4 +70,7 @@ std::vector<TQnImage *> DisabledTabsDrawnEnabled(TCustomForm *form);
 // brings; afterwards the page that was in front is again.
 std::vector<TQnImage *> TabsThatOpenNothing(TCustomForm *form);
 
+// The main window's button a user opens `form` with; null for none.
+TControl *MainButtonOf(const TCustomForm *form);
+
 } // namespace qntour

@@ -785,34 +785,11 @@ bool UserKey(int key, int modifiers = 0)
     return true;
 }
 
-// The main window's button a user opens the window with; null for none.
-TControl *MainButtonOf(const TCustomForm *form)
-{
-    static const std::pair<const char *, const char *> buttons[] = {
-        {"FormLinkInfo", "BtnLinkInfo"}, {"FormProfile", "BtnProfile"},       {"FormSiteSurvey", "BtnSiteSurvey"},
-        {"FormAdvanced", "BtnAdvanced"}, {"FormWiFiDirect", "BtnWiFiDirect"}, {"FormWiFiDisplay", "BtnWiFiDisplay"},
-        {"FormHotSpot", "BtnHotSpot"},   {"FormAbout", "BtnAbout"},           {"FormExtendedAP", "BtnExtendedAP"},
-    };
-    if (!FormMain)
-        return nullptr;
-    for (const auto &[window, button] : buttons) {
-        if (form->Name() != window)
-            continue;
-        TControl *found = nullptr;
-        qntour::ForEachControl(FormMain, [&](TControl *c) {
-            if (!found && c->Name() == button)
-                found = c;
-        });
-        return found;
-    }
-    return nullptr;
-}
-
 // Opens the window as a user does with the keys: Tab to its button in the
 // main window and Enter; shown as the program shows it where it has none.
 void OpenByKeys(TCustomForm *form)
 {
-    TControl *button = MainButtonOf(form);
+    TControl *button = qntour::MainButtonOf(form);
     if (button && button->Visible && button->Enabled && MakeActive(FormMain)) {
         for (size_t press = 0; press <= FormMain->TabStops().size() && FormMain->FocusedControl() != button; ++press)
             UserKey(Qt::Key_Tab);
