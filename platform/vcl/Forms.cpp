@@ -40,6 +40,17 @@ FrontForm &LastFront()
     static auto *front = new FrontForm;
     return *front;
 }
+// The window in front as `form` is shown: the one last brought there or
+// activated while it is still shown, else the one the desktop says is
+// active; null when that is `form` itself. Without a window manager the
+// activation the program asked for comes later, or not at all before the
+// next window is shown (a message box right after another).
+TCustomForm *WindowInFront(const TCustomForm *form)
+{
+    const FrontForm &front = LastFront();
+    TCustomForm *in = front.form && *front.alive && front.form->GetVisible() ? front.form : vclqt::ActiveForm();
+    return in == form ? nullptr : in;
+}
 // Whether `control` is one of root's controls, found without touching it:
 // it may have been freed.
 bool HoldsControl(const TWinControl *root, const TControl *control)
@@ -185,10 +196,7 @@ void TCustomForm::SetVisible(bool v)
     if (v) {
         static unsigned long serial = 0;
         FShowSerial = ++serial;
-        const FrontForm &front = LastFront();
-        FOpener = front.form && *front.alive && front.form->GetVisible() ? front.form : vclqt::ActiveForm();
-        if (FOpener == this)
-            FOpener = nullptr;
+        FOpener = WindowInFront(this);
         FOpenerAlive = FOpener ? FOpener->FAlive : nullptr;
         ApplyPosition();
         PlaceOnShow();
@@ -494,17 +502,18 @@ int TCustomForm::ShowModal()
             } else {
                 Application->LeaveModal();
             }
+            // In front again, as the window the next one shown answers.
             if (previous && *previousAlive && previous->GetVisible())
-                vclqt::ActivateForm(previous);
+                previous->BringToFront();
         }
-    } restore{this, {}, vclqt::ActiveForm(), nullptr, FAlive};
+    } restore{this, {}, WindowInFront(this), nullptr, FAlive};
     if (restore.previous)
         restore.previousAlive = restore.previous->FAlive;
     FModalOpener = nullptr;
     for (auto it = ModalForms().rbegin(); it != ModalForms().rend() && !FModalOpener; ++it)
         if (*it != this && (*it)->GetVisible())
             FModalOpener = *it;
-    if (!FModalOpener && restore.previous != this && restore.previous && restore.previous->GetVisible())
+    if (!FModalOpener && restore.previous && restore.previous->GetVisible())
         FModalOpener = restore.previous;
     ModalForms().push_back(this);
     for (TCustomForm *f : FormOrder())

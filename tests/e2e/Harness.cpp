@@ -161,63 +161,6 @@ bool Process::WaitForLog(const std::string &text, std::chrono::milliseconds time
     return WaitForText(m_logFile, text, timeout);
 }
 
-XServer::XServer()
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        m_failure = std::strerror(errno);
-        return;
-    }
-    m_pid = ::fork();
-    if (m_pid == 0) {
-        // The server writes its display number to fd 3 once it takes clients.
-        ::dup2(fds[1], 3);
-        const int nul = ::open("/dev/null", O_RDWR);
-        if (nul >= 0) {
-            ::dup2(nul, STDIN_FILENO);
-            ::dup2(nul, STDOUT_FILENO);
-            ::dup2(nul, STDERR_FILENO);
-        }
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "800x600x24",
-                 static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    if (m_pid < 0) {
-        m_failure = std::strerror(errno);
-        ::close(fds[0]);
-        return;
-    }
-    std::string number;
-    const auto end = std::chrono::steady_clock::now() + kStart;
-    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-        struct pollfd p {
-            fds[0], POLLIN, 0
-        };
-        if (::poll(&p, 1, 100) <= 0)
-            continue;
-        char buf[32];
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        number.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fds[0]);
-    if (number.find('\n') == std::string::npos) {
-        m_failure = "Xvfb gave no display";
-        return;
-    }
-    m_display = ":" + number.substr(0, number.find('\n'));
-}
-
-XServer::~XServer()
-{
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-}
-
 int RunTool(const ProgramFolder &folder, const std::string &program, const std::vector<std::string> &args,
             std::chrono::milliseconds timeout)
 {

@@ -4,6 +4,7 @@
 #include "tests/support/ScenarioBuilder.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -83,25 +84,7 @@ private:
     std::string m_logFile;
 };
 
-// An X server of the test's own (Xvfb, no TCP), for what only a display
-// shows as it is: a message box that waits for its answer. Ended with the
-// object.
-class XServer {
-public:
-    XServer();
-    ~XServer();
-    XServer(const XServer &) = delete;
-    XServer &operator=(const XServer &) = delete;
-
-    // Empty when no server could be started (the reason in Failure()).
-    const std::string &Display() const { return m_display; }
-    const std::string &Failure() const { return m_failure; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-    std::string m_failure;
-};
+using testsupport::XServer;
 
 // Runs a program of the folder to its end; its exit code, -1 after the time-out.
 int RunTool(const ProgramFolder &folder, const std::string &program, const std::vector<std::string> &args,

@@ -522,6 +522,18 @@ TEST_F(KeysTest, AfterAModalWindowTheFocusIsWhereItWasAndTheWindowWasItsOpener)
     EXPECT_EQ(FocusName(f), "editPassword");
     Type(f, Qt::Key_A, Qt::NoModifier, "a");
     EXPECT_EQ(std::string(f->editPassword->Text), "a") << "typing goes where it went before";
+
+    // Shown again at once, before the desktop made the window active again
+    // (a second message right after the first): it answers the same window.
+    opener = nullptr;
+    timer.Enabled = true;
+    EXPECT_EQ(box->ShowModal(), mrOk);
+    timer.Enabled = true;
+    EXPECT_EQ(box->ShowModal(), mrOk);
+    EXPECT_EQ(opener, f) << "the second box answers " << (opener ? std::string(opener->Name) : "no window");
+    EXPECT_TRUE(WaitFor([f] { return QApplication::activeWindow() == f->Widget(); }))
+        << "the window is not active again";
+    EXPECT_EQ(FocusName(f), "editPassword");
 }
 
 // A page whose only fields show and take nothing (a read-only status line, a

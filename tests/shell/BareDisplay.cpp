@@ -1,0 +1,78 @@
+#include "BareDisplay.h"
+
+#include "tests/support/XServer.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdlib>
+
+namespace bare {
+
+const OwnDisplay &UseOwnDisplay()
+{
+    static const OwnDisplay own = [] {
+        // Kept to the process's end: Qt holds its connection as long, and a
+        // server gone under it ends the process.
+        auto *server = new testsupport::XServer("1920x1080x24");
+        OwnDisplay d{server->Display(), server->Failure()};
+        if (!d.name.empty()) {
+            ::setenv("DISPLAY", d.name.c_str(), 1);
+            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        }
+        return d;
+    }();
+    return own;
+}
+
+namespace {
+::Display *X(void *display)
+{
+    return static_cast<::Display *>(display);
+}
+// A window that went between two looks at it is no fault of the test's.
+int IgnoreError(::Display *, XErrorEvent *)
+{
+    return 0;
+}
+} // namespace
+
+Desk::Desk(const std::string &display) : m_display(XOpenDisplay(display.c_str()))
+{
+    XSetErrorHandler(IgnoreError);
+}
+
+Desk::~Desk()
+{
+    if (m_display)
+        XCloseDisplay(X(m_display));
+}
+
+void Desk::Key(const char *keysym) const
+{
+    const KeyCode code = XKeysymToKeycode(X(m_display), XStringToKeysym(keysym));
+    XTestFakeKeyEvent(X(m_display), code, True, CurrentTime);
+    XTestFakeKeyEvent(X(m_display), code, False, CurrentTime);
+    XSync(X(m_display), False);
+}
+
+unsigned long Desk::Focus() const
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(X(m_display), &focus, &revert);
+    return focus;
+}
+
+unsigned long Desk::Root() const
+{
+    return DefaultRootWindow(X(m_display));
+}
+
+void Desk::MovePointer(int x, int y) const
+{
+    XTestFakeMotionEvent(X(m_display), -1, x, y, CurrentTime);
+    XSync(X(m_display), False);
+}
+
+} // namespace bare

@@ -1,0 +1,29 @@
+#pragma once
+// An X server of the test's own (Xvfb, no TCP, no window manager), for what
+// only a display shows as it is: a message box that waits for its answer,
+// the keyboard's focus as the server hands it over. Ended with the object,
+// and with the test's process should it end first.
+#include <string>
+#include <sys/types.h>
+
+namespace testsupport {
+
+class XServer {
+public:
+    // `screen` as Xvfb takes it: width x height x depth.
+    explicit XServer(const std::string &screen = "800x600x24");
+    ~XServer();
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+
+    // Empty when no server could be started (the reason in Failure()).
+    const std::string &Display() const { return m_display; }
+    const std::string &Failure() const { return m_failure; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+    std::string m_failure;
+};
+
+} // namespace testsupport
