@@ -221,8 +221,14 @@ void TFrameAdvancedCertManagement::BtnInstallASClick(TObject *Sender)
         return;
     FormProfileEdit->m_nCertSelIndex = m_nSelIndex;
     if (FormASManagement && !FormASManagement->Visible) {
+        const TCustomForm *form = GetParentForm();
+        const bool fromButton = form && form->FocusedControl() == BtnInstallAS;
         FormASManagement->ShowModal();
         RefreshCertList();
+        // The refresh puts the focus on the list; opened from the keyboard,
+        // the keyboard comes back to the button that opened the dialog.
+        if (fromButton && BtnInstallAS->CanFocus())
+            BtnInstallAS->SetFocus();
     }
 }
 

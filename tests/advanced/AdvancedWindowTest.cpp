@@ -364,6 +364,48 @@ TEST_F(AdvancedWindow, DownInTheCertificateListChoosesItsFirstRow)
     EXPECT_TRUE(page->BtnDelete->Enabled);
 }
 
+// The AS certificates dialog opened by the keys and closed with Escape: the
+// keyboard comes back to the page's button that opened it, the row still
+// chosen, and Enter opens the dialog again.
+TEST_F(AdvancedWindow, EscapeFromTheAsDialogGivesTheFocusBackToItsButton)
+{
+    QNWLAPI.bSupportWAPI = 1;
+    Start(Scenario("", ""));
+    FormAdvanced->Show();
+    ASSERT_TRUE(Activate(FormAdvanced));
+    TFrameAdvancedCertManagement *page = FormAdvanced->FrameAdvancedCertManagement;
+    files.files = {Certificate("UserMY/Carol.pem"), Certificate("ROOT/QuenorTestCA.pem")};
+    page->BtnSTACertBrowseClick(page->BtnSTACertBrowse);
+    page->BtnASCertBrowseClick(page->BtnASCertBrowse);
+    page->BtnInstallClick(page->BtnInstall);
+    ASSERT_EQ(page->lvCertManagementList->Items->Count, 1);
+    page->lvCertManagementList->Selected = nullptr;
+    FormAdvanced->FocusByKey(page->lvCertManagementList);
+    shelltest::PressKey(FormAdvanced, Qt::Key_Down);
+    ASSERT_EQ(page->lvCertManagementList->ItemIndex, 0);
+    for (size_t press = 0;
+         press <= FormAdvanced->TabStops().size() && FormAdvanced->FocusedControl() != page->BtnInstallAS; ++press)
+        shelltest::PressKey(FormAdvanced, Qt::Key_Tab);
+    ASSERT_EQ(FormAdvanced->FocusedControl(), page->BtnInstallAS);
+
+    int opened = 0;
+    Watch(20ms, [&] {
+        if (!FormASManagement->Visible || !FormASManagement->Active || FormASManagement->ModalResult != mrNone)
+            return;
+        ++opened;
+        shelltest::PressKey(FormASManagement, Qt::Key_Escape);
+    });
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        shelltest::PressKey(FormAdvanced, Qt::Key_Return);
+        ASSERT_EQ(opened, round) << "Enter did not open the dialog";
+        EXPECT_FALSE(FormASManagement->Visible);
+        TControl *focus = FormAdvanced->FocusedControl();
+        EXPECT_EQ(focus, page->BtnInstallAS) << "the focus went to " << (focus ? focus->Name() : "no control");
+        EXPECT_EQ(page->lvCertManagementList->ItemIndex, 0);
+    }
+}
+
 TEST_F(AdvancedWindow, WapiCertificatesAreInstalledListedCheckedAndDeleted)
 {
     QNWLAPI.bSupportWAPI = 1;
