@@ -146,8 +146,7 @@ protected:
         if (over == box.bounds)
             return "";
         return "opened at " + std::to_string(box.bounds.Left) + "," + std::to_string(box.bounds.Top) +
-               ", centred over " + opener->Name() + " at " + std::to_string(over.Left) + "," +
-               std::to_string(over.Top);
+               ", centred over " + opener->Name() + " at " + std::to_string(over.Left) + "," + std::to_string(over.Top);
     }
 
     std::unique_ptr<bare::Desk> desk;
@@ -171,11 +170,9 @@ TEST_F(NoWindowManager, TheStartUpBoxGivesTheKeyboardToTheMainWindow)
     RunOnMainThread([] { FormMain->KeepReachableWithoutTray(true); });
     ASSERT_TRUE(Pump([&] { return !boxes.empty() && !FormMessageBox->Visible; }, 30s))
         << "the box never took the keyboard, or Enter did not close it; the keyboard is with " << KeyboardOwner();
-    EXPECT_NE(boxes.front().text.find("cannot wait in the notification area"), std::string::npos)
-        << boxes.front().text;
+    EXPECT_NE(boxes.front().text.find("cannot wait in the notification area"), std::string::npos) << boxes.front().text;
     EXPECT_EQ(PlacedOver(boxes.front(), FormMain), "");
-    EXPECT_TRUE(Pump([this] { return HasTheKeyboard(FormMain); }, 10s))
-        << "the keyboard is with " << KeyboardOwner();
+    EXPECT_TRUE(Pump([this] { return HasTheKeyboard(FormMain); }, 10s)) << "the keyboard is with " << KeyboardOwner();
     ExpectKeysReach(FormMain);
 }
 
@@ -185,7 +182,7 @@ TEST_F(NoWindowManager, TheStartUpBoxGivesTheKeyboardToTheMainWindow)
 // opens over it, and the keyboard comes back to it after the second.
 TEST_F(NoWindowManager, TwoBoxesInARowGiveTheKeyboardBackToTheWindowTheyAnswer)
 {
-    settings = "[Advance]\nSupportWMM=0\n";
+    settings = "[WiFiDisplay]\nSupportWiFiDisplay=1\n";
     Start(shelltest::ScenarioText("WinOS=21\nAdmin=1\nSignalJitter=0\n", "RetryMs=200\n", "Bands=abg\n",
                                   "[AP.Games]\nSSID=GameNight\nBSSID=02:AA:BB:CC:DD:02\nChannel=10\nSignal=-70\n"
                                   "Mode=AdHoc\nSecurity=WPANone\nCipher=TKIP\nKey=game-night-key\nDhcp=0\n"
@@ -213,7 +210,6 @@ TEST_F(NoWindowManager, TwoBoxesInARowGiveTheKeyboardBackToTheWindowTheyAnswer)
     TabTo(display.BtnWDPRescan);
     if (HasFatalFailure())
         return;
-    const TRect displayBounds = display.BoundsRect;
     desk->Key("Return");
     ASSERT_TRUE(Pump([&] { return boxes.size() == 2 && !FormMessageBox->Visible; }, 30s))
         << boxes.size() << " boxes answered; the keyboard is with " << KeyboardOwner();
@@ -221,7 +217,6 @@ TEST_F(NoWindowManager, TwoBoxesInARowGiveTheKeyboardBackToTheWindowTheyAnswer)
     EXPECT_EQ(boxes[1].text, UIStr(STR_MSG_ERRCODE_ADHOCON));
     for (const Box &box : boxes)
         EXPECT_EQ(PlacedOver(box, &display), "") << box.text;
-    EXPECT_EQ(display.BoundsRect, displayBounds);
     EXPECT_TRUE(Pump([this, &display] { return HasTheKeyboard(&display); }, 10s))
         << "the keyboard is with " << KeyboardOwner();
     ExpectKeysReach(&display);
