@@ -132,12 +132,15 @@ void TFormHotSpot::ReturnToTable(bool endModify)
     if (FormSiteSurvey && FormSiteSurvey->BtnSiteSurveyRescan->Enabled)
         FormSiteSurvey->BtnSiteSurveyRescanClick(this);
     TabBtnHotSpotClick(this);
+    if (endModify)
+        FrameHotSpotMain->ReturnFromModify();
 }
 
 void TFormHotSpot::CancelModify()
 {
     ShowEntryTabs();
     TabBtnHotSpotClick(this);
+    FrameHotSpotMain->ReturnFromModify();
 }
 
 void TFormHotSpot::ShowEntryTabs()

@@ -379,6 +379,16 @@ void TFrameHotSpotMain::BtnModifyClick(TObject *Sender)
     FormHotSpot->TabBtnHotSpotAddProfile->Visible = false;
 }
 
+void TFrameHotSpotMain::ReturnFromModify()
+{
+    const int r = m_nModifyRow;
+    if (r < 0 || r >= RowCount())
+        return;
+    lvConnSettingTable->Items->Item[r]->Selected = true;
+    if (BtnModify->CanFocus())
+        BtnModify->SetFocus();
+}
+
 bool TFrameHotSpotMain::AddTableRow(const std::string &name, UCHAR type, int weight, bool prefer)
 {
     if (RowCount() >= MAX_HS20_TABLE) {

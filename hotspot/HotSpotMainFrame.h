@@ -63,6 +63,10 @@ public:
     void BtnResetClick(TObject *Sender);
     void BtnPreferClick(TObject *Sender);
     void BtnModifyClick(TObject *Sender);
+    // Back on the table from the page Modify opened (the table's choice was
+    // cleared as it was left): its row is chosen again and the keyboard is
+    // on Modify, as before Modify was pressed.
+    void ReturnFromModify();
     void TimerConnectedHS20Timer(TObject *Sender);
 
     // Appends the row of an entry the library has just taken; false when the

@@ -498,6 +498,52 @@ TEST_F(HotSpotWindow, ModifyFillsThePageAndSubmitChangesTheEntryInPlace)
     EXPECT_TRUE(Calls("HS20_Modify_Profile(").empty());
 }
 
+// Modify pressed by the keys, its page left with Escape (its Cancel) or
+// Enter on Submit: the keyboard comes back to Modify, the row it modified
+// still chosen, and Enter modifies it again.
+TEST_F(HotSpotWindow, BackFromModifyTheKeyboardIsOnModifyWithTheRowChosen)
+{
+    StartDefault();
+    SwitchOn();
+    AddCredential(HS20_CRED_TTLS, "hsuser", "hs-pass", "bluewave.example");
+    AddPskProfile("QuenorHome", "quenor-home-2026");
+    AddPskProfile("CafeOpen", "none-needed");
+    FormHotSpot->Show();
+    ASSERT_TRUE(Activate(FormHotSpot));
+    TListView *table = Page().lvConnSettingTable;
+    table->Selected = nullptr;
+    FormHotSpot->FocusByKey(table);
+    shelltest::PressKey(FormHotSpot, Qt::Key_Down);
+    shelltest::PressKey(FormHotSpot, Qt::Key_Down);
+    ASSERT_EQ(table->ItemIndex, 1);
+    for (size_t press = 0; press <= FormHotSpot->TabStops().size() && FormHotSpot->FocusedControl() != Page().BtnModify;
+         ++press)
+        shelltest::PressKey(FormHotSpot, Qt::Key_Tab);
+    ASSERT_EQ(FormHotSpot->FocusedControl(), Page().BtnModify);
+
+    TFrameHotSpotAddProfile *profile = FormHotSpot->FrameHotSpotAddProfile;
+    const std::pair<const char *, std::function<void()>> leaves[] = {
+        {"Escape", [this] { shelltest::PressKey(FormHotSpot, Qt::Key_Escape); }},
+        {"Submit",
+         [this, profile] {
+             FormHotSpot->FocusByKey(profile->BtnSubmitProfile);
+             shelltest::PressKey(FormHotSpot, Qt::Key_Return);
+         }},
+    };
+    for (const auto &[name, leave] : leaves) {
+        SCOPED_TRACE(name);
+        shelltest::PressKey(FormHotSpot, Qt::Key_Return);
+        ASSERT_EQ(FormHotSpot->m_pCurrentPage, profile) << "Enter did not modify the row";
+        leave();
+        ASSERT_EQ(FormHotSpot->m_pCurrentPage, &Page());
+        TControl *focus = FormHotSpot->FocusedControl();
+        EXPECT_EQ(focus, Page().BtnModify) << "the focus went to " << (focus ? focus->Name() : "no control");
+        EXPECT_EQ(table->ItemIndex, 1);
+        EXPECT_TRUE(Page().BtnModify->Enabled);
+    }
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"|Credential1", "|Profile1", "|Profile2"}));
+}
+
 // Switched off, the library hands the table over in a file only the user
 // may read; switched on, the table comes back from it, and the file stays
 // until the next switch-off replaces it.
