@@ -103,8 +103,8 @@ TEST_F(Paste, EveryKeyAndPasswordFieldRefusesAPastePastItsLengthWithTheReason)
          [](TWinControl *page) { Choose(page, "cBoxProfileType", 1, true); }},
         {"Hotspot 2.0 profile's password", "FormHotSpot", "FrameHotSpotAddProfile", "editPassword", 32, nothing,
          [](TWinControl *page) { Choose(page, "cBoxProfileType", 0, true); }},
-        {"Hotspot 2.0 credential's password", "FormHotSpot", "FrameHotSpotAddCredential", "editPassword", 32,
-         nothing, asOpened},
+        {"Hotspot 2.0 credential's password", "FormHotSpot", "FrameHotSpotAddCredential", "editPassword", 32, nothing,
+         asOpened},
     };
     Start(shelltest::ShippedScenario());
     if (HasFatalFailure())

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QTreeWidget>
 
@@ -377,12 +379,26 @@ TEST_F(ControlsTest, ALimitedFieldRefusesWhatDoesNotFitWholeAndSaysWhy)
         EXPECT_EQ(QApplication::focusWidget(), focus) << "the balloon takes no focus";
         EXPECT_TRUE(f->Active);
 
-        // The menu's Paste (a drop too) and an input method go through the same check.
+        // The menu's Paste, a drop and an input method go through the same check.
         edit->Text = "ab";
         line->insert(QString::fromUtf8(kanji3));
         EXPECT_EQ(text(), "ab");
-        press(Qt::Key_End);
-        ASSERT_EQ(balloon(), "");
+        const auto putAway = [&] {
+            press(Qt::Key_End);
+            ASSERT_EQ(balloon(), "");
+        };
+        putAway();
+        QMimeData dragged;
+        dragged.setText(QString::fromUtf8(kanji3));
+        // The drop goes where the drag entered.
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(line, &enter);
+        QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(line, &drop);
+        EXPECT_TRUE(drop.isAccepted()) << "dropped";
+        EXPECT_EQ(text(), "ab");
+        EXPECT_NE(balloon(), "");
+        putAway();
         QInputMethodEvent commit;
         commit.setCommitString(QString::fromUtf8(kanji3));
         QCoreApplication::sendEvent(line, &commit);
