@@ -29,14 +29,19 @@ size_t CopyToField(char (&field)[N], std::string_view text)
 
 // What a user typed and the fields it goes to. Positions are byte offsets.
 
-// The first control character (below U+0020, or DEL); npos when none.
+// The bytes of the control or line-separator character at `at` (C0 controls,
+// DEL, the C1 controls U+0080 to U+009F with NEL, U+2028 and U+2029): none
+// of them shows as text or belongs in a name, key or credential; 0 when the
+// character there is none of them.
+size_t ControlCharacterBytes(std::string_view text, size_t at);
+// The first such character; npos when none.
 size_t FindControlCharacter(std::string_view text);
 // The first character that is not printable ASCII (U+0020 to U+007E); npos
 // when none.
 size_t FindNonPrintableAscii(std::string_view text);
 // The first character a profile's name cannot hold: the library keys its
 // store by name and separates keys with a backslash, and keeps no control
-// character (below U+0020). npos when none.
+// or line-separator character. npos when none.
 size_t FindProfileNameFault(std::string_view name);
 // A profile name the program makes from a text it did not choose (a peer's
 // device name): what the store cannot key by becomes "_", and the name is
@@ -44,7 +49,8 @@ size_t FindProfileNameFault(std::string_view name);
 std::string StorableProfileName(std::string_view text, size_t maxBytes);
 // The character at `at` as a message names it, and where it stands when that
 // helps to find it: "a tab", "a line break at its end", "a backslash (\)
-// at its start", "a control character (U+001B)", "the character "é"".
+// at its start", "a control character (U+001B)", "a line separator
+// (U+2028)", "the character "é"".
 std::string DescribeCharacter(std::string_view text, size_t at);
 
 // A WPA pre-shared key as typed: 8 to 63 printable ASCII characters (a pass

@@ -1,6 +1,5 @@
 #include "platform/vcl/StdCtrls.h"
 
-#include "common/Utf.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/qt/QtBridge.h"
 
@@ -9,16 +8,52 @@
 
 namespace {
 
-// What the user put into an edit field, held to MaxBytes (UTF-8) when set:
-// the edit and the combo box's field share it.
-String HeldToBytes(const String &text, int maxBytes)
+size_t Characters(const String &text)
 {
-    if (maxBytes <= 0 || text.size() <= static_cast<size_t>(maxBytes))
-        return text;
-    return text.substr(0, qn::Utf8SafeLength(text.data(), static_cast<size_t>(maxBytes)));
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+String Count(size_t n, const char *unit)
+{
+    return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
 }
 
 } // namespace
+
+String FieldLimitRefusal(const String &held, const String &text, int maxLength, int maxBytes)
+{
+    const size_t characters = Characters(text), had = Characters(held);
+    // Past a limit and longer than before: a text from code past the limits
+    // can still be shortened.
+    const bool pastLength = maxLength > 0 && characters > static_cast<size_t>(maxLength) && characters > had;
+    const bool pastBytes = maxBytes > 0 && text.size() > static_cast<size_t>(maxBytes) && text.size() > held.size();
+    if (!pastLength && !pastBytes)
+        return {};
+    String limit;
+    if (pastLength)
+        limit = Count(static_cast<size_t>(maxLength), "character");
+    else if (characters == text.size())
+        limit = Count(static_cast<size_t>(maxBytes), "character");
+    else
+        limit =
+            Count(static_cast<size_t>(maxBytes), "byte") + ", and a character beyond plain ASCII takes 2 to 4 of them";
+    // One character more is one typed; more came at once.
+    if (characters <= had + 1)
+        return "This field takes no more than " + limit + ".";
+    return "The pasted text does not fit: this field takes no more than " + limit + ". Nothing was pasted.";
+}
+
+void ShowFieldBalloon(TWinControl *field, const String &text)
+{
+    if (field && field->ExistingWidget())
+        vclqt::ShowFieldBalloon(field, text);
+}
+
+String FieldBalloonText(const TWinControl *field)
+{
+    return field && field->ExistingWidget() ? vclqt::FieldBalloonText(field) : String();
+}
 
 String StripAccelChars(const String &caption)
 {
@@ -220,12 +255,25 @@ void TEdit::SetText(const String &v)
     Change();
 }
 
+bool TEdit::TakesInput(const String &text)
+{
+    const String why = FieldLimitRefusal(FText, ApplyCase(text), FMaxLength, FMaxBytes);
+    if (why.empty())
+        return true;
+    ShowFieldBalloon(this, why);
+    return false;
+}
+
 void TEdit::UserEdited(const String &text)
 {
-    const String t = HeldToBytes(ApplyCase(text), FMaxBytes);
+    // What the widget shows is what is kept: a case changed, a text refused.
+    if (!TakesInput(text)) {
+        PushText();
+        return;
+    }
+    const String t = ApplyCase(text);
     const bool changed = t != FText;
     FText = t;
-    // What the widget shows is what is kept: a case changed, a cut to MaxBytes.
     if (t != text)
         PushText();
     if (changed)
@@ -663,19 +711,31 @@ void TComboBox::UserSelected(int index)
         OnChange(this);
 }
 
+bool TComboBox::TakesInput(const String &text)
+{
+    if (FItems->IndexOf(text) >= 0)
+        return true;
+    const String why = FieldLimitRefusal(FEditText, text, FMaxLength, FMaxBytes);
+    if (why.empty())
+        return true;
+    ShowFieldBalloon(this, why);
+    return false;
+}
+
 void TComboBox::UserEdited(const String &text)
 {
     if (FStyle == csDropDownList)
         return;
-    const String held = HeldToBytes(text, FMaxBytes);
-    const bool changed = held != FEditText;
+    // What the field shows is what is kept.
+    if (!TakesInput(text)) {
+        PushIndex();
+        return;
+    }
+    const bool changed = text != FEditText;
     if (changed) {
-        FEditText = held;
+        FEditText = text;
         FItemIndex = -1;
     }
-    // What the field shows is what is kept.
-    if (held != text)
-        PushIndex();
     if (changed && OnChange && EventsLive())
         OnChange(this);
 }

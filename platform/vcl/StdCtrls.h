@@ -92,12 +92,28 @@ private:
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
+// The limits of a field the user types into (an edit, a combo box's field):
+// MaxLength counts characters, MaxBytes the bytes (UTF-8) of the record the
+// text is saved in. What the user puts in that would take the text past
+// them, typed, pasted, dropped or committed by an input method, is refused
+// whole: the field keeps what it had and a balloon by it says why. Nothing
+// is cut in silence, which a masked field would not even show. A text set
+// from code is kept whole; while it is past the limits the user can shorten
+// it, not lengthen it.
+// Why a field with these limits cannot go from `held` to `text`: empty when
+// it can.
+String FieldLimitRefusal(const String &held, const String &text, int maxLength, int maxBytes);
+
+// A balloon by a field saying why what the user put in was not taken. It
+// takes no focus, and goes with the user's next key or click, when the field
+// loses the focus or its window moves or hides, or after a while.
+void ShowFieldBalloon(TWinControl *field, const String &text);
+// What the balloon by the field says while it shows; empty when none does.
+String FieldBalloonText(const TWinControl *field);
+
 // Setting Text from code fires OnChange once when the text changes; so does typing.
 // OnKeyPress gets each typed character and can replace or drop it (Key = 0).
-// MaxLength counts characters. MaxBytes, where set, holds the text to the bytes
-// (UTF-8) of the record it is saved in, as an edit of the class library holds
-// it to the bytes of the code page: what is typed or pasted past it is cut
-// where it went in, never inside a character.
+// MaxLength and MaxBytes limit what the user puts in (FieldLimitRefusal).
 class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent *AOwner);
@@ -128,6 +144,9 @@ public:
     void Clear() { SetText(""); }
 
     TNotifyEvent OnChange;
+    // Binding: whether the field takes the text the user made of it; when
+    // not, the balloon by it says why.
+    bool TakesInput(const String &text);
     // Binding: the user changed the text.
     void UserEdited(const String &text);
     virtual void Change();
@@ -270,7 +289,8 @@ private:
 
 // ItemIndex set from code fires nothing. A choice of the user fires OnClick, then OnSelect
 // when assigned, else OnChange; typing in a csDropDown box fires OnChange.
-// MaxLength and MaxBytes hold the typed text as TEdit's do.
+// MaxLength and MaxBytes limit what the user puts in as TEdit's do; an item
+// of the list is always taken.
 class TComboBox : public TWinControl {
 public:
     explicit TComboBox(TComponent *AOwner);
@@ -309,6 +329,8 @@ public:
     TNotifyEvent OnCloseUp;
 
     void UserSelected(int index);
+    // As TEdit's.
+    bool TakesInput(const String &text);
     void UserEdited(const String &text);
     void ItemsChanged();
 

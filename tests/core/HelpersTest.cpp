@@ -106,11 +106,82 @@ TEST(TypedText, PassPhrasesAndWhatARefusalSays)
         {"PastedLineBreak", "shop-guest-2026\n", false, " It holds a line break at its end."},
         {"LeadingDelete", "\x7Fshop-guest", false, " It holds a control character (U+007F) at its start."},
         {"OutsideAscii", "caf\xC3\xA9-au-lait", false, " It holds the character \"\xC3\xA9\"."},
+        {"LineSeparator",
+         "shop-guest\xE2\x80\xA8"
+         "2026",
+         false, " It holds a line separator (U+2028)."},
+        {"NextLineAtTheEnd", "shop-guest-2026\xC2\x85", false, " It holds a line break (U+0085) at its end."},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(qn::IsWpaPassPhrase(r.key), r.taken);
         EXPECT_EQ(qn::KeyCharacterNote(r.key), r.note);
+    }
+}
+
+// The control and line-separator characters that no name, key or credential
+// holds (C0, DEL, C1 with NEL, U+2028, U+2029) are found wherever they stand
+// and named by their number; their neighbours among the characters that
+// show are not.
+TEST(TypedText, ControlAndSeparatorCharactersAreFoundAndNamed)
+{
+    const size_t none = std::string::npos;
+    struct Row {
+        const char *name;
+        std::string text;
+        size_t at;
+        const char *described;
+    } rows[] = {
+        {"Tab", "a\tb", 1, "a tab"},
+        {"Escape",
+         "\x1B"
+         "ab",
+         0, "a control character (U+001B) at its start"},
+        {"Delete", "ab\x7F", 2, "a control character (U+007F) at its end"},
+        {"FirstC1",
+         "a\xC2\x80"
+         "b",
+         1, "a control character (U+0080)"},
+        {"NextLine", "ab\xC2\x85", 2, "a line break (U+0085) at its end"},
+        {"ControlSequenceIntroducer",
+         "a\xC2\x9B"
+         "b",
+         1, "a control character (U+009B)"},
+        {"LastC1",
+         "a\xC2\x9F"
+         "b",
+         1, "a control character (U+009F)"},
+        {"LineSeparator",
+         "a\xE2\x80\xA8"
+         "b",
+         1, "a line separator (U+2028)"},
+        {"ParagraphSeparator",
+         "\xE2\x80\xA9"
+         "ab",
+         0, "a paragraph separator (U+2029) at its start"},
+        {"AfterAnotherCharacter", "\xC3\xA9\xC2\x85", 2, "a line break (U+0085) at its end"},
+        {"NoBreakSpace",
+         "a\xC2\xA0"
+         "b",
+         none, ""},
+        {"AccentedLetter", "caf\xC3\xA9", none, ""},
+        {"HyphenationPoint",
+         "a\xE2\x80\xA7"
+         "b",
+         none, ""},
+        {"LeftToRightEmbedding",
+         "a\xE2\x80\xAA"
+         "b",
+         none, ""},
+        {"CutSeparator", "a\xE2\x80", none, ""},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(qn::FindControlCharacter(r.text), r.at);
+        EXPECT_EQ(qn::FindProfileNameFault(r.text), r.at);
+        if (r.at != none) {
+            EXPECT_EQ(qn::DescribeCharacter(r.text, r.at), r.described);
+        }
     }
 }
 
@@ -124,6 +195,11 @@ TEST(TypedText, NamesMadeFromAPeersNameCanBeStored)
     } rows[] = {
         {"Profile-Lab\\TV", "Profile-Lab_TV"},
         {"Profile-TV\t1\n", "Profile-TV_1_"},
+        // A control or separator character of several bytes becomes one "_".
+        {"Profile-TV\xC2\x85"
+         "1\xE2\x80\xA8"
+         "2\x7F",
+         "Profile-TV_1_2_"},
         {"Profile-" + std::string(22, 'a') + e, "Profile-" + std::string(22, 'a') + e},
         {"Profile-" + std::string(23, 'a') + e, "Profile-" + std::string(23, 'a')},
     };

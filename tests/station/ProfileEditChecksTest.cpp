@@ -92,6 +92,16 @@ std::function<void(EditorTest &)> Name(const std::string &name, const std::strin
     };
 }
 
+// A name past the field's 32 characters, which the keys cannot put in: as
+// the name of a profile another program stored reaches the field.
+std::function<void(EditorTest &)> NameFromElsewhere(const std::string &name)
+{
+    return [=](EditorTest &t) {
+        t.Control<TEdit>("editProfileName")->Text = name;
+        t.Type("cboxSSID", "QuenorCorp");
+    };
+}
+
 const auto kNothing = [](EditorTest &) {};
 
 std::string Repeat(const std::string &text, int times)
@@ -115,7 +125,7 @@ std::string Printable63()
 const Check kChecks[] = {
     {"NameEmpty", 51, kNothing, Name(""), STR_INPUTPROFILENAME},
     {"NameBlanks", 51, kNothing, Name("   "), STR_PURESPACE_PROFILENAME},
-    {"NameTooLong", 51, kNothing, Name(std::string(33, 'n')), STR_PROFILENAMELENGTH},
+    {"NameTooLong", 51, kNothing, NameFromElsewhere(std::string(33, 'n')), STR_PROFILENAMELENGTH},
     {"NameOf32AccentedCharacters", 51, kNothing, Name(Repeat("\xC3\xA9", 32)), kTaken},
     {"NameOfTheLargestNumber", 51, kNothing, Name("prof4294967295"), STR_PROFILENAME_INVALIDINT},
     {"NameBelowTheLargestNumber", 51, kNothing, Name("PROF4294967294"), kTaken},
@@ -169,6 +179,19 @@ const Check kChecks[] = {
      "The identity cannot hold a line break at its end."},
     {"PeapPasswordWithATab", 51, Security(AUTH_WPA2, ENC_AES), Credentials(EAP_PEAP, INNER_MSCHAPV2, "alice", "p\tw"),
      kSaid, "The password cannot hold a tab."},
+    // Identities and passwords are UTF-8: the characters that show pass, the
+    // C1 controls and the Unicode line separators do not.
+    {"PeapIdentityWithALineSeparator", 51, Security(AUTH_WPA2, ENC_AES),
+     Credentials(EAP_PEAP, INNER_MSCHAPV2,
+                 "alice\xE2\x80\xA8"
+                 "bob",
+                 "pw"),
+     kSaid, "The identity cannot hold a line separator (U+2028)."},
+    {"PeapPasswordEndingInANextLine", 51, Security(AUTH_WPA2, ENC_AES),
+     Credentials(EAP_PEAP, INNER_MSCHAPV2, "alice", "p\xC3\xA4ss\xC2\x85"), kSaid,
+     "The password cannot hold a line break (U+0085) at its end."},
+    {"PeapPasswordWithAnUmlaut", 51, Security(AUTH_WPA2, ENC_AES),
+     Credentials(EAP_PEAP, INNER_MSCHAPV2, "j\xC3\xBCrgen", "p\xC3\xA4ss"), kTaken},
     {"TlsWithoutIdentity", 51, Security(AUTH_WPA2, ENC_AES), Credentials(EAP_TLS, -1, "", ""), STR_IDREQUIRED},
     {"LeapWithWindowsPassword", 51, Security(AUTH_WPA2, ENC_AES),
      [](EditorTest &t) {
@@ -262,7 +285,9 @@ std::vector<std::string> StoredNames()
 }
 
 // The store keys profiles by name and separates its keys with a backslash;
-// it keeps no control character. Such a name, through Add and through a
+// it keeps no control or line-separator character (C0 and C1 controls, DEL,
+// U+2028, U+2029), which shows as nothing or as a box. Such a name, through
+// Add and through a
 // rename, is refused on the Wireless page with the reason: the editor stays
 // open with the name as typed in its field and the focus on it, and nothing
 // is written. A name the store can hold is stored as typed.
@@ -286,6 +311,14 @@ TEST_F(EditorTest, ANameTheStoreCannotKeyIsRefusedWithTheReasonAndKept)
         {"\nOffice", "cannot hold a line break at its start."},
         {"Office\r\n", "cannot hold a line break at its end."},
         {"\n", "cannot hold a line break."},
+        {"Office\x7FGuest", "cannot hold a control character (U+007F)."},
+        {"Office\xE2\x80\xA8Guest", "cannot hold a line separator (U+2028)."},
+        {"\xE2\x80\xA9Office", "cannot hold a paragraph separator (U+2029) at its start."},
+        {"Office\xC2\x85", "cannot hold a line break (U+0085) at its end."},
+        {"Office\xC2\x9B"
+         "1m",
+         "cannot hold a control character (U+009B)."},
+        {"Office\xC2\xA0Guest", nullptr},
         {"Office/Guest (2)", nullptr},
         {"Caf\xC3\xA9 \xE5\x96\xAB\xE8\x8C\xB6", nullptr},
     };

@@ -12,8 +12,10 @@
 #include "station/ProfileEditServerCertPage.h"
 #include "ui/ResourceForm.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -88,9 +90,11 @@ TEST_F(EditorTest, FieldsAreCutToTheirRecordWidths)
     EXPECT_EQ(p.lFreq, QnCall(QNWLAPI.QNWL_ChannelToFrequency, 11));
 }
 
-// The SSID field takes no more than the record's 32 bytes, typed or pasted,
-// in characters of one byte and of three, and never half a character: what
-// it shows is what is stored.
+// The SSID field takes no more than the record's 32 bytes, in characters of
+// one byte and of three, and never half a character: typed, what does not
+// fit stops at the limit; pasted over what the field held, what does not fit
+// is refused whole and the field keeps what it had. A balloon says why, and
+// what the field shows is what is stored.
 TEST_F(EditorTest, TheSsidFieldTakesWhatTheRecordHolds)
 {
     StartWorld(EditorScenario(51));
@@ -101,24 +105,33 @@ TEST_F(EditorTest, TheSsidFieldTakesWhatTheRecordHolds)
             out += kanji;
         return out;
     };
+    const std::string had = "CafeOpen";
+    const std::string pastLength = "This field takes no more than 32 characters.";
+    const std::string pastBytes =
+        "This field takes no more than 32 bytes, and a character beyond plain ASCII takes 2 to 4 of them.";
     struct Row {
         const char *name;
         bool pasted;
-        std::string put, kept;
+        std::string put, kept, balloon;
     } rows[] = {
-        {"TypedAscii", false, std::string(40, 's'), std::string(32, 's')},
-        {"PastedAscii", true, std::string(40, 's'), std::string(32, 's')},
-        {"TypedThreeByteCharacters", false, kanjis(14), kanjis(10)},
-        {"PastedThreeByteCharacters", true, kanjis(14), kanjis(10)},
-        {"TypedTwoBytesShort", false, std::string(30, 's') + kanji, std::string(30, 's')},
-        {"PastedFillingTheRecord", true, std::string(29, 's') + kanji, std::string(29, 's') + kanji},
+        {"TypedAscii", false, std::string(40, 's'), std::string(32, 's'), pastLength},
+        {"PastedAscii", true, std::string(40, 's'), had,
+         "The pasted text does not fit: this field takes no more than 32 characters. Nothing was pasted."},
+        {"TypedThreeByteCharacters", false, kanjis(14), kanjis(10), pastBytes},
+        {"PastedThreeByteCharacters", true, kanjis(14), had,
+         "The pasted text does not fit: this field takes no more than 32 bytes, and a character beyond plain ASCII "
+         "takes 2 to 4 of them. Nothing was pasted."},
+        {"TypedTwoBytesShort", false, std::string(30, 's') + kanji, std::string(30, 's'), pastBytes},
+        {"PastedFillingTheRecord", true, std::string(29, 's') + kanji, std::string(29, 's') + kanji, ""},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         OpenNew(r.name);
         auto *combo = Control<TComboBox>("cboxSSID");
+        combo->Text = had;
         QLineEdit *line = static_cast<QComboBox *>(combo->Widget())->lineEdit();
         ASSERT_NE(line, nullptr);
+        line->selectAll();
         if (r.pasted) {
             line->insert(QString::fromUtf8(r.put));
         } else {
@@ -129,6 +142,7 @@ TEST_F(EditorTest, TheSsidFieldTakesWhatTheRecordHolds)
         }
         EXPECT_EQ(std::string(combo->Text), r.kept);
         EXPECT_EQ(line->text().toStdString(), r.kept) << "what is shown";
+        EXPECT_EQ(std::string(FieldBalloonText(combo)), r.balloon);
         Next();
         Choose("cboxAuthentication", AUTH_OPEN);
         Choose("cboxEncryption", ENC_NONE);
@@ -139,6 +153,59 @@ TEST_F(EditorTest, TheSsidFieldTakesWhatTheRecordHolds)
         EXPECT_EQ(std::string(reinterpret_cast<const char *>(p.SSID.Ssid), p.SSID.SsidLength), r.kept)
             << "what is stored";
     }
+}
+
+// A pass phrase pasted with the keys into the WPA2-PSK key field that is
+// longer than the field's 64 characters (64 hexadecimal digits and a "b")
+// is refused whole with the reason by the field, which is masked and would
+// not show a cut: the field keeps what it had, over a selection too, and
+// what it had is what is stored, as a pass phrase.
+TEST_F(EditorTest, APastedKeyLongerThanItsFieldIsRefusedWithTheReason)
+{
+    StartWorld(EditorScenario(51));
+    OpenNew("Pasted");
+    Type("cboxSSID", "QuenorHome");
+    Next();
+    Choose("cboxAuthentication", AUTH_WPA2PSK);
+    Choose("cboxEncryption", ENC_AES);
+    Next();
+    ASSERT_EQ(Page(), "FrameProfileEditKey");
+    ASSERT_TRUE(Activate(&Editor()));
+    auto *key = Control<TEdit>("editPSKey");
+    ASSERT_NE(key->PasswordChar, 0) << "the field is masked";
+    key->SetFocus();
+    const std::string refused =
+        "The pasted text does not fit: this field takes no more than 64 characters. Nothing was pasted.";
+    const auto paste = [&](const std::string &clip) {
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(clip));
+        shelltest::PressKey(&Editor(), Qt::Key_V, Qt::ControlModifier);
+    };
+
+    paste(std::string(64, 'a') + "b");
+    EXPECT_EQ(std::string(key->Text), "");
+    EXPECT_EQ(std::string(FieldBalloonText(key)), refused);
+
+    shelltest::TypeText(&Editor(), "quenor-home-2026");
+    EXPECT_EQ(std::string(FieldBalloonText(key)), "") << "put away by the keys typed";
+    shelltest::PressKey(&Editor(), Qt::Key_A, Qt::ControlModifier);
+    paste(std::string(64, 'a') + "b");
+    EXPECT_EQ(std::string(key->Text), "quenor-home-2026");
+    EXPECT_EQ(std::string(FieldBalloonText(key)), refused);
+    EXPECT_EQ(Editor().FocusedControl(), key) << "the balloon takes no focus";
+
+    // What fits is taken as pasted.
+    shelltest::PressKey(&Editor(), Qt::Key_A, Qt::ControlModifier);
+    paste("quenor-home-2026");
+    EXPECT_EQ(std::string(key->Text), "quenor-home-2026");
+    EXPECT_EQ(std::string(FieldBalloonText(key)), "");
+    Next();
+    EXPECT_NE(Page(), "FrameProfileEditKey");
+    Next();
+    EXPECT_TRUE(TakeMessages().empty());
+    ASSERT_FALSE(Open());
+    WLANPROFILE p{};
+    ASSERT_TRUE(Stored("Pasted", p));
+    EXPECT_EQ(std::string(p.chPskKey, static_cast<size_t>(p.nPskKeyLen)), "quenor-home-2026");
 }
 
 // A profile with much set through the pages is stored as set; opened for

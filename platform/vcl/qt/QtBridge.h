@@ -92,6 +92,8 @@ void PushEdit(TEdit *edit);
 int EditSelStart(const TEdit *edit);
 int EditSelLength(const TEdit *edit);
 void EditSetSel(TEdit *edit, int start, int length);
+void ShowFieldBalloon(TWinControl *field, const String &text);
+String FieldBalloonText(const TWinControl *field);
 QWidget *NewMemo(TMemo *memo);
 void PushMemo(TMemo *memo);
 QWidget *NewCheckBox(TCheckBox *box);

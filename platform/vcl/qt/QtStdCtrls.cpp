@@ -2,9 +2,11 @@
 // group boxes and list boxes.
 #include "platform/vcl/qt/QtCommon.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -15,7 +17,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QTimer>
+#include <QToolTip>
 #include <QValidator>
 
 namespace vclqt {
@@ -132,42 +137,150 @@ void PushButton(TButton *button)
 // ---- edit ----
 
 namespace {
-// MaxBytes of an edit or a combo box's field: what is put in past the limit
-// is cut at the caret, where it went in, a whole character at a time.
-class ByteLimit : public QValidator {
+// What an edit or a combo box's field takes is the control's to say (its
+// limits): a change that would not fit is refused whole, and the line edit
+// goes back to what it had, rather than cut where it went in.
+class FieldInput : public QValidator {
 public:
-    ByteLimit(int bytes, QObject *parent) : QValidator(parent), m_bytes(bytes) {}
-    int Bytes() const { return m_bytes; }
+    FieldInput(QWidget *face, QObject *parent) : QValidator(parent), m_face(face) {}
 
-    State validate(QString &input, int &pos) const override
+    State validate(QString &input, int &) const override
     {
-        qsizetype size = input.toUtf8().size();
-        while (size > m_bytes && pos > 0) {
-            const int n = pos >= 2 && input[pos - 1].isLowSurrogate() && input[pos - 2].isHighSurrogate() ? 2 : 1;
-            size -= input.mid(pos - n, n).toUtf8().size();
-            input.remove(pos - n, n);
-            pos -= n;
+        bool taken = true;
+        if (Face *face = FaceOf(m_face)) {
+            if (auto *edit = dynamic_cast<TEdit *>(face->Control))
+                Guard([&] { taken = edit->TakesInput(S(input)); });
+            else if (auto *combo = dynamic_cast<TComboBox *>(face->Control))
+                Guard([&] { taken = combo->TakesInput(S(input)); });
         }
-        return size <= m_bytes ? Acceptable : Invalid;
+        return taken ? Acceptable : Invalid;
     }
 
 private:
-    int m_bytes;
+    QWidget *m_face;
 };
 
-void LimitBytes(QLineEdit *w, int bytes)
+// The limits are the control's: the line edit cuts nothing itself.
+void TakeInputThroughControl(QLineEdit *line, QWidget *face)
 {
-    const auto *current = dynamic_cast<const ByteLimit *>(w->validator());
-    if ((current && current->Bytes() == bytes) || (!current && bytes <= 0))
-        return;
-    w->setValidator(bytes > 0 ? new ByteLimit(bytes, w) : nullptr);
-    delete current;
+    line->setMaxLength(32767);
+    if (!dynamic_cast<const FieldInput *>(line->validator()))
+        line->setValidator(new FieldInput(face, line));
+}
+
+// The balloon by a field: a tool tip's look in a window that takes no focus.
+class FieldBalloon : public QLabel {
+public:
+    explicit FieldBalloon(QWidget *field)
+        : QLabel(field, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_field(field)
+    {
+        setObjectName(QStringLiteral("FieldBalloon"));
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setPalette(QToolTip::palette());
+        setForegroundRole(QPalette::ToolTipText);
+        setBackgroundRole(QPalette::ToolTipBase);
+        setAutoFillBackground(true);
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+        setMargin(4);
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);
+    }
+
+    void Show(const QString &text)
+    {
+        setText(text);
+        const int frame = 2 * (frameWidth() + margin());
+        setFixedWidth(std::min(fontMetrics().horizontalAdvance(text) + frame + 2, 320));
+        setFixedHeight(heightForWidth(width()));
+        // Under the field, or above it where the screen ends below it.
+        QPoint at = m_field->mapToGlobal(QPoint(0, m_field->height() + 2));
+        if (const QScreen *screen = m_field->screen()) {
+            const QRect area = screen->availableGeometry();
+            if (at.y() + height() > area.bottom())
+                at.setY(m_field->mapToGlobal(QPoint(0, 0)).y() - height() - 2);
+            at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
+        }
+        move(at);
+        if (!isVisible()) {
+            qApp->installEventFilter(this);
+            m_window = m_field->window();
+        }
+        show();
+        // As long as a tool tip of its length stays.
+        m_timer.start(10000 + 40 * static_cast<int>(text.size()));
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress: {
+            // The user goes on; modifiers alone (the Ctrl of a paste) do not.
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if (key < Qt::Key_Shift || key > Qt::Key_ScrollLock)
+                hide();
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel: hide(); break;
+        case QEvent::FocusOut:
+            if (o == m_field || m_field->isAncestorOf(qobject_cast<QWidget *>(o)))
+                hide();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Hide:
+        case QEvent::WindowDeactivate:
+            if (o == m_window || o == m_field)
+                hide();
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+    void hideEvent(QHideEvent *e) override
+    {
+        qApp->removeEventFilter(this);
+        m_timer.stop();
+        QLabel::hideEvent(e);
+    }
+
+private:
+    QWidget *m_field;
+    QPointer<QWidget> m_window;
+    QTimer m_timer;
+};
+
+FieldBalloon *BalloonOf(const QWidget *field)
+{
+    return field ? field->findChild<FieldBalloon *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 } // namespace
+
+void ShowFieldBalloon(TWinControl *field, const String &text)
+{
+    QWidget *w = field->ExistingWidget();
+    if (!w || !w->isVisible())
+        return;
+    FieldBalloon *balloon = BalloonOf(w);
+    if (!balloon)
+        balloon = new FieldBalloon(w);
+    balloon->Show(Q(text));
+}
+
+String FieldBalloonText(const TWinControl *field)
+{
+    const FieldBalloon *balloon = BalloonOf(field->ExistingWidget());
+    return balloon && balloon->isVisible() ? S(balloon->text()) : String();
+}
 
 QWidget *NewEdit(TEdit *edit)
 {
     auto *w = new Vcl<QLineEdit>(edit);
+    TakeInputThroughControl(w, w);
     QObject::connect(w, &QLineEdit::textEdited, [w](const QString &text) {
         if (auto *e = dynamic_cast<TEdit *>(w->Control))
             Guard([&] { e->UserEdited(S(text)); });
@@ -181,8 +294,6 @@ void PushEdit(TEdit *edit)
     if (!w)
         return;
     QSignalBlocker block(w);
-    w->setMaxLength(edit->GetMaxLength() > 0 ? edit->GetMaxLength() : 32767);
-    LimitBytes(w, edit->GetMaxBytes());
     w->setEchoMode(edit->GetPasswordChar() ? QLineEdit::Password : QLineEdit::Normal);
     w->setReadOnly(edit->GetReadOnly());
     QString text = Q(edit->GetText());
@@ -351,10 +462,8 @@ void PushComboOptions(TComboBox *combo)
             });
         }
     }
-    if (editable && w->lineEdit()) {
-        w->lineEdit()->setMaxLength(combo->GetMaxLength() > 0 ? combo->GetMaxLength() : 32767);
-        LimitBytes(w->lineEdit(), combo->GetMaxBytes());
-    }
+    if (editable && w->lineEdit())
+        TakeInputThroughControl(w->lineEdit(), w);
     w->setMaxVisibleItems(combo->GetDropDownCount());
 }
 

@@ -1,14 +1,20 @@
 // Controls fire the class library's events exactly once, from code and from the user.
 #include "VclTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QTreeWidget>
 
@@ -252,10 +258,13 @@ TEST_F(ControlsTest, EditKeyPressCanReplaceOrDropTheKey)
 }
 
 // MaxBytes holds an edit's text to the bytes (UTF-8) of the record it is
-// saved in: what is typed or pasted past it is cut where it went in, a whole
-// character at a time, so what the edit shows is what fits its record.
-// MaxLength still counts characters. A combo box's field does the same.
-TEST_F(ControlsTest, MaxBytesHoldsTheTextToItsRecordsBytes)
+// saved in, MaxLength to its characters. What the user puts in past them,
+// typed, pasted (by the keys or the menu), dropped or committed by an input
+// method, is refused whole, never cut: the field keeps what it had, shows
+// what it keeps, and a balloon by it says why, without taking the focus. A
+// text from code past the limits stays whole and can only be shortened. A
+// combo box's field does the same.
+TEST_F(ControlsTest, ALimitedFieldRefusesWhatDoesNotFitWholeAndSaysWhy)
 {
     // One editable field of each kind, seen the same way.
     struct Field {
@@ -292,6 +301,8 @@ TEST_F(ControlsTest, MaxBytesHoldsTheTextToItsRecordsBytes)
              static_cast<TComboBox *>(c)->OnChange = [f](TObject *) { f(); };
          }},
     };
+    const std::string kanji3 = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"; // three 3-byte characters
+    const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", smile = "\xF0\x9F\x98\x80";
     for (const Field &field : fields) {
         SCOPED_TRACE(field.kind);
         auto *f = NewForm<TForm>(Application);
@@ -300,52 +311,129 @@ TEST_F(ControlsTest, MaxBytesHoldsTheTextToItsRecordsBytes)
         field.limit(edit, 6, 0);
         int changes = 0;
         field.onChange(edit, [&] { ++changes; });
-        f->Show();
+        ASSERT_TRUE(ShowActive(f));
+        edit->SetFocus();
         QLineEdit *line = field.line(edit);
         ASSERT_NE(line, nullptr);
-        const auto type = [&](const char *text) {
-            for (const QChar ch : QString::fromUtf8(text)) {
-                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-                QCoreApplication::sendEvent(line, &press);
+        const auto press = [&](int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {}) {
+            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, mods, text);
+                QCoreApplication::sendEvent(line, &event);
             }
+        };
+        const auto type = [&](const std::string &text) {
+            for (const QChar ch : QString::fromUtf8(text))
+                press(0, Qt::NoModifier, QString(ch));
         };
         const auto text = [&] { return std::string(edit->Text); };
         const auto shown = [&] { return line->text().toStdString(); };
+        const auto balloon = [&] { return std::string(FieldBalloonText(edit)); };
+        const auto paste = [&](const std::string &clip) {
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(clip));
+            press(Qt::Key_V, Qt::ControlModifier);
+        };
 
-        type("ab\xC3\xA9\xE2\x82\xAC"); // "abé€": the euro sign's three bytes do not fit
-        EXPECT_EQ(text(), "ab\xC3\xA9");
-        type("cdx");
-        EXPECT_EQ(text(), "ab\xC3\xA9"
-                          "cd");
+        // Typed: a character that does not fit is refused, and the balloon says why.
+        type("ab" + e + euro); // the euro sign's three bytes do not fit
+        EXPECT_EQ(text(), "ab" + e);
+        EXPECT_EQ(balloon(), "This field takes no more than 6 bytes, and a character beyond plain ASCII takes 2 to 4 "
+                             "of them.");
+        type("c");
+        EXPECT_EQ(balloon(), "") << "the next key puts it away";
+        type("dx");
+        EXPECT_EQ(text(), "ab" + e + "cd");
         EXPECT_EQ(shown(), text());
         EXPECT_EQ(changes, 5);
 
-        // Pasted: cut at its end, in the middle of the text too.
+        // Pasted with the keys: what does not fit is refused whole, in the
+        // middle of the text too; what fits is taken.
+        const std::vector<std::pair<std::string, std::string>> pastes = {
+            {"", kanji3},    // nine bytes
+            {"abcd", e + e}, // eight bytes with what is there
+            {"abc", smile},  // a character of two UTF-16 units does not split
+            {"abcdef", "g"}, // one character at the limit
+        };
+        for (const auto &[had, clip] : pastes) {
+            SCOPED_TRACE("pasted " + clip + " into " + had);
+            edit->Text = had;
+            line->setCursorPosition(std::min<int>(2, static_cast<int>(had.size())));
+            const int before = changes;
+            paste(clip);
+            EXPECT_EQ(text(), had);
+            EXPECT_EQ(shown(), had);
+            EXPECT_EQ(changes, before) << "nothing changed";
+            EXPECT_NE(balloon().find("no more than 6 "), std::string::npos) << balloon();
+        }
+        EXPECT_EQ(balloon(), "This field takes no more than 6 characters.");
+        edit->Text = "abcdef";
+        line->selectAll();
+        paste(kanji3.substr(0, 6));
+        EXPECT_EQ(text(), kanji3.substr(0, 6)) << "what fits replaces the selection";
+        EXPECT_EQ(balloon(), "");
         edit->Text = "";
-        line->insert(QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E")); // three 3-byte characters
-        EXPECT_EQ(text(), "\xE6\x97\xA5\xE6\x9C\xAC");
-        edit->Text = "abcd";
-        line->setCursorPosition(2);
-        line->insert(QString::fromUtf8("\xC3\xA9\xC3\xA9"));
-        EXPECT_EQ(text(), "ab\xC3\xA9"
-                          "cd");
-        // A character of two UTF-16 units goes whole or not at all.
-        edit->Text = "abc";
-        line->insert(QString::fromUtf8("\xF0\x9F\x98\x80"));
-        EXPECT_EQ(text(), "abc");
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        paste("abcdefgh");
+        EXPECT_EQ(balloon(), "The pasted text does not fit: this field takes no more than 6 characters. Nothing was "
+                             "pasted.");
+        EXPECT_EQ(QApplication::focusWidget(), focus) << "the balloon takes no focus";
+        EXPECT_TRUE(f->Active);
+
+        // The menu's Paste, a drop and an input method go through the same check.
         edit->Text = "ab";
-        line->insert(QString::fromUtf8("\xF0\x9F\x98\x80"));
-        EXPECT_EQ(text(), "ab\xF0\x9F\x98\x80");
-        // What the binding hands over is held to the limit as well.
-        field.userEdited(edit, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
-        EXPECT_EQ(text(), "\xC3\xA9\xC3\xA9\xC3\xA9");
+        line->insert(QString::fromUtf8(kanji3));
+        EXPECT_EQ(text(), "ab");
+        const auto putAway = [&] {
+            press(Qt::Key_End);
+            ASSERT_EQ(balloon(), "");
+        };
+        putAway();
+        QMimeData dragged;
+        dragged.setText(QString::fromUtf8(kanji3));
+        // The drop goes where the drag entered.
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(line, &enter);
+        QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(line, &drop);
+        EXPECT_TRUE(drop.isAccepted()) << "dropped";
+        EXPECT_EQ(text(), "ab");
+        EXPECT_NE(balloon(), "");
+        putAway();
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(kanji3));
+        QCoreApplication::sendEvent(line, &commit);
+        EXPECT_EQ(text(), "ab");
+        EXPECT_NE(balloon(), "");
+        line->insert(QString::fromUtf8(smile));
+        EXPECT_EQ(text(), "ab" + smile) << "what fits goes in";
+
+        // What the binding hands over is refused whole as well.
+        field.userEdited(edit, e + e + e + e);
+        EXPECT_EQ(text(), "ab" + smile);
         EXPECT_EQ(shown(), text());
 
-        // Without it, MaxLength counts characters, whatever their bytes.
+        // A text from code past the limits stays whole: it can be shortened, not lengthened.
+        edit->Text = "abcdefgh";
+        EXPECT_EQ(shown(), "abcdefgh");
+        line->end(false);
+        press(Qt::Key_Backspace);
+        EXPECT_EQ(text(), "abcdefg");
+        type("x");
+        EXPECT_EQ(text(), "abcdefg");
+
+        // MaxLength counts characters, whatever their bytes or UTF-16 units.
         field.limit(edit, 0, 4);
         edit->Text = "";
-        type("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
-        EXPECT_EQ(text(), "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+        type(e + e + e + e + e);
+        EXPECT_EQ(text(), e + e + e + e);
+        EXPECT_EQ(balloon(), "This field takes no more than 4 characters.");
+        edit->Text = "";
+        paste(smile + smile + smile + smile);
+        EXPECT_EQ(text(), smile + smile + smile + smile);
+        edit->Text = "";
+        paste("abcde");
+        EXPECT_EQ(text(), "");
+        EXPECT_NE(balloon().find("no more than 4 characters"), std::string::npos) << balloon();
     }
 }
 
