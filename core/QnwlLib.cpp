@@ -134,6 +134,13 @@ void QNWLLIB::ReleaseHS20()
     DebugLog(3, "[QnUI] <-- QNWLLIB::ReleaseHS20\n");
 }
 
+bool qn::RadioUsable()
+{
+    ULONG hw = 1, sw = 1;
+    QnCall(QNWLAPI.QNWL_QueryHWAndSWRadioState, &hw, &sw);
+    return hw != 0 && QnCall(QNWLAPI.QNWL_ReadRadioStatus) != 0;
+}
+
 std::vector<WLANPROFILE> qn::ReadStoredProfiles(ULONG limit)
 {
     ULONG count = 0;

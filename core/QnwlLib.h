@@ -195,6 +195,10 @@ int RetryWhileNotReady(Call &&call, AfterRetry &&afterRetry, int maxRetries = kN
 
 void WaitMs(DWORD ms);
 
+// Whether the radio sends: its hardware switch (QNWL_QueryHWAndSWRadioState)
+// and its software switch (QNWL_ReadRadioStatus) are both on.
+bool RadioUsable();
+
 // The stored profiles as the library lists them: the count first, then the
 // records. The library answers both calls with the count, so only a negative
 // answer is a failure; a count beyond `limit` is cut to it. Empty on failure.

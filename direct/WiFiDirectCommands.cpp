@@ -588,7 +588,7 @@ void TFormWiFiDirect::TimerCheckConnectStatusTimer(TObject *Sender)
         GetAndSetMyIP();
         return;
     }
-    if (!QnCall(QNWLAPI.QNWL_ReadRadioStatus)) {
+    if (!qn::RadioUsable()) {
         DebugLog(3, "[QnUI] TimerCheckConnectStatus: the radio is off\n");
         StartWiFiDirectProgress(FALSE, 0);
     } else {

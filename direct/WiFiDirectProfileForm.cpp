@@ -297,8 +297,7 @@ void TFormWiFiDirectProfile::BtnProfileActivateClick(TObject *Sender)
 {
     const int mode = QnCall(QNWLAPI.QNWL_QueryOPMode);
     const bool mayConfigure = QnCall(QNWLAPI.QNWL_CheckMSConfigService) != 0 || QNWLAPI.nWinOS < QNWL_WINOS_VISTA;
-    if (!mayConfigure || !QnCall(QNWLAPI.QNWL_ReadRadioStatus) ||
-        (mode != 0 && mode != static_cast<int>(OP_MODE_STA_WIFI_DIRECT)))
+    if (!mayConfigure || !qn::RadioUsable() || (mode != 0 && mode != static_cast<int>(OP_MODE_STA_WIFI_DIRECT)))
         return;
     const int index = RowForButton(UIStr(STR_NOPROFSELECTED));
     if (index < 0)

@@ -200,17 +200,15 @@ void TFormMain::InitCard(BOOL)
     QnCall(QNWLAPI.QNWL_VerifyCountryRegion);
     DebugLog(3, "[QnUI] InitCard <-- QNWL_VerifyCountryRegion\n");
 
+    // QNWL_ReadRadioStatus is the software switch alone. The XP driver is
+    // handed it again at each start, but not while the hardware switch is off:
+    // the user's switches are then left exactly as they are.
     const int radio = QnCall(QNWLAPI.QNWL_ReadRadioStatus);
-    if (winOS < 31) {
+    ULONG hw = 1, sw = 1;
+    QnCall(QNWLAPI.QNWL_QueryHWAndSWRadioState, &hw, &sw);
+    if (winOS < 31 ? hw != 0 : static_cast<ULONG>(radio) != sw) {
         DebugLog(3, "[QnUI] QNWL_ReadRadioStatus() return %d, call QNWL_SetAndWriteRadioState(%d)\n", radio, radio);
         QnCall(QNWLAPI.QNWL_SetAndWriteRadioState, radio);
-    } else {
-        ULONG hw = 1, sw = 1;
-        QnCall(QNWLAPI.QNWL_QueryHWAndSWRadioState, &hw, &sw);
-        if (static_cast<ULONG>(radio) != sw) {
-            DebugLog(3, "[QnUI] QNWL_ReadRadioStatus() return %d, call QNWL_SetAndWriteRadioState(%d)\n", radio, radio);
-            QnCall(QNWLAPI.QNWL_SetAndWriteRadioState, radio);
-        }
     }
 
     CheckRadioStatus();
