@@ -376,9 +376,11 @@ void TFormProfile::UpdateConnectionMark()
     ULONG wps = 0;
     QnCall(QNWLAPI.QNWL_ReadWPSFlag, &wps);
     // No row was tried when the library runs a profile the list does not
-    // show, when a WPS run holds the link, or when the connection was not
-    // started with a profile.
-    if ((!libraryName.empty() && entry.strProfileName != libraryName) || wps == 1 || !m_bActiveProfile) {
+    // show, when a WPS run holds the link, when the connection was not
+    // started with a profile, or while a radio switch is off: the profile
+    // waits for it.
+    if ((!libraryName.empty() && entry.strProfileName != libraryName) || wps == 1 || !m_bActiveProfile ||
+        !qn::RadioUsable()) {
         SetProfileItemStatus(-1, 1);
         return;
     }

@@ -82,13 +82,17 @@ constexpr ULONG kBound = 10000;
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ListRead,
     ::testing::Values(
-        ReadCase{"Empty", {}, kBound, true, 0, 1},
-        ReadCase{"CountFirstThenRecords", {.size = 3}, kBound, true, 3, 2},
+        ReadCase{"Empty", {}, kBound, true, 0, 1}, ReadCase{"CountFirstThenRecords", {.size = 3}, kBound, true, 3, 2},
         ReadCase{"CountAsTheAnswer", {.size = 5000, .countAsResult = true}, kBound, true, 5000, 2},
         ReadCase{"GrowsOnceBetweenTheAsks", {.size = 3, .grow = 1}, kBound, true, 4, 3},
-        ReadCase{"GrowsOnceAnsweringWithTheCount", {.size = 1000, .grow = 1, .countAsResult = true}, kBound, true,
-                 1001, 3},
-        ReadCase{"KeepsGrowing", {.size = 3, .grow = 5, .growTimes = qn::kListAttempts}, kBound, false, 0, qn::kListAttempts},
+        ReadCase{
+            "GrowsOnceAnsweringWithTheCount", {.size = 1000, .grow = 1, .countAsResult = true}, kBound, true, 1001, 3},
+        ReadCase{"KeepsGrowing",
+                 {.size = 3, .grow = 5, .growTimes = qn::kListAttempts},
+                 kBound,
+                 false,
+                 0,
+                 qn::kListAttempts},
         ReadCase{"ShrinksBetweenTheAsks", {.size = 3, .grow = -1}, kBound, true, 2, 2},
         ReadCase{"ACountBeyondTheBound", {.size = 3, .reported = 0xFFFFFFFFu}, kBound, false, 0, 1},
         ReadCase{"AnError", {.size = 3, .error = QNWL_ERROR_NOT_READY}, kBound, false, 0, 1},

@@ -245,9 +245,11 @@ protected:
         QnCall(QNWLAPI.QNWL_QueryHWAndSWRadioState, &hw, &sw);
         return sw;
     }
+    // The main window follows the switch at its next radio poll, which may
+    // come after the link.
     void ExpectShownOn()
     {
-        EXPECT_EQ(FormMain->m_bRadio, 1);
+        EXPECT_TRUE(Pump([] { return FormMain->m_bRadio == 1; })) << "the radio is shown on";
         EXPECT_TRUE(FormMain->ImgRadioOn->Visible);
         EXPECT_TRUE(FormMain->ImgRadioOn->Enabled);
         EXPECT_TRUE(FormMain->BtnWiFiDirect->Enabled);
@@ -292,6 +294,27 @@ TEST_P(HardwareSwitch, AStartWhileItIsOffWritesNothingAndSwitchingItOnLinks)
     ExpectShownOn();
     EXPECT_TRUE(Calls("QNWL_SetAndWriteRadioState(").empty()) << "the user's switches are left as they are";
     EXPECT_EQ(StoredSoftwareRadio(), 1u);
+}
+
+TEST_P(HardwareSwitch, TheConsoleComingBackWhileItIsOffShowsTheRadioOffUntilItGoesOn)
+{
+    StartLinked();
+    ASSERT_TRUE(Pump([&] { return Linked(); }));
+    FormMain->TimerSessionID->Enabled = false; // turned by hand
+    ASSERT_EQ(SimCtl({"session", "2"}), 0);
+    FormMain->TimerSessionIDTimer(FormMain->TimerSessionID);
+    ASSERT_EQ(SimCtl({"radio", "off"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->m_bIsHardwareRadioOff == 1; }));
+
+    ASSERT_EQ(SimCtl({"session", "1"}), 0);
+    FormMain->TimerSessionIDTimer(FormMain->TimerSessionID);
+    EXPECT_EQ(FormMain->m_bRadio, 0);
+    EXPECT_TRUE(FormMain->ImgRadioOff->Visible);
+    EXPECT_FALSE(FormMain->BtnWiFiDirect->Enabled);
+
+    ASSERT_EQ(SimCtl({"radio", "on"}), 0);
+    EXPECT_TRUE(Pump([&] { return Linked(); }));
+    ExpectShownOn();
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, HardwareSwitch, ::testing::Values(HwSwitchCase{"Xp", 21}, HwSwitchCase{"Windows8", 51}),

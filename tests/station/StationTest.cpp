@@ -631,6 +631,39 @@ TEST_F(Station, AProfileStoredBetweenTheCountAndTheRecordsIsListedToo)
     EXPECT_FALSE(Calls("QNWL_ReadProfileList -> -10", mark).empty()) << "the records were asked for with room for 3";
 }
 
+// With the hardware switch off the software one is on: a profile connected
+// meanwhile is kept, marked neither connected nor failed, and links as soon
+// as the switch goes on.
+TEST_F(Station, AProfileConnectedWhileTheHardwareSwitchIsOffLinksWhenItGoesOn)
+{
+    StartWorld(kNetworks + "[Profile.Cafe]\nSSID=OpenCafe\nActive=0\n"
+                           "[Profile.Home]\nSSID=HomePsk\nSecurity=WPA2PSK\nCipher=AES\nKey=home-pass-1\nActive=0\n");
+    ASSERT_EQ(SimCtl({"radio", "off"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->m_bIsHardwareRadioOff == 1; }));
+    FormSiteSurvey->ButtonShowHide();
+    EXPECT_FALSE(FormSiteSurvey->BtnSiteSurveyRescan->Enabled) << "nothing scans";
+    FormProfile->Show();
+    TListView *list = FormProfile->lvProfileList;
+    list->ItemIndex = ProfileRow("Home");
+    const size_t mark = Mark();
+    FormProfile->BtnProfileActivateClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_SetWLANProfile({name=\"Home\"", mark).empty(); }))
+        << "the request reaches the driver";
+    for (int tick = 0; tick < 3; ++tick)
+        FormProfile->TimerProfileTimer(nullptr);
+    EXPECT_EQ(FormProfile->m_strProfile, "Home");
+    EXPECT_EQ(list->Items->Item[ProfileRow("Home")]->ImageIndex, -1) << "nothing was tried, nothing failed";
+
+    ASSERT_EQ(SimCtl({"radio", "on"}), 0);
+    EXPECT_TRUE(Pump([&] { return Connected("HomePsk"); }));
+    FormProfile->TimerProfileTimer(nullptr);
+    EXPECT_EQ(list->Items->Item[ProfileRow("Home")]->ImageIndex, 0) << "connected";
+    EXPECT_TRUE(Pump([] {
+        FormSiteSurvey->ButtonShowHide();
+        return FormSiteSurvey->BtnSiteSurveyRescan->Enabled;
+    }));
+}
+
 // Selecting a row shows what the driver stores for that profile.
 TEST_F(Station, TheSelectedProfilesDetailsAreShown)
 {
