@@ -1,6 +1,7 @@
 #include "core/BssidRepository.h"
 
 #include "core/DebugLog.h"
+#include "core/ListRead.h"
 #include "core/QnwlLib.h"
 #include "platform/win32/Time.h"
 
@@ -85,26 +86,18 @@ int qn::QueryScanList(QNWLLIB &lib, std::unique_ptr<BYTE[]> &buffer, ULONG &size
 {
     if (!lib.QNWL_SiteSurveyQuery)
         return 0;
-    for (int attempt = 0;; ++attempt) {
-        if (!buffer || size == 0) {
-            size = std::max<ULONG>(size, NDIS_802_11_BSSID_LIST_HEADER_SIZE);
-            buffer = std::make_unique<BYTE[]>(size);
+    // The list's count is in bytes.
+    const ULONG first = std::max<ULONG>(buffer ? size : 0, NDIS_802_11_BSSID_LIST_HEADER_SIZE);
+    const ListAnswer a = ReadSizedList("QNWL_SiteSurveyQuery", first, kMaxScanListSize, [&](ULONG room, ULONG &needed) {
+        if (!buffer || size < room) {
+            buffer = std::make_unique<BYTE[]>(room);
+            size = room;
         }
         std::memset(buffer.get(), 0, size);
-        ULONG asked = size;
-        const int result =
-            lib.QNWL_SiteSurveyQuery(reinterpret_cast<NDIS_802_11_BSSID_LIST_EX *>(buffer.get()), &asked);
-        // A list larger than the buffer: take the size the library needs, once,
-        // within the bound.
-        if (result != QNWL_ERROR_BUFFER_TOO_SMALL || attempt > 0 || asked <= size)
-            return result;
-        const ULONG grown = std::min(asked, qn::kMaxScanListSize);
-        if (grown <= size)
-            return result;
-        DebugLog(3, "[QnUI] the scan list needs %u bytes\n", static_cast<unsigned>(asked));
-        buffer = std::make_unique<BYTE[]>(grown);
-        size = grown;
-    }
+        needed = size;
+        return lib.QNWL_SiteSurveyQuery(reinterpret_cast<NDIS_802_11_BSSID_LIST_EX *>(buffer.get()), &needed);
+    });
+    return a.ok || a.result < 0 ? a.result : QNWL_ERROR_BUFFER_TOO_SMALL;
 }
 
 void UpdateRepositBssidList(QNWLLIB &lib, BYTE *freshList)

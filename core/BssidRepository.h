@@ -53,14 +53,15 @@ private:
 namespace qn {
 
 // The largest scan list a reader asks the library for: a list that needs
-// more is read as far as this goes.
+// more is not read.
 inline constexpr ULONG kMaxScanListSize = 1024 * 1024;
 
-// Asks the library for its scan list into buffer (size bytes). When the
+// Asks the library for its scan list into buffer (size bytes). While the
 // library answers that the buffer is too small (-10) with the size it needs,
 // the buffer grows to that size (at most kMaxScanListSize) and the library is
-// asked again; size is then the buffer's new size. Returns the library's last
-// answer (0 when the entry point is missing). The buffer is zeroed first.
+// asked again (ListRead.h); size is then the buffer's new size. Returns the
+// library's last answer (0 when the entry point is missing, -10 when the list
+// could not be read whole). The buffer is zeroed before each ask.
 int QueryScanList(QNWLLIB &lib, std::unique_ptr<BYTE[]> &buffer, ULONG &size);
 
 } // namespace qn

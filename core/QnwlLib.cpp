@@ -1,6 +1,7 @@
 #include "core/QnwlLib.h"
 
 #include "core/DebugLog.h"
+#include "core/ListRead.h"
 #include "core/Records.h"
 #include "core/Settings.h"
 #include "core/WiFiDisplayCheck.h"
@@ -134,15 +135,24 @@ void QNWLLIB::ReleaseHS20()
     DebugLog(3, "[QnUI] <-- QNWLLIB::ReleaseHS20\n");
 }
 
-std::vector<WLANPROFILE> qn::ReadStoredProfiles(ULONG limit)
+std::vector<WIFIDIRECT_WPSE_PROFILE> qn::ReadWpseProfiles()
 {
-    ULONG count = 0;
-    if (QnCall(QNWLAPI.QNWL_ReadProfileList, static_cast<WLANPROFILE *>(nullptr), &count) < 0 || count == 0)
-        return {};
-    std::vector<WLANPROFILE> records(std::min(count, limit));
-    ULONG read = static_cast<ULONG>(records.size());
-    if (QnCall(QNWLAPI.QNWL_ReadProfileList, records.data(), &read) < 0)
-        return {};
-    records.resize(std::min<size_t>(read, records.size()));
-    return records;
+    return ReadList<WIFIDIRECT_WPSE_PROFILE>(
+        "QNWL_ReadWifiDirectWpseProfileList", [](WIFIDIRECT_WPSE_PROFILE *records, ULONG &count) {
+            return QnCall(QNWLAPI.QNWL_ReadWifiDirectWpseProfileList, records, &count);
+        });
+}
+
+bool qn::RadioUsable()
+{
+    ULONG hw = 1, sw = 1;
+    QnCall(QNWLAPI.QNWL_QueryHWAndSWRadioState, &hw, &sw);
+    return hw != 0 && QnCall(QNWLAPI.QNWL_ReadRadioStatus) != 0;
+}
+
+std::vector<WLANPROFILE> qn::ReadStoredProfiles()
+{
+    return ReadList<WLANPROFILE>("QNWL_ReadProfileList", [](WLANPROFILE *records, ULONG &count) {
+        return QnCall(QNWLAPI.QNWL_ReadProfileList, records, &count);
+    });
 }

@@ -195,10 +195,16 @@ int RetryWhileNotReady(Call &&call, AfterRetry &&afterRetry, int maxRetries = kN
 
 void WaitMs(DWORD ms);
 
-// The stored profiles as the library lists them: the count first, then the
-// records. The library answers both calls with the count, so only a negative
-// answer is a failure; a count beyond `limit` is cut to it. Empty on failure.
-std::vector<WLANPROFILE> ReadStoredProfiles(ULONG limit = 1024);
+// Whether the radio sends: its hardware switch (QNWL_QueryHWAndSWRadioState)
+// and its software switch (QNWL_ReadRadioStatus) are both on.
+bool RadioUsable();
+
+// The stored profiles as the library lists them, however many there are: the
+// count first, then the records (ListRead.h). The library answers both calls
+// with the count, so only a negative answer is a failure. Empty on failure.
+std::vector<WLANPROFILE> ReadStoredProfiles();
+// The stored Wi-Fi Direct profiles, in the library's order, read the same way.
+std::vector<WIFIDIRECT_WPSE_PROFILE> ReadWpseProfiles();
 } // namespace qn
 
 template <class Call, class AfterRetry>

@@ -58,24 +58,10 @@ void PutPeer(WIFIDIRECT_WPSE_PROFILE &record, const _DEVICE_ENTRY &device)
     record.PeerMacCount = 1;
 }
 
-// The stored profiles, in the library's order.
-std::vector<WIFIDIRECT_WPSE_PROFILE> ReadProfiles()
-{
-    ULONG count = 0;
-    QnCall(QNWLAPI.QNWL_ReadWifiDirectWpseProfileList, static_cast<WIFIDIRECT_WPSE_PROFILE *>(nullptr), &count);
-    std::vector<WIFIDIRECT_WPSE_PROFILE> list;
-    if (count == 0 || count > 65536)
-        return list;
-    list.assign(count, WIFIDIRECT_WPSE_PROFILE{});
-    QnCall(QNWLAPI.QNWL_ReadWifiDirectWpseProfileList, list.data(), &count);
-    list.resize(std::min<size_t>(count, list.size()));
-    return list;
-}
-
 // The name of the first stored profile whose first peer is `mac`.
 std::string ProfileOfPeer(const UCHAR *mac)
 {
-    for (const WIFIDIRECT_WPSE_PROFILE &p : ReadProfiles())
+    for (const WIFIDIRECT_WPSE_PROFILE &p : qn::ReadWpseProfiles())
         if (std::memcmp(p.PeerMac[0], mac, 6) == 0)
             return RecordText(p.ProfileName, sizeof p.ProfileName);
     return {};
@@ -588,7 +574,7 @@ void TFormWiFiDirect::TimerCheckConnectStatusTimer(TObject *Sender)
         GetAndSetMyIP();
         return;
     }
-    if (!QnCall(QNWLAPI.QNWL_ReadRadioStatus)) {
+    if (!qn::RadioUsable()) {
         DebugLog(3, "[QnUI] TimerCheckConnectStatus: the radio is off\n");
         StartWiFiDirectProgress(FALSE, 0);
     } else {

@@ -158,22 +158,13 @@ void TFormWiFiDirectProfile::RefreshProfileList()
     m_bLoaded = true;
     lvProfileList->Items->Clear();
     m_pProfileList.clear();
-    ULONG count = 0;
-    QnCall(QNWLAPI.QNWL_ReadWifiDirectWpseProfileList, static_cast<WIFIDIRECT_WPSE_PROFILE *>(nullptr), &count);
-    if (count > 0) {
-        count = static_cast<ULONG>(std::min<size_t>(count, kCapacity));
-        std::vector<WIFIDIRECT_WPSE_PROFILE> records(count);
-        ULONG read = count;
-        QnCall(QNWLAPI.QNWL_ReadWifiDirectWpseProfileList, records.data(), &read);
-        records.resize(std::min(read, count));
-        for (const WIFIDIRECT_WPSE_PROFILE &p : records) {
-            auto row = std::make_unique<_WIFIDIRECT_PROFILE_LIST_EX>();
-            row->strProfileName = RecordText(p.ProfileName, sizeof p.ProfileName);
-            row->strDeviceName = RecordText(p.PeerName[0], sizeof p.PeerName[0]);
-            row->strSSID.assign(reinterpret_cast<const char *>(p.Ssid), std::min<size_t>(p.SsidLength, sizeof p.Ssid));
-            std::memcpy(row->PeerMac.data(), p.PeerMac[0], 6);
-            m_pProfileList.push_back(std::move(row));
-        }
+    for (const WIFIDIRECT_WPSE_PROFILE &p : qn::ReadWpseProfiles()) {
+        auto row = std::make_unique<_WIFIDIRECT_PROFILE_LIST_EX>();
+        row->strProfileName = RecordText(p.ProfileName, sizeof p.ProfileName);
+        row->strDeviceName = RecordText(p.PeerName[0], sizeof p.PeerName[0]);
+        row->strSSID.assign(reinterpret_cast<const char *>(p.Ssid), std::min<size_t>(p.SsidLength, sizeof p.Ssid));
+        std::memcpy(row->PeerMac.data(), p.PeerMac[0], 6);
+        m_pProfileList.push_back(std::move(row));
     }
     EnableButtons(!m_pProfileList.empty());
     for (const auto &row : m_pProfileList) {
@@ -297,8 +288,7 @@ void TFormWiFiDirectProfile::BtnProfileActivateClick(TObject *Sender)
 {
     const int mode = QnCall(QNWLAPI.QNWL_QueryOPMode);
     const bool mayConfigure = QnCall(QNWLAPI.QNWL_CheckMSConfigService) != 0 || QNWLAPI.nWinOS < QNWL_WINOS_VISTA;
-    if (!mayConfigure || !QnCall(QNWLAPI.QNWL_ReadRadioStatus) ||
-        (mode != 0 && mode != static_cast<int>(OP_MODE_STA_WIFI_DIRECT)))
+    if (!mayConfigure || !qn::RadioUsable() || (mode != 0 && mode != static_cast<int>(OP_MODE_STA_WIFI_DIRECT)))
         return;
     const int index = RowForButton(UIStr(STR_NOPROFSELECTED));
     if (index < 0)

@@ -25,8 +25,6 @@ struct _WIFIDIRECT_PROFILE_LIST_EX {
 
 class TFormWiFiDirectProfile : public TFormBase {
 public:
-    static constexpr size_t kCapacity = 65536;
-
     explicit TFormWiFiDirectProfile(TComponent *AOwner);
     ~TFormWiFiDirectProfile() override;
 

@@ -5,6 +5,7 @@
 #include "core/DebugLog.h"
 #include "core/Dumps.h"
 #include "core/Helpers.h"
+#include "core/ListRead.h"
 #include "core/QnwlLib.h"
 #include "core/Records.h"
 #include "core/Settings.h"
@@ -44,20 +45,18 @@ bool WiFiDirectEnabledInDriver(int *result = nullptr)
 
 int TFormMain::DetectAdapter()
 {
-    std::vector<BYTE> buffer(ListBytes(1), 0);
+    // Room for one adapter first, the usual case; the count is in the list's header.
+    std::vector<BYTE> buffer;
+    const qn::ListAnswer answer =
+        qn::ReadSizedList("QNWL_GetAvailableAdapters", 1, kMaxAdapters, [&buffer](ULONG room, ULONG &count) {
+            buffer.assign(ListBytes(room), 0);
+            auto *asked = reinterpret_cast<ADAPTER_LIST *>(buffer.data());
+            const int r = QnCall(QNWLAPI.QNWL_GetAvailableAdapters, asked, room);
+            count = asked->ulCount;
+            return r;
+        });
     auto *list = reinterpret_cast<ADAPTER_LIST *>(buffer.data());
-    ULONG capacity = 1;
-    if (QnCall(QNWLAPI.QNWL_GetAvailableAdapters, list, capacity) == QNWL_ERROR_BUFFER_TOO_SMALL) {
-        const ULONG needed = list->ulCount;
-        capacity = needed < kMaxAdapters ? needed : kMaxAdapters;
-        if (capacity < 1)
-            capacity = 1;
-        buffer.assign(ListBytes(capacity), 0);
-        list = reinterpret_cast<ADAPTER_LIST *>(buffer.data());
-        QnCall(QNWLAPI.QNWL_GetAvailableAdapters, list, capacity);
-    }
-    const auto reported = static_cast<LONG>(list->ulCount);
-    const int count = reported > static_cast<LONG>(capacity) ? static_cast<int>(capacity) : reported;
+    const int count = answer.ok ? static_cast<int>(answer.count) : 0;
 
     if (count < 1) {
         ClearAdapterTexts(QNWLAPI.selectedAdapter);
@@ -200,17 +199,15 @@ void TFormMain::InitCard(BOOL)
     QnCall(QNWLAPI.QNWL_VerifyCountryRegion);
     DebugLog(3, "[QnUI] InitCard <-- QNWL_VerifyCountryRegion\n");
 
+    // QNWL_ReadRadioStatus is the software switch alone. The XP driver is
+    // handed it again at each start, but not while the hardware switch is off:
+    // the user's switches are then left exactly as they are.
     const int radio = QnCall(QNWLAPI.QNWL_ReadRadioStatus);
-    if (winOS < 31) {
+    ULONG hw = 1, sw = 1;
+    QnCall(QNWLAPI.QNWL_QueryHWAndSWRadioState, &hw, &sw);
+    if (winOS < 31 ? hw != 0 : static_cast<ULONG>(radio) != sw) {
         DebugLog(3, "[QnUI] QNWL_ReadRadioStatus() return %d, call QNWL_SetAndWriteRadioState(%d)\n", radio, radio);
         QnCall(QNWLAPI.QNWL_SetAndWriteRadioState, radio);
-    } else {
-        ULONG hw = 1, sw = 1;
-        QnCall(QNWLAPI.QNWL_QueryHWAndSWRadioState, &hw, &sw);
-        if (static_cast<ULONG>(radio) != sw) {
-            DebugLog(3, "[QnUI] QNWL_ReadRadioStatus() return %d, call QNWL_SetAndWriteRadioState(%d)\n", radio, radio);
-            QnCall(QNWLAPI.QNWL_SetAndWriteRadioState, radio);
-        }
     }
 
     CheckRadioStatus();

@@ -279,8 +279,9 @@ void TFormMain::OnSessionBack()
     if (FormSiteSurvey)
         FormSiteSurvey->ForceUpdateBssidList();
 
-    // The hardware switch is taken as on here.
-    if (QnCall(QNWLAPI.QNWL_ReadRadioStatus) == 0) {
+    // Shown on only when the hardware switch is on too: the radio poll changes
+    // nothing while neither switch moved.
+    if (!qn::RadioUsable()) {
         ImgRadioOn->Visible = false;
         ImgRadioOff->Visible = true;
         BtnWiFiDirect->Enabled = false;

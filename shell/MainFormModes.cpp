@@ -172,7 +172,7 @@ void TFormMain::OnTraySwitchApMode(TObject *Sender)
         ShowMessageBox(UIStr(STR_UI_LOCKED), 0);
         return;
     }
-    if (QnCall(QNWLAPI.QNWL_ReadRadioStatus) == 0) {
+    if (!qn::RadioUsable()) {
         ShowMessageBox(UIStr(STR_INVAILDRADIOOFF), 0);
         return;
     }

@@ -1,6 +1,7 @@
 #include "station/ProfileEditClientCertPage.h"
 
 #include "core/DebugLog.h"
+#include "core/ListRead.h"
 #include "core/QnwlLib.h"
 #include "station/ProfileEditControls.h"
 #include "station/ProfileEditForm.h"
@@ -12,9 +13,6 @@
 using namespace profedit;
 
 namespace {
-
-// More certificates than this in one store are not listed.
-constexpr ULONG kMaxCerts = 256;
 
 bool Vista()
 {
@@ -34,19 +32,15 @@ std::vector<CERT_INFO> profedit::EnumStore(const char *store, bool machine)
     std::vector<CERT_INFO> out;
     if (!call)
         return out;
-    ULONG count = 0;
-    call(store, nullptr, &count);
-    if (count == 0)
-        return out;
-    count = std::min(count, kMaxCerts);
-    out.resize(count);
-    ULONG filled = count;
-    if (call(store, out.data(), &filled) != QNWL_ERROR_SUCCESS) {
-        ULONG release = count;
+    qn::ListAnswer answer;
+    out = qn::ReadList<CERT_INFO>(
+        machine ? "QNWL_EnumMachineCert" : "QNWL_EnumCert",
+        [&](CERT_INFO *certs, ULONG &count) { return call(store, certs, &count); }, &answer);
+    if (!out.empty() && answer.result != QNWL_ERROR_SUCCESS) {
+        ULONG release = static_cast<ULONG>(out.size());
         QnCall(QNWLAPI.QNWL_FreeCertArray, out.data(), &release);
         return {};
     }
-    out.resize(std::min(filled, count));
     // A blob longer than the profile's field cannot name the certificate.
     std::vector<CERT_INFO> usable, dropped;
     for (const CERT_INFO &c : out) {

@@ -1,6 +1,7 @@
 // The profile editor and the stored record: reading a stored profile into the
 // editing state and the pages, and writing the editing state back.
 #include "core/DebugLog.h"
+#include "core/ListRead.h"
 #include "core/QnwlLib.h"
 #include "core/Text.h"
 #include "platform/win32/Window.h"
@@ -26,9 +27,6 @@
 using namespace profedit;
 
 namespace {
-
-// More PAC entries than this are not read.
-constexpr ULONG kMaxPacEntries = 256;
 
 template <size_t N>
 std::string Field(const char (&field)[N])
@@ -157,19 +155,14 @@ void TFormProfileEdit::ReadProfileFromLibrary()
     w.bIntermediateCert = p.bIntermediateCert;
     w.bClientCertInSmartCard = p.bClientCertInSmartCard;
 
-    ULONG count = 0;
-    w.PACList.clear();
-    QnCall(QNWLAPI.QNWL_ReadPACList, static_cast<PAC_ENTRY *>(nullptr), &count, name);
-    count = std::min(count, kMaxPacEntries);
-    if (count > 0) {
-        w.PACList.assign(count, PAC_ENTRY{});
-        ULONG filled = count;
-        if (QnCall(QNWLAPI.QNWL_ReadPACList, w.PACList.data(), &filled, name) != QNWL_ERROR_SUCCESS)
-            filled = 0;
-        count = std::min(filled, count);
-        w.PACList.resize(count);
-    }
-    w.nPACCount = static_cast<int>(count);
+    qn::ListAnswer pacs;
+    w.PACList = qn::ReadList<PAC_ENTRY>(
+        "QNWL_ReadPACList",
+        [&name](PAC_ENTRY *entries, ULONG &count) { return QnCall(QNWLAPI.QNWL_ReadPACList, entries, &count, name); },
+        &pacs);
+    if (!w.PACList.empty() && pacs.result != QNWL_ERROR_SUCCESS)
+        w.PACList.clear();
+    w.nPACCount = static_cast<int>(w.PACList.size());
 
     FrameProfileEditSSO->LoadSsoBits(p.ssoInfo.Flags);
 

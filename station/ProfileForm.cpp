@@ -22,9 +22,6 @@ TFormProfile *FormProfile = nullptr;
 
 namespace {
 
-// More stored profiles than this are not listed.
-constexpr ULONG kMaxProfiles = 1000;
-
 // Images of ImageProfileList.
 constexpr int kImgConnected = 0;
 constexpr int kImgNotConnected = 1;
@@ -74,11 +71,6 @@ bool MayChangeProfiles()
 bool SameNameIgnoringCase(const std::string &a, const std::string &b)
 {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
-std::vector<WLANPROFILE> ReadProfiles()
-{
-    return qn::ReadStoredProfiles(kMaxProfiles);
 }
 
 std::string SsidOf(const WLANPROFILE &p)
@@ -238,7 +230,7 @@ void TFormProfile::RefreshProfileList()
     m_strProfile = ActiveProfileName(m_strProfile);
 
     bool anyActive = false;
-    for (const WLANPROFILE &p : ReadProfiles()) {
+    for (const WLANPROFILE &p : qn::ReadStoredProfiles()) {
         _PROFILE_LIST_EX row;
         row.strProfileName = std::string(qn::FieldText(p.strProfileName));
         row.strProfileID = std::to_string(p.nProfileID);
@@ -384,9 +376,11 @@ void TFormProfile::UpdateConnectionMark()
     ULONG wps = 0;
     QnCall(QNWLAPI.QNWL_ReadWPSFlag, &wps);
     // No row was tried when the library runs a profile the list does not
-    // show, when a WPS run holds the link, or when the connection was not
-    // started with a profile.
-    if ((!libraryName.empty() && entry.strProfileName != libraryName) || wps == 1 || !m_bActiveProfile) {
+    // show, when a WPS run holds the link, when the connection was not
+    // started with a profile, or while a radio switch is off: the profile
+    // waits for it.
+    if ((!libraryName.empty() && entry.strProfileName != libraryName) || wps == 1 || !m_bActiveProfile ||
+        !qn::RadioUsable()) {
         SetProfileItemStatus(-1, 1);
         return;
     }
@@ -408,7 +402,7 @@ void TFormProfile::UpdateConnectionMark()
 
 std::string TFormProfile::MakeNewProfileName()
 {
-    const std::vector<WLANPROFILE> profiles = ReadProfiles();
+    const std::vector<WLANPROFILE> profiles = qn::ReadStoredProfiles();
     if (profiles.empty())
         return UIStr(STR_PROF_DEFAULT);
     const std::string prefix = UIStr(STR_PROF);

@@ -1,6 +1,7 @@
 #include "station/SelEnrolleeForm.h"
 
 #include "core/DebugLog.h"
+#include "core/ListRead.h"
 #include "core/QnwlLib.h"
 #include "platform/vcl/Gdi.h"
 #include "station/ProfileEditForm.h"
@@ -13,12 +14,6 @@
 TFormSelEnrollee *FormSelEnrollee = nullptr;
 
 namespace {
-
-// More enrollees than any air around one access point holds: a count above
-// it from the library is cut.
-constexpr ULONG kMaxEnrollees = 256;
-// The library's answer when it has enrollees and wants a table for them.
-constexpr int kNeedTable = -10;
 
 std::string MacText(const UCHAR *m)
 {
@@ -120,17 +115,10 @@ BOOL TFormSelEnrollee::FillEnrolleeList()
     if (m_bFilling)
         return TRUE;
     m_bFilling = true;
-    m_Enrollees.clear();
-    ULONG count = 0;
-    if (QnCall(QNWLAPI.QNWL_GetEnrolleeInfo, static_cast<WSC_EXTREG_ENR_INFO *>(nullptr), 0UL, &count) == kNeedTable &&
-        count > 0) {
-        m_Enrollees.assign(std::min(count, kMaxEnrollees), WSC_EXTREG_ENR_INFO{});
-        ULONG filled = static_cast<ULONG>(m_Enrollees.size());
-        if (QnCall(QNWLAPI.QNWL_GetEnrolleeInfo, m_Enrollees.data(), filled, &filled) < 0)
-            m_Enrollees.clear();
-        else
-            m_Enrollees.resize(std::min<size_t>(filled, m_Enrollees.size()));
-    }
+    m_Enrollees =
+        qn::ReadList<WSC_EXTREG_ENR_INFO>("QNWL_GetEnrolleeInfo", [](WSC_EXTREG_ENR_INFO *table, ULONG &count) {
+            return QnCall(QNWLAPI.QNWL_GetEnrolleeInfo, table, count, &count);
+        });
     m_lvEnrolleeList->Items->BeginUpdate();
     m_lvEnrolleeList->Items->Clear();
     for (const WSC_EXTREG_ENR_INFO &e : m_Enrollees) {

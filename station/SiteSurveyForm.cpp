@@ -561,13 +561,14 @@ void TFormSiteSurvey::ButtonShowHide()
     }
     m_bWAPIConnecting = wapi;
 
-    const int radio = QnCall(QNWLAPI.QNWL_ReadRadioStatus);
-    const bool ready = radio != 0 && !m_bRescan;
+    // Either switch off: nothing can scan or connect.
+    const bool radio = qn::RadioUsable();
+    const bool ready = radio && !m_bRescan;
     SetEnabledIfChanged(BtnSiteSurveyRescan, ready);
     if (ready) {
         lblCaptionText->Caption = UIStr(STR_BtnHintSiteSurvey);
     } else {
-        lblCaptionText->Caption = UIStr(radio == 1 ? STR_RESCANNING : STR_BtnHintSiteSurvey);
+        lblCaptionText->Caption = UIStr(radio ? STR_RESCANNING : STR_BtnHintSiteSurvey);
         ClearDetails();
     }
 

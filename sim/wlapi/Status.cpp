@@ -164,8 +164,9 @@ int QNWL_GetIPfromMACTableLookup(const UCHAR *pMac, char *pszIp)
 int QNWL_ReadRadioStatus(void)
 {
     QNSIM_ENTER(QNWL_ReadRadioStatus, "");
-    // Off when either switch is off, as a driver reports it.
-    return J::Result(__func__, world.AdapterUsable(*s) && s->hwRadio && SoftwareRadio() ? 1 : 0);
+    // The software switch alone: the hardware one is the user's, and
+    // QNWL_QueryHWAndSWRadioState tells it.
+    return J::Result(__func__, world.AdapterUsable(*s) && SoftwareRadio() ? 1 : 0);
 }
 
 int QNWL_QueryHWAndSWRadioState(ULONG *pulHardware, ULONG *pulSoftware)

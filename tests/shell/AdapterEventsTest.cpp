@@ -216,6 +216,110 @@ TEST_F(AdapterEvents, HardwareRadioSwitchLocksTheImagesAndReleasesTheAdapter)
     EXPECT_FALSE(FormMain->ImgRadioOn->Visible);
 }
 
+// The hardware switch is the user's, the software one the program's: a card
+// initialised while the hardware switch is off must not store it as a
+// software switch turned off, or the link never comes back.
+struct HwSwitchCase {
+    const char *name;
+    int winOS;
+};
+QN_CASE_PRINTS_ITS_NAME(HwSwitchCase)
+
+class HardwareSwitch : public AdapterEvents, public ::testing::WithParamInterface<HwSwitchCase> {
+protected:
+    void StartLinked(const std::string &adapter = "")
+    {
+        Start(
+            Scenario(GetParam().winOS, "", adapter, testsupport::ScenarioBuilder().HomeNetwork().HomeProfile().Text()));
+    }
+    bool Linked() const
+    {
+        const WLAN_STATUS st = WorldStatus();
+        return st.status == QnStatus_Connected &&
+               std::string(reinterpret_cast<const char *>(st.ssid.Ssid), st.ssid.SsidLength) == testsupport::kHomeSsid;
+    }
+    // The software switch as the driver stores it.
+    static ULONG StoredSoftwareRadio()
+    {
+        ULONG hw = 1, sw = 1;
+        QnCall(QNWLAPI.QNWL_QueryHWAndSWRadioState, &hw, &sw);
+        return sw;
+    }
+    // The main window follows the switch at its next radio poll, which may
+    // come after the link.
+    void ExpectShownOn()
+    {
+        EXPECT_TRUE(Pump([] { return FormMain->m_bRadio == 1; })) << "the radio is shown on";
+        EXPECT_TRUE(FormMain->ImgRadioOn->Visible);
+        EXPECT_TRUE(FormMain->ImgRadioOn->Enabled);
+        EXPECT_TRUE(FormMain->BtnWiFiDirect->Enabled);
+    }
+};
+
+TEST_P(HardwareSwitch, AReplugWhileItIsOffKeepsTheSoftwareRadioAndTheLinkComesBack)
+{
+    StartLinked();
+    ASSERT_TRUE(Pump([&] { return Linked(); })) << "the stored profile links at start";
+
+    const size_t mark = Mark();
+    ASSERT_EQ(SimCtl({"radio", "off"}), 0);
+    ASSERT_TRUE(Pump([] { return !FormMain->ImgRadioOff->Enabled; })) << "the main window follows the switch";
+    ASSERT_EQ(SimCtl({"unplug"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->m_nNowIcon == TFormMain::TRAY_NOEXIST; }));
+    ASSERT_EQ(SimCtl({"plug"}), 0);
+    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_VerifyCountryRegion(", mark).empty(); }))
+        << "the card is initialised again";
+    ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 1; }));
+    EXPECT_EQ(FormMain->m_bRadio, 0);
+    EXPECT_FALSE(FormMain->ImgRadioOn->Enabled) << "the hardware switch locks the software one";
+
+    ASSERT_EQ(SimCtl({"radio", "on"}), 0);
+    EXPECT_TRUE(Pump([&] { return Linked(); })) << "the link comes back with the switch";
+    EXPECT_TRUE(Calls("QNWL_SetAndWriteRadioState(0", mark).empty());
+    EXPECT_EQ(StoredSoftwareRadio(), 1u) << "what the next start finds";
+    ExpectShownOn();
+}
+
+TEST_P(HardwareSwitch, AStartWhileItIsOffWritesNothingAndSwitchingItOnLinks)
+{
+    StartLinked("HardwareRadio=0\n");
+    ASSERT_TRUE(Pump([] { return FormMain->m_bIsHardwareRadioOff == 1; }));
+    EXPECT_EQ(FormMain->m_bRadio, 0);
+    EXPECT_TRUE(FormMain->ImgRadioOff->Visible);
+    EXPECT_FALSE(FormMain->ImgRadioOff->Enabled);
+    EXPECT_FALSE(FormMain->BtnWiFiDirect->Enabled);
+
+    ASSERT_EQ(SimCtl({"radio", "on"}), 0);
+    EXPECT_TRUE(Pump([&] { return Linked(); })) << "the stored profile links once the switch is on";
+    ExpectShownOn();
+    EXPECT_TRUE(Calls("QNWL_SetAndWriteRadioState(").empty()) << "the user's switches are left as they are";
+    EXPECT_EQ(StoredSoftwareRadio(), 1u);
+}
+
+TEST_P(HardwareSwitch, TheConsoleComingBackWhileItIsOffShowsTheRadioOffUntilItGoesOn)
+{
+    StartLinked();
+    ASSERT_TRUE(Pump([&] { return Linked(); }));
+    FormMain->TimerSessionID->Enabled = false; // turned by hand
+    ASSERT_EQ(SimCtl({"session", "2"}), 0);
+    FormMain->TimerSessionIDTimer(FormMain->TimerSessionID);
+    ASSERT_EQ(SimCtl({"radio", "off"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->m_bIsHardwareRadioOff == 1; }));
+
+    ASSERT_EQ(SimCtl({"session", "1"}), 0);
+    FormMain->TimerSessionIDTimer(FormMain->TimerSessionID);
+    EXPECT_EQ(FormMain->m_bRadio, 0);
+    EXPECT_TRUE(FormMain->ImgRadioOff->Visible);
+    EXPECT_FALSE(FormMain->BtnWiFiDirect->Enabled);
+
+    ASSERT_EQ(SimCtl({"radio", "on"}), 0);
+    EXPECT_TRUE(Pump([&] { return Linked(); }));
+    ExpectShownOn();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, HardwareSwitch, ::testing::Values(HwSwitchCase{"Xp", 21}, HwSwitchCase{"Windows8", 51}),
+                         testsupport::CaseName{});
+
 TEST_F(AdapterEvents, SoftwareRadioClicksSwitchTheDriverAndTurningOnSchedulesScanAndReconnect)
 {
     Start(Scenario(51));

@@ -147,7 +147,7 @@ TEST_F(Qnsimctl, RadioCallBackMessagePowerAndSessionCommands)
     ASSERT_EQ(m_lib.QNWL_QueryHWAndSWRadioState(&hw, &sw), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(hw, 0u);
     EXPECT_EQ(sw, 1u);
-    EXPECT_EQ(m_lib.QNWL_ReadRadioStatus(), 0) << "either switch off turns the radio off";
+    EXPECT_EQ(m_lib.QNWL_ReadRadioStatus(), 1) << "the software switch alone, untouched by the hardware one";
     Run({"radio", "on"});
     ASSERT_TRUE(WaitForAddress());
     EXPECT_EQ(m_lib.QNWL_ReadRadioStatus(), 1);

@@ -5,6 +5,8 @@
 
 #include "platform/win32/Services.h"
 
+#include <functional>
+
 using namespace simtest;
 
 namespace {
@@ -178,6 +180,71 @@ TEST_F(Library_, OperationModeAndRadioPersistInTheStore)
     EXPECT_EQ(m_lib.QNWL_ReadOpMode(), static_cast<int>(OP_MODE_APCLIENT));
     EXPECT_EQ(m_lib.QNWL_ReadRadioStatus(), 0);
     EXPECT_FALSE(m_lib.QNWL_SetAndWriteOPMode(7));
+}
+
+// Each list handed out by the size protocol, holding two entries: asked for
+// the count alone or with room for one, the library tells the two it needs
+// (the profile list answers the count itself when asked for it alone);
+// with room for two it hands both.
+TEST_F(Library_, ListsAskedWithTooLittleRoomTellTheCountTheyNeed)
+{
+    UseScenario(std::string(kFastTiming) + "[Adapter]\nGUID={1B2C3D4E-0000-4000-8000-00000000000A}\n"
+                                           "[Adapter.2]\nGUID={1B2C3D4E-0000-4000-8000-00000000000B}\n"
+                                           "MAC=00:0C:43:30:52:78\n");
+    ASSERT_EQ(m_lib.QNWL_Initial("Quenor", nullptr), QNWL_ERROR_SUCCESS);
+    for (const char *name : {"Home", "Office"}) {
+        const WLANPROFILE p = MakeProfile(name, Ndis802_11AuthModeOpen, Ndis802_11WEPDisabled);
+        ASSERT_EQ(m_lib.QNWL_WriteProfile(name, &p), QNWL_ERROR_SUCCESS);
+        WIFIDIRECT_WPSE_PROFILE wpse{};
+        std::snprintf(wpse.ProfileName, sizeof wpse.ProfileName, "%s", name);
+        ASSERT_EQ(m_lib.QNWL_WriteWifiDirectWpseProfile(name, &wpse), QNWL_ERROR_SUCCESS);
+    }
+    PAC_ENTRY pacs[2] = {};
+    const PAC_LIST pacList{2, pacs};
+    ASSERT_EQ(m_lib.QNWL_WritePACList(&pacList, "Home"), QNWL_ERROR_SUCCESS);
+
+    std::vector<BYTE> adapters;
+    struct Row {
+        const char *what;
+        int countAnswer; // with no room
+        std::function<int(ULONG room, ULONG &count)> ask;
+    };
+    const Row rows[] = {
+        {"profiles", 2,
+         [&](ULONG room, ULONG &count) {
+             std::vector<WLANPROFILE> out(room);
+             return m_lib.QNWL_ReadProfileList(room ? out.data() : nullptr, &count);
+         }},
+        {"Wi-Fi Direct profiles", QNWL_ERROR_BUFFER_TOO_SMALL,
+         [&](ULONG room, ULONG &count) {
+             std::vector<WIFIDIRECT_WPSE_PROFILE> out(room);
+             return m_lib.QNWL_ReadWifiDirectWpseProfileList(room ? out.data() : nullptr, &count);
+         }},
+        {"PACs", QNWL_ERROR_BUFFER_TOO_SMALL,
+         [&](ULONG room, ULONG &count) {
+             std::vector<PAC_ENTRY> out(room);
+             return m_lib.QNWL_ReadPACList(room ? out.data() : nullptr, &count, "Home");
+         }},
+        {"adapters", QNWL_ERROR_BUFFER_TOO_SMALL,
+         [&](ULONG room, ULONG &count) {
+             adapters.assign(ADAPTER_LIST_HEADER_SIZE + std::max<ULONG>(room, 1) * sizeof(ADAPTER_INFO), 0);
+             auto *list = reinterpret_cast<ADAPTER_LIST *>(adapters.data());
+             const int r = m_lib.QNWL_GetAvailableAdapters(list, room);
+             count = list->ulCount;
+             return r;
+         }},
+    };
+    for (const Row &row : rows) {
+        ULONG count = 0;
+        EXPECT_EQ(row.ask(0, count), row.countAnswer) << row.what;
+        EXPECT_EQ(count, 2u) << row.what;
+        count = 1;
+        EXPECT_EQ(row.ask(1, count), QNWL_ERROR_BUFFER_TOO_SMALL) << row.what;
+        EXPECT_EQ(count, 2u) << row.what;
+        count = 2;
+        EXPECT_GT(row.ask(2, count), 0) << row.what;
+        EXPECT_EQ(count, 2u) << row.what;
+    }
 }
 
 TEST_F(Library_, StoredRecordsComeBackAsSetWithTheirSecretsMasked)

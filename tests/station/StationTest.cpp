@@ -7,6 +7,7 @@
 #include "core/QnwlLib.h"
 #include "core/Text.h"
 #include "platform/vcl/Vcl.h"
+#include "platform/win32/Registry.h"
 #include "shell/MainForm.h"
 #include "sim/world/Profiles.h"
 #include "sim/world/Scenario.h"
@@ -541,6 +542,126 @@ TEST_F(Station, ActivatingAProfileConnectsWithIt)
     ASSERT_TRUE(Pump([&] { return Connected("HomePsk"); }, 15s));
     EXPECT_EQ(FormProfile->m_strProfile, "Home");
     EXPECT_EQ(FormProfile->m_bActiveProfile, 1);
+}
+
+// Profiles written straight into the store as the library keeps them, one
+// write for them all: "Net-0001", "Net-0002", ... in the order of their ids.
+std::string StoredName(int id)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "Net-%04d", id);
+    return name;
+}
+
+void StoreProfiles(int from, int to)
+{
+    QnRegBatch batch;
+    for (int id = from; id <= to; ++id) {
+        WLANPROFILE p{};
+        const std::string name = StoredName(id);
+        qn::CopyToField(p.strProfileName, name);
+        std::memcpy(p.SSID.Ssid, name.data(), name.size());
+        p.SSID.SsidLength = static_cast<ULONG>(name.size());
+        p.enumNetworkType = Ndis802_11Infrastructure;
+        p.enumEncryStatus = Ndis802_11WEPDisabled;
+        p.nProfileID = id;
+        ASSERT_TRUE(sim::WriteStoredProfile(name, p)) << name;
+    }
+}
+
+struct ManyCase {
+    const char *name;
+    int count;
+};
+QN_CASE_PRINTS_ITS_NAME(ManyCase)
+
+class ManyProfiles : public Station, public ::testing::WithParamInterface<ManyCase> {};
+
+TEST_P(ManyProfiles, EveryStoredProfileIsListedAndTheButtonsAct)
+{
+    const int count = GetParam().count;
+    StartWorld(kNetworks);
+    StoreProfiles(1, count);
+
+    FormMain->BtnProfileClick(FormMain->BtnProfile);
+    ASSERT_TRUE(FormProfile->Visible);
+    TListView *list = FormProfile->lvProfileList;
+    ASSERT_EQ(list->Items->Count, count);
+    EXPECT_EQ(list->Items->Item[0]->SubItems->Strings[0], StoredName(1));
+    EXPECT_EQ(list->Items->Item[count - 1]->SubItems->Strings[0], StoredName(count));
+    for (TQnImage *button : {FormProfile->BtnProfileDelete, FormProfile->BtnProfileEdit, FormProfile->BtnProfileExport,
+                             FormProfile->BtnProfileActivate})
+        EXPECT_TRUE(button->Enabled) << std::string(button->Name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ManyProfiles,
+                         ::testing::Values(ManyCase{"OneOverAThousand", 1001}, ManyCase{"FiveThousand", 5000}),
+                         testsupport::CaseName{});
+
+// The library's list entry point, with a profile stored after it told the
+// count and before the records were asked for, once.
+decltype(QNWLAPI.QNWL_ReadProfileList) g_realReadProfileList = nullptr;
+bool g_storeOneWhileCounting = false;
+
+int ReadProfileListStoringOne(WLANPROFILE *records, ULONG *count)
+{
+    const int result = g_realReadProfileList(records, count);
+    if (!records && g_storeOneWhileCounting) {
+        g_storeOneWhileCounting = false;
+        StoreProfiles(4, 4);
+    }
+    return result;
+}
+
+TEST_F(Station, AProfileStoredBetweenTheCountAndTheRecordsIsListedToo)
+{
+    StartWorld(kNetworks);
+    StoreProfiles(1, 3);
+    g_realReadProfileList = QNWLAPI.QNWL_ReadProfileList;
+    QNWLAPI.QNWL_ReadProfileList = &ReadProfileListStoringOne;
+    g_storeOneWhileCounting = true;
+
+    const size_t mark = Mark();
+    FormMain->BtnProfileClick(FormMain->BtnProfile);
+    QNWLAPI.QNWL_ReadProfileList = g_realReadProfileList;
+    ASSERT_FALSE(g_storeOneWhileCounting);
+    TListView *list = FormProfile->lvProfileList;
+    ASSERT_EQ(list->Items->Count, 4);
+    EXPECT_EQ(list->Items->Item[3]->SubItems->Strings[0], StoredName(4));
+    EXPECT_FALSE(Calls("QNWL_ReadProfileList -> -10", mark).empty()) << "the records were asked for with room for 3";
+}
+
+// With the hardware switch off the software one is on: a profile connected
+// meanwhile is kept, marked neither connected nor failed, and links as soon
+// as the switch goes on.
+TEST_F(Station, AProfileConnectedWhileTheHardwareSwitchIsOffLinksWhenItGoesOn)
+{
+    StartWorld(kNetworks + "[Profile.Cafe]\nSSID=OpenCafe\nActive=0\n"
+                           "[Profile.Home]\nSSID=HomePsk\nSecurity=WPA2PSK\nCipher=AES\nKey=home-pass-1\nActive=0\n");
+    ASSERT_EQ(SimCtl({"radio", "off"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->m_bIsHardwareRadioOff == 1; }));
+    FormSiteSurvey->ButtonShowHide();
+    EXPECT_FALSE(FormSiteSurvey->BtnSiteSurveyRescan->Enabled) << "nothing scans";
+    FormProfile->Show();
+    TListView *list = FormProfile->lvProfileList;
+    list->ItemIndex = ProfileRow("Home");
+    const size_t mark = Mark();
+    FormProfile->BtnProfileActivateClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_SetWLANProfile({name=\"Home\"", mark).empty(); }))
+        << "the request reaches the driver";
+    for (int tick = 0; tick < 3; ++tick)
+        FormProfile->TimerProfileTimer(nullptr);
+    EXPECT_EQ(FormProfile->m_strProfile, "Home");
+    EXPECT_EQ(list->Items->Item[ProfileRow("Home")]->ImageIndex, -1) << "nothing was tried, nothing failed";
+
+    ASSERT_EQ(SimCtl({"radio", "on"}), 0);
+    EXPECT_TRUE(Pump([&] { return Connected("HomePsk"); }));
+    FormProfile->TimerProfileTimer(nullptr);
+    EXPECT_EQ(list->Items->Item[ProfileRow("Home")]->ImageIndex, 0) << "connected";
+    EXPECT_TRUE(Pump([] {
+        FormSiteSurvey->ButtonShowHide();
+        return FormSiteSurvey->BtnSiteSurveyRescan->Enabled;
+    }));
 }
 
 // Selecting a row shows what the driver stores for that profile.
