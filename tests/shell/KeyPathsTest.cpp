@@ -12,6 +12,9 @@
 #include "shell/LinkInfoForm.h"
 #include "shell/MainForm.h"
 #include "station/ProfileEditForm.h"
+#include "station/ProfileEditWPSConnectPage.h"
+#include "station/ProfileEditWPSPage.h"
+#include "station/ProfileEditWPSPinPage.h"
 #include "station/ProfileForm.h"
 #include "tools/tour/TabWalk.h"
 #include "tools/tour/WindowWalk.h"
@@ -125,6 +128,112 @@ TEST_F(KeyPaths, HotspotWindowOffAfterOtherWindowsTabReachesTheSwitch)
     Key(Qt::Key_Up);
     EXPECT_TRUE(Pump([&main] { return main.m_bHS20Enabled; }, 10s));
     EXPECT_TRUE(FormHotSpot->TabBtnHotSpotAddCredential->Visible);
+}
+
+// Profiles, WPS, Right (PIN), Enter: the PIN page opens where Enter goes on,
+// never on the buttons that draw a new PIN. The user types the PIN shown
+// into the router and presses Enter, then Enter on Start PIN: the run takes
+// that PIN and joins.
+TEST_F(KeyPaths, EnterOnTheWpsPinPageGoesOnWithThePinShown)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    FormMain->Show();
+    ASSERT_TRUE(Activate(FormMain));
+    TabToAndEnter(FormMain->BtnProfile);
+    ASSERT_TRUE(Pump([] { return FormProfile->Visible; }, 10s)) << "the profile list did not open";
+    TFormProfileEdit &ed = *FormProfileEdit;
+    TFrameProfileEditWPSPin &pinPage = *ed.FrameProfileEditWPSPin;
+    struct Seen {
+        std::string page, focus, pin;
+    };
+    std::vector<Seen> seen;
+    const auto look = [&] {
+        seen.push_back({ed.m_pCurrentPage ? ed.m_pCurrentPage->Name() : "(none)", NameOf(ed.FocusedControl()),
+                        pinPage.editPinCode->Text});
+    };
+    std::string runPin, status;
+    bool driven = false;
+    // The editor is modal: the keys go to it from inside its loop.
+    Watch(10ms, [&] {
+        if (driven || !ed.Visible || !ed.IsModal() || ActiveWindow() != &ed ||
+            ed.m_pCurrentPage != ed.FrameProfileEditWPS)
+            return;
+        driven = true;
+        Key(Qt::Key_Right);
+        EXPECT_TRUE(ed.FrameProfileEditWPS->rBtnPIN->Checked) << "Right chose " << NameOf(ed.FocusedControl());
+        Key(Qt::Key_Return);
+        look();
+        // The PIN shown, typed into the router.
+        EXPECT_EQ(SimCtl({"ap", "set", "Home", "WPSPin=" + seen.back().pin}), 0);
+        Key(Qt::Key_Return);
+        look();
+        runPin = ed.m_strPinCode;
+        if (ed.m_pCurrentPage != ed.FrameProfileEditWPSConnect) {
+            ed.ModalResult = mrCancel;
+            return;
+        }
+        Key(Qt::Key_Return);
+        // A run with the PIN the router holds ends with the editor closed.
+        if (!Pump([&ed] { return ed.ModalResult != mrNone || !ed.Visible; }, 120s)) {
+            status = ed.FrameProfileEditWPSConnect->editWPSStatus->Text;
+            ed.ModalResult = mrCancel;
+        }
+    });
+    TabToAndEnter(FormProfile->BtnProfileWPS);
+    ASSERT_TRUE(Pump([&] { return driven && !ed.Visible; }, 120s)) << "the editor never opened on its WPS page";
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].page, "FrameProfileEditWPSPin");
+    EXPECT_TRUE(seen[0].focus == NameOf(pinPage.cBoxConfigMode) || seen[0].focus == NameOf(ed.BtnProfileNext))
+        << "opened on " << seen[0].focus;
+    EXPECT_EQ(seen[0].pin.size(), 8u);
+    EXPECT_EQ(seen[1].page, "FrameProfileEditWPSConnect") << "Enter went on";
+    EXPECT_EQ(seen[1].pin, seen[0].pin) << "Enter drew a new PIN";
+    EXPECT_EQ(runPin, seen[0].pin) << "the run's PIN is the one shown";
+    EXPECT_TRUE(status.empty()) << "the run did not join: " << status;
+    EXPECT_TRUE(Pump([this] {
+        const WLAN_STATUS st = WorldStatus();
+        return st.status == QnStatus_Connected;
+    }));
+}
+
+// The Hotspot 2.0 switch by the arrows, as any radio group: Left on Disable
+// turns it on with the focus on Enable, Tab goes on into the page it
+// opened, Shift+Tab comes back, and Right turns it off again with the focus
+// on Disable.
+TEST_F(KeyPaths, TheHotspotSwitchKeepsTheFocusThroughItsChange)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    FormMain->Show();
+    ASSERT_TRUE(Activate(FormMain));
+    TabToAndEnter(FormMain->BtnHotSpot);
+    ASSERT_TRUE(Pump([] { return FormHotSpot->Visible; }, 10s));
+    ASSERT_TRUE(TakesTheKeys(FormHotSpot));
+    TFrameHotSpotMain &main = *FormHotSpot->FrameHotSpotMain;
+    ASSERT_FALSE(main.m_bHS20Enabled);
+    for (size_t press = 0;
+         press <= FormHotSpot->TabStops().size() && FormHotSpot->FocusedControl() != main.rBtnDisableHS20; ++press)
+        Key(Qt::Key_Tab);
+    ASSERT_EQ(FormHotSpot->FocusedControl(), main.rBtnDisableHS20);
+
+    Key(Qt::Key_Left);
+    ASSERT_TRUE(Pump([&main] { return main.m_bHS20Enabled; }, 10s)) << "Left did not turn Hotspot 2.0 on";
+    EXPECT_EQ(NameOf(FormHotSpot->FocusedControl()), NameOf(main.rBtnEnableHS20));
+    EXPECT_TRUE(main.rBtnEnableHS20->Widget()->hasFocus());
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(NameOf(FormHotSpot->FocusedControl()), NameOf(main.lvConnSettingTable)) << "Tab goes on down the page";
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(NameOf(FormHotSpot->FocusedControl()), NameOf(main.rBtnEnableHS20));
+
+    Key(Qt::Key_Right);
+    ASSERT_TRUE(Pump([&main] { return !main.m_bHS20Enabled; }, 10s)) << "Right did not turn Hotspot 2.0 off";
+    EXPECT_EQ(NameOf(FormHotSpot->FocusedControl()), NameOf(main.rBtnDisableHS20));
+    EXPECT_TRUE(main.rBtnDisableHS20->Widget()->hasFocus());
 }
 
 // Eats Tab where it is installed, as a control that keeps the key would.
