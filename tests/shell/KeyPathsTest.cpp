@@ -3,6 +3,7 @@
 #include "ProgramFixture.h"
 
 #include "direct/WiFiDirectForm.h"
+#include "direct/WiFiDirectSettingForm.h"
 #include "display/WiFiDisplayWarning.h"
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
@@ -21,6 +22,7 @@
 #include "ui/MessageBoxDialog.h"
 #include "ui/ProgressMsgForm.h"
 #include "ui/QnImage.h"
+#include "ui/ResourceForm.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -234,6 +236,73 @@ TEST_F(KeyPaths, TheHotspotSwitchKeepsTheFocusThroughItsChange)
     ASSERT_TRUE(Pump([&main] { return !main.m_bHS20Enabled; }, 10s)) << "Right did not turn Hotspot 2.0 off";
     EXPECT_EQ(NameOf(FormHotSpot->FocusedControl()), NameOf(main.rBtnDisableHS20));
     EXPECT_TRUE(main.rBtnDisableHS20->Widget()->hasFocus());
+}
+
+// The Wi-Fi Direct window with the devices a scan finds around this
+// computer, by the keys: Tab reads its drawing from the top down (the
+// television, the phone, the printer, then the rotation buttons below
+// them), then this computer's switch; never back up the window.
+TEST_F(KeyPaths, TheWiFiDirectWindowsTabFollowsReadingOrder)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    FormMain->Show();
+    ASSERT_TRUE(Activate(FormMain));
+    TFormWiFiDirect &w = *FormWiFiDirect;
+    // Switching on asks this computer's name: Enter keeps it.
+    bool answering = false;
+    Watch(10ms, [&] {
+        if (answering || !FormWiFiDirectSetting->Visible || !FormWiFiDirectSetting->IsModal() ||
+            ActiveWindow() != FormWiFiDirectSetting)
+            return;
+        answering = true;
+        Key(Qt::Key_Return);
+        answering = false;
+    });
+    TabToAndEnter(FormMain->BtnWiFiDirect);
+    ASSERT_TRUE(Pump([&w] { return w.Visible; }, 10s));
+    Settle(200ms);
+    if (WiFiDisplayWaning->Visible && ActiveWindow() == WiFiDisplayWaning) {
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(Pump([] { return !WiFiDisplayWaning->Visible; }, 10s));
+    }
+    ASSERT_TRUE(TakesTheKeys(&w));
+    if (!w.m_bEnableWiFiDirect) {
+        ASSERT_EQ(w.FocusedControl(), w.ImgWiFiDirectOff);
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(Pump([&w] { return w.m_bEnableWiFiDirect != 0; }, 30s)) << "Wi-Fi Direct did not come on";
+        ASSERT_TRUE(TakesTheKeys(&w));
+    }
+    // Scan, from this computer's menu on its switch.
+    for (size_t press = 0; press <= w.TabStops().size() && w.FocusedControl() != w.ImgWiFiDirectOn; ++press)
+        Key(Qt::Key_Tab);
+    ASSERT_EQ(w.FocusedControl(), w.ImgWiFiDirectOn);
+    dialogs.choose = UIStr(STR_WIFIDIRECT_SCAN);
+    Key(Qt::Key_Menu);
+    ASSERT_TRUE(Pump([&w] { return w.ShownDevices().size() == 3; }, 30s))
+        << "the television, the phone and the printer";
+    Settle(200ms);
+
+    std::vector<TControl *> round;
+    for (size_t press = 0; press <= w.TabStops().size(); ++press) {
+        Key(Qt::Key_Tab);
+        round.push_back(w.FocusedControl());
+        if (round.back() == w.ImgWiFiDirectOn || !round.back())
+            break;
+    }
+    std::vector<std::string> names;
+    for (const TControl *c : round)
+        names.push_back(NameOf(c));
+    const std::vector<std::string> expected{NameOf(w.ImgDevice[1]),       NameOf(w.ImgDevice[2]),
+                                            NameOf(w.ImgDevice[3]),       NameOf(w.BtnRotationClockwise),
+                                            NameOf(w.BtnRotationCounter), NameOf(w.ImgWiFiDirectOn)};
+    EXPECT_EQ(names, expected);
+    for (size_t i = 1; i < round.size(); ++i)
+        if (round[i - 1] && round[i])
+            EXPECT_GE(qntour::InWindow(round[i]).Top, qntour::InWindow(round[i - 1]).Top)
+                << names[i - 1] << " -> " << names[i] << ": back up the window";
 }
 
 // Eats Tab where it is installed, as a control that keeps the key would.
