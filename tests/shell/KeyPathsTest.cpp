@@ -361,6 +361,73 @@ TEST_F(KeyPaths, TheTourFindsTrapsInertFirstFocusAndStopsWithoutAFocusMark)
     EXPECT_TRUE(walk.unmarked.empty());
 }
 
+// The tour's walk of the keys that change a stop in place, on a small
+// window: a check box whose change drops the focus is found, by the key and
+// by the one that takes the change back; a switch of two radio buttons
+// whose change disables their group box meanwhile, and a drop-down list,
+// keep it; a check box whose change asks a question first changes nothing
+// in place (the question is answered) and is not counted. Afterwards every
+// choice and the focus are as they were.
+TEST_F(KeyPaths, TheTourFindsAFocusLostAfterAChange)
+{
+    auto *f = NewForm<TForm>(Application);
+    f->Name = "FormChangeWalk";
+    f->SetBounds(100, 100, 320, 240);
+    const auto place = [](TWinControl *parent, TControl *c, const char *name, int left, int top, int width) {
+        c->Name = name;
+        c->Parent = parent;
+        c->SetBounds(left, top, width, 21);
+        return c;
+    };
+    auto *drops = static_cast<TCheckBox *>(place(f, new TCheckBox(f), "chkDrops", 10, 10, 120));
+    drops->OnClick = [drops](TObject *) { drops->Widget()->clearFocus(); };
+    auto *group = static_cast<TGroupBox *>(place(f, new TGroupBox(f), "grpSwitch", 10, 40, 280));
+    group->Height = 50;
+    auto *on = static_cast<TRadioButton *>(place(group, new TRadioButton(f), "rBtnOn", 10, 20, 100));
+    auto *off = static_cast<TRadioButton *>(place(group, new TRadioButton(f), "rBtnOff", 130, 20, 100));
+    off->Checked = true;
+    for (TRadioButton *r : {on, off})
+        r->OnClick = [group](TObject *) {
+            group->Enabled = false;
+            group->Enabled = true;
+        };
+    auto *mode = static_cast<TComboBox *>(place(f, new TComboBox(f), "cboxMode", 10, 100, 120));
+    mode->Style = csDropDownList;
+    for (const char *item : {"Auto", "Fast", "Slow"})
+        mode->Items->Add(item);
+    mode->ItemIndex = 0;
+    auto *asks = static_cast<TCheckBox *>(place(f, new TCheckBox(f), "chkAsks", 10, 130, 120));
+    int asked = 0;
+    asks->OnClick = [&asked, asks](TObject *) {
+        if (!asks->Checked)
+            return;
+        auto *question = NewForm<TForm>(Application);
+        question->SetBounds(150, 150, 200, 100);
+        ++asked;
+        if (question->ShowModal() != mrOk)
+            asks->Checked = false;
+        question->Release();
+    };
+    auto *name = place(f, new TEdit(f), "editName", 10, 160, 120);
+    f->Show();
+    ASSERT_TRUE(Activate(f));
+    name->SetFocus();
+
+    const std::vector<std::string> lost = qntour::FocusLostOnChange(f);
+    EXPECT_EQ(lost, (std::vector<std::string>{"FormChangeWalk.chkDrops: Space", "FormChangeWalk.chkDrops: Space"}));
+    EXPECT_EQ(asked, 1) << "the question came up once, and was answered";
+    EXPECT_FALSE(drops->Checked);
+    EXPECT_TRUE(off->Checked);
+    EXPECT_EQ(mode->ItemIndex, 0);
+    EXPECT_FALSE(asks->Checked);
+    EXPECT_EQ(f->FocusedControl(), name) << "the walk leaves the focus where it was";
+    for (TCustomForm *form : qntour::CreatedForms())
+        EXPECT_TRUE(form == f || !form->Visible || form == FormMain) << form->Name() << " left open";
+
+    drops->OnClick = nullptr;
+    EXPECT_TRUE(qntour::FocusLostOnChange(f).empty());
+}
+
 bool HasVisibleControl(const TCustomForm *form)
 {
     for (int i = 0; i < form->ControlCount; ++i)
@@ -374,8 +441,9 @@ bool HasVisibleControl(const TCustomForm *form)
 // where it has one, in the program's order and again the other way round,
 // each after the others were used, then closed with Escape. It opens with
 // the focus on what acts, Tab and Shift+Tab are never trapped, every stop
-// shows its focus, and every tab it shows opens a page of its own or looks
-// disabled and says why. The tour walks the same.
+// shows its focus, every tab it shows opens a page of its own or looks
+// disabled and says why, and a key that changes a stop in place leaves the
+// focus on a control. The tour walks the same.
 TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
 {
     settings = "[Advance]\nSupportCCX=1\nSupportWMM=1\nShowTestDialog=1\n";
@@ -405,6 +473,8 @@ TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
             ADD_FAILURE() << NameOf(tab) << ": disabled, drawn as enabled or saying nothing";
         for (const TQnImage *tab : qntour::TabsThatOpenNothing(form))
             ADD_FAILURE() << NameOf(tab) << ": its press opens no page";
+        for (const std::string &lost : qntour::FocusLostOnChange(form))
+            ADD_FAILURE() << lost << ": the change leaves the focus on no control";
     };
     const auto walk = [&](TCustomForm *form, const char *round) {
         TControl *button = qntour::MainButtonOf(form);
