@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <utility>
 
 TFormWiFiDirect *FormWiFiDirect = nullptr;
@@ -131,12 +132,6 @@ TFormWiFiDirect::TFormWiFiDirect(TComponent *AOwner) : TFormBase(AOwner)
     lblHintToEnable->Transparent = true;
 
     BuildTopologyControls();
-    // The switch stands for this computer: Tab reaches it after the device
-    // beside it, right before this computer's information and the buttons
-    // there, which choosing a device hides.
-    ImgDevice[kRing - 1]->TabOrder = 0;
-    ImgWiFiDirectOff->TabOrder = 1;
-    ImgWiFiDirectOn->TabOrder = 1;
 
     grpBoxDeivceInfo = new TGroupBox(this);
     grpBoxDeivceInfo->Name = "grpBoxDeivceInfo";
@@ -277,7 +272,29 @@ void TFormWiFiDirect::ArrangeResource()
     PlaceFromSkin(BtnRotationClockwise_sub, section, "BtnRotationClockwise_subPos");
     PlaceFromSkin(BtnRotationCounter_sub, section, "BtnRotationCounter_subPos");
     m_bShowRotationButtons = BtnRotationClockwise->Visible && BtnRotationClockwise_sub->Visible;
+    OrderTabStops();
     InitializeVariablesAndStatus(TRUE);
+}
+
+void TFormWiFiDirect::OrderTabStops()
+{
+    // The drawing lies along an arc, not in rows: a rotation button beside a
+    // taller picture would make a row with it and come before it. Tab reads
+    // the drawing from the top down, pictures level with each other from the
+    // left; then the switch, which stands for this computer, right before
+    // its information and the buttons there, which choosing a device hides.
+    std::vector<TControl *> drawing(std::begin(ImgDevice), std::end(ImgDevice));
+    drawing.insert(drawing.end(), std::begin(ImgDeviceSub), std::end(ImgDeviceSub));
+    drawing.insert(drawing.end(),
+                   {BtnRotationClockwise, BtnRotationCounter, BtnRotationClockwise_sub, BtnRotationCounter_sub});
+    std::stable_sort(drawing.begin(), drawing.end(), [](const TControl *a, const TControl *b) {
+        return a->Top != b->Top ? a->Top < b->Top : a->Left < b->Left;
+    });
+    int order = 0;
+    for (TControl *c : drawing)
+        c->TabOrder = order++;
+    ImgWiFiDirectOff->TabOrder = order;
+    ImgWiFiDirectOn->TabOrder = order;
 }
 
 void TFormWiFiDirect::FormShow(TObject *Sender)

@@ -256,6 +256,8 @@ public:
 private:
     void ForgetTopologyPlaces();
     void BuildTopologyControls();
+    // Tab's way through the drawing of the devices, once they are placed.
+    void OrderTabStops();
     void ShowSwitchState();
     void DisconnectSteps();
     void ErrorSteps();

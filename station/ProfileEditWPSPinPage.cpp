@@ -47,6 +47,10 @@ TFrameProfileEditWPSPin::TFrameProfileEditWPSPin(TFormProfileEdit *editor) : TFr
     BtnRenew4->Hint = UIStr(STR_WPS_RENEW4);
     BtnRenew4->ShowHint = true;
     BtnRenew4->OnClick = Method(this, &TFrameProfileEditWPSPin::BtnRenew4Click);
+    // The page opens where Enter goes on with the PIN shown, never where it
+    // would draw another one after the user typed this one into the router.
+    BtnRenew->NeverFirstFocus = true;
+    BtnRenew4->NeverFirstFocus = true;
 
     lblConfigModeText = NewCaption(this, this, "lblConfigModeText", 16, 44, 110, STR_CONFIG_MODE);
     lblConfigModeText->Alignment = taRightJustify;

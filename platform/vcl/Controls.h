@@ -204,6 +204,12 @@ public:
     // button, where Enter would take its way.
     virtual bool IsDefaultButton() const { return false; }
     virtual bool IsCancelButton() const { return false; }
+    // A control whose press throws away what its window shows (a button
+    // that draws a new PIN over the one shown) says so: no window or page
+    // opens with the focus on it, where Enter would press it unasked.
+    bool GetNeverFirstFocus() const { return FNeverFirstFocus; }
+    void SetNeverFirstFocus(bool v) { FNeverFirstFocus = v; }
+    VCL_PROPERTY(TControl, bool, NeverFirstFocus);
     // The Menu key and Shift+F10: the control's pop-up menu opens at its
     // focused part, as a right-click opens it at the pointer. False when the
     // control has no menu that opens by itself.
@@ -319,6 +325,7 @@ private:
     TCursor FCursor = crDefault;
     TPopupMenu *FPopupMenu = nullptr;
     bool FTabStop = false;
+    bool FNeverFirstFocus = false;
     int FTabOrder = -1;
     std::vector<std::pair<UINT, std::function<void(TMessage &)>>> FMessageHandlers;
     bool FInFontChange = false;

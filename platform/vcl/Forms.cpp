@@ -639,8 +639,11 @@ bool TCustomForm::SelectFirst(TWinControl *within)
     // Where the part has a field, its first stop in reading order: that
     // field, or a button of the part read before it (a page's refresh
     // button beside its first field), so that Tab goes on through the part
-    // as it reads. A control that only shows is never where it opens.
-    const auto acts = [](const TControl *c) { return !c->IsCancelButton() && !c->IsInert(); };
+    // as it reads. A control that only shows is never where it opens, nor
+    // one whose Enter would throw away what the window shows.
+    const auto acts = [](const TControl *c) {
+        return !c->IsCancelButton() && !c->GetNeverFirstFocus() && !c->IsInert();
+    };
     TControl *first = nullptr;
     if (find([&](const TControl *c) { return inside(c) && IsField(c); }))
         first = find([&](const TControl *c) { return inside(c) && acts(c); });

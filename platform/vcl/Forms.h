@@ -110,9 +110,10 @@ public:
     // Where a window or a page opens with the focus: inside `within` (the
     // whole window when null) that has a field, its first stop in reading
     // order (the field, or a button read before it); else the window's
-    // Default button, else its first other stop; never a Cancel button,
-    // where Enter would throw away what the window holds, nor a control
-    // that only shows (a read-only line). With none of them
+    // Default button, else its first other stop; never a Cancel button or
+    // a control that says NeverFirstFocus, where Enter would throw away what
+    // the window holds, nor a control that only shows (a read-only line).
+    // With none of them
     // the window itself takes the focus and the result is false.
     bool SelectFirst(TWinControl *within = nullptr);
     // The part of the window that opens with the focus when it shows (the

@@ -3,6 +3,7 @@
 #include "ProgramFixture.h"
 
 #include "direct/WiFiDirectForm.h"
+#include "direct/WiFiDirectSettingForm.h"
 #include "display/WiFiDisplayWarning.h"
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
@@ -12,12 +13,16 @@
 #include "shell/LinkInfoForm.h"
 #include "shell/MainForm.h"
 #include "station/ProfileEditForm.h"
+#include "station/ProfileEditWPSConnectPage.h"
+#include "station/ProfileEditWPSPage.h"
+#include "station/ProfileEditWPSPinPage.h"
 #include "station/ProfileForm.h"
 #include "tools/tour/TabWalk.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/MessageBoxDialog.h"
 #include "ui/ProgressMsgForm.h"
 #include "ui/QnImage.h"
+#include "ui/ResourceForm.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -127,6 +132,179 @@ TEST_F(KeyPaths, HotspotWindowOffAfterOtherWindowsTabReachesTheSwitch)
     EXPECT_TRUE(FormHotSpot->TabBtnHotSpotAddCredential->Visible);
 }
 
+// Profiles, WPS, Right (PIN), Enter: the PIN page opens where Enter goes on,
+// never on the buttons that draw a new PIN. The user types the PIN shown
+// into the router and presses Enter, then Enter on Start PIN: the run takes
+// that PIN and joins.
+TEST_F(KeyPaths, EnterOnTheWpsPinPageGoesOnWithThePinShown)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    FormMain->Show();
+    ASSERT_TRUE(Activate(FormMain));
+    TabToAndEnter(FormMain->BtnProfile);
+    ASSERT_TRUE(Pump([] { return FormProfile->Visible; }, 10s)) << "the profile list did not open";
+    TFormProfileEdit &ed = *FormProfileEdit;
+    TFrameProfileEditWPSPin &pinPage = *ed.FrameProfileEditWPSPin;
+    struct Seen {
+        std::string page, focus, pin;
+    };
+    std::vector<Seen> seen;
+    const auto look = [&] {
+        seen.push_back({ed.m_pCurrentPage ? ed.m_pCurrentPage->Name() : "(none)", NameOf(ed.FocusedControl()),
+                        pinPage.editPinCode->Text});
+    };
+    std::string runPin, status;
+    bool driven = false;
+    // The editor is modal: the keys go to it from inside its loop.
+    Watch(10ms, [&] {
+        if (driven || !ed.Visible || !ed.IsModal() || ActiveWindow() != &ed ||
+            ed.m_pCurrentPage != ed.FrameProfileEditWPS)
+            return;
+        driven = true;
+        Key(Qt::Key_Right);
+        EXPECT_TRUE(ed.FrameProfileEditWPS->rBtnPIN->Checked) << "Right chose " << NameOf(ed.FocusedControl());
+        Key(Qt::Key_Return);
+        look();
+        // The PIN shown, typed into the router.
+        EXPECT_EQ(SimCtl({"ap", "set", "Home", "WPSPin=" + seen.back().pin}), 0);
+        Key(Qt::Key_Return);
+        look();
+        runPin = ed.m_strPinCode;
+        if (ed.m_pCurrentPage != ed.FrameProfileEditWPSConnect) {
+            ed.ModalResult = mrCancel;
+            return;
+        }
+        Key(Qt::Key_Return);
+        // A run with the PIN the router holds ends with the editor closed.
+        if (!Pump([&ed] { return ed.ModalResult != mrNone || !ed.Visible; }, 120s)) {
+            status = ed.FrameProfileEditWPSConnect->editWPSStatus->Text;
+            ed.ModalResult = mrCancel;
+        }
+    });
+    TabToAndEnter(FormProfile->BtnProfileWPS);
+    ASSERT_TRUE(Pump([&] { return driven && !ed.Visible; }, 120s)) << "the editor never opened on its WPS page";
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].page, "FrameProfileEditWPSPin");
+    EXPECT_TRUE(seen[0].focus == NameOf(pinPage.cBoxConfigMode) || seen[0].focus == NameOf(ed.BtnProfileNext))
+        << "opened on " << seen[0].focus;
+    EXPECT_EQ(seen[0].pin.size(), 8u);
+    EXPECT_EQ(seen[1].page, "FrameProfileEditWPSConnect") << "Enter went on";
+    EXPECT_EQ(seen[1].pin, seen[0].pin) << "Enter drew a new PIN";
+    EXPECT_EQ(runPin, seen[0].pin) << "the run's PIN is the one shown";
+    EXPECT_TRUE(status.empty()) << "the run did not join: " << status;
+    EXPECT_TRUE(Pump([this] {
+        const WLAN_STATUS st = WorldStatus();
+        return st.status == QnStatus_Connected;
+    }));
+}
+
+// The Hotspot 2.0 switch by the arrows, as any radio group: Left on Disable
+// turns it on with the focus on Enable, Tab goes on into the page it
+// opened, Shift+Tab comes back, and Right turns it off again with the focus
+// on Disable.
+TEST_F(KeyPaths, TheHotspotSwitchKeepsTheFocusThroughItsChange)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    FormMain->Show();
+    ASSERT_TRUE(Activate(FormMain));
+    TabToAndEnter(FormMain->BtnHotSpot);
+    ASSERT_TRUE(Pump([] { return FormHotSpot->Visible; }, 10s));
+    ASSERT_TRUE(TakesTheKeys(FormHotSpot));
+    TFrameHotSpotMain &main = *FormHotSpot->FrameHotSpotMain;
+    ASSERT_FALSE(main.m_bHS20Enabled);
+    for (size_t press = 0;
+         press <= FormHotSpot->TabStops().size() && FormHotSpot->FocusedControl() != main.rBtnDisableHS20; ++press)
+        Key(Qt::Key_Tab);
+    ASSERT_EQ(FormHotSpot->FocusedControl(), main.rBtnDisableHS20);
+
+    Key(Qt::Key_Left);
+    ASSERT_TRUE(Pump([&main] { return main.m_bHS20Enabled; }, 10s)) << "Left did not turn Hotspot 2.0 on";
+    EXPECT_EQ(NameOf(FormHotSpot->FocusedControl()), NameOf(main.rBtnEnableHS20));
+    EXPECT_TRUE(main.rBtnEnableHS20->Widget()->hasFocus());
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(NameOf(FormHotSpot->FocusedControl()), NameOf(main.lvConnSettingTable)) << "Tab goes on down the page";
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(NameOf(FormHotSpot->FocusedControl()), NameOf(main.rBtnEnableHS20));
+
+    Key(Qt::Key_Right);
+    ASSERT_TRUE(Pump([&main] { return !main.m_bHS20Enabled; }, 10s)) << "Right did not turn Hotspot 2.0 off";
+    EXPECT_EQ(NameOf(FormHotSpot->FocusedControl()), NameOf(main.rBtnDisableHS20));
+    EXPECT_TRUE(main.rBtnDisableHS20->Widget()->hasFocus());
+}
+
+// The Wi-Fi Direct window with the devices a scan finds around this
+// computer, by the keys: Tab reads its drawing from the top down (the
+// television, the phone, the printer, then the rotation buttons below
+// them), then this computer's switch; never back up the window.
+TEST_F(KeyPaths, TheWiFiDirectWindowsTabFollowsReadingOrder)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
+    FormMain->Show();
+    ASSERT_TRUE(Activate(FormMain));
+    TFormWiFiDirect &w = *FormWiFiDirect;
+    // Switching on asks this computer's name: Enter keeps it.
+    bool answering = false;
+    Watch(10ms, [&] {
+        if (answering || !FormWiFiDirectSetting->Visible || !FormWiFiDirectSetting->IsModal() ||
+            ActiveWindow() != FormWiFiDirectSetting)
+            return;
+        answering = true;
+        Key(Qt::Key_Return);
+        answering = false;
+    });
+    TabToAndEnter(FormMain->BtnWiFiDirect);
+    ASSERT_TRUE(Pump([&w] { return w.Visible; }, 10s));
+    Settle(200ms);
+    if (WiFiDisplayWaning->Visible && ActiveWindow() == WiFiDisplayWaning) {
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(Pump([] { return !WiFiDisplayWaning->Visible; }, 10s));
+    }
+    ASSERT_TRUE(TakesTheKeys(&w));
+    if (!w.m_bEnableWiFiDirect) {
+        ASSERT_EQ(w.FocusedControl(), w.ImgWiFiDirectOff);
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(Pump([&w] { return w.m_bEnableWiFiDirect != 0; }, 30s)) << "Wi-Fi Direct did not come on";
+        ASSERT_TRUE(TakesTheKeys(&w));
+    }
+    // Scan, from this computer's menu on its switch.
+    for (size_t press = 0; press <= w.TabStops().size() && w.FocusedControl() != w.ImgWiFiDirectOn; ++press)
+        Key(Qt::Key_Tab);
+    ASSERT_EQ(w.FocusedControl(), w.ImgWiFiDirectOn);
+    dialogs.choose = UIStr(STR_WIFIDIRECT_SCAN);
+    Key(Qt::Key_Menu);
+    ASSERT_TRUE(Pump([&w] { return w.ShownDevices().size() == 3; }, 30s))
+        << "the television, the phone and the printer";
+    Settle(200ms);
+
+    std::vector<TControl *> round;
+    for (size_t press = 0; press <= w.TabStops().size(); ++press) {
+        Key(Qt::Key_Tab);
+        round.push_back(w.FocusedControl());
+        if (round.back() == w.ImgWiFiDirectOn || !round.back())
+            break;
+    }
+    std::vector<std::string> names;
+    for (const TControl *c : round)
+        names.push_back(NameOf(c));
+    const std::vector<std::string> expected{NameOf(w.ImgDevice[1]),       NameOf(w.ImgDevice[2]),
+                                            NameOf(w.ImgDevice[3]),       NameOf(w.BtnRotationClockwise),
+                                            NameOf(w.BtnRotationCounter), NameOf(w.ImgWiFiDirectOn)};
+    EXPECT_EQ(names, expected);
+    for (size_t i = 1; i < round.size(); ++i)
+        if (round[i - 1] && round[i])
+            EXPECT_GE(qntour::InWindow(round[i]).Top, qntour::InWindow(round[i - 1]).Top)
+                << names[i - 1] << " -> " << names[i] << ": back up the window";
+}
+
 // Eats Tab where it is installed, as a control that keeps the key would.
 class EatsTab : public QObject {
 public:
@@ -183,6 +361,73 @@ TEST_F(KeyPaths, TheTourFindsTrapsInertFirstFocusAndStopsWithoutAFocusMark)
     EXPECT_TRUE(walk.unmarked.empty());
 }
 
+// The tour's walk of the keys that change a stop in place, on a small
+// window: a check box whose change drops the focus is found, by the key and
+// by the one that takes the change back; a switch of two radio buttons
+// whose change disables their group box meanwhile, and a drop-down list,
+// keep it; a check box whose change asks a question first changes nothing
+// in place (the question is answered) and is not counted. Afterwards every
+// choice and the focus are as they were.
+TEST_F(KeyPaths, TheTourFindsAFocusLostAfterAChange)
+{
+    auto *f = NewForm<TForm>(Application);
+    f->Name = "FormChangeWalk";
+    f->SetBounds(100, 100, 320, 240);
+    const auto place = [](TWinControl *parent, TControl *c, const char *name, int left, int top, int width) {
+        c->Name = name;
+        c->Parent = parent;
+        c->SetBounds(left, top, width, 21);
+        return c;
+    };
+    auto *drops = static_cast<TCheckBox *>(place(f, new TCheckBox(f), "chkDrops", 10, 10, 120));
+    drops->OnClick = [drops](TObject *) { drops->Widget()->clearFocus(); };
+    auto *group = static_cast<TGroupBox *>(place(f, new TGroupBox(f), "grpSwitch", 10, 40, 280));
+    group->Height = 50;
+    auto *on = static_cast<TRadioButton *>(place(group, new TRadioButton(f), "rBtnOn", 10, 20, 100));
+    auto *off = static_cast<TRadioButton *>(place(group, new TRadioButton(f), "rBtnOff", 130, 20, 100));
+    off->Checked = true;
+    for (TRadioButton *r : {on, off})
+        r->OnClick = [group](TObject *) {
+            group->Enabled = false;
+            group->Enabled = true;
+        };
+    auto *mode = static_cast<TComboBox *>(place(f, new TComboBox(f), "cboxMode", 10, 100, 120));
+    mode->Style = csDropDownList;
+    for (const char *item : {"Auto", "Fast", "Slow"})
+        mode->Items->Add(item);
+    mode->ItemIndex = 0;
+    auto *asks = static_cast<TCheckBox *>(place(f, new TCheckBox(f), "chkAsks", 10, 130, 120));
+    int asked = 0;
+    asks->OnClick = [&asked, asks](TObject *) {
+        if (!asks->Checked)
+            return;
+        auto *question = NewForm<TForm>(Application);
+        question->SetBounds(150, 150, 200, 100);
+        ++asked;
+        if (question->ShowModal() != mrOk)
+            asks->Checked = false;
+        question->Release();
+    };
+    auto *name = place(f, new TEdit(f), "editName", 10, 160, 120);
+    f->Show();
+    ASSERT_TRUE(Activate(f));
+    name->SetFocus();
+
+    const std::vector<std::string> lost = qntour::FocusLostOnChange(f);
+    EXPECT_EQ(lost, (std::vector<std::string>{"FormChangeWalk.chkDrops: Space", "FormChangeWalk.chkDrops: Space"}));
+    EXPECT_EQ(asked, 1) << "the question came up once, and was answered";
+    EXPECT_FALSE(drops->Checked);
+    EXPECT_TRUE(off->Checked);
+    EXPECT_EQ(mode->ItemIndex, 0);
+    EXPECT_FALSE(asks->Checked);
+    EXPECT_EQ(f->FocusedControl(), name) << "the walk leaves the focus where it was";
+    for (TCustomForm *form : qntour::CreatedForms())
+        EXPECT_TRUE(form == f || !form->Visible || form == FormMain) << form->Name() << " left open";
+
+    drops->OnClick = nullptr;
+    EXPECT_TRUE(qntour::FocusLostOnChange(f).empty());
+}
+
 bool HasVisibleControl(const TCustomForm *form)
 {
     for (int i = 0; i < form->ControlCount; ++i)
@@ -196,8 +441,9 @@ bool HasVisibleControl(const TCustomForm *form)
 // where it has one, in the program's order and again the other way round,
 // each after the others were used, then closed with Escape. It opens with
 // the focus on what acts, Tab and Shift+Tab are never trapped, every stop
-// shows its focus, and every tab it shows opens a page of its own or looks
-// disabled and says why. The tour walks the same.
+// shows its focus, every tab it shows opens a page of its own or looks
+// disabled and says why, and a key that changes a stop in place leaves the
+// focus on a control. The tour walks the same.
 TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
 {
     settings = "[Advance]\nSupportCCX=1\nSupportWMM=1\nShowTestDialog=1\n";
@@ -227,6 +473,8 @@ TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
             ADD_FAILURE() << NameOf(tab) << ": disabled, drawn as enabled or saying nothing";
         for (const TQnImage *tab : qntour::TabsThatOpenNothing(form))
             ADD_FAILURE() << NameOf(tab) << ": its press opens no page";
+        for (const std::string &lost : qntour::FocusLostOnChange(form))
+            ADD_FAILURE() << lost << ": the change leaves the focus on no control";
     };
     const auto walk = [&](TCustomForm *form, const char *round) {
         TControl *button = qntour::MainButtonOf(form);

@@ -374,8 +374,10 @@ TEST_F(Keys, AMessageAboutAFieldOpensOverItsWindowAndGivesTheFocusBack)
 
 // A page a wizard opens on, or turns to with Next, takes the focus on its
 // first field: Tab from there reaches the whole page before Next, as it
-// reads. The profile editor's PIN page after its WPS page, and the Wi-Fi
-// Direct wizard opening on its WPS page to connect.
+// reads, but for the buttons read before it that draw anew what the page
+// shows (the PIN page's new-PIN buttons), where it never opens. The profile
+// editor's PIN page after its WPS page, and the Wi-Fi Direct wizard opening
+// on its WPS page to connect.
 TEST_F(Keys, AWizardsPageOpensOnItsFirstFieldAndTabReadsItBeforeNext)
 {
     Start(shelltest::ShippedScenario());
@@ -401,7 +403,7 @@ TEST_F(Keys, AWizardsPageOpensOnItsFirstFieldAndTabReadsItBeforeNext)
     const auto stopsOf = [](TFormBase &wizard) {
         std::vector<TControl *> stops;
         for (TControl *c : wizard.TabStops())
-            if (wizard.m_pCurrentPage->ContainsControl(c))
+            if (wizard.m_pCurrentPage->ContainsControl(c) && !c->NeverFirstFocus)
                 stops.push_back(c);
         return stops;
     };

@@ -125,7 +125,8 @@ std::vector<std::pair<const char *, std::set<std::string> *>> Findings::Kinds()
             {"trap", &traps},
             {"inert-focus", &inertFocus},
             {"unmarked", &unmarked},
-            {"dead-tab", &deadTabs}};
+            {"dead-tab", &deadTabs},
+            {"lost-focus", &lostFocus}};
 }
 
 bool WriteFindings(const fs::path &file, const Findings &found)

@@ -1,7 +1,9 @@
 #include "tools/tour/TabWalk.h"
 
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/qt/QtBridge.h"
 #include "shell/MainForm.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/BaseForm.h"
@@ -9,6 +11,7 @@
 #include "ui/QnImage.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
@@ -117,6 +120,99 @@ private:
     QWidget *m_window;
     QPointer<QWidget> m_focus;
     bool m_marked;
+};
+
+// The keys that change a stop in place and take the change back, in the
+// order pressed; none for a control that changes nothing in place.
+std::vector<std::pair<int, const char *>> ChangeKeys(TControl *c)
+{
+    const std::pair<int, const char *> left{Qt::Key_Left, "Left"}, right{Qt::Key_Right, "Right"}, up{Qt::Key_Up, "Up"},
+        down{Qt::Key_Down, "Down"}, space{Qt::Key_Space, "Space"};
+    if (dynamic_cast<const TCheckBox *>(c))
+        return {space, space};
+    if (const auto *radio = dynamic_cast<const TRadioButton *>(c))
+        return radio->Group().size() > 1 ? std::vector{right, left} : std::vector<std::pair<int, const char *>>{};
+    if (const auto *combo = dynamic_cast<const TComboBox *>(c)) {
+        const int count = combo->Items->Count, index = combo->ItemIndex;
+        if (count < 2 || index < 0)
+            return {};
+        return index < count - 1 ? std::vector{down, up} : std::vector{up, down};
+    }
+    if (const auto *tab = dynamic_cast<const TQnImage *>(c); tab && tab->ImageStyle == gsTabButton) {
+        const std::vector<TQnImage *> row = TabRow(tab);
+        const auto at = std::find(row.begin(), row.end(), tab);
+        if (row.size() < 2 || at == row.end())
+            return {};
+        return at + 1 != row.end() ? std::vector{right, left} : std::vector{left, right};
+    }
+    return {};
+}
+
+// Where the focus belongs after a change: of a radio group the button now
+// chosen, of a row of tabs the one shown chosen, else the control itself.
+TControl *ChangedStop(TControl *c)
+{
+    if (const auto *radio = dynamic_cast<const TRadioButton *>(c))
+        for (TRadioButton *r : radio->Group())
+            if (r->Checked)
+                return r;
+    if (const auto *tab = dynamic_cast<const TQnImage *>(c); tab && tab->ImageStyle == gsTabButton)
+        for (TQnImage *t : TabRow(tab))
+            if (t->GetImageIndex() == QNIMAGE_PRESSED)
+                return t;
+    return c;
+}
+
+// While a key is pressed: a window it brings up modally is answered with
+// Cancel (the program's own, and a box of the toolkit's), one it shows
+// otherwise is hidden after; either way the key changed nothing in place.
+class OtherWindows {
+public:
+    explicit OtherWindows(TCustomForm *form) : m_form(form)
+    {
+        for (TCustomForm *f : CreatedForms())
+            if (f->Visible)
+                m_shown.insert(f);
+        m_answerer.Interval = 1;
+        m_answerer.OnTimer = [this](TObject *) { Answer(); };
+        m_answerer.Enabled = true;
+    }
+    ~OtherWindows() { m_answerer.Enabled = false; }
+    // True when another window came up, or this one went, since the start.
+    bool CameUp()
+    {
+        Answer();
+        for (TCustomForm *f : CreatedForms())
+            if (f->Visible && !m_shown.count(f)) {
+                m_came = true;
+                if (!f->IsModal())
+                    f->Hide();
+            }
+        return m_came || !m_form->Visible;
+    }
+
+private:
+    void Answer()
+    {
+        for (TCustomForm *f : CreatedForms())
+            if (f->Visible && f->IsModal() && !m_shown.count(f) && f->ModalResult == mrNone) {
+                m_came = true;
+                f->ModalResult = mrCancel;
+            }
+        const auto isForm = [](const QWidget *w) {
+            const std::vector<TCustomForm *> forms = CreatedForms();
+            return std::any_of(forms.begin(), forms.end(), [w](TCustomForm *f) { return f->ExistingWidget() == w; });
+        };
+        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            box && box->isVisible() && !isForm(box)) {
+            m_came = true;
+            box->reject();
+        }
+    }
+    TCustomForm *m_form;
+    std::set<TCustomForm *> m_shown;
+    TTimer m_answerer{nullptr};
+    bool m_came = false;
 };
 
 } // namespace
@@ -265,6 +361,46 @@ KeyWalk WalkKeys(TCustomForm *form)
         }
     }
     return walk;
+}
+
+std::vector<std::string> FocusLostOnChange(TCustomForm *form)
+{
+    std::vector<std::string> lost;
+    KeepFocus keep(form);
+    // The keys pressed here are none of the user's: a window shown after
+    // the walk marks its focus as the user's last input says.
+    struct KeepLastInput {
+        const bool byKey = vclqt::InputByKey();
+        ~KeepLastInput() { vclqt::NoteInputByKey(byKey); }
+    } lastInput;
+    const std::vector<TControl *> stops = form->TabStops();
+    for (TControl *stop : stops) {
+        // A change before may have put it out of sight (a page of its own).
+        const std::vector<TControl *> now = form->TabStops();
+        if (!form->Visible || !Contains(now, stop) || !stop->CanFocus())
+            continue;
+        const std::vector<std::pair<int, const char *>> keys = ChangeKeys(stop);
+        if (keys.empty())
+            continue;
+        form->FocusByKey(stop);
+        TControl *at = stop;
+        for (const auto &[key, name] : keys) {
+            if (form->FocusedControl() != at)
+                break;
+            OtherWindows others(form);
+            TypeKey(form, key);
+            if (others.CameUp())
+                break;
+            if (!form->FocusedControl())
+                lost.push_back(PathOf(at) + ": " + name);
+            // The key that takes the change back is pressed where the focus
+            // belongs after it.
+            at = ChangedStop(stop);
+            if (!form->FocusedControl() && at->CanFocus())
+                form->FocusByKey(at);
+        }
+    }
+    return lost;
 }
 
 const TControl *InertFocus(TCustomForm *form)

@@ -57,6 +57,16 @@ struct KeyWalk {
 };
 KeyWalk WalkKeys(TCustomForm *form);
 
+// Stops that hold the focus before a key that changes them in place (Space
+// on a check box, an arrow on a radio group, a drop-down list or a row of
+// tabs) and leave it on no control after: "PATH: Left", for each key, the
+// opposite key that undoes the change included. A key that brings up
+// another window (a question, a page that will not be left) changes nothing
+// in place: that window is answered or hidden and the key not counted. A
+// drop-down list with nothing chosen is left so: no key takes it back.
+// Afterwards the focus is where it was.
+std::vector<std::string> FocusLostOnChange(TCustomForm *form);
+
 // Where a window or page that just opened put its focus, when that is no
 // control a user acts on: a read-only field, a progress bar, a control Tab
 // passes by; the window itself when no control has the focus though one

@@ -802,11 +802,22 @@ void OpenByKeys(TCustomForm *form)
     Settle(300ms);
 }
 
+// The keys that change a stop in place and leave the focus on no control.
+// Walked where a user meets the window, not in the states pictured: a change
+// taken back may leave more behind (a drop-down list's choice that filled
+// the pages after it), which no picture is to show.
+void ReportChanges(TCustomForm *form)
+{
+    for (const std::string &lost : qntour::FocusLostOnChange(form))
+        Report(g_found.lostFocus, "focus lost after a change", lost);
+}
+
 // Each window as a user meets it, by the keys: in the state it first shows
 // (Hotspot 2.0 off, nothing chosen) in the order the program made them, then
 // again the other way round, each after the others were used. Where it
 // opens with the focus, Tab and Shift+Tab round it, its tabs pressed by the
-// keys; closed with Escape, as a user closes it.
+// keys, the keys that change its stops in place; closed with Escape, as a
+// user closes it.
 void WalkAsUsersMeetThem()
 {
     std::vector<TCustomForm *> forms;
@@ -831,6 +842,7 @@ void WalkAsUsersMeetThem()
                 Report(g_found.inertFocus, "first focus that does not act",
                        over->Name() + ": " + (inert == over ? std::string("on no control") : qntour::PathOf(inert)));
             ReportKeys(over);
+            ReportChanges(over);
             UserKey(Qt::Key_Return);
             WaitFor([over] { return !over->Visible; }, 1s);
         }
@@ -841,6 +853,7 @@ void WalkAsUsersMeetThem()
             Report(g_found.inertFocus, "first focus that does not act",
                    name + ": " + (inert == form ? std::string("on no control") : qntour::PathOf(inert)));
         ReportKeys(form);
+        ReportChanges(form);
         for (const TQnImage *tab : qntour::TabsThatOpenNothing(form))
             Report(g_found.deadTabs, "tab that does nothing", qntour::PathOf(tab) + ": its press opens no page");
         if (form->Widget()->isActiveWindow())
@@ -1147,11 +1160,12 @@ int main(int argc, char **argv)
         "%zu pictures over labels or pictures, %zu headers cut, %zu needless scroll bars, %zu group boxes cut by "
         "their window, %zu disabled controls drawn enabled, %zu disabled fields drawn enabled, %zu outline "
         "gaps, %zu controls Tab never reaches, %zu Tab steps back up a window, %zu Tab traps, %zu first focuses "
-        "that do not act, %zu Tab stops drawn without focus, %zu tabs that do nothing\n",
+        "that do not act, %zu Tab stops drawn without focus, %zu tabs that do nothing, %zu focuses lost after a "
+        "change\n",
         g_found.windows.size(), g_found.pages.size(), g_found.messageBoxes.size(), g_found.texts.size(),
         g_found.outside.size(), g_found.drawings.size(), g_found.headers.size(), g_found.bars.size(),
         g_found.boxes.size(), g_found.disabled.size(), g_found.fields.size(), g_found.gaps.size(),
         g_found.untabbed.size(), g_found.tabOrder.size(), g_found.traps.size(), g_found.inertFocus.size(),
-        g_found.unmarked.size(), g_found.deadTabs.size());
+        g_found.unmarked.size(), g_found.deadTabs.size(), g_found.lostFocus.size());
     return g_failures == 0 && g_found.pictures > 0 ? 0 : 1;
 }

@@ -61,6 +61,8 @@ public:
     // Controls whose Qt widget reports clicks itself (buttons) set this false.
     bool GenericClick = true;
     bool Pressed = false;
+    // The focus this control, or one inside it, held when it was disabled.
+    QPointer<QWidget> FocusKept;
 };
 Face *FaceOf(QWidget *w);
 // While a dialog of Qt's own is open: the window active before it takes

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPalette>
 
+#include <utility>
+
 namespace vclqt {
 
 QFont ToQFont(const TFont *font)
@@ -130,8 +132,31 @@ void PushVisible(TControl *control)
 
 void PushEnabled(TControl *control)
 {
-    if (QWidget *w = W(control))
-        w->setEnabled(control->GetEnabled());
+    QWidget *w = W(control);
+    if (!w)
+        return;
+    Face *face = FaceOf(w);
+    QWidget *window = w->window();
+    const bool enabled = control->GetEnabled();
+    // Qt drops the focus of a control disabled under it. A window that
+    // disables a part while a choice in it takes effect (a group box round
+    // the radio button just chosen) gives the focus back as it enables the
+    // part again, unless the focus went elsewhere meanwhile: the keys go on
+    // from where the user was.
+    QWidget *focus = window->focusWidget();
+    if (!enabled && face && focus && (focus == w || w->isAncestorOf(focus)))
+        face->FocusKept = focus;
+    w->setEnabled(enabled);
+    if (!enabled || !face || !face->FocusKept)
+        return;
+    QPointer<QWidget> kept = std::exchange(face->FocusKept, nullptr);
+    QWidget *now = window->focusWidget();
+    if ((now && now != window) || !kept->isEnabled() || !kept->isVisible() || kept->window() != window)
+        return;
+    kept->setFocus(Qt::OtherFocusReason);
+    if (Face *keptFace = FaceOf(kept); keptFace && keptFace->Control)
+        if (TCustomForm *form = GetParentForm(keptFace->Control))
+            Guard([&] { form->UpdateDefaultLook(); });
 }
 
 void PushFont(TControl *control)

@@ -1,6 +1,7 @@
 // Tab never stays where it is: a stop whose widget the toolkit keeps from
 // the focus (disabled under a control the class layer has enabled) is passed
-// by, forwards and back.
+// by, forwards and back. A part disabled while a choice in it takes effect
+// gives the focus back as it is enabled again.
 #include "VclTestSupport.h"
 
 #include <QApplication>
@@ -42,6 +43,56 @@ TEST_F(FocusChain, TabPassesAStopWhoseWidgetRefusesTheFocus)
     EXPECT_EQ(f->FocusedControl(), edits[0]);
     Press(f, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(f->FocusedControl(), edits[2]);
+}
+
+// A switch of two radio buttons whose change disables their group box while
+// it takes effect, as a window does while a library starts: the focus goes
+// with the arrows through the change, and the other arrow switches back.
+// Where the change put the focus elsewhere, it stays there.
+TEST_F(FocusChain, APartDisabledWhileAChoiceInItTakesEffectGivesTheFocusBack)
+{
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(100, 100, 300, 200);
+    auto *edit = new TEdit(f);
+    edit->Name = "editName";
+    edit->Parent = f;
+    edit->SetBounds(10, 10, 120, 21);
+    auto *group = new TGroupBox(f);
+    group->Name = "grpSwitch";
+    group->Parent = f;
+    group->SetBounds(10, 40, 260, 50);
+    const auto radio = [f, group](const char *name, int left) {
+        auto *r = new TRadioButton(f);
+        r->Name = name;
+        r->Parent = group;
+        r->SetBounds(left, 20, 100, 17);
+        return r;
+    };
+    TRadioButton *on = radio("rBtnOn", 10), *off = radio("rBtnOff", 130);
+    off->Checked = true;
+    bool elsewhere = false;
+    for (TRadioButton *r : {on, off})
+        r->OnClick = [&, group](TObject *) {
+            group->Enabled = false;
+            if (elsewhere)
+                edit->SetFocus();
+            group->Enabled = true;
+        };
+    ASSERT_TRUE(ShowActive(f));
+    edit->SetFocus();
+    Press(f, Qt::Key_Tab);
+    ASSERT_EQ(f->FocusedControl(), off);
+    Press(f, Qt::Key_Left);
+    EXPECT_TRUE(on->Checked);
+    EXPECT_EQ(f->FocusedControl(), on);
+    Press(f, Qt::Key_Right);
+    EXPECT_TRUE(off->Checked) << "the other arrow switches back";
+    EXPECT_EQ(f->FocusedControl(), off);
+
+    elsewhere = true;
+    Press(f, Qt::Key_Left);
+    EXPECT_TRUE(on->Checked);
+    EXPECT_EQ(f->FocusedControl(), edit);
 }
 
 } // namespace

@@ -324,40 +324,52 @@ TEST_F(KeysTest, TheRadioButtonsOfAParentAreOneTabStopAndTheArrowsChooseWithinIt
     EXPECT_TRUE(radios[1]->Checked);
 }
 
-// The buttons of a page's bottom row in a wizard's order: Cancel, Back, Next.
+// The buttons of a page's bottom row in a wizard's order: Cancel, Back, Next;
+// a button read before the page's field, hidden unless a case shows it.
 class TFormWizard : public TForm {
 public:
     Recorder &log;
     TCheckBox *chkOption;
-    TButton *BtnCancel, *BtnBack, *BtnNext;
+    TButton *BtnRenew, *BtnCancel, *BtnBack, *BtnNext;
 
     TFormWizard(TComponent *owner, Recorder &r) : TForm(owner), log(r)
     {
         Name = "FormWizard";
         SetBounds(100, 100, 320, 240);
-        chkOption = Make<TCheckBox>(this, this, "chkOption", 10, 20, 200, 17);
+        BtnRenew = Make<TButton>(this, this, "BtnRenew", 10, 16, 60, 25);
+        BtnRenew->Visible = false;
+        chkOption = Make<TCheckBox>(this, this, "chkOption", 80, 20, 200, 17);
         BtnCancel = Make<TButton>(this, this, "BtnCancel", 70, 200, 75, 25);
         BtnCancel->Cancel = true;
         BtnBack = Make<TButton>(this, this, "BtnBack", 150, 200, 75, 25);
         BtnNext = Make<TButton>(this, this, "BtnNext", 230, 200, 75, 25);
-        for (TButton *b : {BtnCancel, BtnBack, BtnNext})
+        for (TButton *b : {BtnRenew, BtnCancel, BtnBack, BtnNext})
             b->OnClick = [this, b](TObject *) { log(b->Name); };
     }
 };
 
+// A button whose press throws away what the window shows (one that draws a
+// new PIN) says so, and the window never opens on it either.
 TEST_F(KeysTest, AWindowOpensOnItsFirstFieldElseItsDefaultButtonButNeverOnCancel)
 {
+    enum Renew { Hidden, Shown, ThrowsAway };
     struct Case {
         const char *name;
         bool fieldEnabled, nextDefault, backShown;
+        Renew renew;
         const char *focus;
         const char *byEnter;
     };
     const Case cases[] = {
-        {"its first field", true, true, true, "chkOption", "BtnNext"},
-        {"its only field disabled: the default button", false, true, true, "BtnNext", "BtnNext"},
-        {"no default button: the first other one", false, false, true, "BtnBack", "BtnBack"},
-        {"only a cancel button: the window itself", false, false, false, "(none)", ""},
+        {"its first field", true, true, true, Hidden, "chkOption", "BtnNext"},
+        {"its only field disabled: the default button", false, true, true, Hidden, "BtnNext", "BtnNext"},
+        {"no default button: the first other one", false, false, true, Hidden, "BtnBack", "BtnBack"},
+        {"only a cancel button: the window itself", false, false, false, Hidden, "(none)", ""},
+        {"a button read before its first field", true, true, true, Shown, "BtnRenew", "BtnRenew"},
+        {"a button that throws away, before its first field: the field", true, true, true, ThrowsAway, "chkOption",
+         "BtnNext"},
+        {"a button that throws away and a cancel button: the window itself", false, false, false, ThrowsAway, "(none)",
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,6 +379,8 @@ TEST_F(KeysTest, AWindowOpensOnItsFirstFieldElseItsDefaultButtonButNeverOnCancel
         f->BtnNext->Default = c.nextDefault;
         f->BtnNext->Visible = c.nextDefault;
         f->BtnBack->Visible = c.backShown;
+        f->BtnRenew->Visible = c.renew != Hidden;
+        f->BtnRenew->NeverFirstFocus = c.renew == ThrowsAway;
         ASSERT_TRUE(ShowActive(f));
         EXPECT_EQ(FocusName(f), c.focus);
         Type(f, Qt::Key_Return);
