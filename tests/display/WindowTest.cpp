@@ -571,8 +571,7 @@ TEST_F(DisplayWindow, ASessionOverTDLSPlaysPausesAndStopsWithItsStatusTexts)
     EXPECT_EQ(sinkExit, 0) << sinkOutput;
     EXPECT_FALSE(w->m_Source.IsServerStarted());
     // The link has no group to leave; the window is back to choosing a device.
-    Settle();
-    EXPECT_EQ(Status(), "Stop RTSP Server");
+    EXPECT_TRUE(Pump([&] { return Status() == "Stop RTSP Server" && Idle(); })) << Status();
     ExpectIdle(kTvMac);
     EXPECT_TRUE(direct.calls.empty());
 }
@@ -722,7 +721,8 @@ TEST_F(DisplayWindow, SilentClientsConnectingAgainAndAgainDoNotKeepTheSinkOut)
     const bool played = Pump([&] { return Status() == "Start Capture" && television.Said("qnwfdsink: Playing"); }, 30s);
     const int during = connections;
     // The loops go on against the session that plays.
-    Pump([&] { return connections >= during + 4; }, 10s);
+    EXPECT_TRUE(Pump([&] { return connections >= during + 4; }))
+        << "the silent clients stop connecting while the session plays";
     stop = true;
     own.join();
     other.join();
@@ -774,8 +774,8 @@ TEST_F(DisplayWindow, SinkSessionsOverTDLSPlayAndComeBackToIdleAlsoAfterARescanT
         // The driver's event brings the table without the link back.
         ASSERT_TRUE(Pump([&] { return !Calls("wfd tdls Phone down", mark).empty() && Rows().size() == 2; }));
         ASSERT_TRUE(Pump([&] { return !Calls("wfd event 4", mark).empty(); }));
-        Settle();
-        EXPECT_EQ(w->FindIPByTDLSMacInWDPTable(kPhoneMac), "0.0.0.0");
+        EXPECT_TRUE(Pump([&] { return w->FindIPByTDLSMacInWDPTable(kPhoneMac) == "0.0.0.0"; }))
+            << w->FindIPByTDLSMacInWDPTable(kPhoneMac);
     };
 
     {

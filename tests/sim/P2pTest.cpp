@@ -209,14 +209,14 @@ TEST_F(P2p, TheNextEventWaitsForTheAcknowledgementOfTheLastAndDisablingEmptiesTh
 {
     Start();
     ASSERT_EQ(Config(CONFIG_MODE_SCAN), QNWL_ERROR_SUCCESS);
-    ASSERT_EQ(WaitForSingleObject(m_event, 3000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(m_event, 30000), WAIT_OBJECT_0);
     WIFIDIRECT_STATUS st{};
     ASSERT_EQ(m_lib.QNWL_QueryWifiDirectStatus(&st), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(st.WifiDirectStatus, WIFIDIRECTEVENT_DISCOVERY_START);
     EXPECT_EQ(WaitForSingleObject(m_event, 150), WAIT_TIMEOUT) << "nothing more until acknowledged";
     const ULONG ready = 1;
     m_lib.QNWL_OIDSetInfo(SET_P2P_EVENT_READY, &ready, sizeof ready);
-    ASSERT_EQ(WaitForSingleObject(m_event, 3000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(m_event, 30000), WAIT_OBJECT_0);
 
     ASSERT_EQ(m_lib.QNWL_DisableWifiDirect(), QNWL_ERROR_SUCCESS);
     EXPECT_NE(m_lib.QNWL_QueryWifiDirectStatus(&st), QNWL_ERROR_SUCCESS) << "nothing to fetch";

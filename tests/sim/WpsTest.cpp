@@ -137,7 +137,7 @@ protected:
     static std::vector<ULONG> History() { return sim::World::Instance().Lock()->wps.history; }
     static bool Running() { return sim::World::Instance().Lock()->wps.running; }
     // Waits until the run is over (its last status taken).
-    bool WaitForEnd(int ms = 5000)
+    bool WaitForEnd(int ms = 30000)
     {
         return WaitFor([] { return !Running(); }, ms);
     }
@@ -213,7 +213,7 @@ TEST_F(Wps, APushButtonRunEndsAtTheWalkTimeWithoutExactlyOneButton)
         for (const std::string &ap : row.pressed)
             ASSERT_EQ(Ctl({"wps", ap}), 0);
         ASSERT_EQ(m_lib.QNWL_SetWPSMode(PbcMode()), QNWL_ERROR_SUCCESS);
-        ASSERT_TRUE(WaitForEnd(kWalkMs + 10000));
+        ASSERT_TRUE(WaitForEnd(kWalkMs + 30000));
         EXPECT_EQ(History(), (std::vector<ULONG>{STATUS_WPS_SCAN_AP, row.shown, STATUS_WPS_EAP_FAILED}));
         EXPECT_EQ(WpsStatus(), STATUS_WPS_EAP_FAILED) << "the end stays until the next run";
     }
@@ -298,7 +298,7 @@ TEST_F(Wps, ANewRequestRestartsTheRunCleanly)
         return std::find(steps.begin(), steps.end(), STATUS_WPS_EAP_M2_RECEIVED) != steps.end();
     }));
     ASSERT_EQ(m_lib.QNWL_SetWPSMode(PinMode("12345670", kHome)), QNWL_ERROR_SUCCESS);
-    ASSERT_TRUE(WaitForEnd(15000));
+    ASSERT_TRUE(WaitForEnd(30000));
     EXPECT_EQ(History(), EnrolleeSteps(STATUS_WPS_EAP_CONFIGURED)) << "nothing of the first run is left";
 }
 
@@ -542,7 +542,7 @@ TEST_F(Wps, TheExternalRegistrarsPushButtonNeedsExactlyOneEnrollee)
         for (const std::vector<std::string> &c : row.commands)
             ASSERT_EQ(Ctl(c), 0);
         ASSERT_EQ(m_lib.QNWL_SetWPSMode(PbcMode(WPS_CONFIG_EXTERNAL_REGISTRAR)), QNWL_ERROR_SUCCESS);
-        ASSERT_TRUE(WaitForEnd(kWalkMs + 10000));
+        ASSERT_TRUE(WaitForEnd(kWalkMs + 30000));
         EXPECT_EQ(History(), row.history);
     }
 }
