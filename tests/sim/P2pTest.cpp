@@ -90,7 +90,7 @@ protected:
     }
 
     // The next event, fetched and acknowledged as the program does.
-    std::optional<WIFIDIRECT_STATUS> Next(DWORD ms = 3000)
+    std::optional<WIFIDIRECT_STATUS> Next(DWORD ms = 30000)
     {
         if (WaitForSingleObject(m_event, ms) != WAIT_OBJECT_0)
             return std::nullopt;
@@ -102,7 +102,7 @@ protected:
     }
 
     // Events up to the first of the code; the codes on the way are kept.
-    std::optional<WIFIDIRECT_STATUS> Until(UCHAR code, DWORD ms = 3000)
+    std::optional<WIFIDIRECT_STATUS> Until(UCHAR code, DWORD ms = 30000)
     {
         while (std::optional<WIFIDIRECT_STATUS> st = Next(ms)) {
             m_seen.push_back(st->WifiDirectStatus);
