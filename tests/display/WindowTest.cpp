@@ -838,7 +838,8 @@ TEST_F(DisplayWindow, WhenTheSourceGoesAwayTheSinkWindowTriesAgainForAWhileAndTh
         std::make_unique<PeerDevice>(dir, "qnwfdsource", phoneAddress, std::vector<std::string>{phoneAddress, "7236"});
     ASSERT_TRUE(Pump([&] { return !Calls("Play(", mark).empty(); })) << "the player was started again";
     ASSERT_TRUE(playing()) << w->m_Sink.GetPlayerStateText() << " " << Status() << "\n" << phone->Output();
-    w->TimerRTSPRetry->Interval = 2000;
+    // The ticks that give the session up are counted, not waited out.
+    w->TimerRTSPRetry->Interval = 1000;
     EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
     EXPECT_TRUE(w->BtnWDPTeardown->Enabled);
 
@@ -855,7 +856,7 @@ TEST_F(DisplayWindow, WhenTheSourceGoesAwayTheSinkWindowTriesAgainForAWhileAndTh
     ExpectIdle(kPhoneMac);
     // Nothing starts the player any more.
     const size_t after = Calls("Play(", mark).size();
-    Pump([] { return false; }, 4500ms);
+    Pump([] { return false; }, 2500ms); // past two ticks
     EXPECT_EQ(Calls("Play(", mark).size(), after);
 }
 

@@ -204,11 +204,11 @@ TEST_F(Wps, APushButtonRunEndsAtTheWalkTimeWithoutExactlyOneButton)
                         {"two pressed overlap", {"Home", "Lobby"}, STATUS_WPS_PBC_TOO_MANY_AP}};
     // The first press must still stand when the second is made and the run
     // looks, each a qnsimctl away; the run then lasts the walk time too.
+    // Without a press nothing needs to stand: the short walk.
     constexpr int kWalkMs = 8000;
-    const std::string world = World(kWalkMs);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        UseScenario(world);
+        UseScenario(row.pressed.empty() ? World() : World(kWalkMs));
         StartLibrary();
         for (const std::string &ap : row.pressed)
             ASSERT_EQ(Ctl({"wps", ap}), 0);
@@ -526,12 +526,12 @@ TEST_F(Wps, TheExternalRegistrarsPushButtonNeedsExactlyOneEnrollee)
     };
     // A press lasts the walk time, and it must still stand when the registrar
     // looks, however long the presses before it took to arrive; a failing run
-    // then lasts the walk time too.
+    // then lasts the walk time too. Without a press nothing needs to stand:
+    // the short walk.
     constexpr int kWalkMs = 8000;
-    const std::string world = World(kWalkMs);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        UseScenario(world);
+        UseScenario(row.commands.empty() ? World() : World(kWalkMs));
         StartLibrary();
         ConnectHome();
         ASSERT_EQ(m_lib.QNWL_StartExtregWPS(sim::WpsUuidText(*Ap("Home")).c_str()), QNWL_ERROR_SUCCESS);
