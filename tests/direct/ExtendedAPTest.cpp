@@ -215,7 +215,7 @@ TEST_F(SoftAp, StartedFromTheWindowStationsJoinAndLeaveSharingIsRecordedAndTheSt
 
     // The access point's own address reaches the configuration page.
     FormExtendedAP->TabBtnConfig->Click();
-    EXPECT_TRUE(Pump([&] { return config->lblIPAddress->Caption == "127.0.47.1"; }, 5s))
+    EXPECT_TRUE(Pump([&] { return config->lblIPAddress->Caption == "127.0.47.1"; }))
         << std::string(config->lblIPAddress->Caption);
 
     FormExtendedAP->TabBtnMacTable->Click();

@@ -595,7 +595,7 @@ TEST_P(WiFiDirectEvents, EachCodeHasItsEffectAndIsAcknowledged)
     args.insert(args.end(), c.args.begin(), c.args.end());
     ASSERT_EQ(SimCtl(args), 0);
     ASSERT_TRUE(Pump([&] { return Calls("QNWL_OIDSetInfo(", mark).size() > acks; })) << "acknowledged";
-    EXPECT_TRUE(Pump([&] { return c.effect(*this, main, mark); }, 3s));
+    EXPECT_TRUE(Pump([&] { return c.effect(*this, main, mark); })) << "the event's effect";
 }
 
 INSTANTIATE_TEST_SUITE_P(

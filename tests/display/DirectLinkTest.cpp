@@ -591,10 +591,18 @@ protected:
         FormMain->BtnWiFiDisplayClick(nullptr);
         ASSERT_TRUE(w.Visible);
         w.rbSource->Checked = true;
-        for (int attempt = 0; attempt < 3 && !DisplayRow(kPeerMac); ++attempt) {
+        // A Rescan that finds Wi-Fi Direct off switches it on, and scans
+        // only at the next press.
+        for (int press = 0; press < 2 && !DisplayRow(kPeerMac); ++press) {
             AnswerWizard(ACTION_ENABLE, [](TFormWiFiDirectSetting &wizard) { wizard.BtnWiFiDirectNextClick(nullptr); });
+            const size_t mark = Mark();
             w.BtnWDPRescanClick(nullptr);
-            Pump([&] { return DisplayRow(kPeerMac) != nullptr; }, 10s);
+            ASSERT_TRUE(Pump([] { return FormWiFiDirect->m_bEnableWiFiDirect != 0; }))
+                << "Wi-Fi Direct does not come on from the Rescan";
+            if (!Calls("QNWL_SetWifiDirectWpseConfig({mode=" + std::to_string(CONFIG_MODE_SCAN) + ",", mark).empty()) {
+                ASSERT_TRUE(Pump([&] { return DisplayRow(kPeerMac) != nullptr; }))
+                    << "the Rescan's scan does not list the television";
+            }
         }
         ASSERT_NE(DisplayRow(kPeerMac), nullptr);
         w.lvWDPList->Selected = DisplayRow(kPeerMac);

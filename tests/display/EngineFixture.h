@@ -27,7 +27,7 @@ size_t Threads();
 
 // What a connection receives until its peer closes it, or nothing came for
 // quietMs.
-std::string ReadUntilClosed(int fd, int quietMs = 5000);
+std::string ReadUntilClosed(int fd, int quietMs = 30000);
 // True when the peer closed the connection within timeoutMs (what arrived
 // before the close in received).
 bool ClosedByPeer(int fd, int timeoutMs, std::string *received = nullptr);

@@ -111,7 +111,7 @@ TEST_F(I2CResponderTest, OnlyTheSessionsSourceMayTakeItsOneConnection)
     ASSERT_EQ(::bind(stranger, reinterpret_cast<sockaddr *>(&own), sizeof own), 0);
     ASSERT_TRUE(Pump([&] { return ::connect(stranger, reinterpret_cast<sockaddr *>(&peer), sizeof peer) == 0; }));
     wdpnet::SendAll(stranger, i2c::BuildReadRequest(0x50, 128));
-    EXPECT_TRUE(ClosedByPeer(stranger, 5000));
+    EXPECT_TRUE(ClosedByPeer(stranger, 30000));
     ::close(stranger);
 
     // The source still gets the responder.

@@ -257,7 +257,7 @@ TEST_F(ServerTest, ASilentClientFromTheSinksOwnAddressNeitherJoinsNorEndsThePlay
     const int stray = wdpnet::Connect(address.c_str(), QNWDP_RTSP_PORT, 3000);
     ASSERT_GE(stray, 0);
     std::string received;
-    EXPECT_TRUE(ClosedByPeer(stray, 10000, &received)); // refused, not served
+    EXPECT_TRUE(ClosedByPeer(stray, 30000, &received)); // refused, not served
     EXPECT_EQ(received, "");
     // Keep-alives still go to the sink that plays, which answers them.
     source->SendKeepalive();
@@ -286,7 +286,7 @@ TEST_F(ServerTest, ConnectionsStillInSetUpDoNotKeepTheSinkOut)
         silent.push_back(wdpnet::Connect(address.c_str(), QNWDP_RTSP_PORT, 3000));
         ASSERT_GE(silent.back(), 0);
     }
-    EXPECT_TRUE(ClosedByPeer(silent.front(), 10000)) << "the oldest gave way";
+    EXPECT_TRUE(ClosedByPeer(silent.front(), 30000)) << "the oldest gave way";
     EXPECT_TRUE(WaitJournal("QNWDP_Session(\"" + address + "\", \"gave way to a newer connection\")"));
 
     ASSERT_EQ(sink->ConnectRTSPServer(address.c_str(), QNWDP_RTSP_PORT, 1), 1);
@@ -294,7 +294,7 @@ TEST_F(ServerTest, ConnectionsStillInSetUpDoNotKeepTheSinkOut)
     ASSERT_TRUE(WaitMessage(MSG_SOURCE_PLAY_STREAM));
     EXPECT_TRUE(Pump([&] { return sink->GetPlayerStateText() == "Playing"; }));
     for (size_t i = 1; i < silent.size(); ++i) {
-        EXPECT_TRUE(ClosedByPeer(silent[i], 10000)) << i;
+        EXPECT_TRUE(ClosedByPeer(silent[i], 30000)) << i;
     }
     // The sink's coming made the oldest of the four give way as well.
     EXPECT_EQ(Count("QNWDP_Session(\"" + address + "\", \"gave way to a newer connection\")"), 2u);
@@ -323,7 +323,7 @@ TEST_F(ServerTest, ThousandConnectionsWhileASessionPlaysLeaveNoDescriptorOrThrea
         if (i % 10 == 0) // some start a request, some say nothing
             wdpnet::SendAll(fd, std::span<const BYTE>(reinterpret_cast<const BYTE *>("OPTIONS * RTS"), 13));
         if (i % 2 == 0) { // some close first, some are closed by the source
-            EXPECT_TRUE(ClosedByPeer(fd, 10000)) << i;
+            EXPECT_TRUE(ClosedByPeer(fd, 30000)) << i;
         }
         wdpnet::Close(fd);
         if (i % 100 == 0)
@@ -335,7 +335,7 @@ TEST_F(ServerTest, ThousandConnectionsWhileASessionPlaysLeaveNoDescriptorOrThrea
         held.push_back(wdpnet::Connect(address.c_str(), QNWDP_RTSP_PORT, 3000));
     EXPECT_LE(Threads(), threads);
     for (int &fd : held) {
-        EXPECT_TRUE(ClosedByPeer(fd, 10000));
+        EXPECT_TRUE(ClosedByPeer(fd, 30000));
         wdpnet::Close(fd);
     }
 

@@ -31,7 +31,8 @@ TEST_F(PeerTest, TheSimulatedSinkPlaysTheSourceAndEndsWithItsTeardown)
     std::string output;
     testsupport::RunOptions options;
     options.output = &output;
-    options.timeout = std::chrono::seconds(30);
+    // The teardown ends it; the limits only bound a sink that never plays.
+    options.timeout = std::chrono::seconds(180);
     options.whileWaiting = [&] {
         DispatchPostedMessages();
         if (!tornDown && MessageCount(MSG_SOURCE_PLAY_STREAM) > 0 && Count("WFD_Capture(started") > 0) {
@@ -40,7 +41,7 @@ TEST_F(PeerTest, TheSimulatedSinkPlaysTheSourceAndEndsWithItsTeardown)
         }
     };
     const int code =
-        testsupport::RunProgram({std::string(QN_BIN_DIR) + "/qnwfdsink", address, "--seconds", "20"}, options);
+        testsupport::RunProgram({std::string(QN_BIN_DIR) + "/qnwfdsink", address, "--seconds", "120"}, options);
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("Playing"), std::string::npos) << output;
     EXPECT_EQ(source->PrimarySinkIP(), std::string()); // reset when the server stopped
@@ -61,15 +62,26 @@ TEST_F(PeerTest, TheSimulatedSourcePlaysToTheSinkPastASilentConnection)
     std::ofstream(sourceScenario) << "[WiFiDisplay]\nAddress=" << sourceAddress << "\n";
     std::string output;
     std::atomic<int> code{-2};
+    // The sink's teardown ends it; the limits only bound a device that
+    // never serves.
     std::thread device([&] {
         testsupport::RunOptions options;
         options.output = &output;
-        options.timeout = std::chrono::seconds(60);
+        options.timeout = std::chrono::seconds(180);
         options.environment = {"QNSIM_SCENARIO=" + sourceScenario.string(),
                                "QNSIM_JOURNAL=" + (folder.Path() / "source-journal.txt").string()};
-        code = testsupport::RunProgram({std::string(QN_BIN_DIR) + "/qnwfdsource", sourceAddress, "--seconds", "40"},
+        code = testsupport::RunProgram({std::string(QN_BIN_DIR) + "/qnwfdsource", sourceAddress, "--seconds", "120"},
                                        options);
     });
+    // A failed assertion ends the test once the device has ended.
+    struct Joined {
+        std::thread &thread;
+        ~Joined()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joined{device};
     int silent = -1;
     ASSERT_TRUE(Pump([&] {
         silent = wdpnet::Connect(sourceAddress.c_str(), QNWDP_RTSP_PORT, 1000);
@@ -77,7 +89,7 @@ TEST_F(PeerTest, TheSimulatedSourcePlaysToTheSinkPastASilentConnection)
     }));
     ASSERT_EQ(sink->ConnectRTSPServer(sourceAddress.c_str(), QNWDP_RTSP_PORT, 1), 1);
     const bool played = WaitMessage(MSG_SINK_RECEIVE_M7_OK);
-    EXPECT_TRUE(ClosedByPeer(silent, 10000)) << "the silent connection gave way";
+    EXPECT_TRUE(ClosedByPeer(silent, 30000)) << "the silent connection gave way";
     wdpnet::Close(silent);
     // Its end was not the session's: the device serves on.
     EXPECT_FALSE(Pump([&] { return code != -2; }, std::chrono::milliseconds(1500))) << output;

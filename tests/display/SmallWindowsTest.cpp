@@ -120,7 +120,9 @@ TEST_P(Panel, PostsTheMessagesOfItsMode)
     p.m_iZoomMode = c.zoomMode;
     p.FormMouseEnter(nullptr);
     c.input(p);
-    Settle(50ms);
+    // Posted as the input comes, delivered by the message loop.
+    EXPECT_TRUE(Pump([&] { return recorder.posted.size() >= c.posted.size(); }))
+        << testing::PrintToString(recorder.posted);
     EXPECT_EQ(recorder.posted, c.posted);
     DestroyWindowHandle(target);
 }

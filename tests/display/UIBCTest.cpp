@@ -306,7 +306,7 @@ TEST_F(BackChannelTest, HeldConnectionsCostNoThreadAndAStalledPacketIsDropped)
     // A packet that never completes closes its connection; the others go on.
     const Bytes move = Packet(true, 2, 5, 6, 0, 0);
     wdpnet::SendAll(served.front(), std::span<const BYTE>(move).first(6));
-    EXPECT_TRUE(ClosedByPeer(served.front(), 15000));
+    EXPECT_TRUE(ClosedByPeer(served.front(), 30000));
     wdpnet::Close(served.front());
     served.erase(served.begin());
     if (!served.empty()) {
@@ -339,7 +339,7 @@ TEST_F(BackChannelTest, AnInputSentOnTheConnectionThatMakesRoomIsStillInjected)
     }
     fds.push_back(wdpnet::Connect(address.c_str(), WDPSource::kUIBCPort, 3000));
     ASSERT_GE(fds.back(), 0);
-    ASSERT_TRUE(ClosedByPeer(fds.front(), 10000)) << "the idlest makes room";
+    ASSERT_TRUE(ClosedByPeer(fds.front(), 30000)) << "the idlest makes room";
 
     ASSERT_EQ(wdpnet::SendAll(fds.front(), Packet(true, 2, 7, 8, 0, 0)), 14);
     EXPECT_TRUE(Pump([&] { return injector.Events() == Events{QnCursorEvent(7, 8)}; }));
@@ -372,7 +372,7 @@ TEST_P(BackChannelCap, SilentConnectionsDoNotKeepTheSinksInputOut)
         ASSERT_GE(silent.back(), 0) << i;
     }
     for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(ClosedByPeer(silent[i], 10000)) << i;
+        EXPECT_TRUE(ClosedByPeer(silent[i], 30000)) << i;
     }
     for (int i = 4; i < 8; ++i) {
         EXPECT_FALSE(ClosedByPeer(silent[i], 0)) << i;

@@ -571,8 +571,7 @@ TEST_F(DisplayWindow, ASessionOverTDLSPlaysPausesAndStopsWithItsStatusTexts)
     EXPECT_EQ(sinkExit, 0) << sinkOutput;
     EXPECT_FALSE(w->m_Source.IsServerStarted());
     // The link has no group to leave; the window is back to choosing a device.
-    Settle();
-    EXPECT_EQ(Status(), "Stop RTSP Server");
+    EXPECT_TRUE(Pump([&] { return Status() == "Stop RTSP Server" && Idle(); })) << Status();
     ExpectIdle(kTvMac);
     EXPECT_TRUE(direct.calls.empty());
 }
@@ -722,7 +721,8 @@ TEST_F(DisplayWindow, SilentClientsConnectingAgainAndAgainDoNotKeepTheSinkOut)
     const bool played = Pump([&] { return Status() == "Start Capture" && television.Said("qnwfdsink: Playing"); }, 30s);
     const int during = connections;
     // The loops go on against the session that plays.
-    Pump([&] { return connections >= during + 4; }, 10s);
+    EXPECT_TRUE(Pump([&] { return connections >= during + 4; }))
+        << "the silent clients stop connecting while the session plays";
     stop = true;
     own.join();
     other.join();
@@ -774,8 +774,8 @@ TEST_F(DisplayWindow, SinkSessionsOverTDLSPlayAndComeBackToIdleAlsoAfterARescanT
         // The driver's event brings the table without the link back.
         ASSERT_TRUE(Pump([&] { return !Calls("wfd tdls Phone down", mark).empty() && Rows().size() == 2; }));
         ASSERT_TRUE(Pump([&] { return !Calls("wfd event 4", mark).empty(); }));
-        Settle();
-        EXPECT_EQ(w->FindIPByTDLSMacInWDPTable(kPhoneMac), "0.0.0.0");
+        EXPECT_TRUE(Pump([&] { return w->FindIPByTDLSMacInWDPTable(kPhoneMac) == "0.0.0.0"; }))
+            << w->FindIPByTDLSMacInWDPTable(kPhoneMac);
     };
 
     {
@@ -838,7 +838,8 @@ TEST_F(DisplayWindow, WhenTheSourceGoesAwayTheSinkWindowTriesAgainForAWhileAndTh
         std::make_unique<PeerDevice>(dir, "qnwfdsource", phoneAddress, std::vector<std::string>{phoneAddress, "7236"});
     ASSERT_TRUE(Pump([&] { return !Calls("Play(", mark).empty(); })) << "the player was started again";
     ASSERT_TRUE(playing()) << w->m_Sink.GetPlayerStateText() << " " << Status() << "\n" << phone->Output();
-    w->TimerRTSPRetry->Interval = 2000;
+    // The ticks that give the session up are counted, not waited out.
+    w->TimerRTSPRetry->Interval = 1000;
     EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
     EXPECT_TRUE(w->BtnWDPTeardown->Enabled);
 
@@ -855,7 +856,7 @@ TEST_F(DisplayWindow, WhenTheSourceGoesAwayTheSinkWindowTriesAgainForAWhileAndTh
     ExpectIdle(kPhoneMac);
     // Nothing starts the player any more.
     const size_t after = Calls("Play(", mark).size();
-    Pump([] { return false; }, 4500ms);
+    Pump([] { return false; }, 2500ms); // past two ticks
     EXPECT_EQ(Calls("Play(", mark).size(), after);
 }
 

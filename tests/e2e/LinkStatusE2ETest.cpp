@@ -36,7 +36,7 @@ TEST_F(E2ELinkStatus, ConnectedLinkShowsAndLosingItClearsTheLocalAddressOnce)
     ASSERT_TRUE(program.WaitForLog("[QnUI][WDP] clean local IP", kStart)) << program.Log();
     // Two more ticks of the poller while the link stays down.
     const size_t ticks = CountOf(program.Log(), kTick);
-    ASSERT_TRUE(WaitForCount(program, kTick, ticks + 2, 10s));
+    ASSERT_TRUE(WaitForCount(program, kTick, ticks + 2, kStart));
     EXPECT_EQ(CountOf(ReadFile(folder.Journal()).substr(journalBefore), "QNWL_OIDSetInfo(0xFFF10701, 4 bytes:00000000"),
               1u)
         << ReadFile(folder.Journal());
@@ -64,18 +64,15 @@ TEST_F(E2ELinkStatus, StartedAgainWithWiFiDirectStoredOnTheStationKeepsItsAddres
     ASSERT_TRUE(program.WaitForLog(kAddressShown, kStart)) << program.Log();
     // A connect-complete from the driver once Wi-Fi Direct is on has the
     // program renew the address (one earlier is not renewed).
-    constexpr const char *kRenewed = "[QnUI] call QNWL_RenewIPAddr() return";
-    bool renewed = false;
-    for (int attempt = 0; attempt < 30 && !renewed; ++attempt) {
-        ASSERT_EQ(SimCtl({"message", "1037"}), 0);
-        renewed = program.WaitForLog(kRenewed, 1s);
-    }
-    ASSERT_TRUE(renewed) << program.Log();
+    ASSERT_TRUE(program.WaitForLog("[QnUI] QNWL_SetWifiDirectWpseConfig(CONFIG_MODE_ENABLE) return", kStart))
+        << program.Log();
+    ASSERT_EQ(SimCtl({"message", "1037"}), 0);
+    ASSERT_TRUE(program.WaitForLog("[QnUI] call QNWL_RenewIPAddr() return", kStart)) << program.Log();
 
     const size_t journalBefore = ReadFile(folder.Journal()).size();
     const size_t logBefore = program.Log().size();
     const size_t ticks = CountOf(program.Log(), kTick);
-    ASSERT_TRUE(WaitForCount(program, kTick, ticks + 3, 10s));
+    ASSERT_TRUE(WaitForCount(program, kTick, ticks + 3, kStart));
     const std::string journal = ReadFile(folder.Journal()).substr(journalBefore);
     EXPECT_EQ(CountOf(journal, "MSG_CONNECT_COMPLETE"), 0u) << journal;
     EXPECT_LE(CountOf(journal, "QNWL_RenewIPAddr("), 1u) << journal;

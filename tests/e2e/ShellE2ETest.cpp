@@ -244,7 +244,7 @@ TEST_F(E2EShell, SeveralAdaptersAskAndClosingTheChooserTakesTheOneShown)
     EXPECT_EQ(ReadFile(folder.Journal()).find("QNWL_AdapterSelect("), std::string::npos);
     ASSERT_TRUE(BrokerPostByTitle("Select Wireless Adapter", 0x0010 /* WM_CLOSE */, 0, 0));
     ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_AdapterSelect(", kStart)) << program.Log();
-    EXPECT_TRUE(WaitForText(folder.Journal(), "First Wireless Adapter", 1s)) << ReadFile(folder.Journal());
+    EXPECT_TRUE(WaitForText(folder.Journal(), "First Wireless Adapter", kStart)) << ReadFile(folder.Journal());
     ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
     PostExit(program);
 }

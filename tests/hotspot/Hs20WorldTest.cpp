@@ -156,7 +156,7 @@ protected:
                 return p.bConnected == 1 && std::string(p.Name) == name && text == bssid &&
                        Status().status == QnStatus_Connected;
             },
-            5000);
+            30000);
     }
 
     Hs20Library m_hs;

@@ -3,7 +3,8 @@
 # Runs copies of scripts/ and .ci/ in a folder of its own, with stand-ins
 # first on PATH: dpkg-query answers as it does where packages are missing
 # (their lines left out, their names on standard error, exit 1), apt-get
-# records what it is asked, cmake fails. Prints what differs and exits 1.
+# records what it is asked, cmake fails (or passes, where a case says so),
+# ctest fails the tests a case names. Prints what differs and exits 1.
 set -uo pipefail
 src=$1
 work=$(mktemp -d)
@@ -34,10 +35,30 @@ echo "$*" >>"$QN_TEST_APT_LOG"
 exit "${QN_TEST_APT_STATUS:-0}"
 STAND
 printf '#!/usr/bin/env bash\nexec "$@"\n' >"$stand/sudo"
-printf '#!/usr/bin/env bash\necho "cmake: cannot configure (stand-in)" >&2\nexit 1\n' >"$stand/cmake"
+cat >"$stand/cmake" <<'STAND'
+#!/usr/bin/env bash
+[ "${QN_TEST_CMAKE_STATUS:-1}" -eq 0 ] || echo "cmake: cannot configure (stand-in)" >&2
+exit "${QN_TEST_CMAKE_STATUS:-1}"
+STAND
+# ctest runs a round as $QN_TEST_ROUNDS says: a line "ROUND NAME" for each
+# test that fails in that round, listed where ctest lists them; each call
+# appends its arguments to $QN_TEST_CTEST_LOG.
+cat >"$stand/ctest" <<'STAND'
+#!/usr/bin/env bash
+echo "$*" >>"$QN_TEST_CTEST_LOG"
+round=$(wc -l <"$QN_TEST_CTEST_LOG")
+mkdir -p Testing/Temporary
+failed=$(awk -v r="$round" '$1 == r { print NR ":" $2 }' "$QN_TEST_ROUNDS")
+[ -n "$failed" ] || { echo "100% tests passed (stand-in)"; exit 0; }
+echo "$failed" >Testing/Temporary/LastTestsFailed.log
+echo "The following tests FAILED (stand-in):"
+echo "$failed"
+exit 8
+STAND
 printf '#!/usr/bin/env bash\nexit 0\n' >"$stand/clang-format"
 chmod +x "$stand"/*
 export PATH="$stand:$PATH" QN_TEST_MISSING=$work/missing QN_TEST_APT_LOG=$work/apt.log
+export QN_TEST_CTEST_LOG=$work/ctest.log QN_TEST_ROUNDS=$work/rounds
 
 failures=0
 fail() {
@@ -124,6 +145,51 @@ run sentinel-client bash "$work/sentinel-case.sh" "$work/sentinel-client" client
 [ "$status" -ne 0 ] || fail "the sentinel passed a run that a client reached"
 grep -q '^test:   pid [0-9]*: xev -root $' "$work/sentinel-client.out" ||
   fail "the sentinel did not name its client: $(cat "$work/sentinel-client.out")"
+
+# The test command over a finished build (ctest a stand-in): a single run
+# runs the suite once, 4 tests a core at once; --repeat N runs it N times
+# at twice that, every round even after one failed, and ends naming each
+# test that failed with its rounds.
+: >"$QN_TEST_MISSING"
+mkdir -p "$root/build/bin/Languages"
+for f in build.ninja bin/QnUI bin/QnUIReLaunch bin/qnsimctl bin/QnWLAPI.dll bin/QnCertMgr.dll bin/HS20.dll \
+  bin/Languages/QnUI_en.ini; do
+  touch "$root/build/$f"
+done
+echo bin/QnUI >"$root/build/expected-files.txt"
+export QN_TEST_CMAKE_STATUS=0
+cores=$(nproc)
+# repeat_case NAME PLAN ARGS...: scripts/test with ARGS, ctest failing as PLAN
+# (the lines of $QN_TEST_ROUNDS) says.
+repeat_case() {
+  local name=$1 plan=$2
+  shift 2
+  printf '%s' "$plan" >"$QN_TEST_ROUNDS"
+  : >"$QN_TEST_CTEST_LOG"
+  run "$name" bash scripts/test "$@"
+}
+repeat_case once ''
+[ "$status" -eq 0 ] || fail "a single passing run exited $status: $(cat "$work/once.out")"
+[ "$(cat "$QN_TEST_CTEST_LOG")" = "--output-on-failure -j $((4 * cores)) --timeout 600" ] ||
+  fail "a single run ran ctest as: $(cat "$QN_TEST_CTEST_LOG")"
+repeat_case repeat-fails $'1 Keys.First\n2 Modes.Second\n3 Keys.First\n3 Sim.Third\n' --repeat 3
+[ "$status" -ne 0 ] || fail "--repeat 3 with failed rounds exited 0"
+[ "$(wc -l <"$QN_TEST_CTEST_LOG")" -eq 3 ] || fail "--repeat 3 ran ctest $(wc -l <"$QN_TEST_CTEST_LOG") times"
+grep -qvx -- "--output-on-failure -j $((8 * cores)) --timeout 600" "$QN_TEST_CTEST_LOG" &&
+  fail "--repeat ran ctest as: $(cat "$QN_TEST_CTEST_LOG")"
+want=$'test:   Keys.First: rounds 1, 3\ntest:   Modes.Second: round 2\ntest:   Sim.Third: round 3'
+got=$(grep '^test:   ' "$work/repeat-fails.out")
+[ "$got" = "$want" ] || fail "--repeat 3 named the failures as: '$got'"
+repeat_case repeat-passes '' --repeat 1
+[ "$status" -eq 0 ] || fail "--repeat 1 with its round passing exited $status: $(cat "$work/repeat-passes.out")"
+for bad in "--repeat" "--repeat 0" "--repeat two"; do
+  # shellcheck disable=SC2086
+  repeat_case usage '' $bad
+  [ "$status" -eq 2 ] && [ "$(last_line usage)" = "usage: scripts/test [--sanitize=address|thread] [--repeat N]" ] ||
+    fail "scripts/test $bad: status $status, '$(last_line usage)'"
+  [ ! -s "$QN_TEST_CTEST_LOG" ] || fail "scripts/test $bad ran ctest"
+done
+unset QN_TEST_CMAKE_STATUS
 
 [ "$failures" -eq 0 ] && echo "scripts: all cases passed"
 exit $((failures > 0))

@@ -73,7 +73,9 @@ DialogAnswerer::DialogAnswerer(TCustomForm *form, std::function<void(int)> answe
     testsupport::WaitOptions options;
     options.poll = 2ms;
     options.between = [] { Application->ProcessMessages(); };
-    testsupport::WaitUntil([this] { return m_ticked; }, 2s, options);
+    if (!testsupport::WaitUntil([this] { return m_ticked; }, 30s, options))
+        ADD_FAILURE() << "the timer that answers " << (m_form ? std::string(m_form->Name) : "a window")
+                      << " never ticked";
 }
 
 void ConnectionWorld::Start(const std::string &scenario)

@@ -93,8 +93,9 @@ TEST_F(Geometry, EveryWindowAndPageAsTheTourPicturesIt)
 void StatusLineFilled()
 {
     const TLabel *line = FormLinkInfo->FrameLinkInfoWireless->lblStatus;
-    testsupport::WaitUntil([line] { return std::string(line->Caption).find("<-->") != std::string::npos; }, 10s,
-                           {.poll = 10ms, .between = [] { Application->ProcessMessages(); }});
+    ASSERT_TRUE(testsupport::WaitUntil([line] { return std::string(line->Caption).find("<-->") != std::string::npos; },
+                                       30s, {.poll = 10ms, .between = [] { Application->ProcessMessages(); }}))
+        << "the status line never shows the link";
 }
 
 // A peer whose name has more than the ring label's 8 characters.

@@ -72,24 +72,32 @@ protected:
     void UseAndClose(TControl *button, TCustomForm *window)
     {
         TabToAndEnter(button);
-        ASSERT_TRUE(Pump([window] { return window->Visible; }, 10s)) << window->Name() << " did not open";
-        Settle(200ms);
-        if (WiFiDisplayWaning->Visible) {
-            log.push_back("reminder");
-            Key(Qt::Key_Return);
-            Settle(200ms);
-        }
+        ASSERT_TRUE(Pump([window] { return window->Visible; })) << window->Name() << " did not open";
+        AnswerReminder();
+        if (HasFatalFailure())
+            return;
         log.push_back(window->Name() + " opened on " + NameOf(window->FocusedControl()));
         ASSERT_TRUE(TakesTheKeys(window));
         Key(Qt::Key_Tab);
         Key(Qt::Key_Right);
         Key(Qt::Key_Escape);
-        ASSERT_TRUE(Pump([window] { return !window->Visible; }, 10s)) << window->Name() << " did not close";
+        ASSERT_TRUE(Pump([window] { return !window->Visible; })) << window->Name() << " did not close";
+    }
+    // The Wi-Fi Display reminder the Wi-Fi Direct window's button shows over
+    // it, as it opens, is answered by Enter once it has the keys.
+    void AnswerReminder()
+    {
+        if (!WiFiDisplayWaning->Visible)
+            return;
+        log.push_back("reminder");
+        ASSERT_TRUE(TakesTheKeys(WiFiDisplayWaning));
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(Pump([] { return !WiFiDisplayWaning->Visible; })) << "the reminder does not close on Enter";
     }
     // The window is the active one, where the keys go, by itself.
     bool TakesTheKeys(TCustomForm *form)
     {
-        if (Pump([form] { return ActiveWindow() == form; }, 2s))
+        if (Pump([form] { return ActiveWindow() == form; }))
             return true;
         ADD_FAILURE() << form->Name() << " does not take the keys; they go to "
                       << (ActiveWindow() ? ActiveWindow()->Name() : std::string("no window")) << " after "
@@ -116,7 +124,7 @@ TEST_F(KeyPaths, HotspotWindowOffAfterOtherWindowsTabReachesTheSwitch)
             return;
     }
     TabToAndEnter(FormMain->BtnHotSpot);
-    ASSERT_TRUE(Pump([] { return FormHotSpot->Visible; }, 10s));
+    ASSERT_TRUE(Pump([] { return FormHotSpot->Visible; })) << "FormHotSpot did not open";
     ASSERT_TRUE(TakesTheKeys(FormHotSpot));
     TFrameHotSpotMain &main = *FormHotSpot->FrameHotSpotMain;
     ASSERT_TRUE(main.rBtnDisableHS20->Checked);
@@ -477,6 +485,10 @@ TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
             ADD_FAILURE() << lost << ": the change leaves the focus on no control";
     };
     const auto walk = [&](TCustomForm *form, const char *round) {
+        // The soft access point's window, in station mode, is closed by the
+        // program at its next status tick: no user meets it.
+        if (!qntour::StaysOpen(form))
+            return;
         TControl *button = qntour::MainButtonOf(form);
         const bool byKeys = button && button->Visible && button->Enabled;
         if (byKeys) {
@@ -486,20 +498,18 @@ TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
         } else {
             form->Show();
         }
-        // The soft access point's window closes in station mode, where its
-        // button is hidden.
-        if (!Pump([form] { return form->Visible; }, 2s))
-            return;
+        ASSERT_TRUE(Pump([form] { return form->Visible; })) << form->Name() << " did not open";
         // The Wi-Fi Display reminder over the Wi-Fi Direct window is answered first.
-        Settle(100ms);
-        if (form != WiFiDisplayWaning && WiFiDisplayWaning->Visible && ActiveWindow() == WiFiDisplayWaning) {
-            Key(Qt::Key_Return);
-            Pump([] { return !WiFiDisplayWaning->Visible; }, 1s);
-        }
+        if (form != WiFiDisplayWaning)
+            AnswerReminder();
+        if (HasFatalFailure())
+            return;
         check(form, round, byKeys);
+        // Escape acts as it is pressed: it closes the window, or cancels a
+        // dialog the program shows modally, which only its modal loop
+        // closes. What is still shown then is hidden.
         if (form->Visible && ActiveWindow() == form)
             Key(Qt::Key_Escape);
-        Pump([form] { return !form->Visible; }, 1s);
         if (form->Visible)
             form->Hide();
     };

@@ -659,7 +659,7 @@ TEST_F(Keys, AWindowClosedByEscapeGivesTheKeyboardBackToTheMainWindow)
         ASSERT_TRUE(Activate(form));
         Type(form, Qt::Key_Escape);
         EXPECT_FALSE(form->Visible) << "Escape left it open";
-        EXPECT_TRUE(Pump([] { return QApplication::activeWindow() == FormMain->Widget(); }, 5s))
+        EXPECT_TRUE(Pump([] { return QApplication::activeWindow() == FormMain->Widget(); }))
             << "the main window is not active again";
         EXPECT_EQ(FormMain->FocusedControl(), mainFocus);
         if (form->Visible)
@@ -727,7 +727,7 @@ TEST_F(Keys, AWindowOpenedByAKeyShowsItsFocusAtOnce)
     FormMain->FocusByKey(FormMain->BtnProfile);
     Type(FormMain, Qt::Key_Return);
     ASSERT_TRUE(FormProfile->Visible);
-    ASSERT_TRUE(Pump([] { return FormProfile->Active; }, 5s));
+    ASSERT_TRUE(Pump([] { return FormProfile->Active; })) << "FormProfile never takes the keys";
     TControl *first = FormProfile->FocusedControl();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(FocusMarked(first)) << NameOf(first) << " shows no focus";

@@ -69,7 +69,7 @@ TEST_P(DialogsOpen, CentredOnTheWindowThatOpenedThem)
             dialog->ModalResult = mrCancel;
     });
     d.open();
-    ASSERT_TRUE(Pump([&] { return shown.Width() > 0; }, 5s));
+    ASSERT_TRUE(Pump([&] { return shown.Width() > 0; })) << "the dialog never showed";
     const TPoint expected = Centre(opener->BoundsRect), got = Centre(shown);
     EXPECT_LE(std::abs(got.X - expected.X), 1);
     EXPECT_LE(std::abs(got.Y - expected.Y), 1);

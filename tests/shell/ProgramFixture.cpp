@@ -99,7 +99,10 @@ bool ProgramTest::Activate(TCustomForm *form)
     QWidget other;
     other.show();
     other.activateWindow();
-    Pump([&other] { return other.isActiveWindow(); }, 2s);
+    if (!Pump([&other] { return other.isActiveWindow(); })) {
+        ADD_FAILURE() << "a window of the test's own never became the active one";
+        return false;
+    }
     other.hide();
     form->BringToFront();
     // A loaded machine may take long to hand the activation over.

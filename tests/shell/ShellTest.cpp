@@ -150,8 +150,7 @@ TEST_F(ShellWindows, TheTrayShowsTheKeptStateFromTheStart)
     ASSERT_NE(Tray(), nullptr);
     EXPECT_EQ(std::string(Tray()->Hint), FormMain->GetTrayTipText(FormMain->m_nNowIcon));
     EXPECT_EQ(FormMain->m_nNowIcon, TFormMain::TRAY_LOST);
-    EXPECT_TRUE(Pump([&] { return std::string(Tray()->Hint) == UIStr(STR_QUENOR_LOST); }, 5s))
-        << std::string(Tray()->Hint);
+    EXPECT_TRUE(Pump([&] { return std::string(Tray()->Hint) == UIStr(STR_QUENOR_LOST); })) << std::string(Tray()->Hint);
     EXPECT_EQ(FormMain->m_nNowIconType, TFormMain::TRAY_TYPE_STATION);
 }
 

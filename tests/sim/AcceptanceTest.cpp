@@ -36,7 +36,7 @@ TEST_F(Acceptance, TheDefaultWorldConnectsWithItsStoredProfileAndFollowsQnsimctl
     // Scan: the completion call-back comes, the list holds the home network.
     g_scans = 0;
     ASSERT_EQ(m_lib.QNWL_SiteSurveyScan(&ScanDone), QNWL_ERROR_SUCCESS);
-    ASSERT_TRUE(WaitFor([] { return g_scans.load() == 1; }, 5000));
+    ASSERT_TRUE(WaitFor([] { return g_scans.load() == 1; })) << "the scan's completion call-back";
     std::vector<BYTE> buf(QNWL_SCAN_BUFFER_LARGE);
     ULONG size = static_cast<ULONG>(buf.size());
     ASSERT_EQ(m_lib.QNWL_SiteSurveyQuery(reinterpret_cast<NDIS_802_11_BSSID_LIST_EX *>(buf.data()), &size),
@@ -68,7 +68,7 @@ TEST_F(Acceptance, TheDefaultWorldConnectsWithItsStoredProfileAndFollowsQnsimctl
     WLANPROFILE profile{};
     ASSERT_EQ(m_lib.QNWL_ReadProfileData(&profile, active), QNWL_ERROR_SUCCESS);
     ASSERT_EQ(m_lib.QNWL_SetWLANProfile(&profile), QNWL_ERROR_SUCCESS);
-    ASSERT_TRUE(WaitForAddress(5000));
+    ASSERT_TRUE(WaitForAddress());
     EXPECT_TRUE(WaitForMessage(QNWL_MSG_CONNECT_COMPLETE));
     const std::vector<DWORD> codes = Callbacks::Codes();
     EXPECT_EQ(codes,
@@ -95,7 +95,7 @@ TEST_F(Acceptance, TheDefaultWorldConnectsWithItsStoredProfileAndFollowsQnsimctl
                   &out),
               0)
         << out;
-    ASSERT_TRUE(WaitForAddress(8000));
+    ASSERT_TRUE(WaitForAddress());
     EXPECT_TRUE(WaitForCode(QS_CBS_AU_STATUS_MEDIA_CONNECT));
 }
 

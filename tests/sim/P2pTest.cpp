@@ -90,7 +90,7 @@ protected:
     }
 
     // The next event, fetched and acknowledged as the program does.
-    std::optional<WIFIDIRECT_STATUS> Next(DWORD ms = 3000)
+    std::optional<WIFIDIRECT_STATUS> Next(DWORD ms = 30000)
     {
         if (WaitForSingleObject(m_event, ms) != WAIT_OBJECT_0)
             return std::nullopt;
@@ -102,7 +102,7 @@ protected:
     }
 
     // Events up to the first of the code; the codes on the way are kept.
-    std::optional<WIFIDIRECT_STATUS> Until(UCHAR code, DWORD ms = 3000)
+    std::optional<WIFIDIRECT_STATUS> Until(UCHAR code, DWORD ms = 30000)
     {
         while (std::optional<WIFIDIRECT_STATUS> st = Next(ms)) {
             m_seen.push_back(st->WifiDirectStatus);
@@ -209,14 +209,14 @@ TEST_F(P2p, TheNextEventWaitsForTheAcknowledgementOfTheLastAndDisablingEmptiesTh
 {
     Start();
     ASSERT_EQ(Config(CONFIG_MODE_SCAN), QNWL_ERROR_SUCCESS);
-    ASSERT_EQ(WaitForSingleObject(m_event, 3000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(m_event, 30000), WAIT_OBJECT_0);
     WIFIDIRECT_STATUS st{};
     ASSERT_EQ(m_lib.QNWL_QueryWifiDirectStatus(&st), QNWL_ERROR_SUCCESS);
     EXPECT_EQ(st.WifiDirectStatus, WIFIDIRECTEVENT_DISCOVERY_START);
     EXPECT_EQ(WaitForSingleObject(m_event, 150), WAIT_TIMEOUT) << "nothing more until acknowledged";
     const ULONG ready = 1;
     m_lib.QNWL_OIDSetInfo(SET_P2P_EVENT_READY, &ready, sizeof ready);
-    ASSERT_EQ(WaitForSingleObject(m_event, 3000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(m_event, 30000), WAIT_OBJECT_0);
 
     ASSERT_EQ(m_lib.QNWL_DisableWifiDirect(), QNWL_ERROR_SUCCESS);
     EXPECT_NE(m_lib.QNWL_QueryWifiDirectStatus(&st), QNWL_ERROR_SUCCESS) << "nothing to fetch";

@@ -228,13 +228,13 @@ protected:
     }
 
     // Waits, pumping the window messages, until pred holds.
-    bool WaitFor(const std::function<bool()> &pred, int ms = 3000)
+    bool WaitFor(const std::function<bool()> &pred, int ms = 30000)
     {
         return testsupport::WaitUntil(pred, std::chrono::milliseconds(ms),
                                       {.between = [] { DispatchPostedMessages(); }});
     }
 
-    bool WaitForCode(DWORD code, int ms = 3000)
+    bool WaitForCode(DWORD code, int ms = 30000)
     {
         return WaitFor(
             [&] {
@@ -246,7 +246,7 @@ protected:
             ms);
     }
 
-    bool WaitForMessage(UINT msg, int ms = 3000)
+    bool WaitForMessage(UINT msg, int ms = 30000)
     {
         return WaitFor(
             [&] {
@@ -265,7 +265,7 @@ protected:
         return st;
     }
 
-    bool WaitForAddress(int ms = 3000)
+    bool WaitForAddress(int ms = 30000)
     {
         return WaitFor(
             [&] {

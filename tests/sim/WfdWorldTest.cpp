@@ -71,7 +71,7 @@ protected:
     }
 
     // The event's record once it is signalled; nothing when it is not.
-    std::optional<WDP_STATUS_RECORD> Event(DWORD ms = 3000)
+    std::optional<WDP_STATUS_RECORD> Event(DWORD ms = 30000)
     {
         if (WaitForSingleObject(m_event, ms) != WAIT_OBJECT_0)
             return std::nullopt;

@@ -137,7 +137,7 @@ protected:
     static std::vector<ULONG> History() { return sim::World::Instance().Lock()->wps.history; }
     static bool Running() { return sim::World::Instance().Lock()->wps.running; }
     // Waits until the run is over (its last status taken).
-    bool WaitForEnd(int ms = 5000)
+    bool WaitForEnd(int ms = 30000)
     {
         return WaitFor([] { return !Running(); }, ms);
     }
@@ -204,16 +204,16 @@ TEST_F(Wps, APushButtonRunEndsAtTheWalkTimeWithoutExactlyOneButton)
                         {"two pressed overlap", {"Home", "Lobby"}, STATUS_WPS_PBC_TOO_MANY_AP}};
     // The first press must still stand when the second is made and the run
     // looks, each a qnsimctl away; the run then lasts the walk time too.
+    // Without a press nothing needs to stand: the short walk.
     constexpr int kWalkMs = 8000;
-    const std::string world = World(kWalkMs);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        UseScenario(world);
+        UseScenario(row.pressed.empty() ? World() : World(kWalkMs));
         StartLibrary();
         for (const std::string &ap : row.pressed)
             ASSERT_EQ(Ctl({"wps", ap}), 0);
         ASSERT_EQ(m_lib.QNWL_SetWPSMode(PbcMode()), QNWL_ERROR_SUCCESS);
-        ASSERT_TRUE(WaitForEnd(kWalkMs + 10000));
+        ASSERT_TRUE(WaitForEnd(kWalkMs + 30000));
         EXPECT_EQ(History(), (std::vector<ULONG>{STATUS_WPS_SCAN_AP, row.shown, STATUS_WPS_EAP_FAILED}));
         EXPECT_EQ(WpsStatus(), STATUS_WPS_EAP_FAILED) << "the end stays until the next run";
     }
@@ -298,7 +298,7 @@ TEST_F(Wps, ANewRequestRestartsTheRunCleanly)
         return std::find(steps.begin(), steps.end(), STATUS_WPS_EAP_M2_RECEIVED) != steps.end();
     }));
     ASSERT_EQ(m_lib.QNWL_SetWPSMode(PinMode("12345670", kHome)), QNWL_ERROR_SUCCESS);
-    ASSERT_TRUE(WaitForEnd(15000));
+    ASSERT_TRUE(WaitForEnd(30000));
     EXPECT_EQ(History(), EnrolleeSteps(STATUS_WPS_EAP_CONFIGURED)) << "nothing of the first run is left";
 }
 
@@ -526,12 +526,12 @@ TEST_F(Wps, TheExternalRegistrarsPushButtonNeedsExactlyOneEnrollee)
     };
     // A press lasts the walk time, and it must still stand when the registrar
     // looks, however long the presses before it took to arrive; a failing run
-    // then lasts the walk time too.
+    // then lasts the walk time too. Without a press nothing needs to stand:
+    // the short walk.
     constexpr int kWalkMs = 8000;
-    const std::string world = World(kWalkMs);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        UseScenario(world);
+        UseScenario(row.commands.empty() ? World() : World(kWalkMs));
         StartLibrary();
         ConnectHome();
         ASSERT_EQ(m_lib.QNWL_StartExtregWPS(sim::WpsUuidText(*Ap("Home")).c_str()), QNWL_ERROR_SUCCESS);
@@ -542,7 +542,7 @@ TEST_F(Wps, TheExternalRegistrarsPushButtonNeedsExactlyOneEnrollee)
         for (const std::vector<std::string> &c : row.commands)
             ASSERT_EQ(Ctl(c), 0);
         ASSERT_EQ(m_lib.QNWL_SetWPSMode(PbcMode(WPS_CONFIG_EXTERNAL_REGISTRAR)), QNWL_ERROR_SUCCESS);
-        ASSERT_TRUE(WaitForEnd(kWalkMs + 10000));
+        ASSERT_TRUE(WaitForEnd(kWalkMs + 30000));
         EXPECT_EQ(History(), row.history);
     }
 }

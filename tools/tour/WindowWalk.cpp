@@ -1,5 +1,7 @@
 #include "tools/tour/WindowWalk.h"
 
+#include "direct/ExtendedAPForm.h"
+#include "shell/MainForm.h"
 #include "ui/BaseForm.h"
 #include "ui/BaseFrame.h"
 #include "ui/QnImage.h"
@@ -21,6 +23,11 @@ std::vector<TCustomForm *> CreatedForms()
         if (auto *form = dynamic_cast<TCustomForm *>(Application->Components[i]))
             forms.push_back(form);
     return forms;
+}
+
+bool StaysOpen(const TCustomForm *form)
+{
+    return !(form == FormExtendedAP && FormMain && FormMain->BtnExtendedAP && !FormMain->BtnExtendedAP->Visible);
 }
 
 void ForEachControl(TWinControl *root, const std::function<void(TControl *)> &visit)

@@ -17,6 +17,13 @@ namespace qntour {
 // The forms the application created, in creation order.
 std::vector<TCustomForm *> CreatedForms();
 
+// Whether the program lets the window stay open once shown. While the main
+// window hides the soft access point's button no user opens that window,
+// and in station mode the program closes it at its next status tick: a
+// walk that showed it would find it closed at a moment of the timer's
+// choosing.
+bool StaysOpen(const TCustomForm *form);
+
 // Every frame inside root, depth first in child order.
 std::vector<TFrame *> PagesOf(TWinControl *root);
 

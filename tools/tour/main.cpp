@@ -787,7 +787,9 @@ bool UserKey(int key, int modifiers = 0)
 
 // Opens the window as a user does with the keys: Tab to its button in the
 // main window and Enter; shown as the program shows it where it has none.
-void OpenByKeys(TCustomForm *form)
+// True once it, or what it opened over itself, has the keys; false when it
+// did not open or never took them.
+bool OpenByKeys(TCustomForm *form)
 {
     TControl *button = qntour::MainButtonOf(form);
     if (button && button->Visible && button->Enabled && MakeActive(FormMain)) {
@@ -798,8 +800,11 @@ void OpenByKeys(TCustomForm *form)
     }
     if (!form->Visible)
         form->Show();
-    WaitFor([form] { return form->Visible; }, 2s);
-    Settle(300ms);
+    const auto keysGoThere = [] {
+        TCustomForm *active = Screen->ActiveForm;
+        return active && active != FormMain && active->Visible;
+    };
+    return form->Visible && WaitFor(keysGoThere, 30s);
 }
 
 // The keys that change a stop in place and leave the focus on no control.
@@ -830,7 +835,11 @@ void WalkAsUsersMeetThem()
     }
     std::set<TCustomForm *> opened;
     const auto walk = [&](TCustomForm *form) {
-        OpenByKeys(form);
+        // The soft access point's window, in station mode, is closed by the
+        // program at its next status tick: no user meets it.
+        if (!qntour::StaysOpen(form))
+            return;
+        const bool hasTheKeys = OpenByKeys(form);
         if (!form->Visible)
             return;
         opened.insert(form);
@@ -844,9 +853,12 @@ void WalkAsUsersMeetThem()
             ReportKeys(over);
             ReportChanges(over);
             UserKey(Qt::Key_Return);
-            WaitFor([over] { return !over->Visible; }, 1s);
+            if (!WaitFor([over] { return !over->Visible; }, 30s)) {
+                Fail(over->Name() + " over " + form->Name() + " does not close on Enter");
+                over->Hide();
+            }
         }
-        if (!MakeActive(form))
+        if (!hasTheKeys || !MakeActive(form))
             Report(g_found.traps, "Tab trapped", form->Name() + ": never the active window, where the keys go");
         const std::string name = form->Name();
         if (const TControl *inert = qntour::InertFocus(form))
@@ -856,9 +868,11 @@ void WalkAsUsersMeetThem()
         ReportChanges(form);
         for (const TQnImage *tab : qntour::TabsThatOpenNothing(form))
             Report(g_found.deadTabs, "tab that does nothing", qntour::PathOf(tab) + ": its press opens no page");
+        // Escape acts as it is pressed: it closes the window, or cancels a
+        // dialog the program shows modally, which only its modal loop
+        // closes. What is still shown then is hidden.
         if (form->Widget()->isActiveWindow())
             UserKey(Qt::Key_Escape);
-        WaitFor([form] { return !form->Visible; }, 1s);
         if (form->Visible)
             form->Hide();
     };

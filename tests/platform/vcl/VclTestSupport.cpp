@@ -49,7 +49,10 @@ bool VclTest::ShowActive(TCustomForm *form)
     QWidget other;
     other.show();
     other.activateWindow();
-    WaitFor([&other] { return other.isActiveWindow(); }, std::chrono::seconds(2));
+    if (!WaitFor([&other] { return other.isActiveWindow(); }, std::chrono::seconds(30))) {
+        ADD_FAILURE() << "a window of the test's own never became the active one";
+        return false;
+    }
     other.hide();
     form->BringToFront();
     return WaitFor([form] { return form->Active; });

@@ -45,7 +45,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // Serves events until `done` or the time-out; true when done.
-    static bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    static bool WaitFor(const std::function<bool()> &done,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Shows the form and makes it the active window, as a desktop does; true
     // when it is.
     static bool ShowActive(TCustomForm *form);

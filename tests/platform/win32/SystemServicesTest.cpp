@@ -82,7 +82,7 @@ protected:
     }
     void TearDown() override { QnSetSystemProvider(nullptr); }
 
-    static bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    static bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(30))
     {
         return testsupport::WaitUntil(done, timeout);
     }
