@@ -73,10 +73,9 @@ protected:
 
 TEST_F(Geometry, EveryWindowAndPageAsTheTourPicturesIt)
 {
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
 
     int pictures = 0;
     qntour::ForEachWindowPage([&](TCustomForm *form, TFrame *page) {

@@ -109,10 +109,9 @@ protected:
 
 TEST_F(KeyPaths, HotspotWindowOffAfterOtherWindowsTabReachesTheSwitch)
 {
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     FormMain->Show();
     // The user starts where the program opened.
     ASSERT_TRUE(Activate(FormMain));
@@ -146,10 +145,9 @@ TEST_F(KeyPaths, HotspotWindowOffAfterOtherWindowsTabReachesTheSwitch)
 // that PIN and joins.
 TEST_F(KeyPaths, EnterOnTheWpsPinPageGoesOnWithThePinShown)
 {
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     FormMain->Show();
     ASSERT_TRUE(Activate(FormMain));
     TabToAndEnter(FormMain->BtnProfile);
@@ -215,10 +213,9 @@ TEST_F(KeyPaths, EnterOnTheWpsPinPageGoesOnWithThePinShown)
 // on Disable.
 TEST_F(KeyPaths, TheHotspotSwitchKeepsTheFocusThroughItsChange)
 {
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     FormMain->Show();
     ASSERT_TRUE(Activate(FormMain));
     TabToAndEnter(FormMain->BtnHotSpot);
@@ -252,10 +249,9 @@ TEST_F(KeyPaths, TheHotspotSwitchKeepsTheFocusThroughItsChange)
 // them), then this computer's switch; never back up the window.
 TEST_F(KeyPaths, TheWiFiDirectWindowsTabFollowsReadingOrder)
 {
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     FormMain->Show();
     ASSERT_TRUE(Activate(FormMain));
     TFormWiFiDirect &w = *FormWiFiDirect;
@@ -307,10 +303,11 @@ TEST_F(KeyPaths, TheWiFiDirectWindowsTabFollowsReadingOrder)
                                             NameOf(w.ImgDevice[3]),       NameOf(w.BtnRotationClockwise),
                                             NameOf(w.BtnRotationCounter), NameOf(w.ImgWiFiDirectOn)};
     EXPECT_EQ(names, expected);
-    for (size_t i = 1; i < round.size(); ++i)
+    for (size_t i = 1; i < round.size(); ++i) {
         if (round[i - 1] && round[i])
             EXPECT_GE(qntour::InWindow(round[i]).Top, qntour::InWindow(round[i - 1]).Top)
                 << names[i - 1] << " -> " << names[i] << ": back up the window";
+    }
 }
 
 // Eats Tab where it is installed, as a control that keeps the key would.
@@ -455,10 +452,9 @@ bool HasVisibleControl(const TCustomForm *form)
 TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
 {
     settings = "[Advance]\nSupportCCX=1\nSupportWMM=1\nShowTestDialog=1\n";
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     FormMain->Show();
     std::vector<TCustomForm *> forms;
     for (TCustomForm *form : qntour::CreatedForms())

@@ -121,10 +121,9 @@ protected:
 // cancel buttons, and never on one of those.
 TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
 {
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     AllowSoftApWindow();
     int walked = 0;
     qntour::ForEachWindowPage([&](TCustomForm *form, TFrame *page) {
@@ -203,10 +202,9 @@ TEST_F(Keys, TabWalksEveryWindowInReadingOrderWithAFocusMark)
 // is when it opens never takes a cancel button's way, nor closes it.
 TEST_F(Keys, EnterWhereAWindowOrPageOpensNeverTakesTheCancelWay)
 {
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     AllowSoftApWindow();
     int opened = 0;
     qntour::ForEachWindowPage([&](TCustomForm *form, TFrame *page) {
@@ -380,10 +378,9 @@ TEST_F(Keys, AMessageAboutAFieldOpensOverItsWindowAndGivesTheFocusBack)
 // on its WPS page to connect.
 TEST_F(Keys, AWizardsPageOpensOnItsFirstFieldAndTabReadsItBeforeNext)
 {
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     struct Walk {
         std::string page;
         std::vector<TControl *> beforeNext;
@@ -472,10 +469,9 @@ TEST_F(Keys, EveryTabbedWindowTurnsItsPagesByKeys)
 {
     // The advanced window with more than its one default tab.
     settings = "[Advance]\nSupportCCX=1\nSupportWMM=1\nShowTestDialog=1\n";
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     AllowSoftApWindow();
     int windows = 0;
     for (TCustomForm *form : qntour::CreatedForms()) {
@@ -550,10 +546,9 @@ TEST_F(Keys, EveryTabbedWindowTurnsItsPagesByKeys)
 // Start PIN (not on its read-only status line), and Enter presses it.
 TEST_F(Keys, EnterOnTheStartPinPageStartsTheRun)
 {
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     TFormProfileEdit &ed = *FormProfileEdit;
     std::string page, focus;
     std::vector<std::string> pressed;
@@ -598,10 +593,9 @@ TEST_F(Keys, EnterOnTheStartPinPageStartsTheRun)
 TEST_F(Keys, TheAdvancedWindowsTabRowIsOneStopAndItsPagesTurnFromTheList)
 {
     settings = "[Advance]\nSupportCCX=1\nSupportWMM=1\nShowTestDialog=1\n";
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     FormMain->BtnAdvancedClick(nullptr);
     TFormAdvanced &adv = *FormAdvanced;
     ASSERT_TRUE(Activate(&adv));
@@ -634,10 +628,9 @@ TEST_F(Keys, TheAdvancedWindowsTabRowIsOneStopAndItsPagesTurnFromTheList)
 // keyboard back to the main window that opened it.
 TEST_F(Keys, AWindowClosedByEscapeGivesTheKeyboardBackToTheMainWindow)
 {
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     const std::pair<const char *, void (*)()> rows[] = {
         {"FormLinkInfo", [] { FormMain->BtnLinkInfoClick(nullptr); }},
         {"FormProfile", [] { FormMain->BtnProfileClick(nullptr); }},
@@ -718,10 +711,9 @@ TEST_F(Keys, TheTwoButtonBoxDrawsTheDefaultLookOnTheButtonEnterPresses)
 // WPS page by Enter on the Profiles window's WPS button.
 TEST_F(Keys, AWindowOpenedByAKeyShowsItsFocusAtOnce)
 {
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     FormMain->Show();
     ASSERT_TRUE(Activate(FormMain));
     FormMain->FocusByKey(FormMain->BtnProfile);
@@ -1006,10 +998,9 @@ TEST_F(DialogKeys, EnterPressesTheDefaultButtonAndEscapeTakesTheCancelWay)
         {"BlockAckPage", "Form80211nSetting", "FrameAddBlockAck", [] { Form80211nSetting->Show(); },
          "editLimitBAWindowSize", "btnOK", "btnCancel", false},
     };
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     AllowSoftApWindow();
     for (const DialogRow &r : rows) {
         SCOPED_TRACE(r.name);

@@ -106,10 +106,9 @@ TEST_F(Paste, EveryKeyAndPasswordFieldRefusesAPastePastItsLengthWithTheReason)
         {"Hotspot 2.0 credential's password", "FormHotSpot", "FrameHotSpotAddCredential", "editPassword", 32, nothing,
          asOpened},
     };
-    Start(shelltest::ShippedScenario());
+    StartLinked();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
     // The soft access point's window stays open where its button shows.
     FormMain->m_bHideAPButton = 0;
     FormMain->ShoworHideSTAButton();

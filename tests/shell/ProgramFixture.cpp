@@ -154,6 +154,15 @@ void ProgramTest::Start(const std::string &scenario)
     ASSERT_NE(FormMain, nullptr);
 }
 
+void ProgramTest::StartLinked()
+{
+    Start(ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }))
+        << "the main window never showed the link made at start";
+}
+
 std::vector<std::string> ProgramTest::Journal() const
 {
     std::vector<std::string> lines;

@@ -64,6 +64,9 @@ protected:
     // Creates the program's windows on the scenario's world; a second call
     // in one test restarts the program.
     void Start(const std::string &scenario);
+    // Start on the shipped world, then wait until the main window shows the
+    // link it makes at start: where most walks of the windows begin.
+    void StartLinked();
 
     std::string JournalPath() const { return (dir / "journal.txt").string(); }
     std::vector<std::string> Journal() const;

@@ -34,11 +34,10 @@ class TextFit : public shelltest::ProgramTest {};
 
 TEST_F(TextFit, EveryWindowShowsItsTextsWhole)
 {
-    Start(shelltest::ShippedScenario());
+    // Connected, so the status texts are the long ones of a live link.
+    StartLinked();
     if (HasFatalFailure())
         return;
-    // Connected, so the status texts are the long ones of a live link.
-    ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }, 30s));
 
     const std::vector<TCustomForm *> forms = qntour::CreatedForms();
     ASSERT_FALSE(forms.empty());
