@@ -84,8 +84,8 @@ struct Reading {
     double anonMB = 0;
     int threads = 0;
     int fds = 0;
-    double heapMB = 0;   // what the allocator holds from the system, mapped blocks included
-    double inUseMB = 0;  // of it, what the program holds
+    double heapMB = 0;  // what the allocator holds from the system, mapped blocks included
+    double inUseMB = 0; // of it, what the program holds
     int arenas = 0;
 };
 
@@ -265,7 +265,8 @@ bool PrepareWorld(const fs::path &work, World &world)
             return false;
     }
     const unsigned pid = static_cast<unsigned>(getpid());
-    const std::string network = "127." + std::to_string(100 + pid % 100) + "." + std::to_string((pid / 100) % 256) + ".";
+    const std::string network =
+        "127." + std::to_string(100 + pid % 100) + "." + std::to_string((pid / 100) % 256) + ".";
     world.ownAddress = network + "1";
     world.phoneAddress = network + "2";
     world.tvAddress = network + "3";
@@ -275,14 +276,16 @@ bool PrepareWorld(const fs::path &work, World &world)
     SetKey(lines, "WFD.Phone", "Address", world.phoneAddress);
     SetKey(lines, "WFD.TV", "Address", world.tvAddress);
     for (const char *store : {"UserMY", "MachineMY", "ROOT"}) {
-        const std::string named = SettingsFile((fs::path(QnExeDir()) / "QnSim.ini").string()).Str("Certificates", store, "");
+        const std::string named =
+            SettingsFile((fs::path(QnExeDir()) / "QnSim.ini").string()).Str("Certificates", store, "");
         if (!named.empty() && fs::path(named).is_relative())
             SetKey(lines, "Certificates", store, (fs::path(QnExeDir()) / named).lexically_normal().string());
     }
     const fs::path scenario = work / "world.ini";
     world.tvScenario = work / "tv.ini";
     world.phoneScenario = work / "phone.ini";
-    if (!WriteLines(scenario, lines) || !WriteLines(world.tvScenario, {"[WiFiDisplay]", "Address=" + world.tvAddress}) ||
+    if (!WriteLines(scenario, lines) ||
+        !WriteLines(world.tvScenario, {"[WiFiDisplay]", "Address=" + world.tvAddress}) ||
         !WriteLines(world.phoneScenario, {"[WiFiDisplay]", "Address=" + world.phoneAddress}))
         return false;
     setenv("QNSIM_SCENARIO", scenario.c_str(), 1);
@@ -552,8 +555,8 @@ void PrintTable()
         const Reading &before = g_readings.front();
         std::printf("%s: rss before %.1f MB, highest while playing %.1f MB, after the first session %.1f MB, after "
                     "the last %.1f MB (+%.1f MB over before, %+.1f MB over the first)\n",
-                    role, before.rssMB, peak ? peak->rssMB : 0.0, first->rssMB, last->rssMB,
-                    last->rssMB - before.rssMB, last->rssMB - first->rssMB);
+                    role, before.rssMB, peak ? peak->rssMB : 0.0, first->rssMB, last->rssMB, last->rssMB - before.rssMB,
+                    last->rssMB - first->rssMB);
     }
 }
 
@@ -622,8 +625,9 @@ int main(int argc, char **argv)
     }
 
     std::printf("wfdmem: %d sessions in each role (%s%s), %d s played, %d s idle after each%s, on %s\n",
-                options.sessions, options.source ? "source" : "", options.sink ? (options.source ? ", sink" : "sink") : "",
-                options.playSeconds, options.idleSeconds, options.trim ? ", malloc_trim before each idle reading" : "",
+                options.sessions, options.source ? "source" : "",
+                options.sink ? (options.source ? ", sink" : "sink") : "", options.playSeconds, options.idleSeconds,
+                options.trim ? ", malloc_trim before each idle reading" : "",
                 std::getenv("DISPLAY") && *std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "no display");
     RunProgram([&] { PlaySessions(options, world, work); });
     PrintTable();
