@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "display/UIBCPacket.h"
 #include "display/WDPI2C.h"
+#include "display/WDPMemory.h"
 #include "display/WDPSocket.h"
 #include "display/WiFiDisplayMessages.h"
 #include "platform/win32/Debug.h"
@@ -203,8 +204,11 @@ int WDPSink::ConnectRTSPServer(const char *ip, int port, int role)
         m_Player.Set_SupportVideo(0x1FFFF, 0x3FFFFFFF, 4095);
     if (Call(m_Player.Set_Role, "Set_Role"))
         m_Player.Set_Role(role);
-    if (Call(m_Player.Play, "Play"))
+    if (Call(m_Player.Play, "Play")) {
+        wdpmem::BeforeSessionMedia();
+        m_bPlayerStarted = TRUE;
         DebugLog(3, "[QnUI][WDP] Play = %d\n", m_Player.Play());
+    }
     CreateReceiveI2CDataThread();
     return 1;
 }
@@ -227,6 +231,9 @@ void WDPSink::Stop()
     TerminateI2CThread();
     if (Call(m_Player.Stop, "Stop"))
         m_Player.Stop();
+    // The player's buffers are freed once it stopped.
+    if (m_bPlayerStarted.exchange(FALSE))
+        wdpmem::AfterSessionMedia();
     std::lock_guard<std::mutex> lock(Shared().mutex);
     if (m_Player.GetPlayerState && m_Player.GetPlayerState() == PLAYER_OPENING && Shared().watch)
         std::atomic_ref<unsigned char>(*Shared().watch).store(1);

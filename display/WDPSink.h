@@ -87,6 +87,8 @@ private:
     HMODULE m_hStream = nullptr;
     Player m_Player;
     BOOL m_bPlayerBound = FALSE;
+    // The player was started since it last stopped.
+    std::atomic<BOOL> m_bPlayerStarted{FALSE};
     const std::string *m_pPeerIP = nullptr;
     int m_SUIBC = -1;
     int m_iSourceWidth = 0;

@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "core/Settings.h"
 #include "display/WDPI2C.h"
+#include "display/WDPMemory.h"
 #include "display/WDPSocket.h"
 #include "display/WiFiDisplayMessages.h"
 #include "platform/win32/Display.h"
@@ -693,6 +694,8 @@ void WDPSource::StartCapture(BOOL needInit, BOOL cursor)
         else
             m_Capture.WFD_SetIPInfo(WFD_SOURCE_RTP_PORT1, ports.iPort1, wide.c_str());
     }
+    wdpmem::BeforeSessionMedia();
+    m_bCaptureStarted = TRUE;
     m_Capture.WFD_StartMpegtsCapture(streamType, 0, 0);
 }
 
@@ -702,6 +705,9 @@ void WDPSource::StopCapture()
         m_Capture.WFD_StopCapture();
     else
         DebugLog(3, "[QnUI][WDP] WFD_StopCapture missing\n");
+    // The capture's buffers are freed with it.
+    if (m_bCaptureStarted.exchange(FALSE))
+        wdpmem::AfterSessionMedia();
 }
 
 void WDPSource::SetCaptureCursor(BOOL cursor)

@@ -140,6 +140,8 @@ private:
     HMODULE m_hinstQnWMT = nullptr;
     Capture m_Capture;
     BOOL m_bCaptureLibraryMissing = FALSE;
+    // A capture was started since the last stop.
+    std::atomic<BOOL> m_bCaptureStarted{FALSE};
 
     VIDEO_FORMATS m_VideoFormats{};
     int m_iCaptureWidth = 0;

@@ -127,6 +127,9 @@ int WFD_StopCapture(void)
         C().sender.Stop();
         // Capture, encoder and the RTP socket are gone with the pipeline.
         J::Write("WFD_Capture", "stopped");
+        const wdp::MediaObjects objects = wdp::SenderObjects();
+        J::Write("WFD_Capture",
+                 J::Args({"released", N(objects.made) + " media objects made", N(objects.live) + " left"}));
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -64,10 +65,41 @@ GstPadProbeReturn WholeFrameProbe(GstPad *, GstPadProbeInfo *info, gpointer)
     return GST_PAD_PROBE_OK;
 }
 
+// What a kind of plane made: its pipelines, their buses and every element
+// they held, each counted from its making to its end.
+struct ObjectCount {
+    std::atomic<long> made{0};
+    std::atomic<long> live{0};
+
+    MediaObjects Now() const { return {made.load(), live.load()}; }
+};
+
+ObjectCount g_senderObjects;
+ObjectCount g_receiverObjects;
+
+void ObjectGone(gpointer data, GObject *)
+{
+    --static_cast<ObjectCount *>(data)->live;
+}
+
+void Track(gpointer object, ObjectCount &count)
+{
+    ++count.made;
+    ++count.live;
+    g_object_weak_ref(G_OBJECT(object), ObjectGone, &count);
+}
+
+// An element a bin of the pipeline took after it was built (the video
+// sink's choice among the display's sinks).
+void ElementAdded(GstBin *, GstBin *, GstElement *element, gpointer count)
+{
+    Track(element, *static_cast<ObjectCount *>(count));
+}
+
 struct Pipeline {
     GstElement *pipeline = nullptr;
-    GstBus *bus = nullptr;
 
+    explicit Pipeline(ObjectCount &objects) : m_objects(objects) {}
     ~Pipeline() { Stop(); }
     void Stop()
     {
@@ -81,6 +113,8 @@ struct Pipeline {
     {
         GError *err = nullptr;
         pipeline = gst_parse_launch(description.c_str(), &err);
+        if (pipeline)
+            TrackAll();
         if (!pipeline || err) {
             error = err ? err->message : "the pipeline cannot be built";
             if (err)
@@ -118,6 +152,30 @@ struct Pipeline {
     {
         Probe(name, GST_PAD_PROBE_TYPE_BUFFER, probe, data);
     }
+
+private:
+    void TrackAll()
+    {
+        Track(pipeline, m_objects);
+        if (GstBus *bus = gst_element_get_bus(pipeline)) {
+            Track(bus, m_objects);
+            gst_object_unref(bus);
+        }
+        if (GST_IS_BIN(pipeline)) {
+            GstIterator *it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+            GValue item = G_VALUE_INIT;
+            // Nothing else changes the bin while it is made.
+            while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+                Track(g_value_get_object(&item), m_objects);
+                g_value_reset(&item);
+            }
+            g_value_unset(&item);
+            gst_iterator_free(it);
+            g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(ElementAdded), &m_objects);
+        }
+    }
+
+    ObjectCount &m_objects;
 };
 
 } // namespace
@@ -153,7 +211,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    Pipeline m_p;
+    Pipeline m_p{g_senderObjects};
 };
 
 bool GstSender::Start(const SenderConfig &c, std::string &error)
@@ -289,7 +347,7 @@ public:
     bool Running() const override;
 
     mutable std::mutex m_mutex;
-    Pipeline m_p;
+    Pipeline m_p{g_receiverObjects};
     // Made when the video sink asks for a window (on a streaming thread),
     // closed once the pipeline stopped.
     std::mutex m_windowMutex;
@@ -464,6 +522,8 @@ const MediaPlane kPlane = {
     EnsureGstreamer,
     []() -> SenderPlane * { return new GstSender; },
     []() -> ReceiverPlane * { return new GstReceiver; },
+    [] { return g_senderObjects.Now(); },
+    [] { return g_receiverObjects.Now(); },
 };
 
 } // namespace

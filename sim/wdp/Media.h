@@ -73,6 +73,16 @@ struct ReceiverConfig {
     std::function<void(const std::string &)> onError;
 };
 
+// The media objects (pipelines, their buses, every element they held) the
+// senders or the receivers of this process made, and how many of them are
+// still there: none once every one of them stopped.
+struct MediaObjects {
+    long made = 0;
+    long live = 0;
+};
+MediaObjects SenderObjects();
+MediaObjects ReceiverObjects();
+
 // GStreamer's names of an H.264 profile_idc and level_idc ("" for none).
 std::string H264ProfileName(int profileIdc);
 std::string H264LevelName(int levelIdc);

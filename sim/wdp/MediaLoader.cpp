@@ -13,6 +13,9 @@ namespace {
 
 constexpr char kModuleName[] = "libqnwdpmedia.so";
 
+// The module once loaded, for what is asked without loading it.
+std::atomic<const MediaPlane *> g_loaded{nullptr};
+
 const MediaPlane *Plane()
 {
     static std::once_flag once;
@@ -22,6 +25,7 @@ const MediaPlane *Plane()
         if (void *entry = QnModuleEntryBeside(reinterpret_cast<const void *>(&Plane), kModuleName,
                                               QN_WDP_MEDIA_PLANE_ENTRY, "wdp"))
             plane = reinterpret_cast<decltype(&QnWdpMediaPlane)>(entry)();
+        g_loaded = plane;
     });
     return plane;
 }
@@ -42,6 +46,18 @@ bool EnsureGstreamer()
 {
     const MediaPlane *plane = Plane();
     return plane && plane->ensure();
+}
+
+MediaObjects SenderObjects()
+{
+    const MediaPlane *plane = g_loaded.load();
+    return plane ? plane->senderObjects() : MediaObjects{};
+}
+
+MediaObjects ReceiverObjects()
+{
+    const MediaPlane *plane = g_loaded.load();
+    return plane ? plane->receiverObjects() : MediaObjects{};
 }
 
 // The engine of each object is made at its first start and kept.

@@ -28,6 +28,8 @@ struct MediaPlane {
     bool (*ensure)();
     SenderPlane *(*newSender)();
     ReceiverPlane *(*newReceiver)();
+    MediaObjects (*senderObjects)();
+    MediaObjects (*receiverObjects)();
 };
 
 } // namespace wdp

@@ -185,6 +185,10 @@ public:
         if (m_mediaStart.joinable())
             m_mediaStart.join();
         m_receiver.Stop();
+        if (m_mediaStarted) {
+            const wdp::MediaObjects objects = wdp::ReceiverObjects();
+            Log("player released, " + N(objects.made) + " media objects made, " + N(objects.live) + " left");
+        }
         m_conn->Close();
         SetState(endState);
     }
@@ -450,6 +454,7 @@ private:
                      J::Args({J::Text(s.profile.c_str()), J::Text(s.level.c_str()), N(s.width) + "x" + N(s.height)}));
         };
         std::string error;
+        m_mediaStarted = true;
         if (!m_receiver.Start(rc, error))
             Log("the player does not start: " + error);
         else
@@ -471,6 +476,7 @@ private:
     bool m_error = false;
     bool m_reportedPlay = false;
     wdp::MediaReceiver m_receiver;
+    bool m_mediaStarted = false; // written by m_mediaStart, read once it was joined
     std::thread m_mediaStart;
 };
 

@@ -5,6 +5,7 @@
 #include "display/WDPSocket.h"
 #include "display/WiFiDisplayMessages.h"
 #include "tests/display/EngineFixture.h"
+#include "tests/display/MediaObjects.h"
 #include "tests/support/NamedCases.h"
 
 #include <sys/socket.h>
@@ -94,6 +95,13 @@ TEST_P(TeardownTest, EndsTheSessionOnBothSides)
     ASSERT_TRUE(WaitMessage(MSG_SOURCE_STOP_SERVER));
     EXPECT_FALSE(source->IsServerStarted());
     EXPECT_TRUE(Pump([&] { return sink->GetPlayerStateText() != "Playing"; }));
+    // Everything the session's media made at either end is gone with it.
+    ASSERT_TRUE(WaitJournal("WFD_Capture(released,"));
+    ASSERT_TRUE(WaitJournal("StreamDll_Session(\"player released,"));
+    for (const std::string &line : Journal()) {
+        if (line.rfind("WFD_Capture(released,", 0) == 0 || line.rfind("StreamDll_Session(\"player released,", 0) == 0)
+            EXPECT_TRUE(displaytest::ReleasedAll(line)) << line;
+    }
     // The server is gone: a new one starts on the same port.
     EXPECT_TRUE(source->StartRTSPServer());
 }

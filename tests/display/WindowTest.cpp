@@ -5,6 +5,7 @@
 #include "display/WDPTDLSProgressMsg.h"
 #include "display/WDPTable.h"
 #include "display/WiFiDisplayForm.h"
+#include "tests/display/MediaObjects.h"
 #include "tests/display/WindowSupport.h"
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/Loopback.h"
@@ -570,6 +571,11 @@ TEST_F(DisplayWindow, ASessionOverTDLSPlaysPausesAndStopsWithItsStatusTexts)
     sink.join();
     EXPECT_EQ(sinkExit, 0) << sinkOutput;
     EXPECT_FALSE(w->m_Source.IsServerStarted());
+    // The pause and the stop each ended a capture, and left nothing it made.
+    const auto released = Calls("WFD_Capture(released,");
+    EXPECT_EQ(released.size(), 2u);
+    for (const std::string &line : released)
+        EXPECT_TRUE(displaytest::ReleasedAll(line)) << line;
     // The link has no group to leave; the window is back to choosing a device.
     EXPECT_TRUE(Pump([&] { return Status() == "Stop RTSP Server" && Idle(); })) << Status();
     ExpectIdle(kTvMac);
@@ -789,6 +795,10 @@ TEST_F(DisplayWindow, SinkSessionsOverTDLSPlayAndComeBackToIdleAlsoAfterARescanT
         ASSERT_TRUE(Pump([&] { return phone.Ended(); }, 30s));
         EXPECT_EQ(phone.Exit(), 0) << phone.Output();
         ExpectIdle(kPhoneMac);
+        // The player left nothing its media made.
+        const auto released = Calls("StreamDll_Session(\"player released,");
+        ASSERT_EQ(released.size(), 1u);
+        EXPECT_TRUE(displaytest::ReleasedAll(released[0])) << released[0];
     }
 
     ASSERT_NO_FATAL_FAILURE(rescan());
