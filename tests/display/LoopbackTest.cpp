@@ -99,8 +99,9 @@ TEST_P(TeardownTest, EndsTheSessionOnBothSides)
     ASSERT_TRUE(WaitJournal("WFD_Capture(released,"));
     ASSERT_TRUE(WaitJournal("StreamDll_Session(\"player released,"));
     for (const std::string &line : Journal()) {
-        if (line.rfind("WFD_Capture(released,", 0) == 0 || line.rfind("StreamDll_Session(\"player released,", 0) == 0)
+        if (line.rfind("WFD_Capture(released,", 0) == 0 || line.rfind("StreamDll_Session(\"player released,", 0) == 0) {
             EXPECT_TRUE(displaytest::ReleasedAll(line)) << line;
+        }
     }
     // The server is gone: a new one starts on the same port.
     EXPECT_TRUE(source->StartRTSPServer());

@@ -304,9 +304,10 @@ TEST_F(KeyPaths, TheWiFiDirectWindowsTabFollowsReadingOrder)
                                             NameOf(w.BtnRotationCounter), NameOf(w.ImgWiFiDirectOn)};
     EXPECT_EQ(names, expected);
     for (size_t i = 1; i < round.size(); ++i) {
-        if (round[i - 1] && round[i])
+        if (round[i - 1] && round[i]) {
             EXPECT_GE(qntour::InWindow(round[i]).Top, qntour::InWindow(round[i - 1]).Top)
                 << names[i - 1] << " -> " << names[i] << ": back up the window";
+        }
     }
 }
 
