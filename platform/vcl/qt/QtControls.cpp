@@ -151,7 +151,7 @@ void PushEnabled(TControl *control)
         return;
     QPointer<QWidget> kept = std::exchange(face->FocusKept, nullptr);
     QWidget *now = window->focusWidget();
-    if ((now && now != window) || !kept->isEnabled() || !kept->isVisible() || kept->window() != window)
+    if (!kept || (now && now != window) || !kept->isEnabled() || !kept->isVisible() || kept->window() != window)
         return;
     kept->setFocus(Qt::OtherFocusReason);
     if (Face *keptFace = FaceOf(kept); keptFace && keptFace->Control)
