@@ -529,9 +529,9 @@ TEST_F(HotSpotWindow, BackFromModifyTheKeyboardIsOnModifyWithTheRowChosen)
 
     TFrameHotSpotAddProfile *profile = FormHotSpot->FrameHotSpotAddProfile;
     const std::pair<const char *, std::function<void()>> leaves[] = {
-        {"Escape", [this] { shelltest::PressKey(FormHotSpot, Qt::Key_Escape); }},
+        {"Escape", [] { shelltest::PressKey(FormHotSpot, Qt::Key_Escape); }},
         {"Submit",
-         [this, profile] {
+         [profile] {
              FormHotSpot->FocusByKey(profile->BtnSubmitProfile);
              shelltest::PressKey(FormHotSpot, Qt::Key_Return);
          }},

@@ -172,7 +172,7 @@ TEST_F(EditorTest, APastedKeyLongerThanItsFieldIsRefusedWithTheReason)
     ASSERT_EQ(Page(), "FrameProfileEditKey");
     ASSERT_TRUE(Activate(&Editor()));
     auto *key = Control<TEdit>("editPSKey");
-    ASSERT_NE(key->PasswordChar, 0) << "the field is masked";
+    ASSERT_NE(key->PasswordChar, '\0') << "the field is masked";
     key->SetFocus();
     const std::string refused =
         "The pasted text does not fit: this field takes no more than 64 characters. Nothing was pasted.";
