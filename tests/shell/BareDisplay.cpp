@@ -13,8 +13,9 @@ const OwnDisplay &UseOwnDisplay()
 {
     static const OwnDisplay own = [] {
         // Kept to the process's end: Qt holds its connection as long, and a
-        // server gone under it ends the process.
-        auto *server = new testsupport::XServer("1920x1080x24");
+        // server gone under it ends the process. Held by a static, so that the
+        // leak checker sees it kept, not lost.
+        static auto *const server = new testsupport::XServer("1920x1080x24");
         OwnDisplay d{server->Display(), server->Failure()};
         if (!d.name.empty()) {
             ::setenv("DISPLAY", d.name.c_str(), 1);
