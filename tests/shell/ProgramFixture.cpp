@@ -161,6 +161,11 @@ void ProgramTest::StartLinked()
         return;
     ASSERT_TRUE(Pump([] { return !std::string(FormMain->lblSSID->Caption).empty(); }))
         << "the main window never showed the link made at start";
+    // What the start asked of the adapter is done: nothing of it lands
+    // amid what a test does next.
+    ASSERT_TRUE(Pump([] {
+        return FormMain->m_pActionDataList.Entries().empty() && !FormMain->m_pActionDataList.Running();
+    })) << "the start's connection requests never ran";
 }
 
 std::vector<std::string> ProgramTest::Journal() const
