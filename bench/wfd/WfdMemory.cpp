@@ -28,25 +28,17 @@
 #include "core/QnwlLib.h"
 #include "core/Settings.h"
 #include "direct/WiFiDirectSettingForm.h"
-#include "display/WDPTDLSProgressMsg.h"
 #include "display/WiFiDisplayForm.h"
 #include "platform/vcl/Vcl.h"
 #include "platform/win32/Paths.h"
 #include "shell/MainForm.h"
-#include "shell/WinMain.h"
+#include "tools/tour/Devices.h"
 #include "ui/MessageBoxDialog.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <malloc.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,10 +48,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char **environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -181,277 +170,75 @@ void Fail(const std::string &what)
     ++g_failures;
 }
 
-bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        Application->ProcessMessages();
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
 void Idle(std::chrono::milliseconds time)
 {
-    WaitFor([] { return false; }, time);
-}
-
-// ---- the world ----
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string Trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(" \t\r");
-    const size_t last = text.find_last_not_of(" \t\r");
-    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-}
-
-void SetKey(std::vector<std::string> &lines, const std::string &section, const std::string &key,
-            const std::string &value)
-{
-    const std::string header = "[" + Lower(section) + "]";
-    const std::string line = key + "=" + value;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (Lower(Trimmed(lines[i])) != header)
-            continue;
-        size_t at = i + 1;
-        for (; at < lines.size() && Trimmed(lines[at]).rfind('[', 0) != 0; ++at) {
-            const size_t eq = lines[at].find('=');
-            if (eq != std::string::npos && Lower(Trimmed(lines[at].substr(0, eq))) == Lower(key)) {
-                lines[at] = line;
-                return;
-            }
-        }
-        lines.insert(lines.begin() + static_cast<long>(i) + 1, line);
-        return;
-    }
-    lines.push_back("");
-    lines.push_back("[" + section + "]");
-    lines.push_back(line);
-}
-
-bool WriteLines(const fs::path &file, const std::vector<std::string> &lines)
-{
-    std::ofstream out(file);
-    for (const std::string &line : lines)
-        out << line << "\n";
-    out.flush();
-    return static_cast<bool>(out);
-}
-
-struct World {
-    std::string ownAddress, phoneAddress, tvAddress;
-    fs::path tvScenario, phoneScenario;
-};
-
-// The shipped world with addresses of the benchmark's own: the television
-// and the phone reachable over TDLS through the home network.
-bool PrepareWorld(const fs::path &work, World &world)
-{
-    std::vector<std::string> lines;
-    {
-        std::ifstream in(fs::path(QnExeDir()) / "QnSim.ini");
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        if (lines.empty())
-            return false;
-    }
-    const unsigned pid = static_cast<unsigned>(getpid());
-    const std::string network =
-        "127." + std::to_string(100 + pid % 100) + "." + std::to_string((pid / 100) % 256) + ".";
-    world.ownAddress = network + "1";
-    world.phoneAddress = network + "2";
-    world.tvAddress = network + "3";
-    SetKey(lines, "WiFiDisplay", "Address", world.ownAddress);
-    SetKey(lines, "WFD.Phone", "TDLS", "1");
-    SetKey(lines, "WFD.Phone", "BSSID", "Home");
-    SetKey(lines, "WFD.Phone", "Address", world.phoneAddress);
-    SetKey(lines, "WFD.TV", "Address", world.tvAddress);
-    for (const char *store : {"UserMY", "MachineMY", "ROOT"}) {
-        const std::string named =
-            SettingsFile((fs::path(QnExeDir()) / "QnSim.ini").string()).Str("Certificates", store, "");
-        if (!named.empty() && fs::path(named).is_relative())
-            SetKey(lines, "Certificates", store, (fs::path(QnExeDir()) / named).lexically_normal().string());
-    }
-    const fs::path scenario = work / "world.ini";
-    world.tvScenario = work / "tv.ini";
-    world.phoneScenario = work / "phone.ini";
-    if (!WriteLines(scenario, lines) ||
-        !WriteLines(world.tvScenario, {"[WiFiDisplay]", "Address=" + world.tvAddress}) ||
-        !WriteLines(world.phoneScenario, {"[WiFiDisplay]", "Address=" + world.phoneAddress}))
-        return false;
-    setenv("QNSIM_SCENARIO", scenario.c_str(), 1);
-    unsetenv("QNSIM_JOURNAL");
-    return true;
-}
-
-// A home, configuration and runtime folder of the benchmark's own.
-bool UseOwnHome(const fs::path &work)
-{
-    const fs::path home = work / "home", runtime = work / "run";
-    for (const char *folder : {".config", ".cache", ".local/share", ".local/state"}) {
-        std::error_code ec;
-        if (!fs::create_directories(home / folder, ec))
-            return false;
-    }
-    if (::mkdir(runtime.c_str(), 0700) != 0)
-        return false;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    return true;
-}
-
-// ---- the devices ----
-
-pid_t StartDevice(const std::string &name, const std::vector<std::string> &arguments, const fs::path &scenario,
-                  const fs::path &output)
-{
-    const std::string program = (fs::path(QnExeDir()) / name).string();
-    std::vector<std::string> args = {program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char **e = environ; *e; ++e)
-        if (std::strncmp(*e, "QNSIM_SCENARIO=", 15) != 0)
-            env.emplace_back(*e);
-    env.push_back("QNSIM_SCENARIO=" + scenario.string());
-    std::vector<char *> envp;
-    for (std::string &e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    return spawned == 0 ? pid : -1;
+    qntour::WaitFor([] { return false; }, time);
 }
 
 // ---- the sessions, through the window ----
 
-TListItem *DisplayRow(TFormWiFiDisplay &w, const std::string &name)
-{
-    for (int i = 0; i < w.lvWDPList->Items->Count; ++i)
-        if (std::string(w.lvWDPList->Items->Item[i]->SubItems->Strings[0]) == name)
-            return w.lvWDPList->Items->Item[i];
-    return nullptr;
-}
-
 class Session {
 public:
-    Session(const Options &options, const World &world, const fs::path &work, bool source, int number)
-        : m_options(options), m_world(world), m_work(work), m_source(source),
-          m_name(std::string(source ? "source " : "sink ") + std::to_string(number))
+    Session(const Options &options, const qntour::DeviceWorld &world, const fs::path &work, bool source, int number)
+        : m_options(options), m_world(world), m_output(work / "devices.txt"), m_source(source),
+          m_name(std::string(source ? "source " : "sink ") + std::to_string(number)),
+          m_steps([this](const std::string &what) {
+              Fail(m_name + ": " + what + " (the devices' output: " + m_output.string() + ")");
+          })
     {}
-    ~Session()
-    {
-        if (m_device > 0) {
-            kill(m_device, SIGKILL);
-            waitpid(m_device, nullptr, 0);
-        }
-    }
 
     // Played, read, stopped, back to idle; false at the first step that failed.
     bool Play(TFormWiFiDisplay &w)
     {
+        using qntour::WaitFor;
         const auto status = [&w] { return std::string(w.labStatus->Caption); };
         const auto device = m_source ? "Living Room TV" : "Anna's Phone";
+        const std::vector<std::string> args = {m_source ? m_world.ownAddress : m_world.phoneAddress, "7236",
+                                               "--seconds", "300"};
         if (m_source) {
             w.rbSource->Checked = true;
-            if (!LinkOverTDLS(w, device))
+            if (!m_steps.LinkOverTDLS(w, device))
                 return false;
-            if (!Step(w.m_Source.IsServerStarted(), "the server did not start"))
+            if (!m_steps.Step(w.m_Source.IsServerStarted(), "the server did not start"))
                 return false;
-            if (!StartDevice("qnwfdsink", m_world.ownAddress, m_world.tvScenario))
+            if (!m_steps.StartDevice("qnwfdsink", args, m_world.tvScenario, m_output))
                 return false;
-            if (!Step(WaitFor([&] { return status() == "Start Capture"; }, 60s), "the session does not play"))
+            if (!m_steps.Step(WaitFor([&] { return status() == "Start Capture"; }, 60s), "the session does not play"))
                 return false;
         } else {
-            if (!Step(w.rbPSink->Enabled, "the sink role cannot be chosen"))
+            if (!m_steps.Step(w.rbPSink->Enabled, "the sink role cannot be chosen"))
                 return false;
             w.rbPSink->Checked = true;
-            if (!StartDevice("qnwfdsource", m_world.phoneAddress, m_world.phoneScenario))
+            if (!m_steps.StartDevice("qnwfdsource", args, m_world.phoneScenario, m_output))
                 return false;
-            if (!LinkOverTDLS(w, device))
+            if (!m_steps.LinkOverTDLS(w, device))
                 return false;
             // The sink looks for the source's server every few seconds.
-            if (!Step(WaitFor([&] { return w.m_Sink.GetPlayerStateText() == "Playing"; }, 60s),
-                      "the session does not play"))
+            if (!m_steps.Step(WaitFor([&] { return w.m_Sink.GetPlayerStateText() == "Playing"; }, 60s),
+                              "the session does not play"))
                 return false;
         }
         Idle(std::chrono::seconds(m_options.playSeconds));
         Note(m_name + " playing");
         w.BtnWDPTeardownClick(nullptr);
-        int exit = -1;
-        if (!Step(WaitFor([&] { return waitpid(m_device, &exit, WNOHANG) == m_device; }, 30s),
-                  "the device does not end with the session"))
+        if (!m_steps.DeviceEnded(30s))
             return false;
-        m_device = -1;
-        if (!Step(WIFEXITED(exit) && WEXITSTATUS(exit) == 0, "the device did not play the session"))
-            return false;
-        return Step(WaitFor([&] { return !w.BtnWDPTeardown->Enabled; }, 30s), "the window does not come back to idle");
+        return m_steps.Step(WaitFor([&] { return !w.BtnWDPTeardown->Enabled; }, 30s),
+                            "the window does not come back to idle");
     }
 
     const std::string &Name() const { return m_name; }
 
 private:
-    bool Step(bool ok, const char *what)
-    {
-        if (!ok)
-            Fail(m_name + ": " + what + " (the devices' output: " + (m_work / "devices.txt").string() + ")");
-        return ok;
-    }
-
-    bool StartDevice(const char *program, const std::string &address, const fs::path &scenario)
-    {
-        m_device = ::StartDevice(program, {address, "7236", "--seconds", "300"}, scenario, m_work / "devices.txt");
-        return Step(m_device > 0, "the simulated device does not start");
-    }
-
-    // Rescans until the device is listed (the first rescan switches Wi-Fi
-    // Direct on through its wizard), then links it over TDLS from its menu.
-    bool LinkOverTDLS(TFormWiFiDisplay &w, const std::string &device)
-    {
-        for (int attempt = 0; attempt < 3 && !DisplayRow(w, device); ++attempt) {
-            w.BtnWDPRescanClick(nullptr);
-            WaitFor([&] { return DisplayRow(w, device) != nullptr; }, 10s);
-        }
-        if (!Step(DisplayRow(w, device) != nullptr, "the device is not listed after a rescan"))
-            return false;
-        w.lvWDPList->Selected = DisplayRow(w, device);
-        w.OnSortPopupMenu(nullptr);
-        if (!Step(w.ID_TRAY_TDLS_CONNECT->Visible, "no TDLS connection is offered for the device"))
-            return false;
-        w.OnTDLSConnectClick(nullptr);
-        return Step(w.m_iNowConnectType == IWiFiDisplayWindow::CONNECT_TYPE_TDLS, "the TDLS link did not come up");
-    }
-
     const Options &m_options;
-    const World &m_world;
-    fs::path m_work;
+    const qntour::DeviceWorld &m_world;
+    fs::path m_output;
     bool m_source;
     std::string m_name;
-    pid_t m_device = -1;
+    qntour::DeviceSession m_steps;
 };
 
-void PlaySessions(const Options &options, const World &world, const fs::path &work)
+void PlaySessions(const Options &options, const qntour::DeviceWorld &world, const fs::path &work)
 {
     TFormWiFiDisplay *w = FormWiFiDisplay;
     if (!w) {
@@ -466,7 +253,7 @@ void PlaySessions(const Options &options, const World &world, const fs::path &wo
         QnCall(QNWLAPI.QNWL_QueryWLANStatus, &st, WLAN_STATUS_SELECT{{1, 1, 1, 1, 1}});
         return st.status == QnStatus_Connected;
     };
-    if (!WaitFor(linked, 60s)) {
+    if (!qntour::WaitFor(linked, 60s)) {
         Fail("the program is not linked with the home network");
         return;
     }
@@ -500,31 +287,6 @@ void AnswerModals()
         std::printf("wfdmem: message: %s\n", std::string(FormMessageBox->m_strMessage).c_str());
         FormMessageBox->ModalResult = mrOk;
     }
-}
-
-void RunProgram(const std::function<void()> &walk)
-{
-    TTimer answerer(nullptr);
-    answerer.Interval = 50;
-    answerer.OnTimer = [](TObject *) { AnswerModals(); };
-    answerer.Enabled = true;
-
-    TTimer start(nullptr);
-    start.Interval = 100;
-    start.OnTimer = [&start, &walk](TObject *) {
-        // Not from inside a start-up message's loop.
-        if (FormMessageBox && FormMessageBox->Visible)
-            return;
-        start.Enabled = false;
-        walk();
-        Application->Terminate();
-    };
-    start.Enabled = true;
-
-    char commandLine[] = "";
-    WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
-    answerer.Enabled = false;
-    Application->DestroyForms();
 }
 
 // ---- the figures ----
@@ -609,9 +371,9 @@ int main(int argc, char **argv)
         return 1;
     }
     const fs::path work = pattern;
-    World world;
+    qntour::DeviceWorld world;
     std::error_code ec;
-    if (!UseOwnHome(work) || !PrepareWorld(work, world)) {
+    if (!qntour::UseOwnHome(work) || !qntour::WriteDeviceWorld(work, world)) {
         std::fprintf(stderr, "wfdmem: cannot prepare the world in %s\n", work.c_str());
         fs::remove_all(work, ec);
         return 1;
@@ -629,7 +391,8 @@ int main(int argc, char **argv)
                 options.sink ? (options.source ? ", sink" : "sink") : "", options.playSeconds, options.idleSeconds,
                 options.trim ? ", malloc_trim before each idle reading" : "",
                 std::getenv("DISPLAY") && *std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "no display");
-    RunProgram([&] { PlaySessions(options, world, work); });
+    unsetenv("QNSIM_JOURNAL");
+    qntour::RunProgram([&] { PlaySessions(options, world, work); }, AnswerModals);
     PrintTable();
     // A failed run keeps its folder: the devices' output and the world.
     if (g_failures || std::getenv("BENCH_KEEP"))

@@ -130,6 +130,24 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
+
+    // The certificate page, active, with one WAPI certificate installed and
+    // no row chosen.
+    TFrameAdvancedCertManagement *PageWithOneCertificate()
+    {
+        QNWLAPI.bSupportWAPI = 1;
+        Start(Scenario("", ""));
+        FormAdvanced->Show();
+        EXPECT_TRUE(Activate(FormAdvanced));
+        TFrameAdvancedCertManagement *page = FormAdvanced->FrameAdvancedCertManagement;
+        files.files = {Certificate("UserMY/Carol.pem"), Certificate("ROOT/QuenorTestCA.pem")};
+        page->BtnSTACertBrowseClick(page->BtnSTACertBrowse);
+        page->BtnASCertBrowseClick(page->BtnASCertBrowse);
+        page->BtnInstallClick(page->BtnInstall);
+        EXPECT_EQ(page->lvCertManagementList->Items->Count, 1);
+        page->lvCertManagementList->Selected = nullptr;
+        return page;
+    }
 };
 
 TEST_F(AdvancedWindow, TabsAreOfferedBySwitchAndAdapterAndPackedFromTheHiddenWirelessTab)
@@ -345,17 +363,8 @@ TEST_F(AdvancedWindow, ABlockAckSessionAddedAndDeletedInTheDialogShowsInItsTable
 // the page shows it as it shows a row clicked.
 TEST_F(AdvancedWindow, DownInTheCertificateListChoosesItsFirstRow)
 {
-    QNWLAPI.bSupportWAPI = 1;
-    Start(Scenario("", ""));
-    FormAdvanced->Show();
-    ASSERT_TRUE(Activate(FormAdvanced));
-    TFrameAdvancedCertManagement *page = FormAdvanced->FrameAdvancedCertManagement;
-    files.files = {Certificate("UserMY/Carol.pem"), Certificate("ROOT/QuenorTestCA.pem")};
-    page->BtnSTACertBrowseClick(page->BtnSTACertBrowse);
-    page->BtnASCertBrowseClick(page->BtnASCertBrowse);
-    page->BtnInstallClick(page->BtnInstall);
+    TFrameAdvancedCertManagement *page = PageWithOneCertificate();
     ASSERT_EQ(page->lvCertManagementList->Items->Count, 1);
-    page->lvCertManagementList->Selected = nullptr;
     ASSERT_EQ(page->lvCertManagementList->ItemIndex, -1);
     FormAdvanced->FocusByKey(page->lvCertManagementList);
     shelltest::PressKey(FormAdvanced, Qt::Key_Down);
@@ -369,17 +378,8 @@ TEST_F(AdvancedWindow, DownInTheCertificateListChoosesItsFirstRow)
 // chosen, and Enter opens the dialog again.
 TEST_F(AdvancedWindow, EscapeFromTheAsDialogGivesTheFocusBackToItsButton)
 {
-    QNWLAPI.bSupportWAPI = 1;
-    Start(Scenario("", ""));
-    FormAdvanced->Show();
-    ASSERT_TRUE(Activate(FormAdvanced));
-    TFrameAdvancedCertManagement *page = FormAdvanced->FrameAdvancedCertManagement;
-    files.files = {Certificate("UserMY/Carol.pem"), Certificate("ROOT/QuenorTestCA.pem")};
-    page->BtnSTACertBrowseClick(page->BtnSTACertBrowse);
-    page->BtnASCertBrowseClick(page->BtnASCertBrowse);
-    page->BtnInstallClick(page->BtnInstall);
+    TFrameAdvancedCertManagement *page = PageWithOneCertificate();
     ASSERT_EQ(page->lvCertManagementList->Items->Count, 1);
-    page->lvCertManagementList->Selected = nullptr;
     FormAdvanced->FocusByKey(page->lvCertManagementList);
     shelltest::PressKey(FormAdvanced, Qt::Key_Down);
     ASSERT_EQ(page->lvCertManagementList->ItemIndex, 0);

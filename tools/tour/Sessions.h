@@ -16,8 +16,6 @@ namespace qntour {
 
 // What the sessions use of the tour.
 struct SessionTour {
-    // Runs the program's loop until done() holds or the time is up.
-    std::function<bool(const std::function<bool()> &done, std::chrono::milliseconds timeout)> waitFor;
     // Pictures a window, or the whole screen, under a name.
     std::function<bool(TCustomForm *form, const std::string &name)> save;
     std::function<bool(const std::string &name)> saveScreen;

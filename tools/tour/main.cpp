@@ -45,6 +45,7 @@
 #include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
 #include "tools/tour/Geometry.h"
+#include "tools/tour/Devices.h"
 #include "tools/tour/IniText.h"
 #include "tools/tour/Looks.h"
 #include "tools/tour/MessageBoxes.h"
@@ -104,18 +105,7 @@ std::set<std::string> g_everyPage;
 // Windows with no control to picture, each with why.
 std::vector<std::string> g_notPictured;
 
-bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        Application->ProcessMessages();
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-}
+using qntour::WaitFor;
 
 void Settle(std::chrono::milliseconds time)
 {
@@ -967,34 +957,6 @@ bool SaveScreen(const std::string &name)
     return true;
 }
 
-// Runs the program with `walk` once no start-up message is up; the walk ends it.
-void RunProgram(const std::function<void()> &walk)
-{
-    TTimer answerer(nullptr);
-    answerer.Interval = 50;
-    answerer.OnTimer = [](TObject *) { AnswerModals(); };
-    answerer.Enabled = true;
-
-    TTimer tour(nullptr);
-    tour.Interval = 100;
-    tour.OnTimer = [&tour, &walk](TObject *) {
-        // Not from inside a start-up message's loop: that loop could not end
-        // while the tour runs, and the program's own boxes would not show.
-        for (TCustomForm *form : qntour::CreatedForms())
-            if (form->IsModal() && form->Visible)
-                return;
-        tour.Enabled = false;
-        walk();
-        Application->Terminate();
-    };
-    tour.Enabled = true;
-
-    char commandLine[] = "";
-    WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
-    answerer.Enabled = false;
-    Application->DestroyForms();
-}
-
 // A folder of the tour's own under the temporary folder.
 fs::path MakeWorkFolder()
 {
@@ -1002,36 +964,6 @@ fs::path MakeWorkFolder()
     if (!::mkdtemp(pattern.data()))
         return {};
     return pattern;
-}
-
-// A home of the tour's own, with its configuration, cache, data and runtime
-// folders, under the tour's folder: what a first run of the program and of
-// the simulated devices makes there (the media-sharing folder, caches, the
-// store) goes with the tour. The passes and devices inherit it.
-bool UseOwnHome(const fs::path &work)
-{
-    const fs::path home = work / "home", runtime = work / "run";
-    for (const char *folder : {".config", ".cache", ".local/share", ".local/state"}) {
-        std::error_code ec;
-        if (!fs::create_directories(home / folder, ec))
-            return false;
-    }
-    if (::mkdir(runtime.c_str(), 0700) != 0)
-        return false;
-    // The display's key stays the user's, which X looks for in the home.
-    const char *userHome = std::getenv("HOME");
-    const char *key = std::getenv("XAUTHORITY");
-    std::error_code ec;
-    if ((!key || !*key) && userHome && *userHome && fs::exists(fs::path(userHome) / ".Xauthority", ec))
-        setenv("XAUTHORITY", (fs::path(userHome) / ".Xauthority").c_str(), 1);
-    unsetenv("USERPROFILE");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    return true;
 }
 
 int RunAsPass(int pass, const fs::path &settings, const fs::path &findings)
@@ -1042,7 +974,7 @@ int RunAsPass(int pass, const fs::path &settings, const fs::path &findings)
     }
     g_quiet = true;
     SettingsFile::UseProgramFile(settings.string());
-    RunProgram([pass] { PassTour(pass); });
+    qntour::RunProgram([pass] { PassTour(pass); }, AnswerModals);
     g_found.failures = g_failures;
     if (!qntour::WriteFindings(findings, g_found)) {
         std::fprintf(stderr, "tour: cannot write %s\n", findings.c_str());
@@ -1122,7 +1054,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tour: no folder of its own under %s\n", fs::temp_directory_path().c_str());
         return 1;
     }
-    if (!UseOwnHome(work)) {
+    if (!qntour::UseOwnHome(work)) {
         std::fprintf(stderr, "tour: no home of its own in %s\n", work.c_str());
         fs::remove_all(work, ec);
         return 1;
@@ -1142,15 +1074,14 @@ int main(int argc, char **argv)
         if (!qntour::Holds(qntour::Passes()[i], settings, scenario))
             g_needed.insert(static_cast<int>(i));
 
-    RunProgram([] {
+    qntour::RunProgram([] {
         Tour();
-        qntour::PlaySessions({.waitFor = WaitFor,
-                              .save = [](TCustomForm *form, const std::string &name) { return Save(form, name); },
+        qntour::PlaySessions({.save = [](TCustomForm *form, const std::string &name) { return Save(form, name); },
                               .saveScreen = SaveScreen,
                               .fail = [] { ++g_failures; },
                               .answeredBySession = &g_answeredBySession});
         PictureDevicesAround();
-    });
+    }, AnswerModals);
 
     // The program has ended: each pass starts it again under its settings.
     for (int pass : g_needed) {
