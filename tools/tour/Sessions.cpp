@@ -8,7 +8,6 @@
 #include "shell/MainForm.h"
 #include "tools/tour/Devices.h"
 
-
 #include <cstdio>
 #include <filesystem>
 #include <vector>

@@ -44,8 +44,8 @@
 #include "shell/WinMain.h"
 #include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
-#include "tools/tour/Geometry.h"
 #include "tools/tour/Devices.h"
+#include "tools/tour/Geometry.h"
 #include "tools/tour/IniText.h"
 #include "tools/tour/Looks.h"
 #include "tools/tour/MessageBoxes.h"
@@ -1074,14 +1074,16 @@ int main(int argc, char **argv)
         if (!qntour::Holds(qntour::Passes()[i], settings, scenario))
             g_needed.insert(static_cast<int>(i));
 
-    qntour::RunProgram([] {
-        Tour();
-        qntour::PlaySessions({.save = [](TCustomForm *form, const std::string &name) { return Save(form, name); },
-                              .saveScreen = SaveScreen,
-                              .fail = [] { ++g_failures; },
-                              .answeredBySession = &g_answeredBySession});
-        PictureDevicesAround();
-    }, AnswerModals);
+    qntour::RunProgram(
+        [] {
+            Tour();
+            qntour::PlaySessions({.save = [](TCustomForm *form, const std::string &name) { return Save(form, name); },
+                                  .saveScreen = SaveScreen,
+                                  .fail = [] { ++g_failures; },
+                                  .answeredBySession = &g_answeredBySession});
+            PictureDevicesAround();
+        },
+        AnswerModals);
 
     // The program has ended: each pass starts it again under its settings.
     for (int pass : g_needed) {
