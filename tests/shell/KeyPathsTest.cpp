@@ -267,7 +267,15 @@ TEST_F(KeyPaths, TheWiFiDirectWindowsTabFollowsReadingOrder)
     });
     TabToAndEnter(FormMain->BtnWiFiDirect);
     ASSERT_TRUE(Pump([&w] { return w.Visible; }, 10s));
-    Settle(200ms);
+    // The warning about Wi-Fi Display, shown with the window, or the window
+    // itself takes the keys.
+    ASSERT_TRUE(Pump(
+        [&w] {
+            const TCustomForm *active = ActiveWindow();
+            return active == &w || (WiFiDisplayWaning->Visible && active == WiFiDisplayWaning);
+        },
+        10s))
+        << "neither the window nor its warning takes the keys";
     if (WiFiDisplayWaning->Visible && ActiveWindow() == WiFiDisplayWaning) {
         Key(Qt::Key_Return);
         ASSERT_TRUE(Pump([] { return !WiFiDisplayWaning->Visible; }, 10s));
@@ -287,7 +295,17 @@ TEST_F(KeyPaths, TheWiFiDirectWindowsTabFollowsReadingOrder)
     Key(Qt::Key_Menu);
     ASSERT_TRUE(Pump([&w] { return w.ShownDevices().size() == 3; }, 30s))
         << "the television, the phone and the printer";
-    Settle(200ms);
+    const std::vector<TControl *> drawing{w.ImgDevice[1],         w.ImgDevice[2],       w.ImgDevice[3],
+                                          w.BtnRotationClockwise, w.BtnRotationCounter, w.ImgWiFiDirectOn};
+    ASSERT_TRUE(Pump(
+        [&] {
+            const std::vector<TControl *> stops = w.TabStops();
+            return std::all_of(drawing.begin(), drawing.end(), [&stops](TControl *c) {
+                return std::find(stops.begin(), stops.end(), c) != stops.end();
+            });
+        },
+        10s))
+        << "the devices and the rotation buttons are not all Tab stops";
 
     std::vector<TControl *> round;
     for (size_t press = 0; press <= w.TabStops().size(); ++press) {
@@ -299,9 +317,9 @@ TEST_F(KeyPaths, TheWiFiDirectWindowsTabFollowsReadingOrder)
     std::vector<std::string> names;
     for (const TControl *c : round)
         names.push_back(NameOf(c));
-    const std::vector<std::string> expected{NameOf(w.ImgDevice[1]),       NameOf(w.ImgDevice[2]),
-                                            NameOf(w.ImgDevice[3]),       NameOf(w.BtnRotationClockwise),
-                                            NameOf(w.BtnRotationCounter), NameOf(w.ImgWiFiDirectOn)};
+    std::vector<std::string> expected;
+    for (const TControl *c : drawing)
+        expected.push_back(NameOf(c));
     EXPECT_EQ(names, expected);
     for (size_t i = 1; i < round.size(); ++i) {
         if (round[i - 1] && round[i]) {

@@ -152,7 +152,6 @@ TEST_F(Paste, EveryKeyAndPasswordFieldRefusesAPastePastItsLengthWithTheReason)
         EXPECT_EQ(std::string(FieldBalloonText(field)), "");
         field->Text = "";
         form->Hide();
-        Settle(20ms);
     }
 }
 
