@@ -542,7 +542,9 @@ void TFormWiFiDirect::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFi
             config.DeviceNameLength = std::min<ULONG>(MyDeviceData.ulStringLen, sizeof config.DeviceName);
             const int r = QnCall(QNWLAPI.QNWL_SetWifiDirectWpseConfig, &config);
             DebugLog(3, "[QnUI] QNWL_SetWifiDirectWpseConfig(CONFIG_MODE_ENABLE) return %d\n", r);
-            QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, TRUE);
+            // On from the stored switch, it is stored already.
+            if (bWriteWiFiDirectFlag)
+                QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, TRUE);
             WIFIDIRECT_CONTROL again{};
             const int read = QnCall(QNWLAPI.QNWL_ReadWifiDirectControl, &again);
             if (read == QNWL_ERROR_SUCCESS) {
@@ -604,9 +606,13 @@ void TFormWiFiDirect::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFi
         main->ModifyTrayIcon(IMainWindow::TRAY_TYPE_WIFIDIRECT, IMainWindow::TRAY_LOST);
     StartWiFiDirectProgress(FALSE, 0);
     InitializeVariablesAndStatus(TRUE);
-    DebugLog(3, "[QnUI] QNWL_StopMediaServer return %d\n", QnCall(QNWLAPI.QNWL_StopMediaServer));
-    DebugLog(3, "[QnUI] QNWL_SetMediaServerStartupType(FALSE) return %d\n",
-             QnCall(QNWLAPI.QNWL_SetMediaServerStartupType, FALSE));
+    // Media sharing goes with the user's own switch, not with a radio, a
+    // sleep or a mode that takes Wi-Fi Direct away for a while.
+    if (bWriteWiFiDirectFlag) {
+        DebugLog(3, "[QnUI] QNWL_StopMediaServer return %d\n", QnCall(QNWLAPI.QNWL_StopMediaServer));
+        DebugLog(3, "[QnUI] QNWL_SetMediaServerStartupType(FALSE) return %d\n",
+                 QnCall(QNWLAPI.QNWL_SetMediaServerStartupType, FALSE));
+    }
     if (FormWiFiDirectSetting && FormWiFiDirectSetting->Visible)
         FormWiFiDirectSetting->Close();
     if (!m_bMainFormClosing) {

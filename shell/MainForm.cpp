@@ -474,14 +474,7 @@ void TFormMain::FormShow(TObject *)
         if (phyMode == 2 || phyMode == 8 || region24 == 4) {
             BtnWiFiDirect->Visible = false;
             BtnWiFiDisplay->Visible = false;
-            BOOL on = 0;
-            QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &on);
-            if (on == 1 && FormWiFiDirect) {
-                DebugLog(3, "[QnUI] FormWiFiDirect::FormCreate ---> EnableOrDisableWiFiDirect(FALSE, FALSE, "
-                            "FALSE, TRUE)!!\n");
-                FormWiFiDirect->EnableOrDisableWiFiDirect(FALSE, FALSE, /*bPopDeviceNameSetting*/ FALSE,
-                                                          /*bWriteWiFiDirectFlag*/ TRUE);
-            }
+            SwitchOffWiFiDirectRuledOut();
         } else {
             BtnWiFiDirect->Visible = true;
             BtnWiFiDisplay->Visible = true;

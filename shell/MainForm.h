@@ -125,6 +125,8 @@ public:
     int m_nSignalTicksUnchanged = 0;
     int m_nNowIcon = 0, m_nNowIconType = 0;
     BOOL m_bDeviceExist = 0, m_bPreStatusDeviceExist = 0;
+    // Hotspot 2.0 went off with the adapter: it comes back on with it.
+    bool m_bHotSpotBackWithAdapter = false;
     BOOL m_bReConnect = 1;
     BOOL m_bRotateProfile = 1;
     int m_nInvalidIdPwdReason = 3;
@@ -136,7 +138,6 @@ public:
     BOOL m_bEnableWiFiDirectAfterInit = 0;
     // How many times the Wi-Fi Direct start-up check ran, on the main thread.
     unsigned m_nWiFiDirectChecks = 0;
-    BOOL m_bWiFiDirectFlagAtSuspend = 0;
     std::string m_strWirelessMode;
     std::string m_strDriverVersion;
     int m_nDriverMajorVersion = -1;
@@ -257,6 +258,9 @@ public:
     void EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFiDirectFlag, BOOL bPopDeviceNameSetting,
                                    BOOL bWriteWiFiDirectFlag) override;
     void TimerShoworHideWiFiDirectLabelTimer(TObject *Sender);
+    // Where the wireless mode or the region rules Wi-Fi Direct out: off
+    // while it runs, the user's stored switch left as it is.
+    void SwitchOffWiFiDirectRuledOut();
     void TimerWiFiDirectWakeUpControlTimer(TObject *Sender);
     void TimerCheckCardTimer(TObject *Sender);
     // Ends the Wi-Fi Display event thread; only at shut-down.

@@ -188,12 +188,18 @@ void TFormMain::ArrivalWork()
     GetChannelMode();
     if (FormSiteSurvey)
         FormSiteSurvey->BtnSiteSurveyRescanClick(this);
+    if (m_bHotSpotBackWithAdapter && FormHotSpot && FormHotSpot->FrameHotSpotMain) {
+        m_bHotSpotBackWithAdapter = false;
+        FormHotSpot->FrameHotSpotMain->rBtnEnableHS20->Checked = true;
+    }
 }
 
 void TFormMain::AbsenceWork()
 {
-    if (FormHotSpot && FormHotSpot->FrameHotSpotMain && FormHotSpot->FrameHotSpotMain->m_bHS20Enabled)
+    if (FormHotSpot && FormHotSpot->FrameHotSpotMain && FormHotSpot->FrameHotSpotMain->m_bHS20Enabled) {
         FormHotSpot->FrameHotSpotMain->rBtnDisableHS20->Checked = true;
+        m_bHotSpotBackWithAdapter = !FormHotSpot->FrameHotSpotMain->m_bHS20Enabled;
+    }
     m_bPreStatusDeviceExist = 0;
     TimerSignalQuality->Enabled = false;
     TimerCheckWPACap->Enabled = false;
@@ -214,13 +220,13 @@ void TFormMain::OnPowerBroadcast(WPARAM event)
 {
     DebugLog(3, "[QnUI] wParam: WM_POWERBROADCAST Message.WParam = 0x%x\n", static_cast<unsigned>(event));
     if (event == PBT_APMSUSPEND) {
-        QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &m_bWiFiDirectFlagAtSuspend);
+        // Off for the sleep in the driver alone: Wi-Fi Display goes with Wi-Fi
+        // Direct, and what the user stored stays for the wake (and for a
+        // machine that never wakes).
         if (QnCall(QNWLAPI.QNWL_IsWpaCapable)) {
-            if (FormWiFiDisplay)
-                FormWiFiDisplay->SetWDPConfigToDriver(FALSE);
             if (FormWiFiDirect)
                 FormWiFiDirect->EnableOrDisableWiFiDirect(FALSE, FALSE, /*bPopDeviceNameSetting*/ FALSE,
-                                                          /*bWriteWiFiDirectFlag*/ TRUE);
+                                                          /*bWriteWiFiDirectFlag*/ FALSE);
             if (QnCall(QNWLAPI.QNWL_QueryOPMode) == static_cast<int>(OP_MODE_STA_WIFI_DIRECT))
                 QnCall(QNWLAPI.QNWL_StopWifiDirectGO);
             CreateEventAndStartThread(1);

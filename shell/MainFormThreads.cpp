@@ -288,10 +288,12 @@ void TFormMain::InitWiFidirect(BOOL bEnable)
     const LONG region24 = regions & 0x7F;
     DebugLog(1, "[QnUI] TFormMain::InitWiFidirect: wireless mode = %d, 2.4 GHz region = %d\n", wirelessMode, region24);
 
+    // Off in the driver only: the stored switch is the user's, and comes
+    // back on with the radio or where the mode and region allow it again.
     auto switchOff = [this] {
         OnMainThread([] {
             if (FormWiFiDirect)
-                FormWiFiDirect->EnableOrDisableWiFiDirect(FALSE, FALSE, FALSE, TRUE);
+                FormWiFiDirect->EnableOrDisableWiFiDirect(FALSE, FALSE, FALSE, FALSE);
         });
         if (QnCall(QNWLAPI.QNWL_QueryOPMode) == static_cast<int>(OP_MODE_STA_WIFI_DIRECT))
             QnCall(QNWLAPI.QNWL_StopWifiDirectGO);
@@ -371,10 +373,7 @@ void TFormMain::TimerShoworHideWiFiDirectLabelTimer(TObject *Sender)
             }
             if (BtnWiFiDisplay->Visible)
                 BtnWiFiDisplay->Visible = false;
-            BOOL flag = 0;
-            QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &flag);
-            if (flag == 1 && FormWiFiDirect)
-                FormWiFiDirect->EnableOrDisableWiFiDirect(FALSE, FALSE, FALSE, TRUE);
+            SwitchOffWiFiDirectRuledOut();
         } else {
             if (!BtnWiFiDirect->Visible)
                 BtnWiFiDirect->Visible = true;
@@ -395,11 +394,19 @@ void TFormMain::TimerShoworHideWiFiDirectLabelTimer(TObject *Sender)
         BtnWiFiDisplay->Visible = false;
 }
 
+void TFormMain::SwitchOffWiFiDirectRuledOut()
+{
+    BOOL flag = 0;
+    QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &flag);
+    // Once, while it runs, and only on the readings of a radio that works.
+    if (flag == 1 && FormWiFiDirect && FormWiFiDirect->m_bEnableWiFiDirect && qn::RadioUsable())
+        FormWiFiDirect->EnableOrDisableWiFiDirect(FALSE, FALSE, FALSE, FALSE);
+}
+
 void TFormMain::TimerWiFiDirectWakeUpControlTimer(TObject *)
 {
     DebugLog(3, "[QnUI] TimerWiFiDirectWakeUpControlTimer()\n");
     WiFiDirectWakeUpControlTimer->Enabled = false;
-    QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, m_bWiFiDirectFlagAtSuspend);
     if (QNWLAPI.nWinOS >= 41)
         CheckAndInitWiFiDirect();
 }

@@ -473,7 +473,7 @@ TEST_F(WiFiDirect, AfterTheAdapterIsUnpluggedAndPluggedTheWindowShowsNoGroup)
     const size_t mark = Mark();
     ASSERT_FALSE(Ctl({"plug"}).empty());
     ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 1; }));
-    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_WriteWifiDirectFlag(1)", mark).empty(); }))
+    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_SetWifiDirectWpseConfig({mode=1,", mark).empty(); }))
         << "the stored flag switches it on again";
     EXPECT_TRUE(W().m_bEnableWiFiDirect);
 

@@ -89,7 +89,7 @@ QN_CASE_PRINTS_ITS_NAME(SleepCase)
 
 class SuspendResume : public AdapterEvents, public ::testing::WithParamInterface<SleepCase> {};
 
-TEST_P(SuspendResume, SuspendSwitchesWiFiDirectOffAndTheWakeUpWritesTheFlagBack)
+TEST_P(SuspendResume, SuspendSwitchesWiFiDirectOffInTheDriverAloneAndTheWakeUpStartsItAgain)
 {
     const SleepCase &c = GetParam();
     Start(Scenario(c.winOS));
@@ -101,10 +101,10 @@ TEST_P(SuspendResume, SuspendSwitchesWiFiDirectOffAndTheWakeUpWritesTheFlagBack)
     ASSERT_EQ(SimCtl({"suspend"}), 0);
     ASSERT_TRUE(Pump([&] { return !Calls("QNWL_IsWpaCapable(", mark).empty(); }));
     Settle();
-    EXPECT_EQ(FormMain->m_bWiFiDirectFlagAtSuspend, TRUE);
-    EXPECT_EQ(Calls("QNWL_WriteAndSetWDPConfig(0,", mark).empty(), !c.libraryReady);
     EXPECT_EQ(Calls("QNWL_DisableWifiDirect(", mark).empty(), !c.libraryReady);
-    EXPECT_EQ(Calls("QNWL_WriteWifiDirectFlag(0", mark).empty(), !c.libraryReady);
+    // What the user stored outlives a sleep the machine never wakes from.
+    EXPECT_TRUE(Calls("QNWL_WriteWifiDirectFlag(", mark).empty());
+    EXPECT_TRUE(Calls("QNWL_WriteAndSetWDPConfig(", mark).empty());
 
     ASSERT_EQ(SimCtl({"resume"}), 0);
     ASSERT_TRUE(Pump([] { return FormMain->WiFiDirectWakeUpControlTimer->Enabled; }));
@@ -113,15 +113,16 @@ TEST_P(SuspendResume, SuspendSwitchesWiFiDirectOffAndTheWakeUpWritesTheFlagBack)
     mark = Mark();
     FormMain->TimerWiFiDirectWakeUpControlTimer(FormMain->WiFiDirectWakeUpControlTimer);
     EXPECT_FALSE(FormMain->WiFiDirectWakeUpControlTimer->Enabled);
-    const std::vector<std::string> written = Calls("QNWL_WriteWifiDirectFlag(", mark);
-    ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(written[0], "QNWL_WriteWifiDirectFlag(1)");
+    EXPECT_TRUE(Calls("QNWL_WriteWifiDirectFlag(", mark).empty());
     EXPECT_EQ(Calls("QNWL_ReadOpMode(", mark).empty(), !c.wakeUpStartsWiFiDirect);
+    BOOL stored = FALSE;
+    QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &stored);
+    EXPECT_EQ(stored, TRUE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SuspendResume,
                          ::testing::Values(SleepCase{"Windows8", 51, true, true},
-                                           SleepCase{"LibraryNotReadyOnlyRecordsTheFlag", 51, false, true},
+                                           SleepCase{"LibraryNotReady", 51, false, true},
                                            SleepCase{"VistaWakeUpStartsNothingElse", 31, true, false}),
                          testsupport::CaseName{});
 
@@ -431,7 +432,7 @@ TEST_F(AdapterEvents, WiFiDirectStartUpWithTheRadioOffSwitchesOffAndStopsTheEven
     EXPECT_TRUE(Pump([] { return !EventExists("WDStatusEvent"); }));
 }
 
-TEST_F(AdapterEvents, ButtonCheckInRegionFourHidesWiFiDirectAndSwitchesItOff)
+TEST_F(AdapterEvents, ButtonCheckInRegionFourHidesWiFiDirectAndSwitchesItOffOnceKeepingTheUsersSwitch)
 {
     Start(Scenario(51));
     QNWLAPI.bSupportWiFiDirect = 1;
@@ -446,14 +447,26 @@ TEST_F(AdapterEvents, ButtonCheckInRegionFourHidesWiFiDirectAndSwitchesItOff)
     QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, TRUE);
     FormMain->BtnWiFiDirect->Visible = true;
     FormMain->BtnWiFiDisplay->Visible = true;
+    FormWiFiDirect->m_bEnableWiFiDirect = TRUE;
     FormWiFiDirect->Show();
 
-    const size_t mark = Mark();
+    size_t mark = Mark();
     FormMain->TimerShoworHideWiFiDirectLabelTimer(FormMain->TimerCheckWiFiDirect);
     EXPECT_FALSE(FormMain->BtnWiFiDirect->Visible);
     EXPECT_FALSE(FormMain->BtnWiFiDisplay->Visible);
     EXPECT_FALSE(FormWiFiDirect->Visible);
-    EXPECT_FALSE(Calls("QNWL_WriteWifiDirectFlag(0)", mark).empty());
+    EXPECT_EQ(FormWiFiDirect->m_bEnableWiFiDirect, FALSE);
+    EXPECT_FALSE(Calls("QNWL_DisableWifiDirect(", mark).empty());
+    // The region rules it out, the user did not switch it off.
+    EXPECT_TRUE(Calls("QNWL_WriteWifiDirectFlag(", mark).empty());
+    EXPECT_TRUE(Calls("QNWL_SetMediaServerStartupType(", mark).empty());
+    BOOL stored = FALSE;
+    QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &stored);
+    EXPECT_EQ(stored, TRUE);
+
+    mark = Mark();
+    FormMain->TimerShoworHideWiFiDirectLabelTimer(FormMain->TimerCheckWiFiDirect);
+    EXPECT_TRUE(Calls("QNWL_DisableWifiDirect(", mark).empty()) << "switched off once";
 
     setRegion(1);
     FormMain->TimerShoworHideWiFiDirectLabelTimer(FormMain->TimerCheckWiFiDirect);

@@ -1,0 +1,293 @@
+// The real program keeps what the user chose through what the radio and the
+// machine do to it: a start with the hardware switch off, a replug and a sleep
+// with it off, the switch off and on. Every stored choice is set once, each
+// sequence runs once, and after each (and after a restart) every choice is
+// read back from the store, and the journal shows no write of it the user
+// did not cause.
+#include "Harness.h"
+
+#include "platform/win32/Registry.h"
+#include "platform/win32/SystemProvider.h"
+#include "sdk/WdpTypes.h"
+#include "sdk/WifiDirectTypes.h"
+#include "sdk/WlanCodes.h"
+#include "sdk/WlanTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+constexpr const char *kLibraryKey = "Software\\Quenor\\QnWLAPI";
+const std::string kMediaServerKey = std::string(kQnServicesKey) + "\\QnMediaServer";
+
+// A value of the store as its type and bytes; empty when it is not there.
+std::string ReadValue(HKEY root, const std::string &path, const char *name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    DWORD type = 0, size = 0;
+    std::string data;
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+        data.resize(size);
+        if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE *>(data.data()), &size) != ERROR_SUCCESS)
+            data.clear();
+        data.resize(size);
+    }
+    RegCloseKey(key);
+    return data.empty() ? std::string() : std::to_string(type) + ":" + data;
+}
+
+void WriteValue(HKEY root, const std::string &path, const char *name, DWORD type, const void *data, size_t size)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE *>(data), static_cast<DWORD>(size)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+template <typename T> void WriteRecord(HKEY root, const std::string &path, const char *name, const T &record)
+{
+    WriteValue(root, path, name, REG_BINARY, &record, sizeof record);
+}
+
+void WriteNumber(HKEY root, const std::string &path, const char *name, DWORD value)
+{
+    WriteValue(root, path, name, REG_DWORD, &value, sizeof value);
+}
+
+void WriteText(const char *name, const std::string &text)
+{
+    WriteValue(HKEY_CURRENT_USER, kLibraryKey, name, REG_SZ, text.c_str(), text.size() + 1);
+}
+
+// Wi-Fi Display as the user left it: on, as a sink that prefers TDLS.
+WDP_CONFIG DisplayChoice()
+{
+    WDP_CONFIG c{};
+    c.ConfigMode = CONFIG_MODE_WDP_ENABLED;
+    c.DevInfo = 0x0091; // primary sink, session available, TDLS preferred
+    c.ControlPort = 7236;
+    c.Capability = 0x0F;
+    return c;
+}
+
+SOFTAP_CONFIG SoftApChoice()
+{
+    SOFTAP_CONFIG c{};
+    const std::string ssid = "Attic Hotspot", key = "attic-key-2026";
+    c.SsidLength = static_cast<ULONG>(ssid.size());
+    std::memcpy(c.Ssid, ssid.data(), ssid.size());
+    c.KeyLength = static_cast<ULONG>(key.size());
+    std::memcpy(c.Key, key.data(), key.size());
+    c.MaxClientNumber = 3;
+    return c;
+}
+
+// 802.11 B/G in region 1, protection off, no burst: none of them the adapter's own.
+ADVANCE_CONFIG_DATA RadioChoice()
+{
+    ADVANCE_CONFIG_DATA c{};
+    c.BGProtection = 2;
+    c.CCX2Control.word = 70u << 8;
+    c.CountryRegion = 1;
+    c.WirelessMode = 0;
+    return c;
+}
+
+// One choice: where the store keeps it, how the user left it, and the calls
+// that would store anything else.
+struct Choice {
+    const char *name;
+    HKEY root;
+    std::string path;
+    const char *value;
+    std::function<void()> store;
+    std::vector<std::string> otherWrites;
+};
+
+std::vector<Choice> Choices()
+{
+    const HKEY user = HKEY_CURRENT_USER;
+    return {
+        {"Wi-Fi Direct on", user, kLibraryKey, "WiFiDirectFlag",
+         [user] { WriteNumber(user, kLibraryKey, "WiFiDirectFlag", 1); }, {"QNWL_WriteWifiDirectFlag("}},
+        {"persistent groups on", user, kLibraryKey, "P2PPersist",
+         [user] { WriteNumber(user, kLibraryKey, "P2PPersist", 1); }, {"QNWL_SetAndWriteP2PPersist("}},
+        {"Wi-Fi Direct device name", user, kLibraryKey, "WiFiDirectDeviceName",
+         [] { WriteText("WiFiDirectDeviceName", "Attic Laptop"); }, {"QNWL_WriteWiFiDirectDeviceName("}},
+        {"autonomous group owner's SSID", user, kLibraryKey, "WiFiDirectGOSsid",
+         [] { WriteText("WiFiDirectGOSsid", "DIRECT-a7Attic"); }, {}},
+        {"autonomous group owner's key", user, kLibraryKey, "WiFiDirectDefaultPSK",
+         [] { WriteText("WiFiDirectDefaultPSK", "attic-group-key"); }, {}},
+        {"Wi-Fi Display on as a sink", user, kLibraryKey, "WDPConfig",
+         [user] { WriteRecord(user, kLibraryKey, "WDPConfig", DisplayChoice()); },
+         {"QNWL_WriteAndSetWDPConfig(0,", "QNWL_WriteAndSetWDPConfig(1, 0x00000090"}},
+        {"operation mode: station and Wi-Fi Direct", user, kLibraryKey, "OpMode",
+         [user] { WriteNumber(user, kLibraryKey, "OpMode", OP_MODE_STA_WIFI_DIRECT); },
+         {"QNWL_SetAndWriteOPMode(0)", "QNWL_SetAndWriteOPMode(1)", "QNWL_SetAndWriteOPMode(2)", "QNWL_WriteOPMode(0)",
+          "QNWL_WriteOPMode(1)", "QNWL_WriteOPMode(2)"}},
+        {"soft access point's settings", user, kLibraryKey, "ExtAPConfig",
+         [user] { WriteRecord(user, kLibraryKey, "ExtAPConfig", SoftApChoice()); },
+         {"QNWL_WriteExtAPConfig(", "QNWL_HostedNetworkSetup("}},
+        {"advanced radio settings", user, kLibraryKey, "AdvanceConfig",
+         [user] { WriteRecord(user, kLibraryKey, "AdvanceConfig", RadioChoice()); }, {"QNWL_WriteAdvanceCfgData("}},
+        {"media sharing starts with the machine", HKEY_LOCAL_MACHINE, kMediaServerKey, "Start",
+         [] { WriteNumber(HKEY_LOCAL_MACHINE, kMediaServerKey, "Start", SERVICE_AUTO_START); },
+         {"QNWL_SetMediaServerStartupType("}},
+        {"media sharing runs", HKEY_LOCAL_MACHINE, kMediaServerKey, "QnState",
+         [] { WriteNumber(HKEY_LOCAL_MACHINE, kMediaServerKey, "QnState", SERVICE_RUNNING); },
+         {"QNWL_StopMediaServer("}},
+        {"the active profile", user, kLibraryKey, "CurProfile", [] { WriteText("CurProfile", "Home"); },
+         {"QNWL_WriteRegValue(\"CurProfile\""}},
+    };
+}
+
+class E2EStoredChoices : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        // Not a first run: what a first run sets up is there already.
+        StoreLibraryValue("ConfigToolInitialised", 1);
+        StoreLibraryValue("TxBurstInitialised", 1);
+        for (const Choice &c : choices) {
+            c.store();
+            left.push_back(ReadValue(c.root, c.path, c.value));
+            ASSERT_FALSE(left.back().empty()) << c.name;
+        }
+        WriteWorld(false);
+    }
+
+    void WriteWorld(bool switchOff)
+    {
+        testsupport::ScenarioBuilder world = HomeWorld();
+        if (switchOff)
+            world.Set("Adapter", "HardwareRadio", "0");
+        folder.WriteScenario(world.Text());
+    }
+
+    std::string Ctl(const std::vector<std::string> &args)
+    {
+        SimCtl(args);
+        return ReadFile((folder.Root() / "qnsimctl.log").string());
+    }
+    void Do(const std::vector<std::string> &args)
+    {
+        ASSERT_EQ(SimCtl(args), 0) << args[0] << ": " << ReadFile((folder.Root() / "qnsimctl.log").string());
+    }
+    size_t Mark() const { return ReadFile(folder.Journal()).size(); }
+    bool JournalShows(const std::string &text, size_t mark, std::chrono::milliseconds timeout) const
+    {
+        return testsupport::WaitUntil(
+            [&] { return ReadFile(folder.Journal()).find(text, mark) != std::string::npos; }, timeout,
+            {.poll = kPoll});
+    }
+
+    // The choices that are no longer as the user left them.
+    std::string Lost() const
+    {
+        std::string lost;
+        for (size_t i = 0; i < choices.size(); ++i)
+            if (ReadValue(choices[i].root, choices[i].path, choices[i].value) != left[i])
+                lost += std::string(" ") + choices[i].name + ";";
+        return lost;
+    }
+
+    // Waits until Wi-Fi Direct runs again, or a choice is lost meanwhile.
+    bool WiFiDirectBack(Process &program)
+    {
+        return testsupport::WaitUntil(
+            [&] { return Ctl({"p2p", "status"}).find("on=1") != std::string::npos || !Lost().empty(); }, kStart,
+            {.poll = 100ms}) &&
+               program.Running();
+    }
+
+    // Every choice as the user left it, and no call since `mark` that stored
+    // another. A lost one is stored again, so that the next sequence is
+    // judged on its own.
+    void ExpectKept(const char *after, size_t mark)
+    {
+        SCOPED_TRACE(after);
+        const std::string journal = ReadFile(folder.Journal()).substr(mark);
+        for (size_t i = 0; i < choices.size(); ++i) {
+            const Choice &c = choices[i];
+            const std::string now = ReadValue(c.root, c.path, c.value);
+            EXPECT_EQ(now, left[i]) << c.name << " is lost";
+            if (now != left[i])
+                c.store();
+            for (const std::string &call : c.otherWrites)
+                EXPECT_EQ(journal.find(call), std::string::npos) << c.name << ": " << call;
+        }
+    }
+
+    const std::vector<Choice> choices = Choices();
+    std::vector<std::string> left;
+};
+
+TEST_F(E2EStoredChoices, EveryChoiceOutlivesTheRadioSwitchAReplugASleepAndARestart)
+{
+    // (a) A start with the hardware switch off, then on.
+    WriteWorld(true);
+    size_t mark = Mark();
+    auto program = std::make_unique<Process>(folder, std::vector<std::string>{"-s"}, LogFile("program.log"));
+    ASSERT_TRUE(program->WaitForLog("TFormMain::InitWiFidirect: radio is off", kStart)) << program->Log();
+    Do({"radio", "on"});
+    EXPECT_TRUE(WiFiDirectBack(*program)) << "Wi-Fi Direct after the switch went on;" << Lost();
+    ExpectKept("a start with the switch off, then on", mark);
+
+    // (b) Radio off, unplug, plug, radio on.
+    mark = Mark();
+    Do({"radio", "off"});
+    ASSERT_TRUE(JournalShows("QNWL_StopAuth(", mark, kExit)) << "the radio seen off";
+    Do({"unplug"});
+    ASSERT_TRUE(JournalShows("QNWL_IsDeviceExist -> 0", mark, kExit)) << "the adapter seen gone";
+    Do({"plug"});
+    ASSERT_TRUE(JournalShows("QNWL_VerifyCountryRegion(", mark, kExit)) << "the card initialised again";
+    Do({"radio", "on"});
+    EXPECT_TRUE(WiFiDirectBack(*program)) << "Wi-Fi Direct after a replug with the switch off;" << Lost();
+    ExpectKept("radio off, unplug, plug, radio on", mark);
+
+    // (c) A sleep: the switch goes off meanwhile, the machine wakes with it off.
+    mark = Mark();
+    const std::string wake = "[QnUI] TimerWiFiDirectWakeUpControlTimer()";
+    const size_t wakes = CountOf(program->Log(), wake);
+    Do({"suspend"});
+    Do({"radio", "off"});
+    Do({"resume"});
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return CountOf(program->Log(), wake) > wakes; }, kStart,
+                                       {.poll = kPoll}))
+        << "the wake-up";
+    Do({"radio", "on"});
+    EXPECT_TRUE(WiFiDirectBack(*program)) << "Wi-Fi Direct after a sleep;" << Lost();
+    ExpectKept("a sleep and a wake with the switch off", mark);
+
+    // (d) The switch off and on.
+    mark = Mark();
+    Do({"radio", "off"});
+    ASSERT_TRUE(JournalShows("QNWL_StopAuth(", mark, kExit)) << "the radio seen off";
+    Do({"radio", "on"});
+    EXPECT_TRUE(WiFiDirectBack(*program)) << "Wi-Fi Direct after the switch off and on;" << Lost();
+    ExpectKept("the switch off and on", mark);
+
+    // And what the next start finds.
+    PostExit(*program);
+    WriteWorld(false);
+    mark = Mark();
+    program = std::make_unique<Process>(folder, std::vector<std::string>{"-s"}, LogFile("program2.log"));
+    EXPECT_TRUE(WiFiDirectBack(*program)) << "Wi-Fi Direct after a restart;" << Lost();
+    ExpectKept("a restart", mark);
+    PostExit(*program);
+}
+
+} // namespace
