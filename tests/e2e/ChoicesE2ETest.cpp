@@ -56,7 +56,8 @@ void WriteValue(HKEY root, const std::string &path, const char *name, DWORD type
     RegCloseKey(key);
 }
 
-template <typename T> void WriteRecord(HKEY root, const std::string &path, const char *name, const T &record)
+template <typename T>
+void WriteRecord(HKEY root, const std::string &path, const char *name, const T &record)
 {
     WriteValue(root, path, name, REG_BINARY, &record, sizeof record);
 }
@@ -120,35 +121,78 @@ std::vector<Choice> Choices()
 {
     const HKEY user = HKEY_CURRENT_USER;
     return {
-        {"Wi-Fi Direct on", user, kLibraryKey, "WiFiDirectFlag",
-         [user] { WriteNumber(user, kLibraryKey, "WiFiDirectFlag", 1); }, {"QNWL_WriteWifiDirectFlag("}},
-        {"persistent groups on", user, kLibraryKey, "P2PPersist",
-         [user] { WriteNumber(user, kLibraryKey, "P2PPersist", 1); }, {"QNWL_SetAndWriteP2PPersist("}},
-        {"Wi-Fi Direct device name", user, kLibraryKey, "WiFiDirectDeviceName",
-         [] { WriteText("WiFiDirectDeviceName", "Attic Laptop"); }, {"QNWL_WriteWiFiDirectDeviceName("}},
-        {"autonomous group owner's SSID", user, kLibraryKey, "WiFiDirectGOSsid",
-         [] { WriteText("WiFiDirectGOSsid", "DIRECT-a7Attic"); }, {}},
-        {"autonomous group owner's key", user, kLibraryKey, "WiFiDirectDefaultPSK",
-         [] { WriteText("WiFiDirectDefaultPSK", "attic-group-key"); }, {}},
-        {"Wi-Fi Display on as a sink", user, kLibraryKey, "WDPConfig",
+        {"Wi-Fi Direct on",
+         user,
+         kLibraryKey,
+         "WiFiDirectFlag",
+         [user] { WriteNumber(user, kLibraryKey, "WiFiDirectFlag", 1); },
+         {"QNWL_WriteWifiDirectFlag("}},
+        {"persistent groups on",
+         user,
+         kLibraryKey,
+         "P2PPersist",
+         [user] { WriteNumber(user, kLibraryKey, "P2PPersist", 1); },
+         {"QNWL_SetAndWriteP2PPersist("}},
+        {"Wi-Fi Direct device name",
+         user,
+         kLibraryKey,
+         "WiFiDirectDeviceName",
+         [] { WriteText("WiFiDirectDeviceName", "Attic Laptop"); },
+         {"QNWL_WriteWiFiDirectDeviceName("}},
+        {"autonomous group owner's SSID",
+         user,
+         kLibraryKey,
+         "WiFiDirectGOSsid",
+         [] { WriteText("WiFiDirectGOSsid", "DIRECT-a7Attic"); },
+         {}},
+        {"autonomous group owner's key",
+         user,
+         kLibraryKey,
+         "WiFiDirectDefaultPSK",
+         [] { WriteText("WiFiDirectDefaultPSK", "attic-group-key"); },
+         {}},
+        {"Wi-Fi Display on as a sink",
+         user,
+         kLibraryKey,
+         "WDPConfig",
          [user] { WriteRecord(user, kLibraryKey, "WDPConfig", DisplayChoice()); },
          {"QNWL_WriteAndSetWDPConfig(0,", "QNWL_WriteAndSetWDPConfig(1, 0x00000090"}},
-        {"operation mode: station and Wi-Fi Direct", user, kLibraryKey, "OpMode",
+        {"operation mode: station and Wi-Fi Direct",
+         user,
+         kLibraryKey,
+         "OpMode",
          [user] { WriteNumber(user, kLibraryKey, "OpMode", OP_MODE_STA_WIFI_DIRECT); },
          {"QNWL_SetAndWriteOPMode(0)", "QNWL_SetAndWriteOPMode(1)", "QNWL_SetAndWriteOPMode(2)", "QNWL_WriteOPMode(0)",
           "QNWL_WriteOPMode(1)", "QNWL_WriteOPMode(2)"}},
-        {"soft access point's settings", user, kLibraryKey, "ExtAPConfig",
+        {"soft access point's settings",
+         user,
+         kLibraryKey,
+         "ExtAPConfig",
          [user] { WriteRecord(user, kLibraryKey, "ExtAPConfig", SoftApChoice()); },
          {"QNWL_WriteExtAPConfig(", "QNWL_HostedNetworkSetup("}},
-        {"advanced radio settings", user, kLibraryKey, "AdvanceConfig",
-         [user] { WriteRecord(user, kLibraryKey, "AdvanceConfig", RadioChoice()); }, {"QNWL_WriteAdvanceCfgData("}},
-        {"media sharing starts with the machine", HKEY_LOCAL_MACHINE, kMediaServerKey, "Start",
+        {"advanced radio settings",
+         user,
+         kLibraryKey,
+         "AdvanceConfig",
+         [user] { WriteRecord(user, kLibraryKey, "AdvanceConfig", RadioChoice()); },
+         {"QNWL_WriteAdvanceCfgData("}},
+        {"media sharing starts with the machine",
+         HKEY_LOCAL_MACHINE,
+         kMediaServerKey,
+         "Start",
          [] { WriteNumber(HKEY_LOCAL_MACHINE, kMediaServerKey, "Start", SERVICE_AUTO_START); },
          {"QNWL_SetMediaServerStartupType("}},
-        {"media sharing runs", HKEY_LOCAL_MACHINE, kMediaServerKey, "QnState",
+        {"media sharing runs",
+         HKEY_LOCAL_MACHINE,
+         kMediaServerKey,
+         "QnState",
          [] { WriteNumber(HKEY_LOCAL_MACHINE, kMediaServerKey, "QnState", SERVICE_RUNNING); },
          {"QNWL_StopMediaServer("}},
-        {"the active profile", user, kLibraryKey, "CurProfile", [] { WriteText("CurProfile", "Home"); },
+        {"the active profile",
+         user,
+         kLibraryKey,
+         "CurProfile",
+         [] { WriteText("CurProfile", "Home"); },
          {"QNWL_WriteRegValue(\"CurProfile\""}},
     };
 }
@@ -189,9 +233,8 @@ protected:
     size_t Mark() const { return ReadFile(folder.Journal()).size(); }
     bool JournalShows(const std::string &text, size_t mark, std::chrono::milliseconds timeout) const
     {
-        return testsupport::WaitUntil(
-            [&] { return ReadFile(folder.Journal()).find(text, mark) != std::string::npos; }, timeout,
-            {.poll = kPoll});
+        return testsupport::WaitUntil([&] { return ReadFile(folder.Journal()).find(text, mark) != std::string::npos; },
+                                      timeout, {.poll = kPoll});
     }
 
     // The choices that are no longer as the user left them.
@@ -208,8 +251,10 @@ protected:
     bool WiFiDirectBack(Process &program)
     {
         return testsupport::WaitUntil(
-            [&] { return Ctl({"p2p", "status"}).find("on=1") != std::string::npos || !Lost().empty(); }, kStart,
-            {.poll = 100ms}) &&
+                   [&] {
+                       return Ctl({"p2p", "status"}).find("on=1") != std::string::npos || !Lost().empty();
+                   },
+                   kStart, {.poll = 100ms}) &&
                program.Running();
     }
 
@@ -265,8 +310,7 @@ TEST_F(E2EStoredChoices, EveryChoiceOutlivesTheRadioSwitchAReplugASleepAndAResta
     Do({"suspend"});
     Do({"radio", "off"});
     Do({"resume"});
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return CountOf(program->Log(), wake) > wakes; }, kStart,
-                                       {.poll = kPoll}))
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return CountOf(program->Log(), wake) > wakes; }, kStart, {.poll = kPoll}))
         << "the wake-up";
     Do({"radio", "on"});
     EXPECT_TRUE(WiFiDirectBack(*program)) << "Wi-Fi Direct after a sleep;" << Lost();

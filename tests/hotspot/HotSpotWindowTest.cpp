@@ -589,6 +589,39 @@ TEST_F(HotSpotWindow, TheTableOutlivesSwitchingOffInAPrivateFile)
     EXPECT_EQ(LastCall("HS20_Set_Weight(").rfind("HS20_Set_Weight({1,0,0,100} {1,1,1,90} {1,1,0,80}", 0), 0u);
 }
 
+// The adapter's removal switches Hotspot 2.0 off; its return brings it back
+// as the user left it, with its entries, also when the radio is off by then.
+TEST_F(HotSpotWindow, OnAtAnUnplugItIsOnAgainWithItsEntriesAfterTheReplug)
+{
+    StartWith("");
+    SwitchOn();
+    AddCredential(HS20_CRED_TTLS, "hsuser", "hs-pass", "bluewave.example");
+    AddPskProfile("QuenorHome", "quenor-home-2026");
+    const std::vector<std::string> before = Rows();
+
+    ASSERT_EQ(SimCtl({"unplug"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 0; }));
+    EXPECT_FALSE(Page().m_bHS20Enabled);
+    ASSERT_EQ(SimCtl({"radio", "off"}), 0);
+    const size_t mark = Mark();
+    ASSERT_EQ(SimCtl({"plug"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 1; }));
+    EXPECT_TRUE(Pump([this] { return Page().m_bHS20Enabled; })) << "Hotspot 2.0 comes back with the adapter";
+    EXPECT_TRUE(Page().rBtnEnableHS20->Checked);
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(Calls("HS20_Init(", mark).size(), 1u);
+
+    // Off by the user, it stays off through the next replug.
+    SwitchOff();
+    ASSERT_EQ(SimCtl({"unplug"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 0; }));
+    const size_t again = Mark();
+    ASSERT_EQ(SimCtl({"plug"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 1; }));
+    EXPECT_FALSE(Page().m_bHS20Enabled);
+    EXPECT_TRUE(Calls("HS20_Init(", again).empty());
+}
+
 struct HandOverCase {
     const char *name;
     std::string file;

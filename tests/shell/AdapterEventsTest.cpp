@@ -297,6 +297,32 @@ TEST_P(HardwareSwitch, AStartWhileItIsOffWritesNothingAndSwitchingItOnLinks)
     EXPECT_EQ(StoredSoftwareRadio(), 1u);
 }
 
+// The card's Wi-Fi Direct check, which each path of a system runs its own
+// way, reads a radio that cannot be used on the replug: Wi-Fi Direct is off
+// only until the switch goes on, and the user's switch stays stored on.
+TEST_P(HardwareSwitch, WiFiDirectLeftOnComesBackAfterAReplugWhileItIsOffAndStaysStoredOn)
+{
+    Start(Scenario(GetParam().winOS));
+    // Switched on by the user.
+    FormWiFiDirect->EnableOrDisableWiFiDirect(TRUE, FALSE, FALSE, TRUE);
+    ASSERT_TRUE(FormWiFiDirect->m_bEnableWiFiDirect);
+    const size_t mark = Mark();
+    ASSERT_EQ(SimCtl({"radio", "off"}), 0);
+    ASSERT_TRUE(Pump([] { return !FormMain->ImgRadioOff->Enabled; }));
+    ASSERT_EQ(SimCtl({"unplug"}), 0);
+    ASSERT_TRUE(Pump([] { return FormMain->m_nNowIcon == TFormMain::TRAY_NOEXIST; }));
+    ASSERT_EQ(SimCtl({"plug"}), 0);
+    ASSERT_TRUE(Pump([] { return !FormWiFiDirect->m_bEnableWiFiDirect; }))
+        << "the Wi-Fi Direct check of the card's initialisation finds the radio off";
+
+    ASSERT_EQ(SimCtl({"radio", "on"}), 0);
+    EXPECT_TRUE(Pump([] { return FormWiFiDirect->m_bEnableWiFiDirect == TRUE; })) << "on again with the switch";
+    EXPECT_TRUE(Calls("QNWL_WriteWifiDirectFlag(", mark).empty());
+    BOOL stored = FALSE;
+    QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &stored);
+    EXPECT_EQ(stored, TRUE) << "what the next start finds";
+}
+
 TEST_P(HardwareSwitch, TheConsoleComingBackWhileItIsOffShowsTheRadioOffUntilItGoesOn)
 {
     StartLinked();
