@@ -276,6 +276,25 @@ protected:
         }
     }
 
+    // How often the program's Wi-Fi Direct check has run to its end.
+    static size_t Checks(const Process &program)
+    {
+        return CountOf(program.Log(), "[QnUI] <--- InitWiFidirectThread\n");
+    }
+    bool WaitForCheck(const Process &program, size_t before) const
+    {
+        return testsupport::WaitUntil([&] { return Checks(program) > before; }, kStart, {.poll = kPoll});
+    }
+
+    // The switch on again at the end of a sequence: Wi-Fi Direct comes back,
+    // and everything is as the user left it.
+    void RadioOnAndExpectKept(Process &program, const char *sequence, size_t mark)
+    {
+        Do({"radio", "on"});
+        EXPECT_TRUE(WiFiDirectBack(program)) << "Wi-Fi Direct after " << sequence << ";" << Lost();
+        ExpectKept(sequence, mark);
+    }
+
     const std::vector<Choice> choices = Choices();
     std::vector<std::string> left;
 };
@@ -286,10 +305,9 @@ TEST_F(E2EStoredChoices, EveryChoiceOutlivesTheRadioSwitchAReplugASleepAndAResta
     WriteWorld(true);
     size_t mark = Mark();
     auto program = std::make_unique<Process>(folder, std::vector<std::string>{"-s"}, LogFile("program.log"));
-    ASSERT_TRUE(program->WaitForLog("TFormMain::InitWiFidirect: radio is off", kStart)) << program->Log();
-    Do({"radio", "on"});
-    EXPECT_TRUE(WiFiDirectBack(*program)) << "Wi-Fi Direct after the switch went on;" << Lost();
-    ExpectKept("a start with the switch off, then on", mark);
+    ASSERT_TRUE(WaitForCheck(*program, 0)) << "the start's Wi-Fi Direct check";
+    ASSERT_NE(program->Log().find("TFormMain::InitWiFidirect: radio is off"), std::string::npos) << program->Log();
+    RadioOnAndExpectKept(*program, "a start with the switch off, then on", mark);
 
     // (b) Radio off, unplug, plug, radio on.
     mark = Mark();
@@ -297,32 +315,25 @@ TEST_F(E2EStoredChoices, EveryChoiceOutlivesTheRadioSwitchAReplugASleepAndAResta
     ASSERT_TRUE(JournalShows("QNWL_StopAuth(", mark, kExit)) << "the radio seen off";
     Do({"unplug"});
     ASSERT_TRUE(JournalShows("QNWL_IsDeviceExist -> 0", mark, kExit)) << "the adapter seen gone";
+    size_t checks = Checks(*program);
     Do({"plug"});
-    ASSERT_TRUE(JournalShows("QNWL_VerifyCountryRegion(", mark, kExit)) << "the card initialised again";
-    Do({"radio", "on"});
-    EXPECT_TRUE(WiFiDirectBack(*program)) << "Wi-Fi Direct after a replug with the switch off;" << Lost();
-    ExpectKept("radio off, unplug, plug, radio on", mark);
+    ASSERT_TRUE(WaitForCheck(*program, checks)) << "the Wi-Fi Direct check of the card initialised again";
+    RadioOnAndExpectKept(*program, "radio off, unplug, plug, radio on", mark);
 
     // (c) A sleep: the switch goes off meanwhile, the machine wakes with it off.
     mark = Mark();
-    const std::string wake = "[QnUI] TimerWiFiDirectWakeUpControlTimer()";
-    const size_t wakes = CountOf(program->Log(), wake);
+    checks = Checks(*program);
     Do({"suspend"});
     Do({"radio", "off"});
     Do({"resume"});
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return CountOf(program->Log(), wake) > wakes; }, kStart, {.poll = kPoll}))
-        << "the wake-up";
-    Do({"radio", "on"});
-    EXPECT_TRUE(WiFiDirectBack(*program)) << "Wi-Fi Direct after a sleep;" << Lost();
-    ExpectKept("a sleep and a wake with the switch off", mark);
+    ASSERT_TRUE(WaitForCheck(*program, checks)) << "the wake-up's Wi-Fi Direct check";
+    RadioOnAndExpectKept(*program, "a sleep and a wake with the switch off", mark);
 
     // (d) The switch off and on.
     mark = Mark();
     Do({"radio", "off"});
     ASSERT_TRUE(JournalShows("QNWL_StopAuth(", mark, kExit)) << "the radio seen off";
-    Do({"radio", "on"});
-    EXPECT_TRUE(WiFiDirectBack(*program)) << "Wi-Fi Direct after the switch off and on;" << Lost();
-    ExpectKept("the switch off and on", mark);
+    RadioOnAndExpectKept(*program, "the switch off and on", mark);
 
     // And what the next start finds.
     PostExit(*program);
