@@ -133,7 +133,9 @@ public:
     void ImgWiFiDirectOnClick(TObject *Sender);
     void ImgWiFiDirectOnMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     // Switches Wi-Fi Direct on or off and brings the window, the tray icon
-    // and the other Wi-Fi Direct windows into line. Main thread.
+    // and the other Wi-Fi Direct windows into line. bWriteWiFiDirectFlag
+    // marks the user's own choice: only then are the switch and media
+    // sharing stored. Main thread.
     void EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFiDirectFlag, BOOL bPopDeviceNameSetting,
                                    BOOL bWriteWiFiDirectFlag);
     // Resets the Wi-Fi Direct state to "off"; non-zero also rebuilds the menus.
