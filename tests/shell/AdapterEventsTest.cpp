@@ -123,7 +123,7 @@ TEST_P(SuspendResume, SuspendSwitchesWiFiDirectOffInTheDriverAloneAndTheWakeUpSt
 INSTANTIATE_TEST_SUITE_P(Paths, SuspendResume,
                          ::testing::Values(SleepCase{"Windows8", 51, true, true},
                                            SleepCase{"LibraryNotReady", 51, false, true},
-                                           SleepCase{"VistaWakeUpStartsNothingElse", 31, true, false}),
+                                           SleepCase{"VistaWakeUpStartsNothing", 31, true, false}),
                          testsupport::CaseName{});
 
 struct SessionCase {
