@@ -333,17 +333,16 @@ void Endpoints::SourcesStream(Endpoints &t)
     ::close(own);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Peers, Endpoints,
-    ::testing::Values(EndpointCase{"SourcesRtspServer", &Endpoints::SourcesServer},
-                      EndpointCase{"SinksRtspClient", &Endpoints::SinksClient},
-                      EndpointCase{"SourcesBackChannelServer", &Endpoints::SourcesBackChannel},
-                      EndpointCase{"SinksBackChannelClient", &Endpoints::SinksBackChannel},
-                      EndpointCase{"SinksI2CResponder", &Endpoints::SinksI2CResponder},
-                      EndpointCase{"SourcesI2CRequests", &Endpoints::SourcesI2CRequests},
-                      EndpointCase{"SinksStream", &Endpoints::SinksStream},
-                      EndpointCase{"SourcesStream", &Endpoints::SourcesStream}),
-    testsupport::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Peers, Endpoints,
+                         ::testing::Values(EndpointCase{"SourcesRtspServer", &Endpoints::SourcesServer},
+                                           EndpointCase{"SinksRtspClient", &Endpoints::SinksClient},
+                                           EndpointCase{"SourcesBackChannelServer", &Endpoints::SourcesBackChannel},
+                                           EndpointCase{"SinksBackChannelClient", &Endpoints::SinksBackChannel},
+                                           EndpointCase{"SinksI2CResponder", &Endpoints::SinksI2CResponder},
+                                           EndpointCase{"SourcesI2CRequests", &Endpoints::SourcesI2CRequests},
+                                           EndpointCase{"SinksStream", &Endpoints::SinksStream},
+                                           EndpointCase{"SourcesStream", &Endpoints::SourcesStream}),
+                         testsupport::CaseName{});
 
 } // namespace
 } // namespace wdptest

@@ -217,8 +217,8 @@ OtherAccount::OtherAccount(const Plan &plan)
     }
     int error = 0;
     ReadAll(m_report, &error, sizeof error, 5000);
-    m_failure = std::string(start == 'E' ? "it cannot take uid 65534: " : "its socket does not stand: ") +
-                std::strerror(error);
+    m_failure =
+        std::string(start == 'E' ? "it cannot take uid 65534: " : "its socket does not stand: ") + std::strerror(error);
 }
 
 bool OtherAccount::Ended() const
