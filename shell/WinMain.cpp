@@ -256,6 +256,22 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
             }
         }
 
+        // Without a runtime folder no second start finds this one, nor does
+        // qnsimctl: said as the machine's other problems are (the terminal
+        // has been told too).
+        if (const std::string problem = QnRuntimeDirProblem(); !problem.empty()) {
+            const std::string text =
+                "There is " + problem + ". A second start of the program, and qnsimctl, cannot reach this one.";
+            DebugLog(1, "[QnUI] %s\n", text.c_str());
+            if (!StartUpMessage(title, text.c_str(), nullptr, MB_OK | MB_ICONERROR)) {
+                if (mutex) {
+                    ReleaseMutex(mutex);
+                    CloseHandle(mutex);
+                }
+                return 0;
+            }
+        }
+
         CreateApplicationForms();
         DebugLog(3, "[QnUI] <-- FormMain::FormCreate()\n");
         UntitleHiddenForms();
