@@ -132,10 +132,15 @@ int WaitFor(int fd, int stop, int timeoutMs)
         if (!datagram && !send.empty())
             ::send(fd, send.data(), send.size(), MSG_NOSIGNAL);
         char buf[4096];
-        while (WaitFor(fd, stop, kLifeMs) == 1) {
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        // Told to stop, what has arrived is still taken.
+        for (int flags = 0;;) {
+            if (flags == 0 && WaitFor(fd, stop, kLifeMs) != 1)
+                flags = MSG_DONTWAIT;
+            const ssize_t n = ::recv(fd, buf, sizeof buf, flags);
             if (n < 0 && errno == EINTR)
                 continue;
+            if (n < 0 && flags && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
             if (n <= 0) {
                 r.closedByPeer = n == 0 || errno == ECONNRESET || errno == EPIPE;
                 break;

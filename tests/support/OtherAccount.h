@@ -55,7 +55,8 @@ public:
         int datagrams = 0;
     };
     // What it saw. A connection is read until the other end closes it, for
-    // at most `wait`; datagrams are taken for `wait`. It ends then.
+    // at most `wait`; datagrams are taken for `wait`. It ends then, with
+    // what had arrived by then.
     Seen Finish(std::chrono::milliseconds wait);
 
 private:
