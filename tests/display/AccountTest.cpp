@@ -48,9 +48,9 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
+        m_level = QNWLAPI.nDebugMode;
         if (const std::string why = OtherAccount::Unavailable(); !why.empty())
             GTEST_SKIP() << "no peer of another account: " << why;
-        m_level = QNWLAPI.nDebugMode;
         QNWLAPI.nDebugMode = 1;
         ::testing::internal::CaptureStderr();
         m_capturing = true;

@@ -239,14 +239,20 @@ protected:
         return raised > 0 && Calls("QNWL_OIDQueryInfo(0xFF710604", mark).size() >= raised;
     }
 
-    // The source's session over TDLS with the television, played.
-    void PlayAsSource(std::unique_ptr<PeerDevice> &television)
+    // The source's server serves the television's session over TDLS.
+    void ServeTheTelevision()
     {
         ASSERT_TRUE(LinkedToHome());
         w->rbSource->Checked = true;
         w->GetUpdateDiscovery();
         ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kTvMac));
         ASSERT_TRUE(w->m_Source.IsServerStarted());
+    }
+
+    // The source's session over TDLS with the television, played.
+    void PlayAsSource(std::unique_ptr<PeerDevice> &television)
+    {
+        ASSERT_NO_FATAL_FAILURE(ServeTheTelevision());
         television = std::make_unique<PeerDevice>(dir, "qnwfdsink", address, std::vector<std::string>{address, "7236"});
         ASSERT_TRUE(Pump([&] { return Status() == "Start Capture" && television->Said("qnwfdsink: Playing"); }, 30s))
             << Status() << "\n"
@@ -691,11 +697,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, SinkGone,
 TEST_F(DisplayWindow, SilentClientsConnectingAgainAndAgainDoNotKeepTheSinkOut)
 {
     StartWorld();
-    ASSERT_TRUE(LinkedToHome());
-    w->rbSource->Checked = true;
-    w->GetUpdateDiscovery();
-    ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kTvMac));
-    ASSERT_TRUE(w->m_Source.IsServerStarted());
+    ASSERT_NO_FATAL_FAILURE(ServeTheTelevision());
 
     const std::string stranger = testsupport::OwnLoopbackAddress();
     std::atomic<bool> stop{false};
@@ -1075,11 +1077,7 @@ TEST_F(DisplayWindow, AnotherAccountsTelevisionIsRefusedAndTheUsersOwnPlays)
     if (const std::string why = OtherAccount::Unavailable(); !why.empty())
         GTEST_SKIP() << "no peer of another account: " << why;
     StartWorld();
-    ASSERT_TRUE(LinkedToHome());
-    w->rbSource->Checked = true;
-    w->GetUpdateDiscovery();
-    ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kTvMac));
-    ASSERT_TRUE(w->m_Source.IsServerStarted());
+    ASSERT_NO_FATAL_FAILURE(ServeTheTelevision());
 
     sockaddr_in server{};
     server.sin_family = AF_INET;
