@@ -206,7 +206,8 @@ void TFormWiFiDisplay::Dispatch(TMessage &Message)
         char text[128];
         std::snprintf(text, sizeof text, lParam >= 0 ? kPeerRefusedStatus : kPeerRefusedUnknownStatus, address);
         ShowStatus(text);
-        if (!rbSource->Checked)
+        // A source refused, not a stray sender beside the one that plays.
+        if (!rbSource->Checked && !m_Sink.IsPlayingOrPaused())
             m_strSinkRefusal = text;
         break;
     }

@@ -209,12 +209,13 @@ private:
 
     void Log(const std::string &what) { J::Write("StreamDll_Session", J::Text(what.c_str())); }
 
-    // Said in the journal, and to the program unless nobody was there (a
-    // server that never took the connection is one that does not answer).
+    // Said in the journal, and to the program when the peer is not the
+    // user's (a server that never took the connection is one that does not
+    // answer; a stray sender of the user's own is no one to tell of).
     static void Refuse(const QnSocketOwner &owner)
     {
         J::Write("StreamDll_Session", J::Text(("refused " + owner.peer + ": " + owner.why).c_str()));
-        if (owner.kind == QnSocketOwner::Kind::Nobody)
+        if (owner.kind == QnSocketOwner::Kind::Nobody || owner.kind == QnSocketOwner::Kind::Own)
             return;
         WDP_PEER_REFUSAL refusal = wdp::Refusal(owner);
         Raise(SINK_PEER_REFUSED, &refusal, owner.peer);
