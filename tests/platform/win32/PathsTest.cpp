@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 using w32test::TempDir;
+using w32test::WriteFile;
 
 namespace {
 
