@@ -10,6 +10,7 @@
 #include "platform/win32/Debug.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Paths.h"
+#include "platform/win32/SocketOwner.h"
 #include "sdk/WdpFormats.h"
 
 #include <atomic>
@@ -117,6 +118,12 @@ void WDPSink::SetPostWindow(HWND hWnd)
 {
     std::lock_guard<std::mutex> lock(Shared().mutex);
     Shared().postWindow = hWnd;
+}
+
+HWND WDPSink::PostWindow()
+{
+    std::lock_guard<std::mutex> lock(Shared().mutex);
+    return Shared().postWindow;
 }
 
 namespace {
@@ -356,6 +363,17 @@ void WDPSink::UISinkCallBack(int code, int, int, void *data)
         } else
             missing();
         break;
+    case SINK_PEER_REFUSED:
+        if (data) {
+            WDP_PEER_REFUSAL refusal;
+            std::memcpy(&refusal, data, sizeof refusal);
+            refusal.szAddress[sizeof refusal.szAddress - 1] = '\0';
+            refusal.szReason[sizeof refusal.szReason - 1] = '\0';
+            DebugLog(1, "[QnUI][WDP] player: refused %s: %s\n", refusal.szAddress, refusal.szReason);
+            wdpnet::PostRefusal(PostWindow(), refusal.szAddress, refusal.lUid);
+        } else
+            missing();
+        break;
     case SINK_CLOSE_SOCKETNUM:
         // The player may not close sockets of this program by number.
         DebugLog(2, "[QnUI][WDP] request to close sockets by number ignored\n");
@@ -424,6 +442,11 @@ int WDPSink::ConnectUIBC()
     m_SUIBC = wdpnet::Connect(ip.c_str(), static_cast<USHORT>(port), 5000);
     if (m_SUIBC < 0) {
         DebugLog(1, "[QnUI][WDP] back channel to %s:%d failed\n", ip.c_str(), port);
+        return 0;
+    }
+    // Not an input goes to another account's server.
+    if (!wdpnet::OwnPeer(m_SUIBC, "UIBC", PostWindow(), kQnServerTakesMs)) {
+        CloseUIBCSocket();
         return 0;
     }
     return m_SUIBC;
@@ -539,7 +562,9 @@ void WDPSink::ReceiveI2CDataThread()
         if (client < 0)
             continue;
         const std::string peer = wdpnet::PeerAddress(client);
-        if (source.empty() || peer != source) {
+        if (!wdpnet::OwnPeer(client, "I2C", PostWindow())) {
+            wdpnet::Close(client);
+        } else if (source.empty() || peer != source) {
             DebugLog(1, "[QnUI][WDP][I2C] %s is not the session's source: closed\n", peer.c_str());
             wdpnet::Close(client);
         }

@@ -81,6 +81,7 @@ private:
     // Connects the back channel to the source's port; the socket or 0.
     int ConnectUIBC();
     static void UISinkCallBack(int code, int reserved1, int reserved2, void *data);
+    static HWND PostWindow();
     void ReceiveI2CDataThread();
     int ReceiveI2CRequest(int client);
 

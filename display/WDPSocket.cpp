@@ -1,5 +1,8 @@
 #include "display/WDPSocket.h"
 
+#include "core/DebugLog.h"
+#include "display/WiFiDisplayMessages.h"
+#include "platform/win32/SocketOwner.h"
 #include "platform/win32/Sockets.h"
 
 #include <arpa/inet.h>
@@ -93,6 +96,27 @@ std::string PeerAddress(int fd)
         return {};
     ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
     return text;
+}
+
+bool OwnPeer(int fd, const char *endpoint, HWND window, int waitMs)
+{
+    const QnSocketOwner owner = QnTcpPeerOwner(fd, waitMs);
+    if (owner.Own())
+        return true;
+    DebugLog(1, "[QnUI][WDP] %s: refused %s: %s\n", endpoint, owner.peer.c_str(), owner.why.c_str());
+    // A peer gone already, or a server that never took the connection, is
+    // one that does not answer.
+    if (owner.kind != QnSocketOwner::Kind::Nobody)
+        PostRefusal(window, owner.peer, owner.kind == QnSocketOwner::Kind::Other ? static_cast<LONG>(owner.uid) : -1);
+    return false;
+}
+
+void PostRefusal(HWND window, std::string_view peer, LONG uid)
+{
+    in_addr address{};
+    ::inet_pton(AF_INET, std::string(peer.substr(0, peer.find(':'))).c_str(), &address);
+    if (window)
+        PostMessageA(window, MSG_WDP_PEER_REFUSED, static_cast<WPARAM>(address.s_addr), static_cast<LPARAM>(uid));
 }
 
 int WaitReadable(int fd, int timeoutMs)

@@ -2,9 +2,11 @@
 // TCP sockets of the Wi-Fi Display engines. "Any local address" is this
 // machine's own address (QnAnyLocalAddress); peers are in 127.0.0.0/8 only.
 #include "platform/win32/Types.h"
+#include "platform/win32/Window.h"
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace wdpnet {
 
@@ -20,6 +22,16 @@ int BoundSocket();
 // Connects a bound socket; false on failure.
 bool ConnectBound(int fd, const char *ip, USHORT port, int timeoutMs);
 std::string PeerAddress(int fd);
+// Whether the other end of a connection is a socket of this user's (another
+// local account may bind any loopback address). When not, the log names the
+// endpoint, the peer and why, and `window` is told (PostRefusal) unless no
+// program holds the other end. A client asks right after its connect, and
+// waits up to waitMs for the server to take the connection.
+bool OwnPeer(int fd, const char *endpoint, HWND window, int waitMs = 0);
+// MSG_WDP_PEER_REFUSED to the window, for a refusal of this program's or of
+// a library's: the peer ("127.0.49.100:40312") and the uid of its account,
+// -1 when none is known.
+void PostRefusal(HWND window, std::string_view peer, LONG uid);
 // 1 readable, 0 time-out, -1 error.
 int WaitReadable(int fd, int timeoutMs);
 // The peer closed its side (or the connection failed); for a connection on

@@ -8,6 +8,7 @@
 #include "display/WiFiDisplayMessages.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/SocketOwner.h"
 #include "sdk/WdpFormats.h"
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
@@ -181,6 +182,12 @@ void WDPSource::SetPostWindow(HWND hWnd)
     Shared().postWindow = hWnd;
 }
 
+HWND WDPSource::PostWindow()
+{
+    std::lock_guard<std::mutex> lock(Shared().mutex);
+    return Shared().postWindow;
+}
+
 void WDPSource::Callback(int code, const char *text, void *, void *data)
 {
     SourceShared &s = Shared();
@@ -201,17 +208,38 @@ void WDPSource::Callback(int code, const char *text, void *, void *data)
         break;
     case QNWDP_CB_CLIENT_CLOSED: {
         // The connection of a sink that played: the sink went away (a
-        // teardown comes first, and stops the server itself).
-        bool lost = false;
+        // teardown comes first, and stops the server itself). One of the
+        // session's sink that had not played yet: the window waits again.
+        bool lost = false, left = false;
         {
             std::lock_guard<std::mutex> lock(s.mutex);
             lost = s.sinkPlayed && text && std::strncmp(text, s.priSinkIP, sizeof s.priSinkIP) == 0;
+            left = !s.sinkPlayed && text && s.connectingClientIP[0] &&
+                   std::strncmp(text, s.connectingClientIP, sizeof s.connectingClientIP) == 0;
             if (lost)
                 s.sinkPlayed = false;
         }
-        DebugLog(3, "[QnUI][WDP] client closed%s\n", lost ? ": the sink went away" : "");
+        DebugLog(3, "[QnUI][WDP] client closed%s\n",
+                 lost   ? ": the sink went away"
+                 : left ? ": the sink left before the session played"
+                        : "");
         if (lost)
             Post(MSG_SOURCE_SINK_LOST);
+        else if (left)
+            Post(MSG_SOURCE_SINK_LEFT);
+        break;
+    }
+    case QNWDP_CB_CLIENT_REFUSED: {
+        WDP_PEER_REFUSAL refusal{};
+        refusal.lUid = -1;
+        if (data)
+            std::memcpy(&refusal, data, sizeof refusal);
+        else
+            CopyText(refusal.szAddress, text);
+        refusal.szAddress[sizeof refusal.szAddress - 1] = '\0';
+        refusal.szReason[sizeof refusal.szReason - 1] = '\0';
+        DebugLog(1, "[QnUI][WDP] RTSP server: refused %s: %s\n", refusal.szAddress, refusal.szReason);
+        wdpnet::PostRefusal(PostWindow(), refusal.szAddress, refusal.lUid);
         break;
     }
     case QNWDP_CB_M3_RESPONSE:
@@ -906,11 +934,13 @@ void WDPSource::InitI2CSocket()
         wdpnet::Close(m_SI2C_SO);
         return;
     }
-    if (wdpnet::ConnectBound(m_SI2C_SO, PriSinkIP().c_str(), static_cast<USHORT>(port), 5000))
-        DebugLog(3, "[QnUI][WDP] I2C connected to port %d\n", port);
-    else {
+    if (!wdpnet::ConnectBound(m_SI2C_SO, PriSinkIP().c_str(), static_cast<USHORT>(port), 5000)) {
         DebugLog(1, "[QnUI][WDP] I2C connect failed (%d)\n", errno);
         wdpnet::Close(m_SI2C_SO);
+    } else if (!wdpnet::OwnPeer(m_SI2C_SO, "I2C", PostWindow(), kQnServerTakesMs)) {
+        wdpnet::Close(m_SI2C_SO);
+    } else {
+        DebugLog(3, "[QnUI][WDP] I2C connected to port %d\n", port);
     }
 }
 

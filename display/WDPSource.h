@@ -127,6 +127,7 @@ private:
     };
 
     static void Callback(int code, const char *text, void *unused, void *data);
+    static HWND PostWindow();
     void DetectDisplayModes();
     void ResetConnection();
     void StopUIBC();

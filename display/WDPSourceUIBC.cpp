@@ -125,7 +125,9 @@ void WDPSource::ReceiveUIBCDataThread()
         const std::string peer = wdpnet::PeerAddress(fd);
         const std::string sink = ConnectingClientIP();
         DebugLog(3, "[QnUI][WDP][UIBC] connection from %s\n", peer.c_str());
-        if (sink.empty() || peer != sink) {
+        if (!wdpnet::OwnPeer(fd, "UIBC", PostWindow())) {
+            wdpnet::Close(fd);
+        } else if (sink.empty() || peer != sink) {
             DebugLog(1, "[QnUI][WDP][UIBC] %s is not the session's sink: closed\n", peer.c_str());
             wdpnet::Close(fd);
         } else {

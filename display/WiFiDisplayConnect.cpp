@@ -8,6 +8,7 @@
 #include "display/WDPTDLSProgressMsg.h"
 #include "display/WDPTable.h"
 #include "platform/win32/IpHelper.h"
+#include "platform/win32/SocketOwner.h"
 #include "platform/win32/Sockets.h"
 #include "platform/win32/Time.h"
 #include "ui/MessageHelpers.h"
@@ -361,6 +362,14 @@ void TFormWiFiDisplay::SendUDPToOne()
     if (!QnBindAddress(nullptr, local, kProbeLocalPort) ||
         bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
         DebugLog(2, "[QnUI][WDP] SendUDPToOne: bind: %s\n", std::strerror(errno));
+        close(fd);
+        return;
+    }
+    // The probe's work is done by sending it, whether or not anything gets
+    // it; only another account's socket is not sent to.
+    if (const QnSocketOwner receiver = QnDatagramOwner(local, peer);
+        receiver.kind == QnSocketOwner::Kind::Other || receiver.kind == QnSocketOwner::Kind::Unknown) {
+        DebugLog(1, "[QnUI][WDP] SendUDPToOne: not sent to %s: %s\n", receiver.peer.c_str(), receiver.why.c_str());
         close(fd);
         return;
     }

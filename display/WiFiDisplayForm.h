@@ -56,6 +56,14 @@ public:
     // What the user is told when the peer of a session went away.
     static constexpr const char *kSinkGoneStatus = "Sink Went Away";
     static constexpr const char *kSourceGoneStatus = "Source Went Away";
+    // What the user is told when the session's sink closed its connection
+    // before the session played: the server waits for it again.
+    static constexpr const char *kSinkLeftStatus = "Sink Left Before Playing, Waiting";
+    // What the user is told when a peer was refused for not being the
+    // user's ("%s": its address): another local account's, or one whose
+    // owner cannot be told.
+    static constexpr const char *kPeerRefusedStatus = "Refused %s: Another Account's";
+    static constexpr const char *kPeerRefusedUnknownStatus = "Refused %s: Not Yours";
     // What the user is told when Connect finds the peer in this computer's
     // Wi-Fi Direct group, or links it over Wi-Fi Direct or TDLS, but no
     // session can start over it ("%s": the peer).
@@ -138,6 +146,10 @@ public:
     BOOL m_bSinkRetryShown = FALSE;
     // The server stopped because the sink went away: its stop message says so.
     BOOL m_bSinkWentAway = FALSE;
+    // A sink's session refused its source (or its media): the status says so
+    // until the player plays or a new session starts, rather than the
+    // player's state.
+    std::string m_strSinkRefusal;
     // The list was emptied with the adapter or the radio: it is filled again
     // when the window is next shown.
     BOOL m_bListEmptiedByReset = FALSE;

@@ -38,3 +38,11 @@ constexpr UINT MSG_SOURCE_STANDBY_SENT = WM_USER + 82;            // 1106
 // The source engine: the connection of the sink that played closed without
 // a teardown (the sink went away, or stopped answering keep-alives).
 constexpr UINT MSG_SOURCE_SINK_LOST = WM_USER + 83; // 1107
+// A peer was refused, before a byte of the session passed, for not being
+// the user's (another local account's socket, or one whose owner cannot be
+// told): wParam its IPv4 address (network order), lParam the uid of its
+// account, -1 when none is known.
+constexpr UINT MSG_WDP_PEER_REFUSED = WM_USER + 84; // 1108
+// The source engine: a connection of the session's sink closed before the
+// session played (its sink left, broke off, or gave way to another).
+constexpr UINT MSG_SOURCE_SINK_LEFT = WM_USER + 85; // 1109

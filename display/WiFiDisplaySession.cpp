@@ -11,6 +11,8 @@
 #include "ui/MessageHelpers.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -112,6 +114,7 @@ void TFormWiFiDisplay::Dispatch(TMessage &Message)
         m_Source.GoInStandbyMode();
         break;
     case MSG_SINK_RECEIVE_M7_OK:
+        m_strSinkRefusal.clear();
         EnableWDPPlayControlButton(1);
         // The player played: from now on every tick without it playing
         // counts, however soon its source goes.
@@ -190,6 +193,24 @@ void TFormWiFiDisplay::Dispatch(TMessage &Message)
         m_Sink.SendMouseMoveUIBC(kUIBCHidKeyboard, Coordinate(wParam), static_cast<int>(lParam), 0, 0);
         break;
     case MSG_SOURCE_STANDBY_SENT: ShowStatus("Stop Send Standby"); break;
+    case MSG_SOURCE_SINK_LEFT:
+        // The server waits for the sink again; a session that played meanwhile says its own.
+        if (rbSource->Checked && m_Source.IsServerStarted() && m_Source.PrimarySinkIP().empty())
+            ShowStatus(kSinkLeftStatus);
+        break;
+    case MSG_WDP_PEER_REFUSED: {
+        in_addr peer{};
+        peer.s_addr = static_cast<in_addr_t>(wParam);
+        char address[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &peer, address, sizeof address);
+        char text[128];
+        std::snprintf(text, sizeof text, lParam >= 0 ? kPeerRefusedStatus : kPeerRefusedUnknownStatus, address);
+        ShowStatus(text);
+        // A source refused, not a stray sender beside the one that plays.
+        if (!rbSource->Checked && !m_Sink.IsPlayingOrPaused())
+            m_strSinkRefusal = text;
+        break;
+    }
     case MSG_SOURCE_SINK_LOST:
         // Over already when the sink's teardown or the user's Stop came first.
         if (rbSource->Checked && m_Source.IsServerStarted())
@@ -270,6 +291,7 @@ BOOL TFormWiFiDisplay::SetStatusDisconnect(int disconnectType)
 
 BOOL TFormWiFiDisplay::StartWDPConnect()
 {
+    m_strSinkRefusal.clear();
     if (rbSource->Checked) {
         // The peer's address, where the device table gave it: a connection
         // from elsewhere cannot take its place.
@@ -326,8 +348,9 @@ void TFormWiFiDisplay::EndSessionUnannounced(BOOL linkStays, BOOL peerLeft)
     EndSession();
     DebugLog(2, "[QnUI][WDP] %s: session ended\n",
              linkStays ? (source ? "the sink went away" : "the source went away") : "the session's link is gone");
+    // A source refused is what the sink's session ended on.
     if (peerLeft)
-        ShowStatus(source ? kSinkGoneStatus : kSourceGoneStatus);
+        ShowStatus(source ? kSinkGoneStatus : m_strSinkRefusal.empty() ? kSourceGoneStatus : m_strSinkRefusal);
 }
 
 BOOL TFormWiFiDisplay::SessionRuns()
@@ -565,7 +588,7 @@ void TFormWiFiDisplay::TimerRTSPRereyRun(TObject *Sender)
 void TFormWiFiDisplay::TimerStatusRun(TObject *Sender)
 {
     if (!rbSource->Checked)
-        ShowStatus(m_Sink.GetPlayerStateText());
+        ShowStatus(m_strSinkRefusal.empty() ? m_Sink.GetPlayerStateText() : m_strSinkRefusal);
 }
 
 void TFormWiFiDisplay::OnTimerKeepalive(TObject *Sender)

@@ -8,6 +8,15 @@
 
 #include <cstddef>
 
+// A peer refused for not being the user's (QNWDP_CB_CLIENT_REFUSED,
+// SINK_PEER_REFUSED): its address and port, and whose socket it is.
+struct WDP_PEER_REFUSAL {
+    char szAddress[64]; // "127.0.49.100:40312", zero-terminated
+    LONG lUid;          // the account that holds it; -1 when none is known
+    char szReason[160]; // why, in words, zero-terminated
+};
+static_assert(sizeof(WDP_PEER_REFUSAL) == 228);
+
 // ---------------------------------------------------------------------------
 // QnWDPAPI.dll
 
@@ -34,6 +43,11 @@ constexpr int QNWDP_TRIGGER_TEARDOWN = 2;
 // SET_PARAMETER, M5 trigger SETUP, M6 SETUP, M7 PLAY, M9 TEARDOWN, M10 PAUSE.
 constexpr int QNWDP_CB_CLIENT_CONNECTED = 0; // text: the sink's IP
 constexpr int QNWDP_CB_CLIENT_CLOSED = 1;
+// A connection the server closed before a byte of a session passed: its
+// other end is not a socket of the user the library runs for (another local
+// account's, or one whose owner the system cannot tell). text: its IP;
+// data: WDP_PEER_REFUSAL.
+constexpr int QNWDP_CB_CLIENT_REFUSED = 2;
 constexpr int QNWDP_CB_M1_REQUEST = 10;
 constexpr int QNWDP_CB_M1_RESPONSE = 11;
 constexpr int QNWDP_CB_M2_REQUEST = 12;
@@ -167,6 +181,10 @@ constexpr int SINK_SEC_SN_COUPLEDTEARDOWN = 11;
 constexpr int SINK_DELIVER_WATCHVARIABLE = 12; // data: the player's watch byte
 constexpr int SINK_CLOSE_SOCKETNUM = 13;
 constexpr int SINK_ACCEPT_UIBC_TYPE = 14; // data: int, non-zero generic
+// The source's server, or a sender of media datagrams, is not the user's:
+// the connection is closed before a byte of the session passed, the
+// datagrams are dropped. data: WDP_PEER_REFUSAL.
+constexpr int SINK_PEER_REFUSED = 15;
 
 // GetPlayerState
 constexpr int PLAYER_NOTHING_SPECIAL = 0;

@@ -48,6 +48,9 @@
 
 #include <cctype>
 #include <exception>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -244,8 +247,16 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
         }
         DebugLog(3, "[QnUI] Load dll Success: %s\n", library.c_str());
         // The machine the library drives is not what it was told to be: said
-        // as a library that is missing is, and the program goes on without it.
-        if (const std::string problem = QnSystemSetupProblem(); !problem.empty()) {
+        // as a library that is missing is, and the program goes on without
+        // it. So is a missing runtime folder, without which no second start
+        // finds this one, nor does qnsimctl (the terminal has been told too).
+        std::vector<std::string> problems;
+        if (std::string problem = QnSystemSetupProblem(); !problem.empty())
+            problems.push_back(std::move(problem));
+        if (const std::string problem = QnRuntimeDirProblem(); !problem.empty())
+            problems.push_back("There is " + problem +
+                               ". A second start of the program, and qnsimctl, cannot reach this one.");
+        for (const std::string &problem : problems) {
             DebugLog(1, "[QnUI] %s\n", problem.c_str());
             if (!StartUpMessage(title, problem.c_str(), nullptr, MB_OK | MB_ICONERROR)) {
                 if (mutex) {

@@ -1,10 +1,12 @@
 #include "Paths.h"
 
+#include "Debug.h"
 #include "Errors.h"
 #include "Internal.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -162,28 +164,158 @@ std::string HomeDir()
 
 } // namespace
 
-std::string QnRuntimeDir(std::string_view sub)
+namespace {
+
+// The longest path the program makes below its runtime folder is a socket's
+// ("/qnwin32/broker/<pid>-<16 hex digits>.sock"), and a socket's path holds
+// at most 107 bytes: a longer runtime folder cannot serve.
+constexpr size_t kMaxRuntimeDirLength = 107 - 46;
+
+struct RuntimeBase {
+    std::string dir;
+    std::string note;    // which folder stands in for XDG_RUNTIME_DIR, and why
+    std::string problem; // no folder: the folders tried, and why each failed
+};
+
+// Whether path is a folder of this user's that nobody else may enter, made
+// so when it is missing; `why` says what is wrong with it when not.
+bool PrivateFolder(const std::string &path, std::string &why)
 {
-    std::string base;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT && (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) &&
+            ::lstat(path.c_str(), &st) == 0) {
+            // Made here, or by another start at the same moment: checked below.
+        } else {
+            why = path + " cannot be made (" + std::strerror(errno) + ")";
+            return false;
+        }
+    }
+    if (S_ISLNK(st.st_mode))
+        why = path + " is a link";
+    else if (!S_ISDIR(st.st_mode))
+        why = path + " is not a folder";
+    else if (st.st_uid != ::geteuid())
+        why = path + " belongs to another account (uid " + std::to_string(st.st_uid) + ")";
+    else if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        why = path + " is open to other accounts (mode " + mode + ")";
+    } else
+        return true;
+    return false;
+}
+
+// The folders of a base folder's path, made 0700 where missing.
+bool MakeFolders(const std::string &path, std::string &why)
+{
+    for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+        const std::string part = path.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            why = part + " cannot be made (" + std::strerror(errno) + ")";
+            return false;
+        }
+        if (at == std::string::npos)
+            return true;
+    }
+}
+
+// A folder of the environment's variable when it names an absolute path,
+// else the home folder's `fallback`.
+std::string XdgFolder(const char *variable, const char *fallback)
+{
+    const char *value = std::getenv(variable);
+    if (value && value[0] == '/')
+        return value;
+    const std::string home = HomeDir();
+    return home.empty() ? std::string() : home + "/" + fallback;
+}
+
+// Without XDG_RUNTIME_DIR, the temporary folder's qnwin32-<uid> stands in,
+// as long as it is the user's; when another account took it first, a folder
+// of the user's own state (or cache) folder, which nobody else can take.
+RuntimeBase FindRuntimeBase()
+{
+    RuntimeBase r;
+    std::string tried;
     const char *xdg = std::getenv("XDG_RUNTIME_DIR");
     if (xdg && xdg[0] == '/') {
-        std::string dir = xdg;
         struct stat st {};
         // The session's folder may be reached through a link; what counts is
         // that it belongs to this user and nobody else can enter it.
-        if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0)
-            base = dir;
+        if (::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0) {
+            r.dir = xdg;
+            return r;
+        }
+        tried = std::string("XDG_RUNTIME_DIR (") + xdg + ") is not a folder of this user's that only it may enter";
+    } else {
+        tried = "XDG_RUNTIME_DIR is not set";
     }
-    if (base.empty()) {
-        std::string dir = "/tmp/qnwin32-" + std::to_string(::geteuid());
-        if (!qnw32::EnsurePrivateDir(dir, true))
-            return {};
-        base = dir;
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string temporary =
+        std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/qnwin32-" + std::to_string(::geteuid());
+    std::string why;
+    if (temporary.size() <= kMaxRuntimeDirLength && PrivateFolder(temporary, why)) {
+        r.dir = temporary;
+        r.note = tried + ": the runtime folder is " + temporary;
+        return r;
     }
+    tried += ", " + (why.empty() ? temporary + " is too long for the program's sockets" : why);
+    for (const std::string &base :
+         {XdgFolder("XDG_STATE_HOME", ".local/state"), XdgFolder("XDG_CACHE_HOME", ".cache")}) {
+        if (base.empty())
+            continue;
+        const std::string dir = base + "/qnwin32-run";
+        why.clear();
+        if (dir.size() > kMaxRuntimeDirLength)
+            why = dir + " is too long for the program's sockets";
+        else if (MakeFolders(base, why) && PrivateFolder(dir, why)) {
+            r.dir = dir;
+            r.note = tried + ": the runtime folder is " + dir;
+            return r;
+        }
+        tried += ", " + why;
+    }
+    r.problem = "no private runtime folder: " + tried;
+    return r;
+}
+
+// Said on the terminal, as the base-folder rules ask, once for each change.
+void SayRuntimeBase(const RuntimeBase &r)
+{
+    const std::string &text = r.problem.empty() ? r.note : r.problem;
+    static std::mutex mutex;
+    static std::string &said = *new std::string;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (text.empty() || text == said)
+        return;
+    said = text;
+    OutputDebugStringA((std::string(program_invocation_short_name) + ": " + text + "\n").c_str());
+}
+
+RuntimeBase RuntimeBaseSaid()
+{
+    RuntimeBase r = FindRuntimeBase();
+    SayRuntimeBase(r);
+    return r;
+}
+
+} // namespace
+
+std::string QnRuntimeDir(std::string_view sub)
+{
+    const RuntimeBase r = RuntimeBaseSaid();
+    if (r.dir.empty())
+        return {};
     std::string out;
-    if (!EnsureTree(base, sub, out))
+    if (!EnsureTree(r.dir, sub, out))
         return {};
     return out;
+}
+
+std::string QnRuntimeDirProblem()
+{
+    return RuntimeBaseSaid().problem;
 }
 
 namespace {

@@ -39,12 +39,21 @@ std::string QnSettingsFileName(std::string_view exePath, std::string_view ext = 
 bool QnFileExists(const char *path);
 
 // A private folder (mode 0700, owned by this user, not a link) under the
-// user's runtime folder ($XDG_RUNTIME_DIR when it is absolute, owned by the
-// user and private; otherwise /tmp/qnwin32-<uid>, created 0700 and refused
-// when it belongs to someone else or is open to others). sub may name a
-// path below it ("qnwin32/events"); its folders are created as needed.
-// Empty when no such folder can be had.
+// user's runtime folder: $XDG_RUNTIME_DIR when it is absolute, owned by the
+// user and private; otherwise $TMPDIR/qnwin32-<uid> (/tmp without TMPDIR),
+// created 0700 and refused when it is a link, belongs to someone else or is
+// open to others; otherwise qnwin32-run in the user's state folder
+// ($XDG_STATE_HOME, ~/.local/state), else in the cache folder
+// ($XDG_CACHE_HOME, ~/.cache), on the same terms and short enough for the
+// program's sockets. Every program of the user finds it the same way. The
+// terminal (standard error) is told which folder stands in for
+// XDG_RUNTIME_DIR and why, or that none can be had, once for each change.
+// sub may name a path below it ("qnwin32/events"); its folders are created
+// as needed. Empty when no such folder can be had.
 std::string QnRuntimeDir(std::string_view sub = {});
+// Why no runtime folder can be had, naming each folder tried and what is
+// wrong with it; empty when one can.
+std::string QnRuntimeDirProblem();
 
 // The user's configuration folder for this program: $XDG_CONFIG_HOME (when
 // absolute) or ~/.config, then "QnUI"; created 0700 when missing, checked

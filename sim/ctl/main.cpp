@@ -333,11 +333,10 @@ int main(int argc, char **argv)
         request += argv[i];
     }
 
+    // Without a runtime folder the terminal has been told why.
     const std::string dir = sim::ControlDir();
-    if (dir.empty()) {
-        std::fprintf(stderr, "qnsimctl: no private runtime folder\n");
+    if (dir.empty())
         return 1;
-    }
     std::string target;
     if (pid > 0) {
         target = sim::ControlSocketPath(dir, static_cast<pid_t>(pid));

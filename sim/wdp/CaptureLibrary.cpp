@@ -5,11 +5,14 @@
 #include "sim/wdp/Exports.h"
 #include "sim/wdp/LibraryObject.h"
 #include "sim/wdp/Media.h"
+#include "sim/wdp/Net.h"
 #include "sim/world/Journal.h"
 #include "sim/world/World.h"
 
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -70,6 +73,17 @@ int Start(int streamType)
     cfg.sinkAddress = c.sinkIP;
     cfg.sinkPort = c.sinkPort;
     cfg.tsFile = c.saveTs ? TsFile() : std::string();
+    // The stream goes only to a socket of this user's.
+    sockaddr_in local{}, sink{};
+    local.sin_family = sink.sin_family = AF_INET;
+    ::inet_pton(AF_INET, cfg.localAddress.c_str(), &local.sin_addr);
+    ::inet_pton(AF_INET, cfg.sinkAddress.c_str(), &sink.sin_addr);
+    local.sin_port = htons(static_cast<uint16_t>(cfg.localPort));
+    sink.sin_port = htons(static_cast<uint16_t>(cfg.sinkPort));
+    auto peers = std::make_shared<wdp::MediaPeers>(local, sink, [](const QnSocketOwner &owner) {
+        J::Write("WFD_Capture", J::Text(("not sent to " + owner.peer + ": " + owner.why).c_str()));
+    });
+    cfg.mayDeliver = [peers] { return peers->Deliver(); };
     std::string error;
     if (!c.sender.Start(cfg, error)) {
         J::Write("WFD_Capture", J::Text(("not started: " + error).c_str()));

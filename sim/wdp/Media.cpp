@@ -1,7 +1,9 @@
 // The media plane's GStreamer side, built as its own module (MediaPlane.h).
 #include "sim/wdp/MediaPlane.h"
 
+#include <gio/gio.h>
 #include <gst/gst.h>
+#include <gst/net/gstnetaddressmeta.h>
 #include <gst/video/video.h>
 #include <gst/video/videooverlay.h>
 
@@ -210,9 +212,22 @@ public:
     void RequestIdr() override;
 
 private:
+    static GstPadProbeReturn DeliverProbe(GstPad *, GstPadProbeInfo *, gpointer data);
+
     mutable std::mutex m_mutex;
     Pipeline m_p{g_senderObjects};
+    // Read by the streaming thread under a lock of its own, never held while
+    // the pipeline stops, since stopping waits for that thread.
+    std::mutex m_deliverMutex;
+    std::function<bool()> m_mayDeliver;
 };
+
+GstPadProbeReturn GstSender::DeliverProbe(GstPad *, GstPadProbeInfo *, gpointer data)
+{
+    auto *sender = static_cast<GstSender *>(data);
+    std::lock_guard<std::mutex> lock(sender->m_deliverMutex);
+    return !sender->m_mayDeliver || sender->m_mayDeliver() ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+}
 
 bool GstSender::Start(const SenderConfig &c, std::string &error)
 {
@@ -251,15 +266,21 @@ bool GstSender::Start(const SenderConfig &c, std::string &error)
          " ! h264parse config-interval=-1 ! mpegtsmux name=mux alignment=0 ! ";
     if (!c.tsFile.empty())
         d += "tee name=ts ! queue ! filesink location=\"" + c.tsFile + "\" ts. ! queue ! ";
-    d += "rtpmp2tpay pt=33 ! udpsink name=out host=" + c.sinkAddress + " port=" + std::to_string(c.sinkPort) +
+    d += "rtpmp2tpay name=pay pt=33 ! udpsink name=out host=" + c.sinkAddress + " port=" + std::to_string(c.sinkPort) +
          " bind-address=" + c.localAddress + " bind-port=" + std::to_string(c.localPort) + " sync=false async=false";
     std::lock_guard<std::mutex> lock(m_mutex);
+    {
+        std::lock_guard<std::mutex> deliverLock(m_deliverMutex);
+        m_mayDeliver = c.mayDeliver;
+    }
     if (!m_p.Launch(d, error))
         return false;
     if (!screen) {
         m_p.ProbeBuffers("raw", StampProbe, nullptr);
     }
     m_p.Probe("mux", GST_PAD_PROBE_TYPE_BUFFER_LIST, WholeFrameProbe, nullptr);
+    m_p.Probe("pay", static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+              DeliverProbe, this);
     return m_p.Play(error);
 }
 
@@ -408,6 +429,21 @@ GstPadProbeReturn FrameProbe(GstPad *pad, GstPadProbeInfo *info, gpointer data)
     return GST_PAD_PROBE_OK;
 }
 
+// A datagram the session does not take goes no further.
+GstPadProbeReturn TakeProbe(GstPad *, GstPadProbeInfo *info, gpointer data)
+{
+    auto *impl = Receiver(data);
+    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    std::lock_guard<std::mutex> lock(impl->m_probeMutex);
+    if (!impl->m_config.mayTake)
+        return GST_PAD_PROBE_OK;
+    GstNetAddressMeta *meta = buffer ? gst_buffer_get_net_address_meta(buffer) : nullptr;
+    sockaddr_in from{};
+    if (!meta || !g_socket_address_to_native(meta->addr, &from, sizeof from, nullptr) || from.sin_family != AF_INET)
+        return GST_PAD_PROBE_DROP;
+    return impl->m_config.mayTake(from) ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+}
+
 // What h264parse read from the stream, each time its caps change.
 void StreamCaps(GObject *object, GParamSpec *, gpointer data)
 {
@@ -489,6 +525,7 @@ bool GstReceiver::Start(const ReceiverConfig &c, std::string &error)
         gst_bus_set_sync_handler(bus, OnWindowWanted, this, nullptr);
         gst_object_unref(bus);
     }
+    m_p.ProbeBuffers("in", TakeProbe, this);
     m_p.ProbeBuffers("dec", FrameProbe, this);
     if (GstElement *parse = m_p.Find("parse")) {
         GstPad *pad = gst_element_get_static_pad(parse, "src");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,9 @@ struct SenderConfig {
     std::string sinkAddress;
     int sinkPort = 0;
     std::string tsFile; // also written here when not empty
+    // Asked before each datagram goes out, on a streaming thread: false
+    // drops it (its receiver is not one to send to).
+    std::function<bool()> mayDeliver;
 };
 
 class MediaSender {
@@ -71,6 +75,9 @@ struct ReceiverConfig {
     std::function<void(const FrameInfo &)> onFrame;   // on a streaming thread
     std::function<void(const StreamInfo &)> onStream; // at the first SPS and at each change, ditto
     std::function<void(const std::string &)> onError;
+    // Asked of each datagram that arrives, with its sender, on a streaming
+    // thread: false drops it (it is not the session's).
+    std::function<bool(const sockaddr_in &from)> mayTake;
 };
 
 // The media objects (pipelines, their buses, every element they held) the

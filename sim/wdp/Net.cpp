@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -63,6 +64,80 @@ int ConnectTcp(const char *address, uint16_t port, int timeoutMs)
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+WDP_PEER_REFUSAL Refusal(const QnSocketOwner &owner)
+{
+    WDP_PEER_REFUSAL r{};
+    std::snprintf(r.szAddress, sizeof r.szAddress, "%s", owner.peer.c_str());
+    r.lUid = owner.kind == QnSocketOwner::Kind::Other ? static_cast<LONG>(owner.uid) : -1;
+    std::snprintf(r.szReason, sizeof r.szReason, "%s", owner.why.c_str());
+    return r;
+}
+
+namespace {
+
+// A socket found the user's is asked about again after this.
+constexpr auto kOwnerKept = std::chrono::milliseconds(200);
+// Refusals said for one stream, at most.
+constexpr size_t kMaxSaid = 32;
+
+} // namespace
+
+MediaPeers::MediaPeers(const sockaddr_in &local, const sockaddr_in &peer, Teller say)
+    : m_local(local), m_peer(peer), m_say(std::move(say))
+{}
+
+void MediaPeers::Say(const std::string &key, const QnSocketOwner &owner)
+{
+    // A stranger that changes its port on every datagram is not said forever.
+    if (m_said.size() >= kMaxSaid || !m_said.insert(key).second)
+        return;
+    if (m_say)
+        m_say(owner);
+}
+
+bool MediaPeers::Own(const sockaddr_in &from, const sockaddr_in &to)
+{
+    const std::string key = QnEndpointText(to);
+    const auto now = std::chrono::steady_clock::now();
+    if (key == m_ownPeer && now - m_ownSince < kOwnerKept)
+        return true;
+    const QnSocketOwner owner = QnDatagramOwner(from, to);
+    if (owner.Own()) {
+        m_ownPeer = key;
+        m_ownSince = now;
+        return true;
+    }
+    m_ownPeer.clear();
+    // Nobody there yet is what a sender meets until its receiver starts.
+    if (owner.kind != QnSocketOwner::Kind::Nobody)
+        Say(owner.peer + " " + owner.why, owner);
+    return false;
+}
+
+bool MediaPeers::Take(const sockaddr_in &from)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (from.sin_addr.s_addr != m_peer.sin_addr.s_addr || (m_peer.sin_port && from.sin_port != m_peer.sin_port)) {
+        const std::string key = QnEndpointText(from) + " stranger";
+        if (!m_said.contains(key)) {
+            // Whoever sent it, it is not the session's.
+            QnSocketOwner stranger = QnDatagramOwner(m_local, from);
+            stranger.why = "not the endpoint the session set up (" + QnEndpointText(m_peer) + ")" +
+                           (stranger.kind == QnSocketOwner::Kind::Other ? ", and " + stranger.why : "");
+            Say(key, stranger);
+        }
+        return false;
+    }
+    // The socket that sent it gets what this end sends to it.
+    return Own(m_local, from);
+}
+
+bool MediaPeers::Deliver()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Own(m_local, m_peer);
 }
 
 namespace {

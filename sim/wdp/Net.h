@@ -1,11 +1,17 @@
 #pragma once
 // Sockets of the Wi-Fi Display stand-ins: every bind takes this machine's
 // own loopback address for "any address", every peer is in 127.0.0.0/8.
+#include "platform/win32/SocketOwner.h"
+#include "sdk/WdpLibs.h"
 #include "sim/wdp/Rtsp.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <netinet/in.h>
+#include <set>
 #include <string>
 
 namespace wdp {
@@ -17,6 +23,37 @@ int ConnectTcp(const char *address, uint16_t port, int timeoutMs);
 // The dotted address of a connected socket's peer (or of the socket itself).
 std::string PeerAddress(int fd);
 std::string LocalAddress(int fd);
+
+// What the program's call-back is told of a peer that is not the user's.
+WDP_PEER_REFUSAL Refusal(const QnSocketOwner &owner);
+
+// Which datagrams of a session's media stream pass. A receiver takes only
+// those of the endpoint the session set up (any port of its address when the
+// session named none), sent from a socket of this user; a sender sends only
+// to a socket of this user. Each refusal is said once per peer and owner
+// through `say`. Called on the media's streaming thread.
+class MediaPeers {
+public:
+    using Teller = std::function<void(const QnSocketOwner &)>;
+    // `local` is this end's own address and port; `peer` the session's other end.
+    MediaPeers(const sockaddr_in &local, const sockaddr_in &peer, Teller say);
+    // A receiver: a datagram came from `from`.
+    bool Take(const sockaddr_in &from);
+    // A sender: the socket that gets what is sent to the peer is the user's.
+    bool Deliver();
+
+private:
+    bool Own(const sockaddr_in &from, const sockaddr_in &to);
+    void Say(const std::string &key, const QnSocketOwner &owner);
+    std::mutex m_mutex;
+    sockaddr_in m_local;
+    sockaddr_in m_peer;
+    Teller m_say;
+    // The last socket found the user's, and when: asked again after a while.
+    std::string m_ownPeer;
+    std::chrono::steady_clock::time_point m_ownSince{};
+    std::set<std::string> m_said; // the refusals said
+};
 
 // A pipe that wakes a poll from another thread.
 class Waker {

@@ -11,6 +11,7 @@
 #include "sim/world/World.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -19,7 +20,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace J = sim::Journal;
@@ -137,7 +140,15 @@ public:
             J::Write("StreamDll_Session", J::Text(("cannot connect to " + m_settings.url).c_str()));
             return SetState(PLAYER_ERROR);
         }
+        // Another account's server gets not a byte, nor is one read from it.
+        if (const QnSocketOwner owner = QnTcpPeerOwner(fd, kQnServerTakesMs); !owner.Own()) {
+            ::close(fd);
+            Refuse(owner);
+            return SetState(PLAYER_ERROR);
+        }
         m_conn = std::make_unique<wdp::RtspConnection>(fd);
+        socklen_t len = sizeof m_source;
+        ::getpeername(fd, reinterpret_cast<sockaddr *>(&m_source), &len);
         m_localAddress = wdp::LocalAddress(fd);
         m_uri = m_settings.url + "/wfd1.0/streamid=0";
         J::Write("StreamDll_Session", J::Text(("connected " + m_localAddress + " to " + m_settings.url).c_str()));
@@ -197,6 +208,18 @@ private:
     enum class Pending { M2, Setup, Play, Pause, Teardown, Other };
 
     void Log(const std::string &what) { J::Write("StreamDll_Session", J::Text(what.c_str())); }
+
+    // Said in the journal, and to the program when the peer is not the
+    // user's (a server that never took the connection is one that does not
+    // answer; a stray sender of the user's own is no one to tell of).
+    static void Refuse(const QnSocketOwner &owner)
+    {
+        J::Write("StreamDll_Session", J::Text(("refused " + owner.peer + ": " + owner.why).c_str()));
+        if (owner.kind == QnSocketOwner::Kind::Nobody || owner.kind == QnSocketOwner::Kind::Own)
+            return;
+        WDP_PEER_REFUSAL refusal = wdp::Refusal(owner);
+        Raise(SINK_PEER_REFUSED, &refusal, owner.peer);
+    }
 
     // Once a session is set up, its source keeps it alive with a request
     // before its time-out; RTSP's own default is a minute. A source that
@@ -411,6 +434,8 @@ private:
         switch (kind) {
         case Pending::Setup: {
             m_session = wdp::SessionId(m.Header("Session")).substr(0, 200);
+            // The stream comes from the source's address, from this port.
+            m_source.sin_port = htons(wdp::ServerPort(m.Header("Transport")));
             m_sessionTimeOutSeconds = wdp::SessionTimeout(m.Header("Session"));
             if (m_session.empty())
                 return Fail("SETUP answered without a session");
@@ -453,6 +478,12 @@ private:
             J::Write("StreamDll_Stream",
                      J::Args({J::Text(s.profile.c_str()), J::Text(s.level.c_str()), N(s.width) + "x" + N(s.height)}));
         };
+        sockaddr_in local{};
+        ::inet_pton(AF_INET, m_localAddress.c_str(), &local.sin_addr);
+        local.sin_family = AF_INET;
+        local.sin_port = htons(static_cast<uint16_t>(rc.port));
+        auto peers = std::make_shared<wdp::MediaPeers>(local, m_source, &Client::Refuse);
+        rc.mayTake = [peers](const sockaddr_in &from) { return peers->Take(from); };
         std::string error;
         m_mediaStarted = true;
         if (!m_receiver.Start(rc, error))
@@ -468,6 +499,7 @@ private:
     unsigned m_sessionTimeOutSeconds = 0;
     std::chrono::steady_clock::time_point m_lastHeard = std::chrono::steady_clock::now();
     std::unique_ptr<wdp::RtspConnection> m_conn;
+    sockaddr_in m_source{}; // the source's address, and its RTP port once set up
     std::string m_localAddress;
     std::string m_uri;
     std::string m_session;

@@ -423,4 +423,17 @@ unsigned SessionTimeout(std::string_view header)
     return 0;
 }
 
+uint16_t ServerPort(std::string_view header)
+{
+    const auto params = SplitOn(header, ';', 16);
+    for (const std::string_view param : params) {
+        const size_t eq = param.find('=');
+        if (eq == std::string_view::npos || !IEquals(Trim(param.substr(0, eq)), "server_port"))
+            continue;
+        const std::string_view ports = param.substr(eq + 1);
+        return ParsePort(ports.substr(0, ports.find('-'))).value_or(0);
+    }
+    return 0;
+}
+
 } // namespace wdp

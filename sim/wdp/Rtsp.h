@@ -102,5 +102,8 @@ std::optional<RtspUrl> ParseRtspUrl(std::string_view url);
 std::string SessionId(std::string_view header);
 // The Session header's time-out in seconds (";timeout=N"); 0 when not given.
 unsigned SessionTimeout(std::string_view header);
+// The Transport header's first server port (";server_port=N[-M]"); 0 when
+// not given.
+uint16_t ServerPort(std::string_view header);
 
 } // namespace wdp

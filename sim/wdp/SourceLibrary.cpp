@@ -639,6 +639,19 @@ void Serve(const std::shared_ptr<ServerRun> &run)
                         std::this_thread::sleep_for(std::chrono::milliseconds(10)); // out of descriptors: let some go
                     break;
                 }
+                // Another account's client gets not a byte, nor is one read
+                // from it; the program is told (not of one gone already).
+                if (const QnSocketOwner owner = QnTcpPeerOwner(fd); !owner.Own()) {
+                    const std::string address = wdp::PeerAddress(fd);
+                    ::close(fd);
+                    J::Write("QNWDP_Session", J::Args({J::Text(address.c_str()),
+                                                       J::Text(("refused " + owner.peer + ": " + owner.why).c_str())}));
+                    if (owner.kind != QnSocketOwner::Kind::Nobody) {
+                        WDP_PEER_REFUSAL refusal = wdp::Refusal(owner);
+                        Raise(QNWDP_CB_CLIENT_REFUSED, address.c_str(), &refusal);
+                    }
+                    continue;
+                }
                 if (established()) {
                     J::Write("QNWDP_Session", J::Args({J::Text(wdp::PeerAddress(fd).c_str()),
                                                        "\"refused: another connection's session is being served\""}));

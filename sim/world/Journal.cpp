@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -45,6 +47,34 @@ std::string Stamp()
     return buf;
 }
 
+// The journal's file, opened to append: never through a link, and only a
+// file of this user's (another account's would get what the program does,
+// for its owner to read). A file refused is said once on standard error,
+// with why.
+int Open(const char *path)
+{
+    static std::string &refused = *new std::string; // under g_mutex
+    std::string why;
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat st {};
+    if (fd < 0)
+        why = errno == ELOOP ? "it is a link" : std::strerror(errno);
+    else if (::fstat(fd, &st) != 0)
+        why = std::strerror(errno);
+    else if (st.st_uid != ::geteuid())
+        why = "it belongs to another account (uid " + std::to_string(st.st_uid) + ")";
+    else
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    if (refused != path) {
+        refused = path;
+        const std::string line = "QNSIM_JOURNAL: " + std::string(path) + " is refused: " + why + "\n";
+        [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+    }
+    return -1;
+}
+
 // Writes one line (the body, without its end) with its time stamp.
 void Append(std::string_view body)
 {
@@ -61,7 +91,7 @@ void Append(std::string_view body)
         if (g_fd >= 0)
             ::close(g_fd);
         g_path = path;
-        g_fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        g_fd = Open(path);
     }
     if (g_fd < 0) {
         g_path.clear(); // tried again with the next line

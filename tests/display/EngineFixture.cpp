@@ -72,9 +72,11 @@ bool ClosedByPeer(int fd, int timeoutMs, std::string *received)
 struct EngineTest::Target : IMessageTarget {
     EngineTest *test;
     explicit Target(EngineTest *t) : test(t) {}
-    LRESULT HandleWindowMessage(UINT msg, WPARAM, LPARAM) override
+    LRESULT HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         test->messages.push_back(msg);
+        if (msg == MSG_WDP_PEER_REFUSED)
+            test->refusals.emplace_back(wParam, lParam);
         if (!test->route)
             return 0;
         WDPSource *so = test->source.get();

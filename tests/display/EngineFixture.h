@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wdptest {
@@ -66,6 +67,8 @@ protected:
     std::unique_ptr<WDPSource> source;
     std::unique_ptr<WDPSink> sink;
     std::vector<UINT> messages;
+    // MSG_WDP_PEER_REFUSED's address and uid, as posted.
+    std::vector<std::pair<WPARAM, LPARAM>> refusals;
     bool route = true; // play the window's part for the session messages
 
 private:

@@ -5,12 +5,15 @@
 #include "display/WiFiDisplayForm.h"
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/OtherAccount.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,6 +54,22 @@ TEST_F(ProbeTest, LeavesFromThisMachinesOwnAddressToTheGroupOwner)
     EXPECT_EQ(byte, 0);
     EXPECT_EQ(std::string(text), own);
     EXPECT_EQ(ntohs(from.sin_port), 34463);
+}
+
+// Another local account listens where the probe goes: it gets nothing.
+TEST_F(ProbeTest, GoesToNoSocketOfAnotherAccount)
+{
+    if (const std::string why = testsupport::OtherAccount::Unavailable(); !why.empty())
+        GTEST_SKIP() << "no peer of another account: " << why;
+    const std::string network = testsupport::OwnLoopbackNetwork();
+    Start(shelltest::ScenarioText("WinOS=51\n", "", "", "[WiFiDisplay]\nAddress=" + network + ".200\n"));
+    ASSERT_NE(FormWiFiDirect, nullptr);
+    testsupport::OtherAccount owner({testsupport::OtherAccount::Role::Receive, network + ".1", 33030, "", 0, ""});
+    ASSERT_TRUE(owner.Ready()) << owner.Failure();
+    FormWiFiDirect->m_strMyWiFiDirectIPAddress = network + ".10";
+    // A datagram sent on loopback has arrived when its send returns.
+    FormWiFiDisplay->SendUDPToOne();
+    EXPECT_EQ(owner.Finish(std::chrono::milliseconds(0)).datagrams, 0);
 }
 
 } // namespace

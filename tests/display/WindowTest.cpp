@@ -10,6 +10,7 @@
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/NamedCases.h"
+#include "tests/support/OtherAccount.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/ScenarioBuilder.h"
 #include "ui/MessageBoxDialog.h"
@@ -238,14 +239,20 @@ protected:
         return raised > 0 && Calls("QNWL_OIDQueryInfo(0xFF710604", mark).size() >= raised;
     }
 
-    // The source's session over TDLS with the television, played.
-    void PlayAsSource(std::unique_ptr<PeerDevice> &television)
+    // The source's server serves the television's session over TDLS.
+    void ServeTheTelevision()
     {
         ASSERT_TRUE(LinkedToHome());
         w->rbSource->Checked = true;
         w->GetUpdateDiscovery();
         ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kTvMac));
         ASSERT_TRUE(w->m_Source.IsServerStarted());
+    }
+
+    // The source's session over TDLS with the television, played.
+    void PlayAsSource(std::unique_ptr<PeerDevice> &television)
+    {
+        ASSERT_NO_FATAL_FAILURE(ServeTheTelevision());
         television = std::make_unique<PeerDevice>(dir, "qnwfdsink", address, std::vector<std::string>{address, "7236"});
         ASSERT_TRUE(Pump([&] { return Status() == "Start Capture" && television->Said("qnwfdsink: Playing"); }, 30s))
             << Status() << "\n"
@@ -690,11 +697,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, SinkGone,
 TEST_F(DisplayWindow, SilentClientsConnectingAgainAndAgainDoNotKeepTheSinkOut)
 {
     StartWorld();
-    ASSERT_TRUE(LinkedToHome());
-    w->rbSource->Checked = true;
-    w->GetUpdateDiscovery();
-    ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kTvMac));
-    ASSERT_TRUE(w->m_Source.IsServerStarted());
+    ASSERT_NO_FATAL_FAILURE(ServeTheTelevision());
 
     const std::string stranger = testsupport::OwnLoopbackAddress();
     std::atomic<bool> stop{false};
@@ -1062,5 +1065,84 @@ TEST_P(SessionEnds, WhenThePeerGoesOutOfRange)
 
 INSTANTIATE_TEST_SUITE_P(Roles, SessionEnds, ::testing::Values(SessionRole{"Source", true}, SessionRole{"Sink", false}),
                          testsupport::CaseName{});
+
+using testsupport::OtherAccount;
+
+// A connection from the television's address that leaves while its session
+// is set up, then another local account's television from that address:
+// the window says what happened each time and waits on, the other account
+// gets not a byte, and the user's own television plays.
+TEST_F(DisplayWindow, AnotherAccountsTelevisionIsRefusedAndTheUsersOwnPlays)
+{
+    if (const std::string why = OtherAccount::Unavailable(); !why.empty())
+        GTEST_SKIP() << "no peer of another account: " << why;
+    StartWorld();
+    ASSERT_NO_FATAL_FAILURE(ServeTheTelevision());
+
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(7236);
+    ::inet_pton(AF_INET, address.c_str(), &server.sin_addr);
+    sockaddr_in tv = server;
+    tv.sin_port = 0;
+    const int leaving = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(leaving, reinterpret_cast<const sockaddr *>(&tv), sizeof tv), 0);
+    ASSERT_EQ(::connect(leaving, reinterpret_cast<const sockaddr *>(&server), sizeof server), 0);
+    ASSERT_TRUE(Pump([&] { return Status() == "Receive WPD Connect"; })) << Status();
+    ::close(leaving);
+    ASSERT_TRUE(Pump([&] { return Status() == TFormWiFiDisplay::kSinkLeftStatus; })) << Status();
+
+    const size_t mark = Mark();
+    OtherAccount television({OtherAccount::Role::Connect, address, 0, address, 7236, ""});
+    ASSERT_TRUE(television.Ready()) << television.Failure();
+    EXPECT_TRUE(Pump([&] { return Status() == "Refused " + address + ": Another Account's"; })) << Status();
+    ASSERT_TRUE(Pump([&] { return television.Ended(); })) << "the other account's connection stays open";
+    const OtherAccount::Seen seen = television.Finish(0ms);
+    EXPECT_TRUE(seen.closedByPeer);
+    EXPECT_EQ(seen.received, "") << "a byte of the session reached the other account";
+    EXPECT_FALSE(Calls("QNWDP_Session(\"" + address + "\", \"refused ", mark).empty());
+    EXPECT_TRUE(Calls("QNWDP_StartSessionSetup(", mark).empty()) << "a session set up for the other account";
+
+    PeerDevice own(dir, "qnwfdsink", address, {address, "7236"});
+    EXPECT_TRUE(Pump([&] { return Status() == "Start Capture" && own.Said("qnwfdsink: Playing"); }, 30s))
+        << Status() << "\n"
+        << own.Output();
+    w->BtnWDPTeardownClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return own.Ended(); }, 30s));
+    EXPECT_EQ(own.Exit(), 0) << own.Output();
+}
+
+// Another local account's phone listens where this sink looks for the
+// phone, and speaks first: the sink answers nothing, tries for a while, and
+// gives the session up saying why; Connect then plays the user's own phone.
+TEST_F(DisplayWindow, AnotherAccountsPhoneIsRefusedAndTheUsersOwnPlays)
+{
+    if (const std::string why = OtherAccount::Unavailable(); !why.empty())
+        GTEST_SKIP() << "no peer of another account: " << why;
+    const std::string phoneAddress = StartWorldWithPhoneOverTDLS();
+    ASSERT_TRUE(LinkedToHome());
+    w->rbPSink->Checked = true;
+    w->GetUpdateDiscovery();
+    w->TimerConnectRTSPServer->Interval = 500;
+    w->TimerRTSPRetry->Interval = 1000;
+    {
+        OtherAccount phone({OtherAccount::Role::Listen, phoneAddress, 7236, "", 0,
+                            "OPTIONS * RTSP/1.0\r\nCSeq: 1\r\nRequire: org.wfa.wfd1.0\r\n\r\n"});
+        ASSERT_TRUE(phone.Ready()) << phone.Failure();
+        ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kPhoneMac));
+        const std::string refused = "Refused " + phoneAddress + ": Another Account's";
+        EXPECT_TRUE(Pump([&] { return Idle() && Status() == refused; }, 60s)) << Status();
+        const OtherAccount::Seen seen = phone.Finish(0ms);
+        EXPECT_TRUE(seen.connected);
+        EXPECT_EQ(seen.received, "") << "a byte of the session reached the other account";
+    }
+    ExpectIdle(kPhoneMac);
+
+    std::unique_ptr<PeerDevice> own;
+    ASSERT_NO_FATAL_FAILURE(PlayAsSink(phoneAddress, own));
+    w->BtnWDPTeardownClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return own->Ended(); }, 30s));
+    EXPECT_EQ(own->Exit(), 0) << own->Output();
+}
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace e2e;
@@ -71,6 +73,56 @@ TEST_F(E2EShell, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
     EXPECT_LT(disable, deinit) << "Wi-Fi Direct is switched off before the library goes";
     const std::string log = first.Log();
     EXPECT_LT(log.find("[QnUI] --> TFormMain::OnTrayExit"), log.find("[QnUI] TFormMain::FormDestroy"));
+}
+
+// Without XDG_RUNTIME_DIR (an ssh or su session, a container), another
+// account made the temporary folder's qnwin32-<uid> first, open to all: the
+// program says on the terminal which folder it takes instead and why, a
+// private one of the user's state folder, where qnsimctl finds its world and
+// a second start finds it to wake.
+TEST_F(E2EShell, AnotherAccountsFolderAtTheRuntimeFallbackTakesNeitherTheSecondStartNorQnsimctl)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may make a folder another account's, and these tests do not run as root here";
+    namespace fs = std::filesystem;
+    const fs::path tmp = folder.Root() / "tmp";
+    fs::create_directory(tmp);
+    fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path taken = tmp / ("qnwin32-" + std::to_string(::geteuid()));
+    fs::create_directory(taken);
+    ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
+    fs::permissions(taken, fs::perms::all);
+    const fs::path home = folder.Root() / "home";
+    const std::map<std::string, std::string> env = {
+        {"XDG_RUNTIME_DIR", ""}, {"TMPDIR", tmp.string()}, {"HOME", home.string()},
+        {"XDG_STATE_HOME", ""},  {"XDG_CACHE_HOME", ""},
+    };
+    const auto tool = [&](const std::vector<std::string> &args, const char *log) {
+        Process ctl(folder, "qnsimctl", args, LogFile(log), env);
+        EXPECT_EQ(ctl.WaitExit(kExit), 0) << ctl.Log();
+        return ctl.Log();
+    };
+
+    Process first(folder, {"-s"}, LogFile("first.log"), env);
+    ASSERT_TRUE(first.WaitForLog(kCreated, kStart)) << first.Log();
+    ASSERT_TRUE(first.WaitForLog(kNoTrayMinimised, kStart)) << first.Log();
+    const fs::path runtime = home / ".local/state/qnwin32-run";
+    EXPECT_EQ(CountOf(first.Log(), "QnUI: XDG_RUNTIME_DIR is not set, " + taken.string() +
+                                       " belongs to another account (uid 65534): the runtime folder is " +
+                                       runtime.string() + "\n"),
+              1u)
+        << first.Log();
+    struct stat st {};
+    ASSERT_EQ(::lstat(runtime.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700);
+    EXPECT_TRUE(fs::is_empty(taken)) << "the other account's folder was used";
+
+    EXPECT_NE(tool({"status"}, "status.log").find("ok adapter="), std::string::npos);
+    Process second(folder, {}, LogFile("second.log"), env);
+    EXPECT_EQ(second.WaitExit(kExit), 0) << second.Log();
+    EXPECT_TRUE(first.WaitForLog(">>MSG_UI_SHOW<<", kExit)) << first.Log();
+    tool({"post", kTitle, std::to_string(kMsgTrayExit), "0", "0"}, "exit.log");
+    EXPECT_EQ(first.WaitExit(kExit), 0) << first.Log();
 }
 
 // A desktop session that ends sends its programs SIGTERM: the program ends

@@ -6,6 +6,7 @@
 #include "advanced/AdvancedForm.h"
 #include "direct/WiFiDirectSettingForm.h"
 #include "display/WiFiDisplayForm.h"
+#include "display/WiFiDisplayMessages.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Vcl.h"
 #include "shell/LinkInfoForm.h"
@@ -21,6 +22,8 @@
 #include "ui/QnImage.h"
 
 #include <QWidget>
+
+#include <arpa/inet.h>
 
 #include <filesystem>
 #include <fstream>
@@ -112,6 +115,29 @@ TEST_F(TextFit, TheResetStatusShowsBothLines)
     ASSERT_TRUE(Pump([&w] { return std::string(w.labStatus->Caption).find('\n') != std::string::npos; }, 10s))
         << "status: " << std::string(w.labStatus->Caption);
     EXPECT_EQ(std::string(w.labStatus->Caption), "WDPEVENT_RESET_DEFAULT\nDevType=1");
+    for (const qntour::CutText &cut : qntour::CutTexts(&w))
+        ADD_FAILURE() << qntour::Describe(cut);
+    w.Hide();
+}
+
+// What the Wi-Fi Display window's status line says of a refused peer, with
+// the longest address, and of a sink that left, shows whole.
+TEST_F(TextFit, TheRefusedAndLeftStatusesShowWhole)
+{
+    Start(shelltest::ShippedScenario());
+    if (HasFatalFailure())
+        return;
+    TFormWiFiDisplay &w = *FormWiFiDisplay;
+    w.Show();
+    const WPARAM longest = htonl(0x7FFFFFFF);
+    for (const LPARAM uid : {LPARAM{65534}, LPARAM{-1}}) {
+        SCOPED_TRACE(uid);
+        SendMessageA(w.Handle, MSG_WDP_PEER_REFUSED, longest, uid);
+        EXPECT_EQ(std::string(w.labStatus->Caption).rfind("Refused 127.255.255.255: ", 0), 0u);
+        for (const qntour::CutText &cut : qntour::CutTexts(&w))
+            ADD_FAILURE() << qntour::Describe(cut);
+    }
+    w.labStatus->Caption = TFormWiFiDisplay::kSinkLeftStatus;
     for (const qntour::CutText &cut : qntour::CutTexts(&w))
         ADD_FAILURE() << qntour::Describe(cut);
     w.Hide();

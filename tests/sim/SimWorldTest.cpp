@@ -2,6 +2,7 @@
 // the journal records their calls, and Omit hides entry points from the
 // module loader.
 #include "SimFixture.h"
+#include "tests/support/NamedCases.h"
 
 #include "platform/win32/Errors.h"
 #include "platform/win32/Module.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -169,5 +171,49 @@ TEST_F(SimWorld, JournalKeepsOneCallPerLineAndMasksSecrets)
         EXPECT_EQ(sim::Journal::Body(line), line.substr(blank + 1));
     }
 }
+
+// QNSIM_JOURNAL naming a file that is not the user's own to append to:
+// another account's file (made beforehand in a shared folder, open to all),
+// or a link. Nothing is written there, and standard error says why, once.
+struct RefusedJournalCase {
+    const char *name;
+    bool link; // else another account's file
+    const char *why;
+};
+QN_CASE_PRINTS_ITS_NAME(RefusedJournalCase)
+
+class RefusedJournal : public SimWorld, public ::testing::WithParamInterface<RefusedJournalCase> {};
+
+TEST_P(RefusedJournal, GetsNothingAndTheReasonIsSaid)
+{
+    const fs::path shared = Journal().parent_path() / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all);
+    const fs::path file = shared / "journal.txt";
+    std::ofstream(file).close();
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    fs::path named = file;
+    if (GetParam().link) {
+        named = shared / "link.txt";
+        fs::create_symlink(file, named);
+    } else if (::geteuid() != 0 || ::chown(file.c_str(), 65534, 65534) != 0) {
+        GTEST_SKIP() << "only root may give a file to another account";
+    }
+    ::setenv("QNSIM_JOURNAL", named.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    sim::Journal::Write("QNWL_GetWinOS", "");
+    sim::Journal::Write("QNWL_GetWinOS", "");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ::setenv("QNSIM_JOURNAL", Journal().c_str(), 1);
+    EXPECT_EQ(fs::file_size(file), 0u) << "the journal was written there";
+    EXPECT_EQ(said, "QNSIM_JOURNAL: " + named.string() + " is refused: " + GetParam().why + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RefusedJournal,
+                         ::testing::Values(RefusedJournalCase{"AnotherAccountsFile", false,
+                                                              "it belongs to another account (uid 65534)"},
+                                           RefusedJournalCase{"ALink", true, "it is a link"}),
+                         testsupport::CaseName{});
 
 } // namespace

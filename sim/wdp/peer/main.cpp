@@ -62,8 +62,14 @@ void OnClose(int)
     g_closed = 1;
 }
 
-void Callback(int code, int, int, void *)
+void Callback(int code, int, int, void *data)
 {
+    if (code == SINK_PEER_REFUSED && data) {
+        WDP_PEER_REFUSAL refusal;
+        std::memcpy(&refusal, data, sizeof refusal);
+        std::printf("qnwfdsink: Refused %.63s: %.159s\n", refusal.szAddress, refusal.szReason);
+        std::fflush(stdout);
+    }
     if (code == SINK_ACCEPT_M7_RESPONSE_OK)
         g_playReported = true;
     if (code == SINK_ACCEPT_TRIGGER_PAUSE || code == SINK_ACCEPT_TRIGGER_PLAY || code == SINK_ACCEPT_TRIGGER_TEARDOWN)

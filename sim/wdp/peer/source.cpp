@@ -68,6 +68,13 @@ std::string g_client; // under g_mutex: the sink that connected last
 
 void Callback(int code, const char *text, void *, void *data)
 {
+    if (code == QNWDP_CB_CLIENT_REFUSED && data) {
+        WDP_PEER_REFUSAL refusal;
+        std::memcpy(&refusal, data, sizeof refusal);
+        std::printf("qnwfdsource: Refused %.63s: %.159s\n", refusal.szAddress, refusal.szReason);
+        std::fflush(stdout);
+        return;
+    }
     std::lock_guard<std::mutex> lock(g_mutex);
     Event e{code, {}, {}};
     // Connections in set-up may come and go; the one that plays is named

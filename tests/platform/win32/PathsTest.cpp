@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 using w32test::TempDir;
+using w32test::WriteFile;
 
 namespace {
 
@@ -75,9 +76,77 @@ TEST(Win32Paths, RuntimeFolderIsPrivate)
 
     // A runtime folder open to others is not used; the private fallback is.
     ASSERT_EQ(::chmod(run.c_str(), 0755), 0);
+    ::setenv("TMPDIR", tmp.Path().c_str(), 1);
     dir = QnRuntimeDir();
-    EXPECT_EQ(dir, "/tmp/qnwin32-" + std::to_string(::geteuid()));
+    EXPECT_EQ(dir, tmp / ("qnwin32-" + std::to_string(::geteuid())));
+    ::unsetenv("TMPDIR");
     ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Without XDG_RUNTIME_DIR, the temporary folder's qnwin32-<uid> that cannot
+// be the user's is passed by for a private folder in the user's state folder,
+// or in the cache folder where the state folder's is too long for a socket's
+// path. The terminal is told which, and why.
+TEST(Win32Paths, RuntimeFallbackPassesByAFolderThatIsNotPrivate)
+{
+    const std::string uid = std::to_string(::geteuid());
+    const struct {
+        const char *name;
+        void (*make)(const std::string &place);
+        const char *why;
+        bool longState;
+    } cases[] = {
+        {"ALink", [](const std::string &place) { ASSERT_EQ(::symlink("/tmp", place.c_str()), 0); }, " is a link",
+         false},
+        {"AFile", [](const std::string &place) { WriteFile(place, ""); }, " is not a folder", false},
+        {"OpenToAll",
+         [](const std::string &place) {
+             ASSERT_EQ(::mkdir(place.c_str(), 0700), 0);
+             ASSERT_EQ(::chmod(place.c_str(), 0777), 0);
+         },
+         " is open to other accounts (mode 0777)", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        const std::string place = tmp / ("qnwin32-" + uid);
+        c.make(place);
+        const std::string state = c.longState ? tmp / std::string(60, 's') : tmp / "state";
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::setenv("TMPDIR", tmp.Path().c_str(), 1);
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (tmp / "cache").c_str(), 1);
+        const std::string expected = c.longState ? tmp / "cache/qnwin32-run" : state + "/qnwin32-run";
+        ::testing::internal::CaptureStderr();
+        const std::string dir = QnRuntimeDir("qnsim");
+        EXPECT_EQ(QnRuntimeDir("qnsim"), dir);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(dir, expected + "/qnsim");
+        EXPECT_EQ(QnRuntimeDirProblem(), "");
+        struct stat st {};
+        ASSERT_EQ(::lstat(expected.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0700);
+        std::string tried = "XDG_RUNTIME_DIR is not set, " + place + c.why;
+        if (c.longState)
+            tried += ", " + state + "/qnwin32-run is too long for the program's sockets";
+        EXPECT_EQ(said, "test_win32: " + tried + ": the runtime folder is " + expected + "\n") << "said once";
+
+        // With neither, none: said with every folder tried.
+        const std::string file = tmp / "file";
+        WriteFile(file, "");
+        ::setenv("XDG_STATE_HOME", file.c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", file.c_str(), 1);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(QnRuntimeDir(), "");
+        const std::string none = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(none.rfind("test_win32: no private runtime folder: XDG_RUNTIME_DIR is not set, " + place + c.why, 0),
+                  0u)
+            << none;
+        EXPECT_EQ(QnRuntimeDirProblem().rfind("no private runtime folder: ", 0), 0u);
+    }
+    ::unsetenv("TMPDIR");
+    ::unsetenv("XDG_STATE_HOME");
+    ::unsetenv("XDG_CACHE_HOME");
 }
 
 } // namespace
