@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <memory>
+#include <poll.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -102,6 +103,15 @@ void AskForTheEnd(char signal)
 void Watch()
 {
     for (;;) {
+        // Waits in poll, not in read: under ThreadSanitizer a signal that
+        // lands on a thread is handled only while that thread is in a call
+        // the sanitizer knows to block, and read is none.
+        pollfd wake{g_wake[0], POLLIN, 0};
+        if (::poll(&wake, 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
         char byte = 0;
         const ssize_t n = ::read(g_wake[0], &byte, 1);
         if (n < 0 && errno == EINTR)
