@@ -69,10 +69,8 @@ WDPSink::WDPSink()
 
 WDPSink::~WDPSink()
 {
-    TerminateI2CThread();
+    EndThreads();
     wdpnet::Close(m_SUIBC);
-    if (m_bPlayerBound && m_Player.Stop)
-        m_Player.Stop();
     {
         std::lock_guard<std::mutex> lock(Shared().mutex);
         Shared().watch = nullptr;
@@ -244,6 +242,13 @@ void WDPSink::Stop()
     std::lock_guard<std::mutex> lock(Shared().mutex);
     if (m_Player.GetPlayerState && m_Player.GetPlayerState() == PLAYER_OPENING && Shared().watch)
         std::atomic_ref<unsigned char>(*Shared().watch).store(1);
+}
+
+void WDPSink::EndThreads()
+{
+    TerminateI2CThread();
+    if (m_bPlayerBound && m_Player.Stop)
+        m_Player.Stop();
 }
 
 void WDPSink::SnDoWork(int code)

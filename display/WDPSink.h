@@ -29,6 +29,9 @@ public:
     // paused), 1 (the player was started).
     int ConnectRTSPServer(const char *ip, int port, int role);
     void Stop();
+    // The session's threads end, the player's and the responder's, as the
+    // sink's own end ends them; nothing is told to the window.
+    void EndThreads();
     void RTSPPlay();
     void RTSPPause();
     void RTSPIDRRequest();

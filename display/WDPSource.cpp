@@ -136,10 +136,7 @@ WDPSource::WDPSource()
 
 WDPSource::~WDPSource()
 {
-    m_bUIBCContinue = FALSE;
-    StopUIBC();
-    if (m_bRTSPServerStarted && m_Protocol.QNWDP_StartOrStopRTSPServer)
-        m_Protocol.QNWDP_StartOrStopRTSPServer(0, "0.0.0.0", QNWDP_RTSP_PORT);
+    EndThreads();
     wdpnet::Close(m_SI2C_SO);
     if (m_hinstQnWDP)
         FreeLibrary(m_hinstQnWDP);
@@ -153,6 +150,17 @@ WDPSource::~WDPSource()
     if (m_Capture.WFD_LibraryDestroy)
         m_Capture.WFD_LibraryDestroy();
     UnloadScreenCaptureDll();
+}
+
+void WDPSource::EndThreads()
+{
+    m_bUIBCContinue = FALSE;
+    StopUIBC();
+    if (m_bRTSPServerStarted && m_Protocol.QNWDP_StartOrStopRTSPServer &&
+        m_Protocol.QNWDP_StartOrStopRTSPServer(0, "0.0.0.0", QNWDP_RTSP_PORT) == QNWDP_OK)
+        m_bRTSPServerStarted = FALSE;
+    if (m_bCaptureStarted)
+        StopCapture();
 }
 
 void WDPSource::DetectDisplayModes()

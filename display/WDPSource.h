@@ -37,6 +37,10 @@ public:
     // FALSE when the server was not running or did not stop (it then stays
     // marked started).
     BOOL StopRTSPServer();
+    // The session's threads end, the server's, the back channel's and the
+    // capture's, as the source's own end ends them; nothing is told to the
+    // window.
+    void EndThreads();
     void StartSession();
     // The session id of the primary (TRUE) or secondary sink.
     int GetSessionID(BOOL primary);

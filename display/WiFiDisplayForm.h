@@ -244,6 +244,10 @@ public:
     void GetConnectedDeviceP2PDevMacAddress();
     int FindOppositeRTSPPort();
     std::string FindIPByTDLSMacInWDPTable(const std::string &mac);
+    // A session's threads end without the window's own end: for a process
+    // that ends from inside a loop (the display's connection broke), whose
+    // windows are let go.
+    void EndSessionThreads();
 
 private:
     void ClearDeviceRows();

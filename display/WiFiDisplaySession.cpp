@@ -310,6 +310,12 @@ BOOL TFormWiFiDisplay::StartWDPConnect()
     return TRUE;
 }
 
+void TFormWiFiDisplay::EndSessionThreads()
+{
+    m_Sink.EndThreads();
+    m_Source.EndThreads();
+}
+
 void TFormWiFiDisplay::EndSession()
 {
     ResetAllParameter();

@@ -268,6 +268,10 @@ public:
     // Lets stopped event threads end, for a short while: at exit nothing of
     // the process may go while they still run.
     void WaitForEventThreadsToEnd();
+    // Tells the start-up and event threads to end and lets the start-up ones
+    // end, without the window's own end: when the process ends from inside a
+    // loop (the display's connection broke), the windows are let go.
+    void EndThreads();
 
     // Controls and layout.
     void BtnProfileClick(TObject *Sender);

@@ -231,6 +231,17 @@ void TFormMain::WaitForEventThreadsToEnd()
     WaitWhileStopping(s_wiFiDisplayThread);
 }
 
+void TFormMain::EndThreads()
+{
+    EndStartUpThreads();
+    for (EventThread *t : {&s_wiFiDirectThread, &s_wiFiDisplayThread}) {
+        if (HANDLE event = t->handle.load()) {
+            t->stop = 1;
+            SetEvent(event);
+        }
+    }
+}
+
 void TFormMain::StartInitWiFidirectThread(BOOL enable)
 {
     {

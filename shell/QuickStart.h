@@ -7,8 +7,9 @@
 // about as long as making all the other windows. The library makes the
 // configuration once for all threads; should the start get there first, it
 // reads it itself as it always did. The thread is joined when the object
-// goes, so none outlives the start that made it. Only in the first instance:
-// a second one leaves at once.
+// goes; the start keeps it until the process exits, so that it is joined
+// however the process ends. Only in the first instance: a second one leaves
+// at once.
 class QnFontConfigurationAhead {
 public:
     QnFontConfigurationAhead();

@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <iterator>
 #include <memory>
+#include <poll.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -26,6 +28,11 @@ bool g_taken[std::size(kEndSignals)] = {};
 
 // The handler only wakes the watcher; everything else runs on threads.
 int g_wake[2] = {-1, -1};
+// What wakes the watcher to end it: no signal has this number.
+constexpr char kEndWatch = 0;
+std::atomic<bool> g_ending{false};
+// The next signal asks for the end; set by each installation.
+std::atomic<bool> g_armed{false};
 
 void OnEndSignal(int signal)
 {
@@ -63,23 +70,14 @@ HWND g_standIn = nullptr;
 // What the main thread did with the request.
 enum class Asked { Waiting, Posted, NoWindow };
 
-// Waits for the signal, then has the main thread post the exit message to
-// the main window, or to what stands in for it, again until one exists.
-void Watch()
+// Has the main thread post the exit message to the main window, or to what
+// stands in for it, again until one exists.
+void AskForTheEnd(char signal)
 {
-    char byte = 0;
-    for (;;) {
-        const ssize_t n = ::read(g_wake[0], &byte, 1);
-        if (n == 1)
-            break;
-        if (n < 0 && errno == EINTR)
-            continue;
-        return;
-    }
     using namespace std::chrono_literals;
+    const char *name = SignalName(signal);
     for (;;) {
         auto asked = std::make_shared<std::atomic<Asked>>(Asked::Waiting);
-        const char *name = SignalName(byte);
         const bool queued = RunOnMainThread([asked, name] {
             IMainWindow *main = MainWindow();
             const HWND target = main ? main->WindowHandle() : g_standIn;
@@ -91,22 +89,80 @@ void Watch()
         });
         if (!queued)
             return; // the main window is gone: the program is ending already
-        while (*asked == Asked::Waiting)
+        // The main thread runs nothing more once the process exits.
+        while (*asked == Asked::Waiting && !g_ending)
             std::this_thread::sleep_for(20ms);
-        if (*asked == Asked::Posted)
+        if (*asked != Asked::NoWindow)
             return;
         std::this_thread::sleep_for(100ms);
     }
 }
 
+// Waits for the signals; the first after each installation asks for the
+// end. Runs until the process exits.
+void Watch()
+{
+    for (;;) {
+        // Waits in poll, not in read: under ThreadSanitizer a signal that
+        // lands on a thread is handled only while that thread is in a call
+        // the sanitizer knows to block, and read is none.
+        pollfd wake{g_wake[0], POLLIN, 0};
+        if (::poll(&wake, 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        char byte = 0;
+        const ssize_t n = ::read(g_wake[0], &byte, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n != 1 || byte == kEndWatch)
+            return;
+        if (g_armed.exchange(false))
+            AskForTheEnd(byte);
+    }
+}
+
+// The watcher, joined as the process exits, however it ends: also when Qt
+// ends it from inside a loop (the display's connection broke).
+struct Watcher {
+    std::thread thread;
+    pid_t process = 0; // a child made by fork has no watcher
+    ~Watcher()
+    {
+        if (!thread.joinable())
+            return;
+        if (process != ::getpid()) {
+            thread.detach();
+            return;
+        }
+        g_ending = true;
+        [[maybe_unused]] const ssize_t n = ::write(g_wake[1], &kEndWatch, 1);
+        thread.join();
+    }
+};
+
 } // namespace
 
 void InstallTermSignal()
 {
-    if (::pipe2(g_wake, O_CLOEXEC) != 0) {
-        DebugLog(1, "[QnUI] SIGTERM, SIGINT and SIGHUP not handled: no pipe (%d)\n", errno);
-        return;
+    static Watcher watcher;
+    if (!watcher.thread.joinable()) {
+        if (::pipe2(g_wake, O_CLOEXEC) != 0) {
+            DebugLog(1, "[QnUI] SIGTERM, SIGINT and SIGHUP not handled: no pipe (%d)\n", errno);
+            return;
+        }
+        try {
+            watcher.thread = std::thread(Watch);
+            watcher.process = ::getpid();
+        } catch (const std::system_error &) {
+            DebugLog(1, "[QnUI] SIGTERM, SIGINT and SIGHUP not handled: no thread\n");
+            ::close(g_wake[0]);
+            ::close(g_wake[1]);
+            return;
+        }
     }
+    g_armed = true;
     for (size_t i = 0; i < std::size(kEndSignals); ++i) {
         struct sigaction before {};
         g_taken[i] = ::sigaction(kEndSignals[i], nullptr, &before) == 0 && before.sa_handler != SIG_IGN;
@@ -122,7 +178,6 @@ void InstallTermSignal()
     for (size_t i = 0; i < std::size(kEndSignals); ++i)
         if (g_taken[i])
             ::sigaction(kEndSignals[i], &action, nullptr);
-    std::thread(Watch).detach();
 }
 
 void SetTermSignalStandIn(HWND window)

@@ -47,6 +47,7 @@
 #include "ui/Uistr.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <utility>
@@ -212,6 +213,15 @@ void CreateApplicationForms()
     Application->CreateForm(FormMain);
 }
 
+void EndProgramThreads()
+{
+    if (FormWiFiDisplay)
+        FormWiFiDisplay->EndSessionThreads();
+    if (FormMain)
+        FormMain->EndThreads();
+    QnJoinThreads();
+}
+
 int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
 {
     HANDLE mutex = CreateMutexA(nullptr, TRUE, kSingleInstanceMutex);
@@ -222,7 +232,9 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
         return 0;
     }
 
-    const QnFontConfigurationAhead fonts;
+    // Kept for the life of the process: its thread is joined however the
+    // process ends.
+    static const QnFontConfigurationAhead fonts;
     try {
         QnInitSkinResources();
         CUISTR strings;
@@ -267,6 +279,10 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
             }
         }
 
+        // From here the windows start threads. Should Qt end the process
+        // from inside a loop (the display's connection broke), the windows
+        // are let go, their threads are not.
+        std::atexit(EndProgramThreads);
         CreateApplicationForms();
         DebugLog(3, "[QnUI] <-- FormMain::FormCreate()\n");
         UntitleHiddenForms();

@@ -17,5 +17,9 @@ bool IsSilentStart(const char *commandLine);
 // Creates the windows in their fixed order through the application object.
 void CreateApplicationForms();
 
+// Ends the threads the windows started and joins every thread CreateThread
+// started: after the windows went, and as the process exits.
+void EndProgramThreads();
+
 // Returns 0 on every path.
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);

@@ -10,7 +10,9 @@ int main(int argc, char **argv)
     std::string commandLine = CommandLineText(argc, argv);
     const int result = WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWNORMAL);
     // The windows go after the loop has ended and the mutex is released; the
-    // main window's destruction takes the library down.
+    // main window's destruction takes the library down. The threads the
+    // program started end with them.
     Application->DestroyForms();
+    EndProgramThreads();
     return result;
 }

@@ -53,6 +53,8 @@ struct Listener {
     std::string path; // the socket being served, empty when none
     std::unique_ptr<qnw32::SocketServer> server;
     bool exitHookSet = false;
+    bool ended = false;      // the process exits: nothing is served any more
+    pid_t serverProcess = 0; // a child made by fork has no server thread
 };
 
 constexpr char kBrokerSub[] = "qnwin32/broker";
@@ -66,8 +68,20 @@ Listener &L()
 // The socket name must survive until exit; kept outside the heap state.
 char g_exitPath[sizeof(sockaddr_un::sun_path)];
 
-void RemoveSocketAtExit()
+// As the process exits, however it ends: the server's thread ends and is
+// joined, then its socket goes.
+void EndAtExit()
 {
+    std::unique_ptr<qnw32::SocketServer> server;
+    {
+        std::lock_guard<std::mutex> lock(L().m);
+        L().ended = true;
+        server = std::move(L().server);
+    }
+    if (L().serverProcess == ::getpid())
+        server.reset();
+    else
+        (void)server.release();
     if (g_exitPath[0])
         ::unlink(g_exitPath);
 }
@@ -244,6 +258,8 @@ bool BrokerPeerAllowed(uid_t peerUid, uid_t selfUid)
 bool BrokerEnsureListening()
 {
     std::lock_guard<std::mutex> lock(L().m);
+    if (L().ended)
+        return false;
     // Every titled window asks: while the socket stands in the session's
     // folder named by the environment, checking the socket is enough.
     if (const char *xdg = std::getenv("XDG_RUNTIME_DIR");
@@ -285,7 +301,7 @@ bool BrokerEnsureListening()
     L().path = path;
     std::memcpy(g_exitPath, path.c_str(), path.size() + 1);
     if (!L().exitHookSet) {
-        std::atexit(RemoveSocketAtExit);
+        std::atexit(EndAtExit);
         L().exitHookSet = true;
     }
     // The old server's thread answers nothing that needs this lock.
@@ -297,6 +313,7 @@ bool BrokerEnsureListening()
         fd.Release(), limits, [](std::string_view received, bool, qnw32::SocketServer::Exchange &out) {
             return qnw32::BrokerAnswer(received, out);
         });
+    L().serverProcess = ::getpid();
     return true;
 }
 

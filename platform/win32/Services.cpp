@@ -11,7 +11,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -36,7 +38,9 @@ struct State {
     // Settling timer: due times of services left pending.
     std::multimap<ULONGLONG, std::string> due;
     std::condition_variable cv;
-    bool timerStarted = false;
+    std::thread timer;
+    pid_t timerProcess = 0; // a child made by fork has no timer thread
+    bool ending = false;    // the process exits: the timer ends
 };
 
 // Never destroyed: the timer thread may still run while the process exits.
@@ -154,7 +158,7 @@ void TimerLoop()
 {
     State &s = S();
     std::unique_lock<std::mutex> lock(s.m);
-    for (;;) {
+    while (!s.ending) {
         if (s.due.empty()) {
             s.cv.wait(lock);
             continue;
@@ -174,15 +178,35 @@ void TimerLoop()
     }
 }
 
+// As the process exits, however it ends: a service still pending stays so.
+void EndTimerAtExit()
+{
+    State &s = S();
+    {
+        std::lock_guard<std::mutex> lock(s.m);
+        s.ending = true;
+        s.cv.notify_all();
+    }
+    if (s.timerProcess == ::getpid())
+        s.timer.join();
+    else
+        s.timer.detach();
+}
+
 void ScheduleSettle(const std::string &name, DWORD ms)
 {
     State &s = S();
     std::lock_guard<std::mutex> lock(s.m);
     // A little late rather than early: the settling checks the stored time.
     s.due.emplace(GetTickCount64() + ms + 1, name);
-    if (!s.timerStarted) {
-        s.timerStarted = true;
-        std::thread(TimerLoop).detach();
+    if (!s.timer.joinable() && !s.ending) {
+        try {
+            s.timer = std::thread(TimerLoop);
+            s.timerProcess = ::getpid();
+            std::atexit(EndTimerAtExit);
+        } catch (const std::system_error &) {
+            // Not settled by time: each look at the service settles it.
+        }
     }
     s.cv.notify_all();
 }

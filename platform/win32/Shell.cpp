@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -67,7 +66,9 @@ bool HasScheme(std::string_view s)
 
 // Starts path with the arguments, detached from our session, with none of our
 // descriptors but the standard three. Everything the child needs is prepared
-// before fork, which then calls only what is safe there.
+// before fork, which then calls only what is safe there. The program is not
+// our child: the one between leaves at once, so that no thread of ours waits
+// for a program that may outlive us.
 bool Spawn(const std::string &path, const std::vector<std::string> &args)
 {
     std::vector<char *> argv;
@@ -79,16 +80,20 @@ bool Spawn(const std::string &path, const std::vector<std::string> &args)
         return false;
     if (pid == 0) {
         ::setsid();
+        // The child has one thread: a fork is as safe here as anywhere.
+        const pid_t program = ::fork();
+        if (program != 0)
+            ::_exit(program < 0 ? 127 : 0);
         ::syscall(SYS_close_range, 3u, ~0u, 0u);
         ::execv(path.c_str(), argv.data());
         ::_exit(127);
     }
-    std::thread([pid] {
-        int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool IsRegularFile(const std::string &path)

@@ -4,10 +4,13 @@
 #include "Paths.h"
 #include "Time.h"
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <fcntl.h>
 #include <future>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +20,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -276,6 +280,52 @@ DWORD GetCurrentProcessId()
     return static_cast<DWORD>(::getpid());
 }
 
+namespace {
+
+// A thread CreateThread started. `ended` is its last write; the entry goes
+// only once the thread was joined.
+struct StartedThread {
+    std::thread thread;
+    std::atomic<bool> ended{false};
+};
+
+// Never destroyed: a thread may end while the process exits.
+struct StartedThreads {
+    std::mutex m;
+    std::list<StartedThread> threads;
+    pid_t process = ::getpid(); // a child made by fork has none of them
+};
+
+StartedThreads &Started()
+{
+    static StartedThreads *s = new StartedThreads;
+    return *s;
+}
+
+// Joins the threads that have ended. Caller holds the lock.
+void JoinEndedLocked(StartedThreads &s)
+{
+    for (auto it = s.threads.begin(); it != s.threads.end();) {
+        if (it->ended.load()) {
+            it->thread.join();
+            it = s.threads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// One still running when the process exits ends with it, as on Windows.
+void JoinEndedAtExit()
+{
+    StartedThreads &s = Started();
+    std::lock_guard<std::mutex> lock(s.m);
+    if (s.process == ::getpid())
+        JoinEndedLocked(s);
+}
+
+} // namespace
+
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE routine, LPVOID parameter,
                     DWORD creationFlags, LPDWORD threadId)
 {
@@ -283,22 +333,53 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE routin
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    static std::once_flag hook;
+    std::call_once(hook, [] { std::atexit(JoinEndedAtExit); });
     std::promise<DWORD> started;
     std::future<DWORD> id = started.get_future();
-    try {
-        std::thread([routine, parameter, p = std::move(started)]() mutable {
-            p.set_value(GetCurrentThreadId());
-            routine(parameter);
-        }).detach();
-    } catch (const std::system_error &) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
+    {
+        StartedThreads &s = Started();
+        std::lock_guard<std::mutex> lock(s.m);
+        JoinEndedLocked(s);
+        StartedThread &entry = s.threads.emplace_back();
+        try {
+            entry.thread = std::thread([routine, parameter, ended = &entry.ended, p = std::move(started)]() mutable {
+                p.set_value(GetCurrentThreadId());
+                routine(parameter);
+                ended->store(true);
+            });
+        } catch (const std::system_error &) {
+            s.threads.pop_back();
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
     }
     DWORD tid = id.get();
     if (threadId)
         *threadId = tid;
     SetLastError(ERROR_SUCCESS);
     return AddHandle(std::make_shared<ThreadObject>());
+}
+
+void QnJoinThreads()
+{
+    StartedThreads &s = Started();
+    std::list<StartedThread> all;
+    {
+        std::lock_guard<std::mutex> lock(s.m);
+        all.splice(all.end(), s.threads);
+    }
+    for (auto it = all.begin(); it != all.end();) {
+        if (it->thread.get_id() == std::this_thread::get_id()) {
+            // Called from one of them: that one is joined later.
+            auto self = it++;
+            std::lock_guard<std::mutex> lock(s.m);
+            s.threads.splice(s.threads.end(), all, self);
+            continue;
+        }
+        it->thread.join();
+        ++it;
+    }
 }
 
 // ---- events ----

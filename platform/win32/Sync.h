@@ -35,12 +35,17 @@ BOOL TryEnterCriticalSection(CRITICAL_SECTION *cs);
 void LeaveCriticalSection(CRITICAL_SECTION *cs);
 void DeleteCriticalSection(CRITICAL_SECTION *cs);
 
-// Starts a detached thread running routine(parameter). The handle serves
-// only CloseHandle (which does not stop the thread); nobody joins it.
+// Starts a thread running routine(parameter). The handle serves only
+// CloseHandle (which does not stop the thread). Each thread is joined once it
+// has ended: when a later one starts, by QnJoinThreads, or as the process
+// exits; one still running then ends with the process, as on Windows.
 // Stack size and attributes are ignored; CREATE_SUSPENDED is refused.
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID parameter);
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, size_t stackSize, LPTHREAD_START_ROUTINE routine,
                     LPVOID parameter, DWORD creationFlags, LPDWORD threadId);
+// Waits for every thread CreateThread started so far to end, and joins it:
+// for the end of the program, once each was told to end.
+void QnJoinThreads();
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
 

@@ -95,6 +95,8 @@ void World::ServeControlSocket()
         wanted = m_controlPath;
     }
     std::lock_guard<std::mutex> lock(m_controlMutex);
+    if (m_controlEnded)
+        return;
     // At every start and reload, what worlds that died left behind goes.
     if (!wanted.empty())
         RemoveStaleControlSockets(wanted.substr(0, wanted.rfind('/')));

@@ -3,6 +3,7 @@
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
@@ -217,5 +218,9 @@ const Module kModule = {Parse, IssuedBy, ValidAt, Seal, Unseal, Pbkdf2Sha1};
 
 extern "C" __attribute__((visibility("default"))) const sim::crypto::Module *QnSimCryptoModule()
 {
+    // OpenSSL is not ended as the process exits: the world's worker, which
+    // uses it, is joined then, and its state is freed as the thread ends,
+    // which an OpenSSL ended before would leave behind.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     return &sim::crypto::kModule;
 }

@@ -146,8 +146,8 @@ void Delete(const char *name)
 
 World &World::Instance()
 {
-    // Never destroyed: the world's threads may still run while the process
-    // exits.
+    // Never destroyed: the program's threads may still call the library
+    // while the process exits. The world's own end then (EndThreads).
     static World *world = [] {
         auto *w = new World;
         w->Start();
@@ -164,9 +164,29 @@ World::World()
 void World::Start()
 {
     m_worker = std::thread([this] { WorkerLoop(); });
-    m_worker.detach();
+    m_workerProcess = ::getpid();
     ServeControlSocket();
     QnSetSystemProvider(this);
+    std::atexit([] { Instance().EndThreads(); });
+}
+
+void World::EndThreads()
+{
+    std::unique_ptr<qnw32::SocketServer> control;
+    {
+        std::lock_guard<std::mutex> lock(m_controlMutex);
+        m_controlEnded = true;
+        control = std::move(m_controlServer);
+    }
+    // Stopped with no world lock held: a request being answered may need it.
+    control.reset();
+    {
+        std::lock_guard<std::mutex> lock(m_taskMutex);
+        m_ending = true;
+        m_taskCv.notify_all();
+    }
+    if (m_worker.joinable() && m_workerProcess == ::getpid())
+        m_worker.join();
 }
 
 void World::Load()
@@ -286,7 +306,7 @@ void World::Schedule(DWORD delayMs, std::function<void()> fn)
 void World::WorkerLoop()
 {
     std::unique_lock<std::mutex> lock(m_taskMutex);
-    for (;;) {
+    while (!m_ending) {
         if (m_tasks.empty()) {
             m_taskCv.wait(lock);
             continue;

@@ -94,6 +94,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -429,6 +430,9 @@ public:
 private:
     World();
     void Start();
+    // As the process exits, however it ends: the worker and the control
+    // socket's server end and are joined.
+    void EndThreads();
     void Load();
     void WorkerLoop();
     // Listens on the control socket where m_controlPath says, moving it when
@@ -472,11 +476,14 @@ private:
     std::multimap<std::pair<ULONGLONG, ULONGLONG>, Task> m_tasks; // (due, sequence)
     ULONGLONG m_taskSeq = 0;
     unsigned m_epoch = 0;
+    bool m_ending = false; // under m_taskMutex
     std::thread m_worker;
+    pid_t m_workerProcess = 0; // a child made by fork has no worker
     std::string m_controlPath; // where the control socket is to listen (under m_mutex)
     std::mutex m_controlMutex; // the two below
     std::string m_controlBound;
     std::unique_ptr<qnw32::SocketServer> m_controlServer;
+    bool m_controlEnded = false; // the process exits: no server any more
 };
 
 // The answer of a stand-in's QnAbsentExports: the names of its own list

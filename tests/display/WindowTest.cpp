@@ -1063,6 +1063,23 @@ TEST_P(SessionEnds, WhenThePeerGoesOutOfRange)
     EXPECT_FALSE(w->BtnWDPPlay->Enabled || w->BtnWDPPause->Enabled || w->BtnWDPTeardown->Enabled);
 }
 
+// The process ends from inside a loop (the display's connection broke): the
+// window is let go, the threads of its session are not. They end as the
+// window's own end ends them: the engines stop and free their ports, and the
+// peer's session ends.
+TEST_P(SessionEnds, ItsThreadsEndWithoutTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Play());
+    const size_t mark = Mark();
+    w->EndSessionThreads();
+    EXPECT_TRUE(w->m_Sink.IsPlayerDown());
+    EXPECT_FALSE(w->m_Sink.I2CResponderRunning());
+    EXPECT_FALSE(w->m_Source.IsServerStarted());
+    ExpectPortsFree(mark);
+    ASSERT_TRUE(Pump([&] { return peer->Ended(); })) << peer->Output();
+    EXPECT_EQ(peer->Exit(), 0) << peer->Output();
+}
+
 INSTANTIATE_TEST_SUITE_P(Roles, SessionEnds, ::testing::Values(SessionRole{"Source", true}, SessionRole{"Sink", false}),
                          testsupport::CaseName{});
 

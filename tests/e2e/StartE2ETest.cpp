@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, E2EStopDuringABox,
 // The display goes while the program waits on it, in its main loop and in a
 // box's loop (this bare server has no notification area, which a box says):
 // the program ends, saying why, and does not crash on windows whose display
-// is gone.
+// is gone; the threads it started end and are joined all the same.
 class E2EDisplayGone : public ProgramTest {};
 
 TEST_F(E2EDisplayGone, TheProgramEndsWithoutACrash)
@@ -289,7 +289,11 @@ TEST_F(E2EDisplayGone, TheProgramEndsWithoutACrash)
     ASSERT_TRUE(program.WaitForLog("[QnUI] No notification area", kStart)) << program.Log();
     x.reset();
     EXPECT_EQ(program.WaitExit(kExit), 1) << "ended by itself, not by a signal\n" << program.Log();
-    EXPECT_NE(program.Log().find("X11 connection broke"), std::string::npos) << program.Log();
+    const size_t broke = program.Log().find("X11 connection broke");
+    EXPECT_NE(broke, std::string::npos) << program.Log();
+    // The windows are let go, the threads they started are not: the event
+    // thread, which waits on the driver for ever, was told to end.
+    EXPECT_NE(program.Log().find("[QnUI][WDP] <-- WiFiDisplayDlgThread\n", broke), std::string::npos) << program.Log();
 }
 
 TEST_F(E2EStore, AStoreThatCannotBeWrittenLosesNothingItHeld)

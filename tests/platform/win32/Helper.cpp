@@ -1,5 +1,8 @@
 // A second process for the cross-process tests. Modes:
 //   event-signal NAME                 signal a named event; exit 0 on success
+//   event-wait SAY NAME               signal the named event SAY, then wait
+//                                     (a minute at most) for the named event
+//                                     NAME; exit 0 when it came
 //   mutex-hold NAME                   create the named mutex, print "created"
 //                                     or "exists", hold it until stdin closes
 //   window TITLE                      show a titled window, print "ready", then
@@ -196,6 +199,12 @@ int main(int argc, char **argv)
     std::string mode = argv[1];
     if (mode == "event-signal" && argc == 3)
         return QnSignalNamedEvent(argv[2]) ? 0 : 1;
+    if (mode == "event-wait" && argc == 4) {
+        HANDLE wanted = CreateEventA(nullptr, FALSE, FALSE, argv[3]);
+        if (!wanted || !QnSignalNamedEvent(argv[2]))
+            return 1;
+        return WaitForSingleObject(wanted, 60000) == WAIT_OBJECT_0 ? 0 : 1;
+    }
     if (mode == "mutex-hold" && argc == 3) {
         HANDLE h = CreateMutexA(nullptr, TRUE, argv[2]);
         std::printf("%s\n", !h ? "failed" : GetLastError() == ERROR_ALREADY_EXISTS ? "exists" : "created");

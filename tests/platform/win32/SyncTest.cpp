@@ -79,6 +79,33 @@ TEST_F(Win32Sync, WaitTimesOutOrWakesOnAnotherThreadsSignal)
     CloseHandle(ev);
 }
 
+// The program's end: every thread CreateThread started, told to end, has
+// ended once QnJoinThreads returns, however long it still took.
+TEST_F(Win32Sync, JoiningWaitsForEveryStartedThread)
+{
+    struct Work {
+        HANDLE go;
+        std::atomic<int> done{0};
+    } work{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ASSERT_NE(work.go, nullptr);
+    const auto routine = [](LPVOID p) -> DWORD {
+        auto *w = static_cast<Work *>(p);
+        WaitForSingleObject(w->go, INFINITE);
+        ++w->done;
+        return 0;
+    };
+    for (int i = 0; i < 3; ++i) {
+        HANDLE thread = CreateThread(nullptr, 0, routine, &work, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        CloseHandle(thread);
+    }
+    std::thread teller([&] { SetEvent(work.go); });
+    QnJoinThreads();
+    EXPECT_EQ(work.done.load(), 3);
+    teller.join();
+    CloseHandle(work.go);
+}
+
 TEST_F(Win32Sync, NamedEventIsSignalledFromAnotherProcess)
 {
     HANDLE ev = CreateEventA(nullptr, FALSE, FALSE, "WDStatusEvent");

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -631,6 +632,26 @@ TEST_F(Win32ShellRun, WinExecStartsTheProgramWithItsArgumentsAsGiven)
     EXPECT_EQ(WinExec("/bin/sh -c true", SW_MINIMIZE), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(WinExec("no_such_program", SW_MINIMIZE), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(WinExec("", SW_MINIMIZE), 0u);
+}
+
+// A started program may outlive this process: it is not this process's
+// child, and no thread of this process waits for it while it runs.
+TEST_F(Win32ShellRun, NoThreadWaitsForAStartedProgram)
+{
+    const auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator{});
+    };
+    HANDLE running = CreateEventA(nullptr, FALSE, FALSE, "program-runs");
+    HANDLE end = CreateEventA(nullptr, FALSE, FALSE, "program-ends");
+    ASSERT_TRUE(running && end);
+    const auto before = threads();
+    ASSERT_GT(WinExec("qnw32_helper.exe event-wait program-runs program-ends", SW_MINIMIZE), 31u);
+    ASSERT_EQ(WaitForSingleObject(running, 10000), WAIT_OBJECT_0) << "the program did not start";
+    EXPECT_EQ(threads(), before);
+    SetEvent(end);
+    CloseHandle(running);
+    CloseHandle(end);
 }
 
 TEST(Win32Wow64, ANativeProcessHasNoRedirection)
