@@ -107,7 +107,8 @@ TEST_F(LabelCut, NamesAreCutByCharactersAsEachLabelCounts)
     survey.BtnSiteSurveyRescanClick(&survey);
     ASSERT_TRUE(Pump([&] {
         return survey.lvApList->Items->Count == static_cast<int>(std::size(kNames)) && !survey.m_bRescan;
-    })) << survey.lvApList->Items->Count << " networks listed";
+    })) << survey.lvApList->Items->Count
+        << " networks listed";
 
     TFormWiFiDirect &direct = *FormWiFiDirect;
     TLabel *status = FormLinkInfo->FrameLinkInfoWireless->lblStatus;
