@@ -114,6 +114,9 @@ TFormSiteSurvey::TFormSiteSurvey(TComponent *AOwner)
     SysBtnClose->OnClick = Method(this, &TFormSiteSurvey::SysBtnCloseClick);
     MarkCloseButton(SysBtnClose);
     BtnSiteSurveyConnect->Default = true;
+    // Connecting to another network ends the link there is: a focus that
+    // leaves a control is never handed to it.
+    BtnSiteSurveyConnect->NeverHandedFocus = true;
 
     ImageAPList = new TImageList(this);
     ImageAPList->Name = "ImageAPList";

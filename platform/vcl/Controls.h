@@ -220,8 +220,9 @@ public:
     void SetFocusHeir(TControl *heir);
     VCL_PROPERTY(TControl, TControl *, FocusHeir);
     // A control whose press ends what the user has (a switch whose Enter
-    // offers to end every connection) says so: the focus of a control that
-    // went is never handed on to it, where Enter would press it unasked.
+    // offers to end every connection, a button that connects elsewhere) says
+    // so: the focus of a control that went is never handed on to it, where
+    // Enter would press it unasked.
     bool GetNeverHandedFocus() const { return FNeverHandedFocus; }
     void SetNeverHandedFocus(bool v) { FNeverHandedFocus = v; }
     VCL_PROPERTY(TControl, bool, NeverHandedFocus);

@@ -28,6 +28,10 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace keypaths {
 
 using namespace std::chrono_literals;
@@ -506,6 +510,64 @@ TEST_F(KeyPaths, TheTourFindsAFocusLostAfterAChange)
     EXPECT_TRUE(qntour::FocusLostOnChange(f).empty());
 }
 
+// The tour's walk of the push buttons, on a small window: a button whose
+// press puts the focus on another control while it stays is found; one
+// whose press redraws it, one that hides itself, one that asks a question
+// first (answered), and the window's Default and Cancel buttons are not. The
+// button that connects elsewhere is never pressed. Afterwards the focus is
+// where it was.
+TEST_F(KeyPaths, TheTourFindsAFocusMovedByAPress)
+{
+    auto *f = NewForm<TForm>(Application);
+    f->Name = "FormPressWalk";
+    f->SetBounds(100, 100, 420, 200);
+    std::vector<std::string> pressed;
+    const auto button = [&](const char *name, int left, std::function<void(TButton *)> press) {
+        auto *b = new TButton(f);
+        b->Name = name;
+        b->Parent = f;
+        b->SetBounds(left, 10, 60, 25);
+        b->OnClick = [&pressed, b, press](TObject *) {
+            pressed.push_back(b->Name);
+            if (press)
+                press(b);
+        };
+        return b;
+    };
+    auto *name = new TEdit(f);
+    name->Name = "editName";
+    name->Parent = f;
+    name->SetBounds(10, 60, 200, 21);
+    button("BtnMoves", 10, [name](TButton *) { name->SetFocus(); });
+    button("BtnRedraws", 75, [](TButton *b) {
+        b->Visible = false;
+        b->Visible = true;
+    });
+    button("BtnGoes", 140, [](TButton *b) { b->Visible = false; });
+    button("BtnAsks", 205, [](TButton *) {
+        auto *question = NewForm<TForm>(Application);
+        question->SetBounds(150, 150, 200, 100);
+        question->ShowModal();
+        question->Release();
+    });
+    TButton *connect = button("BtnConnect", 270, nullptr);
+    connect->NeverHandedFocus = true;
+    button("BtnOK", 335, nullptr)->Default = true;
+    TButton *cancel = button("BtnCancel", 335, nullptr);
+    cancel->Cancel = true;
+    cancel->Top = 140;
+    f->Show();
+    ASSERT_TRUE(Activate(f));
+    name->SetFocus();
+
+    EXPECT_EQ(qntour::FocusMovedByPress(f),
+              std::vector<std::string>{"FormPressWalk.BtnMoves -> FormPressWalk.editName"});
+    EXPECT_EQ(pressed, (std::vector<std::string>{"BtnMoves", "BtnRedraws", "BtnGoes", "BtnAsks"}));
+    EXPECT_EQ(f->FocusedControl(), name) << "the walk leaves the focus where it was";
+    for (TCustomForm *form : qntour::CreatedForms())
+        EXPECT_TRUE(form == f || !form->Visible || form == FormMain) << form->Name() << " left open";
+}
+
 bool HasVisibleControl(const TCustomForm *form)
 {
     for (int i = 0; i < form->ControlCount; ++i)
@@ -520,8 +582,9 @@ bool HasVisibleControl(const TCustomForm *form)
 // each after the others were used, then closed with Escape. It opens with
 // the focus on what acts, Tab and Shift+Tab are never trapped, every stop
 // shows its focus, every tab it shows opens a page of its own or looks
-// disabled and says why, and a key that changes a stop in place leaves the
-// focus on a control. The tour walks the same.
+// disabled and says why, a key that changes a stop in place leaves the
+// focus on a control, and a push button pressed by Enter keeps it while it
+// is shown and enabled. The tour walks the same.
 TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
 {
     settings = "[Advance]\nSupportCCX=1\nSupportWMM=1\nShowTestDialog=1\n";
@@ -552,6 +615,11 @@ TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
             ADD_FAILURE() << NameOf(tab) << ": its press opens no page";
         for (const std::string &lost : qntour::FocusLostOnChange(form))
             ADD_FAILURE() << lost << ": the change leaves the focus on no control";
+        // The main window's buttons each open a window, which the walk opens
+        // by them anyway.
+        if (form != FormMain)
+            for (const std::string &moved : qntour::FocusMovedByPress(form))
+                ADD_FAILURE() << moved << ": the press moved the focus off its button";
     };
     const auto walk = [&](TCustomForm *form, const char *round) {
         // The soft access point's window, in station mode, is closed by the

@@ -191,6 +191,13 @@ void ReportKeys(TCustomForm *form)
                qntour::PathOf(tab) + ": disabled, drawn enabled or saying nothing");
 }
 
+// The push buttons pressed by the keys: a focus a press moves off its button.
+void ReportPresses(TCustomForm *form)
+{
+    for (const std::string &moved : qntour::FocusMovedByPress(form))
+        Report(g_found.movedFocus, "focus moved by a press", moved);
+}
+
 // Tab pressed round the window as pictured: the controls it never reaches
 // and where it goes back up the window.
 void ReportTabWalk(TCustomForm *form, const TFrame *page)
@@ -533,6 +540,9 @@ void PictureDevicesAround()
     OpenWindow open(&w);
     DevicesAround around;
     Save(&w, Numbered(index, w.Name() + "-devices"));
+    // The ring turned by its buttons, as a user turns it by the keys.
+    MakeActive(&w);
+    ReportPresses(&w);
     for (int p = 0; p < TFormWiFiDirect::kRing; ++p) {
         const _DEVICE_ENTRY *e = w.EntryAt(p);
         if (e && e->nNumOfSubMember > 0 && w.ImgDevice[p]->Visible) {
@@ -805,6 +815,7 @@ void ReportChanges(TCustomForm *form)
 {
     for (const std::string &lost : qntour::FocusLostOnChange(form))
         Report(g_found.lostFocus, "focus lost after a change", lost);
+    ReportPresses(form);
 }
 
 // Each window as a user meets it, by the keys: in the state it first shows
@@ -1108,11 +1119,11 @@ int main(int argc, char **argv)
         "their window, %zu disabled controls drawn enabled, %zu disabled fields drawn enabled, %zu outline "
         "gaps, %zu controls Tab never reaches, %zu Tab steps back up a window, %zu Tab traps, %zu first focuses "
         "that do not act, %zu Tab stops drawn without focus, %zu tabs that do nothing, %zu focuses lost after a "
-        "change\n",
+        "change, %zu focuses moved by a press\n",
         g_found.windows.size(), g_found.pages.size(), g_found.messageBoxes.size(), g_found.texts.size(),
         g_found.outside.size(), g_found.drawings.size(), g_found.headers.size(), g_found.bars.size(),
         g_found.boxes.size(), g_found.disabled.size(), g_found.fields.size(), g_found.gaps.size(),
         g_found.untabbed.size(), g_found.tabOrder.size(), g_found.traps.size(), g_found.inertFocus.size(),
-        g_found.unmarked.size(), g_found.deadTabs.size(), g_found.lostFocus.size());
+        g_found.unmarked.size(), g_found.deadTabs.size(), g_found.lostFocus.size(), g_found.movedFocus.size());
     return g_failures == 0 && g_found.pictures > 0 ? 0 : 1;
 }
