@@ -95,6 +95,9 @@ std::set<std::string> g_modalsSeen;
 // Modal windows answered otherwise than with OK: by the session as a user
 // would, or closed by the tour once it has pictured them from inside.
 std::set<TCustomForm *> g_answeredBySession;
+// While the walk presses buttons: what a press brings up modally the walk
+// answers itself, with Cancel, as a user backs out of it.
+bool g_pressing = false;
 // What the pictures showed and what does not fit, each told once however
 // many pages show it. A pass keeps its lines for the tour to tell.
 qntour::Findings g_found;
@@ -194,7 +197,10 @@ void ReportKeys(TCustomForm *form)
 // The push buttons pressed by the keys: a focus a press moves off its button.
 void ReportPresses(TCustomForm *form)
 {
-    for (const std::string &moved : qntour::FocusMovedByPress(form))
+    g_pressing = true;
+    const std::vector<std::string> found = qntour::FocusMovedByPress(form);
+    g_pressing = false;
+    for (const std::string &moved : found)
         Report(g_found.movedFocus, "focus moved by a press", moved);
 }
 
@@ -287,6 +293,8 @@ std::string FirstWords(const std::string &text, int count)
 // goes on; the message box once with each message.
 void AnswerModals()
 {
+    if (g_pressing)
+        return;
     for (TCustomForm *form : qntour::CreatedForms()) {
         if (!form->IsModal() || !form->Visible || form->ModalResult != mrNone || g_answeredBySession.count(form))
             continue;
