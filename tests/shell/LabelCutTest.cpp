@@ -13,10 +13,10 @@
 #include "shell/LinkInfoWirelessPage.h"
 #include "shell/MainForm.h"
 #include "station/SiteSurveyForm.h"
-#include "ui/LabelFit.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
