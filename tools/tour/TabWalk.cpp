@@ -124,6 +124,19 @@ private:
     bool m_marked;
 };
 
+// The keys a walk presses are none of the user's: a window shown after the
+// walk marks its focus as the user's last input says.
+class KeepLastInput {
+public:
+    KeepLastInput() = default;
+    KeepLastInput(const KeepLastInput &) = delete;
+    KeepLastInput &operator=(const KeepLastInput &) = delete;
+    ~KeepLastInput() { vclqt::NoteInputByKey(m_byKey); }
+
+private:
+    const bool m_byKey = vclqt::InputByKey();
+};
+
 // The keys that change a stop in place and take the change back, in the
 // order pressed; none for a control that changes nothing in place.
 std::vector<std::pair<int, const char *>> ChangeKeys(TControl *c)
@@ -369,12 +382,7 @@ std::vector<std::string> FocusLostOnChange(TCustomForm *form)
 {
     std::vector<std::string> lost;
     KeepFocus keep(form);
-    // The keys pressed here are none of the user's: a window shown after
-    // the walk marks its focus as the user's last input says.
-    struct KeepLastInput {
-        const bool byKey = vclqt::InputByKey();
-        ~KeepLastInput() { vclqt::NoteInputByKey(byKey); }
-    } lastInput;
+    const KeepLastInput lastInput;
     const std::vector<TControl *> stops = form->TabStops();
     for (TControl *stop : stops) {
         // A change before may have put it out of sight (a page of its own).
@@ -430,11 +438,7 @@ std::vector<std::string> FocusMovedByPress(TCustomForm *form)
 {
     std::vector<std::string> moved;
     KeepFocus keep(form);
-    // The keys pressed here are none of the user's.
-    struct KeepLastInput {
-        const bool byKey = vclqt::InputByKey();
-        ~KeepLastInput() { vclqt::NoteInputByKey(byKey); }
-    } lastInput;
+    const KeepLastInput lastInput;
     auto *window = dynamic_cast<TFormBase *>(form);
     for (TControl *stop : form->TabStops()) {
         // A press before may have put it out of sight.
