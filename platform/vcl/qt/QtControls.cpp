@@ -198,7 +198,10 @@ void FocusLeaving(TControl *control)
     TCustomForm *form = gone ? GetParentForm(gone) : nullptr;
     if (!form || W(form) != window)
         return;
-    HandOver h{window, focus, {}, gInput};
+    HandOver h;
+    h.window = window;
+    h.gone = focus;
+    h.input = gInput;
     Guard([&] {
         for (TControl *c : form->ControlsAfter(gone))
             if (QWidget *cw = W(c))
