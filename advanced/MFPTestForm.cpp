@@ -52,6 +52,9 @@ TFormMFPTest::TFormMFPTest(TComponent *AOwner) : TFormBase(AOwner)
     BtnApply->Default = true;
     btnDisassociate->OnClick = Method(this, &TFormMFPTest::btnDisassociateClick);
     btnSilentLinkdown->OnClick = Method(this, &TFormMFPTest::btnSilentLinkDownClick);
+    // Both end the link: a focus that leaves a control is never handed to them.
+    btnDisassociate->NeverHandedFocus = true;
+    btnSilentLinkdown->NeverHandedFocus = true;
     BtnInject->OnClick = Method(this, &TFormMFPTest::btnInjectClick);
     OnCreate = Method(this, &TFormMFPTest::FormCreate);
     OnShow = Method(this, &TFormMFPTest::FormShow);

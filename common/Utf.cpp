@@ -31,6 +31,39 @@ size_t Utf8SafeLength(const char *s, size_t len)
     return have < need ? i - 1 : len;
 }
 
+std::string_view Utf8Head(std::string_view text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    return text.substr(0, Utf8SafeLength(text.data(), maxBytes));
+}
+
+namespace {
+
+bool StartsCharacter(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+} // namespace
+
+size_t Utf8Length(std::string_view text)
+{
+    size_t count = 0;
+    for (char c : text)
+        count += StartsCharacter(c) ? 1 : 0;
+    return count;
+}
+
+std::string_view Utf8Prefix(std::string_view text, size_t count)
+{
+    size_t seen = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (StartsCharacter(text[i]) && seen++ == count)
+            return text.substr(0, i);
+    return text;
+}
+
 std::string Utf16ToUtf8(const char16_t *s, int maxUnits)
 {
     std::string out;

@@ -9,6 +9,15 @@ namespace qn {
 
 // The longest prefix of s[0..len) that does not end inside a UTF-8 character.
 size_t Utf8SafeLength(const char *s, size_t len);
+// The longest start of text of at most maxBytes bytes that ends between two
+// characters: what a byte field of that size holds of it.
+std::string_view Utf8Head(std::string_view text, size_t maxBytes);
+
+// The characters of UTF-8 text: every byte that is no continuation byte
+// starts one (a stray continuation byte goes with the one before it).
+size_t Utf8Length(std::string_view text);
+// The first `count` characters of text, never a part of one.
+std::string_view Utf8Prefix(std::string_view text, size_t count);
 
 // UTF-16 to UTF-8; maxUnits < 0 reads to the terminating zero.
 std::string Utf16ToUtf8(const char16_t *s, int maxUnits);

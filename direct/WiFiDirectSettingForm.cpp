@@ -1,5 +1,6 @@
 #include "direct/WiFiDirectSettingForm.h"
 
+#include "common/Utf.h"
 #include "core/DebugLog.h"
 #include "core/Helpers.h"
 #include "core/MenuHelpers.h"
@@ -550,7 +551,7 @@ std::string TFormWiFiDirectSetting::GetOrGenerateSSID()
     std::string generated = std::string("DIRECT-") + static_cast<char>(two[0]) + static_cast<char>(two[1]);
     if (FormWiFiDirect && !FormWiFiDirect->m_strVenderSSID.empty())
         generated += FormWiFiDirect->m_strVenderSSID;
-    return generated.substr(0, 32);
+    return std::string(qn::Utf8Head(generated, 32));
 }
 
 void TFormWiFiDirectSetting::SetWifiDirectWpseConfig()

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -158,6 +159,13 @@ void TFormWiFiDirect::BuildTopologyControls()
     BtnRotationCounter->OnClick = Method(this, &TFormWiFiDirect::BtnRotationCounterClick);
     BtnRotationClockwise_sub->OnClick = Method(this, &TFormWiFiDirect::BtnRotationClockwise_subClick);
     BtnRotationCounter_sub->OnClick = Method(this, &TFormWiFiDirect::BtnRotationCounter_subClick);
+    // A turn to the end of the ring hides the button pressed: the focus goes
+    // to the one that turns it back.
+    for (const auto &[one, other] : {std::pair{BtnRotationClockwise, BtnRotationCounter},
+                                     std::pair{BtnRotationClockwise_sub, BtnRotationCounter_sub}}) {
+        one->FocusHeir = other;
+        other->FocusHeir = one;
+    }
 }
 
 void TFormWiFiDirect::UpdateTopologyData()

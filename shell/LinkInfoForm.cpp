@@ -437,7 +437,7 @@ void TFormLinkInfo::DisplayAPStatus(std::string &status, std::string &address, c
     FrameLinkInfoWireless->lblStatus->Hint = status;
     // One line: a name of more than 20 characters, or too wide for the
     // line, shows its first characters and "..".
-    status = FitOnOneLine(FrameLinkInfoWireless->lblStatus, ssid, 20, statusText);
+    status = FitOnOneLine(FrameLinkInfoWireless->lblStatus, ssid, 20, 20, statusText);
 
     TFrameLinkInfoWireless *wireless = FrameLinkInfoWireless;
     if (!hasAddress) {

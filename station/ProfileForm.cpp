@@ -116,6 +116,9 @@ TFormProfile::TFormProfile(TComponent *AOwner) : TFormBase(AOwner), m_ActivatePr
     BtnProfileExport->OnClick = Method(this, &TFormProfile::BtnProfileExportClick);
     BtnProfileWPS->OnClick = Method(this, &TFormProfile::BtnProfileWPSClick);
     BtnProfileActivate->OnClick = Method(this, &TFormProfile::BtnProfileActivateClick);
+    // Activating another profile ends the link there is: a focus that leaves
+    // a control is never handed to it.
+    BtnProfileActivate->NeverHandedFocus = true;
 
     ImageProfileList = new TImageList(this);
     ImageProfileList->Name = "ImageProfileList";

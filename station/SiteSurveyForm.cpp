@@ -11,6 +11,7 @@
 #include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
 #include "station/SiteSurveyModel.h"
+#include "ui/LabelFit.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
@@ -113,6 +114,9 @@ TFormSiteSurvey::TFormSiteSurvey(TComponent *AOwner)
     SysBtnClose->OnClick = Method(this, &TFormSiteSurvey::SysBtnCloseClick);
     MarkCloseButton(SysBtnClose);
     BtnSiteSurveyConnect->Default = true;
+    // Connecting to another network ends the link there is: a focus that
+    // leaves a control is never handed to it.
+    BtnSiteSurveyConnect->NeverHandedFocus = true;
 
     ImageAPList = new TImageList(this);
     ImageAPList->Name = "ImageAPList";
@@ -470,10 +474,10 @@ IE_INFO TFormSiteSurvey::TakeSelectedEntry(int row)
     return ParseElements(SelectedEntry());
 }
 
-void TFormSiteSurvey::SetDetail(TLabel *label, const std::string &text, size_t shown)
+void TFormSiteSurvey::SetDetail(TLabel *label, const std::string &text, size_t most, size_t keep)
 {
     label->Hint = text;
-    label->Caption = text.size() > shown ? text.substr(0, shown == 16 ? 15 : shown) + ".." : text;
+    label->Caption = FitOnOneLine(label, text, most, keep);
 }
 
 void TFormSiteSurvey::ClearDetails()
@@ -501,16 +505,13 @@ void TFormSiteSurvey::lvApListSelectItem(TObject *Sender, TListItem *Item, bool 
     m_nInfraMode = entry.InfrastructureMode;
 
     const std::string ssid(reinterpret_cast<const char *>(entry.Ssid.Ssid), std::min<ULONG>(entry.Ssid.SsidLength, 32));
-    lblSSID->Hint = ssid;
-    lblSSID->Caption = ssid.size() > 16 ? ssid.substr(0, 15) + ".." : ssid;
+    SetDetail(lblSSID, ssid, 16, 15);
     char mac[24];
     const UCHAR *m = entry.MacAddress;
     std::snprintf(mac, sizeof mac, "%02X-%02X-%02X-%02X-%02X-%02X", m[0], m[1], m[2], m[3], m[4], m[5]);
     lblMACAddress->Caption = mac;
     lblMACAddress->Hint = mac;
-    const std::string auth = survey::AuthenticationText(ie.authMask, ie.bCCKM);
-    lblAuthentication->Hint = auth;
-    lblAuthentication->Caption = auth.size() > 16 ? auth.substr(0, 16) + ".." : auth;
+    SetDetail(lblAuthentication, survey::AuthenticationText(ie.authMask, ie.bCCKM), 16, 16);
     const std::string encryption = survey::EncryptionText(ie.cipherMask, entry.Privacy);
     lblEncryption->Caption = encryption;
     lblEncryption->Hint = encryption;

@@ -154,7 +154,10 @@ private:
     void MergeIntoRepository();
     void SortApList();
     void ClearDetails();
-    void SetDetail(TLabel *label, const std::string &text, size_t shown);
+    // A detail's label: the whole text as its hint; shown whole when it has
+    // at most `most` characters and fits, else its first characters, at
+    // most `keep`, and "..".
+    void SetDetail(TLabel *label, const std::string &text, size_t most, size_t keep);
     // Takes the row's scan entry and parses it; the parsed elements.
     IE_INFO TakeSelectedEntry(int row);
 };

@@ -8,11 +8,13 @@
 #include <functional>
 #include <string>
 
-// The line that shows `name` whole, or cut: line(name) when it is at most
-// `most` characters and fits the label's width; otherwise line(first + "..")
-// with the most characters of name, at most `most`, that fit (one at least).
-// line makes the label's whole line of a name (the name alone by default).
+// The line that shows `name` whole, or cut by characters: line(name) when it
+// is at most `most` characters and fits the label's width; otherwise
+// line(first + "..") with the most characters of name, at most `keep` (npos:
+// `most`), that fit (one at least). line makes the label's whole line of a
+// name (the name alone by default).
 std::string FitOnOneLine(const TLabel *label, const std::string &name, size_t most = std::string::npos,
+                         size_t keep = std::string::npos,
                          const std::function<std::string(const std::string &)> &line = {});
 
 // Whether text stands on one line of the label without being cut.

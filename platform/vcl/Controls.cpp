@@ -151,10 +151,14 @@ void TControl::SetVisible(bool v)
 {
     if (v == FVisible)
         return;
+    if (!v)
+        vclqt::FocusLeaving(this);
     FVisible = v;
     PushVisible();
     if (FParent && FAlign != alNone)
         FParent->AlignControls();
+    if (v)
+        vclqt::FocusReturning(this);
 }
 
 void TControl::PushVisible()
@@ -167,10 +171,25 @@ void TControl::SetEnabled(bool v)
 {
     if (v == FEnabled)
         return;
+    if (!v)
+        vclqt::FocusLeaving(this);
     FEnabled = v;
     if (FWidget)
         vclqt::PushEnabled(this);
+    if (v)
+        vclqt::FocusReturning(this);
     Perform(CM_ENABLEDCHANGED);
+}
+
+void TControl::SetFocusHeir(TControl *heir)
+{
+    if (FFocusHeir == heir)
+        return;
+    if (FFocusHeir)
+        RemoveFreeNotification(FFocusHeir);
+    FFocusHeir = heir;
+    if (heir)
+        FreeNotification(heir);
 }
 
 void TControl::SetText(const String &v)
@@ -317,6 +336,8 @@ void TControl::SetAutoSize(bool v)
 void TControl::Notification(TComponent *AComponent, TOperation Operation)
 {
     TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FFocusHeir)
+        FFocusHeir = nullptr;
     if (Operation == opRemove && AComponent == static_cast<TComponent *>(FPopupMenu)) {
         FPopupMenu = nullptr;
         if (FWidget)

@@ -659,6 +659,37 @@ bool TCustomForm::SelectFirst(TWinControl *within)
     return first != nullptr;
 }
 
+std::vector<TControl *> TCustomForm::ControlsAfter(const TControl *control) const
+{
+    std::vector<TControl *> all;
+    GetTabOrderList(all);
+    auto at = all.end();
+    for (const TControl *c = control; c && at == all.end(); c = c->GetParent())
+        at = std::find(all.begin(), all.end(), c);
+    if (at == all.end())
+        return all;
+    std::vector<TControl *> after(at + 1, all.end());
+    after.insert(after.end(), all.begin(), at);
+    return after;
+}
+
+void TCustomForm::HandFocusOn(TControl *gone, const std::vector<TControl *> &after)
+{
+    TControl *next = gone && gone->CanFocus() ? gone : nullptr;
+    if (!next && gone && gone->GetFocusHeir() && gone->GetFocusHeir()->CanFocus())
+        next = gone->GetFocusHeir();
+    for (TControl *c : after) {
+        if (next)
+            break;
+        if (IsStop(c) && !c->IsCancelButton() && !c->GetNeverFirstFocus() && !c->GetNeverHandedFocus() && !c->IsInert())
+            next = c;
+    }
+    if (next)
+        vclqt::FocusWidget(next, false);
+    else
+        SelectFirst(FocusScope());
+}
+
 void TCustomForm::UpdateDefaultLook()
 {
     TControl *focused = FocusedControl();

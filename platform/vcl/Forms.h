@@ -119,6 +119,15 @@ public:
     // The part of the window that opens with the focus when it shows (the
     // page in front of a paged window); null: the whole window.
     virtual TWinControl *FocusScope() const { return nullptr; }
+    // The controls of the walk after `control` (or the one holding it), in
+    // tab order round the window: where its focus goes on when it goes.
+    std::vector<TControl *> ControlsAfter(const TControl *control) const;
+    // The focus of `gone`, which hid or was disabled while it had it, goes
+    // on: back to it when it takes the focus again, else to its FocusHeir,
+    // else to the first of `after` that is a stop and acts (no Cancel
+    // button, no NeverFirstFocus or NeverHandedFocus control, none that only
+    // shows); else where the window opens.
+    void HandFocusOn(TControl *gone, const std::vector<TControl *> &after);
     // Focuses a control as the keyboard does, its focus mark drawn.
     void FocusByKey(TControl *control);
     // The default button's look goes where Enter presses: to the focused

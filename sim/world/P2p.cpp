@@ -1,6 +1,7 @@
 // The simulated driver's Wi-Fi Direct (the story is told in P2p.h).
 #include "sim/world/P2p.h"
 
+#include "common/Utf.h"
 #include "platform/win32/Sync.h"
 #include "platform/win32/Time.h"
 #include "sim/world/Journal.h"
@@ -421,7 +422,7 @@ std::string PeerGroupSsid(const P2pPeerConf &c)
 {
     char two[3];
     std::snprintf(two, sizeof two, "%02X", c.mac[5]);
-    return ("DIRECT-" + std::string(two) + c.deviceName).substr(0, 32);
+    return std::string(qn::Utf8Head("DIRECT-" + std::string(two) + c.deviceName, 32));
 }
 
 std::string RandomPassphrase(State &s, size_t length)
@@ -655,7 +656,7 @@ int Connect(World &w, State &s, const WIFIDIRECT_WPSE_PROFILE &r)
         n.ssid = p.group.role == P2pRole::Owner ? p.group.ssid : givenSsid;
         if (n.ssid.empty())
             n.ssid = "DIRECT-" + RandomPassphrase(s, 2) + s.sc.p2p.vendorSsid;
-        n.ssid = n.ssid.substr(0, 32);
+        n.ssid = std::string(qn::Utf8Head(n.ssid, 32));
         n.key = p.group.role == P2pRole::Owner ? p.group.key : TextField(r.Key, r.KeyLength, 64);
         if (n.key.empty())
             n.key = DefaultKey(s);
@@ -684,7 +685,7 @@ int StartAutonomous(World &w, State &s, const WIFIDIRECT_WPSE_PROFILE &r)
     g.autonomous = true;
     g.ssid = TextField(r.Ssid, r.SsidLength, 32);
     if (g.ssid.empty())
-        g.ssid = ("DIRECT-" + RandomPassphrase(s, 2) + s.sc.p2p.vendorSsid).substr(0, 32);
+        g.ssid = std::string(qn::Utf8Head("DIRECT-" + RandomPassphrase(s, 2) + s.sc.p2p.vendorSsid, 32));
     g.key = TextField(r.Key, r.KeyLength, 64);
     if (g.key.empty())
         g.key = DefaultKey(s);
@@ -935,7 +936,7 @@ std::string DeviceName(State &s)
 {
     std::string name;
     if (Store::GetString("WiFiDirectDeviceName", name) && !name.empty())
-        return name.substr(0, 32);
+        return std::string(qn::Utf8Head(name, 32));
     const AdapterState *a = nullptr;
     for (const AdapterState &candidate : s.adapters)
         if (candidate.present && !a)

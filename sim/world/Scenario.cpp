@@ -7,6 +7,7 @@
 #include "sdk/WlanCodes.h"
 #include "sim/world/RadioSettings.h"
 
+#include "common/Utf.h"
 #include "platform/win32/Files.h"
 
 #include <algorithm>
@@ -1037,7 +1038,7 @@ void ApplyP2pPeerKey(P2pPeerConf &peer, const Entry &e)
 void FinishP2pPeer(P2pPeerConf &peer, int line)
 {
     if (peer.deviceName.empty())
-        peer.deviceName = peer.name.substr(0, 32);
+        peer.deviceName = std::string(qn::Utf8Head(peer.name, 32));
     if (std::all_of(peer.mac.begin(), peer.mac.end(), [](BYTE b) { return b == 0; }))
         Fail(line, "peer " + peer.name + " has no MAC");
     if (!peer.members.empty() && !peer.groupOwner)

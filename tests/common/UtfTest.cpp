@@ -62,4 +62,35 @@ TEST(Utf, Utf16ToUtf8StopsAtTheBoundAndMarksLoneSurrogates)
     }
 }
 
+// Characters counted and cut whole, of one to four bytes each: a count past
+// the text keeps it whole; a byte bound inside a character leaves it out.
+TEST(Utf, CharactersAreCountedAndCutWhole)
+{
+    struct Cut {
+        const char *name;
+        std::string text;
+        size_t length;      // in characters
+        size_t count;       // characters kept by Utf8Prefix
+        std::string prefix; // what they are
+        size_t bytes;       // bound of Utf8Head
+        std::string head;   // what it keeps
+    };
+    const Cut cases[] = {
+        {"ascii", "Lab", 3, 2, "La", 2, "La"},
+        {"a count past the end", "Lab", 3, 9, "Lab", 9, "Lab"},
+        {"none", "Lab", 3, 0, "", 0, ""},
+        {"two bytes", "Caf\xC3\xA9s", 5, 4, "Caf\xC3\xA9", 4, "Caf"},
+        {"three bytes", "\xE6\x9D\xB1\xE4\xBA\xAC", 2, 1, "\xE6\x9D\xB1", 5, "\xE6\x9D\xB1"},
+        {"four bytes", "x\xF0\xA0\xAE\xB7y", 3, 2, "x\xF0\xA0\xAE\xB7", 4, "x"},
+        {"four bytes, bound after", "x\xF0\xA0\xAE\xB7y", 3, 3, "x\xF0\xA0\xAE\xB7y", 5, "x\xF0\xA0\xAE\xB7"},
+        {"a stray continuation byte goes with the character before", "a\x80z", 2, 1, "a\x80", 2, "a\x80"},
+    };
+    for (const Cut &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qn::Utf8Length(c.text), c.length);
+        EXPECT_EQ(qn::Utf8Prefix(c.text, c.count), c.prefix);
+        EXPECT_EQ(qn::Utf8Head(c.text, c.bytes), c.head);
+    }
+}
+
 } // namespace

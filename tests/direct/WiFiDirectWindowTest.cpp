@@ -329,6 +329,36 @@ TEST_F(WiFiDirect, DiscoveryDrawsThePeersOnTheRing)
     EXPECT_EQ(std::string(W().lblPreSharedKey->Caption), UIStr(STR_WIFIDIRECT_CLIENT));
 }
 
+// An SSID made for a group of this computer's own: "DIRECT-", two random
+// characters and the adapter's vendor postfix, cut to the 32 bytes an SSID
+// holds without splitting a character of the postfix.
+TEST_F(WiFiDirect, AGeneratedSsidKeepsWholeCharactersOfThePostfix)
+{
+    struct Postfix {
+        const char *vendor;
+        const char *kept; // after "DIRECT-" and the two characters
+    };
+    const Postfix cases[] = {
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcd", "ABCDEFGHIJKLMNOPQRSTUVW"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {"\xE6\x9D\xB1\xE4\xBA\xAC\xE6\x9D\xB1\xE4\xBA\xAC\xE6\x9D\xB1\xE4\xBA\xAC\xE6\x9D\xB1\xE4\xBA\xAC",
+         "\xE6\x9D\xB1\xE4\xBA\xAC\xE6\x9D\xB1\xE4\xBA\xAC\xE6\x9D\xB1\xE4\xBA\xAC\xE6\x9D\xB1"},
+        {"x\xF0\xA0\xAE\xB7\xF0\xA0\xAE\xB7\xF0\xA0\xAE\xB7\xF0\xA0\xAE\xB7\xF0\xA0\xAE\xB7\xF0\xA0\xAE\xB7",
+         "x\xF0\xA0\xAE\xB7\xF0\xA0\xAE\xB7\xF0\xA0\xAE\xB7\xF0\xA0\xAE\xB7\xF0\xA0\xAE\xB7"},
+    };
+    TFormWiFiDirectSetting &wizard = *FormWiFiDirectSetting;
+    wizard.m_enumActionTpye = ACTION_AUTONOMOUSGO;
+    for (const Postfix &c : cases) {
+        SCOPED_TRACE(c.vendor);
+        W().m_strVenderSSID = c.vendor;
+        const std::string ssid = wizard.GetOrGenerateSSID();
+        ASSERT_EQ(ssid.rfind("DIRECT-", 0), 0u) << ssid;
+        ASSERT_GE(ssid.size(), 9u);
+        EXPECT_EQ(ssid.substr(9), c.kept);
+    }
+}
+
 TEST_F(WiFiDirect, PeersConnectByPushButtonAndByPinAndOneIsDisconnected)
 {
     ASSERT_NO_FATAL_FAILURE(SwitchOn());

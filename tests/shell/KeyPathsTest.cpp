@@ -28,6 +28,10 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace keypaths {
 
 using namespace std::chrono_literals;
@@ -103,6 +107,58 @@ protected:
                       << (ActiveWindow() ? ActiveWindow()->Name() : std::string("no window")) << " after "
                       << testing::PrintToString(log);
         return false;
+    }
+    // Opens the Wi-Fi Direct window from the main window by the keys, turns
+    // Wi-Fi Direct on and scans from this computer's menu on its switch,
+    // until the television, the phone and the printer are drawn.
+    void OpenWiFiDirectWithItsDevices()
+    {
+        StartLinked();
+        if (HasFatalFailure())
+            return;
+        FormMain->Show();
+        ASSERT_TRUE(Activate(FormMain));
+        TFormWiFiDirect &w = *FormWiFiDirect;
+        // Switching on asks this computer's name: Enter keeps it.
+        Watch(10ms, [this, answering = false]() mutable {
+            if (answering || !FormWiFiDirectSetting->Visible || !FormWiFiDirectSetting->IsModal() ||
+                ActiveWindow() != FormWiFiDirectSetting)
+                return;
+            answering = true;
+            Key(Qt::Key_Return);
+            answering = false;
+        });
+        TabToAndEnter(FormMain->BtnWiFiDirect);
+        ASSERT_TRUE(Pump([&w] { return w.Visible; }, 10s));
+        // The warning about Wi-Fi Display, shown with the window, or the window
+        // itself takes the keys.
+        ASSERT_TRUE(Pump(
+            [&w] {
+                const TCustomForm *active = ActiveWindow();
+                return active == &w || (WiFiDisplayWaning->Visible && active == WiFiDisplayWaning);
+            },
+            10s))
+            << "neither the window nor its warning takes the keys";
+        if (WiFiDisplayWaning->Visible && ActiveWindow() == WiFiDisplayWaning) {
+            Key(Qt::Key_Return);
+            ASSERT_TRUE(Pump([] { return !WiFiDisplayWaning->Visible; }, 10s));
+        }
+        ASSERT_TRUE(TakesTheKeys(&w));
+        if (!w.m_bEnableWiFiDirect) {
+            ASSERT_EQ(w.FocusedControl(), w.ImgWiFiDirectOff);
+            Key(Qt::Key_Return);
+            ASSERT_TRUE(Pump([&w] { return w.m_bEnableWiFiDirect != 0; }, 30s)) << "Wi-Fi Direct did not come on";
+            ASSERT_TRUE(TakesTheKeys(&w));
+        }
+        // Scan, from this computer's menu on its switch.
+        for (size_t press = 0; press <= w.TabStops().size() && w.FocusedControl() != w.ImgWiFiDirectOn; ++press)
+            Key(Qt::Key_Tab);
+        ASSERT_EQ(w.FocusedControl(), w.ImgWiFiDirectOn);
+        dialogs.choose = UIStr(STR_WIFIDIRECT_SCAN);
+        Key(Qt::Key_Menu);
+        ASSERT_TRUE(Pump([&w] { return w.ShownDevices().size() == 3; }, 30s))
+            << "the television, the phone and the printer";
+        dialogs.choose.clear();
     }
     std::vector<std::string> log;
 };
@@ -246,55 +302,14 @@ TEST_F(KeyPaths, TheHotspotSwitchKeepsTheFocusThroughItsChange)
 // The Wi-Fi Direct window with the devices a scan finds around this
 // computer, by the keys: Tab reads its drawing from the top down (the
 // television, the phone, the printer, then the rotation buttons below
-// them), then this computer's switch; never back up the window.
-TEST_F(KeyPaths, TheWiFiDirectWindowsTabFollowsReadingOrder)
+// them), then this computer's switch; never back up the window. A rotation
+// button pressed keeps the focus among them.
+TEST_F(KeyPaths, TheWiFiDirectDrawingTabsInReadingOrderAndKeepsTheFocusAsItTurns)
 {
-    StartLinked();
+    OpenWiFiDirectWithItsDevices();
     if (HasFatalFailure())
         return;
-    FormMain->Show();
-    ASSERT_TRUE(Activate(FormMain));
     TFormWiFiDirect &w = *FormWiFiDirect;
-    // Switching on asks this computer's name: Enter keeps it.
-    bool answering = false;
-    Watch(10ms, [&] {
-        if (answering || !FormWiFiDirectSetting->Visible || !FormWiFiDirectSetting->IsModal() ||
-            ActiveWindow() != FormWiFiDirectSetting)
-            return;
-        answering = true;
-        Key(Qt::Key_Return);
-        answering = false;
-    });
-    TabToAndEnter(FormMain->BtnWiFiDirect);
-    ASSERT_TRUE(Pump([&w] { return w.Visible; }, 10s));
-    // The warning about Wi-Fi Display, shown with the window, or the window
-    // itself takes the keys.
-    ASSERT_TRUE(Pump(
-        [&w] {
-            const TCustomForm *active = ActiveWindow();
-            return active == &w || (WiFiDisplayWaning->Visible && active == WiFiDisplayWaning);
-        },
-        10s))
-        << "neither the window nor its warning takes the keys";
-    if (WiFiDisplayWaning->Visible && ActiveWindow() == WiFiDisplayWaning) {
-        Key(Qt::Key_Return);
-        ASSERT_TRUE(Pump([] { return !WiFiDisplayWaning->Visible; }, 10s));
-    }
-    ASSERT_TRUE(TakesTheKeys(&w));
-    if (!w.m_bEnableWiFiDirect) {
-        ASSERT_EQ(w.FocusedControl(), w.ImgWiFiDirectOff);
-        Key(Qt::Key_Return);
-        ASSERT_TRUE(Pump([&w] { return w.m_bEnableWiFiDirect != 0; }, 30s)) << "Wi-Fi Direct did not come on";
-        ASSERT_TRUE(TakesTheKeys(&w));
-    }
-    // Scan, from this computer's menu on its switch.
-    for (size_t press = 0; press <= w.TabStops().size() && w.FocusedControl() != w.ImgWiFiDirectOn; ++press)
-        Key(Qt::Key_Tab);
-    ASSERT_EQ(w.FocusedControl(), w.ImgWiFiDirectOn);
-    dialogs.choose = UIStr(STR_WIFIDIRECT_SCAN);
-    Key(Qt::Key_Menu);
-    ASSERT_TRUE(Pump([&w] { return w.ShownDevices().size() == 3; }, 30s))
-        << "the television, the phone and the printer";
     const std::vector<TControl *> drawing{w.ImgDevice[1],         w.ImgDevice[2],       w.ImgDevice[3],
                                           w.BtnRotationClockwise, w.BtnRotationCounter, w.ImgWiFiDirectOn};
     ASSERT_TRUE(Pump(
@@ -327,6 +342,49 @@ TEST_F(KeyPaths, TheWiFiDirectWindowsTabFollowsReadingOrder)
                 << names[i - 1] << " -> " << names[i] << ": back up the window";
         }
     }
+
+    // Enter on a rotation button turns the ring and leaves the focus on the
+    // rotation buttons: on the one pressed while it is still shown, else on
+    // the one that turns the ring back. Enter again turns it again; no box
+    // comes up (the switch's offer to end every connection least of all).
+    // Round the ring from each button, to each of its ends.
+    std::vector<std::string> boxes;
+    Watch(10ms, [&boxes] {
+        if (FormMessageBox && FormMessageBox->Visible && FormMessageBox->ModalResult == mrNone) {
+            boxes.push_back(FormMessageBox->m_strMessage);
+            FormMessageBox->ModalResult = mrCancel;
+        }
+    });
+    TQnImage *clockwise = w.BtnRotationClockwise, *counter = w.BtnRotationCounter;
+    ASSERT_EQ(w.m_nIndexInVecForDevice0, -1) << "three devices start at ring position 1";
+    struct Step {
+        TQnImage *focus; // where the focus is after Enter
+        int index;       // the element at ring position 0
+    };
+    struct Round {
+        TQnImage *from;
+        std::vector<Step> steps;
+    };
+    // Clockwise at ring position -1 turns to the ring's end, where it hides.
+    const Round rounds[] = {
+        {clockwise, {{counter, -2}, {counter, -1}, {clockwise, 0}, {clockwise, -1}}},
+        {counter, {{clockwise, 0}, {clockwise, -1}, {counter, -2}, {counter, -1}}},
+    };
+    for (const Round &turns : rounds) {
+        SCOPED_TRACE("from " + NameOf(turns.from));
+        ASSERT_TRUE(TakesTheKeys(&w));
+        for (size_t press = 0; press <= w.TabStops().size() && w.FocusedControl() != turns.from; ++press)
+            Key(Qt::Key_Tab);
+        ASSERT_EQ(w.FocusedControl(), turns.from);
+        for (const Step &step : turns.steps) {
+            Key(Qt::Key_Return);
+            EXPECT_EQ(w.m_nIndexInVecForDevice0, step.index) << "Enter did not turn the ring";
+            ASSERT_EQ(NameOf(w.FocusedControl()), NameOf(step.focus));
+            EXPECT_TRUE(step.focus->Widget()->hasFocus());
+        }
+    }
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
+    EXPECT_TRUE(w.m_bEnableWiFiDirect);
 }
 
 // Eats Tab where it is installed, as a control that keeps the key would.
@@ -452,6 +510,64 @@ TEST_F(KeyPaths, TheTourFindsAFocusLostAfterAChange)
     EXPECT_TRUE(qntour::FocusLostOnChange(f).empty());
 }
 
+// The tour's walk of the push buttons, on a small window: a button whose
+// press puts the focus on another control while it stays is found; one
+// whose press redraws it, one that hides itself, one that asks a question
+// first (answered), and the window's Default and Cancel buttons are not. The
+// button that connects elsewhere is never pressed. Afterwards the focus is
+// where it was.
+TEST_F(KeyPaths, TheTourFindsAFocusMovedByAPress)
+{
+    auto *f = NewForm<TForm>(Application);
+    f->Name = "FormPressWalk";
+    f->SetBounds(100, 100, 420, 200);
+    std::vector<std::string> pressed;
+    const auto button = [&](const char *name, int left, std::function<void(TButton *)> press) {
+        auto *b = new TButton(f);
+        b->Name = name;
+        b->Parent = f;
+        b->SetBounds(left, 10, 60, 25);
+        b->OnClick = [&pressed, b, press](TObject *) {
+            pressed.push_back(b->Name);
+            if (press)
+                press(b);
+        };
+        return b;
+    };
+    auto *name = new TEdit(f);
+    name->Name = "editName";
+    name->Parent = f;
+    name->SetBounds(10, 60, 200, 21);
+    button("BtnMoves", 10, [name](TButton *) { name->SetFocus(); });
+    button("BtnRedraws", 75, [](TButton *b) {
+        b->Visible = false;
+        b->Visible = true;
+    });
+    button("BtnGoes", 140, [](TButton *b) { b->Visible = false; });
+    button("BtnAsks", 205, [](TButton *) {
+        auto *question = NewForm<TForm>(Application);
+        question->SetBounds(150, 150, 200, 100);
+        question->ShowModal();
+        question->Release();
+    });
+    TButton *connect = button("BtnConnect", 270, nullptr);
+    connect->NeverHandedFocus = true;
+    button("BtnOK", 335, nullptr)->Default = true;
+    TButton *cancel = button("BtnCancel", 335, nullptr);
+    cancel->Cancel = true;
+    cancel->Top = 140;
+    f->Show();
+    ASSERT_TRUE(Activate(f));
+    name->SetFocus();
+
+    EXPECT_EQ(qntour::FocusMovedByPress(f),
+              std::vector<std::string>{"FormPressWalk.BtnMoves -> FormPressWalk.editName"});
+    EXPECT_EQ(pressed, (std::vector<std::string>{"BtnMoves", "BtnRedraws", "BtnGoes", "BtnAsks"}));
+    EXPECT_EQ(f->FocusedControl(), name) << "the walk leaves the focus where it was";
+    for (TCustomForm *form : qntour::CreatedForms())
+        EXPECT_TRUE(form == f || !form->Visible || form == FormMain) << form->Name() << " left open";
+}
+
 bool HasVisibleControl(const TCustomForm *form)
 {
     for (int i = 0; i < form->ControlCount; ++i)
@@ -466,8 +582,9 @@ bool HasVisibleControl(const TCustomForm *form)
 // each after the others were used, then closed with Escape. It opens with
 // the focus on what acts, Tab and Shift+Tab are never trapped, every stop
 // shows its focus, every tab it shows opens a page of its own or looks
-// disabled and says why, and a key that changes a stop in place leaves the
-// focus on a control. The tour walks the same.
+// disabled and says why, a key that changes a stop in place leaves the
+// focus on a control, and a push button pressed by Enter keeps it while it
+// is shown and enabled. The tour walks the same.
 TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
 {
     settings = "[Advance]\nSupportCCX=1\nSupportWMM=1\nShowTestDialog=1\n";
@@ -498,6 +615,11 @@ TEST_F(KeyPaths, EveryWindowAsUsersMeetIt)
             ADD_FAILURE() << NameOf(tab) << ": its press opens no page";
         for (const std::string &lost : qntour::FocusLostOnChange(form))
             ADD_FAILURE() << lost << ": the change leaves the focus on no control";
+        // The main window's buttons each open a window, which the walk opens
+        // by them anyway.
+        if (form != FormMain)
+            for (const std::string &moved : qntour::FocusMovedByPress(form))
+                ADD_FAILURE() << moved << ": the press moved the focus off its button";
     };
     const auto walk = [&](TCustomForm *form, const char *round) {
         // The soft access point's window, in station mode, is closed by the

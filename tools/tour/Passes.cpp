@@ -126,7 +126,8 @@ std::vector<std::pair<const char *, std::set<std::string> *>> Findings::Kinds()
             {"inert-focus", &inertFocus},
             {"unmarked", &unmarked},
             {"dead-tab", &deadTabs},
-            {"lost-focus", &lostFocus}};
+            {"lost-focus", &lostFocus},
+            {"moved-focus", &movedFocus}};
 }
 
 bool WriteFindings(const fs::path &file, const Findings &found)

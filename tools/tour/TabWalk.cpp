@@ -5,6 +5,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/qt/QtBridge.h"
 #include "shell/MainForm.h"
+#include "tools/tour/Devices.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/BaseForm.h"
 #include "ui/BaseFrame.h"
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 
@@ -120,6 +122,19 @@ private:
     QWidget *m_window;
     QPointer<QWidget> m_focus;
     bool m_marked;
+};
+
+// The keys a walk presses are none of the user's: a window shown after the
+// walk marks its focus as the user's last input says.
+class KeepLastInput {
+public:
+    KeepLastInput() = default;
+    KeepLastInput(const KeepLastInput &) = delete;
+    KeepLastInput &operator=(const KeepLastInput &) = delete;
+    ~KeepLastInput() { vclqt::NoteInputByKey(m_byKey); }
+
+private:
+    const bool m_byKey = vclqt::InputByKey();
 };
 
 // The keys that change a stop in place and take the change back, in the
@@ -367,12 +382,7 @@ std::vector<std::string> FocusLostOnChange(TCustomForm *form)
 {
     std::vector<std::string> lost;
     KeepFocus keep(form);
-    // The keys pressed here are none of the user's: a window shown after
-    // the walk marks its focus as the user's last input says.
-    struct KeepLastInput {
-        const bool byKey = vclqt::InputByKey();
-        ~KeepLastInput() { vclqt::NoteInputByKey(byKey); }
-    } lastInput;
+    const KeepLastInput lastInput;
     const std::vector<TControl *> stops = form->TabStops();
     for (TControl *stop : stops) {
         // A change before may have put it out of sight (a page of its own).
@@ -401,6 +411,62 @@ std::vector<std::string> FocusLostOnChange(TCustomForm *form)
         }
     }
     return lost;
+}
+
+namespace {
+
+// A push button the walk presses: one that acts in place. A window's
+// Default button or one that closes it (OK, Apply, a wizard's Next) ends or
+// turns what the window holds, a Cancel button closes it, and one that says
+// it throws away what the window shows or ends what the user has (a
+// connection) is pressed by no walk.
+bool PressedByTheWalk(const TControl *c)
+{
+    const auto *button = dynamic_cast<const TButton *>(c);
+    const auto *image = dynamic_cast<const TQnImage *>(c);
+    if (!button && !(image && image->ImageStyle == gsPushButton))
+        return false;
+    if (button && button->ModalResult != mrNone)
+        return false;
+    return !c->IsCancelButton() && !c->IsDefaultButton() && !c->GetNeverFirstFocus() && !c->GetNeverHandedFocus() &&
+           TakesInput(c);
+}
+
+} // namespace
+
+std::vector<std::string> FocusMovedByPress(TCustomForm *form)
+{
+    std::vector<std::string> moved;
+    KeepFocus keep(form);
+    const KeepLastInput lastInput;
+    auto *window = dynamic_cast<TFormBase *>(form);
+    for (TControl *stop : form->TabStops()) {
+        // A press before may have put it out of sight.
+        const std::vector<TControl *> now = form->TabStops();
+        if (!PressedByTheWalk(stop) || !form->Visible || !Contains(now, stop) || !stop->CanFocus())
+            continue;
+        form->FocusByKey(stop);
+        if (form->FocusedControl() != stop)
+            continue;
+        TFrameBase *page = window ? window->m_pCurrentPage : nullptr;
+        OtherWindows others(form);
+        TypeKey(form, Qt::Key_Return);
+        if (others.CameUp()) {
+            // Answered, the window that came up gives the keys back to this
+            // one, as a user finds it after: the next press goes there.
+            if (form->Visible && !form->Widget()->isActiveWindow()) {
+                form->BringToFront();
+                WaitFor([form] { return form->Widget()->isActiveWindow(); }, std::chrono::seconds(5));
+            }
+            continue;
+        }
+        if (window && window->m_pCurrentPage != page)
+            continue;
+        TControl *after = form->FocusedControl();
+        if (after != stop && stop->CanFocus() && Shown(stop, form, {}))
+            moved.push_back(PathOf(stop) + " -> " + (after ? PathOf(after) : std::string("no control")));
+    }
+    return moved;
 }
 
 const TControl *InertFocus(TCustomForm *form)

@@ -67,6 +67,13 @@ KeyWalk WalkKeys(TCustomForm *form);
 // Afterwards the focus is where it was.
 std::vector<std::string> FocusLostOnChange(TCustomForm *form);
 
+// Push buttons pressed by the keys (Enter on each, focused): "PATH -> PATH"
+// where the press moved the focus away while the button stays shown and
+// enabled, "PATH -> no control" where it left it on none. A press that
+// brings up another window (a question, a dialog) or turns the window's page
+// (a wizard's Next) is not counted. Afterwards the focus is where it was.
+std::vector<std::string> FocusMovedByPress(TCustomForm *form);
+
 // Where a window or page that just opened put its focus, when that is no
 // control a user acts on: a read-only field, a progress bar, a control Tab
 // passes by; the window itself when no control has the focus though one

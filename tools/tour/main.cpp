@@ -95,6 +95,9 @@ std::set<std::string> g_modalsSeen;
 // Modal windows answered otherwise than with OK: by the session as a user
 // would, or closed by the tour once it has pictured them from inside.
 std::set<TCustomForm *> g_answeredBySession;
+// While the walk presses buttons: what a press brings up modally the walk
+// answers itself, with Cancel, as a user backs out of it.
+bool g_pressing = false;
 // What the pictures showed and what does not fit, each told once however
 // many pages show it. A pass keeps its lines for the tour to tell.
 qntour::Findings g_found;
@@ -191,6 +194,16 @@ void ReportKeys(TCustomForm *form)
                qntour::PathOf(tab) + ": disabled, drawn enabled or saying nothing");
 }
 
+// The push buttons pressed by the keys: a focus a press moves off its button.
+void ReportPresses(TCustomForm *form)
+{
+    g_pressing = true;
+    const std::vector<std::string> found = qntour::FocusMovedByPress(form);
+    g_pressing = false;
+    for (const std::string &moved : found)
+        Report(g_found.movedFocus, "focus moved by a press", moved);
+}
+
 // Tab pressed round the window as pictured: the controls it never reaches
 // and where it goes back up the window.
 void ReportTabWalk(TCustomForm *form, const TFrame *page)
@@ -280,6 +293,8 @@ std::string FirstWords(const std::string &text, int count)
 // goes on; the message box once with each message.
 void AnswerModals()
 {
+    if (g_pressing)
+        return;
     for (TCustomForm *form : qntour::CreatedForms()) {
         if (!form->IsModal() || !form->Visible || form->ModalResult != mrNone || g_answeredBySession.count(form))
             continue;
@@ -533,6 +548,9 @@ void PictureDevicesAround()
     OpenWindow open(&w);
     DevicesAround around;
     Save(&w, Numbered(index, w.Name() + "-devices"));
+    // The ring turned by its buttons, as a user turns it by the keys.
+    MakeActive(&w);
+    ReportPresses(&w);
     for (int p = 0; p < TFormWiFiDirect::kRing; ++p) {
         const _DEVICE_ENTRY *e = w.EntryAt(p);
         if (e && e->nNumOfSubMember > 0 && w.ImgDevice[p]->Visible) {
@@ -805,6 +823,7 @@ void ReportChanges(TCustomForm *form)
 {
     for (const std::string &lost : qntour::FocusLostOnChange(form))
         Report(g_found.lostFocus, "focus lost after a change", lost);
+    ReportPresses(form);
 }
 
 // Each window as a user meets it, by the keys: in the state it first shows
@@ -1108,11 +1127,11 @@ int main(int argc, char **argv)
         "their window, %zu disabled controls drawn enabled, %zu disabled fields drawn enabled, %zu outline "
         "gaps, %zu controls Tab never reaches, %zu Tab steps back up a window, %zu Tab traps, %zu first focuses "
         "that do not act, %zu Tab stops drawn without focus, %zu tabs that do nothing, %zu focuses lost after a "
-        "change\n",
+        "change, %zu focuses moved by a press\n",
         g_found.windows.size(), g_found.pages.size(), g_found.messageBoxes.size(), g_found.texts.size(),
         g_found.outside.size(), g_found.drawings.size(), g_found.headers.size(), g_found.bars.size(),
         g_found.boxes.size(), g_found.disabled.size(), g_found.fields.size(), g_found.gaps.size(),
         g_found.untabbed.size(), g_found.tabOrder.size(), g_found.traps.size(), g_found.inertFocus.size(),
-        g_found.unmarked.size(), g_found.deadTabs.size(), g_found.lostFocus.size());
+        g_found.unmarked.size(), g_found.deadTabs.size(), g_found.lostFocus.size(), g_found.movedFocus.size());
     return g_failures == 0 && g_found.pictures > 0 ? 0 : 1;
 }

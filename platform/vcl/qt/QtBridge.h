@@ -57,6 +57,15 @@ void NoteInputByKey(bool byKey);
 bool InputByKey();
 // Focuses the control's widget; by a key (Tab), the window then draws focus marks.
 void FocusWidget(TControl *control, bool byKey);
+// The control is about to hide or be disabled: when its window's focus is on
+// it or inside it, the window holds the focus until the control is back
+// (FocusReturning) before the user's next key or click, else until it is
+// handed on (TCustomForm::HandFocusOn) by SettleFocus.
+void FocusLeaving(TControl *control);
+void FocusReturning(TControl *control);
+// Hands on every focus that left its control and has not come back: at the
+// end of each key and click, and once the events queued meanwhile have run.
+void SettleFocus();
 bool WidgetHasFocus(const TControl *control);
 // The control whose widget has the form's focus (also while the form is not active).
 TControl *FocusedControl(const TCustomForm *form);

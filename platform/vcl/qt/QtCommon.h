@@ -61,8 +61,6 @@ public:
     // Controls whose Qt widget reports clicks itself (buttons) set this false.
     bool GenericClick = true;
     bool Pressed = false;
-    // The focus this control, or one inside it, held when it was disabled.
-    QPointer<QWidget> FocusKept;
 };
 Face *FaceOf(QWidget *w);
 // While a dialog of Qt's own is open: the window active before it takes
@@ -89,6 +87,15 @@ struct FocusMarkOnTop {
     ~FocusMarkOnTop() { PaintFocusMark(widget); }
 };
 
+// At the end of a key or a click: a focus that left its control as it acted
+// is handed on before anything else looks at it.
+struct SettleFocusAfter {
+    SettleFocusAfter() = default;
+    SettleFocusAfter(const SettleFocusAfter &) = delete;
+    SettleFocusAfter &operator=(const SettleFocusAfter &) = delete;
+    ~SettleFocusAfter() { SettleFocus(); }
+};
+
 // Shared input handling; Base is the Qt widget class.
 template <class Base>
 class Vcl : public Base, public Face {
@@ -113,6 +120,7 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
+        const SettleFocusAfter settle;
         Base::mouseReleaseEvent(e);
         e->accept();
         if (!Control)
@@ -138,6 +146,7 @@ protected:
     }
     void mouseDoubleClickEvent(QMouseEvent *e) override
     {
+        const SettleFocusAfter settle;
         Base::mouseDoubleClickEvent(e);
         e->accept();
         if (!Control)
@@ -207,6 +216,7 @@ protected:
     // the control: the class library hands a key to no parent.
     void keyPressEvent(QKeyEvent *e) override
     {
+        const SettleFocusAfter settle;
         NoteInputByKey(true);
         TControl *c = Control;
         if (!c) {
@@ -269,6 +279,7 @@ protected:
     }
     void keyReleaseEvent(QKeyEvent *e) override
     {
+        const SettleFocusAfter settle;
         TControl *c = Control;
         // A held key repeats its press only, as the class library reports it.
         if (c && !e->isAutoRepeat()) {

@@ -5,8 +5,11 @@
 #include <QCursor>
 #include <QPainter>
 #include <QPalette>
+#include <QTimer>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace vclqt {
 
@@ -80,11 +83,15 @@ Face *FaceOf(QWidget *w)
 
 namespace {
 bool gInputByKey = false;
-}
+// Counts the user's keys and clicks: a focus that left its control comes
+// back to it only within the input it left in.
+unsigned long gInput = 0;
+} // namespace
 
 void NoteInputByKey(bool byKey)
 {
     gInputByKey = byKey;
+    ++gInput;
 }
 
 bool InputByKey()
@@ -132,31 +139,133 @@ void PushVisible(TControl *control)
 
 void PushEnabled(TControl *control)
 {
+    if (QWidget *w = W(control))
+        w->setEnabled(control->GetEnabled());
+}
+
+// ---- the focus of a control that hides or is disabled ----
+
+namespace {
+
+// Qt moves the focus of a widget it hides or disables to the next one it
+// finds, or to none: a focus that leaves its control waits on its window
+// instead (no control takes it meanwhile, so none acts on it) until the
+// control is back or the focus is handed on.
+struct HandOver {
+    QPointer<QWidget> window;
+    QPointer<QWidget> gone;
+    // The widgets of the controls after it in the walk, round the window.
+    std::vector<QPointer<QWidget>> after;
+    unsigned long input = 0;
+    // Handed on, to `to`: it still comes back to `gone` while it is there.
+    bool handed = false;
+    QPointer<QWidget> to;
+};
+
+std::vector<HandOver> &HandOvers()
+{
+    static std::vector<HandOver> handOvers;
+    return handOvers;
+}
+
+TControl *ControlOf(QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (Face *f = FaceOf(w); f && f->Control)
+            return f->Control;
+    return nullptr;
+}
+
+// Where the window's focus is now, as the hand-over left it.
+bool Unmoved(const HandOver &h)
+{
+    QWidget *now = h.window->focusWidget();
+    return h.handed ? now == h.to : !now || now == h.window;
+}
+
+} // namespace
+
+void FocusLeaving(TControl *control)
+{
+    QWidget *w = W(control);
+    if (!w || w->isWindow())
+        return;
+    QWidget *window = w->window();
+    QWidget *focus = window->focusWidget();
+    if (!focus || focus == window || (focus != w && !w->isAncestorOf(focus)) || !window->isEnabled())
+        return;
+    TControl *gone = ControlOf(focus);
+    TCustomForm *form = gone ? GetParentForm(gone) : nullptr;
+    if (!form || W(form) != window)
+        return;
+    HandOver h;
+    h.window = window;
+    h.gone = focus;
+    h.input = gInput;
+    Guard([&] {
+        for (TControl *c : form->ControlsAfter(gone))
+            if (QWidget *cw = W(c))
+                h.after.emplace_back(cw);
+    });
+    std::erase_if(HandOvers(), [window](const HandOver &o) { return !o.window || o.window == window; });
+    HandOvers().push_back(std::move(h));
+    window->setFocus(Qt::OtherFocusReason);
+    // Handed on once what runs now is done, when no key or click hands it on first.
+    QTimer::singleShot(0, window, [] { SettleFocus(); });
+}
+
+void FocusReturning(TControl *control)
+{
     QWidget *w = W(control);
     if (!w)
         return;
-    Face *face = FaceOf(w);
-    QWidget *window = w->window();
-    const bool enabled = control->GetEnabled();
-    // Qt drops the focus of a control disabled under it. A window that
-    // disables a part while a choice in it takes effect (a group box round
-    // the radio button just chosen) gives the focus back as it enables the
-    // part again, unless the focus went elsewhere meanwhile: the keys go on
-    // from where the user was.
-    QWidget *focus = window->focusWidget();
-    if (!enabled && face && focus && (focus == w || w->isAncestorOf(focus)))
-        face->FocusKept = focus;
-    w->setEnabled(enabled);
-    if (!enabled || !face || !face->FocusKept)
+    std::vector<HandOver> &handOvers = HandOvers();
+    const auto it = std::find_if(handOvers.begin(), handOvers.end(), [w](const HandOver &h) {
+        return h.window && h.gone && (h.gone == w || w->isAncestorOf(h.gone));
+    });
+    if (it == handOvers.end())
         return;
-    QPointer<QWidget> kept = std::exchange(face->FocusKept, nullptr);
-    QWidget *now = window->focusWidget();
-    if (!kept || (now && now != window) || !kept->isEnabled() || !kept->isVisible() || kept->window() != window)
+    TControl *gone = ControlOf(it->gone);
+    if (it->input != gInput || !Unmoved(*it) || !gone) {
+        handOvers.erase(it);
         return;
-    kept->setFocus(Qt::OtherFocusReason);
-    if (Face *keptFace = FaceOf(kept); keptFace && keptFace->Control)
-        if (TCustomForm *form = GetParentForm(keptFace->Control))
-            Guard([&] { form->UpdateDefaultLook(); });
+    }
+    // Not back while a part round it is still away.
+    if (!gone->CanFocus() || !it->gone->isEnabled() || !it->gone->isVisibleTo(it->window))
+        return;
+    handOvers.erase(it);
+    FocusWidget(gone, false);
+}
+
+void SettleFocus()
+{
+    std::vector<HandOver> &handOvers = HandOvers();
+    std::erase_if(handOvers, [](const HandOver &h) {
+        return !h.window || !h.gone || (h.handed && (h.input != gInput || !Unmoved(h)));
+    });
+    for (size_t i = 0; i < handOvers.size(); ++i) {
+        if (handOvers[i].handed)
+            continue;
+        if (!Unmoved(handOvers[i])) {
+            // The window put the focus somewhere itself.
+            handOvers.erase(handOvers.begin() + static_cast<std::ptrdiff_t>(i--));
+            continue;
+        }
+        handOvers[i].handed = true;
+        const QPointer<QWidget> window = handOvers[i].window;
+        auto *form = dynamic_cast<TCustomForm *>(ControlOf(window));
+        TControl *gone = ControlOf(handOvers[i].gone);
+        std::vector<TControl *> after;
+        for (const QPointer<QWidget> &a : handOvers[i].after)
+            if (TControl *c = ControlOf(a))
+                after.push_back(c);
+        if (form)
+            Guard([&] { form->HandFocusOn(gone, after); });
+        // Where it went; what ran meanwhile may have replaced the record.
+        for (HandOver &h : handOvers)
+            if (window && h.window == window && h.handed && !h.to)
+                h.to = window->focusWidget();
+    }
 }
 
 void PushFont(TControl *control)

@@ -1,12 +1,17 @@
 // Tab never stays where it is: a stop whose widget the toolkit keeps from
 // the focus (disabled under a control the class layer has enabled) is passed
 // by, forwards and back. A part disabled while a choice in it takes effect
-// gives the focus back as it is enabled again.
+// gives the focus back as it is enabled again. A press leaves the focus where
+// it was: on its button while that is shown, else on one of its kind, else
+// on the next control in reading order that is no threat.
 #include "VclTestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -93,6 +98,79 @@ TEST_F(FocusChain, APartDisabledWhileAChoiceInItTakesEffectGivesTheFocusBack)
     Press(f, Qt::Key_Left);
     EXPECT_TRUE(on->Checked);
     EXPECT_EQ(f->FocusedControl(), edit);
+}
+
+// A row of buttons whose presses redraw the row: two that turn a drawing
+// each way (heirs of each other), one whose Enter would end what the user
+// has, a Cancel button, and a field below them.
+TEST_F(FocusChain, APressLeavesTheFocusOnItsButtonOrOneOfItsKind)
+{
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(100, 100, 400, 200);
+    const auto button = [f](const char *name, int left) {
+        auto *b = new TButton(f);
+        b->Name = name;
+        b->Parent = f;
+        b->SetBounds(left, 10, 70, 25);
+        return b;
+    };
+    TButton *back = button("BtnBack", 10), *on = button("BtnOn", 90), *end = button("BtnEnd", 170),
+            *cancel = button("BtnCancel", 250);
+    cancel->Cancel = true;
+    end->NeverHandedFocus = true;
+    back->FocusHeir = on;
+    on->FocusHeir = back;
+    auto *note = new TEdit(f);
+    note->Name = "editNote";
+    note->Parent = f;
+    note->SetBounds(10, 60, 200, 21);
+    // What a press does to the row.
+    std::function<void(TButton *)> press;
+    for (TButton *b : {back, on, end, cancel})
+        b->OnClick = [&press, b](TObject *) { press(b); };
+    ASSERT_TRUE(ShowActive(f));
+    const auto name = [f] { return f->FocusedControl() ? std::string(f->FocusedControl()->Name) : "(none)"; };
+
+    // Drawn anew: hidden and shown again, or disabled and enabled again.
+    press = [](TButton *b) {
+        b->Visible = false;
+        b->Visible = true;
+        b->Enabled = false;
+        b->Enabled = true;
+    };
+    on->SetFocus();
+    Press(f, Qt::Key_Return);
+    EXPECT_EQ(name(), "BtnOn") << "a button shown again";
+    Press(f, Qt::Key_Space);
+    EXPECT_EQ(name(), "BtnOn");
+
+    // Gone at the end of its turn: the other of its kind.
+    press = [](TButton *b) { b->Visible = false; };
+    Press(f, Qt::Key_Return);
+    EXPECT_FALSE(on->Visible);
+    EXPECT_EQ(name(), "BtnBack");
+    // Neither of its kind left: on in reading order, past the one that
+    // ends what the user has and the Cancel button.
+    Press(f, Qt::Key_Return);
+    EXPECT_EQ(name(), "editNote");
+
+    // Disabled by what the press started, enabled when that ends, with no
+    // key or click between: the focus goes on meanwhile and comes back.
+    back->Visible = true;
+    on->Visible = true;
+    on->SetFocus();
+    press = [](TButton *b) { b->Enabled = false; };
+    Press(f, Qt::Key_Space);
+    EXPECT_EQ(name(), "BtnBack");
+    on->Enabled = true;
+    EXPECT_EQ(name(), "BtnOn") << "back once enabled";
+    // A key between: the focus stays where the user has it.
+    Press(f, Qt::Key_Space);
+    EXPECT_EQ(name(), "BtnBack");
+    Press(f, Qt::Key_Tab);
+    const std::string moved = name();
+    on->Enabled = true;
+    EXPECT_EQ(name(), moved);
 }
 
 } // namespace
