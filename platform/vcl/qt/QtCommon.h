@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -41,6 +42,10 @@ inline QColor ToQColor(TColor c)
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 QFont ToQFont(const TFont *font);
+// The palette of the class library's windows and everything in them: the
+// system colours the class layer draws with (light, like the skins' pictures),
+// whatever palette the desktop hands the application.
+const QPalette &ClassPalette();
 // The fill of a disabled field (edit, drop-down list, list) whose enabled
 // fill is `enabled`: the face colour, as the platform's own disabled fields.
 QColor DisabledFieldColor(const QColor &enabled);

@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTimer>
 #include <QToolTip>
 #include <QValidator>
@@ -429,6 +431,24 @@ protected:
         Dropped = false;
         if (auto *c = dynamic_cast<TComboBox *>(Control); c && c->OnCloseUp)
             Guard([&] { c->OnCloseUp(c); });
+    }
+    // A disabled drop-down list is a disabled field, filled with the disabled
+    // field's colour as edits are: the style's face of a drop-down list looks
+    // the same whether it takes a choice or not.
+    void paintEvent(QPaintEvent *e) override
+    {
+        if (isEnabled() || isEditable()) {
+            QComboBox::paintEvent(e);
+            return;
+        }
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.editable = true;
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        option.editable = false;
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
 };
 } // namespace
