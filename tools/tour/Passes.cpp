@@ -126,7 +126,9 @@ std::vector<std::pair<const char *, std::set<std::string> *>> Findings::Kinds()
             {"inert-focus", &inertFocus},
             {"unmarked", &unmarked},
             {"dead-tab", &deadTabs},
-            {"lost-focus", &lostFocus}};
+            {"lost-focus", &lostFocus},
+            {"unreadable", &unreadable},
+            {"frame", &frames}};
 }
 
 bool WriteFindings(const fs::path &file, const Findings &found)

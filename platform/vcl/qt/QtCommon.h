@@ -4,6 +4,7 @@
 #include "platform/vcl/qt/QtBridge.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QFont>
@@ -14,6 +15,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <type_traits>
 
 namespace vclqt {
 
@@ -89,6 +92,10 @@ void ChooseFirstRowOnKey(QAbstractItemView *view, const QKeyEvent *e);
 // The focus mark of a graphic control that takes the focus (an image button).
 // `inset` pixels inside the widget's edge, drawn on `canvas` (the widget when null).
 void PaintFocusMark(QWidget *widget, int inset = 0, QWidget *canvas = nullptr);
+// The outermost point of a scrolled control's frame (a list, a memo) drawn
+// over the whole band its viewport and scroll bars leave: at a scale that is
+// not whole they round outwards over the line the style draws inside it.
+void PaintScrollFrame(QAbstractScrollArea *area);
 struct FocusMarkOnTop {
     QWidget *widget;
     ~FocusMarkOnTop() { PaintFocusMark(widget); }
@@ -105,6 +112,14 @@ public:
     }
 
 protected:
+    bool event(QEvent *e) override
+    {
+        const bool handled = Base::event(e);
+        if constexpr (std::is_base_of_v<QAbstractScrollArea, Base>)
+            if (e->type() == QEvent::Paint)
+                PaintScrollFrame(this);
+        return handled;
+    }
     void mousePressEvent(QMouseEvent *e) override
     {
         NoteInputByKey(false);

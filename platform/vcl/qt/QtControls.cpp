@@ -417,6 +417,21 @@ void PaintFocusMark(QWidget *widget, int inset, QWidget *canvas)
     p.drawRoundedRect(QRectF(canvas->rect()).adjusted(inset + 1, inset + 1, -inset - 1, -inset - 1), 3, 3);
 }
 
+void PaintScrollFrame(QAbstractScrollArea *area)
+{
+    if (area->frameWidth() <= 0)
+        return;
+    QPainter p(area);
+    const QColor line = area->palette().color(QPalette::Dark);
+    const int w = area->width(), h = area->height();
+    // Whole points: the band's device pixels are all covered, however the
+    // scale rounds the viewport's edges.
+    p.fillRect(0, 0, w, 1, line);
+    p.fillRect(0, h - 1, w, 1, line);
+    p.fillRect(0, 0, 1, h, line);
+    p.fillRect(w - 1, 0, 1, h, line);
+}
+
 bool WidgetShowing(const TControl *control)
 {
     QWidget *w = W(control);
