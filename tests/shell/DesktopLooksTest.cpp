@@ -1,79 +1,25 @@
-// Every window reads the same whatever palette the desktop hands the program
-// and at the scales desktops use: with a dark desktop's palette handed to the
-// application before the windows are made, the chosen radio button of a group
-// differs from the others, a ticked box shows its tick, and the texts of
-// buttons, fields and lists stand out from what is behind them; drawn at
-// 1.25, 1.5 and 1.75 device pixels a point, lists and group boxes show their
-// frame whole on all four sides.
-#include "ProgramFixture.h"
-
+// The checks of what a window shows whatever palette the desktop hands the
+// program and at the scales desktops use, which the walk over every window
+// (GeometryTest.cpp) and the tour run: marks and texts that do not stand out
+// from what is behind them, and frames that do not run whole.
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Vcl.h"
-#include "platform/vcl/qt/QtBridge.h"
 #include "tools/tour/Looks.h"
-#include "tools/tour/WindowWalk.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPalette>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr double kScales[] = {1.25, 1.5, 1.75};
-
-// The application's palette while it lives, as a desktop hands it; the one
-// before is put back.
-class DesktopPalette {
-public:
-    explicit DesktopPalette(const QPalette &palette)
-    {
-        vclqt::EnsureApplication();
-        m_kept = QApplication::palette();
-        QApplication::setPalette(palette);
-    }
-    ~DesktopPalette() { QApplication::setPalette(m_kept); }
-    DesktopPalette(const DesktopPalette &) = delete;
-    DesktopPalette &operator=(const DesktopPalette &) = delete;
-
-private:
-    QPalette m_kept;
-};
-
-class DesktopLooks : public shelltest::ProgramTest {};
-
-TEST_F(DesktopLooks, EveryWindowReadsUnderADarkPaletteAndShowsItsFramesWholeAtEveryScale)
-{
-    const DesktopPalette dark(qntour::DarkDesktopPalette());
-    StartLinked();
-    if (HasFatalFailure())
-        return;
-
-    int pictures = 0;
-    qntour::ForEachWindowPage([&](TCustomForm *form, TFrame *page) {
-        SCOPED_TRACE(form->Name() + "." + (page ? page->Name() : std::string("(no pages)")));
-        form->Show();
-        if (page && !qntour::OpenPage(form, page))
-            qntour::SwitchToPage(page);
-        Settle(30ms);
-        ++pictures;
-        for (const qntour::HardToRead &control : qntour::HardToReadControls(form, page))
-            ADD_FAILURE() << qntour::Describe(control);
-        for (double scale : kScales)
-            for (const qntour::BrokenFrame &frame :
-                 qntour::BrokenFrames(form, page, qntour::ScaledPicture(form->Widget(), scale)))
-                ADD_FAILURE() << qntour::Describe(frame);
-    });
-    EXPECT_GT(pictures, 50);
-}
 
 // The checks themselves: on a window whose controls were drawn in the
 // desktop's dark palette with the class layer's black texts, as before the
@@ -97,7 +43,8 @@ TEST(DesktopLooksCheck, FindsMarksTextsAndFramesThatDoNotShow)
     for (int column = 0; column < 2; ++column) {
         const std::string side = column == 0 ? "Light" : "Dark";
         const int left = 10 + 200 * column;
-        auto *chosen = static_cast<TRadioButton *>(place(new TRadioButton(form.get()), "rBtn" + side, left, 10, 90, 17));
+        auto *chosen =
+            static_cast<TRadioButton *>(place(new TRadioButton(form.get()), "rBtn" + side, left, 10, 90, 17));
         chosen->Caption = "Chosen";
         chosen->Checked = true;
         auto *box = static_cast<TCheckBox *>(place(new TCheckBox(form.get()), "chBox" + side, left, 30, 90, 17));
