@@ -1,7 +1,9 @@
 #pragma once
 // What a window's picture shows against what its controls are: disabled
 // controls drawn in their enabled colours, disabled fields filled as when
-// enabled, and a skinned window's outline broken by what lies over its edge.
+// enabled, a skinned window's outline broken by what lies over its edge,
+// marks and texts that do not stand out from what is behind them, and
+// frames that a scale which is not whole breaks.
 #include "platform/vcl/Forms.h"
 
 #include <string>

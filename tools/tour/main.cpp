@@ -5,9 +5,11 @@
 // headers their columns cut, scroll bars a list needs only for the other's
 // room, group boxes along their window's border; and what does not look as
 // it is: disabled controls drawn in their enabled colours, disabled fields
-// filled as enabled ones, outlines the window's controls break; and, with Tab
-// pressed round each window as pictured, the controls it never reaches and
-// the steps it takes back up the window against reading order. The message
+// filled as enabled ones, outlines the window's controls break, marks and
+// texts that do not stand out from what is behind them, frames a scale that
+// is not whole breaks; and, with Tab pressed round each window as pictured,
+// the controls it never reaches and the steps it takes back up the window
+// against reading order. The message
 // box is pictured with the longest message each kind shows, the progress
 // box at a step of a connection.
 // Run by `scripts/run --tour` under a display of its own.
@@ -28,6 +30,9 @@
 // peers use: nothing is left beside the program or in the user's home.
 //
 // Usage: qntour FOLDER
+// At the scale the desktop gives (QT_SCALE_FACTOR), the pictures at the
+// screen's pixels; QNTOUR_PALETTE=dark hands the program a dark desktop's
+// palette before its windows are made.
 // Windows that come up modally on the way (message boxes) are pictured and
 // answered. Exit code 0 when every window was pictured and the session ran.
 // A pass runs as qntour FOLDER --pass N --settings FILE --findings FILE.

@@ -92,9 +92,10 @@ void ChooseFirstRowOnKey(QAbstractItemView *view, const QKeyEvent *e);
 // The focus mark of a graphic control that takes the focus (an image button).
 // `inset` pixels inside the widget's edge, drawn on `canvas` (the widget when null).
 void PaintFocusMark(QWidget *widget, int inset = 0, QWidget *canvas = nullptr);
-// The outermost point of a scrolled control's frame (a list, a memo) drawn
-// over the whole band its viewport and scroll bars leave: at a scale that is
-// not whole they round outwards over the line the style draws inside it.
+// Draws the outermost point round a scrolled control (a list, a memo) as its
+// frame, all of it: at a scale that is not whole, its viewport and scroll
+// bars round outwards over the line the style draws a device pixel inside
+// that edge, and the edge's last device pixel is left bare.
 void PaintScrollFrame(QAbstractScrollArea *area);
 struct FocusMarkOnTop {
     QWidget *widget;
