@@ -47,8 +47,8 @@ TColor ColorToRGB(TColor color)
     case 9:
     case 18:
     case 7:
-    case 23: return clBlack; // text colours
-    case 13: return RGB(0, 120, 215);
+    case 23: return clBlack;          // text colours
+    case 13: return RGB(0, 110, 200); // white text on it reads (5:1)
     case 16: return RGB(160, 160, 160);
     case 17: return RGB(109, 109, 109);
     case 21: return RGB(105, 105, 105);

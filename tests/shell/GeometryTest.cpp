@@ -3,14 +3,19 @@
 // label or another picture, each list header whole, no scroll bar a list
 // needs only for the other's room, its group boxes clear of its border, its
 // disabled controls and fields greyed and its outline whole, as the tour
-// pictures it: each page of the paged windows in front in turn. The windows
-// once seen with a fault are named in a table, with the state that showed it.
+// pictures it: each page of the paged windows in front in turn. So it does
+// whatever palette the desktop hands out: under a dark desktop's, its radio
+// buttons and check boxes show their marks, its buttons, fields and lists
+// their texts, and drawn at 1.25, 1.5 and 1.75 device pixels a point, its
+// lists and group boxes their frames whole. The windows once seen with a
+// fault are named in a table, with the state that showed it.
 #include "ProgramFixture.h"
 
 #include "direct/WiFiDirectForm.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Vcl.h"
+#include "platform/vcl/qt/QtBridge.h"
 #include "shell/LinkInfoForm.h"
 #include "shell/LinkInfoWirelessPage.h"
 #include "shell/MainForm.h"
@@ -24,6 +29,8 @@
 #include "ui/BaseForm.h"
 #include "ui/QnImage.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QPalette>
 #include <QWidget>
 
@@ -57,6 +64,38 @@ std::vector<std::string> GeometryFaults(TCustomForm *form, const TFrame *page)
     return faults;
 }
 
+// The application's palette while it lives, handed over as a desktop hands
+// it, before the windows are made; the one before is put back.
+class DesktopPalette {
+public:
+    explicit DesktopPalette(const QPalette &palette)
+    {
+        vclqt::EnsureApplication();
+        m_kept = QApplication::palette();
+        QApplication::setPalette(palette);
+    }
+    ~DesktopPalette() { QApplication::setPalette(m_kept); }
+    DesktopPalette(const DesktopPalette &) = delete;
+    DesktopPalette &operator=(const DesktopPalette &) = delete;
+
+private:
+    QPalette m_kept;
+};
+
+// What reads otherwise than under the class layer's own palette, and the
+// frames that a scale which is not whole breaks.
+std::vector<std::string> DesktopFaults(TCustomForm *form, const TFrame *page)
+{
+    std::vector<std::string> faults;
+    for (const qntour::HardToRead &control : qntour::HardToReadControls(form, page))
+        faults.push_back(qntour::Describe(control));
+    for (double scale : {1.25, 1.5, 1.75})
+        for (const qntour::BrokenFrame &frame :
+             qntour::BrokenFrames(form, page, qntour::ScaledPicture(form->Widget(), scale)))
+            faults.push_back(qntour::Describe(frame));
+    return faults;
+}
+
 class Geometry : public shelltest::ProgramTest {
 protected:
     // Shows the window with the page in front, opened as the tour opens it.
@@ -73,6 +112,7 @@ protected:
 
 TEST_F(Geometry, EveryWindowAndPageAsTheTourPicturesIt)
 {
+    const DesktopPalette dark(qntour::DarkDesktopPalette());
     StartLinked();
     if (HasFatalFailure())
         return;
@@ -83,6 +123,8 @@ TEST_F(Geometry, EveryWindowAndPageAsTheTourPicturesIt)
         ShowAsPictured(form, page);
         ++pictures;
         for (const std::string &fault : GeometryFaults(form, page))
+            ADD_FAILURE() << fault;
+        for (const std::string &fault : DesktopFaults(form, page))
             ADD_FAILURE() << fault;
     });
     EXPECT_GT(pictures, 50);

@@ -3,6 +3,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tools/tour/Looks.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/BaseForm.h"
 #include "ui/QnImage.h"
@@ -281,7 +282,7 @@ int BandBottom(TCustomForm *form)
     QWidget *widget = skinned ? skinned->ImgBackground->Widget() : nullptr;
     if (!widget)
         return 0;
-    const QImage background = widget->grab().toImage();
+    const QImage background = PointPicture(widget);
     const TColor own = ColorToRGB(form->Color);
     const QColor body(GetRValue(own), GetGValue(own), GetBValue(own));
     // The background's own pixels, as a JPEG keeps them: a step or two off.

@@ -127,7 +127,9 @@ std::vector<std::pair<const char *, std::set<std::string> *>> Findings::Kinds()
             {"unmarked", &unmarked},
             {"dead-tab", &deadTabs},
             {"lost-focus", &lostFocus},
-            {"moved-focus", &movedFocus}};
+            {"moved-focus", &movedFocus},
+            {"unreadable", &unreadable},
+            {"frame", &frames}};
 }
 
 bool WriteFindings(const fs::path &file, const Findings &found)

@@ -51,6 +51,7 @@ struct Findings {
     std::set<std::string> texts, outside, headers, bars, boxes, drawings, disabled, fields, gaps;
     std::set<std::string> untabbed, tabOrder;
     std::set<std::string> traps, inertFocus, unmarked, deadTabs, lostFocus, movedFocus;
+    std::set<std::string> unreadable, frames;
     int pictures = 0;
     int failures = 0;
     // The sets of lines, each with the word that names it in a pass's file.

@@ -5,9 +5,11 @@
 // headers their columns cut, scroll bars a list needs only for the other's
 // room, group boxes along their window's border; and what does not look as
 // it is: disabled controls drawn in their enabled colours, disabled fields
-// filled as enabled ones, outlines the window's controls break; and, with Tab
-// pressed round each window as pictured, the controls it never reaches and
-// the steps it takes back up the window against reading order. The message
+// filled as enabled ones, outlines the window's controls break, marks and
+// texts that do not stand out from what is behind them, frames a scale that
+// is not whole breaks; and, with Tab pressed round each window as pictured,
+// the controls it never reaches and the steps it takes back up the window
+// against reading order. The message
 // box is pictured with the longest message each kind shows, the progress
 // box at a step of a connection.
 // Run by `scripts/run --tour` under a display of its own.
@@ -28,6 +30,9 @@
 // peers use: nothing is left beside the program or in the user's home.
 //
 // Usage: qntour FOLDER
+// At the scale the desktop gives (QT_SCALE_FACTOR), the pictures at the
+// screen's pixels; QNTOUR_PALETTE=dark hands the program a dark desktop's
+// palette before its windows are made.
 // Windows that come up modally on the way (message boxes) are pictured and
 // answered. Exit code 0 when every window was pictured and the session ran.
 // A pass runs as qntour FOLDER --pass N --settings FILE --findings FILE.
@@ -39,6 +44,7 @@
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
 #include "platform/vcl/Vcl.h"
+#include "platform/vcl/qt/QtBridge.h"
 #include "platform/win32/Paths.h"
 #include "shell/MainForm.h"
 #include "shell/WinMain.h"
@@ -65,7 +71,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
+#include <QRegion>
 #include <QScreen>
 #include <QWidget>
 
@@ -216,9 +224,14 @@ void ReportTabWalk(TCustomForm *form, const TFrame *page)
     ReportKeys(form);
 }
 
-// The picture as grabbed, before the outline is applied.
-void ReportLooks(TCustomForm *form, const TFrame *page, const QImage &shot)
+// The picture at one pixel a point (`shot`) and as the screen shows it
+// (`scaled`), before the outline is applied.
+void ReportLooks(TCustomForm *form, const TFrame *page, const QImage &shot, const QImage &scaled)
 {
+    for (const qntour::HardToRead &control : qntour::HardToReadControls(form, page))
+        Report(g_found.unreadable, "hard to read", qntour::Describe(control));
+    for (const qntour::BrokenFrame &frame : qntour::BrokenFrames(form, page, scaled))
+        Report(g_found.frames, "frame broken", qntour::Describe(frame));
     for (const qntour::EnabledLook &look : qntour::DisabledDrawnEnabled(form, page))
         Report(g_found.disabled, "disabled drawn enabled", qntour::Describe(look));
     for (const qntour::EnabledField &field : qntour::DisabledFieldsDrawnEnabled(form, page))
@@ -242,14 +255,20 @@ bool Save(TCustomForm *form, const std::string &name, const TFrame *page = nullp
         Fail(name + " has no picture");
         return false;
     }
+    // As the screen shows it, at its scale; the checks measure the window
+    // at one pixel a point, where its controls' coordinates are.
     QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage grabbed = shot;
+    const QImage grabbed = shot, measured = qntour::PointPicture(widget);
     if (form->HasRegion()) {
         QImage shaped(shot.size(), QImage::Format_ARGB32);
+        shaped.setDevicePixelRatio(shot.devicePixelRatio());
         shaped.fill(Qt::transparent);
-        QPainter painter(&shaped);
+        QRegion outline;
         for (const RECT &r : form->RegionRects())
-            painter.drawImage(QPoint(r.left, r.top), shot, QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+            outline += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        QPainter painter(&shaped);
+        painter.setClipRegion(outline);
+        painter.drawImage(QPoint(0, 0), shot);
         painter.end();
         shot = shaped;
     }
@@ -265,7 +284,7 @@ bool Save(TCustomForm *form, const std::string &name, const TFrame *page = nullp
         g_found.pages.insert(PageName(form, page));
     ReportCutTexts(form);
     ReportGeometry(form, page);
-    ReportLooks(form, page, grabbed);
+    ReportLooks(form, page, measured, grabbed);
     ReportTabWalk(form, page);
     return true;
 }
@@ -976,6 +995,22 @@ bool SaveScreen(const std::string &name)
     return true;
 }
 
+// The palette a desktop hands the program before its windows are made:
+// QNTOUR_PALETTE=dark hands it a dark theme's, as the platform theme of a
+// dark desktop does; otherwise the desktop's own stands.
+void UseDesktopPalette()
+{
+    const char *palette = std::getenv("QNTOUR_PALETTE");
+    if (!palette || !*palette)
+        return;
+    if (std::strcmp(palette, "dark") != 0) {
+        std::fprintf(stderr, "tour: QNTOUR_PALETTE=%s: no such palette (dark); the desktop's own\n", palette);
+        return;
+    }
+    vclqt::EnsureApplication();
+    QApplication::setPalette(qntour::DarkDesktopPalette());
+}
+
 // A folder of the tour's own under the temporary folder.
 fs::path MakeWorkFolder()
 {
@@ -993,6 +1028,7 @@ int RunAsPass(int pass, const fs::path &settings, const fs::path &findings)
     }
     g_quiet = true;
     SettingsFile::UseProgramFile(settings.string());
+    UseDesktopPalette();
     qntour::RunProgram([pass] { PassTour(pass); }, AnswerModals);
     g_found.failures = g_failures;
     if (!qntour::WriteFindings(findings, g_found)) {
@@ -1093,6 +1129,7 @@ int main(int argc, char **argv)
         if (!qntour::Holds(qntour::Passes()[i], settings, scenario))
             g_needed.insert(static_cast<int>(i));
 
+    UseDesktopPalette();
     qntour::RunProgram(
         [] {
             Tour();
@@ -1127,11 +1164,12 @@ int main(int argc, char **argv)
         "their window, %zu disabled controls drawn enabled, %zu disabled fields drawn enabled, %zu outline "
         "gaps, %zu controls Tab never reaches, %zu Tab steps back up a window, %zu Tab traps, %zu first focuses "
         "that do not act, %zu Tab stops drawn without focus, %zu tabs that do nothing, %zu focuses lost after a "
-        "change, %zu focuses moved by a press\n",
+        "change, %zu focuses moved by a press, %zu controls hard to read, %zu frames broken\n",
         g_found.windows.size(), g_found.pages.size(), g_found.messageBoxes.size(), g_found.texts.size(),
         g_found.outside.size(), g_found.drawings.size(), g_found.headers.size(), g_found.bars.size(),
         g_found.boxes.size(), g_found.disabled.size(), g_found.fields.size(), g_found.gaps.size(),
         g_found.untabbed.size(), g_found.tabOrder.size(), g_found.traps.size(), g_found.inertFocus.size(),
-        g_found.unmarked.size(), g_found.deadTabs.size(), g_found.lostFocus.size(), g_found.movedFocus.size());
+        g_found.unmarked.size(), g_found.deadTabs.size(), g_found.lostFocus.size(), g_found.movedFocus.size(),
+        g_found.unreadable.size(), g_found.frames.size());
     return g_failures == 0 && g_found.pictures > 0 ? 0 : 1;
 }

@@ -4,15 +4,19 @@
 #include "platform/vcl/qt/QtBridge.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QFont>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <type_traits>
 
 namespace vclqt {
 
@@ -41,6 +45,10 @@ inline QColor ToQColor(TColor c)
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 QFont ToQFont(const TFont *font);
+// The palette of the class library's windows and everything in them: the
+// system colours the class layer draws with (light, like the skins' pictures),
+// whatever palette the desktop hands the application.
+const QPalette &ClassPalette();
 // The fill of a disabled field (edit, drop-down list, list) whose enabled
 // fill is `enabled`: the face colour, as the platform's own disabled fields.
 QColor DisabledFieldColor(const QColor &enabled);
@@ -82,6 +90,11 @@ void ChooseFirstRowOnKey(QAbstractItemView *view, const QKeyEvent *e);
 // The focus mark of a graphic control that takes the focus (an image button).
 // `inset` pixels inside the widget's edge, drawn on `canvas` (the widget when null).
 void PaintFocusMark(QWidget *widget, int inset = 0, QWidget *canvas = nullptr);
+// Draws the outermost point round a scrolled control (a list, a memo) as its
+// frame, all of it: at a scale that is not whole, its viewport and scroll
+// bars round outwards over the line the style draws a device pixel inside
+// that edge, and the edge's last device pixel is left bare.
+void PaintScrollFrame(QAbstractScrollArea *area);
 struct FocusMarkOnTop {
     QWidget *widget;
     ~FocusMarkOnTop() { PaintFocusMark(widget); }
@@ -107,6 +120,14 @@ public:
     }
 
 protected:
+    bool event(QEvent *e) override
+    {
+        const bool handled = Base::event(e);
+        if constexpr (std::is_base_of_v<QAbstractScrollArea, Base>)
+            if (e->type() == QEvent::Paint)
+                PaintScrollFrame(this);
+        return handled;
+    }
     void mousePressEvent(QMouseEvent *e) override
     {
         NoteInputByKey(false);

@@ -24,6 +24,41 @@ QFont ToQFont(const TFont *font)
     return f;
 }
 
+const QPalette &ClassPalette()
+{
+    static const QPalette palette = [] {
+        QPalette p;
+        const auto set = [&p](QPalette::ColorRole role, TColor colour, TColor disabled) {
+            p.setColor(QPalette::Active, role, ToQColor(colour));
+            p.setColor(QPalette::Inactive, role, ToQColor(colour));
+            p.setColor(QPalette::Disabled, role, ToQColor(disabled));
+        };
+        const auto same = [&set](QPalette::ColorRole role, TColor colour) { set(role, colour, colour); };
+        same(QPalette::Window, clBtnFace);
+        same(QPalette::Button, clBtnFace);
+        same(QPalette::Base, clWindow);
+        same(QPalette::AlternateBase, clBtnFace);
+        same(QPalette::Light, clBtnHighlight);
+        same(QPalette::Midlight, cl3DLight);
+        same(QPalette::Mid, clBtnShadow);
+        same(QPalette::Dark, clBtnShadow);
+        same(QPalette::Shadow, cl3DDkShadow);
+        same(QPalette::BrightText, clWhite);
+        same(QPalette::ToolTipBase, clInfoBk);
+        same(QPalette::ToolTipText, clInfoText);
+        same(QPalette::PlaceholderText, clGrayText);
+        same(QPalette::Link, clBlue);
+        same(QPalette::LinkVisited, clPurple);
+        set(QPalette::WindowText, clWindowText, clGrayText);
+        set(QPalette::Text, clWindowText, clGrayText);
+        set(QPalette::ButtonText, clBtnText, clGrayText);
+        set(QPalette::Highlight, clHighlight, clBtnShadow);
+        same(QPalette::HighlightedText, clHighlightText);
+        return p;
+    }();
+    return palette;
+}
+
 TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons)
 {
     TShiftState s;
@@ -489,6 +524,21 @@ void PaintFocusMark(QWidget *widget, int inset, QWidget *canvas)
     p.setPen(QPen(widget->palette().color(QPalette::Active, QPalette::Highlight), inset > 0 ? 1 : 2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(canvas->rect()).adjusted(inset + 1, inset + 1, -inset - 1, -inset - 1), 3, 3);
+}
+
+void PaintScrollFrame(QAbstractScrollArea *area)
+{
+    if (area->frameWidth() <= 0)
+        return;
+    QPainter p(area);
+    const QColor line = area->palette().color(QPalette::Dark);
+    const int w = area->width(), h = area->height();
+    // Whole points: the band's device pixels are all covered, however the
+    // scale rounds the viewport's edges.
+    p.fillRect(0, 0, w, 1, line);
+    p.fillRect(0, h - 1, w, 1, line);
+    p.fillRect(0, 0, 1, h, line);
+    p.fillRect(w - 1, 0, 1, h, line);
 }
 
 bool WidgetShowing(const TControl *control)

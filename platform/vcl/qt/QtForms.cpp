@@ -359,6 +359,9 @@ QWidget *NewFormWidget(TCustomForm *form)
 {
     auto *w = new FormWidget(form);
     w->setAttribute(Qt::WA_QuitOnClose, false);
+    // The windows' controls are drawn to go with their skin, not with the
+    // desktop's theme: every control inside takes this palette from here.
+    w->setPalette(ClassPalette());
     return w;
 }
 

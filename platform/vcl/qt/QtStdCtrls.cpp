@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTimer>
 #include <QToolTip>
 #include <QValidator>
@@ -430,6 +432,24 @@ protected:
         if (auto *c = dynamic_cast<TComboBox *>(Control); c && c->OnCloseUp)
             Guard([&] { c->OnCloseUp(c); });
     }
+    // A disabled drop-down list is a disabled field, filled with the disabled
+    // field's colour as edits are: the style's face of a drop-down list looks
+    // the same whether it takes a choice or not.
+    void paintEvent(QPaintEvent *e) override
+    {
+        if (isEnabled() || isEditable()) {
+            QComboBox::paintEvent(e);
+            return;
+        }
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.editable = true;
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        option.editable = false;
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
 };
 } // namespace
 
@@ -521,20 +541,20 @@ protected:
         const int top = fm.height() / 2 - 1;
         const QRect outer(0, top, width(), height() - top);
         // A shadow rectangle and a light one a pixel to the right and below it: the groove.
-        auto frame = [&](QRect r, const QColor &topLeft, const QColor &bottomRight) {
-            p.setPen(topLeft);
-            p.drawLine(r.left(), r.top(), r.right(), r.top());
-            p.drawLine(r.left(), r.top(), r.left(), r.bottom());
-            p.setPen(bottomRight);
-            p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-            p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        // Lines as filled points: at a scale that is not whole, each still
+        // covers a device pixel of its own.
+        auto frame = [&](QRect r, const QColor &colour) {
+            p.fillRect(r.left(), r.top(), r.width(), 1, colour);
+            p.fillRect(r.left(), r.top(), 1, r.height(), colour);
+            p.fillRect(r.right(), r.top(), 1, r.height(), colour);
+            p.fillRect(r.left(), r.bottom(), r.width(), 1, colour);
         };
         const QString caption = Q(StripAccelChars(Control->GetCaption()));
         const QRect text(8, 0, caption.isEmpty() ? 0 : fm.horizontalAdvance(caption), fm.height());
         if (!caption.isEmpty())
             p.setClipRegion(QRegion(rect()) - QRegion(text));
-        frame(outer.adjusted(1, 1, 0, 0), light, light);
-        frame(outer.adjusted(0, 0, -1, -1), shadow, shadow);
+        frame(outer.adjusted(1, 1, 0, 0), light);
+        frame(outer.adjusted(0, 0, -1, -1), shadow);
         if (caption.isEmpty())
             return;
         p.setClipping(false);
