@@ -120,6 +120,16 @@ struct Choice {
     std::vector<std::string> otherWrites;
 };
 
+Choice ActiveProfile()
+{
+    return {"the active profile",
+            HKEY_CURRENT_USER,
+            kLibraryKey,
+            "CurProfile",
+            [] { WriteText("CurProfile", "Home"); },
+            {"QNWL_WriteRegValue(\"CurProfile\""}};
+}
+
 std::vector<Choice> Choices()
 {
     const HKEY user = HKEY_CURRENT_USER;
@@ -191,12 +201,7 @@ std::vector<Choice> Choices()
          "QnState",
          [] { WriteNumber(HKEY_LOCAL_MACHINE, kMediaServerKey, "QnState", SERVICE_RUNNING); },
          {"QNWL_StopMediaServer("}},
-        {"the active profile",
-         user,
-         kLibraryKey,
-         "CurProfile",
-         [] { WriteText("CurProfile", "Home"); },
-         {"QNWL_WriteRegValue(\"CurProfile\""}},
+        ActiveProfile(),
     };
 }
 
@@ -247,12 +252,7 @@ std::vector<Choice> SoftApChoices()
          "WiFiDirectFlag",
          number("WiFiDirectFlag", 1),
          {"QNWL_WriteWifiDirectFlag("}},
-        {"the active profile",
-         user,
-         kLibraryKey,
-         "CurProfile",
-         [] { WriteText("CurProfile", "Home"); },
-         {"QNWL_WriteRegValue(\"CurProfile\""}},
+        ActiveProfile(),
     };
 }
 
