@@ -449,7 +449,7 @@ protected:
                ap.find(std::string("dhcp=on sharing=\"") + kWired + "\">\"" + kApSide + "\"") != std::string::npos &&
                Ctl({"station", "list"}).find("state=authenticated ip=127.0.47.") != std::string::npos;
     }
-    // Off the air, and nothing of it switched on or off with the radio off.
+    // Off the air, and nothing of it set up while the radio is off.
     void ExpectOffAtStart(const Process &) override
     {
         const std::string ap = Ctl({"softap"});
