@@ -266,6 +266,7 @@ void TFrameExtendedAPConfig::BtnApplyClick(TObject *)
     DebugLog(3, "[QnUI] TFrameExtendedAPConfig::BtnApplyClick: QNWL_HostedNetworkSetup return %d\n", rc);
     if (rc != QNWL_ERROR_SUCCESS)
         return;
+    extap::AccessPointStarted();
     // Without an adapter to share there is nothing to switch sharing to.
     if (!sharing.wanAdapter) {
         DebugLog(1, "[QnUI] TFrameExtendedAPConfig::BtnApplyClick: no adapter to share\n");

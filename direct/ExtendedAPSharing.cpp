@@ -4,10 +4,14 @@
 #include "core/Helpers.h"
 #include "core/NetLookups.h"
 #include "core/QnwlLib.h"
+#include "core/Text.h"
 #include "direct/ExtendedAPConfigFrame.h"
 #include "platform/win32/Sync.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
+#include "ui/MainWindow.h"
+#include "ui/ResourceForm.h"
+#include "ui/ShellNotify.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -223,14 +227,94 @@ bool StartEnableICSThread(const ICS_ADAPTER_INFO &wan, const std::optional<ICS_A
     return true;
 }
 
+namespace {
+
+void SharingOff(const char *caller)
+{
+    DebugLog(3, "[QnUI] %s: QNWL_DisableDhcpServer return %d\n", caller, QnCall(QNWLAPI.QNWL_DisableDhcpServer));
+    if (QnCall(QNWLAPI.QNWL_IsEnableICS))
+        DebugLog(3, "[QnUI] %s: QNWL_DisableICS return %d\n", caller, QnCall(QNWLAPI.QNWL_DisableICS));
+}
+
+} // namespace
+
 void AccessPointGone()
 {
+    if (SharingServesAccessPoint()) {
+        DebugLog(3, "[QnUI] AccessPointGone: the access point's sharing stays for its return\n");
+        return;
+    }
     std::lock_guard<std::mutex> lock(s_removalLock);
     ++s_adapterRemovals;
     Sharing().curWanAdapter.reset();
-    DebugLog(3, "[QnUI] AccessPointGone: QNWL_DisableDhcpServer return %d\n", QnCall(QNWLAPI.QNWL_DisableDhcpServer));
+    SharingOff("AccessPointGone");
+}
+
+bool SharingServesAccessPoint()
+{
+    return QNWLAPI.nWinOS >= QNWL_WINOS_HOSTED && QnCall(QNWLAPI.QNWL_ReadOpMode) == static_cast<int>(OP_MODE_APCLIENT);
+}
+
+void StopGroupSharing()
+{
+    if (!SharingServesAccessPoint())
+        SharingOff("StopGroupSharing");
+}
+
+namespace {
+
+bool OnTheAir()
+{
+    HOSTED_NETWORK_STATUS status{};
+    return QnCall(QNWLAPI.QNWL_HostedNetworkQueryStatus, &status) == QNWL_ERROR_SUCCESS && status.State == 1;
+}
+
+void SayNotBack()
+{
+    NOTIFYICONDATAA data{};
+    data.uTimeout = 15000;
+    qn::CopyToField(data.szInfo, UIStr(STR_HOST_NETSTART_FAIL));
+    qn::CopyToField(data.szInfoTitle, UIStr(STR_BtnHintExtendedAP));
+    if (IMainWindow *main = MainWindow())
+        main->PopUpMsgTrayIcon(&data);
+}
+
+} // namespace
+
+void AccessPointStarted()
+{
+    Sharing().onAir = true;
+}
+
+void NoteAccessPointAtStart()
+{
+    if (OnTheAir() || QnCall(QNWLAPI.QNWL_IsEnableICS))
+        Sharing().onAir = true;
+}
+
+void BringAccessPointBack()
+{
+    SharingState &st = Sharing();
+    ++st.onAirChecks;
+    // Off the air with the radio, the adapter or a sleep, it waits for them.
+    if (!st.onAir || !SharingServesAccessPoint() || !qn::RadioUsable() || OnTheAir())
+        return;
+    SOFTAP_CONFIG config{};
+    const bool stored =
+        QnCall(QNWLAPI.QNWL_ReadExtAPConfig, &config) == 1 && config.SsidLength != 0 && config.KeyLength != 0;
+    const int rc = stored ? QnCall(QNWLAPI.QNWL_HostedNetworkSetup, config) : QNWL_ERROR_FAILURE;
+    DebugLog(3, "[QnUI] BringAccessPointBack: QNWL_HostedNetworkSetup return %d\n", rc);
+    if (rc != QNWL_ERROR_SUCCESS) {
+        DebugLog(1, "[QnUI] BringAccessPointBack: the access point stays off the air\n");
+        SayNotBack();
+        return;
+    }
+    // Sharing stayed as the user set it, unless a worker under way when the
+    // adapter went could not switch it over: it is switched over again.
     if (QnCall(QNWLAPI.QNWL_IsEnableICS))
-        DebugLog(3, "[QnUI] AccessPointGone: QNWL_DisableICS return %d\n", QnCall(QNWLAPI.QNWL_DisableICS));
+        StartEnableDHCPThread();
+    else if (st.curWanAdapter)
+        StartEnableICSThread(*st.curWanAdapter, st.lanAdapter, HWND{}, 0);
 }
 
 } // namespace extap

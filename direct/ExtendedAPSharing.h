@@ -1,7 +1,9 @@
 #pragma once
 // Connection sharing of the extended access point: the candidate adapters of
 // the configuration page (which one shares its Internet connection, which one
-// is the access point's side) and the worker that switches sharing over.
+// is the access point's side) and the worker that switches sharing over; and
+// the access point the user put on the air, put back on it when the radio,
+// the adapter or a sleep took it off.
 #include "platform/win32/Types.h"
 #include "sdk/QnWLAPI.h"
 
@@ -28,6 +30,8 @@ struct SharingState {
     std::optional<ICS_ADAPTER_INFO> lanAdapter;    // the own adapter, the private side
     std::optional<ICS_ADAPTER_INFO> wanAdapter;    // chosen by the last Apply
     std::optional<ICS_ADAPTER_INFO> curWanAdapter; // what sharing was last switched to
+    bool onAir = false;                            // the user put the access point on the air
+    unsigned onAirChecks = 0;                      // how often BringAccessPointBack ran
 };
 SharingState &Sharing();
 
@@ -47,9 +51,31 @@ int GetAdapters(TFrameExtendedAPConfig *page, ULONG port);
 bool StartEnableICSThread(const ICS_ADAPTER_INFO &wan, const std::optional<ICS_ADAPTER_INFO> &lan, HWND notify,
                           UINT done);
 
-// The adapter carrying the access point is gone: its DHCP server and the
-// sharing to it are switched off, and a worker still under way leaves the
-// DHCP server off. The next Apply shares again, whatever it shared before.
+// The adapter carrying the access point or a Wi-Fi Direct group is gone.
+// A group owner's DHCP server and the sharing to it are switched off, and a
+// worker still under way leaves the DHCP server off; the next Apply shares
+// again, whatever it shared before. The soft access point's stay as the user
+// set them and serve it again when it is back (SharingServesAccessPoint).
 void AccessPointGone();
+
+// In AP-client mode the DHCP server and connection sharing serve the soft
+// access point, and only the user's own switches (Apply, the mode switches)
+// change them; in the other modes they are a Wi-Fi Direct group owner's.
+bool SharingServesAccessPoint();
+// A Wi-Fi Direct group owner's DHCP server and the sharing to it go; not in
+// AP-client mode.
+void StopGroupSharing();
+
+// Apply put the access point on the air.
+void AccessPointStarted();
+// The card's initialisation in AP-client mode: an access point on the air,
+// or a connection shared to it, is one the user started, in this run or an
+// earlier one.
+void NoteAccessPointAtStart();
+// The radio can be used again, the adapter came or the machine woke: the
+// access point the user started goes back on the air when it is off, with
+// the sharing and DHCP server the user had. A failed set-up is said in a
+// balloon. Main thread.
+void BringAccessPointBack();
 
 } // namespace extap

@@ -9,6 +9,7 @@
 #include "core/NetLookups.h"
 #include "core/QnwlLib.h"
 #include "core/Text.h"
+#include "direct/ExtendedAPSharing.h"
 #include "direct/WiFiDirectMediaSharingForm.h"
 #include "direct/WiFiDirectProfileForm.h"
 #include "direct/WiFiDirectSettingForm.h"
@@ -570,11 +571,8 @@ void TFormWiFiDirect::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFi
         const int mode = QnCall(QNWLAPI.QNWL_QueryOPMode);
         BOOL storedOn = 0;
         QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &storedOn);
-        if (storedOn && mode != static_cast<int>(OP_MODE_STA_WIFI_DIRECT)) {
-            QnCall(QNWLAPI.QNWL_DisableDhcpServer);
-            if (QnCall(QNWLAPI.QNWL_IsEnableICS))
-                QnCall(QNWLAPI.QNWL_DisableICS);
-        }
+        if (storedOn && mode != static_cast<int>(OP_MODE_STA_WIFI_DIRECT))
+            extap::StopGroupSharing();
         DebugLog(3, "[QnUI] QNWL_DisableWifiDirect return %d\n", QnCall(QNWLAPI.QNWL_DisableWifiDirect));
         if (bWriteWiFiDirectFlag)
             QnCall(QNWLAPI.QNWL_WriteWifiDirectFlag, FALSE);

@@ -10,6 +10,7 @@
 #include "core/Records.h"
 #include "core/Settings.h"
 #include "core/Text.h"
+#include "direct/ExtendedAPSharing.h"
 #include "direct/WiFiDirectForm.h"
 #include "shell/SelectCardDialog.h"
 #include "station/ProfileForm.h"
@@ -182,7 +183,10 @@ void TFormMain::InitCard(BOOL)
         case static_cast<int>(OP_MODE_APCLIENT):
             DebugLog(3, "[QnUI] InitCard:: Driver OP Mode is OP_MODE_APCLIENT\n");
             m_bHideAPButton = 0;
-            if (QnCall(QNWLAPI.QNWL_IsEnableICS))
+            extap::NoteAccessPointAtStart();
+            // With the radio off the DHCP server waits for the access point,
+            // which comes back with it.
+            if (QnCall(QNWLAPI.QNWL_IsEnableICS) && qn::RadioUsable())
                 ::StartEnableDHCPThread();
             break;
         case static_cast<int>(OP_MODE_STA_WIFI_DIRECT):

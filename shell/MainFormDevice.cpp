@@ -166,6 +166,7 @@ void TFormMain::ArrivalWork()
     // check already; a second one would start a second start-up thread
     // beside the first, both switching Wi-Fi Direct.
     const unsigned checks = m_nWiFiDirectChecks;
+    const unsigned onAirChecks = extap::Sharing().onAirChecks;
     InitCard(FALSE);
     if (QNWLAPI.nWinOS >= 41) {
         if (m_nWiFiDirectChecks == checks)
@@ -192,6 +193,9 @@ void TFormMain::ArrivalWork()
         m_bHotSpotBackWithAdapter = false;
         FormHotSpot->FrameHotSpotMain->rBtnEnableHS20->Checked = true;
     }
+    // Once: with the radio on, the card's initialisation has looked already.
+    if (extap::Sharing().onAirChecks == onAirChecks)
+        extap::BringAccessPointBack();
 }
 
 void TFormMain::AbsenceWork()

@@ -4,6 +4,7 @@
 
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
+#include "direct/ExtendedAPSharing.h"
 #include "direct/WiFiDirectForm.h"
 #include "display/WiFiDisplayForm.h"
 #include "platform/vcl/MainThread.h"
@@ -420,6 +421,7 @@ void TFormMain::TimerWiFiDirectWakeUpControlTimer(TObject *)
     WiFiDirectWakeUpControlTimer->Enabled = false;
     if (QNWLAPI.nWinOS >= 41)
         CheckAndInitWiFiDirect();
+    extap::BringAccessPointBack();
 }
 
 void TFormMain::TimerCheckCardTimer(TObject *)

@@ -6,6 +6,7 @@
 #include "core/QnwlLib.h"
 #include "core/Settings.h"
 #include "direct/ExtendedAPForm.h"
+#include "direct/ExtendedAPSharing.h"
 #include "direct/WiFiDirectForm.h"
 #include "display/WiFiDisplayForm.h"
 #include "hotspot/HotSpotForm.h"
@@ -81,6 +82,7 @@ void TFormMain::ActionTurnOnOffRadio(BOOL on)
             if (mode.ConfigMode == 0)
                 FormProfileEdit->FrameProfileEditWPSConnect->BtnPBC->Enabled = true;
         }
+        extap::BringAccessPointBack();
         return;
     }
 
@@ -105,9 +107,7 @@ void TFormMain::ActionTurnOnOffRadio(BOOL on)
             FormHotSpot->SysBtnCloseClick(this);
         }
         if (flag) {
-            QnCall(QNWLAPI.QNWL_DisableDhcpServer);
-            if (QnCall(QNWLAPI.QNWL_IsEnableICS))
-                QnCall(QNWLAPI.QNWL_DisableICS);
+            extap::StopGroupSharing();
             QnCall(QNWLAPI.QNWL_DisableWifiDirect);
             if (QnCall(QNWLAPI.QNWL_QueryOPMode) == static_cast<int>(OP_MODE_STA_WIFI_DIRECT))
                 QnCall(QNWLAPI.QNWL_StopWifiDirectGO);

@@ -181,7 +181,7 @@ int QNWL_DevEnable(ADAPTER_INFO *pAdapter, BOOL bEnable)
     AdapterState &a = s->adapters[static_cast<size_t>(index)];
     if (a.enabled != (bEnable != 0)) {
         if (!bEnable)
-            softap::AdapterDown(world, *s, index);
+            softap::AdapterDown(world, *s, index, "its adapter is disabled");
         if (!bEnable && (s->selected == index || s->selected < 0))
             world.Disconnect(*s, true);
         a.enabled = bEnable != 0;

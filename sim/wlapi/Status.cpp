@@ -21,13 +21,6 @@ namespace {
 
 constexpr ULONG kMaxOidBytes = 64 * 1024;
 
-bool SoftwareRadio()
-{
-    DWORD on = 1;
-    Store::GetDword("Radio", on);
-    return on != 0;
-}
-
 // The two code spaces name one request: the set bit only says which way.
 ULONG OidKey(ULONG oid)
 {
@@ -166,7 +159,7 @@ int QNWL_ReadRadioStatus(void)
     QNSIM_ENTER(QNWL_ReadRadioStatus, "");
     // The software switch alone: the hardware one is the user's, and
     // QNWL_QueryHWAndSWRadioState tells it.
-    return J::Result(__func__, world.AdapterUsable(*s) && SoftwareRadio() ? 1 : 0);
+    return J::Result(__func__, world.AdapterUsable(*s) && SoftwareRadioOn() ? 1 : 0);
 }
 
 int QNWL_QueryHWAndSWRadioState(ULONG *pulHardware, ULONG *pulSoftware)
@@ -175,7 +168,7 @@ int QNWL_QueryHWAndSWRadioState(ULONG *pulHardware, ULONG *pulSoftware)
     if (!pulHardware || !pulSoftware || !world.AdapterUsable(*s))
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     *pulHardware = s->hwRadio ? 1 : 0;
-    *pulSoftware = SoftwareRadio() ? 1 : 0;
+    *pulSoftware = SoftwareRadioOn() ? 1 : 0;
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 

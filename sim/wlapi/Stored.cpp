@@ -211,7 +211,7 @@ int QNWL_HostedNetworkSetup(SOFTAP_CONFIG Config)
     if (!a || !a->conf.apMode || s->sc.winOS < QNWL_WINOS_HOSTED || Config.SsidLength == 0 || Config.SsidLength > 32 ||
         Config.KeyLength < 8 || Config.KeyLength > 64)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    if (!s->softAp.allowed || !s->hwRadio || !softap::Start(world, *s, Config))
+    if (!s->softAp.allowed || !s->hwRadio || !SoftwareRadioOn() || s->suspended || !softap::Start(world, *s, Config))
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }

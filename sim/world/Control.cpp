@@ -407,6 +407,8 @@ std::string World::RunCommand(const std::string &line)
         s.suspended = suspend;
         if (suspend) {
             DropLink(s, 1, false);
+            // The adapter sleeps: the hosted network does not wake with it.
+            softap::AdapterDown(*this, s, s.softAp.adapter, "the machine sleeps");
             Schedule(0, [] { QnRaisePowerBroadcast(PBT_APMSUSPEND); });
         } else {
             Schedule(0, [] {

@@ -213,14 +213,14 @@ bool SsidMatches(const AccessPointConf &ap, const WLANPROFILE &p)
     return n > 0 && ap.ssid.size() == n && std::memcmp(ap.ssid.data(), p.SSID.Ssid, n) == 0;
 }
 
+} // namespace
+
 bool SoftwareRadioOn()
 {
     DWORD on = 1;
     Store::GetDword("Radio", on);
     return on != 0;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Scan
@@ -830,7 +830,7 @@ void World::Disconnect(State &s, bool forget)
 
 void World::SetRadioOff(State &s)
 {
-    softap::AdapterDown(*this, s, s.softAp.adapter);
+    softap::AdapterDown(*this, s, s.softAp.adapter, "the radio is off");
     DropLink(s, s.hwRadio ? 3 : 2, false);
     s.scanning = false;
     s.scanWaiters.clear();

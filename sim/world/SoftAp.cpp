@@ -40,6 +40,12 @@ bool KeysMatch(const std::string &tried, const std::string &key)
     return tried == key;
 }
 
+// Whether the access point could be on the air at all.
+bool RadioSends(const World::State &s)
+{
+    return s.hwRadio && SoftwareRadioOn() && !s.suspended;
+}
+
 bool HasVirtualPort(const World::State &s, size_t index)
 {
     const AdapterState &a = s.adapters[index];
@@ -257,13 +263,16 @@ void Load(World &world, World::State &s)
         StoredText("ICSShared", ap.sharedFrom);
         StoredText("ICSPrivate", ap.sharedTo);
     }
-    // The hosted network outlives the utility: it is still on the air.
+    // The hosted network outlives the utility: it is still on the air, unless
+    // the machine came up with the radio off, which took it off the air.
     v = 0;
     SOFTAP_CONFIG c{};
     if (Store::GetDword("HostedNetworkRunning", v) && v != 0 && Store::GetBlob("HostedNetworkConfig", &c, sizeof c)) {
         const auto host = std::find_if(s.adapters.begin(), s.adapters.end(),
                                        [](const AdapterState &a) { return a.present && a.conf.apMode; });
-        if (host != s.adapters.end() && s.sc.winOS >= QNWL_WINOS_HOSTED) {
+        if (host != s.adapters.end() && s.sc.winOS >= QNWL_WINOS_HOSTED && !RadioSends(s)) {
+            Store::SetDword("HostedNetworkRunning", 0);
+        } else if (host != s.adapters.end() && s.sc.winOS >= QNWL_WINOS_HOSTED) {
             TakeConfig(s, c);
             ap.adapter = static_cast<int>(host - s.adapters.begin());
             ap.bssid = host->conf.mac;
@@ -310,7 +319,11 @@ size_t ClearLeases(World::State &s)
     return count;
 }
 
-void Stop(World &world, World::State &s, const char *why)
+namespace {
+
+// Takes the access point off the air; `modeBack` puts the adapter back into
+// the mode it had before the access point was set up.
+void TakeOffAir(World &world, World::State &s, const char *why, bool modeBack)
 {
     SoftApState &ap = s.softAp;
     Store::SetDword("HostedNetworkRunning", 0);
@@ -321,16 +334,25 @@ void Stop(World &world, World::State &s, const char *why)
     ap.leases.Clear();
     ap.running = false;
     ++ap.run;
-    if (s.driverOpMode == OP_MODE_APCLIENT)
+    if (modeBack && s.driverOpMode == OP_MODE_APCLIENT)
         s.driverOpMode = ap.modeBefore;
     Journal::WriteSoftAp(std::string("off (") + why + ")");
     world.Schedule(0, [] { QnSystemProviderChanged(); });
 }
 
-void AdapterDown(World &world, World::State &s, int index)
+} // namespace
+
+void Stop(World &world, World::State &s, const char *why)
+{
+    TakeOffAir(world, s, why, true);
+}
+
+// The adapter keeps the mode it was given: only the radio, the adapter or
+// the sleep went.
+void AdapterDown(World &world, World::State &s, int index, const char *why)
 {
     if (s.softAp.running && s.softAp.adapter == index)
-        Stop(world, s, "its adapter is gone");
+        TakeOffAir(world, s, why, false);
 }
 
 void FillStatus(const World::State &s, HOSTED_NETWORK_STATUS &status)

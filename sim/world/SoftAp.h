@@ -8,7 +8,11 @@
 // mode 2 until QNWL_HostedNetworkStopUsing, when it goes back to the mode
 // it had. The world's other adapters hear it in their scans on [SoftAP]
 // Channel at Signal dBm. The driver keeps the running state, so a world
-// read again (the utility started anew) finds the access point on the air.
+// read again (the utility started anew) finds the access point on the air,
+// unless the radio is off. The radio switched off, the adapter unplugged or
+// disabled and a sleep take it off the air, and nothing puts it back but
+// another QNWL_HostedNetworkSetup; the adapter stays in mode 2, and sharing
+// and the DHCP server stay as they were.
 //
 // Stations ([Station.<name>], qnsimctl station join|leave|wrongkey):
 //   asks to join  after Join ms on the air, or when told
@@ -45,8 +49,8 @@ void Load(World &world, World::State &s);
 // QNWL_HostedNetworkSetup and QNWL_HostedNetworkStopUsing.
 bool Start(World &world, World::State &s, const SOFTAP_CONFIG &config);
 void Stop(World &world, World::State &s, const char *why);
-// The hosting adapter went away or lost its radio.
-void AdapterDown(World &world, World::State &s, int index);
+// The hosting adapter went away, lost its radio or went to sleep.
+void AdapterDown(World &world, World::State &s, int index, const char *why);
 
 void FillStatus(const World::State &s, HOSTED_NETWORK_STATUS &status);
 // The access point's own address while it is on the air, else zeros.

@@ -396,7 +396,7 @@ void World::PlugChanged(State &s, int index, bool arrival)
     const std::string name =
         "\\\\?\\" + a.conf.hardwareId + "#" + a.conf.guid + "#{AD498944-762F-11D0-8DCB-00C04FC3358C}\\" + a.conf.guid;
     if (!arrival) {
-        softap::AdapterDown(*this, s, index);
+        softap::AdapterDown(*this, s, index, "its adapter is gone");
         if (s.selected == index || s.selected < 0) {
             DropLink(s, 1, false);
             s.link.wanted = false;

@@ -505,4 +505,7 @@ void SetRaw(const char *name, DWORD type, const void *data, DWORD size);
 void Delete(const char *name);
 } // namespace Store
 
+// The software radio switch as the driver keeps it (on when never set).
+bool SoftwareRadioOn();
+
 } // namespace sim

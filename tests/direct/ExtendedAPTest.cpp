@@ -2,8 +2,10 @@
 // own: the AP-client switch with its SSID and key prompt, the extended-AP
 // window starting the access point and sharing the wired adapter's
 // connection, stations joining, refused and leaving in the client table, the
-// station switch taking it off the air, an unplugged adapter taking the DHCP
-// server, sharing and the prompt along; and the values the page refuses.
+// station switch taking it off the air, an unplugged adapter taking the
+// prompt along and the access point coming back with it, sharing as it was;
+// a sleep, and a set-up the system refuses when the radio is back; and the
+// values the page refuses.
 #include "core/NetLookups.h"
 #include "core/QnwlLib.h"
 #include "direct/ExtendedAPConfigFrame.h"
@@ -11,6 +13,7 @@
 #include "direct/ExtendedAPIdPwdForm.h"
 #include "direct/ExtendedAPMacTableFrame.h"
 #include "direct/ExtendedAPSharing.h"
+#include "platform/vcl/TrayIcon.h"
 #include "platform/vcl/Vcl.h"
 #include "shell/MainForm.h"
 #include "sim/world/World.h"
@@ -18,6 +21,7 @@
 #include "tests/support/NamedCases.h"
 #include "tests/support/RunProgram.h"
 #include "ui/ResourceForm.h"
+#include "ui/ShellNotify.h"
 
 #include <gtest/gtest.h>
 
@@ -289,7 +293,7 @@ QN_CASE_PRINTS_ITS_NAME(UnplugCase)
 
 class SoftApUnplug : public SoftAp, public ::testing::WithParamInterface<UnplugCase> {};
 
-TEST_P(SoftApUnplug, TheAccessPointsAdapterGoingTakesItsDhcpServerAndSharingAlong)
+TEST_P(SoftApUnplug, TheAccessPointComesBackWithItsAdapterSharingAndServingAsBefore)
 {
     StartInApClientMode(kWorld);
     OpenWindow();
@@ -304,32 +308,117 @@ TEST_P(SoftApUnplug, TheAccessPointsAdapterGoingTakesItsDhcpServerAndSharingAlon
             << Ctl({"softap"});
     }
 
+    mark = Mark();
     ASSERT_FALSE(Ctl({"unplug"}).empty());
     ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 0; }));
-    // A worker still under way ends without switching anything on again.
     ASSERT_TRUE(Pump([&] { return config->BtnApply->Enabled; }));
     const std::string after = Ctl({"softap"});
     EXPECT_NE(after.find("state=off"), std::string::npos) << after;
-    EXPECT_NE(after.find("dhcp=off sharing=off"), std::string::npos) << after;
+    // What the user set up stays while the adapter is away; a worker under
+    // way does what the user's Apply asked.
+    if (GetParam().workerDone) {
+        EXPECT_NE(after.find("dhcp=on sharing=\"Local Area Connection\">"), std::string::npos) << after;
+        EXPECT_FALSE(JournalHas("QNWL_DisableDhcpServer(", mark));
+        EXPECT_FALSE(JournalHas("QNWL_DisableICS(", mark));
+    }
 
+    // Back on the air with the adapter, sharing the wired connection again
+    // whether or not the worker could switch it over before the adapter went.
     ASSERT_FALSE(Ctl({"plug"}).empty());
-    ASSERT_TRUE(Pump([] { return FormMain->m_bPreStatusDeviceExist == 1; }));
-    EXPECT_NE(Ctl({"softap"}).find("dhcp=off sharing=off"), std::string::npos) << Ctl({"softap"});
-
-    // The access point set up again shares again, with the adapter it shared before.
-    OpenWindow();
-    mark = Mark();
-    config->BtnApply->Click();
-    ASSERT_TRUE(JournalHas("QNWL_HostedNetworkSetup(\"Cafe\"", mark));
-    WaitForSharingWorker(mark);
-    EXPECT_TRUE(JournalHas("QNWL_EnableICS(\"Local Area Connection\"", mark));
-    EXPECT_NE(Ctl({"softap"}).find("dhcp=on sharing=\"Local Area Connection\">"), std::string::npos) << Ctl({"softap"});
+    std::string back;
+    EXPECT_TRUE(Pump([&] {
+        back = Ctl({"softap"});
+        return back.find("state=on ssid=\"Cafe\"") != std::string::npos &&
+               back.find("dhcp=on sharing=\"Local Area Connection\">") != std::string::npos;
+    })) << back;
 }
 
 INSTANTIATE_TEST_SUITE_P(Worker, SoftApUnplug,
                          ::testing::Values(UnplugCase{"AfterSharingIsOn", true},
                                            UnplugCase{"WhileSharingIsSwitchedOver", false}),
                          testsupport::CaseName{});
+
+// The access point on the air sharing the wired connection, started from the
+// window, after Wi-Fi Direct had been on before the switch to AP-client mode.
+class SoftApOnAir : public SoftAp {
+protected:
+    void StartOnAir()
+    {
+        sim::Store::SetDword("WiFiDirectFlag", 1);
+        StartInApClientMode(kWorld);
+        OpenWindow();
+        config->editSSID->Text = "Cafe";
+        config->editPSKKey->Text = kKey;
+        const size_t mark = Mark();
+        config->BtnApply->Click();
+        WaitForSharingWorker(mark);
+        ASSERT_NE(Ctl({"softap"}).find("state=on ssid=\"Cafe\""), std::string::npos) << Ctl({"softap"});
+    }
+
+    // The access point as Apply left it: on the air, sharing and serving.
+    bool Back(std::string &answer)
+    {
+        return Pump([&] {
+            answer = Ctl({"softap"});
+            return answer.find("state=on ssid=\"Cafe\"") != std::string::npos &&
+                   answer.find("dhcp=on sharing=\"Local Area Connection\">") != std::string::npos;
+        });
+    }
+
+    // What the user set up and only the user changes.
+    std::vector<std::string> Writes(size_t mark)
+    {
+        std::vector<std::string> writes;
+        for (const char *call : {"QNWL_DisableDhcpServer(", "QNWL_DisableICS(", "QNWL_HostedNetworkStopUsing(",
+                                 "QNWL_WriteExtAPConfig(", "QNWL_SetAndWriteOPMode(", "QNWL_WriteWifiDirectFlag("})
+            for (const std::string &line : Calls(call, mark))
+                writes.push_back(line);
+        return writes;
+    }
+};
+
+TEST_F(SoftApOnAir, ASleepTakesItOffTheAirAndTheWakePutsItBackAsItWas)
+{
+    StartOnAir();
+    // No need to wait the wake-up's five seconds here.
+    FormMain->WiFiDirectWakeUpControlTimer->Interval = 50;
+    const size_t mark = Mark();
+    ASSERT_EQ(SimCtl({"suspend"}), 0);
+    ASSERT_TRUE(Pump([&] { return JournalHas("softap off (the machine sleeps)", mark); }));
+    ASSERT_EQ(SimCtl({"resume"}), 0);
+    std::string back;
+    EXPECT_TRUE(Back(back)) << back;
+    EXPECT_EQ(Writes(mark), std::vector<std::string>{});
+}
+
+TEST_F(SoftApOnAir, ASetUpThatFailsWhenTheRadioIsBackIsSaidAndChangesNothingStored)
+{
+    StartOnAir();
+    TTrayIcon *tray = QnNotifyIcon(FormMain->Handle, TFormMain::TRAY_ICON_ID);
+    ASSERT_NE(tray, nullptr);
+    const int shown = tray->BalloonShowCount();
+    const size_t mark = Mark();
+    ASSERT_EQ(SimCtl({"radio", "off"}), 0);
+    ASSERT_TRUE(Pump([] { return !FormMain->m_bRadio; }));
+    // Meanwhile the system no longer allows the hosted network.
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_SetAllowOrDisallowHostedNetwork, FALSE), QNWL_ERROR_SUCCESS);
+    ASSERT_EQ(SimCtl({"radio", "on"}), 0);
+    ASSERT_TRUE(Pump([&] { return tray->BalloonShowCount() > shown; }));
+    EXPECT_EQ(std::string(tray->BalloonTitle), UIStr(STR_BtnHintExtendedAP));
+    EXPECT_EQ(std::string(tray->BalloonHint), UIStr(STR_HOST_NETSTART_FAIL));
+    const std::string now = Ctl({"softap"});
+    EXPECT_NE(now.find("state=off"), std::string::npos) << now;
+    EXPECT_NE(now.find("dhcp=on sharing=\"Local Area Connection\">"), std::string::npos) << now;
+    EXPECT_EQ(Writes(mark), std::vector<std::string>{});
+
+    // Allowed again, the next time the radio comes back it is back as it was.
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_SetAllowOrDisallowHostedNetwork, TRUE), QNWL_ERROR_SUCCESS);
+    ASSERT_EQ(SimCtl({"radio", "off"}), 0);
+    ASSERT_TRUE(Pump([] { return !FormMain->m_bRadio; }));
+    ASSERT_EQ(SimCtl({"radio", "on"}), 0);
+    std::string back;
+    EXPECT_TRUE(Back(back)) << back;
+}
 
 struct Entry {
     const char *name;

@@ -3,7 +3,9 @@
 // with it off, the switch off and on. Every stored choice is set once, each
 // sequence runs once, and after each (and after a restart) every choice is
 // read back from the store, and the journal shows no write of it the user
-// did not cause.
+// did not cause. Twice: with Wi-Fi Direct on, and in AP-client mode with the
+// soft access point on the air sharing the wired connection, which comes back
+// on the air as the user left it.
 #include "Harness.h"
 
 #include "platform/win32/Registry.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -117,6 +120,16 @@ struct Choice {
     std::vector<std::string> otherWrites;
 };
 
+Choice ActiveProfile()
+{
+    return {"the active profile",
+            HKEY_CURRENT_USER,
+            kLibraryKey,
+            "CurProfile",
+            [] { WriteText("CurProfile", "Home"); },
+            {"QNWL_WriteRegValue(\"CurProfile\""}};
+}
+
 std::vector<Choice> Choices()
 {
     const HKEY user = HKEY_CURRENT_USER;
@@ -188,17 +201,65 @@ std::vector<Choice> Choices()
          "QnState",
          [] { WriteNumber(HKEY_LOCAL_MACHINE, kMediaServerKey, "QnState", SERVICE_RUNNING); },
          {"QNWL_StopMediaServer("}},
-        {"the active profile",
+        ActiveProfile(),
+    };
+}
+
+// AP-client mode with the soft access point on the air, sharing the wired
+// connection with its DHCP server on; Wi-Fi Direct was on before the switch.
+constexpr const char *kWired = "Local Area Connection";
+constexpr const char *kApSide = "Wireless Network Connection 2";
+
+std::vector<Choice> SoftApChoices()
+{
+    const HKEY user = HKEY_CURRENT_USER;
+    const auto number = [user](const char *name, DWORD value) {
+        return [user, name, value] { WriteNumber(user, kLibraryKey, name, value); };
+    };
+    return {
+        {"operation mode: AP client",
          user,
          kLibraryKey,
-         "CurProfile",
-         [] { WriteText("CurProfile", "Home"); },
-         {"QNWL_WriteRegValue(\"CurProfile\""}},
+         "OpMode",
+         number("OpMode", OP_MODE_APCLIENT),
+         {"QNWL_SetAndWriteOPMode(0)", "QNWL_SetAndWriteOPMode(1)", "QNWL_SetAndWriteOPMode(3)", "QNWL_WriteOPMode(0)",
+          "QNWL_WriteOPMode(1)", "QNWL_WriteOPMode(3)"}},
+        {"soft access point's settings",
+         user,
+         kLibraryKey,
+         "ExtAPConfig",
+         [user] { WriteRecord(user, kLibraryKey, "ExtAPConfig", SoftApChoice()); },
+         {"QNWL_WriteExtAPConfig(", "QNWL_HostedNetworkStopUsing("}},
+        {"hosted network allowed",
+         user,
+         kLibraryKey,
+         "HostedNetworkAllowed",
+         number("HostedNetworkAllowed", 1),
+         {"QNWL_SetAllowOrDisallowHostedNetwork(0)"}},
+        {"sharing on", user, kLibraryKey, "ICSEnabled", number("ICSEnabled", 1), {"QNWL_DisableICS("}},
+        {"the wired connection shared",
+         user,
+         kLibraryKey,
+         "ICSShared",
+         [] { WriteText("ICSShared", kWired); },
+         {"QNWL_EnableICS("}},
+        {"shared to the access point", user, kLibraryKey, "ICSPrivate", [] { WriteText("ICSPrivate", kApSide); }, {}},
+        {"DHCP server on", user, kLibraryKey, "DhcpServer", number("DhcpServer", 1), {"QNWL_DisableDhcpServer("}},
+        {"DHCP server for sharing", user, kLibraryKey, "DhcpServerSharing", number("DhcpServerSharing", 1), {}},
+        {"Wi-Fi Direct on, from before AP-client mode",
+         user,
+         kLibraryKey,
+         "WiFiDirectFlag",
+         number("WiFiDirectFlag", 1),
+         {"QNWL_WriteWifiDirectFlag("}},
+        ActiveProfile(),
     };
 }
 
 class E2EStoredChoices : public ProgramTest {
 protected:
+    explicit E2EStoredChoices(std::vector<Choice> list = Choices()) : choices(std::move(list)) {}
+
     void SetUp() override
     {
         ProgramTest::SetUp();
@@ -213,9 +274,10 @@ protected:
         WriteWorld(false);
     }
 
+    virtual testsupport::ScenarioBuilder World() const { return HomeWorld(); }
     void WriteWorld(bool switchOff)
     {
-        testsupport::ScenarioBuilder world = HomeWorld();
+        testsupport::ScenarioBuilder world = World();
         if (switchOff)
             world.Set("Adapter", "HardwareRadio", "0");
         folder.WriteScenario(world.Text());
@@ -247,14 +309,25 @@ protected:
         return lost;
     }
 
-    // Waits until Wi-Fi Direct runs again, or a choice is lost meanwhile.
-    bool WiFiDirectBack(Process &program)
+    // What the user left running: its name, whether it runs, and what the
+    // program shows of it with the switch off at a start.
+    virtual const char *Feature() const { return "Wi-Fi Direct"; }
+    virtual bool Runs() { return Ctl({"p2p", "status"}).find("on=1") != std::string::npos; }
+    virtual void ExpectOffAtStart(const Process &program)
     {
-        return testsupport::WaitUntil(
-                   [&] {
-                       return Ctl({"p2p", "status"}).find("on=1") != std::string::npos || !Lost().empty();
-                   },
-                   kStart, {.poll = 100ms}) &&
+        EXPECT_NE(program.Log().find("TFormMain::InitWiFidirect: radio is off"), std::string::npos) << program.Log();
+    }
+    // How often the program has looked at the card after a start, a plug or
+    // a wake: here its Wi-Fi Direct check run to its end.
+    virtual size_t Looks(const Process &program) const
+    {
+        return CountOf(program.Log(), "[QnUI] <--- InitWiFidirectThread\n");
+    }
+
+    // Waits until what the user left running runs again, or a choice is lost meanwhile.
+    bool Back(Process &program)
+    {
+        return testsupport::WaitUntil([&] { return Runs() || !Lost().empty(); }, kStart, {.poll = 100ms}) &&
                program.Running();
     }
 
@@ -276,73 +349,131 @@ protected:
         }
     }
 
-    // How often the program's Wi-Fi Direct check has run to its end.
-    static size_t Checks(const Process &program)
+    bool WaitForLook(const Process &program, size_t before) const
     {
-        return CountOf(program.Log(), "[QnUI] <--- InitWiFidirectThread\n");
-    }
-    bool WaitForCheck(const Process &program, size_t before) const
-    {
-        return testsupport::WaitUntil([&] { return Checks(program) > before; }, kStart, {.poll = kPoll});
+        return testsupport::WaitUntil([&] { return Looks(program) > before; }, kStart, {.poll = kPoll});
     }
 
-    // The switch on again at the end of a sequence: Wi-Fi Direct comes back,
-    // and everything is as the user left it.
+    // The switch on again at the end of a sequence: what the user left
+    // running comes back, and everything is as the user left it.
     void RadioOnAndExpectKept(Process &program, const char *sequence, size_t mark)
     {
         Do({"radio", "on"});
-        EXPECT_TRUE(WiFiDirectBack(program)) << "Wi-Fi Direct after " << sequence << ";" << Lost();
+        EXPECT_TRUE(Back(program)) << Feature() << " after " << sequence << ";" << Lost();
         ExpectKept(sequence, mark);
     }
 
-    const std::vector<Choice> choices = Choices();
+    void RunTheSequencesAndARestart()
+    {
+        // (a) A start with the hardware switch off, then on.
+        WriteWorld(true);
+        size_t mark = Mark();
+        auto program = std::make_unique<Process>(folder, std::vector<std::string>{"-s"}, LogFile("program.log"));
+        ASSERT_TRUE(WaitForLook(*program, 0)) << "the start's look at the card";
+        ExpectOffAtStart(*program);
+        RadioOnAndExpectKept(*program, "a start with the switch off, then on", mark);
+
+        // (b) Radio off, unplug, plug, radio on.
+        mark = Mark();
+        Do({"radio", "off"});
+        ASSERT_TRUE(JournalShows("QNWL_StopAuth(", mark, kExit)) << "the radio seen off";
+        Do({"unplug"});
+        ASSERT_TRUE(JournalShows("QNWL_IsDeviceExist -> 0", mark, kExit)) << "the adapter seen gone";
+        size_t looks = Looks(*program);
+        Do({"plug"});
+        ASSERT_TRUE(WaitForLook(*program, looks)) << "the look at the card initialised again";
+        RadioOnAndExpectKept(*program, "radio off, unplug, plug, radio on", mark);
+
+        // (c) A sleep: the switch goes off meanwhile, the machine wakes with it off.
+        mark = Mark();
+        looks = Looks(*program);
+        Do({"suspend"});
+        Do({"radio", "off"});
+        Do({"resume"});
+        ASSERT_TRUE(WaitForLook(*program, looks)) << "the wake-up's look at the card";
+        RadioOnAndExpectKept(*program, "a sleep and a wake with the switch off", mark);
+
+        // (d) The switch off and on.
+        mark = Mark();
+        Do({"radio", "off"});
+        ASSERT_TRUE(JournalShows("QNWL_StopAuth(", mark, kExit)) << "the radio seen off";
+        RadioOnAndExpectKept(*program, "the switch off and on", mark);
+
+        // And what the next start finds.
+        PostExit(*program);
+        WriteWorld(false);
+        mark = Mark();
+        program = std::make_unique<Process>(folder, std::vector<std::string>{"-s"}, LogFile("program2.log"));
+        EXPECT_TRUE(Back(*program)) << Feature() << " after a restart;" << Lost();
+        ExpectKept("a restart", mark);
+        PostExit(*program);
+    }
+
+    const std::vector<Choice> choices;
     std::vector<std::string> left;
+};
+
+class E2EStoredSoftAp : public E2EStoredChoices {
+protected:
+    E2EStoredSoftAp() : E2EStoredChoices(SoftApChoices()) {}
+
+    void SetUp() override
+    {
+        E2EStoredChoices::SetUp();
+        // What the driver kept of the last run: the access point on the air.
+        WriteNumber(HKEY_CURRENT_USER, kLibraryKey, "HostedNetworkRunning", 1);
+        WriteRecord(HKEY_CURRENT_USER, kLibraryKey, "HostedNetworkConfig", SoftApChoice());
+    }
+
+    testsupport::ScenarioBuilder World() const override
+    {
+        testsupport::ScenarioBuilder world = HomeWorld();
+        world.Set("NetAdapter.Internet", "Kind", "Ethernet")
+            .Set("NetAdapter.Internet", "Description", "Onboard Gigabit Ethernet Controller")
+            .Set("NetAdapter.Internet", "ConnectionName", kWired)
+            .Set("NetAdapter.Internet", "Internet", "1")
+            .Set("SoftAP", "Subnet", "127.0.47")
+            .Set("Station.Phone", "MAC", "02:5A:00:00:00:01")
+            .Set("Station.Phone", "Name", "Alice-Phone")
+            .Set("Station.Phone", "Join", "0");
+        return world;
+    }
+
+    const char *Feature() const override { return "the soft access point"; }
+    // On the air, sharing the wired connection, and the phone back on it
+    // with an address from its DHCP server.
+    bool Runs() override
+    {
+        const std::string ap = Ctl({"softap"});
+        return ap.find("state=on ssid=\"Attic Hotspot\"") != std::string::npos &&
+               ap.find(std::string("dhcp=on sharing=\"") + kWired + "\">\"" + kApSide + "\"") != std::string::npos &&
+               Ctl({"station", "list"}).find("state=authenticated ip=127.0.47.") != std::string::npos;
+    }
+    // Off the air, and nothing of it set up while the radio is off.
+    void ExpectOffAtStart(const Process &) override
+    {
+        const std::string ap = Ctl({"softap"});
+        EXPECT_NE(ap.find("ok state=off"), std::string::npos) << ap;
+        const std::vector<std::string> calls = JournalCalls(folder.Journal());
+        for (const char *call : {"QNWL_HostedNetworkSetup", "QNWL_EnableDhcpServer", "QNWL_EnableICS"})
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), call), 0) << call;
+    }
+    // The card's initialisation run to its end, and the wake-up's look.
+    size_t Looks(const Process &program) const override
+    {
+        const std::string log = program.Log();
+        return CountOf(log, "[QnUI] <-- InitCard\n") + CountOf(log, "TimerWiFiDirectWakeUpControlTimer()\n");
+    }
 };
 
 TEST_F(E2EStoredChoices, EveryChoiceOutlivesTheRadioSwitchAReplugASleepAndARestart)
 {
-    // (a) A start with the hardware switch off, then on.
-    WriteWorld(true);
-    size_t mark = Mark();
-    auto program = std::make_unique<Process>(folder, std::vector<std::string>{"-s"}, LogFile("program.log"));
-    ASSERT_TRUE(WaitForCheck(*program, 0)) << "the start's Wi-Fi Direct check";
-    ASSERT_NE(program->Log().find("TFormMain::InitWiFidirect: radio is off"), std::string::npos) << program->Log();
-    RadioOnAndExpectKept(*program, "a start with the switch off, then on", mark);
+    RunTheSequencesAndARestart();
+}
 
-    // (b) Radio off, unplug, plug, radio on.
-    mark = Mark();
-    Do({"radio", "off"});
-    ASSERT_TRUE(JournalShows("QNWL_StopAuth(", mark, kExit)) << "the radio seen off";
-    Do({"unplug"});
-    ASSERT_TRUE(JournalShows("QNWL_IsDeviceExist -> 0", mark, kExit)) << "the adapter seen gone";
-    size_t checks = Checks(*program);
-    Do({"plug"});
-    ASSERT_TRUE(WaitForCheck(*program, checks)) << "the Wi-Fi Direct check of the card initialised again";
-    RadioOnAndExpectKept(*program, "radio off, unplug, plug, radio on", mark);
-
-    // (c) A sleep: the switch goes off meanwhile, the machine wakes with it off.
-    mark = Mark();
-    checks = Checks(*program);
-    Do({"suspend"});
-    Do({"radio", "off"});
-    Do({"resume"});
-    ASSERT_TRUE(WaitForCheck(*program, checks)) << "the wake-up's Wi-Fi Direct check";
-    RadioOnAndExpectKept(*program, "a sleep and a wake with the switch off", mark);
-
-    // (d) The switch off and on.
-    mark = Mark();
-    Do({"radio", "off"});
-    ASSERT_TRUE(JournalShows("QNWL_StopAuth(", mark, kExit)) << "the radio seen off";
-    RadioOnAndExpectKept(*program, "the switch off and on", mark);
-
-    // And what the next start finds.
-    PostExit(*program);
-    WriteWorld(false);
-    mark = Mark();
-    program = std::make_unique<Process>(folder, std::vector<std::string>{"-s"}, LogFile("program2.log"));
-    EXPECT_TRUE(WiFiDirectBack(*program)) << "Wi-Fi Direct after a restart;" << Lost();
-    ExpectKept("a restart", mark);
-    PostExit(*program);
+TEST_F(E2EStoredSoftAp, TheAccessPointComesBackOnTheAirAndEveryChoiceOutlivesTheSameSequences)
+{
+    RunTheSequencesAndARestart();
 }
 
 } // namespace

@@ -253,6 +253,56 @@ TEST_F(SoftApWorld, AnAccessPointLeftRunningIsOnTheAirWhenTheWorldIsReadAgain)
     ASSERT_TRUE(JournalShows("softap station Phone 02:5A:00:00:00:01 address 127.0.47.100", mark));
 }
 
+// What takes the access point off the air, and how it goes away and comes back.
+struct OffAirCase {
+    const char *name;
+    std::vector<std::string> away, back;
+    const char *why;
+};
+QN_CASE_PRINTS_ITS_NAME(OffAirCase)
+
+class SoftApOffAir : public SoftApWorld, public ::testing::WithParamInterface<OffAirCase> {};
+
+TEST_P(SoftApOffAir, TakesItOffTheAirInItsModeWithItsDhcpServerAndOnlyASetUpPutsItBack)
+{
+    StartWorld(kStations);
+    ASSERT_EQ(m_lib.QNWL_EnableDhcpServer(TRUE), QNWL_ERROR_SUCCESS);
+    const SOFTAP_CONFIG config = Config("QuenorShare", "share-the-link");
+    ASSERT_EQ(m_lib.QNWL_HostedNetworkSetup(config), 1);
+    const size_t mark = JournalLines().size();
+
+    std::string out;
+    ASSERT_EQ(Ctl(GetParam().away, &out), 0) << out;
+    EXPECT_TRUE(JournalShows(std::string("softap off (") + GetParam().why + ")", mark));
+    EXPECT_NE(m_lib.QNWL_HostedNetworkSetup(config), 1) << "nothing goes on the air meanwhile";
+    ASSERT_EQ(Ctl(GetParam().back, &out), 0) << out;
+
+    EXPECT_EQ(HostedStatus().State, 0u) << "the system does not set it up again";
+    EXPECT_EQ(m_lib.QNWL_QueryOPMode(), static_cast<int>(OP_MODE_APCLIENT));
+    ASSERT_EQ(Ctl({"softap"}, &out), 0);
+    EXPECT_NE(out.find("dhcp=on"), std::string::npos) << out;
+    ASSERT_EQ(m_lib.QNWL_HostedNetworkSetup(config), 1);
+    EXPECT_TRUE(JournalShows("softap station Phone 02:5A:00:00:00:01 address 127.0.47.", mark));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cause, SoftApOffAir,
+    ::testing::Values(OffAirCase{"TheRadioSwitch", {"radio", "off"}, {"radio", "on"}, "the radio is off"},
+                      OffAirCase{"AnUnplug", {"unplug"}, {"plug"}, "its adapter is gone"},
+                      OffAirCase{"ASleep", {"suspend"}, {"resume"}, "the machine sleeps"}),
+    testsupport::CaseName{});
+
+TEST_F(SoftApWorld, AWorldReadAgainWithTheRadioOffHasItOffTheAirForGood)
+{
+    StartWorld(kStations);
+    ASSERT_EQ(m_lib.QNWL_HostedNetworkSetup(Config("QuenorShare", "share-the-link")), 1);
+
+    UseScenario(kStations + "[Adapter]\nHardwareRadio=0\n");
+    EXPECT_EQ(HostedStatus().State, 0u);
+    UseScenario(kStations);
+    EXPECT_EQ(HostedStatus().State, 0u) << "the radio took it off the air";
+}
+
 TEST_F(SoftApWorld, SharingIsListedRecordedInTheServiceManagerAndTheRegistryAndUndone)
 {
     StartWorld(std::string(kFastTiming) + R"(
