@@ -8,6 +8,7 @@
 #include "direct/WiFiDirectSettingForm.h"
 #include "direct/WiFiDirectSettingPages.h"
 #include "platform/vcl/ImgList.h"
+#include "ui/LabelFit.h"
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
 
@@ -219,11 +220,11 @@ void TFormWiFiDirectProfile::lvProfileListSelectItem(TObject *Sender, TListItem 
     qn::CopyToField(name, sizeof name, row.strProfileName);
     DebugLog(3, "[QnUI] profiles: QNWL_ReadWifiDirectWpseProfile(%s) return %d\n", name,
              QnCall(QNWLAPI.QNWL_ReadWifiDirectWpseProfile, record.get(), name));
-    lblProfileName->Caption = row.strProfileName;
+    lblProfileName->Caption = FitOnOneLine(lblProfileName, row.strProfileName);
     lblProfileName->Hint = row.strProfileName;
     const std::string ssid(reinterpret_cast<const char *>(record->Ssid),
                            std::min<size_t>(record->SsidLength, sizeof record->Ssid));
-    lblSSID->Caption = ssid;
+    lblSSID->Caption = FitOnOneLine(lblSSID, ssid);
     lblSSID->Hint = ssid;
     const int mode = QnCall(QNWLAPI.QNWL_QueryOPMode);
     BtnProfileActivate->Enabled = FormWiFiDirect && FormWiFiDirect->m_bEnableWiFiDirect &&

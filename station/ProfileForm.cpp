@@ -10,6 +10,7 @@
 #include "platform/win32/Time.h"
 #include "station/ProfileEditCodes.h"
 #include "station/ProfileEditForm.h"
+#include "ui/LabelFit.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
@@ -137,12 +138,14 @@ TFormProfile::TFormProfile(TComponent *AOwner) : TFormBase(AOwner), m_ActivatePr
     const auto row = [this](const InfoRow &r, TLabel *&caption, TLabel *&value) {
         NewInfoRow(this, grpProfileInfo, r, caption, value);
     };
-    row({"lblProfileNameText", "lblProfileName", UIStr(STR_PROFILE_NAME), 8, 18, 80, 90, 78}, lblProfileNameText,
+    // Names are cut to their labels; the widest kind of authentication
+    // ("WAPI Certificate") is read whole.
+    row({"lblProfileNameText", "lblProfileName", UIStr(STR_PROFILE_NAME), 8, 18, 80, 90, 66}, lblProfileNameText,
         lblProfileName);
-    row({"lblSSIDText", "lblSSID", UIStr(STR_SSID), 8, 36, 80, 90, 78}, lblSSIDText, lblSSID);
-    row({"lblAuthenticationText", "lblAuthentication", UIStr(STR_AUTHENTICATION), 172, 18, 78, 252, 66},
+    row({"lblSSIDText", "lblSSID", UIStr(STR_SSID), 8, 36, 80, 90, 66}, lblSSIDText, lblSSID);
+    row({"lblAuthenticationText", "lblAuthentication", UIStr(STR_AUTHENTICATION), 160, 18, 74, 236, 82},
         lblAuthenticationText, lblAuthentication);
-    row({"lblEncryptionText", "lblEncryption", UIStr(STR_ENCRYPTION), 172, 36, 78, 252, 66}, lblEncryptionText,
+    row({"lblEncryptionText", "lblEncryption", UIStr(STR_ENCRYPTION), 160, 36, 74, 236, 82}, lblEncryptionText,
         lblEncryption);
 
     SaveDialog = new TSaveDialog(this);
@@ -284,7 +287,7 @@ void TFormProfile::SetDetails(const std::string &name, const std::string &ssid, 
     const std::pair<TLabel *, const std::string *> rows[] = {
         {lblProfileName, &name}, {lblSSID, &ssid}, {lblAuthentication, &auth}, {lblEncryption, &encryption}};
     for (const auto &[label, text] : rows) {
-        label->Caption = *text;
+        label->Caption = FitOnOneLine(label, *text);
         label->Hint = *text;
     }
 }

@@ -19,11 +19,13 @@
 #include "station/ProfileForm.h"
 #include "station/SiteSurveyForm.h"
 #include "tests/support/NamedCases.h"
+#include "ui/LabelFit.h"
 #include "ui/MessageBoxDialog.h"
 #include "ui/ResourceForm.h"
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QTreeWidget>
 
 #include <sys/stat.h>
@@ -671,7 +673,9 @@ TEST_F(Station, TheSelectedProfilesDetailsAreShown)
                            "[Profile.Cafe]\nSSID=OpenCafe\nActive=0\n"
                            "[Profile.Old]\nSSID=OldWep\nSecurity=WEP\nKey=abcde\nActive=0\n"
                            "[Profile.Corp]\nSSID=CorpNet\nSecurity=WPA\nCipher=TKIP\nMethod=PEAP\n"
-                           "Identity=alice\nPassword=alice-pw\nActive=0\n");
+                           "Identity=alice\nPassword=alice-pw\nActive=0\n"
+                           "[Profile.Zürich-Hauptbahnhof-Gäste]\nSSID=Café-Zürich-Süd-Ost-Nord\nActive=0\n"
+                           "[Profile.Wapi]\nSSID=WapiNet\nSecurity=WAPICERT\nActive=0\n");
     FormProfile->Show();
     FormProfile->RefreshProfileList();
     struct Details {
@@ -685,6 +689,7 @@ TEST_F(Station, TheSelectedProfilesDetailsAreShown)
         {"Old", "OldWep", STR_OPENSYSTEM, STR_WEP},
         {"Home", "HomePsk", STR_WPA2PSK, STR_AES},
         {"Corp", "CorpNet", STR_WPA, STR_TKIP},
+        {"Wapi", "WapiNet", STR_WAPICA, STR_SMS4},
     };
     for (const Details &d : cases) {
         SCOPED_TRACE(d.name);
@@ -697,8 +702,27 @@ TEST_F(Station, TheSelectedProfilesDetailsAreShown)
         EXPECT_EQ(std::string(FormProfile->lblAuthentication->Caption), UIStr(d.auth));
         EXPECT_EQ(std::string(FormProfile->lblEncryption->Caption), UIStr(d.encryption));
         EXPECT_EQ(std::string(FormProfile->lblSSID->Hint), d.ssid) << "a cut value is read whole in its hint";
+        EXPECT_TRUE(FitsOnOneLine(FormProfile->lblAuthentication, UIStr(d.auth))) << "every kind is read whole";
         EXPECT_TRUE(FormProfile->BtnProfileActivate->Enabled);
         EXPECT_TRUE(FormProfile->BtnProfileEdit->Enabled);
+    }
+
+    // Names wider than their labels keep their first whole characters and
+    // "..", and are read whole in their hints.
+    const int row = ProfileRow("Zürich-Hauptbahnhof-Gäste");
+    ASSERT_GE(row, 0);
+    FormProfile->lvProfileList->ItemIndex = row;
+    const std::pair<TLabel *, std::string> wide[] = {{FormProfile->lblProfileName, "Zürich-Hauptbahnhof-Gäste"},
+                                                     {FormProfile->lblSSID, "Café-Zürich-Süd-Ost-Nord"}};
+    for (const auto &[label, whole] : wide) {
+        SCOPED_TRACE(label->Name());
+        const std::string shown = label->Caption;
+        ASSERT_GT(shown.size(), 2u);
+        EXPECT_EQ(shown.substr(shown.size() - 2), "..");
+        EXPECT_EQ(whole.rfind(shown.substr(0, shown.size() - 2), 0), 0u) << shown << ": its first characters, whole";
+        EXPECT_EQ(QString::fromUtf8(shown).toUtf8().toStdString(), shown) << "no character cut in two";
+        EXPECT_TRUE(FitsOnOneLine(label, shown)) << shown;
+        EXPECT_EQ(std::string(label->Hint), whole);
     }
 }
 
