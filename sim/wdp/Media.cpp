@@ -203,6 +203,16 @@ bool EnsureGstreamer()
 
 // ---------------------------------------------------------------------------
 
+// A pipeline runs on GLib's pool threads, which a thread of an
+// earlier pipeline may be again. GLib hands the work over with locks of its
+// own; this one, taken after a sender or receiver is made and before its call-backs
+// first read it, says the same in the open (a thread checker sees it).
+std::mutex &HandOver()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 class GstSender final : public SenderPlane {
 public:
     ~GstSender() override { Stop(); }
@@ -225,6 +235,9 @@ private:
 GstPadProbeReturn GstSender::DeliverProbe(GstPad *, GstPadProbeInfo *, gpointer data)
 {
     auto *sender = static_cast<GstSender *>(data);
+    {
+        std::lock_guard<std::mutex> handOver(HandOver());
+    }
     std::lock_guard<std::mutex> lock(sender->m_deliverMutex);
     return !sender->m_mayDeliver || sender->m_mayDeliver() ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
 }
@@ -273,6 +286,9 @@ bool GstSender::Start(const SenderConfig &c, std::string &error)
         std::lock_guard<std::mutex> deliverLock(m_deliverMutex);
         m_mayDeliver = c.mayDeliver;
     }
+    {
+        std::lock_guard<std::mutex> handOver(HandOver());
+    }
     if (!m_p.Launch(d, error))
         return false;
     if (!screen) {
@@ -288,6 +304,11 @@ void GstSender::Stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_p.Stop();
+    // What the streaming thread last asked is let go after it, through the
+    // lock it took: the pipeline's own stop is out of the race detector's sight.
+    std::function<bool()> done;
+    std::lock_guard<std::mutex> deliverLock(m_deliverMutex);
+    done.swap(m_mayDeliver);
 }
 
 bool GstSender::Running() const
@@ -379,16 +400,6 @@ public:
     ReceiverConfig m_config;
     uint64_t m_frames = 0;
 };
-
-// A receiver's pipeline runs on GLib's pool threads, which a thread of an
-// earlier pipeline may be again. GLib hands the work over with locks of its
-// own; this one, taken after a receiver is made and before its call-backs
-// first read it, says the same in the open (a thread checker sees it).
-std::mutex &HandOver()
-{
-    static std::mutex mutex;
-    return mutex;
-}
 
 GstReceiver *Receiver(gpointer data)
 {

@@ -685,10 +685,8 @@ TEST_F(Station, TheSelectedProfilesDetailsAreShown)
         TUIStrId encryption;
     };
     const Details cases[] = {
-        {"Cafe", "OpenCafe", STR_OPENSYSTEM, STR_NONE},
-        {"Old", "OldWep", STR_OPENSYSTEM, STR_WEP},
-        {"Home", "HomePsk", STR_WPA2PSK, STR_AES},
-        {"Corp", "CorpNet", STR_WPA, STR_TKIP},
+        {"Cafe", "OpenCafe", STR_OPENSYSTEM, STR_NONE}, {"Old", "OldWep", STR_OPENSYSTEM, STR_WEP},
+        {"Home", "HomePsk", STR_WPA2PSK, STR_AES},      {"Corp", "CorpNet", STR_WPA, STR_TKIP},
         {"Wapi", "WapiNet", STR_WAPICA, STR_SMS4},
     };
     for (const Details &d : cases) {
