@@ -515,6 +515,9 @@ void TFormMain::FormDestroy(TObject *)
 {
     DebugLog(3, "[QnUI] TFormMain::FormDestroy\n");
     StopMainTimers();
+    // First: the start-up's thread calls the library, and starts the Wi-Fi
+    // Direct event thread, which must not come after that is told to end.
+    EndStartUpThreads();
 
     BOOL wifiDirect = 0;
     QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);

@@ -27,7 +27,16 @@ qn_sentinel_watch() { # CLIENTS-FILE, the server's standard error on input
 
 qn_sentinel_stop() {
   if [ -n "$qn_sentinel_pid" ]; then
+    # Asked again every half second, and killed after five: a server that
+    # does not end never holds the run up.
+    local waited=0
     kill "$qn_sentinel_pid" 2>/dev/null || true
+    while kill -0 "$qn_sentinel_pid" 2>/dev/null && [ "$waited" -lt 50 ]; do
+      sleep 0.1
+      waited=$((waited + 1))
+      [ $((waited % 5)) -ne 0 ] || kill "$qn_sentinel_pid" 2>/dev/null || true
+    done
+    kill -KILL "$qn_sentinel_pid" 2>/dev/null || true
     wait "$qn_sentinel_pid" 2>/dev/null || true
     qn_sentinel_pid=
   fi
@@ -45,7 +54,9 @@ qn_sentinel_start() { # FOLDER for its files
   exec {fd}> >(qn_sentinel_watch "$qn_sentinel_clients")
   qn_sentinel_watcher=$!
   # -displayfd: the server takes the first free display number and says it.
-  Xvfb -displayfd 3 -nolisten tcp -audit 2 -screen 0 640x480x24 3>"$number" 2>&$fd >/dev/null &
+  # -noreset: it stays as it is when its last client leaves; starting afresh
+  # then loses a SIGTERM that comes meanwhile.
+  Xvfb -displayfd 3 -nolisten tcp -noreset -audit 2 -screen 0 640x480x24 3>"$number" 2>&$fd >/dev/null &
   qn_sentinel_pid=$!
   exec {fd}>&-
   trap qn_sentinel_stop EXIT

@@ -129,6 +129,23 @@ TEST_F(E2EHangUp, IgnoredAtStartItStaysIgnored)
     ExpectACleanEnd(folder, program->Pid());
 }
 
+// An end asked for while the Wi-Fi Direct start-up still waits for the
+// driver to be ready: the start-up is over before the library is taken down
+// (it calls the library, and starts the event thread the end stops), and the
+// program ends.
+using E2EEndDuringStartUp = ProgramTest;
+
+TEST_F(E2EEndDuringStartUp, TheStartUpIsOverBeforeTheLibraryGoes)
+{
+    folder.WriteScenario(HomeWorld().Append("[NotReady]\nQNWL_InitWifiDirect=1000\n").Text());
+    ASSERT_NO_FATAL_FAILURE(StoreLibraryValue("WiFiDirectFlag", 1));
+    Process program(folder, {"-s"}, LogFile("program.log"));
+    ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
+    ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_InitWifiDirect -> ", kStart)) << program.Log();
+    PostExit(program);
+    ExpectACleanEnd(folder, program.Pid());
+}
+
 // The display of the test's own as a user's hands reach it: windows found by
 // their titles, clicks sent as the mouse sends them.
 class Desk {

@@ -11,6 +11,17 @@ namespace {
 
 constexpr const char *kTick = "TFormLinkInfo::TimerLinkInfoTimer <-- call QNWLAPI.QNWL_QueryWLANStatus";
 
+constexpr const char *kConnectComplete = "[QnUI] >>MSG_CONNECT_COMPLETE<<";
+constexpr const char *kRenewed = "[QnUI] call QNWL_RenewIPAddr() return";
+
+// How many of the connect-completes it received the program has dealt with to
+// the end: each renews the address (its thread has ended) or is let be.
+size_t ConnectCompletesDone(const std::string &log)
+{
+    return CountOf(log, "[QnUI] <-- RenewIPAddrThread") + CountOf(log, "Don't RenewIPAddrThread") +
+           CountOf(log, "[QnUI] QNWL_ReadWifiDirectFlag() = ");
+}
+
 // Waits until the log holds `what` `count` times.
 bool WaitForCount(const Process &program, const std::string &what, size_t count, std::chrono::milliseconds timeout)
 {
@@ -66,8 +77,20 @@ TEST_F(E2ELinkStatus, StartedAgainWithWiFiDirectStoredOnTheStationKeepsItsAddres
     // program renew the address (one earlier is not renewed).
     ASSERT_TRUE(program.WaitForLog("[QnUI] QNWL_SetWifiDirectWpseConfig(CONFIG_MODE_ENABLE) return", kStart))
         << program.Log();
+    // The start's own connect-complete, sent as the address came, dealt with
+    // to its end: renewed too when it came after Wi-Fi Direct was on.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            const std::string log = program.Log();
+            const size_t received = CountOf(log, kConnectComplete);
+            return received >= 1 && ConnectCompletesDone(log) == received;
+        },
+        kStart, {.poll = kPoll}))
+        << "the start's connect-complete dealt with\n"
+        << program.Log();
+    const size_t renewals = CountOf(program.Log(), kRenewed);
     ASSERT_EQ(SimCtl({"message", "1037"}), 0);
-    ASSERT_TRUE(program.WaitForLog("[QnUI] call QNWL_RenewIPAddr() return", kStart)) << program.Log();
+    ASSERT_TRUE(WaitForCount(program, kRenewed, renewals + 1, kStart)) << "the renewal it asks for\n" << program.Log();
 
     const size_t journalBefore = ReadFile(folder.Journal()).size();
     const size_t logBefore = program.Log().size();
@@ -75,7 +98,7 @@ TEST_F(E2ELinkStatus, StartedAgainWithWiFiDirectStoredOnTheStationKeepsItsAddres
     ASSERT_TRUE(WaitForCount(program, kTick, ticks + 3, kStart));
     const std::string journal = ReadFile(folder.Journal()).substr(journalBefore);
     EXPECT_EQ(CountOf(journal, "MSG_CONNECT_COMPLETE"), 0u) << journal;
-    EXPECT_LE(CountOf(journal, "QNWL_RenewIPAddr("), 1u) << journal;
+    EXPECT_EQ(CountOf(journal, "QNWL_RenewIPAddr("), 0u) << journal;
     EXPECT_EQ(CountOf(program.Log().substr(logBefore), "SetIP=0.0.0.0"), 0u) << "the main window kept the address";
     ASSERT_EQ(SimCtl({"link"}), 0);
     EXPECT_NE(ReadFile((folder.Root() / "qnsimctl.log").string()).find(" ip=192.168.10."), std::string::npos);

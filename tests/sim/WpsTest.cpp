@@ -8,6 +8,8 @@
 #include "sim/world/Radio.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 using namespace simtest;
 
@@ -263,20 +265,59 @@ TEST_F(Wps, APinRunEndsWhereThePinOrTheAccessPointFailsIt)
     }
 }
 
+// What the looks of the test below saw: the run's status and the link the
+// station reports, once for each change. Kept under the world's lock.
+struct RunLooks {
+    std::vector<std::pair<ULONG, ULONG>> seen;
+    bool started = false;
+    bool over = false;
+};
+
+// One look, on the world's own thread, at the run and the link under one lock
+// of the world; the next is queued a millisecond on until the run is over.
+// The world's thread takes its tasks in the order they fall due (in the order
+// queued when due together), and each step of the run queues the next at
+// least a step's time on (a few milliseconds): a look comes between every two
+// steps, however long the machine keeps any thread waiting.
+void LookAtTheRun(const std::shared_ptr<RunLooks> &looks)
+{
+    sim::World &world = sim::World::Instance();
+    {
+        auto state = world.Lock();
+        WLAN_STATUS st{};
+        world.FillStatus(*state, st);
+        looks->started = looks->started || state->wps.running;
+        if (looks->started &&
+            (looks->seen.empty() || looks->seen.back() != std::make_pair(state->wps.status, st.status)))
+            looks->seen.emplace_back(state->wps.status, st.status);
+        looks->over = looks->started && !state->wps.running;
+        if (looks->over)
+            return;
+    }
+    world.Schedule(1, [looks] { LookAtTheRun(looks); });
+}
+
 TEST_F(Wps, ThePinRunsLinkStandsFromLinkUpToItsEnd)
 {
     UseScenario(World(1500, 30));
     StartLibrary();
+    const auto looks = std::make_shared<RunLooks>();
+    LookAtTheRun(looks);
     ASSERT_EQ(m_lib.QNWL_SetWPSMode(PinMode("12345678", kHome)), QNWL_ERROR_SUCCESS);
-    // Each look reads the run and the link under one lock of the world.
-    std::vector<std::pair<ULONG, ULONG>> seen;
     ASSERT_TRUE(WaitFor([&] {
-        auto world = sim::World::Instance().Lock();
-        WLAN_STATUS st{};
-        sim::World::Instance().FillStatus(*world, st);
-        seen.emplace_back(world->wps.status, st.status);
-        return !world->wps.running;
-    }));
+        auto state = sim::World::Instance().Lock();
+        return looks->over;
+    })) << "the run's end, looked at";
+    std::vector<std::pair<ULONG, ULONG>> seen;
+    {
+        auto state = sim::World::Instance().Lock();
+        seen = looks->seen;
+    }
+    std::vector<ULONG> statuses;
+    for (const auto &look : seen)
+        if (statuses.empty() || statuses.back() != look.first)
+            statuses.push_back(look.first);
+    ASSERT_EQ(statuses, History()) << "every step of the run looked at";
     bool linked = false;
     for (const auto &[wps, link] : seen) {
         linked = linked || wps == STATUS_WPS_LINK_UP;

@@ -1,16 +1,23 @@
 // The shared test helpers: waiting for a condition, building scenarios and
-// loopback networks of a process alone.
+// loopback networks of a process alone, an X server of a test's own.
 #include "tests/support/Loopback.h"
 #include "tests/support/ScenarioBuilder.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 namespace {
@@ -107,6 +114,41 @@ TEST(Loopback, ANetworkAnotherLiveProcessHoldsIsNeverGiven)
     const std::string next = OwnLoopbackAddress();
     EXPECT_NE(next, address);
     EXPECT_EQ(next.rfind(network + ".", 0), 0u) << next;
+}
+
+// The children of this process that run `name`.
+std::vector<pid_t> ChildrenNamed(const std::string &name)
+{
+    std::vector<pid_t> found;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        long parent = 0;
+        if (stat >> pid >> comm >> state >> parent && parent == ::getpid() && comm == "(" + name + ")")
+            found.push_back(static_cast<pid_t>(std::stol(pid)));
+    }
+    return found;
+}
+
+// An X server that does not end when asked (here stopped, as one that lost
+// the SIGTERM) holds up the end of its object no longer than a few seconds:
+// it is killed.
+TEST(XServer, OneThatDoesNotEndWhenAskedIsKilled)
+{
+    auto x = std::make_unique<XServer>();
+    if (x->Display().empty())
+        GTEST_SKIP() << "no X server can be started here: " << x->Failure();
+    const std::vector<pid_t> servers = ChildrenNamed("Xvfb");
+    ASSERT_EQ(servers.size(), 1u);
+    const pid_t server = servers.front();
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    std::future<void> ended = std::async(std::launch::async, [&] { x.reset(); });
+    const bool inTime = ended.wait_for(60s) == std::future_status::ready;
+    if (!inTime)
+        ::kill(server, SIGCONT); // lets it end, and the object's end return
+    ended.wait();
+    EXPECT_TRUE(inTime) << "the end waited for a server that did not end";
+    EXPECT_EQ(ChildrenNamed("Xvfb"), std::vector<pid_t>{}) << "the server is left";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +16,34 @@ namespace testsupport {
 namespace {
 // How long a busy machine may take to start the server.
 constexpr auto kStart = std::chrono::seconds(30);
+// How long the server is given to end when asked, and how often it is asked
+// again: a SIGTERM that comes while it starts afresh after its last client
+// left is lost (Xvfb then waits for clients as if never asked), and a server
+// may not end for other reasons: the test's end is never held up by it.
+constexpr auto kEnd = std::chrono::seconds(5);
+constexpr auto kAskAgain = std::chrono::milliseconds(500);
+
+// Whether the process ended (and was reaped) within `limit`, asked with
+// SIGTERM now and again.
+bool EndedWhenAsked(pid_t pid, std::chrono::milliseconds limit)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto asked = start;
+    ::kill(pid, SIGTERM);
+    for (;;) {
+        const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR))
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start >= limit)
+            return false;
+        if (now - asked >= kAskAgain) {
+            ::kill(pid, SIGTERM);
+            asked = now;
+        }
+        ::usleep(10000);
+    }
+}
 } // namespace
 
 XServer::XServer(const std::string &screen)
@@ -36,7 +65,9 @@ XServer::XServer(const std::string &screen)
             ::dup2(nul, STDOUT_FILENO);
             ::dup2(nul, STDERR_FILENO);
         }
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen.c_str(),
+        // -noreset: when its last client leaves, the server stays as it is
+        // rather than starting afresh, which loses a SIGTERM that comes meanwhile.
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", screen.c_str(),
                  static_cast<char *>(nullptr));
         ::_exit(127);
     }
@@ -70,9 +101,15 @@ XServer::XServer(const std::string &screen)
 
 XServer::~XServer()
 {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
+    if (m_pid <= 0)
+        return;
+    if (EndedWhenAsked(m_pid, kEnd))
+        return;
+    std::fprintf(stderr, "XServer: Xvfb %s (process %d) did not end on SIGTERM in %lld s: killed\n",
+                 m_display.empty() ? "without a display" : m_display.c_str(), static_cast<int>(m_pid),
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kEnd).count()));
+    ::kill(m_pid, SIGKILL);
+    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
 

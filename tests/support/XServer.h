@@ -1,7 +1,8 @@
 #pragma once
 // An X server of the test's own (Xvfb, no TCP, no window manager), for what
 // only a display shows as it is: a message box that waits for its answer,
-// the keyboard's focus as the server hands it over. Ended with the object,
+// the keyboard's focus as the server hands it over. Ended with the object
+// (asked with SIGTERM, killed after a few seconds when it has not ended),
 // and with the test's process should it end first.
 #include <string>
 #include <sys/types.h>
