@@ -14,8 +14,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
 
 namespace wdp {
@@ -23,6 +26,9 @@ namespace wdp {
 namespace {
 
 constexpr uint64_t kClockMask = (uint64_t{1} << 40) - 1;
+
+// How long a stop waits for another thread's last reference to its pipeline.
+constexpr std::chrono::milliseconds kPipelineEndBound{5000};
 
 GstPadProbeReturn StampProbe(GstPad *pad, GstPadProbeInfo *info, gpointer)
 {
@@ -98,18 +104,73 @@ void ElementAdded(GstBin *, GstBin *, GstElement *element, gpointer count)
     Track(element, *static_cast<ObjectCount *>(count));
 }
 
+// The end of an object whose last reference another thread may drop.
+class Ending {
+public:
+    // Watches object, which the caller still holds.
+    static std::shared_ptr<Ending> Of(gpointer object)
+    {
+        auto ending = std::make_shared<Ending>();
+        // GLib hands the watch to the thread that ends the object with locks
+        // of its own; this one says the same to a thread checker.
+        std::lock_guard<std::mutex> lock(Mutex());
+        g_object_weak_ref(G_OBJECT(object), Ended, new std::shared_ptr<Ending>(ending));
+        return ending;
+    }
+
+    void WaitFor(std::chrono::milliseconds bound)
+    {
+        std::unique_lock<std::mutex> lock(Mutex());
+        Ends().wait_for(lock, bound, [this] { return m_ended; });
+    }
+
+private:
+    // Never destroyed: a stop may come from a library's own end, after
+    // this module's statics went.
+    static std::mutex &Mutex()
+    {
+        static auto *mutex = new std::mutex;
+        return *mutex;
+    }
+    static std::condition_variable &Ends()
+    {
+        static auto *ends = new std::condition_variable;
+        return *ends;
+    }
+
+    static void Ended(gpointer data, GObject *)
+    {
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            auto *ending = static_cast<std::shared_ptr<Ending> *>(data);
+            (*ending)->m_ended = true;
+            delete ending;
+        }
+        Ends().notify_all();
+    }
+
+    bool m_ended = false;
+};
+
 struct Pipeline {
     GstElement *pipeline = nullptr;
 
     explicit Pipeline(ObjectCount &objects) : m_objects(objects) {}
     ~Pipeline() { Stop(); }
+    // Returns once the pipeline is gone, with every element and the bus it
+    // alone held, or once it was held past a bound (then it counts as left).
     void Stop()
     {
-        if (pipeline) {
-            gst_element_set_state(pipeline, GST_STATE_NULL);
-            gst_object_unref(pipeline);
-            pipeline = nullptr;
-        }
+        if (!pipeline)
+            return;
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        // A sink that prerolled as the stop began has its bin go on to
+        // PLAYING on GStreamer's own thread pool, which holds the pipeline
+        // until it ran: it then finds the stop and drops the last reference.
+        const auto ending = Ending::Of(pipeline);
+        gst_object_unref(pipeline);
+        pipeline = nullptr;
+        ending->WaitFor(kPipelineEndBound);
     }
     bool Launch(const std::string &description, std::string &error)
     {
