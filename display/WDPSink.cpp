@@ -369,14 +369,9 @@ void WDPSink::UISinkCallBack(int code, int, int, void *data)
             missing();
         break;
     case SINK_PEER_REFUSED:
-        if (data) {
-            WDP_PEER_REFUSAL refusal;
-            std::memcpy(&refusal, data, sizeof refusal);
-            refusal.szAddress[sizeof refusal.szAddress - 1] = '\0';
-            refusal.szReason[sizeof refusal.szReason - 1] = '\0';
-            DebugLog(1, "[QnUI][WDP] player: refused %s: %s\n", refusal.szAddress, refusal.szReason);
-            wdpnet::PostRefusal(PostWindow(), refusal.szAddress, refusal.lUid);
-        } else
+        if (data)
+            wdpnet::TellRefusal(PostWindow(), "player", data, nullptr);
+        else
             missing();
         break;
     case SINK_CLOSE_SOCKETNUM:

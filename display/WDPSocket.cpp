@@ -4,9 +4,12 @@
 #include "display/WiFiDisplayMessages.h"
 #include "platform/win32/SocketOwner.h"
 #include "platform/win32/Sockets.h"
+#include "sdk/WdpLibs.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -117,6 +120,20 @@ void PostRefusal(HWND window, std::string_view peer, LONG uid)
     ::inet_pton(AF_INET, std::string(peer.substr(0, peer.find(':'))).c_str(), &address);
     if (window)
         PostMessageA(window, MSG_WDP_PEER_REFUSED, static_cast<WPARAM>(address.s_addr), static_cast<LPARAM>(uid));
+}
+
+void TellRefusal(HWND window, const char *who, const void *record, const char *peer)
+{
+    WDP_PEER_REFUSAL refusal{};
+    refusal.lUid = -1;
+    if (record)
+        std::memcpy(&refusal, record, sizeof refusal);
+    else if (peer)
+        std::snprintf(refusal.szAddress, sizeof refusal.szAddress, "%s", peer);
+    refusal.szAddress[sizeof refusal.szAddress - 1] = '\0';
+    refusal.szReason[sizeof refusal.szReason - 1] = '\0';
+    DebugLog(1, "[QnUI][WDP] %s: refused %s: %s\n", who, refusal.szAddress, refusal.szReason);
+    PostRefusal(window, refusal.szAddress, refusal.lUid);
 }
 
 int WaitReadable(int fd, int timeoutMs)

@@ -32,6 +32,9 @@ bool OwnPeer(int fd, const char *endpoint, HWND window, int waitMs = 0);
 // a library's: the peer ("127.0.49.100:40312") and the uid of its account,
 // -1 when none is known.
 void PostRefusal(HWND window, std::string_view peer, LONG uid);
+// A refusal a library reports: its WDP_PEER_REFUSAL record, or when it gave
+// none, the peer alone. Logged as `who`'s and posted to the window.
+void TellRefusal(HWND window, const char *who, const void *record, const char *peer);
 // 1 readable, 0 time-out, -1 error.
 int WaitReadable(int fd, int timeoutMs);
 // The peer closed its side (or the connection failed); for a connection on

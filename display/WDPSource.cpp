@@ -237,19 +237,7 @@ void WDPSource::Callback(int code, const char *text, void *, void *data)
             Post(MSG_SOURCE_SINK_LEFT);
         break;
     }
-    case QNWDP_CB_CLIENT_REFUSED: {
-        WDP_PEER_REFUSAL refusal{};
-        refusal.lUid = -1;
-        if (data)
-            std::memcpy(&refusal, data, sizeof refusal);
-        else
-            CopyText(refusal.szAddress, text);
-        refusal.szAddress[sizeof refusal.szAddress - 1] = '\0';
-        refusal.szReason[sizeof refusal.szReason - 1] = '\0';
-        DebugLog(1, "[QnUI][WDP] RTSP server: refused %s: %s\n", refusal.szAddress, refusal.szReason);
-        wdpnet::PostRefusal(PostWindow(), refusal.szAddress, refusal.lUid);
-        break;
-    }
+    case QNWDP_CB_CLIENT_REFUSED: wdpnet::TellRefusal(PostWindow(), "RTSP server", data, text); break;
     case QNWDP_CB_M3_RESPONSE:
         if (data) {
             std::lock_guard<std::mutex> lock(s.mutex);

@@ -3,11 +3,14 @@
 #include "Errors.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qnw32 {
 
@@ -25,20 +28,33 @@ void Fd::Reset(int fd)
     m_fd = fd;
 }
 
-bool EnsurePrivateDir(const std::string &path, bool create)
+bool EnsurePrivateDir(const std::string &path, bool create, std::string *why)
 {
+    const auto fail = [&](std::string reason) {
+        if (why)
+            *why = path + " " + std::move(reason);
+        return false;
+    };
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno != ENOENT || !create)
-            return false;
-        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (::lstat(path.c_str(), &st) != 0)
-            return false;
+            return fail(std::string("cannot be reached (") + std::strerror(errno) + ")");
+        // Made here, or by another start at the same moment: checked below.
+        if ((::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) || ::lstat(path.c_str(), &st) != 0)
+            return fail(std::string("cannot be made (") + std::strerror(errno) + ")");
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    return (st.st_mode & 077) == 0;
+    if (S_ISLNK(st.st_mode))
+        return fail("is a link");
+    if (!S_ISDIR(st.st_mode))
+        return fail("is not a folder");
+    if (st.st_uid != ::geteuid())
+        return fail("belongs to another account (uid " + std::to_string(st.st_uid) + ")");
+    if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return fail(std::string("is open to other accounts (mode ") + mode + ")");
+    }
+    return true;
 }
 
 DWORD ErrnoToWin32(int err)

@@ -40,7 +40,8 @@ private:
 
 // Makes sure path is a folder of this user, not a link, open to nobody else
 // (mode 0700); creates it with that mode when create is set and it is missing.
-bool EnsurePrivateDir(const std::string &path, bool create);
+// When not, `why` (if given) says what is wrong with it, naming it.
+bool EnsurePrivateDir(const std::string &path, bool create, std::string *why = nullptr);
 
 // Makes QnConfigDir() check and make the folder again at its next call
 // (after the folder was found gone).

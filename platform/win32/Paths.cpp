@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -177,35 +176,6 @@ struct RuntimeBase {
     std::string problem; // no folder: the folders tried, and why each failed
 };
 
-// Whether path is a folder of this user's that nobody else may enter, made
-// so when it is missing; `why` says what is wrong with it when not.
-bool PrivateFolder(const std::string &path, std::string &why)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT && (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) &&
-            ::lstat(path.c_str(), &st) == 0) {
-            // Made here, or by another start at the same moment: checked below.
-        } else {
-            why = path + " cannot be made (" + std::strerror(errno) + ")";
-            return false;
-        }
-    }
-    if (S_ISLNK(st.st_mode))
-        why = path + " is a link";
-    else if (!S_ISDIR(st.st_mode))
-        why = path + " is not a folder";
-    else if (st.st_uid != ::geteuid())
-        why = path + " belongs to another account (uid " + std::to_string(st.st_uid) + ")";
-    else if ((st.st_mode & 077) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        why = path + " is open to other accounts (mode " + mode + ")";
-    } else
-        return true;
-    return false;
-}
-
 // The folders of a base folder's path, made 0700 where missing.
 bool MakeFolders(const std::string &path, std::string &why)
 {
@@ -255,7 +225,7 @@ RuntimeBase FindRuntimeBase()
     const std::string temporary =
         std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/qnwin32-" + std::to_string(::geteuid());
     std::string why;
-    if (temporary.size() <= kMaxRuntimeDirLength && PrivateFolder(temporary, why)) {
+    if (temporary.size() <= kMaxRuntimeDirLength && qnw32::EnsurePrivateDir(temporary, true, &why)) {
         r.dir = temporary;
         r.note = tried + ": the runtime folder is " + temporary;
         return r;
@@ -269,7 +239,7 @@ RuntimeBase FindRuntimeBase()
         why.clear();
         if (dir.size() > kMaxRuntimeDirLength)
             why = dir + " is too long for the program's sockets";
-        else if (MakeFolders(base, why) && PrivateFolder(dir, why)) {
+        else if (MakeFolders(base, why) && qnw32::EnsurePrivateDir(dir, true, &why)) {
             r.dir = dir;
             r.note = tried + ": the runtime folder is " + dir;
             return r;
