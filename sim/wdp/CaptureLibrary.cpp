@@ -7,6 +7,7 @@
 #include "sim/wdp/Media.h"
 #include "sim/wdp/Net.h"
 #include "sim/world/Journal.h"
+#include "sim/world/MediaPorts.h"
 #include "sim/world/World.h"
 
 #include <arpa/inet.h>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 namespace J = sim::Journal;
 
@@ -73,19 +75,38 @@ int Start(int streamType)
     cfg.sinkAddress = c.sinkIP;
     cfg.sinkPort = c.sinkPort;
     cfg.tsFile = c.saveTs ? TsFile() : std::string();
-    // The stream goes only to a socket of this user's.
     sockaddr_in local{}, sink{};
     local.sin_family = sink.sin_family = AF_INET;
     ::inet_pton(AF_INET, cfg.localAddress.c_str(), &local.sin_addr);
     ::inet_pton(AF_INET, cfg.sinkAddress.c_str(), &sink.sin_addr);
-    local.sin_port = htons(static_cast<uint16_t>(cfg.localPort));
     sink.sin_port = htons(static_cast<uint16_t>(cfg.sinkPort));
-    auto peers = std::make_shared<wdp::MediaPeers>(local, sink, [](const QnSocketOwner &owner) {
-        J::Write("WFD_Capture", J::Text(("not sent to " + owner.peer + ": " + owner.why).c_str()));
+    // The stream goes out from the port the session named to the sink: the
+    // socket the protocol library set it up with, else one of its own.
+    int port = 0;
+    int fd = sim::MediaPorts::Take(cfg.localAddress, c.localPort, port);
+    if (fd < 0) {
+        std::string note;
+        fd = wdp::BindMediaSocket(cfg.localAddress, c.localPort, port, note);
+        if (fd < 0) {
+            J::Write("WFD_Capture", J::Text(("not started: " + note).c_str()));
+            return -1;
+        }
+        if (!note.empty())
+            J::Write("WFD_Capture", J::Text(note.c_str()));
+    }
+    cfg.localPort = port;
+    local.sin_port = htons(static_cast<uint16_t>(port));
+    cfg.socketFd = fd;
+    // The stream goes only to a socket of this user's.
+    auto peers = std::make_shared<wdp::MediaPeers>(local, sink, [](const QnSocketOwner &owner, unsigned long unsaid) {
+        J::Write("WFD_Capture",
+                 J::Text(("not sent to " + owner.peer + ": " + owner.why + QnUnsaidText(unsaid)).c_str()));
     });
     cfg.mayDeliver = [peers] { return peers->Deliver(); };
     std::string error;
-    if (!c.sender.Start(cfg, error)) {
+    const bool started = c.sender.Start(cfg, error);
+    ::close(fd);
+    if (!started) {
         J::Write("WFD_Capture", J::Text(("not started: " + error).c_str()));
         return -1;
     }
