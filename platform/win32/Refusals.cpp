@@ -6,8 +6,9 @@ bool QnRefusals::Say(const QnSocketOwner &owner, unsigned long &unsaid)
     // a flood, and the account, when one is known.
     const size_t colon = owner.peer.rfind(':');
     const std::string address = colon == std::string::npos ? owner.peer : owner.peer.substr(0, colon);
-    return Say(address + (owner.kind == QnSocketOwner::Kind::Other ? " uid " + std::to_string(owner.uid)
-                                                                    : " kind " + std::to_string(static_cast<int>(owner.kind))),
+    return Say(address + (owner.kind == QnSocketOwner::Kind::Other
+                              ? " uid " + std::to_string(owner.uid)
+                              : " kind " + std::to_string(static_cast<int>(owner.kind))),
                unsaid);
 }
 
@@ -27,7 +28,8 @@ bool QnRefusals::Say(const std::string &peer, unsigned long &unsaid, std::chrono
     auto it = m_peers.find(peer);
     if (it == m_peers.end()) {
         if (m_peers.size() >= kMaxPeers)
-            std::erase_if(m_peers, [&](const auto &p) { return p.second.unsaid == 0 && now - p.second.said >= m_interval; });
+            std::erase_if(m_peers,
+                          [&](const auto &p) { return p.second.unsaid == 0 && now - p.second.said >= m_interval; });
         // Beyond the bound, every new peer is one: an account cycling through
         // addresses is still said a bounded number of times.
         it = m_peers.size() < kMaxPeers ? m_peers.emplace(peer, Peer{}).first : m_peers.try_emplace("").first;

@@ -163,3 +163,28 @@ int QnOpenTrustedFolder(const std::string &path, std::string &last, std::string 
     }
     return folders.back().Release();
 }
+
+int QnOpenTrustedFile(const std::string &path, int flags, std::string &why)
+{
+    std::string last;
+    const int folder = QnOpenTrustedFolder(path, last, why);
+    if (folder < 0)
+        return -1;
+    qnw32::Fd fd(::openat(folder, last.c_str(), flags | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    const int err = errno;
+    ::close(folder);
+    struct stat st {};
+    if (!fd.Valid())
+        why = err == ELOOP ? "it is a link" : std::strerror(err);
+    else if (::fstat(fd.Get(), &st) != 0)
+        why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = "it is no regular file";
+    else if (st.st_uid != ::geteuid())
+        why = "it belongs to another account (uid " + std::to_string(st.st_uid) + ")";
+    else {
+        ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+        return fd.Release();
+    }
+    return -1;
+}

@@ -18,3 +18,9 @@
 // `last` gets its name, for an openat() without following a link. The
 // descriptor is an O_PATH one, closed by the caller.
 int QnOpenTrustedFolder(const std::string &path, std::string &last, std::string &why);
+
+// Opens (making it 0600 when missing) the regular file of this user's at a
+// path QnOpenTrustedFolder takes, never through a link at its last part, nor
+// waiting on a pipe in its place; `flags` are the access and O_APPEND. -1
+// with `why` in words when it is refused or cannot be opened.
+int QnOpenTrustedFile(const std::string &path, int flags, std::string &why);

@@ -366,8 +366,8 @@ bool GstSender::Start(const SenderConfig &c, std::string &error)
          " ! video/x-h264,stream-format=byte-stream,profile=" + profile +
          (level.empty() ? std::string() : ",level=(string)" + level) +
          " ! h264parse config-interval=-1 ! mpegtsmux name=mux alignment=0 ! ";
-    if (!c.tsFile.empty())
-        d += "tee name=ts ! queue ! filesink location=\"" + c.tsFile + "\" ts. ! queue ! ";
+    if (c.tsFd >= 0)
+        d += "tee name=ts ! queue ! fdsink sync=false fd=" + std::to_string(c.tsFd) + " ts. ! queue ! ";
     d += "rtpmp2tpay name=pay pt=33 ! udpsink name=out host=" + c.sinkAddress + " port=" + std::to_string(c.sinkPort) +
          (c.socketFd >= 0 ? std::string()
                           : " bind-address=" + c.localAddress + " bind-port=" + std::to_string(c.localPort)) +

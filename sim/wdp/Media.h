@@ -35,7 +35,7 @@ struct SenderConfig {
     int socketFd = -1;
     std::string sinkAddress;
     int sinkPort = 0;
-    std::string tsFile; // also written here when not empty
+    int tsFd = -1; // also written to this file, when given (kept open by the caller while the sender runs)
     // Asked before each datagram goes out, on a streaming thread: false
     // drops it (its receiver is not one to send to).
     std::function<bool()> mayDeliver;

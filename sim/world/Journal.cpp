@@ -58,31 +58,10 @@ std::string Stamp()
 int Open(const char *path)
 {
     static std::string &refused = *new std::string; // under g_mutex
-    std::string why, last;
-    const int folder = QnOpenTrustedFolder(path, last, why);
-    int fd = -1;
-    struct stat st {};
-    if (folder >= 0) {
-        // A pipe in its place is not waited on.
-        fd = ::openat(folder, last.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-        if (fd < 0)
-            why = errno == ELOOP ? "it is a link" : std::strerror(errno);
-        ::close(folder);
-    }
-    if (fd < 0)
-        ; // why says it
-    else if (::fstat(fd, &st) != 0)
-        why = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        why = "it is no regular file";
-    else if (st.st_uid != ::geteuid())
-        why = "it belongs to another account (uid " + std::to_string(st.st_uid) + ")";
-    else {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return fd;
-    }
+    std::string why;
+    const int fd = QnOpenTrustedFile(path, O_WRONLY | O_APPEND, why);
     if (fd >= 0)
-        ::close(fd);
+        return fd;
     if (refused != path) {
         refused = path;
         const std::string line = "QNSIM_JOURNAL: " + std::string(path) + " is refused: " + why + "\n";
