@@ -43,13 +43,6 @@ int Listen(USHORT port, int backlog, std::string *taken)
     return fd;
 }
 
-int Accept(int listenFd, int timeoutMs)
-{
-    if (WaitReadable(listenFd, timeoutMs) != 1)
-        return -1;
-    return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-}
-
 void AcceptWaiting(int listenFd, size_t most, const std::function<void(int fd)> &take)
 {
     for (size_t n = 0; n < most; ++n) {

@@ -6,7 +6,6 @@
 #include "platform/win32/Window.h"
 
 #include <functional>
-
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,8 +19,6 @@ constexpr int kListenBacklog = 128;
 // A listening socket on this machine's address, not blocking; -1 on failure
 // (errno set; for a port another program holds, `taken` says who holds it).
 int Listen(USHORT port, int backlog = kListenBacklog, std::string *taken = nullptr);
-// Waits up to timeoutMs for a connection; -1 on time-out or failure.
-int Accept(int listenFd, int timeoutMs);
 // Takes every connection waiting on a listening socket, at most `most`, and
 // hands each to `take` (which closes it or keeps it): a flood of them is
 // taken at the pace it comes, not one a round.
