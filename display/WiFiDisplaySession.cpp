@@ -216,7 +216,11 @@ void TFormWiFiDisplay::Dispatch(TMessage &Message)
         ::inet_ntop(AF_INET, &peer, address, sizeof address);
         char text[128];
         std::snprintf(text, sizeof text, lParam >= 0 ? kPeerRefusedStatus : kPeerRefusedUnknownStatus, address);
-        ShowStatus(text);
+        // A stray peer beside the session that plays is said in the log: the
+        // status goes on saying what the session does.
+        const bool plays = rbSource->Checked ? BtnWDPPause->Enabled : m_Sink.IsPlayingOrPaused();
+        if (!plays)
+            ShowStatus(text);
         // A source refused, not a stray sender beside the one that plays.
         if (!rbSource->Checked && !m_Sink.IsPlayingOrPaused())
             m_strSinkRefusal = text;

@@ -1126,6 +1126,17 @@ TEST_F(DisplayWindow, AnotherAccountsTelevisionIsRefusedAndTheUsersOwnPlays)
     EXPECT_TRUE(Pump([&] { return Status() == "Start Capture" && own.Said("qnwfdsink: Playing"); }, 30s))
         << Status() << "\n"
         << own.Output();
+
+    // Another account's device from another address beside the session that
+    // plays: refused and said, and the status goes on saying what the
+    // session does.
+    const std::string elsewhere = testsupport::OwnLoopbackAddress();
+    OtherAccount again({OtherAccount::Role::Connect, elsewhere, 0, address, 7236, ""});
+    ASSERT_TRUE(again.Ready()) << again.Failure();
+    ASSERT_TRUE(Pump([&] { return again.Ended(); })) << "the other account's connection stays open";
+    EXPECT_EQ(again.Finish(0ms).received, "");
+    EXPECT_TRUE(Pump([&] { return !Calls("QNWDP_Session(\"" + elsewhere + "\", \"refused ").empty(); }));
+    EXPECT_EQ(Status(), "Start Capture");
     w->BtnWDPTeardownClick(nullptr);
     ASSERT_TRUE(Pump([&] { return own.Ended(); }, 30s));
     EXPECT_EQ(own.Exit(), 0) << own.Output();
