@@ -55,6 +55,8 @@ void Post(UINT msg)
 constexpr int kI2CWaitMs = 1000;
 constexpr int kI2CRequestWaitMs = 5000;
 constexpr int kPollMs = 200;
+// Connections the I2C responder takes from its listening socket in one round.
+constexpr size_t kMaxAccepts = 256;
 
 } // namespace
 
@@ -542,32 +544,47 @@ void WDPSink::TerminateI2CThread()
 
 void WDPSink::ReceiveI2CDataThread()
 {
-    const int port = m_iI2CPort;
-    int listenFd = wdpnet::Listen(static_cast<USHORT>(port ? port : i2c::kSinkI2CPort), 1);
+    const int wanted = m_iI2CPort;
+    const USHORT port = static_cast<USHORT>(wanted ? wanted : i2c::kSinkI2CPort);
+    std::string taken;
+    int listenFd = wdpnet::Listen(port, wdpnet::kListenBacklog, &taken);
     if (listenFd < 0) {
-        DebugLog(1, "[QnUI][WDP][I2C] listen failed (%d)\n", errno);
+        if (!taken.empty())
+            wdpnet::TellTakenPort(PostWindow(), "I2C", port, taken);
+        else
+            DebugLog(1, "[QnUI][WDP][I2C] listen failed (%d)\n", errno);
         m_bI2CRunning = FALSE;
         return;
     }
     // Only the source the player was started for may take the one
-    // connection; anyone else is closed and the responder waits on.
+    // connection; anyone else is closed and the responder waits on. Every
+    // connection waiting is taken in each round, so that a flood of them
+    // cannot keep the source's own out, and their refusals are said once a
+    // peer and interval.
     std::string source;
     {
         std::lock_guard<std::mutex> lock(Shared().mutex);
         source = Shared().lastIP;
     }
+    QnRefusals refusals;
     int client = -1;
     while (!m_bI2CStop && client < 0) {
-        client = wdpnet::Accept(listenFd, kPollMs);
-        if (client < 0)
+        if (wdpnet::WaitReadable(listenFd, kPollMs) != 1)
             continue;
-        const std::string peer = wdpnet::PeerAddress(client);
-        if (!wdpnet::OwnPeer(client, "I2C", PostWindow())) {
-            wdpnet::Close(client);
-        } else if (source.empty() || peer != source) {
-            DebugLog(1, "[QnUI][WDP][I2C] %s is not the session's source: closed\n", peer.c_str());
-            wdpnet::Close(client);
-        }
+        wdpnet::AcceptWaiting(listenFd, kMaxAccepts, [&](int fd) {
+            const std::string peer = wdpnet::PeerAddress(fd);
+            unsigned long unsaid = 0;
+            if (client >= 0 || !wdpnet::OwnPeer(fd, "I2C", PostWindow(), 0, &refusals)) {
+                wdpnet::Close(fd);
+            } else if (source.empty() || peer != source) {
+                if (refusals.Say("stranger " + peer, unsaid))
+                    DebugLog(1, "[QnUI][WDP][I2C] %s is not the session's source: closed%s\n", peer.c_str(),
+                             QnUnsaidText(unsaid).c_str());
+                wdpnet::Close(fd);
+            } else {
+                client = fd;
+            }
+        });
     }
     wdpnet::Close(listenFd);
     {

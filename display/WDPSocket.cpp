@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -19,14 +20,14 @@
 
 namespace wdpnet {
 
-int Listen(USHORT port, int backlog)
+int Listen(USHORT port, int backlog, std::string *taken)
 {
     sockaddr_in a{};
     if (!QnBindAddress(nullptr, a, port)) {
         errno = EADDRNOTAVAIL;
         return -1;
     }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
     int one = 1;
@@ -34,17 +35,26 @@ int Listen(USHORT port, int backlog)
     if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0) {
         const int e = errno;
         ::close(fd);
+        if (e == EADDRINUSE && taken)
+            *taken = QnTakenPortText(SOCK_STREAM, a);
         errno = e;
         return -1;
     }
     return fd;
 }
 
-int Accept(int listenFd, int timeoutMs)
+void AcceptWaiting(int listenFd, size_t most, const std::function<void(int fd)> &take)
 {
-    if (WaitReadable(listenFd, timeoutMs) != 1)
-        return -1;
-    return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    for (size_t n = 0; n < most; ++n) {
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            take(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        break; // none waits, or out of descriptors until some are closed
+    }
 }
 
 int BoundSocket()
@@ -101,17 +111,47 @@ std::string PeerAddress(int fd)
     return text;
 }
 
-bool OwnPeer(int fd, const char *endpoint, HWND window, int waitMs)
+bool OwnPeer(int fd, const char *endpoint, HWND window, int waitMs, QnRefusals *refusals)
 {
     const QnSocketOwner owner = QnTcpPeerOwner(fd, waitMs);
     if (owner.Own())
         return true;
-    DebugLog(1, "[QnUI][WDP] %s: refused %s: %s\n", endpoint, owner.peer.c_str(), owner.why.c_str());
+    unsigned long unsaid = 0;
+    if (refusals && !refusals->Say(owner, unsaid))
+        return false;
+    // A connection gone before it was looked at, or a server that never
+    // took it, is no account's to name: a trace line.
+    DebugLog(owner.kind == QnSocketOwner::Kind::Nobody ? 3 : 1, "[QnUI][WDP] %s: %s\n", endpoint,
+             QnRefusalText(owner, unsaid).c_str());
     // A peer gone already, or a server that never took the connection, is
     // one that does not answer.
     if (owner.kind != QnSocketOwner::Kind::Nobody)
         PostRefusal(window, owner.peer, owner.kind == QnSocketOwner::Kind::Other ? static_cast<LONG>(owner.uid) : -1);
     return false;
+}
+
+namespace {
+
+std::mutex g_takenMutex;
+std::string &g_taken = *new std::string; // under g_takenMutex; a server thread may outlive the statics
+
+} // namespace
+
+void TellTakenPort(HWND window, const char *endpoint, USHORT port, const std::string &text)
+{
+    DebugLog(1, "[QnUI][WDP] %s: does not start: %s\n", endpoint, text.c_str());
+    {
+        std::lock_guard<std::mutex> lock(g_takenMutex);
+        g_taken = text;
+    }
+    if (window)
+        PostMessageA(window, MSG_WDP_PORT_TAKEN, static_cast<WPARAM>(port), 0);
+}
+
+std::string TakenPortText()
+{
+    std::lock_guard<std::mutex> lock(g_takenMutex);
+    return g_taken;
 }
 
 void PostRefusal(HWND window, std::string_view peer, LONG uid)

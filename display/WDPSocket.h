@@ -1,19 +1,28 @@
 #pragma once
 // TCP sockets of the Wi-Fi Display engines. "Any local address" is this
 // machine's own address (QnAnyLocalAddress); peers are in 127.0.0.0/8 only.
+#include "platform/win32/Refusals.h"
 #include "platform/win32/Types.h"
 #include "platform/win32/Window.h"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace wdpnet {
 
-// A listening socket on this machine's address; -1 on failure (errno set).
-int Listen(USHORT port, int backlog);
-// Waits up to timeoutMs for a connection; -1 on time-out or failure.
-int Accept(int listenFd, int timeoutMs);
+// Connections a server's listening socket holds for it: room for a flood
+// of another account's beside the user's own peer while the server takes
+// and closes them.
+constexpr int kListenBacklog = 128;
+// A listening socket on this machine's address, not blocking; -1 on failure
+// (errno set; for a port another program holds, `taken` says who holds it).
+int Listen(USHORT port, int backlog = kListenBacklog, std::string *taken = nullptr);
+// Takes every connection waiting on a listening socket, at most `most`, and
+// hands each to `take` (which closes it or keeps it): a flood of them is
+// taken at the pace it comes, not one a round.
+void AcceptWaiting(int listenFd, size_t most, const std::function<void(int fd)> &take);
 // A connection from this machine's address to ip:port, waiting up to
 // timeoutMs; -1 on failure.
 int Connect(const char *ip, USHORT port, int timeoutMs);
@@ -27,7 +36,16 @@ std::string PeerAddress(int fd);
 // endpoint, the peer and why, and `window` is told (PostRefusal) unless no
 // program holds the other end. A client asks right after its connect, and
 // waits up to waitMs for the server to take the connection.
-bool OwnPeer(int fd, const char *endpoint, HWND window, int waitMs = 0);
+// With `refusals`, a peer's refusals are said once an interval, with their
+// count (a flood of them costs a line, and a message to the window).
+bool OwnPeer(int fd, const char *endpoint, HWND window, int waitMs = 0, QnRefusals *refusals = nullptr);
+// A server found its port taken: says who holds it in the log, as
+// `endpoint`'s, and to the window (MSG_WDP_PORT_TAKEN), which reads the text
+// with TakenPortText().
+void TellTakenPort(HWND window, const char *endpoint, USHORT port, const std::string &text);
+// The last taken port told ("TCP port 10600 of 127.0.49.200 is held by
+// another account (uid 65534)"), empty when none.
+std::string TakenPortText();
 // MSG_WDP_PEER_REFUSED to the window, for a refusal of this program's or of
 // a library's: the peer ("127.0.49.100:40312") and the uid of its account,
 // -1 when none is known.

@@ -9,6 +9,7 @@
 #include "platform/win32/Display.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/SocketOwner.h"
+#include "platform/win32/Sockets.h"
 #include "sdk/WdpFormats.h"
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
@@ -17,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 
 namespace {
 
@@ -329,9 +332,18 @@ BOOL WDPSource::StartRTSPServer()
         DebugLog(1, "[QnUI][WDP] QNWDP_StartOrStopRTSPServer missing\n");
         return FALSE;
     }
+    m_strServerPortTaken.clear();
     const int result = m_Protocol.QNWDP_StartOrStopRTSPServer(1, "0.0.0.0", QNWDP_RTSP_PORT);
     if (result == QNWDP_ERROR_RTSP_SERVER_START_FAIL_PORT) {
-        DebugLog(1, "[QnUI][WDP] RTSP server: port %d is taken\n", QNWDP_RTSP_PORT);
+        // Who holds it, said as every server of the session says it; the
+        // window puts it in its box.
+        sockaddr_in at{};
+        if (QnBindAddress(nullptr, at, QNWDP_RTSP_PORT))
+            m_strServerPortTaken = QnTakenPortText(SOCK_STREAM, at);
+        if (!m_strServerPortTaken.empty())
+            wdpnet::TellTakenPort(nullptr, "RTSP server", QNWDP_RTSP_PORT, m_strServerPortTaken);
+        else
+            DebugLog(1, "[QnUI][WDP] RTSP server: port %d is taken\n", QNWDP_RTSP_PORT);
         return FALSE;
     }
     if (result != QNWDP_OK) {
@@ -720,7 +732,8 @@ void WDPSource::StartCapture(BOOL needInit, BOOL cursor)
     }
     wdpmem::BeforeSessionMedia();
     m_bCaptureStarted = TRUE;
-    m_Capture.WFD_StartMpegtsCapture(streamType, 0, 0);
+    if (const int started = m_Capture.WFD_StartMpegtsCapture(streamType, 0, 0); started < 0)
+        DebugLog(1, "[QnUI][WDP] the capture does not start (%d)\n", started);
 }
 
 void WDPSource::StopCapture()

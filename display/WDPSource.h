@@ -96,6 +96,9 @@ public:
     int CaptureHeight() const { return m_iCaptureHeight; }
     int CaptureFrameRate() const { return m_iCaptureFrameRate; }
     BOOL IsServerStarted() const { return m_bRTSPServerStarted; }
+    // Who holds the RTSP port, when the last start found it taken; empty
+    // otherwise (or when the kernel could not be asked).
+    const std::string &ServerPortTaken() const { return m_strServerPortTaken; }
     std::string ConnectingClientIP() const;
     std::string PrimarySinkIP() const;
     int ConnectedDeviceType() const;
@@ -153,6 +156,7 @@ private:
     int m_iCaptureHeight = 0;
     int m_iCaptureFrameRate = 30;
     BOOL m_bRTSPServerStarted = FALSE;
+    std::string m_strServerPortTaken;
     BOOL m_bCaptureExtend = FALSE;
     int m_SI2C_SO = -1;
     int64_t m_iTimeBaseSeconds = 0;

@@ -30,6 +30,9 @@ constexpr size_t kMaxConnections = 4;
 constexpr auto kGiveWayTime = std::chrono::seconds(2);
 // A packet whose bytes stop short of its end closes its connection after this.
 constexpr auto kPacketTime = std::chrono::seconds(3);
+// Connections taken from the listening socket in one round, at most: the
+// ones served are read between rounds however many come.
+constexpr size_t kMaxAccepts = 256;
 
 } // namespace
 
@@ -84,12 +87,18 @@ void WDPSource::StopUIBC()
 
 void WDPSource::ReceiveUIBCDataThread()
 {
-    int listenFd = wdpnet::Listen(static_cast<USHORT>(kUIBCPort), 2);
+    std::string taken;
+    int listenFd = wdpnet::Listen(static_cast<USHORT>(kUIBCPort), wdpnet::kListenBacklog, &taken);
     if (listenFd < 0) {
-        DebugLog(1, "[QnUI][WDP][UIBC] listen on port %d failed (%d)\n", kUIBCPort, errno);
+        // The session goes on without the sink's input: the user is told why.
+        if (!taken.empty())
+            wdpnet::TellTakenPort(PostWindow(), "UIBC", static_cast<USHORT>(kUIBCPort), taken);
+        else
+            DebugLog(1, "[QnUI][WDP][UIBC] listen on port %d failed (%d)\n", kUIBCPort, errno);
         m_bUIBCServerRunning = FALSE;
         return;
     }
+    QnRefusals refusals;
     std::vector<UIBCConnection> connections;
     std::vector<UIBCConnection> givingWay; // oldest first
     std::vector<pollfd> polled;
@@ -119,18 +128,23 @@ void WDPSource::ReceiveUIBCDataThread()
             std::erase_if(*list, [](const UIBCConnection &c) { return c.fd < 0; });
         if (!(polled[0].revents & POLLIN) || !m_bUIBCContinue)
             continue;
-        int fd = wdpnet::Accept(listenFd, 0);
-        if (fd < 0)
-            continue;
-        const std::string peer = wdpnet::PeerAddress(fd);
         const std::string sink = ConnectingClientIP();
-        DebugLog(3, "[QnUI][WDP][UIBC] connection from %s\n", peer.c_str());
-        if (!wdpnet::OwnPeer(fd, "UIBC", PostWindow())) {
-            wdpnet::Close(fd);
-        } else if (sink.empty() || peer != sink) {
-            DebugLog(1, "[QnUI][WDP][UIBC] %s is not the session's sink: closed\n", peer.c_str());
-            wdpnet::Close(fd);
-        } else {
+        wdpnet::AcceptWaiting(listenFd, kMaxAccepts, [&](int fd) {
+            // Each refusal is said once a peer and interval, with the count.
+            if (!wdpnet::OwnPeer(fd, "UIBC", PostWindow(), 0, &refusals)) {
+                wdpnet::Close(fd);
+                return;
+            }
+            const std::string peer = wdpnet::PeerAddress(fd);
+            unsigned long unsaid = 0;
+            if (sink.empty() || peer != sink) {
+                if (refusals.Say("stranger " + peer, unsaid))
+                    DebugLog(1, "[QnUI][WDP][UIBC] %s is not the session's sink: closed%s\n", peer.c_str(),
+                             QnUnsaidText(unsaid).c_str());
+                wdpnet::Close(fd);
+                return;
+            }
+            DebugLog(3, "[QnUI][WDP][UIBC] connection from %s\n", peer.c_str());
             if (connections.size() >= kMaxConnections) {
                 const auto idlest = std::min_element(
                     connections.begin(), connections.end(),
@@ -149,7 +163,7 @@ void WDPSource::ReceiveUIBCDataThread()
             }
             connections.emplace_back();
             connections.back().fd = fd;
-        }
+        });
     }
     for (auto *list : {&connections, &givingWay})
         for (UIBCConnection &c : *list)

@@ -361,7 +361,10 @@ void TFormWiFiDisplay::SendUDPToOne()
     sockaddr_in local{};
     if (!QnBindAddress(nullptr, local, kProbeLocalPort) ||
         bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
-        DebugLog(2, "[QnUI][WDP] SendUDPToOne: bind: %s\n", std::strerror(errno));
+        if (errno == EADDRINUSE)
+            DebugLog(1, "[QnUI][WDP] SendUDPToOne: not sent: %s\n", QnTakenPortText(SOCK_DGRAM, local).c_str());
+        else
+            DebugLog(2, "[QnUI][WDP] SendUDPToOne: bind: %s\n", std::strerror(errno));
         close(fd);
         return;
     }

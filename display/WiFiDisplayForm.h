@@ -53,6 +53,15 @@ public:
     static constexpr const char *kServerFailedStatus = "Start RTSP Server Failed";
     static constexpr const char *kServerFailedMessage =
         "The Wi-Fi Display server could not start. Another program may be using port 7236.";
+    // The same when the kernel told who holds the port ("%s": who, as
+    // QnTakenPortText says it).
+    static constexpr const char *kServerPortTakenMessage = "The Wi-Fi Display server could not start: %s.";
+    // What the user is told when a server of a running session cannot listen
+    // ("%s": which port, and who holds it): the session goes on without it.
+    static constexpr const char *kBackChannelTakenMessage =
+        "The sink's input cannot reach this computer: %s. The session goes on without it.";
+    static constexpr const char *kI2CTakenMessage =
+        "The source cannot read this display's data: %s. The session goes on without it.";
     // What the user is told when the peer of a session went away.
     static constexpr const char *kSinkGoneStatus = "Sink Went Away";
     static constexpr const char *kSourceGoneStatus = "Source Went Away";
@@ -150,6 +159,8 @@ public:
     // until the player plays or a new session starts, rather than the
     // player's state.
     std::string m_strSinkRefusal;
+    // The taken port last said in a box in this session: said once.
+    std::string m_strPortTakenSaid;
     // The list was emptied with the adapter or the radio: it is filled again
     // when the window is next shown.
     BOOL m_bListEmptiedByReset = FALSE;

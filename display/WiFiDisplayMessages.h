@@ -46,3 +46,6 @@ constexpr UINT MSG_WDP_PEER_REFUSED = WM_USER + 84; // 1108
 // The source engine: a connection of the session's sink closed before the
 // session played (its sink left, broke off, or gave way to another).
 constexpr UINT MSG_SOURCE_SINK_LEFT = WM_USER + 85; // 1109
+// A server of a session could not listen: another program holds its port.
+// wParam the port; the text that says who holds it is wdpnet::TakenPortText().
+constexpr UINT MSG_WDP_PORT_TAKEN = WM_USER + 86; // 1110

@@ -4,6 +4,7 @@
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
 #include "core/Settings.h"
+#include "display/WDPSocket.h"
 #include "display/WDPTable.h"
 #include "display/WDPUIBCForm.h"
 #include "platform/win32/Time.h"
@@ -30,6 +31,14 @@ constexpr int kUIBCHidKeyboard = 10;
 constexpr int kUIBCHidMouse = 11;
 constexpr int kHidLeftButton = 128;
 constexpr int kHidRightButton = 32;
+
+// A text of the window with its "%s" filled.
+std::string WithText(const char *format, const std::string &text)
+{
+    std::string out(format);
+    const size_t at = out.find("%s");
+    return at == std::string::npos ? out : out.replace(at, 2, text);
+}
 
 int Coordinate(WPARAM value)
 {
@@ -114,7 +123,9 @@ void TFormWiFiDisplay::Dispatch(TMessage &Message)
         m_Source.GoInStandbyMode();
         break;
     case MSG_SINK_RECEIVE_M7_OK:
+        // What a refusal before it said is over: the status says what is.
         m_strSinkRefusal.clear();
+        ShowStatus(m_Sink.GetPlayerStateText());
         EnableWDPPlayControlButton(1);
         // The player played: from now on every tick without it playing
         // counts, however soon its source goes.
@@ -205,10 +216,25 @@ void TFormWiFiDisplay::Dispatch(TMessage &Message)
         ::inet_ntop(AF_INET, &peer, address, sizeof address);
         char text[128];
         std::snprintf(text, sizeof text, lParam >= 0 ? kPeerRefusedStatus : kPeerRefusedUnknownStatus, address);
-        ShowStatus(text);
+        // A stray peer beside the session that plays is said in the log: the
+        // status goes on saying what the session does.
+        const bool plays = rbSource->Checked ? BtnWDPPause->Enabled : m_Sink.IsPlayingOrPaused();
+        if (!plays)
+            ShowStatus(text);
         // A source refused, not a stray sender beside the one that plays.
         if (!rbSource->Checked && !m_Sink.IsPlayingOrPaused())
             m_strSinkRefusal = text;
+        break;
+    }
+    case MSG_WDP_PORT_TAKEN: {
+        // The session goes on: its status stays what the session does, and
+        // a box says which port is held and by whose socket, once.
+        const int port = static_cast<int>(wParam);
+        const std::string taken = wdpnet::TakenPortText();
+        if (taken.empty() || taken == m_strPortTakenSaid)
+            break;
+        m_strPortTakenSaid = taken;
+        ShowMessageBox(WithText(port == WDPSource::kUIBCPort ? kBackChannelTakenMessage : kI2CTakenMessage, taken), 0);
         break;
     }
     case MSG_SOURCE_SINK_LOST:
@@ -292,6 +318,7 @@ BOOL TFormWiFiDisplay::SetStatusDisconnect(int disconnectType)
 BOOL TFormWiFiDisplay::StartWDPConnect()
 {
     m_strSinkRefusal.clear();
+    m_strPortTakenSaid.clear();
     if (rbSource->Checked) {
         // The peer's address, where the device table gave it: a connection
         // from elsewhere cannot take its place.
@@ -302,7 +329,8 @@ BOOL TFormWiFiDisplay::StartWDPConnect()
             m_Source.SetExpectedSink("");
             ShowStatus(kServerFailedStatus);
             EndSession();
-            ShowMessageBox(kServerFailedMessage, 0);
+            const std::string taken = m_Source.ServerPortTaken();
+            ShowMessageBox(taken.empty() ? kServerFailedMessage : WithText(kServerPortTakenMessage, taken), 0);
         }
     } else {
         EnableConnectRTSPServerTimer(1);

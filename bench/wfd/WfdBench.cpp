@@ -18,13 +18,22 @@
 //   - the stream's profile and level as GStreamer's h264parse reads them at
 //     the sink, against what was negotiated.
 //
-//   bench_wfd [--runs N] [--packets N] [--seconds S] [--formats 720p30,720p60,1080p30]
+// Floods of another local account (uid 65534; as root only, else said and
+// left out), while a session plays:
+//   - datagrams to the sink's media port, as fast as one process sends them:
+//     frames a second decoded at the sink over the stretch, as above;
+//   - connections to the source's back channel from the sink's address, as
+//     fast as one process makes them: the sink's own back-channel connect to
+//     its first packet injected, against the same without the flood.
+//
+//   bench_wfd [--runs N] [--packets N] [--seconds S] [--formats 720p30,720p60,1080p30] [--floods 0|1]
 #include "display/WDPSink.h"
 #include "display/WDPSource.h"
 #include "display/WiFiDisplayMessages.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Window.h"
 #include "sim/world/World.h"
+#include "tests/support/OtherAccount.h"
 
 #include <algorithm>
 #include <chrono>
@@ -220,6 +229,8 @@ const Format kFormats[] = {
 
 struct MediaResult {
     const Format *format = nullptr;
+    bool flooded = false;
+    long floodSent = 0; // datagrams the flood sent over the stretch
     bool ok = false;
     double fps = 0;
     double cpuPercent = 0;
@@ -233,13 +244,15 @@ struct MediaResult {
 // One session of the format with the simulated sink device in its own
 // process, measured over its last `seconds` seconds.
 MediaResult RunMedia(const Format &format, const fs::path &work, const std::string &address, int seconds,
-                     const fs::path &journal)
+                     const fs::path &journal, bool flood = false)
 {
     MediaResult r;
     r.format = &format;
+    r.flooded = flood;
     r.loadBefore = LoadAverage();
-    const std::string sinkAddress = "127.78." + std::to_string(::getpid() % 250) + "." + std::to_string(format.ceaBit);
-    const fs::path sinkDir = work / (std::string("sink-") + format.name);
+    const std::string sinkAddress =
+        "127.78." + std::to_string(::getpid() % 250) + "." + std::to_string(format.ceaBit + (flood ? 100 : 0));
+    const fs::path sinkDir = work / (std::string("sink-") + format.name + (flood ? "-flood" : ""));
     fs::create_directories(sinkDir);
     std::ofstream(sinkDir / "scenario.ini") << "[WiFiDisplay]\nAddress=" << sinkAddress << "\nJournalFrames=1\n";
     const fs::path sinkJournal = sinkDir / "journal.txt";
@@ -294,11 +307,26 @@ MediaResult RunMedia(const Format &format, const fs::path &work, const std::stri
             r.connectMs =
                 std::chrono::duration<double, std::milli>(*FirstMessage(MSG_SOURCE_PLAY_STREAM, from) - *connected)
                     .count();
+        // Another account's datagrams to the port the sink named, from its own
+        // address, for the whole stretch.
+        std::unique_ptr<testsupport::OtherAccount> flooder;
+        if (flood) {
+            std::string datagram(12 + 188, '\xFF');
+            datagram[0] = '\x80';
+            datagram[1] = '\x21';
+            flooder = std::make_unique<testsupport::OtherAccount>(
+                testsupport::OtherAccount::Plan{testsupport::OtherAccount::Role::FloodDatagrams, sinkAddress, 0,
+                                                sinkAddress, g_source->SinkRTPPorts().iPort0, datagram});
+            if (!flooder->Ready())
+                std::fprintf(stderr, "bench_wfd: the flood does not start: %s\n", flooder->Failure().c_str());
+        }
         // Two seconds to settle, then the measured stretch.
         Pump([] { return false; }, std::chrono::seconds(2));
         const double cpu0 = CpuSeconds(), t0 = MonotonicSeconds();
         Pump([] { return false; }, std::chrono::seconds(seconds));
         const double cpu1 = CpuSeconds(), t1 = MonotonicSeconds();
+        if (flooder)
+            r.floodSent = flooder->Finish(std::chrono::milliseconds(0)).sent;
         r.cpuPercent = 100.0 * (cpu1 - cpu0) / (t1 - t0);
 
         std::vector<double> latencies;
@@ -348,11 +376,61 @@ MediaResult RunMedia(const Format &format, const fs::path &work, const std::stri
     return r;
 }
 
+// The sink's back-channel connect to its first packet injected, `runs`
+// times, a session playing in this process; with another account flooding
+// the back channel with connections from the sink's address meanwhile when
+// `flood` is set. `floodSent` gets the connections the flood tried.
+std::vector<double> BackChannelConnects(const std::string &address, int runs, bool flood, TimingInjector &injector,
+                                        long &floodSent)
+{
+    std::vector<double> ms;
+    floodSent = 0;
+    if (!g_source->StartRTSPServer())
+        return ms;
+    const size_t from = g_messages.size();
+    g_sink->ConnectRTSPServer(address.c_str(), QNWDP_RTSP_PORT, 1);
+    if (!Pump([&] { return FirstMessage(MSG_SINK_RECEIVE_M7_OK, from).has_value() && g_source->UIBCServerRunning(); },
+              std::chrono::seconds(10))) {
+        std::fprintf(stderr, "bench_wfd: no session for the back channel\n");
+        return ms;
+    }
+    std::unique_ptr<testsupport::OtherAccount> flooder;
+    if (flood) {
+        flooder = std::make_unique<testsupport::OtherAccount>(testsupport::OtherAccount::Plan{
+            testsupport::OtherAccount::Role::FloodConnections, address, 0, address, WDPSource::kUIBCPort, ""});
+        if (!flooder->Ready())
+            std::fprintf(stderr, "bench_wfd: the flood does not start: %s\n", flooder->Failure().c_str());
+        Pump([] { return false; }, std::chrono::milliseconds(500));
+    }
+    for (int i = 0; i < runs; ++i) {
+        g_sink->CloseUIBCSocket();
+        const size_t before = injector.Count();
+        const auto start = Clock::now();
+        if (!g_sink->SnUIBC() || !g_sink->SendMouseMoveUIBC(2, i, i, 0, 0)) {
+            std::fprintf(stderr, "bench_wfd: the back channel does not connect\n");
+            continue;
+        }
+        if (!Pump([&] { return injector.Count() > before; }, std::chrono::seconds(10)))
+            continue;
+        std::lock_guard<std::mutex> lock(injector.mutex);
+        ms.push_back(std::chrono::duration<double, std::milli>(injector.times[before] - start).count());
+    }
+    if (flooder)
+        floodSent = flooder->Finish(std::chrono::milliseconds(0)).sent;
+    g_sink->CloseUIBCSocket();
+    g_sink->Stop();
+    Pump([&] { return !g_source->IsServerStarted(); }, std::chrono::seconds(5));
+    if (g_source->IsServerStarted())
+        g_source->StopRTSPServer();
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     int runs = 9, packets = 200, seconds = 30;
+    bool floods = true;
     std::string formats = "720p30,720p60,1080p30";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--runs"))
@@ -363,7 +441,10 @@ int main(int argc, char **argv)
             seconds = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--formats"))
             formats = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--floods"))
+            floods = std::atoi(argv[i + 1]) != 0;
     }
+    const std::string noFloods = floods ? testsupport::OtherAccount::Unavailable() : std::string();
     char tmpl[] = "/tmp/qnbench-wfd-XXXXXX";
     const fs::path work = ::mkdtemp(tmpl);
     fs::create_directory(work / "run");
@@ -437,6 +518,14 @@ int main(int argc, char **argv)
         if (("," + formats + ",").find(std::string(",") + f.name + ",") != std::string::npos)
             media.push_back(RunMedia(f, work, address, seconds, journal));
 
+    std::vector<double> calmConnects, floodConnects;
+    long floodConnections = 0, unused = 0;
+    if (floods && noFloods.empty()) {
+        media.push_back(RunMedia(kFormats[0], work, address, seconds, journal, true));
+        calmConnects = BackChannelConnects(address, runs, false, injector, unused);
+        floodConnects = BackChannelConnects(address, runs, true, injector, floodConnections);
+    }
+
     std::printf("Wi-Fi Display on loopback (%d runs, %d packets; media: %d s per format, sink in its own process, "
                 "%u cores)\n",
                 runs, packets, seconds, std::thread::hardware_concurrency());
@@ -447,8 +536,16 @@ int main(int argc, char **argv)
         const Format &f = *r.format;
         const double goal = f.rate >= 60 ? 0.90 : 0.95;
         if (!r.ok) {
-            std::printf("%-8s no frames measured\n", f.name);
+            std::printf("%-8s %sno frames measured\n", f.name, r.flooded ? "under a flood of datagrams: " : "");
             ++failed;
+            continue;
+        }
+        if (r.flooded) {
+            std::printf("%-8s under another account's flood of datagrams to the sink's port (%.0f a second): %5.1f fps "
+                        "of %d (%5.1f %%, goal >= %.0f %%)  capture to decode median %6.1f p95 %6.1f ms  load %.1f -> "
+                        "%.1f\n",
+                        f.name, r.floodSent / static_cast<double>(seconds), r.fps, f.rate, 100.0 * r.fps / f.rate,
+                        goal * 100, r.latencyMs.median, r.latencyMs.p95, r.loadBefore, r.loadAfter);
             continue;
         }
         const bool matches = r.stream == r.negotiated;
@@ -458,6 +555,16 @@ int main(int argc, char **argv)
                     f.name, r.fps, f.rate, 100.0 * r.fps / f.rate, goal * 100, r.cpuPercent, r.connectMs,
                     r.latencyMs.median, r.latencyMs.p95, r.latencyMs.max, r.stream.c_str(), r.negotiated.c_str(),
                     matches ? "" : " (DIFFERS)", r.loadBefore, r.loadAfter);
+    }
+
+    if (!floods)
+        std::printf("floods: not asked for\n");
+    else if (!noFloods.empty())
+        std::printf("floods: left out, no peer of another account: %s\n", noFloods.c_str());
+    else {
+        Print("back-channel connect to injected event, calm", Summarise(calmConnects), "ms", 50);
+        Print("the same under a flood of connections", Summarise(floodConnects), "ms", 50);
+        std::printf("  (the flood tried %ld connections over the runs)\n", floodConnections);
     }
 
     g_sink.reset();

@@ -212,3 +212,41 @@ QnSocketOwner QnDatagramOwner(const sockaddr_in &from, const sockaddr_in &to)
     }
     return Decide(out, a, IPPROTO_UDP);
 }
+
+QnSocketOwner QnPortHolder(int type, const sockaddr_in &at)
+{
+    QnSocketOwner out;
+    out.peer = QnEndpointText(at);
+    sockaddr_in anyone{};
+    anyone.sin_family = AF_INET;
+    // TCP: the listener the look-up finds for a connection to `at`; UDP: the
+    // socket that gets a datagram sent to it.
+    const int protocol = type == SOCK_DGRAM ? IPPROTO_UDP : IPPROTO_TCP;
+    const Answer a = protocol == IPPROTO_UDP ? Ask(protocol, anyone, at) : Ask(protocol, at, anyone);
+    if (a.result == Answer::Result::Found && a.inode == 0 && a.uid == 0) {
+        out.kind = QnSocketOwner::Kind::Nobody;
+        out.why = "no program holds its socket";
+        return out;
+    }
+    return Decide(out, a, protocol);
+}
+
+std::string QnTakenPortText(int type, const sockaddr_in &at, const QnSocketOwner &holder)
+{
+    char address[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &at.sin_addr, address, sizeof address);
+    std::string text = std::string(type == SOCK_DGRAM ? "UDP" : "TCP") + " port " + std::to_string(ntohs(at.sin_port)) +
+                       " of " + address + " is held by ";
+    switch (holder.kind) {
+    case QnSocketOwner::Kind::Other: return text + "another account (uid " + std::to_string(holder.uid) + ")";
+    case QnSocketOwner::Kind::Own: return text + "another program of yours";
+    case QnSocketOwner::Kind::Nobody:
+    case QnSocketOwner::Kind::Unknown: break;
+    }
+    return text + "another program";
+}
+
+std::string QnTakenPortText(int type, const sockaddr_in &at)
+{
+    return QnTakenPortText(type, at, QnPortHolder(type, at));
+}

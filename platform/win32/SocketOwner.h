@@ -40,3 +40,14 @@ QnSocketOwner QnDatagramOwner(const sockaddr_in &from, const sockaddr_in &to);
 
 // "127.0.49.100:40312".
 std::string QnEndpointText(const sockaddr_in &endpoint);
+
+// Who holds a port a bind of this program found taken (EADDRINUSE): the
+// listening TCP socket (SOCK_STREAM) or the UDP socket (SOCK_DGRAM) on `at`.
+// Nobody when the kernel finds none there (it let the port go since).
+QnSocketOwner QnPortHolder(int type, const sockaddr_in &at);
+// How a taken port is said, in the log and to the user alike: "TCP port
+// 10600 of 127.0.49.200 is held by another account (uid 65534)", "... by
+// another program of yours", "... by another program".
+std::string QnTakenPortText(int type, const sockaddr_in &at, const QnSocketOwner &holder);
+// The same, asked of the kernel now.
+std::string QnTakenPortText(int type, const sockaddr_in &at);

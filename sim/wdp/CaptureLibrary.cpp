@@ -1,20 +1,26 @@
 // WFDSource.dll: captures the screen (a stamped test pattern without a
 // display), encodes H.264 and sends MPEG-TS over RTP to the sink.
 #include "platform/win32/Sockets.h"
+#include "platform/win32/TrustedPath.h"
 #include "sdk/WdpLibs.h"
 #include "sim/wdp/Exports.h"
 #include "sim/wdp/LibraryObject.h"
 #include "sim/wdp/Media.h"
 #include "sim/wdp/Net.h"
 #include "sim/world/Journal.h"
+#include "sim/world/MediaPorts.h"
 #include "sim/world/World.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 namespace J = sim::Journal;
 
@@ -32,6 +38,7 @@ struct Capture {
     int sinkPort = 0;
     std::string sinkIP;
     wdp::MediaSender sender;
+    int tsFd = -1; // the stream's copy, while a sender may write it
 };
 
 wdp::LibraryObject<Capture> g_capture;
@@ -46,17 +53,35 @@ std::string N(long long v)
     return std::to_string(v);
 }
 
-std::string TsFile()
+// The stream's copy the program asks for: WiFiDisplaySource.ts in the user's
+// data folder, opened as the journal is (never through a link, nor a folder
+// or a link another account could change) and emptied. -1, said in the
+// journal, when it cannot be had.
+int OpenTsFile()
 {
     const char *data = std::getenv("XDG_DATA_HOME");
     const char *home = std::getenv("HOME");
     std::filesystem::path dir = data && *data ? data : (home ? std::filesystem::path(home) / ".local/share" : "");
-    if (dir.empty())
-        return {};
+    if (dir.empty()) {
+        J::Write("WFD_Capture", "\"no stream file: no data folder\"");
+        return -1;
+    }
     dir /= "QnUI";
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    return (dir / "WiFiDisplaySource.ts").string();
+    if (std::filesystem::create_directories(dir, ec))
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+    const std::string path = (dir / "WiFiDisplaySource.ts").string();
+    std::string why;
+    const int fd = QnOpenTrustedFile(path, O_WRONLY, why);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0) {
+        if (fd >= 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+        }
+        J::Write("WFD_Capture", J::Text(("no stream file: " + path + " is refused: " + why).c_str()));
+        return -1;
+    }
+    return fd;
 }
 
 int Start(int streamType)
@@ -72,20 +97,44 @@ int Start(int streamType)
     cfg.localPort = c.localPort;
     cfg.sinkAddress = c.sinkIP;
     cfg.sinkPort = c.sinkPort;
-    cfg.tsFile = c.saveTs ? TsFile() : std::string();
-    // The stream goes only to a socket of this user's.
+    // The last sender is gone before its copy's file is.
+    c.sender.Stop();
+    if (c.tsFd >= 0)
+        ::close(c.tsFd);
+    c.tsFd = c.saveTs ? OpenTsFile() : -1;
+    cfg.tsFd = c.tsFd;
     sockaddr_in local{}, sink{};
     local.sin_family = sink.sin_family = AF_INET;
     ::inet_pton(AF_INET, cfg.localAddress.c_str(), &local.sin_addr);
     ::inet_pton(AF_INET, cfg.sinkAddress.c_str(), &sink.sin_addr);
-    local.sin_port = htons(static_cast<uint16_t>(cfg.localPort));
     sink.sin_port = htons(static_cast<uint16_t>(cfg.sinkPort));
-    auto peers = std::make_shared<wdp::MediaPeers>(local, sink, [](const QnSocketOwner &owner) {
-        J::Write("WFD_Capture", J::Text(("not sent to " + owner.peer + ": " + owner.why).c_str()));
+    // The stream goes out from the port the session named to the sink: the
+    // socket the protocol library set it up with, else one of its own.
+    int port = 0;
+    int fd = sim::MediaPorts::Take(cfg.localAddress, c.localPort, port);
+    if (fd < 0) {
+        std::string note;
+        fd = wdp::BindMediaSocket(cfg.localAddress, c.localPort, port, note);
+        if (fd < 0) {
+            J::Write("WFD_Capture", J::Text(("not started: " + note).c_str()));
+            return -1;
+        }
+        if (!note.empty())
+            J::Write("WFD_Capture", J::Text(note.c_str()));
+    }
+    cfg.localPort = port;
+    local.sin_port = htons(static_cast<uint16_t>(port));
+    cfg.socketFd = fd;
+    // The stream goes only to a socket of this user's.
+    auto peers = std::make_shared<wdp::MediaPeers>(local, sink, [](const QnSocketOwner &owner, unsigned long unsaid) {
+        J::Write("WFD_Capture",
+                 J::Text(("not sent to " + owner.peer + ": " + owner.why + QnUnsaidText(unsaid)).c_str()));
     });
     cfg.mayDeliver = [peers] { return peers->Deliver(); };
     std::string error;
-    if (!c.sender.Start(cfg, error)) {
+    const bool started = c.sender.Start(cfg, error);
+    ::close(fd);
+    if (!started) {
         J::Write("WFD_Capture", J::Text(("not started: " + error).c_str()));
         return -1;
     }
@@ -94,6 +143,17 @@ int Start(int streamType)
                       "level " + N(cfg.levelIdc), cfg.localAddress + ":" + N(cfg.localPort),
                       cfg.sinkAddress + ":" + N(cfg.sinkPort)}));
     return 0;
+}
+
+// The sender stopped, then the stream's copy closed: nothing writes to it after.
+void StopSender(Capture &c)
+{
+    c.sender.Stop();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.tsFd >= 0 && !c.sender.Running()) {
+        ::close(c.tsFd);
+        c.tsFd = -1;
+    }
 }
 
 template <typename F>
@@ -108,7 +168,7 @@ int Set(const char *name, const std::string &args, F apply)
 __attribute__((destructor)) void UnloadLibrary()
 {
     if (Capture *c = g_capture.Existing())
-        c->sender.Stop();
+        StopSender(*c);
     g_capture.Delete();
 }
 
@@ -128,7 +188,7 @@ int WFD_LibraryInit(HWND hWnd)
 int WFD_LibraryDestroy(void)
 {
     J::Write("WFD_LibraryDestroy", "");
-    C().sender.Stop();
+    StopSender(C());
     std::lock_guard<std::mutex> lock(C().mutex);
     C().initialised = false;
     return 0;
@@ -138,7 +198,7 @@ int WFD_StopCapture(void)
 {
     J::Write("WFD_StopCapture", "");
     if (C().sender.Running()) {
-        C().sender.Stop();
+        StopSender(C());
         // Capture, encoder and the RTP socket are gone with the pipeline.
         J::Write("WFD_Capture", "stopped");
         const wdp::MediaObjects objects = wdp::SenderObjects();

@@ -11,6 +11,8 @@
 #include <X11/Xutil.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -196,6 +198,32 @@ struct Pipeline {
         }
         return true;
     }
+    // The named element sends from (or receives on) a copy of the session's
+    // own socket instead of one it would bind itself.
+    bool UseSocket(const char *name, int fd, std::string &error)
+    {
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        GError *err = nullptr;
+        GSocket *socket = copy >= 0 ? g_socket_new_from_fd(copy, &err) : nullptr;
+        GstElement *element = socket ? Find(name) : nullptr;
+        if (element)
+            g_object_set(element, "socket", socket, "close-socket", TRUE, nullptr);
+        else {
+            error = std::string("the session's socket cannot be used") + (err ? std::string(": ") + err->message : "");
+            if (copy >= 0 && !socket)
+                ::close(copy);
+        }
+        if (err)
+            g_error_free(err);
+        if (socket)
+            g_object_unref(socket);
+        if (!element) {
+            Stop();
+            return false;
+        }
+        gst_object_unref(element);
+        return true;
+    }
     GstElement *Find(const char *name) const
     {
         return pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), name) : nullptr;
@@ -338,10 +366,12 @@ bool GstSender::Start(const SenderConfig &c, std::string &error)
          " ! video/x-h264,stream-format=byte-stream,profile=" + profile +
          (level.empty() ? std::string() : ",level=(string)" + level) +
          " ! h264parse config-interval=-1 ! mpegtsmux name=mux alignment=0 ! ";
-    if (!c.tsFile.empty())
-        d += "tee name=ts ! queue ! filesink location=\"" + c.tsFile + "\" ts. ! queue ! ";
+    if (c.tsFd >= 0)
+        d += "tee name=ts ! queue ! fdsink sync=false fd=" + std::to_string(c.tsFd) + " ts. ! queue ! ";
     d += "rtpmp2tpay name=pay pt=33 ! udpsink name=out host=" + c.sinkAddress + " port=" + std::to_string(c.sinkPort) +
-         " bind-address=" + c.localAddress + " bind-port=" + std::to_string(c.localPort) + " sync=false async=false";
+         (c.socketFd >= 0 ? std::string()
+                          : " bind-address=" + c.localAddress + " bind-port=" + std::to_string(c.localPort)) +
+         " sync=false async=false";
     std::lock_guard<std::mutex> lock(m_mutex);
     {
         std::lock_guard<std::mutex> deliverLock(m_deliverMutex);
@@ -350,7 +380,7 @@ bool GstSender::Start(const SenderConfig &c, std::string &error)
     {
         std::lock_guard<std::mutex> handOver(HandOver());
     }
-    if (!m_p.Launch(d, error))
+    if (!m_p.Launch(d, error) || (c.socketFd >= 0 && !m_p.UseSocket("out", c.socketFd, error)))
         return false;
     if (!screen) {
         m_p.ProbeBuffers("raw", StampProbe, nullptr);
@@ -574,9 +604,13 @@ bool GstReceiver::Start(const ReceiverConfig &c, std::string &error)
         error = "GStreamer cannot start";
         return false;
     }
-    std::string d = "udpsrc name=in address=" + c.localAddress + " port=" + std::to_string(c.port) +
-                    " caps=\"application/x-rtp,media=video,clock-rate=90000,encoding-name=MP2T,payload=33\" ! "
-                    "rtpmp2tdepay ! tsdemux latency=0 ! h264parse name=parse ! avdec_h264 name=dec ! videoconvert ! ";
+    // The session's own socket is connected to its source: the kernel drops
+    // any other sender's datagrams before they take room in its queue.
+    std::string d =
+        "udpsrc name=in" +
+        (c.socketFd >= 0 ? std::string() : " address=" + c.localAddress + " port=" + std::to_string(c.port)) +
+        " caps=\"application/x-rtp,media=video,clock-rate=90000,encoding-name=MP2T,payload=33\" ! "
+        "rtpmp2tdepay ! tsdemux latency=0 ! h264parse name=parse ! avdec_h264 name=dec ! videoconvert ! ";
     // The simulated display's screen is a window on this desktop: 640 pixels
     // wide, so that it does not cover the desktop a source on the same
     // machine mirrors.
@@ -590,7 +624,7 @@ bool GstReceiver::Start(const ReceiverConfig &c, std::string &error)
     {
         std::lock_guard<std::mutex> handOver(HandOver());
     }
-    if (!m_p.Launch(d, error))
+    if (!m_p.Launch(d, error) || (c.socketFd >= 0 && !m_p.UseSocket("in", c.socketFd, error)))
         return false;
     if (c.window) {
         GstBus *bus = gst_element_get_bus(m_p.pipeline);

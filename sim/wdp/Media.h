@@ -29,9 +29,13 @@ struct SenderConfig {
     bool cursor = true;
     std::string localAddress; // bind address and port of the RTP socket
     int localPort = 0;
+    // The session's own UDP socket to send from, when it has one (bound to
+    // the port named to the sink): the sender uses a copy, the caller keeps
+    // its own.
+    int socketFd = -1;
     std::string sinkAddress;
     int sinkPort = 0;
-    std::string tsFile; // also written here when not empty
+    int tsFd = -1; // also written to this file, when given (kept open by the caller while the sender runs)
     // Asked before each datagram goes out, on a streaming thread: false
     // drops it (its receiver is not one to send to).
     std::function<bool()> mayDeliver;
@@ -71,6 +75,9 @@ struct StreamInfo {
 struct ReceiverConfig {
     std::string localAddress;
     int port = 0;
+    // The session's own UDP socket to receive on, when it has one (bound, and
+    // connected to the source): the receiver uses a copy, the caller keeps its own.
+    int socketFd = -1;
     bool window = false;                              // show the picture; else decode only
     std::function<void(const FrameInfo &)> onFrame;   // on a streaming thread
     std::function<void(const StreamInfo &)> onStream; // at the first SPS and at each change, ditto

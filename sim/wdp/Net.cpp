@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,7 +15,7 @@
 
 namespace wdp {
 
-int ListenTcp(const char *address, uint16_t port, int backlog)
+int ListenTcp(const char *address, uint16_t port, int backlog, std::string *taken)
 {
     sockaddr_in a{};
     if (!QnBindAddress(address, a, port)) {
@@ -29,10 +30,58 @@ int ListenTcp(const char *address, uint16_t port, int backlog)
     if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0) {
         const int e = errno;
         ::close(fd);
+        if (e == EADDRINUSE && taken)
+            *taken = QnTakenPortText(SOCK_STREAM, a);
         errno = e;
         return -1;
     }
     return fd;
+}
+
+int BindMediaSocket(const std::string &address, int wanted, int &port, std::string &note)
+{
+    port = 0;
+    note.clear();
+    sockaddr_in a{};
+    if (wanted < 0 || wanted > 65535 || !QnBindAddress(address.c_str(), a, static_cast<uint16_t>(wanted))) {
+        note = "no media socket on " + address + ":" + std::to_string(wanted);
+        return -1;
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        note = std::string("no media socket: ") + std::strerror(errno);
+        return -1;
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        if (errno != EADDRINUSE || wanted == 0) {
+            note = "no media socket on " + QnEndpointText(a) + ": " + std::strerror(errno);
+            ::close(fd);
+            return -1;
+        }
+        note = QnTakenPortText(SOCK_DGRAM, a);
+        a.sin_port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            note += ", and no other port is free: " + std::string(std::strerror(errno));
+            ::close(fd);
+            return -1;
+        }
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    port = ntohs(a.sin_port);
+    if (!note.empty())
+        note += ": the session takes port " + std::to_string(port);
+    return fd;
+}
+
+bool ConnectMediaSocket(int fd, const sockaddr_in &peer)
+{
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr *>(&peer), sizeof peer) != 0)
+        return false;
+    char buf[2048];
+    while (::recv(fd, buf, sizeof buf, MSG_DONTWAIT) >= 0) {
+    }
+    return true;
 }
 
 int ConnectTcp(const char *address, uint16_t port, int timeoutMs)
@@ -66,21 +115,19 @@ int ConnectTcp(const char *address, uint16_t port, int timeoutMs)
     return fd;
 }
 
-WDP_PEER_REFUSAL Refusal(const QnSocketOwner &owner)
+WDP_PEER_REFUSAL Refusal(const QnSocketOwner &owner, unsigned long unsaid)
 {
     WDP_PEER_REFUSAL r{};
     std::snprintf(r.szAddress, sizeof r.szAddress, "%s", owner.peer.c_str());
     r.lUid = owner.kind == QnSocketOwner::Kind::Other ? static_cast<LONG>(owner.uid) : -1;
-    std::snprintf(r.szReason, sizeof r.szReason, "%s", owner.why.c_str());
+    std::snprintf(r.szReason, sizeof r.szReason, "%s", (owner.why + QnUnsaidText(unsaid)).c_str());
     return r;
 }
 
 namespace {
 
-// A socket found the user's is asked about again after this.
+// A socket's owner is asked about again after this.
 constexpr auto kOwnerKept = std::chrono::milliseconds(200);
-// Refusals said for one stream, at most.
-constexpr size_t kMaxSaid = 32;
 
 } // namespace
 
@@ -88,45 +135,40 @@ MediaPeers::MediaPeers(const sockaddr_in &local, const sockaddr_in &peer, Teller
     : m_local(local), m_peer(peer), m_say(std::move(say))
 {}
 
-void MediaPeers::Say(const std::string &key, const QnSocketOwner &owner)
-{
-    // A stranger that changes its port on every datagram is not said forever.
-    if (m_said.size() >= kMaxSaid || !m_said.insert(key).second)
-        return;
-    if (m_say)
-        m_say(owner);
-}
-
 bool MediaPeers::Own(const sockaddr_in &from, const sockaddr_in &to)
 {
     const std::string key = QnEndpointText(to);
     const auto now = std::chrono::steady_clock::now();
-    if (key == m_ownPeer && now - m_ownSince < kOwnerKept)
-        return true;
+    if (key == m_asked && now - m_askedAt < kOwnerKept)
+        return m_askedOwn;
     const QnSocketOwner owner = QnDatagramOwner(from, to);
-    if (owner.Own()) {
-        m_ownPeer = key;
-        m_ownSince = now;
-        return true;
-    }
-    m_ownPeer.clear();
-    // Nobody there yet is what a sender meets until its receiver starts.
-    if (owner.kind != QnSocketOwner::Kind::Nobody)
-        Say(owner.peer + " " + owner.why, owner);
-    return false;
+    m_asked = key;
+    m_askedOwn = owner.Own();
+    m_askedAt = now;
+    // Nobody there (a receiver not started yet, or gone) is asked about again
+    // with the next datagram: whoever takes the port next is found at once.
+    if (owner.kind == QnSocketOwner::Kind::Nobody)
+        m_asked.clear();
+    unsigned long unsaid = 0;
+    if (!m_askedOwn && m_refusals.Say(owner, unsaid) && m_say)
+        m_say(owner, unsaid);
+    return m_askedOwn;
 }
 
 bool MediaPeers::Take(const sockaddr_in &from)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (from.sin_addr.s_addr != m_peer.sin_addr.s_addr || (m_peer.sin_port && from.sin_port != m_peer.sin_port)) {
-        const std::string key = QnEndpointText(from) + " stranger";
-        if (!m_said.contains(key)) {
-            // Whoever sent it, it is not the session's.
+        // Whoever sent it, it is not the session's; the kernel is asked whose
+        // it is only when it is said.
+        char address[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
+        unsigned long unsaid = 0;
+        if (m_refusals.Say(std::string("stranger ") + address, unsaid) && m_say) {
             QnSocketOwner stranger = QnDatagramOwner(m_local, from);
             stranger.why = "not the endpoint the session set up (" + QnEndpointText(m_peer) + ")" +
                            (stranger.kind == QnSocketOwner::Kind::Other ? ", and " + stranger.why : "");
-            Say(key, stranger);
+            m_say(stranger, unsaid);
         }
         return false;
     }

@@ -143,7 +143,7 @@ public:
         // Another account's server gets not a byte, nor is one read from it.
         if (const QnSocketOwner owner = QnTcpPeerOwner(fd, kQnServerTakesMs); !owner.Own()) {
             ::close(fd);
-            Refuse(owner);
+            Refuse(owner, 0);
             return SetState(PLAYER_ERROR);
         }
         m_conn = std::make_unique<wdp::RtspConnection>(fd);
@@ -196,6 +196,8 @@ public:
         if (m_mediaStart.joinable())
             m_mediaStart.join();
         m_receiver.Stop();
+        if (m_rtpFd >= 0)
+            ::close(m_rtpFd);
         if (m_mediaStarted) {
             const wdp::MediaObjects objects = wdp::ReceiverObjects();
             Log("player released, " + N(objects.made) + " media objects made, " + N(objects.live) + " left");
@@ -212,13 +214,30 @@ private:
     // Said in the journal, and to the program when the peer is not the
     // user's (a server that never took the connection is one that does not
     // answer; a stray sender of the user's own is no one to tell of).
-    static void Refuse(const QnSocketOwner &owner)
+    static void Refuse(const QnSocketOwner &owner, unsigned long unsaid)
     {
-        J::Write("StreamDll_Session", J::Text(("refused " + owner.peer + ": " + owner.why).c_str()));
+        J::Write("StreamDll_Session", J::Text(QnRefusalText(owner, unsaid).c_str()));
         if (owner.kind == QnSocketOwner::Kind::Nobody || owner.kind == QnSocketOwner::Kind::Own)
             return;
-        WDP_PEER_REFUSAL refusal = wdp::Refusal(owner);
+        WDP_PEER_REFUSAL refusal = wdp::Refusal(owner, unsaid);
         Raise(SINK_PEER_REFUSED, &refusal, owner.peer);
+    }
+
+    // The port the stream is to come to, named to the source in the
+    // capabilities and in SETUP: the one the program set, or a free one when
+    // another program holds that. Its socket is bound from then on, so that
+    // nobody takes the port before the stream starts.
+    int RtpPort()
+    {
+        const int wanted = m_settings.port0 ? m_settings.port0 : m_settings.port1;
+        if (m_rtpFd >= 0 || m_rtpTried)
+            return m_rtpFd >= 0 ? m_rtpPort : wanted;
+        m_rtpTried = true;
+        std::string note;
+        m_rtpFd = wdp::BindMediaSocket(m_localAddress, wanted, m_rtpPort, note);
+        if (!note.empty())
+            Log(note);
+        return m_rtpFd >= 0 ? m_rtpPort : wanted;
     }
 
     // Once a session is set up, its source keeps it alive with a request
@@ -305,7 +324,7 @@ private:
         }
     }
 
-    std::string Capabilities(const std::vector<std::pair<std::string, std::string>> &asked) const
+    std::string Capabilities(const std::vector<std::pair<std::string, std::string>> &asked)
     {
         const Settings &s = m_settings;
         std::string body;
@@ -320,9 +339,10 @@ private:
                 f.vesa = s.vesa;
                 f.hh = s.hh;
                 value = wdp::FormatVideoFormats(f);
-            } else if (name == "wfd_client_rtp_ports")
-                value = wdp::FormatClientRtpPorts(static_cast<uint16_t>(s.port0), static_cast<uint16_t>(s.port1));
-            else if (name == "wfd_uibc_capability") {
+            } else if (name == "wfd_client_rtp_ports") {
+                const auto port = static_cast<uint16_t>(RtpPort());
+                value = wdp::FormatClientRtpPorts(s.port0 ? port : 0, s.port0 ? static_cast<uint16_t>(s.port1) : port);
+            } else if (name == "wfd_uibc_capability") {
                 std::optional<wdp::WfdUibcCapability> cap;
                 if (s.uibcCategory >= 0 && s.uibcCategory <= 2) {
                     cap.emplace();
@@ -376,9 +396,7 @@ private:
                 }
                 m_conn->SendResponse(m, 200, "OK");
                 if (*trigger == "SETUP")
-                    Send(Pending::Setup, "SETUP",
-                         {{"Transport", "RTP/AVP/UDP;unicast;client_port=" +
-                                            N(m_settings.port0 ? m_settings.port0 : m_settings.port1)}});
+                    Send(Pending::Setup, "SETUP", {{"Transport", "RTP/AVP/UDP;unicast;client_port=" + N(RtpPort())}});
                 else if (*trigger == "PLAY")
                     Raise(SINK_ACCEPT_TRIGGER_PLAY);
                 else if (*trigger == "PAUSE")
@@ -465,7 +483,10 @@ private:
     {
         wdp::ReceiverConfig rc;
         rc.localAddress = m_localAddress;
-        rc.port = m_settings.port0 ? m_settings.port0 : m_settings.port1;
+        rc.port = RtpPort();
+        // Only the endpoint the session set up reaches the stream's queue.
+        if (m_rtpFd >= 0 && wdp::ConnectMediaSocket(m_rtpFd, m_source))
+            rc.socketFd = m_rtpFd;
         rc.window = wdp::HaveDisplay();
         const bool all = m_journalFrames;
         rc.onFrame = [all](const wdp::FrameInfo &f) {
@@ -508,6 +529,9 @@ private:
     bool m_error = false;
     bool m_reportedPlay = false;
     wdp::MediaReceiver m_receiver;
+    int m_rtpFd = -1; // the stream's socket, from the capabilities on
+    int m_rtpPort = 0;
+    bool m_rtpTried = false;
     bool m_mediaStarted = false; // written by m_mediaStart, read once it was joined
     std::thread m_mediaStart;
 };

@@ -7,6 +7,7 @@
 #include "sim/wdp/Negotiate.h"
 #include "sim/wdp/Net.h"
 #include "sim/world/Journal.h"
+#include "sim/world/MediaPorts.h"
 #include "sim/world/World.h"
 
 #include <algorithm>
@@ -158,6 +159,15 @@ public:
         m_openedAt = Clock::now();
         m_lastHeard = m_openedAt;
     }
+
+    // A media socket the capture did not take goes with the session.
+    ~SessionRun()
+    {
+        if (m_rtpPort)
+            sim::MediaPorts::Release(m_localAddress, m_rtpWanted, m_rtpPort);
+    }
+    SessionRun(const SessionRun &) = delete;
+    SessionRun &operator=(const SessionRun &) = delete;
 
     const std::string &ClientIP() const { return m_clientIP; }
     const std::string &LocalAddress() const { return m_localAddress; }
@@ -465,7 +475,7 @@ private:
             Raise(QNWDP_CB_M6_REQUEST);
             m_state = State::SetUp;
             const uint16_t clientPort = m_ports.first ? m_ports.first : m_ports.second;
-            const int serverPort = m_ports.first ? m_offer.rtpPort0 : m_offer.rtpPort1;
+            const int serverPort = ReserveMediaPort(m_ports.first ? m_offer.rtpPort0 : m_offer.rtpPort1);
             m_conn.SendResponse(
                 m, 200, "OK",
                 {{"Session", std::to_string(m_number) + ";timeout=" + std::to_string(m_keepAliveMs / 1000)},
@@ -520,6 +530,26 @@ private:
         Fail("unknown method " + m.method);
     }
 
+    // The socket the stream will go out from, kept for the capture library:
+    // the port the program asked for, or a free one when another program
+    // holds that. The port to name to the sink.
+    int ReserveMediaPort(int wanted)
+    {
+        if (m_rtpPort)
+            return m_rtpPort;
+        std::string note;
+        int port = 0;
+        const int fd = wdp::BindMediaSocket(m_localAddress, wanted, port, note);
+        if (!note.empty())
+            Log(note);
+        if (fd < 0)
+            return wanted;
+        sim::MediaPorts::Keep(m_localAddress, wanted, fd, port);
+        m_rtpWanted = wanted;
+        m_rtpPort = port;
+        return port;
+    }
+
     void OutOfOrder(const wdp::RtspMessage &m)
     {
         m_conn.SendResponse(m, 455, "Method Not Valid in This State");
@@ -546,6 +576,8 @@ private:
     std::optional<Clock::time_point> m_partialSince;
     std::pair<uint16_t, uint16_t> m_ports{0, 0};
     wdp::WfdVideoFormats m_chosen;
+    int m_rtpWanted = 0; // the media port the program asked for
+    int m_rtpPort = 0;   // the one the session named, while its socket is kept
 };
 
 int NewSessionNumber()
@@ -564,6 +596,7 @@ void Serve(const std::shared_ptr<ServerRun> &run)
 {
     std::vector<std::unique_ptr<SessionRun>> conns; // in set-up, or the one session
     uint64_t serials = 0;
+    QnRefusals refusals;
     const auto established = [&]() -> SessionRun * {
         return conns.size() == 1 && conns.front()->Established() ? conns.front().get() : nullptr;
     };
@@ -640,22 +673,32 @@ void Serve(const std::shared_ptr<ServerRun> &run)
                     break;
                 }
                 // Another account's client gets not a byte, nor is one read
-                // from it; the program is told (not of one gone already).
+                // from it; the program is told (not of one gone already),
+                // once a peer and interval however many it sends.
                 if (const QnSocketOwner owner = QnTcpPeerOwner(fd); !owner.Own()) {
                     const std::string address = wdp::PeerAddress(fd);
                     ::close(fd);
-                    J::Write("QNWDP_Session", J::Args({J::Text(address.c_str()),
-                                                       J::Text(("refused " + owner.peer + ": " + owner.why).c_str())}));
+                    unsigned long unsaid = 0;
+                    if (!refusals.Say(owner, unsaid))
+                        continue;
+                    J::Write("QNWDP_Session",
+                             J::Args({J::Text(address.c_str()), J::Text(QnRefusalText(owner, unsaid).c_str())}));
                     if (owner.kind != QnSocketOwner::Kind::Nobody) {
-                        WDP_PEER_REFUSAL refusal = wdp::Refusal(owner);
+                        WDP_PEER_REFUSAL refusal = wdp::Refusal(owner, unsaid);
                         Raise(QNWDP_CB_CLIENT_REFUSED, address.c_str(), &refusal);
                     }
                     continue;
                 }
                 if (established()) {
-                    J::Write("QNWDP_Session", J::Args({J::Text(wdp::PeerAddress(fd).c_str()),
-                                                       "\"refused: another connection's session is being served\""}));
+                    const std::string address = wdp::PeerAddress(fd);
                     ::close(fd);
+                    unsigned long unsaid = 0;
+                    if (refusals.Say("busy " + address, unsaid))
+                        J::Write("QNWDP_Session",
+                                 J::Args({J::Text(address.c_str()),
+                                          J::Text(("refused: another connection's session is being served" +
+                                                   QnUnsaidText(unsaid))
+                                                      .c_str())}));
                     continue;
                 }
                 if (conns.size() >= kMaxInSetUp) {
@@ -796,9 +839,12 @@ int QNWDP_StartOrStopRTSPServer(int bStart, const char *pszIP, int iPort)
         return QNWDP_ERROR_FAILURE;
     if (iPort <= 0 || iPort > 65535)
         return QNWDP_ERROR_FAILURE;
-    const int fd = wdp::ListenTcp(pszIP, static_cast<uint16_t>(iPort), kBacklog);
+    std::string taken;
+    const int fd = wdp::ListenTcp(pszIP, static_cast<uint16_t>(iPort), kBacklog, &taken);
     if (fd < 0) {
         const int result = errno == EADDRINUSE ? QNWDP_ERROR_RTSP_SERVER_START_FAIL_PORT : QNWDP_ERROR_FAILURE;
+        if (!taken.empty())
+            J::Write("QNWDP_StartOrStopRTSPServer", J::Text(taken.c_str()));
         J::Write("QNWDP_StartOrStopRTSPServer.result", std::to_string(result));
         return result;
     }

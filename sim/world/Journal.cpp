@@ -3,6 +3,8 @@
 #include "sdk/WlanCodes.h"
 #include "sdk/WlanTypes.h"
 
+#include "platform/win32/TrustedPath.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -47,26 +49,19 @@ std::string Stamp()
     return buf;
 }
 
-// The journal's file, opened to append: never through a link, and only a
-// file of this user's (another account's would get what the program does,
-// for its owner to read). A file refused is said once on standard error,
-// with why.
+// The journal's file, opened to append: never through a link at its last
+// part, nor through a folder or a link another account could change (it
+// could swap the file or lead the journal into a file of the user's), and
+// only a file of this user's (another account's would get what the program
+// does, for its owner to read). A file refused is said once on standard
+// error, with why.
 int Open(const char *path)
 {
     static std::string &refused = *new std::string; // under g_mutex
     std::string why;
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    struct stat st {};
-    if (fd < 0)
-        why = errno == ELOOP ? "it is a link" : std::strerror(errno);
-    else if (::fstat(fd, &st) != 0)
-        why = std::strerror(errno);
-    else if (st.st_uid != ::geteuid())
-        why = "it belongs to another account (uid " + std::to_string(st.st_uid) + ")";
-    else
-        return fd;
+    const int fd = QnOpenTrustedFile(path, O_WRONLY | O_APPEND, why);
     if (fd >= 0)
-        ::close(fd);
+        return fd;
     if (refused != path) {
         refused = path;
         const std::string line = "QNSIM_JOURNAL: " + std::string(path) + " is refused: " + why + "\n";

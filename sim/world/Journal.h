@@ -26,8 +26,9 @@
 //   - secrets (keys, passwords, PINs, pass phrases) as eight asterisks when
 //     not empty and nothing when empty.
 // The file is opened once with O_APPEND (created 0600, never through a
-// link, never another account's file: a file refused is said once on
-// standard error) and kept open while QNSIM_JOURNAL names it; each line is written
+// link, never another account's file, never through a folder or a link
+// another account could change: a file refused is said once on standard
+// error) and kept open while QNSIM_JOURNAL names it; each line is written
 // with one write, so lines of concurrent calls never mix and a reader sees
 // whole lines.
 #include "platform/win32/Types.h"

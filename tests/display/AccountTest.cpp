@@ -8,6 +8,7 @@
 #include "display/WDPI2C.h"
 #include "display/WDPSocket.h"
 #include "display/WiFiDisplayMessages.h"
+#include "platform/win32/Refusals.h"
 #include "tests/display/EngineFixture.h"
 #include "tests/support/NamedCases.h"
 #include "tests/support/OtherAccount.h"
@@ -41,6 +42,19 @@ std::string RtpDatagram()
     ts[2] = static_cast<char>(0xFF);
     ts[3] = 0x10;
     return d + ts;
+}
+
+// No socket holds the UDP port on the address.
+bool UdpPortFree(const std::string &address, int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+    const bool free = ::bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at) == 0;
+    ::close(fd);
+    return free;
 }
 
 class AccountTest : public EngineTest {
@@ -299,38 +313,35 @@ void Endpoints::SinksStream(Endpoints &t)
     ASSERT_TRUE(t.StartSession());
     ASSERT_TRUE(t.WaitJournal("StreamDll_Frame(3,"));
     ASSERT_NO_FATAL_FAILURE(t.StartOther({Role::Send, t.address, 0, t.address, SINK_RTP_PORT0, RtpDatagram()}));
-    in_addr a{};
-    ::inet_pton(AF_INET, t.address.c_str(), &a);
-    EXPECT_TRUE(t.WaitJournal("StreamDll_Session(\"refused " + t.address + ":")) << "the datagrams were taken";
-    t.ExpectRefusalSaid(t.address);
-    t.other->Finish(0ms);
+    // The sink's socket is connected to the source's: the kernel drops the
+    // other account's datagrams before the player sees one.
     const size_t frames = t.Count("StreamDll_Frame(");
     EXPECT_TRUE(t.Pump([&] { return t.Count("StreamDll_Frame(") > frames; })) << "the source's stream goes on";
-    EXPECT_EQ(t.Count("StreamDll_Session(\"refused " + t.address + ":" + std::to_string(WFD_SOURCE_RTP_PORT0)), 0u)
-        << "the source's own datagrams were refused";
+    t.other->Finish(0ms);
+    EXPECT_EQ(t.Count("StreamDll_Session(\"refused "), 0u) << "a datagram reached the player";
 }
 
 void Endpoints::SourcesStream(Endpoints &t)
 {
-    ASSERT_NO_FATAL_FAILURE(t.StartOther({Role::Receive, t.address, SINK_RTP_PORT0, "", 0, ""}));
     t.UseScenario();
     t.MakeEngines();
     ASSERT_TRUE(t.StartSession());
-    ASSERT_TRUE(t.WaitJournal("WFD_Capture(\"not sent to " + t.address + ":" + std::to_string(SINK_RTP_PORT0) +
+    ASSERT_TRUE(t.WaitJournal("StreamDll_Frame(3,"));
+    // The sink goes, the capture sends on, and another account's socket
+    // takes the sink's port: the source sends nothing there.
+    const int port = t.source->SinkRTPPorts().iPort0;
+    ASSERT_GT(port, 0);
+    t.route = false;
+    t.sink->Stop();
+    ASSERT_TRUE(t.WaitJournal("WFD_Capture(\"not sent to " + t.address + ":" + std::to_string(port) +
+                              ": no socket is there\")"));
+    ASSERT_TRUE(UdpPortFree(t.address, port));
+    ASSERT_NO_FATAL_FAILURE(t.StartOther({Role::Receive, t.address, port, "", 0, ""}));
+    ASSERT_TRUE(t.WaitJournal("WFD_Capture(\"not sent to " + t.address + ":" + std::to_string(port) +
                               ": its socket is another account's (uid 65534)\")"))
         << "the stream went to the other account";
     const OtherAccount::Seen seen = t.other->Finish(0ms);
     EXPECT_EQ(seen.datagrams, 0) << "the stream reached the other account";
-
-    // A socket of the user's own in its place gets the stream.
-    const int own = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(SINK_RTP_PORT0);
-    ::inet_pton(AF_INET, t.address.c_str(), &at.sin_addr);
-    ASSERT_TRUE(t.Pump([&] { return ::bind(own, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0; }));
-    EXPECT_EQ(wdpnet::WaitReadable(own, 30000), 1) << "the source's stream does not reach the user's own socket";
-    ::close(own);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, Endpoints,
@@ -343,6 +354,174 @@ INSTANTIATE_TEST_SUITE_P(Peers, Endpoints,
                                            EndpointCase{"SinksStream", &Endpoints::SinksStream},
                                            EndpointCase{"SourcesStream", &Endpoints::SourcesStream}),
                          testsupport::CaseName{});
+
+// A port of the session held by another account before the session: where
+// the session names its port to the peer (the media ports of SETUP), it
+// takes a free one and plays on it; where the port is fixed, the log and the
+// window say which port is taken and by whose socket.
+class TakenPorts;
+struct TakenPortCase {
+    const char *name;
+    void (*run)(TakenPorts &t);
+};
+QN_CASE_PRINTS_ITS_NAME(TakenPortCase)
+
+class TakenPorts : public AccountTest, public ::testing::WithParamInterface<TakenPortCase> {
+public:
+    // What a taken port is said with, for the other account's socket.
+    std::string Taken(const char *kind, int port) const
+    {
+        return std::string(kind) + " port " + std::to_string(port) + " of " + address +
+               " is held by another account (uid 65534)";
+    }
+
+    // The sink's RTP port (55050): it names another in its capabilities.
+    static void SinksMediaPort(TakenPorts &t);
+    // The source's RTP port (55650): it names another in its answer to SETUP
+    // and sends from it.
+    static void SourcesMediaPort(TakenPorts &t);
+    // The source's back-channel port (10600): the session plays without it.
+    static void BackChannelPort(TakenPorts &t);
+    // The sink's I2C port (13050): the session plays without it.
+    static void I2CPort(TakenPorts &t);
+    // The source's RTSP port (7236): no session.
+    static void RtspPort(TakenPorts &t);
+};
+
+TEST_P(TakenPorts, AreSaidWithTheirHolderOrLeftForAFreePort)
+{
+    GetParam().run(*this);
+}
+
+void TakenPorts::SinksMediaPort(TakenPorts &t)
+{
+    ASSERT_NO_FATAL_FAILURE(t.StartOther({Role::Receive, t.address, SINK_RTP_PORT0, "", 0, ""}));
+    t.UseScenario();
+    t.MakeEngines();
+    ASSERT_TRUE(t.StartSession());
+    EXPECT_TRUE(t.WaitJournal("StreamDll_Frame(3,")) << "the stream does not play";
+    const int port = t.source->SinkRTPPorts().iPort0;
+    EXPECT_NE(port, SINK_RTP_PORT0);
+    EXPECT_EQ(t.Count("StreamDll_Session(\"" + t.Taken("UDP", SINK_RTP_PORT0) + ": the session takes port " +
+                      std::to_string(port) + "\")"),
+              1u);
+    EXPECT_EQ(t.other->Finish(0ms).datagrams, 0) << "the stream reached the other account";
+}
+
+void TakenPorts::SourcesMediaPort(TakenPorts &t)
+{
+    ASSERT_NO_FATAL_FAILURE(t.StartOther({Role::Receive, t.address, WFD_SOURCE_RTP_PORT0, "", 0, ""}));
+    t.UseScenario();
+    t.MakeEngines();
+    ASSERT_TRUE(t.StartSession());
+    EXPECT_TRUE(t.WaitJournal("StreamDll_Frame(3,")) << "the stream does not play";
+    const std::string said =
+        "QNWDP_Session(\"" + t.address + "\", \"" + t.Taken("UDP", WFD_SOURCE_RTP_PORT0) + ": the session takes port ";
+    EXPECT_EQ(t.Count(said), 1u);
+    EXPECT_EQ(t.Count("WFD_Capture(\"not started"), 0u);
+    EXPECT_EQ(t.other->Finish(0ms).datagrams, 0);
+}
+
+void TakenPorts::BackChannelPort(TakenPorts &t)
+{
+    ASSERT_NO_FATAL_FAILURE(t.StartOther({Role::Hold, t.address, WDPSource::kUIBCPort, "", 0, ""}));
+    t.UseScenario();
+    t.MakeEngines();
+    ASSERT_TRUE(t.StartSession());
+    EXPECT_TRUE(t.WaitMessage(MSG_WDP_PORT_TAKEN)) << "the window is not told";
+    EXPECT_EQ(wdpnet::TakenPortText(), t.Taken("TCP", WDPSource::kUIBCPort));
+    EXPECT_NE(t.Log().find("UIBC: does not start: " + t.Taken("TCP", WDPSource::kUIBCPort)), std::string::npos)
+        << t.Log();
+    EXPECT_TRUE(t.WaitJournal("StreamDll_Frame(3,")) << "the session does not play on";
+}
+
+void TakenPorts::I2CPort(TakenPorts &t)
+{
+    ASSERT_NO_FATAL_FAILURE(t.StartOther({Role::Hold, t.address, i2c::kSinkI2CPort, "", 0, ""}));
+    t.UseScenario();
+    t.MakeEngines();
+    ASSERT_TRUE(t.StartSession());
+    EXPECT_TRUE(t.WaitMessage(MSG_WDP_PORT_TAKEN)) << "the window is not told";
+    EXPECT_EQ(wdpnet::TakenPortText(), t.Taken("TCP", i2c::kSinkI2CPort));
+    EXPECT_NE(t.Log().find("I2C: does not start: " + t.Taken("TCP", i2c::kSinkI2CPort)), std::string::npos) << t.Log();
+    EXPECT_TRUE(t.WaitJournal("StreamDll_Frame(3,")) << "the session does not play on";
+}
+
+void TakenPorts::RtspPort(TakenPorts &t)
+{
+    ASSERT_NO_FATAL_FAILURE(t.StartOther({Role::Hold, t.address, QNWDP_RTSP_PORT, "", 0, ""}));
+    t.UseScenario();
+    t.MakeEngines();
+    EXPECT_FALSE(t.source->StartRTSPServer());
+    EXPECT_EQ(t.source->ServerPortTaken(), t.Taken("TCP", QNWDP_RTSP_PORT));
+    EXPECT_NE(t.Log().find("RTSP server: does not start: " + t.Taken("TCP", QNWDP_RTSP_PORT)), std::string::npos)
+        << t.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, TakenPorts,
+                         ::testing::Values(TakenPortCase{"SinksMediaPort", &TakenPorts::SinksMediaPort},
+                                           TakenPortCase{"SourcesMediaPort", &TakenPorts::SourcesMediaPort},
+                                           TakenPortCase{"BackChannelPort", &TakenPorts::BackChannelPort},
+                                           TakenPortCase{"I2CPort", &TakenPorts::I2CPort},
+                                           TakenPortCase{"RtspPort", &TakenPorts::RtspPort}),
+                         testsupport::CaseName{});
+
+// Another account floods the session while it plays: the sink's media port
+// with datagrams, the back channel with connections. The picture goes on
+// updating and the sink's own input connection is served while the flood
+// lasts (how fast, the benchmark measures), and the flood costs the log a
+// line a peer and interval.
+using Floods = AccountTest;
+
+// Refusal lines that name the peer, at most one a peer for each interval begun.
+size_t LinesAllowed(std::chrono::steady_clock::duration lasted)
+{
+    return static_cast<size_t>(lasted / QnRefusals::kInterval) + 1;
+}
+
+size_t Occurrences(const std::string &text, const std::string &part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+TEST_F(Floods, OfDatagramsLeaveThePictureUpdating)
+{
+    UseScenario("DisplayModes=640x360@30\nJournalFrames=1\n");
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+    ASSERT_TRUE(WaitJournal("StreamDll_Frame(3,"));
+    const int port = source->SinkRTPPorts().iPort0;
+    ASSERT_NO_FATAL_FAILURE(StartOther({Role::FloodDatagrams, address, 0, address, port, RtpDatagram()}));
+    const size_t frames = Count("StreamDll_Frame(");
+    EXPECT_TRUE(Pump([&] { return Count("StreamDll_Frame(") > frames + 60; })) << "the picture stopped";
+    const OtherAccount::Seen seen = other->Finish(0ms);
+    EXPECT_GT(seen.sent, 0);
+    EXPECT_EQ(Count("StreamDll_Session(\"refused "), 0u) << "the flood reached the player";
+}
+
+TEST_F(Floods, OfConnectionsLeaveTheSinksInputServedAndTheLogShort)
+{
+    UseScenario();
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+    ASSERT_TRUE(Pump([&] { return source->UIBCServerRunning(); }));
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(StartOther({Role::FloodConnections, address, 0, address, WDPSource::kUIBCPort, ""}));
+    // Refused connections of the flood are seen before the sink connects.
+    ASSERT_TRUE(Pump([&] { return !refusals.empty(); })) << "the flood is not refused";
+    ASSERT_NE(sink->SnUIBC(), 0) << "the sink's own connection is kept out";
+    ASSERT_TRUE(sink->SendMouseMoveUIBC(2, 500, 200, 0, 0));
+    EXPECT_TRUE(Pump([&] { return injector.Events() == std::vector<QnInputEvent>{QnCursorEvent(500, 200)}; }))
+        << "the sink's input is not served";
+    const OtherAccount::Seen seen = other->Finish(0ms);
+    const size_t allowed = LinesAllowed(std::chrono::steady_clock::now() - began);
+    const std::string &log = Log();
+    EXPECT_LE(Occurrences(log, "UIBC: refused " + address + ":"), allowed) << seen.sent << " connections\n" << log;
+    EXPECT_LE(refusals.size(), allowed) << "messages to the window";
+}
 
 } // namespace
 } // namespace wdptest

@@ -34,10 +34,13 @@ public:
     std::string Output() const;
     // It printed this line ("qnwfdsink: Playing"), running or not.
     bool Said(const std::string &line) const;
+    // Its journal's lines, without their time stamps, that start with `prefix`.
+    size_t JournalCount(const std::string &prefix) const;
 
 private:
     pid_t m_pid = 0;
     std::filesystem::path m_outputFile;
+    std::filesystem::path m_journalFile;
     std::thread m_reaper;
     std::atomic<int> m_exit{-2};
 };

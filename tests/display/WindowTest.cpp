@@ -606,8 +606,9 @@ TEST_F(DisplayWindow, WhenTheSinkEndsTheSessionTheSourceWindowComesBackToIdle)
 }
 
 // Another program holds the RTSP port on this computer's address: the user
-// is told, and the window takes no session. The driver's table refresh for
-// the link, read after the failure or before it, leaves the failure said.
+// is told which port and whose program holds it, and the window takes no
+// session. The driver's table refresh for the link, read after the failure
+// or before it, leaves the failure said.
 TEST_F(DisplayWindow, AServerThatCannotStartSaysSoAndLeavesTheWindowIdle)
 {
     StartWorld();
@@ -626,7 +627,8 @@ TEST_F(DisplayWindow, AServerThatCannotStartSaysSoAndLeavesTheWindowIdle)
     const size_t mark = Mark();
     ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kTvMac));
     EXPECT_FALSE(w->m_Source.IsServerStarted());
-    EXPECT_EQ(boxes, (std::vector<std::string>{TFormWiFiDisplay::kServerFailedMessage}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"The Wi-Fi Display server could not start: TCP port 7236 of " + address +
+                                               " is held by another program of yours."}));
     ASSERT_TRUE(Pump([&] { return DriverEventsRead(mark); })) << "the link's table refresh";
     EXPECT_EQ(Status(), TFormWiFiDisplay::kServerFailedStatus);
     ExpectIdle(kTvMac);
@@ -1124,6 +1126,17 @@ TEST_F(DisplayWindow, AnotherAccountsTelevisionIsRefusedAndTheUsersOwnPlays)
     EXPECT_TRUE(Pump([&] { return Status() == "Start Capture" && own.Said("qnwfdsink: Playing"); }, 30s))
         << Status() << "\n"
         << own.Output();
+
+    // Another account's device from another address beside the session that
+    // plays: refused and said, and the status goes on saying what the
+    // session does.
+    const std::string elsewhere = testsupport::OwnLoopbackAddress();
+    OtherAccount again({OtherAccount::Role::Connect, elsewhere, 0, address, 7236, ""});
+    ASSERT_TRUE(again.Ready()) << again.Failure();
+    ASSERT_TRUE(Pump([&] { return again.Ended(); })) << "the other account's connection stays open";
+    EXPECT_EQ(again.Finish(0ms).received, "");
+    EXPECT_TRUE(Pump([&] { return !Calls("QNWDP_Session(\"" + elsewhere + "\", \"refused ").empty(); }));
+    EXPECT_EQ(Status(), "Start Capture");
     w->BtnWDPTeardownClick(nullptr);
     ASSERT_TRUE(Pump([&] { return own.Ended(); }, 30s));
     EXPECT_EQ(own.Exit(), 0) << own.Output();
@@ -1160,6 +1173,72 @@ TEST_F(DisplayWindow, AnotherAccountsPhoneIsRefusedAndTheUsersOwnPlays)
     w->BtnWDPTeardownClick(nullptr);
     ASSERT_TRUE(Pump([&] { return own->Ended(); }, 30s));
     EXPECT_EQ(own->Exit(), 0) << own->Output();
+}
+
+// Another local account holds this computer's media port and its back
+// channel's port before the session. The media port is named to the
+// television in the answer to SETUP: the session takes a free one, and the
+// television plays the picture. The back channel's port is fixed: the window
+// says it is held and by whose socket, and the session plays without it.
+TEST_F(DisplayWindow, PortsAnotherAccountTookFirstAreSaidOrLeftForFreeOnes)
+{
+    if (const std::string why = OtherAccount::Unavailable(); !why.empty())
+        GTEST_SKIP() << "no peer of another account: " << why;
+    StartWorld();
+    OtherAccount media({OtherAccount::Role::Receive, address, WFD_SOURCE_RTP_PORT0, "", 0, ""});
+    ASSERT_TRUE(media.Ready()) << media.Failure();
+    OtherAccount input({OtherAccount::Role::Hold, address, WDPSource::kUIBCPort, "", 0, ""});
+    ASSERT_TRUE(input.Ready()) << input.Failure();
+    std::unique_ptr<PeerDevice> television;
+    ASSERT_NO_FATAL_FAILURE(PlayAsSource(television));
+    EXPECT_TRUE(Pump([&] { return television->JournalCount("StreamDll_Frame(3,") > 0; }, 30s))
+        << "the picture does not reach the television\n"
+        << television->Output();
+    const std::string held = "TCP port 10600 of " + address + " is held by another account (uid 65534)";
+    ASSERT_TRUE(Pump([&] { return !boxes.empty(); })) << "the window does not say the port is held";
+    std::string said = TFormWiFiDisplay::kBackChannelTakenMessage;
+    said.replace(said.find("%s"), 2, held);
+    EXPECT_EQ(boxes, std::vector<std::string>{said});
+    EXPECT_EQ(media.Finish(0ms).datagrams, 0) << "the picture reached the other account";
+    w->BtnWDPTeardownClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return television->Ended(); }, 30s));
+    EXPECT_EQ(television->Exit(), 0) << television->Output();
+}
+
+// The sink's player was refused another account's phone and tries again;
+// the user's own phone then plays. The status says it plays, not the
+// refusal before it.
+TEST_F(DisplayWindow, ASinkThatPlaysAfterARefusedSourceSaysItPlays)
+{
+    if (const std::string why = OtherAccount::Unavailable(); !why.empty())
+        GTEST_SKIP() << "no peer of another account: " << why;
+    const std::string phoneAddress = StartWorldWithPhoneOverTDLS();
+    ASSERT_TRUE(LinkedToHome());
+    w->rbPSink->Checked = true;
+    w->GetUpdateDiscovery();
+    w->TimerConnectRTSPServer->Interval = 500;
+    w->TimerRTSPRetry->Interval = 1000;
+    const std::string refused = "Refused " + phoneAddress + ": Another Account's";
+    {
+        OtherAccount phone({OtherAccount::Role::Listen, phoneAddress, 7236, "", 0,
+                            "OPTIONS * RTSP/1.0\r\nCSeq: 1\r\nRequire: org.wfa.wfd1.0\r\n\r\n"});
+        ASSERT_TRUE(phone.Ready()) << phone.Failure();
+        ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kPhoneMac));
+        ASSERT_TRUE(Pump([&] { return Status() == refused; }, 60s)) << Status();
+        // The ticks of the retry timer, not the waits between them, count:
+        // the user's phone comes within a few.
+        w->TimerRTSPRetry->Interval = 5000;
+        phone.Finish(0ms);
+    }
+    PeerDevice own(dir, "qnwfdsource", phoneAddress, {phoneAddress, "7236"});
+    ASSERT_TRUE(Pump([&] { return own.Said("qnwfdsource: Listening"); }, 60s)) << own.Output();
+    ASSERT_TRUE(Pump([&] { return w->BtnWDPPause->Enabled; }, 60s)) << Status() << "\n" << own.Output();
+    EXPECT_NE(Status(), refused);
+    // The next tick of the retry timer says its own.
+    EXPECT_TRUE(Status() == "Playing" || Status() == "Sink Stop Retry Connecting") << Status();
+    w->BtnWDPTeardownClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return own.Ended(); }, 30s));
+    EXPECT_EQ(own.Exit(), 0) << own.Output();
 }
 
 } // namespace

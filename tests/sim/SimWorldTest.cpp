@@ -20,6 +20,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -172,48 +173,147 @@ TEST_F(SimWorld, JournalKeepsOneCallPerLineAndMasksSecrets)
     }
 }
 
-// QNSIM_JOURNAL naming a file that is not the user's own to append to:
-// another account's file (made beforehand in a shared folder, open to all),
-// or a link. Nothing is written there, and standard error says why, once.
-struct RefusedJournalCase {
+// QNSIM_JOURNAL naming a path another account could turn: a link of its own
+// on the way, which leads into a file of the user's; a folder of its own, or
+// one open to all without the sticky bit, where it can delete or swap the
+// file; a link, or another account's file, at the end. Nothing is written
+// there, nor through it, and standard error says why, once. The user's own
+// links and folders, and a sticky shared folder such as /tmp, are taken.
+struct JournalPathCase {
     const char *name;
-    bool link; // else another account's file
-    const char *why;
+    // Makes the folders and files of the case in `dir` (the user's file
+    // `victim` is there already) and gives the path to name; `why` gets the
+    // reason expected, empty when the journal is to be written there.
+    void (*make)(const fs::path &dir, fs::path &named, std::string &why);
+    bool needsRoot; // it gives something to another account
 };
-QN_CASE_PRINTS_ITS_NAME(RefusedJournalCase)
+QN_CASE_PRINTS_ITS_NAME(JournalPathCase)
 
-class RefusedJournal : public SimWorld, public ::testing::WithParamInterface<RefusedJournalCase> {};
+constexpr uid_t kOtherUid = 65534;
 
-TEST_P(RefusedJournal, GetsNothingAndTheReasonIsSaid)
+// A folder open to all, with the sticky bit as /tmp has it, or without.
+fs::path SharedFolder(const fs::path &dir, const char *name, bool sticky)
 {
-    const fs::path shared = Journal().parent_path() / "shared";
-    fs::create_directory(shared);
-    fs::permissions(shared, fs::perms::all);
-    const fs::path file = shared / "journal.txt";
-    std::ofstream(file).close();
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
-    fs::path named = file;
-    if (GetParam().link) {
-        named = shared / "link.txt";
-        fs::create_symlink(file, named);
-    } else if (::geteuid() != 0 || ::chown(file.c_str(), 65534, 65534) != 0) {
-        GTEST_SKIP() << "only root may give a file to another account";
-    }
+    const fs::path folder = dir / name;
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::all | (sticky ? fs::perms::sticky_bit : fs::perms::none));
+    return folder;
+}
+
+void GiveAway(const fs::path &path)
+{
+    ASSERT_EQ(::lchown(path.c_str(), kOtherUid, kOtherUid), 0) << path;
+}
+
+const JournalPathCase kJournalPaths[] = {
+    {"AnotherAccountsLinkInAMiddleFolder",
+     [](const fs::path &dir, fs::path &named, std::string &why) {
+         const fs::path shared = SharedFolder(dir, "shared", true);
+         fs::create_directory_symlink(dir / "mine", shared / "dirlink");
+         GiveAway(shared / "dirlink");
+         named = shared / "dirlink" / "victim";
+         why = "it passes a link of another account (uid 65534), " + (shared / "dirlink").string();
+     },
+     true},
+    {"AnotherAccountsLinkInItsOwnFolder",
+     [](const fs::path &dir, fs::path &named, std::string &why) {
+         const fs::path theirs = SharedFolder(dir, "theirs", false);
+         fs::create_directory_symlink(dir / "mine", theirs / "dirlink");
+         GiveAway(theirs / "dirlink");
+         GiveAway(theirs);
+         named = theirs / "dirlink" / "victim";
+         why = "the folder " + theirs.string() + " belongs to another account (uid 65534)";
+     },
+     true},
+    {"AFileInAnotherAccountsFolder",
+     [](const fs::path &dir, fs::path &named, std::string &why) {
+         const fs::path theirs = dir / "theirs";
+         fs::create_directory(theirs);
+         GiveAway(theirs);
+         named = theirs / "journal.log";
+         why = "the folder " + theirs.string() + " belongs to another account (uid 65534)";
+     },
+     true},
+    {"AFolderOpenToAllWithoutTheStickyBit",
+     [](const fs::path &dir, fs::path &named, std::string &why) {
+         named = SharedFolder(dir, "open", false) / "journal.log";
+         why =
+             "the folder " + (dir / "open").string() + " is open to other accounts (mode 0777) without the sticky bit";
+     },
+     false},
+    {"AnotherAccountsFileInAStickyFolder",
+     [](const fs::path &dir, fs::path &named, std::string &why) {
+         named = SharedFolder(dir, "shared", true) / "journal.log";
+         std::ofstream(named).close();
+         GiveAway(named);
+         why = "it belongs to another account (uid 65534)";
+     },
+     true},
+    {"ALinkAtTheEnd",
+     [](const fs::path &dir, fs::path &named, std::string &why) {
+         named = SharedFolder(dir, "shared", true) / "journal.log";
+         fs::create_symlink(dir / "mine" / "victim", named);
+         why = "it is a link";
+     },
+     false},
+    {"TheUsersOwnLinkAndFolder",
+     [](const fs::path &dir, fs::path &named, std::string &why) {
+         fs::create_directory(dir / "logs");
+         fs::create_directory_symlink(dir / "logs", dir / "mine" / "to-logs");
+         // ".." after a link is the folder above where the link leads, as the kernel takes it.
+         named = dir / "mine" / "to-logs" / ".." / "logs" / "journal.log";
+         why.clear();
+     },
+     false},
+    {"AStickySharedFolder",
+     [](const fs::path &dir, fs::path &named, std::string &why) {
+         named = SharedFolder(dir, "shared", true) / "journal.log";
+         why.clear();
+     },
+     false},
+};
+
+class JournalPaths : public SimWorld, public ::testing::WithParamInterface<JournalPathCase> {};
+
+TEST_P(JournalPaths, AnotherAccountsAreRefusedWithTheReasonAndTheUsersOwnAreWritten)
+{
+    if (GetParam().needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file or a folder to another account";
+    const fs::path dir = fs::canonical(Journal().parent_path()) / "paths";
+    fs::create_directories(dir / "mine");
+    fs::permissions(dir / "mine", fs::perms::owner_all);
+    const std::string before = "the user's own file\n";
+    std::ofstream(dir / "mine" / "victim") << before;
+    fs::path named;
+    std::string why;
+    GetParam().make(dir, named, why);
+    if (::testing::Test::HasFatalFailure())
+        return;
+
     ::setenv("QNSIM_JOURNAL", named.c_str(), 1);
     ::testing::internal::CaptureStderr();
     sim::Journal::Write("QNWL_GetWinOS", "");
     sim::Journal::Write("QNWL_GetWinOS", "");
     const std::string said = ::testing::internal::GetCapturedStderr();
     ::setenv("QNSIM_JOURNAL", Journal().c_str(), 1);
-    EXPECT_EQ(fs::file_size(file), 0u) << "the journal was written there";
-    EXPECT_EQ(said, "QNSIM_JOURNAL: " + named.string() + " is refused: " + GetParam().why + "\n");
+
+    std::ifstream victim(dir / "mine" / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), before) << "written through the path";
+    if (why.empty()) {
+        EXPECT_EQ(said, "");
+        std::ifstream in(named);
+        int lines = 0;
+        for (std::string line; std::getline(in, line);)
+            lines += sim::Journal::Body(line) == "QNWL_GetWinOS()";
+        EXPECT_EQ(lines, 2) << named;
+    } else {
+        EXPECT_EQ(said, "QNSIM_JOURNAL: " + named.string() + " is refused: " + why + "\n");
+        std::ifstream there(named);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(there), {}).find("QNWL_GetWinOS"), std::string::npos)
+            << "the journal was written there";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RefusedJournal,
-                         ::testing::Values(RefusedJournalCase{"AnotherAccountsFile", false,
-                                                              "it belongs to another account (uid 65534)"},
-                                           RefusedJournalCase{"ALink", true, "it is a link"}),
-                         testsupport::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Files, JournalPaths, ::testing::ValuesIn(kJournalPaths), testsupport::CaseName{});
 
 } // namespace

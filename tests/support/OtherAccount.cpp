@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +33,11 @@ struct Report {
     uint8_t closedByPeer = 0;
     int32_t datagrams = 0;
     uint32_t length = 0;
+    int64_t sent = 0;
 };
+
+// Connections a flood keeps open at once.
+constexpr size_t kFloodOpen = 64;
 
 void WriteAll(int fd, const void *data, size_t size)
 {
@@ -91,6 +96,32 @@ int WaitFor(int fd, int stop, int timeoutMs)
 }
 
 // Only system calls from here on: the test process has threads.
+[[noreturn]] void FloodConnections(const sockaddr_in &own, const sockaddr_in &peer, int report, int stop)
+{
+    WriteAll(report, "R", 1);
+    Report r;
+    int open[kFloodOpen];
+    for (int &fd : open)
+        fd = -1;
+    const linger reset{1, 0}; // closed with a reset: no port waits in TIME_WAIT
+    for (size_t next = 0; WaitFor(stop, stop, 0) == 0; next = (next + 1) % kFloodOpen, ++r.sent) {
+        if (open[next] >= 0)
+            ::close(open[next]);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        open[next] = fd;
+        if (fd < 0)
+            continue;
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&own), sizeof own) == 0)
+            ::connect(fd, reinterpret_cast<const sockaddr *>(&peer), sizeof peer);
+    }
+    for (int fd : open)
+        if (fd >= 0)
+            ::close(fd);
+    WriteAll(report, &r, sizeof r);
+    ::_exit(0);
+}
+
 [[noreturn]] void RunChild(OtherAccount::Role role, const sockaddr_in &own, const sockaddr_in &peer,
                            const std::vector<char> &send, int report, int stop, char *kept)
 {
@@ -98,7 +129,9 @@ int WaitFor(int fd, int stop, int timeoutMs)
         ::setresuid(OtherAccount::kUid, OtherAccount::kUid, OtherAccount::kUid) != 0)
         Fail(report, 'E');
     using Role = OtherAccount::Role;
-    const bool datagram = role == Role::Receive || role == Role::Send;
+    if (role == Role::FloodConnections)
+        FloodConnections(own, peer, report, stop);
+    const bool datagram = role == Role::Receive || role == Role::Send || role == Role::FloodDatagrams;
     int fd = ::socket(AF_INET, (datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
     // A listener takes the port as the program's own servers do; a datagram
     // socket holds it alone.
@@ -110,7 +143,7 @@ int WaitFor(int fd, int stop, int timeoutMs)
     Report r;
     if (role == Role::Connect && ::connect(fd, reinterpret_cast<const sockaddr *>(&peer), sizeof peer) != 0)
         Fail(report, 'F');
-    if (role == Role::Listen && ::listen(fd, 4) != 0)
+    if ((role == Role::Listen || role == Role::Hold) && ::listen(fd, 4) != 0)
         Fail(report, 'F');
     WriteAll(report, "R", 1);
     if (role == Role::Listen) {
@@ -123,10 +156,19 @@ int WaitFor(int fd, int stop, int timeoutMs)
             fd = -1;
         }
     }
-    if (role == Role::Send) {
+    if (role == Role::Hold) {
+        WaitFor(stop, stop, kLifeMs);
+    } else if (role == Role::Send) {
         while (WaitFor(stop, stop, 20) == 0)
             ::sendto(fd, send.data(), send.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&peer),
                      sizeof peer);
+    } else if (role == Role::FloodDatagrams) {
+        for (;; ++r.sent) {
+            if (r.sent % 256 == 0 && WaitFor(stop, stop, 0) != 0)
+                break;
+            ::sendto(fd, send.data(), send.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+                     reinterpret_cast<const sockaddr *>(&peer), sizeof peer);
+        }
     } else if (fd >= 0) {
         r.connected = !datagram;
         if (!datagram && !send.empty())
@@ -199,8 +241,13 @@ OtherAccount::OtherAccount(const Plan &plan)
     std::vector<char> kept(kKept);
     m_pid = ::fork();
     if (m_pid == 0) {
-        ::close(report[0]);
-        ::close(stop[1]);
+        // Nothing of the test's is held: another such child's pipe among
+        // them would never see its test close it.
+        const unsigned low = static_cast<unsigned>(std::min(report[1], stop[0]));
+        const unsigned high = static_cast<unsigned>(std::max(report[1], stop[0]));
+        ::close_range(3, low - 1, 0);
+        ::close_range(low + 1, high - 1, 0);
+        ::close_range(high + 1, ~0u, 0);
         RunChild(plan.role, own, peer, send, report[1], stop[0], kept.data());
     }
     ::close(report[1]);
@@ -248,6 +295,7 @@ OtherAccount::Seen OtherAccount::Finish(std::chrono::milliseconds wait)
         seen.connected = r.connected != 0;
         seen.closedByPeer = r.closedByPeer != 0;
         seen.datagrams = r.datagrams;
+        seen.sent = static_cast<long>(r.sent);
         seen.received.resize(r.length);
         if (r.length && !ReadAll(m_report, seen.received.data(), r.length, 30000))
             seen.received.clear();

@@ -20,8 +20,15 @@ public:
     enum class Role {
         Connect, // from own (any port) to peer:peerPort; sends `send`; reads until the other end closes
         Listen,  // on own:ownPort; takes one connection, sends `send` to it, reads until it closes
+        Hold,    // listens on own:ownPort and takes no connection
         Receive, // a UDP socket on own:ownPort that keeps what reaches it
         Send,    // a UDP socket on own:ownPort that sends `send` to peer:peerPort every 20 ms
+        // Floods, until it is told to end: datagrams of `send` from own:ownPort
+        // to peer:peerPort as fast as it can send them; or connections from
+        // own (any port) to peer:peerPort as fast as they are made, each left
+        // open until 64 newer ones stand (or the other end closes it).
+        FloodDatagrams,
+        FloodConnections,
     };
     struct Plan {
         Role role = Role::Connect;
@@ -53,6 +60,7 @@ public:
         bool closedByPeer = false; // the other end closed it (or reset it)
         std::string received;      // what came over it, or in the datagrams
         int datagrams = 0;
+        long sent = 0; // a flood's datagrams sent, or connections tried
     };
     // What it saw. A connection is read until the other end closes it, for
     // at most `wait`; datagrams are taken for `wait`. It ends then, with

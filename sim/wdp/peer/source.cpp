@@ -5,6 +5,8 @@
 // where there is no display) while the sink plays, and ends when the session
 // ends. kUsage says how it is run.
 #include "platform/win32/Module.h"
+#include "platform/win32/SocketOwner.h"
+#include "platform/win32/Sockets.h"
 #include "sdk/WdpLibs.h"
 #include "sim/wdp/peer/Args.h"
 
@@ -16,7 +18,9 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -164,8 +168,13 @@ int main(int argc, char **argv)
     g_lib.WFD_LibraryInit(nullptr);
     const int started = g_lib.QNWDP_StartOrStopRTSPServer(1, listen.c_str(), port);
     if (started != QNWDP_OK) {
-        std::fprintf(stderr, "qnwfdsource: the RTSP server does not start on %s:%d (%d)\n", listen.c_str(), port,
-                     started);
+        sockaddr_in at{};
+        const std::string taken = started == QNWDP_ERROR_RTSP_SERVER_START_FAIL_PORT &&
+                                          QnBindAddress(listen.c_str(), at, static_cast<USHORT>(port))
+                                      ? ": " + QnTakenPortText(SOCK_STREAM, at)
+                                      : std::string();
+        std::fprintf(stderr, "qnwfdsource: the RTSP server does not start on %s:%d (%d)%s\n", listen.c_str(), port,
+                     started, taken.c_str());
         return 1;
     }
     int width = 640, height = 480;
