@@ -3,6 +3,7 @@
 #include "sim/world/Certificates.h"
 #include "sim/world/Crypto.h"
 #include "sim/world/Journal.h"
+#include "sim/world/P2p.h"
 #include "sim/world/Profiles.h"
 #include "sim/world/Radio.h"
 #include "sim/world/SoftAp.h"
@@ -831,6 +832,8 @@ void World::Disconnect(State &s, bool forget)
 void World::SetRadioOff(State &s)
 {
     softap::AdapterDown(*this, s, s.softAp.adapter, "the radio is off");
+    // No group stays on the air without the radio.
+    p2p::AdapterGone(s);
     DropLink(s, s.hwRadio ? 3 : 2, false);
     s.scanning = false;
     s.scanWaiters.clear();

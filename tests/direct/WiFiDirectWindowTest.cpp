@@ -79,7 +79,7 @@ protected:
 
     void Begin()
     {
-        Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n", timing, "", kPeers));
+        Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n", timing, adapter, kPeers));
         ASSERT_NE(FormWiFiDirect, nullptr);
         ASSERT_NE(FormWiFiDirectSetting, nullptr);
         // The program's message box is answered from inside its loop.
@@ -93,8 +93,9 @@ protected:
 
     std::vector<std::string> messages;
     int boxAnswer = mrOk;
-    // The world's [Timing] keys.
+    // The world's [Timing] keys, and its [Adapter]'s beside the description.
     std::string timing = kTiming;
+    std::string adapter;
 
     TFormWiFiDirect &W() { return *FormWiFiDirect; }
 
@@ -546,6 +547,191 @@ TEST_F(WiFiDirect, AnAutonomousGroupTakesInAPeerThatAsksFromTheBalloon)
         const _WIFI_DIRECT_TOPOPOGY *tv = Device("Living Room TV");
         return tv && tv->bConnectToMe;
     }));
+}
+
+// The autonomous group the user started, on a key and channel of the user's
+// own, is taken off the air by the radio switch, an unplugged adapter, a
+// sleep with the switch off and the end of the program; each time it comes
+// back as the user set it up, its DHCP server kept on, and the window shows
+// what the driver has: no group while it is off the air (the menu offers to
+// start one), the group and this computer's address once it is back.
+class WiFiDirectAutonomousGroup : public WiFiDirect {
+protected:
+    // Starts the group through the switch's menu and the wizard.
+    void StartGroup(const std::string &key, const std::string &channel)
+    {
+        AnswerWizard(ACTION_AUTONOMOUSGO, [key, channel](TFormWiFiDirectSetting &wizard) {
+            TFrameWiFiDirectSettingAutonomousGO &page = *wizard.FrameWiFiDirectSettingAutonomousGO;
+            page.editlPreshedKey->Text = key;
+            TComboBox *channels = page.cboxOperatingChannel;
+            const int count = channels->Items->Count;
+            for (int i = 0; i < count; ++i)
+                if (std::string(channels->Items->Strings[i]) == channel)
+                    channels->ItemIndex = i;
+            wizard.BtnWiFiDirectNextClick(nullptr);
+        });
+        W().OnAutonomousGO(nullptr);
+        ASSERT_TRUE(W().m_bOK) << "the wizard started the group";
+    }
+
+    std::string Status() { return Ctl({"p2p", "status"}); }
+    // The switch off, as the program sees it.
+    void RadioOff()
+    {
+        ASSERT_FALSE(Ctl({"radio", "off"}).empty());
+        ASSERT_TRUE(Pump([] { return !FormMain->m_bRadio; })) << "the radio seen off";
+    }
+    bool DriverOwnsGroup(const std::string &channel)
+    {
+        const std::string st = Status();
+        return st.find("role=owner") != std::string::npos && st.find("autonomous=1") != std::string::npos &&
+               st.find(" channel=" + channel + " key=default dhcp=on") != std::string::npos;
+    }
+    bool MenuOffers(TUIStrId caption) { return FindPopupMenuItem(W().MyPopupMenu, UIStr(caption).c_str()) >= 0; }
+
+    // The window as the driver has it: the group on the air or none.
+    void ExpectWindowShowsGroup(const std::string &ssid)
+    {
+        W().ImgWiFiDirectOnClick(nullptr);
+        EXPECT_TRUE(MenuOffers(STR_WIFIDIRECT_DISCONNECT));
+        EXPECT_FALSE(MenuOffers(STR_WIFIDIRECT_ENABLE_AUTOGO));
+        EXPECT_TRUE(W().lblSSID->Visible);
+        EXPECT_EQ(std::string(W().lblSSID->Caption), ssid);
+        EXPECT_EQ(std::string(W().lblPreSharedKey->Caption), "127.0.49.1");
+    }
+    void ExpectWindowShowsNoGroup()
+    {
+        W().ImgWiFiDirectOnClick(nullptr);
+        EXPECT_TRUE(MenuOffers(STR_WIFIDIRECT_ENABLE_AUTOGO));
+        EXPECT_FALSE(MenuOffers(STR_WIFIDIRECT_DISCONNECT));
+        EXPECT_FALSE(W().lblSSID->Visible);
+        EXPECT_NE(std::string(W().lblPreSharedKey->Caption), "0.0.0.0");
+    }
+
+    std::string StoredText(const char *name)
+    {
+        HKEY key = nullptr;
+        std::string text(128, '\0');
+        DWORD size = static_cast<DWORD>(text.size()), type = 0;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Quenor\\QnWLAPI", 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return {};
+        const bool read =
+            RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE *>(text.data()), &size) == ERROR_SUCCESS;
+        RegCloseKey(key);
+        return read ? std::string(text.c_str()) : std::string();
+    }
+    DWORD StoredNumber(const char *name)
+    {
+        HKEY key = nullptr;
+        DWORD value = 0, size = sizeof value, type = 0;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Quenor\\QnWLAPI", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE *>(&value), &size);
+            RegCloseKey(key);
+        }
+        return value;
+    }
+};
+
+TEST_F(WiFiDirectAutonomousGroup, ComesBackAsTheUserSetItUpAndTheWindowShowsWhatTheDriverHas)
+{
+    ASSERT_NO_FATAL_FAILURE(SwitchOn());
+    ASSERT_NO_FATAL_FAILURE(StartGroup("attic-group-key", "13"));
+    ASSERT_TRUE(Pump([this] { return DriverOwnsGroup("13"); })) << Status();
+    ASSERT_TRUE(Pump([this] { return (W().MyDeviceData.EntryStatus & ENTRYSTATUS_GOREADY) != 0; }));
+    const std::string ssid = W().m_strGroupSSID;
+    ASSERT_FALSE(ssid.empty());
+    ExpectWindowShowsGroup(ssid);
+    ASSERT_EQ(StoredNumber("DhcpServer"), 1u);
+    ASSERT_EQ(StoredText("WiFiDirectDefaultPSK"), "attic-group-key");
+
+    const auto restart = [this](const std::string &adapterKeys) {
+        Application->DestroyForms();
+        adapter = adapterKeys;
+        Begin();
+    };
+    const auto on = [this] { ASSERT_FALSE(Ctl({"radio", "on"}).empty()); };
+    const struct {
+        const char *name;
+        std::function<void()> off; // takes the group off the air, or nothing
+        std::function<void()> back;
+    } sequences[] = {
+        {"the switch off and on", [this] { RadioOff(); }, on},
+        {"an unplug and a plug", [this] { ASSERT_FALSE(Ctl({"unplug"}).empty()); },
+         [this] { ASSERT_FALSE(Ctl({"plug"}).empty()); }},
+        {"a sleep with the switch off",
+         [this] {
+             ASSERT_FALSE(Ctl({"suspend"}).empty());
+             RadioOff();
+             ASSERT_FALSE(Ctl({"resume"}).empty());
+         },
+         on},
+        {"a restart", nullptr, [&] { restart(""); }},
+        {"a start with the switch off", [&] { restart("HardwareRadio=0\n"); }, on},
+    };
+    for (const auto &seq : sequences) {
+        SCOPED_TRACE(seq.name);
+        const size_t mark = Mark();
+        if (seq.off) {
+            seq.off();
+            ASSERT_TRUE(Pump([this] { return Status().find("role=none") != std::string::npos; })) << Status();
+            // Off the air: a window that still has Wi-Fi Direct on has no group either.
+            ASSERT_TRUE(Pump(
+                [this] { return !W().m_bEnableWiFiDirect || !(W().MyDeviceData.EntryStatus & ENTRYSTATUS_GOREADY); }));
+            if (W().m_bEnableWiFiDirect)
+                ExpectWindowShowsNoGroup();
+        }
+        seq.back();
+        ASSERT_TRUE(Pump([this] { return DriverOwnsGroup("13"); })) << Status();
+        ASSERT_TRUE(Pump([this] { return (W().MyDeviceData.EntryStatus & ENTRYSTATUS_GOREADY) != 0; }));
+        EXPECT_NE(Status().find("ssid=\"" + ssid + "\""), std::string::npos) << Status();
+        ExpectWindowShowsGroup(ssid);
+        for (const std::string &call : Calls("QNWL_DisableDhcpServer(", mark))
+            ADD_FAILURE() << "the user's DHCP server was switched off: " << call;
+        EXPECT_EQ(StoredNumber("DhcpServer"), 1u);
+    }
+
+    // The wizard offers the user's key and channel again once the group is
+    // left; left, it stays off the air through the switch.
+    W().OnAutonomousGO(nullptr);
+    ASSERT_TRUE(Pump([this] { return Status().find("role=none") != std::string::npos; })) << Status();
+    AnswerWizard(ACTION_AUTONOMOUSGO, [](TFormWiFiDirectSetting &wizard) {
+        TFrameWiFiDirectSettingAutonomousGO &page = *wizard.FrameWiFiDirectSettingAutonomousGO;
+        EXPECT_EQ(std::string(page.editlPreshedKey->Text), "attic-group-key");
+        EXPECT_EQ(std::string(page.cboxOperatingChannel->Text), "13");
+        wizard.BtnWiFiDirectCancelClick(nullptr);
+    });
+    W().OnAutonomousGO(nullptr);
+    EXPECT_FALSE(W().m_bOK);
+    const size_t mark = Mark();
+    RadioOff();
+    ASSERT_FALSE(Ctl({"radio", "on"}).empty());
+    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_SetWifiDirectWpseConfig({mode=1,", mark).empty(); }));
+    Settle(300ms);
+    EXPECT_NE(Status().find("role=none"), std::string::npos) << Status();
+}
+
+// A group the driver no longer takes (its channel 13 ruled out by the region
+// the user chose since, 0, which ends at 11) stays off the air, a balloon says so, and the window
+// offers to start one.
+TEST_F(WiFiDirectAutonomousGroup, OneTheDriverRefusesIsSaidInABalloon)
+{
+    ASSERT_NO_FATAL_FAILURE(SwitchOn());
+    ASSERT_NO_FATAL_FAILURE(StartGroup("attic-group-key", "13"));
+    ASSERT_TRUE(Pump([this] { return DriverOwnsGroup("13"); })) << Status();
+    ADVANCE_CONFIG_DATA config{};
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_ReadAdvanceCfgData, &config), 1);
+    config.CountryRegion = 0;
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteAdvanceCfgData, config), 1);
+
+    TTrayIcon *tray = QnNotifyIcon(FormMain->Handle, TFormMain::TRAY_ICON_ID);
+    ASSERT_NE(tray, nullptr);
+    const int shown = tray->BalloonShowCount();
+    RadioOff();
+    ASSERT_FALSE(Ctl({"radio", "on"}).empty());
+    ASSERT_TRUE(Pump([&] { return tray->BalloonShowCount() > shown; }));
+    EXPECT_EQ(std::string(tray->BalloonHint), TFormWiFiDirect::kGroupNotBackMessage);
+    EXPECT_NE(Status().find("role=none"), std::string::npos) << Status();
+    ExpectWindowShowsNoGroup();
 }
 
 TEST_F(WiFiDirect, APersistentGroupIsRejoinedAfterARestart)
