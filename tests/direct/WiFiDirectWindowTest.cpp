@@ -13,6 +13,7 @@
 #include "direct/WiFiDirectSettingForm.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/TrayIcon.h"
+#include "platform/win32/Paths.h"
 #include "shell/MainForm.h"
 #include "tests/direct/WizardAnswer.h"
 #include "tests/shell/ProgramFixture.h"
@@ -31,7 +32,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -922,8 +925,41 @@ TEST_F(WiFiDirect, WizardPagesRefuseBadInputWithTheirMessages)
     }
 }
 
+// The media server's settings file beside the program, as the test found it
+// again at its end: the window reads it, the library writes it.
+class KeepMediaServerSettings {
+public:
+    KeepMediaServerSettings() : m_path(QnExeDir() + "QnMediaServer.ini")
+    {
+        std::error_code ec;
+        m_had = std::filesystem::exists(m_path, ec);
+        if (m_had) {
+            std::ifstream in(m_path, std::ios::binary);
+            m_text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    ~KeepMediaServerSettings()
+    {
+        std::error_code ec;
+        if (m_had)
+            std::ofstream(m_path, std::ios::binary | std::ios::trunc) << m_text;
+        else
+            std::filesystem::remove(m_path, ec);
+    }
+
+private:
+    std::string m_path;
+    bool m_had = false;
+    std::string m_text;
+};
+
+// Start, Stop and Restart, and what the window shows of the server: the name
+// and folder the server was started with, read back from its settings each
+// time the window opens, within a run and after a restart; a Restart the new
+// start would refuse says why before it stops anything.
 TEST_F(WiFiDirect, TheMediaServerStartsAndStopsThroughItsWindow)
 {
+    const KeepMediaServerSettings kept;
     TFormWiFiDirectMediaSharing &media = *FormWiFiDirectMediaSharing;
     ::setenv("USERPROFILE", dir.c_str(), 1);
     media.Show();
@@ -941,23 +977,57 @@ TEST_F(WiFiDirect, TheMediaServerStartsAndStopsThroughItsWindow)
     std::filesystem::create_directories(deep);
     media.editSharingFolder->Text = deep.string();
     media.editServerName->Text = "Living room media";
-    const size_t mark = Mark();
+    size_t mark = Mark();
     media.BtnMediaSharingStartClick(nullptr);
     EXPECT_NE(messages.back().find("longer than the 255 bytes"), std::string::npos) << messages.back();
     EXPECT_TRUE(Calls("QNWL_SetMediaServerFriendlyName(", mark).empty());
     media.editSharingFolder->Text = folder;
 
-    media.editServerName->Text = "Living room media";
+    media.editServerName->Text = "hB-Media";
     media.BtnMediaSharingStartClick(nullptr);
     ASSERT_TRUE(Pump([&] { return std::string(media.lblServiceStatus->Caption) == UIStr(STR_SERVICE_START); }));
     EXPECT_FALSE(media.BtnMediaSharingStart->Enabled);
     // A service still starting takes no stop: the window's first look may
     // come while it starts.
     constexpr int kRunning = 4;
-    ASSERT_TRUE(Pump([&] { return GetServiceStatus(QNWLAPI.strMediaServerName.c_str()) == kRunning; }));
-    media.BtnMediaSharingCancelClick(nullptr);
-    ASSERT_TRUE(Pump([&] { return std::string(media.lblServiceStatus->Caption) == UIStr(STR_SERVICE_STOP); }));
-    EXPECT_TRUE(media.BtnMediaSharingStart->Enabled);
+    const auto running = [] { return GetServiceStatus(QNWLAPI.strMediaServerName.c_str()) == kRunning; };
+    ASSERT_TRUE(Pump(running));
+
+    // Opened again, and after a restart, the window shows what the server runs with.
+    const auto expectShown = [&](const char *when) {
+        SCOPED_TRACE(when);
+        FormWiFiDirectMediaSharing->Show();
+        EXPECT_EQ(std::string(FormWiFiDirectMediaSharing->editServerName->Text), "hB-Media");
+        EXPECT_EQ(std::string(FormWiFiDirectMediaSharing->editSharingFolder->Text), folder);
+    };
+    media.SysBtnCloseClick(nullptr);
+    expectShown("opened again");
+    Application->DestroyForms();
+    Begin();
+    expectShown("after a restart");
+    EXPECT_TRUE(running()) << "it runs on";
+
+    // A Restart the new start would refuse stops nothing; one it takes ends
+    // with the server running.
+    TFormWiFiDirectMediaSharing &again = *FormWiFiDirectMediaSharing;
+    again.editServerName->Text = "";
+    mark = Mark();
+    again.BtnMediaSharingReStartClick(nullptr);
+    EXPECT_EQ(messages.back(), UIStr(STR_WIFIDIRECT_SERVER_FRIENDLY_NAME_REQUIRED));
+    EXPECT_TRUE(Calls("QNWL_StopMediaServer(", mark).empty());
+    EXPECT_TRUE(running());
+    again.SysBtnCloseClick(nullptr);
+    again.Show();
+    ASSERT_EQ(std::string(again.editServerName->Text), "hB-Media");
+    mark = Mark();
+    again.BtnMediaSharingReStartClick(nullptr);
+    EXPECT_EQ(Calls("QNWL_StopMediaServer(", mark).size(), 1u);
+    EXPECT_EQ(Calls("QNWL_StartMediaServer(", mark).size(), 1u);
+    ASSERT_TRUE(Pump(running));
+
+    again.BtnMediaSharingCancelClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return std::string(again.lblServiceStatus->Caption) == UIStr(STR_SERVICE_STOP); }));
+    EXPECT_TRUE(again.BtnMediaSharingStart->Enabled);
     ::unsetenv("USERPROFILE");
 }
 
