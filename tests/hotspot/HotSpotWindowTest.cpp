@@ -76,6 +76,8 @@ protected:
         Watch(std::chrono::milliseconds(10), [this] {
             if (FormMessageBox && FormMessageBox->Visible) {
                 messages.push_back(FormMessageBox->m_strMessage);
+                if (whileBoxOpen)
+                    whileBoxOpen(FormMessageBox->m_strMessage);
                 FormMessageBox->BtnOK->Click();
             }
         });
@@ -187,6 +189,8 @@ protected:
     }
 
     std::vector<std::string> messages;
+    // Runs while a box is open, before it is answered.
+    std::function<void(const std::string &text)> whileBoxOpen;
 };
 
 TEST_F(HotSpotWindow, TheHandOverFileLivesInTheUsersOwnFolder)
@@ -845,6 +849,83 @@ TEST_F(HotSpotWindow, EachChangeIsOnDiskBeforeTheProgramCanBeKilled)
     Page().BtnModify->Click();
     EXPECT_EQ(FormHotSpot->FrameHotSpotAddCredential->editRealm->Text, quoted) << "the text as typed";
     EXPECT_TRUE(messages.empty());
+}
+
+// The files of the hand-over as a kill would leave them: the file, its kept
+// copies and temporary files, by name.
+using HandOverFiles = std::map<std::string, std::string>;
+
+HandOverFiles Snapshot(const fs::path &folder)
+{
+    HandOverFiles files;
+    for (const fs::directory_entry &e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("HS20.ini", 0) == 0 || name.rfind(".HS20.ini", 0) == 0)
+            files[name] = ReadAll(e.path());
+    }
+    return files;
+}
+
+void PutBack(const fs::path &folder, const HandOverFiles &files)
+{
+    for (const auto &[name, bytes] : Snapshot(folder))
+        fs::remove(folder / name);
+    for (const auto &[name, bytes] : files)
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+}
+
+// The program killed at each step of a hand-over, and started again: the
+// entries are there. The steps: the first entry saved; the next write killed
+// half-way (its temporary file left beside the file); and the write after a
+// hand edit, with the box about the changed file open and once answered. The
+// changed file stays in place until the new one replaces it whole, and the
+// box comes after.
+TEST_F(HotSpotWindow, AKillAtEachStepOfTheHandOverLeavesTheEntriesForTheNextStart)
+{
+    StartWith("");
+    SwitchOn();
+    const fs::path file = Page().m_szIniPath;
+    const fs::path folder = file.parent_path();
+    struct Step {
+        std::string name;
+        HandOverFiles files;
+        std::vector<std::string> rows;
+    };
+    std::vector<Step> steps;
+    AddCredential(HS20_CRED_TTLS, "ann", "ann-pass", "bluewave.example");
+    steps.push_back({"the first entry saved", Snapshot(folder), Rows()});
+    Step cut{"a write killed half-way", steps.back().files, Rows()};
+    cut.files[".HS20.ini.qn-tmp-Ab12Cd"] = ReadAll(file).substr(0, 40);
+    steps.push_back(cut);
+
+    std::ofstream(file, std::ios::app | std::ios::binary) << "; note\n";
+    HandOverFiles whileOpen;
+    whileBoxOpen = [&](const std::string &text) {
+        if (text.find("was changed since the program wrote it") != std::string::npos)
+            whileOpen = Snapshot(folder);
+    };
+    Select(0);
+    Page().BtnPrefer->Click();
+    whileBoxOpen = nullptr;
+    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_FALSE(whileOpen.empty()) << "the box was shown";
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"P|" + Page().RowName(0)}));
+    steps.push_back({"the box about the changed file open", whileOpen, Rows()});
+    steps.push_back({"the box answered", Snapshot(folder), Rows()});
+    EXPECT_NE(ReadAll(file.string() + ".damaged").find("; note"), std::string::npos) << "the changed file was kept";
+
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        messages.clear();
+        StartWith("");
+        PutBack(folder, step.files);
+        SwitchOn();
+        EXPECT_EQ(Rows(), step.rows);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        const std::string library = testsupport::QnsimctlAnswer({"hs20"}, [] { Application->ProcessMessages(); });
+        EXPECT_NE(library.find("credentials=1"), std::string::npos) << library;
+        SwitchOff();
+    }
 }
 
 struct ObstacleCase {
