@@ -600,6 +600,43 @@ void TFrameHotSpotMain::EntriesChanged()
         WriteHS20IniFile(m_szIniPath);
 }
 
+std::string TFrameHotSpotMain::ChangeEntryLogin(const std::string &name, const std::string &identity,
+                                                const std::string &password)
+{
+    constexpr size_t kField = sizeof(HS20_CREDENTIAL::UserName);
+    static_assert(sizeof(HS20_CREDENTIAL::Password) == kField && sizeof(HS20_PROFILE::UserName) == kField &&
+                  sizeof(HS20_PROFILE::Password) == kField);
+    if (!m_bHS20Enabled)
+        return "Hotspot 2.0 is off: the entry " + name + " cannot be changed.";
+    if (identity.size() > kField || password.size() > kField)
+        return "A Hotspot 2.0 entry keeps an identity and a password of at most " + std::to_string(kField) + " bytes.";
+    for (int r = 0; r < RowCount(); ++r) {
+        if (RowName(r) != name)
+            continue;
+        const HS20_WEIGHT_ENTRY e = m_WeightTable.Entry[r];
+        int result = 0;
+        if (e.ucType == HS20_ENTRY_CREDENTIAL) {
+            HS20_CREDENTIAL record{};
+            QnCall(QNWLAPI.HS20_Get_Credential, &record, ULONG(e.ucIndex));
+            record.UserNameLen = hs20::PutText(record.UserName, identity);
+            record.PasswordLen = hs20::PutText(record.Password, password);
+            result = QnCall(QNWLAPI.HS20_Modify_Credential, record, ULONG(e.ucIndex));
+        } else {
+            HS20_PROFILE record{};
+            QnCall(QNWLAPI.HS20_Get_Profile, &record, ULONG(e.ucIndex));
+            record.UserNameLen = hs20::PutText(record.UserName, identity);
+            record.PasswordLen = hs20::PutText(record.Password, password);
+            result = QnCall(QNWLAPI.HS20_Modify_Profile, record, ULONG(e.ucIndex));
+        }
+        DebugLog(3, "[QnUI] --> HotSpotMain: the entry's identity and password changed: %d\n", result);
+        if (result != 1)
+            return "The Hotspot 2.0 library did not take the identity and password of " + name + ".";
+        EntriesChanged();
+        return {};
+    }
+    return "The Hotspot 2.0 entry " + name + " is no longer in the table.";
+}
+
 bool TFrameHotSpotMain::LoadHS20IniFile()
 {
     hs20::HandOverEntries entries;

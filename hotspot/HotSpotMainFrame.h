@@ -101,6 +101,10 @@ public:
     // while Hotspot 2.0 is on: the file follows, so a program that ends
     // without switching off loses nothing.
     void EntriesChanged();
+    // The identity and password of the entry named `name`, typed in the
+    // prompt of its refused link: the library's entry changes and the file
+    // follows. Why it was not taken, or empty.
+    std::string ChangeEntryLogin(const std::string &name, const std::string &identity, const std::string &password);
     // Gives the file's entries back to the library and the table; the file
     // stays until the next change replaces it, so one complete copy is on
     // disk while Hotspot 2.0 is on too. A damaged file is refused with a

@@ -293,6 +293,8 @@ void World::FinishScan(unsigned generation)
 
 void World::Connect(State &s, const WLANPROFILE &profile)
 {
+    // Another link: no refused Hotspot 2.0 entry is named any more.
+    s.hs20.refused.reset();
     if (s.link.phase != Phase::Idle && s.link.phase != Phase::Failed)
         DropLink(s, 1, false);
     // A profile brings its credentials; only a password that is asked for

@@ -11,6 +11,7 @@
 #include "hotspot/HotSpotSigmaFrame.h"
 #include "shell/MainForm.h"
 #include "shell/TermSignal.h"
+#include "station/InvalidIdPwdForm.h"
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/NamedCases.h"
 #include "tests/support/RunProgram.h"
@@ -237,6 +238,46 @@ TEST_F(HotSpotWindow, ACredentialOfTheOperatorConnectsThroughHotspot)
     EXPECT_EQ(text, "Hotspot 2.0: Credential1 connected, EAP-TTLS");
     ASSERT_TRUE(Pump([&] { return Page().lblConnectedHS20->Caption == text; }, 15s));
     EXPECT_EQ(JournalText().find("hs-pass"), std::string::npos) << "no secret in the journal";
+}
+
+// An entry whose identity the network refuses: the prompt names the entry,
+// not the profile of the link it replaced; that link comes back meanwhile;
+// what is typed in the prompt changes the entry, which then connects. The
+// profile of the working link is left as it was.
+TEST_F(HotSpotWindow, ARefusedEntryIsAskedForByItsName)
+{
+    StartDefault();
+    ASSERT_TRUE(Pump([&] { return LinkedTo(kHomeBssid); }));
+    SwitchOn();
+    const size_t mark = Mark();
+    std::string named;
+    bool homeMeanwhile = false;
+    Watch(std::chrono::milliseconds(10), [&] {
+        TFormInvalidIdPwd *prompt = FormInvalidIdPwd;
+        if (!prompt || !prompt->Visible || prompt->ModalResult != mrNone)
+            return;
+        named = prompt->lblProfileName->Caption;
+        if (!LinkedTo(kHomeBssid))
+            return;
+        homeMeanwhile = true;
+        prompt->editTunnelID->Text = "mia@harbor.example";
+        prompt->editTunnelPassword->Text = "harbor-pass";
+        prompt->BtnOK->Click();
+    });
+    FormHotSpot->TabBtnHotSpotAddProfile->Click();
+    TFrameHotSpotAddProfile *page = FormHotSpot->FrameHotSpotAddProfile;
+    On<TEdit>(page, "editProfName")->UserEdited("Harbor Airport");
+    On<TComboBox>(page, "cBoxProfileType")->UserSelected(0);
+    On<TEdit>(page, "editSSID")->UserEdited("Harbor WiFi");
+    On<TEdit>(page, "editUserName")->UserEdited("mia@harbor.example");
+    On<TEdit>(page, "editPassword")->UserEdited("wrong-pass");
+    On<TButton>(page, "BtnAddProfile")->Click();
+
+    ASSERT_TRUE(Pump([&] { return homeMeanwhile; }, 20s)) << "asked about: " << named;
+    EXPECT_EQ(named, "Harbor Airport");
+    ASSERT_TRUE(Pump([&] { return LinkedTo("00:11:22:33:45:02"); }, 20s));
+    EXPECT_TRUE(Calls("QNWL_SetWLANProfile(", mark).empty()) << "the working profile was not sent again";
+    EXPECT_TRUE(Calls("QNWL_WriteIDnPasswd(", mark).empty()) << "nor given the entry's credentials";
 }
 
 // The add-credential page reads the certificate stores when it is entered,
