@@ -14,6 +14,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/TrayIcon.h"
 #include "platform/win32/Paths.h"
+#include "platform/win32/Registry.h"
 #include "shell/MainForm.h"
 #include "tests/direct/WizardAnswer.h"
 #include "tests/shell/ProgramFixture.h"
@@ -735,6 +736,83 @@ TEST_F(WiFiDirectAutonomousGroup, OneTheDriverRefusesIsSaidInABalloon)
     EXPECT_EQ(std::string(tray->BalloonHint), TFormWiFiDirect::kGroupNotBackMessage);
     EXPECT_NE(Status().find("role=none"), std::string::npos) << Status();
     ExpectWindowShowsNoGroup();
+}
+
+// The switch's menu opened as early as the window allows, again and again,
+// in a program started with the radio off as a kill left it (Wi-Fi Direct
+// and persistent groups on), while the radio comes on and the start-up
+// switches Wi-Fi Direct on: each menu stays open a moment, as a user reads
+// it, while the window rebuilds it, and then its item is chosen. What the
+// window rebuilt away is not run; nothing is run through a dead item (the
+// sanitizer builds see each).
+class WiFiDirectEarlyMenus : public WiFiDirect {
+protected:
+    void SetUp() override
+    {
+        adapter = "HardwareRadio=0\n";
+        ProgramTest::SetUp();
+        StoreNumber("WiFiDirectFlag", 1);
+        StoreNumber("P2PPersist", 1);
+        QNWLAPI.bSupportWiFiDirectPersist = 1;
+    }
+    void StoreNumber(const char *name, DWORD value)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quenor\\QnWLAPI", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
+        RegCloseKey(key);
+    }
+
+    // Holds each menu open while the program's loop runs, then chooses the
+    // item shown under `choose`, as the user saw it.
+    struct SlowReader : shelltest::RecordedDialogs {
+        std::chrono::milliseconds open{40};
+        std::string choose;
+        int opened = 0;
+        TMenuItem *PopupMenu(TPopupMenu &menu, int, int) override
+        {
+            ++opened;
+            TMenuItem *seen = nullptr;
+            for (int i = 0; i < menu.Items->Count; ++i)
+                if (std::string(menu.Items->Items[i]->Caption) == choose)
+                    seen = menu.Items->Items[i];
+            const auto until = std::chrono::steady_clock::now() + open;
+            while (std::chrono::steady_clock::now() < until)
+                Application->ProcessMessages();
+            return seen;
+        }
+    } reader;
+};
+
+TEST_F(WiFiDirectEarlyMenus, TheSwitchsMenuOpenedWhileTheStartUpRebuildsItRunsOnlyWhatIsThere)
+{
+    Begin();
+    SetDialogHook(&reader);
+    W().Show();
+    const auto openMenus = [this](int times, const std::string &choose) {
+        reader.choose = choose;
+        for (int i = 0; i < times; ++i) {
+            // A right click on the switch, as the mouse gives it; the Menu key otherwise.
+            if (W().ImgWiFiDirectOn->Visible) {
+                W().ImgWiFiDirectOnMouseDown(W().ImgWiFiDirectOn, mbRight, {}, 5, 5);
+                W().MyPopupMenu->PopupComponent = W().ImgWiFiDirectOn;
+                W().MyPopupMenu->Popup(W().Left + 40, W().Top + 210);
+            } else {
+                W().ImgWiFiDirectOff->PopupByKey();
+                Application->ProcessMessages();
+            }
+        }
+    };
+    openMenus(5, UIStr(STR_WIFIDIRECT_SCAN));
+    ASSERT_FALSE(Ctl({"radio", "on"}).empty());
+    // Through the start-up that switches Wi-Fi Direct on and rebuilds the menu.
+    openMenus(40, UIStr(STR_WIFIDIRECT_DISABLE_P2PPERSIST));
+    ASSERT_TRUE(Pump([this] { return W().m_bEnableWiFiDirect != 0; }));
+    openMenus(10, UIStr(STR_WIFIDIRECT_SCAN));
+    EXPECT_GT(reader.opened, 0);
+    SetDialogHook(&dialogs);
 }
 
 TEST_F(WiFiDirect, APersistentGroupIsRejoinedAfterARestart)
