@@ -71,8 +71,8 @@ void StopGroupSharing();
 
 // The autonomous group owner the user started is kept in the store, so that
 // a restart finds it as the radio, a replug and a sleep do: its set-up (the
-// wizard's record: SSID, key, channel, names) and whether it is on. Main
-// thread.
+// wizard's record: SSID, key, channel, names) and whether it is on. The
+// Wi-Fi Direct start-up thread asks too.
 void AutonomousGroupStarted(const WIFIDIRECT_WPSE_PROFILE &record);
 // The user ended it: left the group, or switched Wi-Fi Direct or the mode.
 // Its set-up stays, for the wizard to offer again.

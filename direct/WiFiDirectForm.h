@@ -154,8 +154,8 @@ public:
     void AdapterGone();
     // Wi-Fi Direct is on in the driver again: the autonomous group the user
     // started, and which the radio, the adapter, a sleep or the end of the
-    // program took off the air, goes back on it as the user set it up. A set-
-    // up the driver refuses is said in a balloon. Main thread.
+    // program took off the air, goes back on it as the user set it up. What
+    // the driver refuses is said in a balloon. Main thread.
     void BringAutonomousGroupBack();
     static constexpr const char *kGroupNotBackMessage =
         "The autonomous Wi-Fi Direct group you started could not be put back on the air: the adapter refused its "
