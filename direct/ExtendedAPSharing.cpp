@@ -6,6 +6,7 @@
 #include "core/QnwlLib.h"
 #include "core/Text.h"
 #include "direct/ExtendedAPConfigFrame.h"
+#include "platform/win32/Registry.h"
 #include "platform/win32/Sync.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
@@ -244,6 +245,10 @@ void AccessPointGone()
         DebugLog(3, "[QnUI] AccessPointGone: the access point's sharing stays for its return\n");
         return;
     }
+    if (AutonomousGroupOn()) {
+        DebugLog(3, "[QnUI] AccessPointGone: the autonomous group's DHCP server stays for its return\n");
+        return;
+    }
     std::lock_guard<std::mutex> lock(s_removalLock);
     ++s_adapterRemovals;
     Sharing().curWanAdapter.reset();
@@ -257,8 +262,106 @@ bool SharingServesAccessPoint()
 
 void StopGroupSharing()
 {
-    if (!SharingServesAccessPoint())
+    if (AutonomousGroupOn())
+        DebugLog(3, "[QnUI] StopGroupSharing: the autonomous group's DHCP server stays for its return\n");
+    else if (!SharingServesAccessPoint())
         SharingOff("StopGroupSharing");
+}
+
+namespace {
+
+constexpr const char *kProgramKey = "Software\\Quenor\\QnUI";
+constexpr const char *kGroupValue = "AutonomousGroup";
+constexpr const char *kGroupOnValue = "AutonomousGroupOn";
+
+// The store is read each time: it is the one record of the choice, and
+// the Wi-Fi Direct start-up thread asks too.
+std::mutex s_groupLock;
+
+bool StoredOn()
+{
+    DWORD type = 0, on = 0, size = sizeof on;
+    return RegReadValue(HKEY_CURRENT_USER, kProgramKey, kGroupOnValue, &type, reinterpret_cast<BYTE *>(&on), &size) ==
+               QN_REG_OK &&
+           type == REG_DWORD && size == sizeof on && on != 0;
+}
+
+std::optional<WIFIDIRECT_WPSE_PROFILE> StoredSetUp()
+{
+    WIFIDIRECT_WPSE_PROFILE record{};
+    DWORD type = 0, size = sizeof record;
+    if (RegReadValue(HKEY_CURRENT_USER, kProgramKey, kGroupValue, &type, reinterpret_cast<BYTE *>(&record), &size) !=
+            QN_REG_OK ||
+        type != REG_BINARY || size != sizeof record || record.SsidLength > sizeof record.Ssid ||
+        record.KeyLength > sizeof record.Key || record.DeviceNameLength > sizeof record.DeviceName)
+        return std::nullopt;
+    return record;
+}
+
+void Keep(const char *name, DWORD type, const void *data, DWORD size)
+{
+    HKEY key = nullptr;
+    LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, kProgramKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (rc == ERROR_SUCCESS) {
+        rc = RegSetValueExA(key, name, 0, type, static_cast<const BYTE *>(data), size);
+        RegCloseKey(key);
+    }
+    if (rc != ERROR_SUCCESS)
+        DebugLog(1, "[QnUI] The autonomous group's %s was not stored (%ld)\n", name, static_cast<long>(rc));
+}
+
+void KeepOn(bool on)
+{
+    if (StoredOn() == on)
+        return;
+    const DWORD value = on ? 1 : 0;
+    Keep(kGroupOnValue, REG_DWORD, &value, sizeof value);
+}
+
+} // namespace
+
+void AutonomousGroupStarted(const WIFIDIRECT_WPSE_PROFILE &record)
+{
+    std::lock_guard<std::mutex> lock(s_groupLock);
+    const std::optional<WIFIDIRECT_WPSE_PROFILE> before = StoredSetUp();
+    if (!before || std::memcmp(&*before, &record, sizeof record) != 0)
+        Keep(kGroupValue, REG_BINARY, &record, sizeof record);
+    KeepOn(true);
+}
+
+void AutonomousGroupEnded()
+{
+    std::lock_guard<std::mutex> lock(s_groupLock);
+    if (StoredOn())
+        DebugLog(3, "[QnUI] The autonomous group the user started has ended\n");
+    KeepOn(false);
+}
+
+bool AutonomousGroupOn()
+{
+    std::lock_guard<std::mutex> lock(s_groupLock);
+    // Without its set-up there is nothing to bring back.
+    return StoredOn() && StoredSetUp();
+}
+
+bool AutonomousGroupSetUp(WIFIDIRECT_WPSE_PROFILE &record)
+{
+    std::lock_guard<std::mutex> lock(s_groupLock);
+    const std::optional<WIFIDIRECT_WPSE_PROFILE> setUp = StoredSetUp();
+    if (!setUp)
+        return false;
+    record = *setUp;
+    return true;
+}
+
+void SayStaysOff(const std::string &text, const std::string &title)
+{
+    NOTIFYICONDATAA data{};
+    data.uTimeout = 15000;
+    qn::CopyToField(data.szInfo, text);
+    qn::CopyToField(data.szInfoTitle, title);
+    if (IMainWindow *main = MainWindow())
+        main->PopUpMsgTrayIcon(&data);
 }
 
 namespace {
@@ -267,16 +370,6 @@ bool OnTheAir()
 {
     HOSTED_NETWORK_STATUS status{};
     return QnCall(QNWLAPI.QNWL_HostedNetworkQueryStatus, &status) == QNWL_ERROR_SUCCESS && status.State == 1;
-}
-
-void SayNotBack()
-{
-    NOTIFYICONDATAA data{};
-    data.uTimeout = 15000;
-    qn::CopyToField(data.szInfo, UIStr(STR_HOST_NETSTART_FAIL));
-    qn::CopyToField(data.szInfoTitle, UIStr(STR_BtnHintExtendedAP));
-    if (IMainWindow *main = MainWindow())
-        main->PopUpMsgTrayIcon(&data);
 }
 
 } // namespace
@@ -306,7 +399,7 @@ void BringAccessPointBack()
     DebugLog(3, "[QnUI] BringAccessPointBack: QNWL_HostedNetworkSetup return %d\n", rc);
     if (rc != QNWL_ERROR_SUCCESS) {
         DebugLog(1, "[QnUI] BringAccessPointBack: the access point stays off the air\n");
-        SayNotBack();
+        SayStaysOff(UIStr(STR_HOST_NETSTART_FAIL), UIStr(STR_BtnHintExtendedAP));
         return;
     }
     // Sharing stayed as the user set it, unless a worker under way when the

@@ -2,12 +2,13 @@
 // Connection sharing of the extended access point: the candidate adapters of
 // the configuration page (which one shares its Internet connection, which one
 // is the access point's side) and the worker that switches sharing over; and
-// the access point the user put on the air, put back on it when the radio,
-// the adapter or a sleep took it off.
+// the access point or the autonomous Wi-Fi Direct group the user put on the
+// air, put back on it when the radio, the adapter or a sleep took it off.
 #include "platform/win32/Types.h"
 #include "sdk/QnWLAPI.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 class TFrameExtendedAPConfig;
@@ -54,8 +55,9 @@ bool StartEnableICSThread(const ICS_ADAPTER_INFO &wan, const std::optional<ICS_A
 // The adapter carrying the access point or a Wi-Fi Direct group is gone.
 // A group owner's DHCP server and the sharing to it are switched off, and a
 // worker still under way leaves the DHCP server off; the next Apply shares
-// again, whatever it shared before. The soft access point's stay as the user
-// set them and serve it again when it is back (SharingServesAccessPoint).
+// again, whatever it shared before. The soft access point's, and those of
+// the autonomous group the user started, stay as the user set them and serve
+// it again when it is back (SharingServesAccessPoint, AutonomousGroupOn).
 void AccessPointGone();
 
 // In AP-client mode the DHCP server and connection sharing serve the soft
@@ -63,8 +65,24 @@ void AccessPointGone();
 // change them; in the other modes they are a Wi-Fi Direct group owner's.
 bool SharingServesAccessPoint();
 // A Wi-Fi Direct group owner's DHCP server and the sharing to it go; not in
-// AP-client mode.
+// AP-client mode, nor while the autonomous group the user started waits to
+// come back.
 void StopGroupSharing();
+
+// The autonomous group owner the user started is kept in the store, so that
+// a restart finds it as the radio, a replug and a sleep do: its set-up (the
+// wizard's record: SSID, key, channel, names) and whether it is on. The
+// Wi-Fi Direct start-up thread asks too.
+void AutonomousGroupStarted(const WIFIDIRECT_WPSE_PROFILE &record);
+// The user ended it: left the group, or switched Wi-Fi Direct or the mode.
+// Its set-up stays, for the wizard to offer again.
+void AutonomousGroupEnded();
+bool AutonomousGroupOn();
+// Its last set-up, on or not; false when none was ever started.
+bool AutonomousGroupSetUp(WIFIDIRECT_WPSE_PROFILE &record);
+
+// A balloon: what the user started stays off the air.
+void SayStaysOff(const std::string &text, const std::string &title);
 
 // Apply put the access point on the air.
 void AccessPointStarted();

@@ -7,6 +7,7 @@
 #include "core/MenuHelpers.h"
 #include "core/QnwlLib.h"
 #include "core/Text.h"
+#include "direct/ExtendedAPSharing.h"
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectMediaSharingForm.h"
 #include "direct/WiFiDirectProfileForm.h"
@@ -108,8 +109,37 @@ void TFormWiFiDirect::OnAutonomousGO(TObject *Sender)
     }
     m_WiFiDisplayRequest = {};
     RunWizard(ACTION_AUTONOMOUSGO);
-    if (m_bOK)
+    if (m_bOK) {
         m_bEnableAutonomousGO = 1;
+        if (FormWiFiDirectSetting)
+            extap::AutonomousGroupStarted(FormWiFiDirectSetting->m_data_WIFIDIRECT_WPSE_Profile);
+    }
+}
+
+void TFormWiFiDirect::BringAutonomousGroupBack()
+{
+    WIFIDIRECT_WPSE_PROFILE record{};
+    if (!m_bEnableWiFiDirect || !extap::AutonomousGroupOn() || !extap::AutonomousGroupSetUp(record) ||
+        !qn::RadioUsable())
+        return;
+    WIFIDIRECT_IP_INFO info{};
+    if (QnCall(QNWLAPI.QNWL_GetWifiDirectIP, &info) == QNWL_ERROR_SUCCESS) {
+        DebugLog(3, "[QnUI] BringAutonomousGroupBack: this computer is in a group\n");
+        return;
+    }
+    record.ConfigMode = CONFIG_MODE_CONNECT;
+    const int r = QnCall(QNWLAPI.QNWL_SetWifiDirectWpseConfig, &record);
+    DebugLog(3, "[QnUI] BringAutonomousGroupBack: QNWL_SetWifiDirectWpseConfig return %d\n", r);
+    if (r != QNWL_ERROR_SUCCESS) {
+        DebugLog(1, "[QnUI] BringAutonomousGroupBack: the autonomous group stays off the air\n");
+        extap::SayStaysOff(kGroupNotBackMessage, UIStr(STR_BtnHintWiFiDirect));
+        return;
+    }
+    m_bEnableAutonomousGO = 1;
+    m_nSetIntentIndex = static_cast<int>(record.GoIntentIdx);
+    m_strGroupSSID.assign(reinterpret_cast<const char *>(record.Ssid),
+                          std::min<size_t>(record.SsidLength, sizeof record.Ssid));
+    ShowMyInfo();
 }
 
 void TFormWiFiDirect::OnDisconnect(TObject *Sender)
@@ -123,6 +153,7 @@ void TFormWiFiDirect::OnDisconnect(TObject *Sender)
     m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Disconnected);
     StartWiFiDirectProgress(FALSE, 0);
     m_bEnableAutonomousGO = 0;
+    extap::AutonomousGroupEnded();
     OnScan(Sender);
 }
 

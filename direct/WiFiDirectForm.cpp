@@ -379,6 +379,7 @@ void TFormWiFiDirect::ImgWiFiDirectOnDblClick(TObject *Sender)
         display->SetWDPConfigToDriver(FALSE);
     }
     m_bEnableAutonomousGO = 0;
+    extap::AutonomousGroupEnded();
     EnableOrDisableWiFiDirect(FALSE, FALSE, FALSE, TRUE);
     if (QNWLAPI.nWinOS >= QNWL_WINOS_HOSTED) {
         QnCall(QNWLAPI.QNWL_StopWifiDirectGO);
@@ -595,6 +596,7 @@ void TFormWiFiDirect::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFi
         if (main)
             main->ModifyTrayIcon(IMainWindow::TRAY_TYPE_WIFIDIRECT, IMainWindow::TRAY_NORMAL);
         ShowMyInfo();
+        BringAutonomousGroupBack();
         return;
     }
     const bool switchFocused = FocusedControl() == ImgWiFiDirectOn;
@@ -607,6 +609,9 @@ void TFormWiFiDirect::EnableOrDisableWiFiDirect(BOOL bWiFiDirect, BOOL bReadWiFi
         main->ModifyTrayIcon(IMainWindow::TRAY_TYPE_WIFIDIRECT, IMainWindow::TRAY_LOST);
     StartWiFiDirectProgress(FALSE, 0);
     InitializeVariablesAndStatus(TRUE);
+    // Off in the driver, this computer is in no group.
+    m_strGroupSSID.clear();
+    m_strMykey.clear();
     // Media sharing goes with the user's own switch, not with a radio, a
     // sleep or a mode that takes Wi-Fi Direct away for a while.
     if (bWriteWiFiDirectFlag) {
@@ -729,6 +734,7 @@ void TFormWiFiDirect::AdapterGone()
     std::memset(MyDeviceData.IpAddrs, 0, sizeof MyDeviceData.IpAddrs);
     m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Disconnected);
     m_strMyWiFiDirectIPAddress = "0.0.0.0";
+    m_bEnableAutonomousGO = 0;
     if (m_bEnableWiFiDirect) {
         UpdateTopology();
         ShowMyInfo();

@@ -148,10 +148,18 @@ public:
     // The message of a Wi-Fi Direct error code; the peer being connected is
     // disconnected for every code.
     void ShowWiFiDirectWarning(ULONG code);
-    // The adapter went away, and with it every group and peer it saw: the
-    // window forgets them, a connection under way ends. Wi-Fi Direct stays
-    // switched as it was.
+    // The adapter went away, or its radio, and with it every group and peer
+    // it saw: the window forgets them, a connection under way ends. Wi-Fi
+    // Direct stays switched as it was.
     void AdapterGone();
+    // Wi-Fi Direct is on in the driver again: the autonomous group the user
+    // started, and which the radio, the adapter, a sleep or the end of the
+    // program took off the air, goes back on it as the user set it up. What
+    // the driver refuses is said in a balloon. Main thread.
+    void BringAutonomousGroupBack();
+    static constexpr const char *kGroupNotBackMessage =
+        "The autonomous Wi-Fi Direct group you started could not be put back on the air: the adapter refused its "
+        "settings. Open Wi-Fi Direct to start it again.";
 
     // ---- driver events ----
     void Dispatch(TMessage &Message) override;

@@ -186,25 +186,34 @@ void TFormWiFiDirectMediaSharing::BtnSharingFolderBrowseClick(TObject *Sender)
     editSharingFolder->Text = fs::is_directory(chosen, ec) ? chosen : fs::path(chosen).parent_path().string();
 }
 
-void TFormWiFiDirectMediaSharing::BtnMediaSharingStartClick(TObject *Sender)
+bool TFormWiFiDirectMediaSharing::SettingsTaken(std::string &folder, std::string &name)
 {
-    m_strFolderPath = editSharingFolder->Text;
-    if (m_strFolderPath.empty() || !OwnFolder(m_strFolderPath)) {
+    folder = editSharingFolder->Text;
+    if (folder.empty() || !OwnFolder(folder)) {
         ShowMessageBox(UIStr(STR_WIFIDIRECT_SELECT_SHARING_FOLDER), 0);
-        return;
+        return false;
     }
-    const std::string server = editServerName->Text;
-    if (server.empty()) {
+    name = editServerName->Text;
+    if (name.empty()) {
         ShowMessageBox(UIStr(STR_WIFIDIRECT_SERVER_FRIENDLY_NAME_REQUIRED), 0);
-        return;
+        return false;
     }
-    char folder[256] = {};
-    if (m_strFolderPath.size() >= sizeof folder) {
-        ShowMessageBox("The folder's path is longer than the " + std::to_string(sizeof folder - 1) +
+    constexpr size_t kFolderField = 256;
+    if (folder.size() >= kFolderField) {
+        ShowMessageBox("The folder's path is longer than the " + std::to_string(kFolderField - 1) +
                            " bytes the media server takes. Please choose a folder with a shorter path.",
                        0);
-        return;
+        return false;
     }
+    return true;
+}
+
+void TFormWiFiDirectMediaSharing::BtnMediaSharingStartClick(TObject *Sender)
+{
+    std::string server;
+    if (!SettingsTaken(m_strFolderPath, server))
+        return;
+    char folder[256] = {};
     char name[kMaxNameBytes + 1] = {};
     qn::CopyToField(name, sizeof name, server);
     qn::CopyToField(folder, sizeof folder, m_strFolderPath);
@@ -226,6 +235,10 @@ void TFormWiFiDirectMediaSharing::BtnMediaSharingCancelClick(TObject *Sender)
 
 void TFormWiFiDirectMediaSharing::BtnMediaSharingReStartClick(TObject *Sender)
 {
+    // What the new start would refuse is said before the running service is stopped.
+    std::string folder, name;
+    if (!SettingsTaken(folder, name))
+        return;
     BtnMediaSharingCancelClick(Sender);
     DelayMs(1000);
     BtnMediaSharingStartClick(Sender);

@@ -40,6 +40,11 @@ public:
 
     // The folder shared when the setting names none that exists.
     static std::string DefaultFolder();
+
+private:
+    // The folder and name of the fields when the media server can take
+    // them; otherwise false, the reason said in a message box.
+    bool SettingsTaken(std::string &folder, std::string &name);
 };
 
 extern TFormWiFiDirectMediaSharing *FormWiFiDirectMediaSharing;

@@ -7,6 +7,7 @@
 #include "core/QnwlLib.h"
 #include "core/Settings.h"
 #include "core/Text.h"
+#include "direct/ExtendedAPSharing.h"
 #include "direct/PinProtect.h"
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectProfileForm.h"
@@ -253,6 +254,13 @@ void TFormWiFiDirectSetting::FormShow(TObject *Sender)
         advanced.m_nIntentIndex = static_cast<int>(kAutonomousGoIntent);
         advanced.m_strListenChannel.clear();
         OperatingChannelPreset(autoGo.m_strOperatingChannel);
+        // The key and channel of the group the user set up last are offered again.
+        if (WIFIDIRECT_WPSE_PROFILE last{}; extap::AutonomousGroupSetUp(last)) {
+            if (last.KeyLength >= 8 && last.KeyLength <= sizeof last.Key)
+                autoGo.m_strKey.assign(last.Key, last.KeyLength);
+            if (autoGo.m_strOperatingChannel.empty() && last.ulOperatingChannel != 0)
+                autoGo.m_strOperatingChannel = std::to_string(last.ulOperatingChannel);
+        }
         first = FrameWiFiDirectSettingAutonomousGO;
         break;
     }
@@ -448,8 +456,15 @@ void TFormWiFiDirectSetting::BtnWiFiDirectNextClick(TObject *Sender)
             ssid = m_strSSID;
         }
         R.SsidLength = PutRecordText(reinterpret_cast<char *>(R.Ssid), sizeof R.Ssid, ssid);
-        DebugLog(3, "[QnUI] group key: QNWL_SetWifiDirectWpseConfig(13) return %d\n",
-                 QnCall(QNWLAPI.QNWL_SetWifiDirectWpseConfig, &R));
+        const int r = QnCall(QNWLAPI.QNWL_SetWifiDirectWpseConfig, &R);
+        DebugLog(3, "[QnUI] group key: QNWL_SetWifiDirectWpseConfig(13) return %d\n", r);
+        // The group the user started comes back with the key it has now.
+        if (WIFIDIRECT_WPSE_PROFILE group{};
+            r == QNWL_ERROR_SUCCESS && extap::AutonomousGroupOn() && extap::AutonomousGroupSetUp(group)) {
+            std::memcpy(group.Key, R.Key, sizeof group.Key);
+            group.KeyLength = R.KeyLength;
+            extap::AutonomousGroupStarted(group);
+        }
         Close();
         return;
     }

@@ -501,13 +501,13 @@ bool TFrameHotSpotMain::WriteHS20IniFile(const std::string &path, SaveFailureTol
 {
     // The library replaces the file whole: until then the earlier one stays.
     const std::string carried = path.empty() ? std::string() : HandOverRecordPath(path);
-    std::string why;
+    std::string why, kept;
     bool written = false;
     if (path.empty()) {
         why = "there is no configuration folder";
     } else if (carried.empty()) {
         why = "its path is too long to hand to the Hotspot 2.0 library";
-    } else if (SetChangedFileAside(path, told, why)) {
+    } else if (SetChangedFileAside(path, why, kept)) {
         HS20_INI_PATH record{};
         record.Length = static_cast<UCHAR>(carried.size());
         std::memcpy(record.Path, carried.data(), carried.size());
@@ -519,6 +519,10 @@ bool TFrameHotSpotMain::WriteHS20IniFile(const std::string &path, SaveFailureTol
         const QnFileError e = QnLastFileError();
         why = e.reason.empty() ? std::string("the Hotspot 2.0 library did not write it") : e.reason;
     }
+    // Said once the write is done: a box waits for the user, and whatever
+    // ends the program meanwhile finds the entries saved.
+    if (!kept.empty())
+        TellFileText(kept, told);
     if (written) {
         m_bSaveFailureSaid = false;
         // What the next write compares the file with.
@@ -546,7 +550,7 @@ bool TFrameHotSpotMain::WriteHS20IniFile(const std::string &path, SaveFailureTol
     return false;
 }
 
-bool TFrameHotSpotMain::SetChangedFileAside(const std::string &path, SaveFailureTold told, std::string &why)
+bool TFrameHotSpotMain::SetChangedFileAside(const std::string &path, std::string &why, std::string &kept)
 {
     std::string bytes;
     if (!QnReadFile(path, bytes, {hs20::kMaxHandOverBytes, false})) {
@@ -562,14 +566,16 @@ bool TFrameHotSpotMain::SetChangedFileAside(const std::string &path, SaveFailure
     if (std::string damage; !hs20::ReadHandOverFile(path, entries, damage))
         text += " (" + damage + ")";
     std::string failure;
-    const std::string kept = QnSetDamagedFileAside(path, failure);
-    if (kept.empty()) {
+    // A copy: the file stays in place until the library's write replaces it whole.
+    const std::string copy = QnKeepDamagedFile(path, failure);
+    if (copy.empty()) {
         why = "it was changed since the program wrote it and could not be kept aside: " + failure;
         DebugLog(1, "[QnUI] Files: %s: not written over (%s)\n", text.c_str(), failure.c_str());
         return false;
     }
-    m_handOverBytes.reset();
-    TellFileText(text + ". It was kept as " + kept + " before the entries were saved.", told);
+    // Kept: a write that fails now, and the next try, keep no second copy.
+    m_handOverBytes = std::move(bytes);
+    kept = text + ". It was kept as " + copy + " before the entries were saved.";
     return true;
 }
 
@@ -592,6 +598,43 @@ void TFrameHotSpotMain::EntriesChanged()
 {
     if (m_bHS20Enabled)
         WriteHS20IniFile(m_szIniPath);
+}
+
+std::string TFrameHotSpotMain::ChangeEntryLogin(const std::string &name, const std::string &identity,
+                                                const std::string &password)
+{
+    constexpr size_t kField = sizeof(HS20_CREDENTIAL::UserName);
+    static_assert(sizeof(HS20_CREDENTIAL::Password) == kField && sizeof(HS20_PROFILE::UserName) == kField &&
+                  sizeof(HS20_PROFILE::Password) == kField);
+    if (!m_bHS20Enabled)
+        return "Hotspot 2.0 is off: the entry " + name + " cannot be changed.";
+    if (identity.size() > kField || password.size() > kField)
+        return "A Hotspot 2.0 entry keeps an identity and a password of at most " + std::to_string(kField) + " bytes.";
+    for (int r = 0; r < RowCount(); ++r) {
+        if (RowName(r) != name)
+            continue;
+        const HS20_WEIGHT_ENTRY e = m_WeightTable.Entry[r];
+        int result = 0;
+        if (e.ucType == HS20_ENTRY_CREDENTIAL) {
+            HS20_CREDENTIAL record{};
+            QnCall(QNWLAPI.HS20_Get_Credential, &record, ULONG(e.ucIndex));
+            record.UserNameLen = hs20::PutText(record.UserName, identity);
+            record.PasswordLen = hs20::PutText(record.Password, password);
+            result = QnCall(QNWLAPI.HS20_Modify_Credential, record, ULONG(e.ucIndex));
+        } else {
+            HS20_PROFILE record{};
+            QnCall(QNWLAPI.HS20_Get_Profile, &record, ULONG(e.ucIndex));
+            record.UserNameLen = hs20::PutText(record.UserName, identity);
+            record.PasswordLen = hs20::PutText(record.Password, password);
+            result = QnCall(QNWLAPI.HS20_Modify_Profile, record, ULONG(e.ucIndex));
+        }
+        DebugLog(3, "[QnUI] --> HotSpotMain: the entry's identity and password changed: %d\n", result);
+        if (result != 1)
+            return "The Hotspot 2.0 library did not take the identity and password of " + name + ".";
+        EntriesChanged();
+        return {};
+    }
+    return "The Hotspot 2.0 entry " + name + " is no longer in the table.";
 }
 
 bool TFrameHotSpotMain::LoadHS20IniFile()

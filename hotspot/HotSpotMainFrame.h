@@ -101,6 +101,10 @@ public:
     // while Hotspot 2.0 is on: the file follows, so a program that ends
     // without switching off loses nothing.
     void EntriesChanged();
+    // The identity and password of the entry named `name`, typed in the
+    // prompt of its refused link: the library's entry changes and the file
+    // follows. Why it was not taken, or empty.
+    std::string ChangeEntryLogin(const std::string &name, const std::string &identity, const std::string &password);
     // Gives the file's entries back to the library and the table; the file
     // stays until the next change replaces it, so one complete copy is on
     // disk while Hotspot 2.0 is on too. A damaged file is refused with a
@@ -119,10 +123,12 @@ private:
     std::optional<std::string> m_handOverBytes;
 
     // Before a write: a file changed since the program read or wrote it (a
-    // hand edit, a file put there) is kept aside as a damaged one is at
-    // switch-on, and said as `told` says. False, with `why`, when it could
-    // not be kept aside: it must not be written over then.
-    bool SetChangedFileAside(const std::string &path, SaveFailureTold told, std::string &why);
+    // hand edit, a file put there) is kept as a damaged one is at switch-on,
+    // a copy under a name of its own, and stays in place until the write
+    // replaces it whole. What to say of it (as `told` says, once the write
+    // is done) goes to `kept`. False, with `why`, when it could not be kept:
+    // it must not be written over then.
+    bool SetChangedFileAside(const std::string &path, std::string &why, std::string &kept);
     // Says `text` in a box, or at the program's exit on standard error and
     // in the log.
     void TellFileText(const std::string &text, SaveFailureTold told);

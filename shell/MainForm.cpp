@@ -6,6 +6,7 @@
 #include "core/QnwlLib.h"
 #include "core/Settings.h"
 #include "core/Text.h"
+#include "direct/ExtendedAPSharing.h"
 #include "direct/WiFiDirectForm.h"
 #include "platform/vcl/IniFiles.h"
 #include "platform/vcl/MainThread.h"
@@ -521,7 +522,10 @@ void TFormMain::FormDestroy(TObject *)
 
     BOOL wifiDirect = 0;
     QnCall(QNWLAPI.QNWL_ReadWifiDirectFlag, &wifiDirect);
-    if (wifiDirect && QnCall(QNWLAPI.QNWL_QueryOPMode) == static_cast<int>(OP_MODE_STA_WIFI_DIRECT)) {
+    // The autonomous group the user started comes back at the next start,
+    // with the DHCP server the user had.
+    if (wifiDirect && QnCall(QNWLAPI.QNWL_QueryOPMode) == static_cast<int>(OP_MODE_STA_WIFI_DIRECT) &&
+        !extap::AutonomousGroupOn()) {
         DebugLog(3, "[QNUI] TFormMain::FormDestory : bWiFiDirect = TRUE --> QNWL_DisableDhcpServer()\n");
         QnCall(QNWLAPI.QNWL_DisableDhcpServer);
     }

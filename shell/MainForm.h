@@ -181,6 +181,9 @@ public:
     int AskPeapIdPassword();
     int CheckSSOAndAskIdPassword();
     int ShowInvalidIdPwd();
+    // The prompt for a Hotspot 2.0 entry whose link was refused: it names
+    // the entry, and what is typed changes the entry.
+    void AskHotspotEntryLogin(const std::string &entry);
     void OnIdentityFailure();
     int OnChangePasswordRequest();
     // Gives the call-back, under its lock, what it answers the library with at

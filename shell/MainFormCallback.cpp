@@ -9,6 +9,8 @@
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
 #include "core/Text.h"
+#include "hotspot/HotSpotForm.h"
+#include "hotspot/HotSpotMainFrame.h"
 #include "platform/vcl/MainThread.h"
 #include "shell/CallbackAnswers.h"
 #include "station/CredentialText.h"
@@ -87,10 +89,28 @@ void PostToMain(UINT msg)
     HandOver([msg](TFormMain &main) { SendMessageA(main.Handle, msg, 0, 0); });
 }
 
+// The Hotspot 2.0 entry whose link the library was setting up, when it runs
+// one: the working profile is not the one refused then.
+std::string HotspotEntryUnderWay()
+{
+    if (!FormHotSpot || !FormHotSpot->FrameHotSpotMain || !FormHotSpot->FrameHotSpotMain->m_bHS20Enabled)
+        return {};
+    HS20_CONNECTED_PARAMETERS params{};
+    if (QnCall(QNWLAPI.HS20_Get_Connected_Parameters, &params) != 1 || params.bConnected)
+        return {};
+    return std::string(qn::FieldText(params.Name));
+}
+
 // Codes 16 and 17: leave the link and ask the user, unless the profile is
-// bound to a BSSID or may rotate to another one.
+// bound to a BSSID or may rotate to another one. A Hotspot 2.0 entry's link
+// asks for the entry's identity and password; the library goes on with its
+// entries, and back to the link it left, meanwhile.
 void AnswerAuthenticationFailure(TFormMain &main, int reason)
 {
+    if (const std::string entry = HotspotEntryUnderWay(); !entry.empty()) {
+        main.AskHotspotEntryLogin(entry);
+        return;
+    }
     const WLANPROFILE *working = main.m_pProfData;
     if (!working || working->bBssid || QnGetBits(working->ccx2Control.word, CCX2_RotateProfile))
         return;
@@ -241,6 +261,24 @@ int TFormMain::CheckSSOAndAskIdPassword()
     if (sso.bUseSSO == 1 && qn::FieldText(sso.chStatus) == "2")
         return AskPeapIdPassword();
     return 0;
+}
+
+void TFormMain::AskHotspotEntryLogin(const std::string &entry)
+{
+    DebugLog(3, "[QnUI] --> TFormMain::AskHotspotEntryLogin(%s)\n", entry.c_str());
+    if (!FormInvalidIdPwd || FormInvalidIdPwd->Visible)
+        return;
+    FormInvalidIdPwd->m_strHotspotEntry = entry;
+    FormInvalidIdPwd->m_applyToEntry = [entry](const std::string &identity, const std::string &password) {
+        if (!FormHotSpot || !FormHotSpot->FrameHotSpotMain)
+            return std::string("Hotspot 2.0 is off: the entry ") + entry + " cannot be changed.";
+        return FormHotSpot->FrameHotSpotMain->ChangeEntryLogin(entry, identity, password);
+    };
+    FormInvalidIdPwd->ShowModal();
+    if (FormInvalidIdPwd) {
+        FormInvalidIdPwd->m_strHotspotEntry.clear();
+        FormInvalidIdPwd->m_applyToEntry = nullptr;
+    }
 }
 
 int TFormMain::ShowInvalidIdPwd()

@@ -10,6 +10,7 @@
 #include "core/Text.h"
 #include "direct/ExtendedAPForm.h"
 #include "direct/ExtendedAPIdPwdForm.h"
+#include "direct/ExtendedAPSharing.h"
 #include "direct/WiFiDirectForm.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/Registry.h"
@@ -207,6 +208,8 @@ void TFormMain::OnTraySwitchApMode(TObject *Sender)
     QnCall(QNWLAPI.QNWL_SetAndWriteOPMode, OP_MODE_AP);
     if (!ModeWasKept(previous))
         return;
+    // The group the user started ends with the mode the user left.
+    extap::AutonomousGroupEnded();
     StartRelaunchTool(std::string(qn::FieldText(QNWLAPI.szSoftAP_UIName)) + ".exe");
     OnTrayExit(Sender);
 }
@@ -264,6 +267,8 @@ void TFormMain::OnTraySwitchAPClientMode(TObject *Sender)
     QnCall(QNWLAPI.QNWL_SetAndWriteOPMode, OP_MODE_APCLIENT);
     if (!ModeWasKept(mode))
         return;
+    // The group the user started ends with the mode the user left.
+    extap::AutonomousGroupEnded();
     StartRelaunchTool({});
     OnTrayLaunch(Sender);
     DeleteTrayIcon();
@@ -297,6 +302,8 @@ void TFormMain::OnTraySwitchSTAMode(TObject *Sender)
     QnCall(QNWLAPI.QNWL_SetAndWriteOPMode, station);
     if (!ModeWasKept(mode))
         return;
+    // The group the user started ends with the mode the user left.
+    extap::AutonomousGroupEnded();
     StartRelaunchTool({});
 
     m_bHideAPButton = 1;
@@ -352,6 +359,8 @@ void TFormMain::OnTraySwitchWiFiDirectConcurrentMode(TObject *Sender)
         QnCall(QNWLAPI.QNWL_StopWifiDirectGO);
     if (!ModeWasKept(mode))
         return;
+    // The group the user started ends with the mode the user left.
+    extap::AutonomousGroupEnded();
     RelaunchSelf();
     OnTrayLaunch(Sender);
     DeleteTrayIcon();

@@ -353,11 +353,8 @@ void TFormMain::InitWiFidirect(BOOL bEnable)
             DebugLog(1, "[QnUI] TFormMain::InitWiFidirect: QNWL_InitWifiDirect() return %d\n", r);
         return;
     }
-    if (mode == static_cast<int>(OP_MODE_STA_WIFI_DIRECT)) {
-        QnCall(QNWLAPI.QNWL_DisableDhcpServer);
-        if (QnCall(QNWLAPI.QNWL_IsEnableICS))
-            QnCall(QNWLAPI.QNWL_DisableICS);
-    }
+    if (mode == static_cast<int>(OP_MODE_STA_WIFI_DIRECT))
+        extap::StopGroupSharing();
     OnMainThread([bEnable] {
         if (!FormWiFiDirect)
             return;

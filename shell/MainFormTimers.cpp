@@ -111,6 +111,8 @@ void TFormMain::ActionTurnOnOffRadio(BOOL on)
             QnCall(QNWLAPI.QNWL_DisableWifiDirect);
             if (QnCall(QNWLAPI.QNWL_QueryOPMode) == static_cast<int>(OP_MODE_STA_WIFI_DIRECT))
                 QnCall(QNWLAPI.QNWL_StopWifiDirectGO);
+            // The driver's groups and peers went with it.
+            FormWiFiDirect->AdapterGone();
         }
     }
     if (QNWLAPI.nWinOS >= 41) {

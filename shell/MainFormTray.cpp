@@ -363,15 +363,17 @@ void TFormMain::OnTrayExit(TObject *Sender)
 
 void TFormMain::KeepReachableWithoutTray(bool mainShown)
 {
-    DebugLog(3, "[QnUI] No notification area: the main window stays in the task bar%s\n",
-             mainShown ? "" : ", minimised");
+    DebugLog(3, "[QnUI] No notification area: the main window stays on the screen%s\n",
+             mainShown ? "" : ", also when started with -s");
     // The tray menu's Exit is out of reach; the task bar's close takes its place.
     OnClose = [this](TObject *, TCloseAction &action) {
         action = caNone;
         OnTrayExit(this);
     };
+    // Minimised, it could be where nothing on the screen shows it (a window
+    // manager without a task bar): it is shown as when started without -s.
     if (!mainShown) {
-        WindowState = wsMinimized;
+        WindowState = wsNormal;
         Show();
     }
     ShowMessageBox(UIStr(STR_QUENOR_CONFIG_TITLE) +

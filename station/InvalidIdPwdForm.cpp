@@ -79,9 +79,15 @@ void TFormInvalidIdPwd::FormShow(TObject *Sender)
     QnCall(QNWLAPI.QNWL_ReadDriverDesc, desc);
     m_strCardName = std::string(qn::FieldText(desc));
     lblCardName->Caption = m_strCardName;
-    char name[128] = {};
-    QnCall(QNWLAPI.QNWL_ReadActiveProfileName, name);
-    m_strProfileName = std::string(qn::FieldText(name));
+    // It names what it asks for: the Hotspot 2.0 entry whose link was
+    // refused, else the profile the library runs.
+    if (!m_strHotspotEntry.empty()) {
+        m_strProfileName = m_strHotspotEntry;
+    } else {
+        char name[128] = {};
+        QnCall(QNWLAPI.QNWL_ReadActiveProfileName, name);
+        m_strProfileName = std::string(qn::FieldText(name));
+    }
     lblProfileName->Caption = m_strProfileName;
 
     m_strIdentity.clear();
@@ -89,8 +95,10 @@ void TFormInvalidIdPwd::FormShow(TObject *Sender)
     editTunnelID->Text = "";
     editTunnelPassword->Text = "";
 
-    const int reason = InvalidIdPwdReason();
-    const LONG method = m_pProfile->enumAuthenProtocol;
+    const bool entry = !m_strHotspotEntry.empty();
+    // An entry's link asks for its identity and password whatever ended it.
+    const int reason = entry ? static_cast<int>(IMainWindow::INVALID_ID_REJECTED) : InvalidIdPwdReason();
+    const LONG method = entry ? -1 : m_pProfile->enumAuthenProtocol;
     if (reason == IMainWindow::INVALID_ID_REJECTED) {
         m_strMessage = UIStr(STR_INVALID_IDPW);
     } else {
@@ -113,6 +121,22 @@ void TFormInvalidIdPwd::BtnOKClick(TObject *Sender)
 {
     m_strIdentity = editTunnelID->Text;
     m_strPassword = editTunnelPassword->Text;
+    if (!m_strHotspotEntry.empty()) {
+        if (m_strIdentity.empty() || m_strPassword.empty()) {
+            ShowMessageBox(UIStr(m_strIdentity.empty() ? STR_INPUT_IDENTITY : STR_INPUT_PASSWORD), 0);
+            return;
+        }
+        if (!CredentialsTaken(editTunnelID, editTunnelPassword))
+            return;
+        const std::string refused =
+            m_applyToEntry ? m_applyToEntry(m_strIdentity, m_strPassword) : std::string("Hotspot 2.0 is off");
+        if (!refused.empty()) {
+            ShowMessageBox(refused, 0);
+            return;
+        }
+        ModalResult = mrOk;
+        return;
+    }
     const int reason = InvalidIdPwdReason();
     if (reason == IMainWindow::INVALID_ID_REJECTED) {
         if (m_strIdentity.empty()) {

@@ -5,6 +5,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "sdk/QnWLAPI.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,12 @@ public:
     std::string m_strPassword;
     // The dialog's own profile buffer, never null; filled by the caller.
     WLANPROFILE *m_pProfile = nullptr;
+    // The link refused was a Hotspot 2.0 entry's, not the profile's: the
+    // prompt names the entry, and OK hands what was typed to
+    // m_applyToEntry, which answers why it cannot take it (empty: taken).
+    // Both are cleared when the prompt closes.
+    std::string m_strHotspotEntry;
+    std::function<std::string(const std::string &identity, const std::string &password)> m_applyToEntry;
 
     void FormShow(TObject *Sender);
     void BtnOKClick(TObject *Sender);

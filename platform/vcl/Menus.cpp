@@ -4,6 +4,7 @@
 #include "platform/vcl/qt/QtBridge.h"
 
 #include <algorithm>
+#include <memory>
 
 TMenuItem::TMenuItem(TComponent *AOwner) : TComponent(AOwner)
 {}
@@ -111,20 +112,75 @@ void TMenuItem::Click()
 TPopupMenu::TPopupMenu(TComponent *AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr))
 {}
 
-TPopupMenu::~TPopupMenu() = default;
+TPopupMenu::~TPopupMenu()
+{
+    *FAlive = false;
+}
+
+void TPopupMenu::CollectItems(TMenuItem *parent, std::vector<TMenuItem *> &out) const
+{
+    for (int i = 0; i < parent->GetCount(); ++i) {
+        TMenuItem *item = parent->GetItems(i);
+        out.push_back(item);
+        CollectItems(item, out);
+    }
+}
+
+void TPopupMenu::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    const auto it = std::find(FShownItems.begin(), FShownItems.end(), AComponent);
+    if (it == FShownItems.end())
+        return;
+    FShownItems.erase(it);
+    FGoneItems.push_back(AComponent);
+    vclqt::ClosePopupMenu(this);
+}
 
 void TPopupMenu::Popup(int X, int Y)
 {
+    const std::shared_ptr<bool> alive = FAlive;
     if (OnPopup)
         OnPopup(this);
+    if (!*alive)
+        return;
+    // The items shown are watched while the menu is open: a handler run by
+    // the loop meanwhile may rebuild the menu and destroy them.
+    std::vector<TMenuItem *> shown;
+    CollectItems(FItems.get(), shown);
+    for (TMenuItem *item : shown)
+        if (std::find(FShownItems.begin(), FShownItems.end(), item) == FShownItems.end()) {
+            FShownItems.push_back(item);
+            FreeNotification(item);
+        }
+    ++FOpenDepth;
     TMenuItem *chosen = nullptr;
     if (TDialogHook *hook = GetDialogHook())
         chosen = hook->PopupMenu(*this, X, Y);
     else if (!HeadlessPlatform())
         chosen = vclqt::ExecPopupMenu(this, X, Y);
+    if (!*alive)
+        return;
+    // Run only an item that is in the menu now and never died meanwhile (a
+    // new item may take a dead one's place in memory).
+    std::vector<TMenuItem *> now;
+    CollectItems(FItems.get(), now);
+    const bool live = chosen && std::find(now.begin(), now.end(), chosen) != now.end() &&
+                      std::find(FGoneItems.begin(), FGoneItems.end(), chosen) == FGoneItems.end();
+    if (--FOpenDepth == 0) {
+        for (TMenuItem *item : FShownItems)
+            RemoveFreeNotification(item);
+        FShownItems.clear();
+        FGoneItems.clear();
+    }
     if (OnClose)
         OnClose(this);
-    if (chosen && chosen->GetEnabled() && !chosen->IsLine())
+    if (!*alive)
+        return;
+    // An item gone with the menu the window rebuilt is neither run nor looked at.
+    if (live && chosen->GetEnabled() && !chosen->IsLine())
         chosen->Click();
 }
 

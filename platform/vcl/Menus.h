@@ -101,13 +101,28 @@ public:
     VCL_PROPERTY(TPopupMenu, TPopupAlignment, Alignment);
 
     // Shows the menu at a screen point and returns when it has closed; the chosen item's
-    // Click runs before Popup returns. OnPopup runs first.
+    // Click runs before Popup returns. OnPopup runs first. An item that goes
+    // while the menu is open (its window rebuilt the menu) closes the menu,
+    // and nothing is run for it: what the menu showed is no longer there.
     virtual void Popup(int X, int Y);
     TNotifyEvent OnPopup;
     TNotifyEvent OnClose;
 
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
 private:
+    // Every item of the menu, at any depth.
+    void CollectItems(TMenuItem *parent, std::vector<TMenuItem *> &out) const;
+
     std::unique_ptr<TMenuItem> FItems;
+    // The items watched while the menu is open, and those that died meanwhile.
+    std::vector<TMenuItem *> FShownItems;
+    std::vector<const void *> FGoneItems;
+    int FOpenDepth = 0;
+    // False once the menu is destroyed: a window that goes while its menu is
+    // open takes the menu along.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     TComponent *FPopupComponent = nullptr;
     bool FAutoPopup = true;
     TImageList *FImages = nullptr;

@@ -585,6 +585,16 @@ std::string QnSetDamagedFileAside(const std::string &path, std::string &failure)
     return kept;
 }
 
+std::string QnKeepDamagedFile(const std::string &path, std::string &failure)
+{
+    const auto [dir, name] = SplitPath(path);
+    struct stat st {};
+    const qnw32::Fd fd = qnw32::OpenToRead(path, false, st, failure);
+    if (!fd.Valid())
+        return {};
+    return qnw32::KeepDamagedCopy(dir, name, fd.Get(), st, nullptr, failure, nullptr);
+}
+
 void QnTellFileProblem(const std::string &text)
 {
     std::function<void(const std::string &)> handler;

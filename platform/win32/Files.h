@@ -103,6 +103,11 @@ void QnRemoveStaleTemporaries(const std::string &path);
 // `path`, unless it was replaced meanwhile. Returns the kept name, or empty
 // with `failure` in words; the file stays as it was then.
 std::string QnSetDamagedFileAside(const std::string &path, std::string &failure);
+// Keeps the file at `path` under the first kept name no file has, as
+// QnSetDamagedFileAside does, and leaves it where it is: a file replaced
+// by a write stays in place until its successor is whole. Returns the kept
+// name, or empty with `failure` in words.
+std::string QnKeepDamagedFile(const std::string &path, std::string &failure);
 
 // Something the user should learn about a file the program keeps (a key
 // made again, a link left alone, a setting not saved), in words. Each text

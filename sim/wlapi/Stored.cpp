@@ -36,14 +36,25 @@ void SetWpseNames(const std::vector<std::string> &names)
     Store::SetString("WpseProfiles", JoinLines(names));
 }
 
-// The media server's service name, as QnMediaServer.ini beside the
-// executable gives it.
+// The media server's settings file beside the executable: its service name,
+// and the friendly name and shared folder it serves under.
+std::string MediaServerIni()
+{
+    return QnExeDir() + "QnMediaServer.ini";
+}
+
 std::string MediaServiceName()
 {
     char name[128] = {};
-    GetPrivateProfileStringA("Service", "ServiceName", "QnMediaServer", name, sizeof name,
-                             (QnExeDir() + "QnMediaServer.ini").c_str());
+    GetPrivateProfileStringA("Service", "ServiceName", "QnMediaServer", name, sizeof name, MediaServerIni().c_str());
     return name;
+}
+
+// What the library is told goes into the service's settings, where the
+// service, and the program's window, read it.
+bool SetMediaServerValue(const char *key, const std::string &value)
+{
+    return WritePrivateProfileStringA("Device", key, value.c_str(), MediaServerIni().c_str()) != FALSE;
 }
 
 // Runs a service operation; false when the manager or the service cannot
@@ -239,8 +250,8 @@ int QNWL_SetMediaServerFriendlyName(const char *pszName)
     QNSIM_ENTER(QNWL_SetMediaServerFriendlyName, J::Text(pszName, 64));
     if (!pszName)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    Store::SetString("MediaServerFriendlyName", FieldText(pszName, 64));
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, SetMediaServerValue("FriendlyName", FieldText(pszName, 64)) ? QNWL_ERROR_SUCCESS
+                                                                                           : QNWL_ERROR_FAILURE);
 }
 
 int QNWL_StartAndSetMediaFolder(const char *pszFolder)
@@ -248,8 +259,8 @@ int QNWL_StartAndSetMediaFolder(const char *pszFolder)
     QNSIM_ENTER(QNWL_StartAndSetMediaFolder, J::Text(pszFolder, 256));
     if (!pszFolder || !*pszFolder)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
-    Store::SetString("MediaServerFolder", FieldText(pszFolder, 256));
-    return J::Result(__func__, QNWL_ERROR_SUCCESS);
+    return J::Result(__func__, SetMediaServerValue("SharedFolder", FieldText(pszFolder, 256)) ? QNWL_ERROR_SUCCESS
+                                                                                              : QNWL_ERROR_FAILURE);
 }
 
 int QNWL_StartMediaServer(void)

@@ -409,6 +409,7 @@ std::string World::RunCommand(const std::string &line)
             DropLink(s, 1, false);
             // The adapter sleeps: the hosted network does not wake with it.
             softap::AdapterDown(*this, s, s.softAp.adapter, "the machine sleeps");
+            p2p::AdapterGone(s);
             Schedule(0, [] { QnRaisePowerBroadcast(PBT_APMSUSPEND); });
         } else {
             Schedule(0, [] {

@@ -3,6 +3,7 @@
 #include "sim/world/Certificates.h"
 #include "sim/world/Crypto.h"
 #include "sim/world/Journal.h"
+#include "sim/world/P2p.h"
 #include "sim/world/Profiles.h"
 #include "sim/world/Radio.h"
 #include "sim/world/SoftAp.h"
@@ -292,6 +293,8 @@ void World::FinishScan(unsigned generation)
 
 void World::Connect(State &s, const WLANPROFILE &profile)
 {
+    // Another link: no refused Hotspot 2.0 entry is named any more.
+    s.hs20.refused.reset();
     if (s.link.phase != Phase::Idle && s.link.phase != Phase::Failed)
         DropLink(s, 1, false);
     // A profile brings its credentials; only a password that is asked for
@@ -831,6 +834,8 @@ void World::Disconnect(State &s, bool forget)
 void World::SetRadioOff(State &s)
 {
     softap::AdapterDown(*this, s, s.softAp.adapter, "the radio is off");
+    // No group stays on the air without the radio.
+    p2p::AdapterGone(s);
     DropLink(s, s.hwRadio ? 3 : 2, false);
     s.scanning = false;
     s.scanWaiters.clear();

@@ -321,7 +321,10 @@ void Restore(World &w, World::State &s)
     if (h.displaced) {
         const WLANPROFILE back = *h.displaced;
         h.displaced.reset();
+        // The library's own going back: the refused entry stays named.
+        const std::optional<std::string> refused = h.refused;
         w.Connect(s, back);
+        h.refused = refused;
     } else {
         w.Disconnect(s, true);
     }
@@ -337,8 +340,12 @@ void Select(World &w, World::State &s, bool listsChanged)
     std::vector<WLANPROFILE> &failed = h.failed;
     if (listsChanged)
         failed.clear();
-    if (l.hs20.active && l.phase == Phase::Failed)
+    if (l.hs20.active && l.phase == Phase::Failed) {
         failed.push_back(l.profile);
+        h.refused = l.hs20.name;
+        h.refusedBssid = l.bssid;
+        h.refusedEapType = l.hs20.eapType;
+    }
     const bool busy = l.phase == Phase::Connected || l.phase == Phase::Associating ||
                       l.phase == Phase::Authenticating || l.phase == Phase::AwaitPassword;
     // The user's own link is left alone unless the lists changed.
@@ -351,7 +358,8 @@ void Select(World &w, World::State &s, bool listsChanged)
                                             [&](const HS20_CREDENTIAL &e) { return Text(e.Name) == l.hs20.name; }) &&
                                std::none_of(h.profiles.begin(), h.profiles.end(),
                                             [&](const HS20_PROFILE &e) { return Text(e.Name) == l.hs20.name; });
-        if (entryGone)
+        // No entry is left to try: the user's own link comes back.
+        if (entryGone || (l.hs20.active && l.phase == Phase::Failed))
             Restore(w, s);
         return;
     }
@@ -366,6 +374,7 @@ void Select(World &w, World::State &s, bool listsChanged)
         h.displaced = l.profile;
     w.Connect(s, c->profile);
     l.hs20 = Hs20Link{true, c->type, c->index, c->name, c->eapType};
+    h.refused.reset();
 }
 
 void Tick(World &w, unsigned run)
@@ -430,6 +439,14 @@ void FillConnected(World::State &s, HS20_CONNECTED_PARAMETERS &out)
     std::memset(&out, 0, sizeof out);
     Hs20State &h = s.hs20;
     const Link &l = s.link;
+    // A link set up through an entry, or refused, names the entry, not connected.
+    const bool underWay = l.hs20.active && l.phase != Phase::Connected;
+    if (underWay || (h.refused && !(l.hs20.active && l.phase == Phase::Connected))) {
+        SetText(out.Name, sizeof out.Name, underWay ? l.hs20.name : *h.refused);
+        std::memcpy(out.Bssid, (underWay ? l.bssid : h.refusedBssid).data(), 6);
+        out.ucEapType = underWay ? l.hs20.eapType : h.refusedEapType;
+        return;
+    }
     if (l.hs20.active && l.phase == Phase::Connected) {
         h.haveRecord = true;
         h.recordConnected = true;

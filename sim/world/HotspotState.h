@@ -33,8 +33,14 @@ struct Hs20State {
     UCHAR preferIndex = 0;
     std::string domainName;
     // The user's own link that a Hotspot 2.0 link replaced; it comes back
-    // when Hotspot 2.0 goes off or the entry goes.
+    // when Hotspot 2.0 goes off, the entry goes, or no entry can be used.
     std::optional<WLANPROFILE> displaced;
+    // The entry whose link was refused last, until another link is set up on
+    // the user's request or through an entry: HS20_Get_Connected_Parameters
+    // names it (not connected) for the program to ask about it.
+    std::optional<std::string> refused;
+    std::array<BYTE, 6> refusedBssid{};
+    UCHAR refusedEapType = 0;
     // Links that failed with these entries; tried again once the lists change.
     std::vector<WLANPROFILE> failed;
     // The last connection through an entry, until forgotten.

@@ -681,7 +681,16 @@ int StartAutonomous(World &w, State &s, const WIFIDIRECT_WPSE_PROFILE &r)
     P2pGroup &g = s.p2p.group;
     if (g.role != P2pRole::None || r.SsidLength > 32 || r.KeyLength > 64)
         return QNWL_ERROR_FAILURE;
+    // A channel the region and mode rule out is refused; none given is the
+    // first the adapter may use.
+    const std::vector<int> channels = w.AvailableChannels(s, w.WirelessMode(s));
+    ULONG channel = r.ulOperatingChannel;
+    if (channel == 0 && !channels.empty())
+        channel = static_cast<ULONG>(channels.front());
+    if (std::find(channels.begin(), channels.end(), static_cast<int>(channel)) == channels.end())
+        return QNWL_ERROR_FAILURE;
     g.role = P2pRole::Owner;
+    g.channel = channel;
     g.autonomous = true;
     g.ssid = TextField(r.Ssid, r.SsidLength, 32);
     if (g.ssid.empty())
@@ -689,6 +698,9 @@ int StartAutonomous(World &w, State &s, const WIFIDIRECT_WPSE_PROFILE &r)
     g.key = TextField(r.Key, r.KeyLength, 64);
     if (g.key.empty())
         g.key = DefaultKey(s);
+    // The key of the groups we own is the one last given.
+    else if (g.key.size() >= 8 && g.key.size() <= 63)
+        Store::SetString("WiFiDirectDefaultPSK", g.key);
     g.ip = OwnerAddress(s);
     g.addressed = true;
     w.Schedule(s.sc.timing.groupMs, [&w] {
@@ -1268,6 +1280,15 @@ std::string Command(World &w, State &s, const std::vector<std::string> &a)
             for (const std::string &m : g.members)
                 members += (members.empty() ? "" : ",") + m;
             o << " owner=" << (g.role == P2pRole::Owner ? "us" : g.owner) << " members=" << members;
+            if (g.role == P2pRole::Owner) {
+                // The key itself is not shown: whether it is the stored default one.
+                std::string stored;
+                Store::GetString("WiFiDirectDefaultPSK", stored);
+                DWORD dhcp = 0;
+                Store::GetDword("DhcpServer", dhcp);
+                o << " autonomous=" << (g.autonomous ? 1 : 0) << " channel=" << g.channel
+                  << " key=" << (g.key == stored ? "default" : "other") << " dhcp=" << (dhcp ? "on" : "off");
+            }
         }
         return o.str();
     }

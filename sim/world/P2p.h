@@ -43,8 +43,10 @@
 // persistent group with re-invokes it without WPS: WPS_DONE with
 // bIsPersistent; a peer that forgot it gives PERSISTENT_CONNT_FAIL, a peer
 // without persistent groups ERROR_CODE 11.
-// An autonomous group (GoIntentIdx 16, no peer) starts at once:
-// GROUP_UPDATE with this computer a ready owner, ENABLE_DHCP_SERVER. A peer
+// An autonomous group (GoIntentIdx 16, no peer) starts at once on its
+// operating channel (the first the region allows when none is given; one it
+// rules out is refused), and its key becomes the default key of groups we
+// own: GROUP_UPDATE with this computer a ready owner, ENABLE_DHCP_SERVER. A peer
 // asking to join it (qnsimctl p2p request) raises
 // POPUP_SETTING_WINDOWS_FOR_AUTOGO, or DISPLAY_PIN when it can only type a
 // PIN; CONFIG_MODE_SET_GO_WPS answers it and runs WPS with us as registrar.
@@ -57,8 +59,9 @@
 // it), GROUP_UPDATE and DISCONNECT; an owner whose user leaves
 // (qnsimctl p2p leave) gives DISCONNECT_MANUAL with its address. A peer
 // that leaves our group in range stays found: the group update is followed
-// by a discovery update of the peers found. An adapter that goes takes its
-// group with it without a word (p2p status: role=none).
+// by a discovery update of the peers found. An adapter that goes, the radio
+// switched off and a sleep take the group with them without a word (p2p
+// status: role=none); nothing but the program starts it again.
 //
 // Addresses: the owner of a group is 127.0.49.1, its clients 127.0.49.10 and
 // up in join order; in a group we own the clients get theirs while the DHCP

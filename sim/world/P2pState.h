@@ -29,6 +29,7 @@ struct P2pGroup {
     std::string ssid;
     std::string key; // secret
     bool autonomous = false;
+    ULONG channel = 0;      // operating channel of a group we own
     bool addressed = false; // we have an address on the link
     std::array<BYTE, 4> ip{};
     unsigned nextHost = 10;

@@ -13,6 +13,8 @@
 #include "direct/WiFiDirectSettingForm.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/TrayIcon.h"
+#include "platform/win32/Paths.h"
+#include "platform/win32/Registry.h"
 #include "shell/MainForm.h"
 #include "tests/direct/WizardAnswer.h"
 #include "tests/shell/ProgramFixture.h"
@@ -31,7 +33,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,7 +83,7 @@ protected:
 
     void Begin()
     {
-        Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n", timing, "", kPeers));
+        Start(shelltest::ScenarioText("WinOS=51\nAdmin=1\n", timing, adapter, kPeers));
         ASSERT_NE(FormWiFiDirect, nullptr);
         ASSERT_NE(FormWiFiDirectSetting, nullptr);
         // The program's message box is answered from inside its loop.
@@ -93,8 +97,9 @@ protected:
 
     std::vector<std::string> messages;
     int boxAnswer = mrOk;
-    // The world's [Timing] keys.
+    // The world's [Timing] keys, and its [Adapter]'s beside the description.
     std::string timing = kTiming;
+    std::string adapter;
 
     TFormWiFiDirect &W() { return *FormWiFiDirect; }
 
@@ -548,6 +553,268 @@ TEST_F(WiFiDirect, AnAutonomousGroupTakesInAPeerThatAsksFromTheBalloon)
     }));
 }
 
+// The autonomous group the user started, on a key and channel of the user's
+// own, is taken off the air by the radio switch, an unplugged adapter, a
+// sleep with the switch off and the end of the program; each time it comes
+// back as the user set it up, its DHCP server kept on, and the window shows
+// what the driver has: no group while it is off the air (the menu offers to
+// start one), the group and this computer's address once it is back.
+class WiFiDirectAutonomousGroup : public WiFiDirect {
+protected:
+    // Starts the group through the switch's menu and the wizard.
+    void StartGroup(const std::string &key, const std::string &channel)
+    {
+        AnswerWizard(ACTION_AUTONOMOUSGO, [key, channel](TFormWiFiDirectSetting &wizard) {
+            TFrameWiFiDirectSettingAutonomousGO &page = *wizard.FrameWiFiDirectSettingAutonomousGO;
+            page.editlPreshedKey->Text = key;
+            TComboBox *channels = page.cboxOperatingChannel;
+            const int count = channels->Items->Count;
+            for (int i = 0; i < count; ++i)
+                if (std::string(channels->Items->Strings[i]) == channel)
+                    channels->ItemIndex = i;
+            wizard.BtnWiFiDirectNextClick(nullptr);
+        });
+        W().OnAutonomousGO(nullptr);
+        ASSERT_TRUE(W().m_bOK) << "the wizard started the group";
+    }
+
+    std::string Status() { return Ctl({"p2p", "status"}); }
+    // The switch off, as the program sees it.
+    void RadioOff()
+    {
+        ASSERT_FALSE(Ctl({"radio", "off"}).empty());
+        ASSERT_TRUE(Pump([] { return !FormMain->m_bRadio; })) << "the radio seen off";
+    }
+    bool DriverOwnsGroup(const std::string &channel)
+    {
+        const std::string st = Status();
+        return st.find("role=owner") != std::string::npos && st.find("autonomous=1") != std::string::npos &&
+               st.find(" channel=" + channel + " key=default dhcp=on") != std::string::npos;
+    }
+    bool MenuOffers(TUIStrId caption) { return FindPopupMenuItem(W().MyPopupMenu, UIStr(caption).c_str()) >= 0; }
+
+    // The window as the driver has it: the group on the air or none.
+    void ExpectWindowShowsGroup(const std::string &ssid)
+    {
+        W().ImgWiFiDirectOnClick(nullptr);
+        EXPECT_TRUE(MenuOffers(STR_WIFIDIRECT_DISCONNECT));
+        EXPECT_FALSE(MenuOffers(STR_WIFIDIRECT_ENABLE_AUTOGO));
+        EXPECT_TRUE(W().lblSSID->Visible);
+        EXPECT_EQ(std::string(W().lblSSID->Caption), ssid);
+        EXPECT_EQ(std::string(W().lblPreSharedKey->Caption), "127.0.49.1");
+    }
+    void ExpectWindowShowsNoGroup()
+    {
+        W().ImgWiFiDirectOnClick(nullptr);
+        EXPECT_TRUE(MenuOffers(STR_WIFIDIRECT_ENABLE_AUTOGO));
+        EXPECT_FALSE(MenuOffers(STR_WIFIDIRECT_DISCONNECT));
+        EXPECT_FALSE(W().lblSSID->Visible);
+        EXPECT_NE(std::string(W().lblPreSharedKey->Caption), "0.0.0.0");
+    }
+
+    std::string StoredText(const char *name)
+    {
+        HKEY key = nullptr;
+        std::string text(128, '\0');
+        DWORD size = static_cast<DWORD>(text.size()), type = 0;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Quenor\\QnWLAPI", 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return {};
+        const bool read =
+            RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE *>(text.data()), &size) == ERROR_SUCCESS;
+        RegCloseKey(key);
+        return read ? std::string(text.c_str()) : std::string();
+    }
+    DWORD StoredNumber(const char *name)
+    {
+        HKEY key = nullptr;
+        DWORD value = 0, size = sizeof value, type = 0;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Quenor\\QnWLAPI", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE *>(&value), &size);
+            RegCloseKey(key);
+        }
+        return value;
+    }
+};
+
+TEST_F(WiFiDirectAutonomousGroup, ComesBackAsTheUserSetItUpAndTheWindowShowsWhatTheDriverHas)
+{
+    ASSERT_NO_FATAL_FAILURE(SwitchOn());
+    ASSERT_NO_FATAL_FAILURE(StartGroup("attic-group-key", "13"));
+    ASSERT_TRUE(Pump([this] { return DriverOwnsGroup("13"); })) << Status();
+    ASSERT_TRUE(Pump([this] { return (W().MyDeviceData.EntryStatus & ENTRYSTATUS_GOREADY) != 0; }));
+    const std::string ssid = W().m_strGroupSSID;
+    ASSERT_FALSE(ssid.empty());
+    ExpectWindowShowsGroup(ssid);
+    ASSERT_EQ(StoredNumber("DhcpServer"), 1u);
+    ASSERT_EQ(StoredText("WiFiDirectDefaultPSK"), "attic-group-key");
+
+    const auto restart = [this](const std::string &adapterKeys) {
+        Application->DestroyForms();
+        adapter = adapterKeys;
+        Begin();
+    };
+    const auto on = [this] { ASSERT_FALSE(Ctl({"radio", "on"}).empty()); };
+    const struct {
+        const char *name;
+        std::function<void()> off; // takes the group off the air, or nothing
+        std::function<void()> back;
+    } sequences[] = {
+        {"the switch off and on", [this] { RadioOff(); }, on},
+        {"an unplug and a plug", [this] { ASSERT_FALSE(Ctl({"unplug"}).empty()); },
+         [this] { ASSERT_FALSE(Ctl({"plug"}).empty()); }},
+        {"a sleep with the switch off",
+         [this] {
+             ASSERT_FALSE(Ctl({"suspend"}).empty());
+             RadioOff();
+             ASSERT_FALSE(Ctl({"resume"}).empty());
+         },
+         on},
+        {"a restart", nullptr, [&] { restart(""); }},
+        {"a start with the switch off", [&] { restart("HardwareRadio=0\n"); }, on},
+    };
+    for (const auto &seq : sequences) {
+        SCOPED_TRACE(seq.name);
+        const size_t mark = Mark();
+        if (seq.off) {
+            seq.off();
+            ASSERT_TRUE(Pump([this] { return Status().find("role=none") != std::string::npos; })) << Status();
+            // Off the air: a window that still has Wi-Fi Direct on has no group either.
+            ASSERT_TRUE(Pump(
+                [this] { return !W().m_bEnableWiFiDirect || !(W().MyDeviceData.EntryStatus & ENTRYSTATUS_GOREADY); }));
+            if (W().m_bEnableWiFiDirect)
+                ExpectWindowShowsNoGroup();
+        }
+        seq.back();
+        ASSERT_TRUE(Pump([this] { return DriverOwnsGroup("13"); })) << Status();
+        ASSERT_TRUE(Pump([this] { return (W().MyDeviceData.EntryStatus & ENTRYSTATUS_GOREADY) != 0; }));
+        EXPECT_NE(Status().find("ssid=\"" + ssid + "\""), std::string::npos) << Status();
+        ExpectWindowShowsGroup(ssid);
+        for (const std::string &call : Calls("QNWL_DisableDhcpServer(", mark))
+            ADD_FAILURE() << "the user's DHCP server was switched off: " << call;
+        EXPECT_EQ(StoredNumber("DhcpServer"), 1u);
+    }
+
+    // The wizard offers the user's key and channel again once the group is
+    // left; left, it stays off the air through the switch.
+    W().OnAutonomousGO(nullptr);
+    ASSERT_TRUE(Pump([this] { return Status().find("role=none") != std::string::npos; })) << Status();
+    AnswerWizard(ACTION_AUTONOMOUSGO, [](TFormWiFiDirectSetting &wizard) {
+        TFrameWiFiDirectSettingAutonomousGO &page = *wizard.FrameWiFiDirectSettingAutonomousGO;
+        EXPECT_EQ(std::string(page.editlPreshedKey->Text), "attic-group-key");
+        EXPECT_EQ(std::string(page.cboxOperatingChannel->Text), "13");
+        wizard.BtnWiFiDirectCancelClick(nullptr);
+    });
+    W().OnAutonomousGO(nullptr);
+    EXPECT_FALSE(W().m_bOK);
+    const size_t mark = Mark();
+    RadioOff();
+    ASSERT_FALSE(Ctl({"radio", "on"}).empty());
+    ASSERT_TRUE(Pump([&] { return !Calls("QNWL_SetWifiDirectWpseConfig({mode=1,", mark).empty(); }));
+    Settle(300ms);
+    EXPECT_NE(Status().find("role=none"), std::string::npos) << Status();
+}
+
+// A group the driver no longer takes (its channel 13 ruled out by the region
+// the user chose since, 0, which ends at 11) stays off the air, a balloon says so, and the window
+// offers to start one.
+TEST_F(WiFiDirectAutonomousGroup, OneTheDriverRefusesIsSaidInABalloon)
+{
+    ASSERT_NO_FATAL_FAILURE(SwitchOn());
+    ASSERT_NO_FATAL_FAILURE(StartGroup("attic-group-key", "13"));
+    ASSERT_TRUE(Pump([this] { return DriverOwnsGroup("13"); })) << Status();
+    ADVANCE_CONFIG_DATA config{};
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_ReadAdvanceCfgData, &config), 1);
+    config.CountryRegion = 0;
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteAdvanceCfgData, config), 1);
+
+    TTrayIcon *tray = QnNotifyIcon(FormMain->Handle, TFormMain::TRAY_ICON_ID);
+    ASSERT_NE(tray, nullptr);
+    const int shown = tray->BalloonShowCount();
+    RadioOff();
+    ASSERT_FALSE(Ctl({"radio", "on"}).empty());
+    ASSERT_TRUE(Pump([&] { return tray->BalloonShowCount() > shown; }));
+    EXPECT_EQ(std::string(tray->BalloonHint), TFormWiFiDirect::kGroupNotBackMessage);
+    EXPECT_NE(Status().find("role=none"), std::string::npos) << Status();
+    ExpectWindowShowsNoGroup();
+}
+
+// The switch's menu opened as early as the window allows, again and again,
+// in a program started with the radio off as a kill left it (Wi-Fi Direct
+// and persistent groups on), while the radio comes on and the start-up
+// switches Wi-Fi Direct on: each menu stays open a moment, as a user reads
+// it, while the window rebuilds it, and then its item is chosen. What the
+// window rebuilt away is not run; nothing is run through a dead item (the
+// sanitizer builds see each).
+class WiFiDirectEarlyMenus : public WiFiDirect {
+protected:
+    void SetUp() override
+    {
+        adapter = "HardwareRadio=0\n";
+        ProgramTest::SetUp();
+        StoreNumber("WiFiDirectFlag", 1);
+        StoreNumber("P2PPersist", 1);
+        QNWLAPI.bSupportWiFiDirectPersist = 1;
+    }
+    void StoreNumber(const char *name, DWORD value)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quenor\\QnWLAPI", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
+        RegCloseKey(key);
+    }
+
+    // Holds each menu open while the program's loop runs, then chooses the
+    // item shown under `choose`, as the user saw it.
+    struct SlowReader : shelltest::RecordedDialogs {
+        std::chrono::milliseconds open{40};
+        std::string choose;
+        int opened = 0;
+        TMenuItem *PopupMenu(TPopupMenu &menu, int, int) override
+        {
+            ++opened;
+            TMenuItem *seen = nullptr;
+            for (int i = 0; i < menu.Items->Count; ++i)
+                if (std::string(menu.Items->Items[i]->Caption) == choose)
+                    seen = menu.Items->Items[i];
+            const auto until = std::chrono::steady_clock::now() + open;
+            while (std::chrono::steady_clock::now() < until)
+                Application->ProcessMessages();
+            return seen;
+        }
+    } reader;
+};
+
+TEST_F(WiFiDirectEarlyMenus, TheSwitchsMenuOpenedWhileTheStartUpRebuildsItRunsOnlyWhatIsThere)
+{
+    Begin();
+    SetDialogHook(&reader);
+    W().Show();
+    const auto openMenus = [this](int times, const std::string &choose) {
+        reader.choose = choose;
+        for (int i = 0; i < times; ++i) {
+            // A right click on the switch, as the mouse gives it; the Menu key otherwise.
+            if (W().ImgWiFiDirectOn->Visible) {
+                W().ImgWiFiDirectOnMouseDown(W().ImgWiFiDirectOn, mbRight, {}, 5, 5);
+                W().MyPopupMenu->PopupComponent = W().ImgWiFiDirectOn;
+                W().MyPopupMenu->Popup(W().Left + 40, W().Top + 210);
+            } else {
+                W().ImgWiFiDirectOff->PopupByKey();
+                Application->ProcessMessages();
+            }
+        }
+    };
+    openMenus(5, UIStr(STR_WIFIDIRECT_SCAN));
+    ASSERT_FALSE(Ctl({"radio", "on"}).empty());
+    // Through the start-up that switches Wi-Fi Direct on and rebuilds the menu.
+    openMenus(40, UIStr(STR_WIFIDIRECT_DISABLE_P2PPERSIST));
+    ASSERT_TRUE(Pump([this] { return W().m_bEnableWiFiDirect != 0; }));
+    openMenus(10, UIStr(STR_WIFIDIRECT_SCAN));
+    EXPECT_GT(reader.opened, 0);
+    SetDialogHook(&dialogs);
+}
+
 TEST_F(WiFiDirect, APersistentGroupIsRejoinedAfterARestart)
 {
     QNWLAPI.bSupportWiFiDirectPersist = 1;
@@ -736,8 +1003,41 @@ TEST_F(WiFiDirect, WizardPagesRefuseBadInputWithTheirMessages)
     }
 }
 
+// The media server's settings file beside the program, as the test found it
+// again at its end: the window reads it, the library writes it.
+class KeepMediaServerSettings {
+public:
+    KeepMediaServerSettings() : m_path(QnExeDir() + "QnMediaServer.ini")
+    {
+        std::error_code ec;
+        m_had = std::filesystem::exists(m_path, ec);
+        if (m_had) {
+            std::ifstream in(m_path, std::ios::binary);
+            m_text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    ~KeepMediaServerSettings()
+    {
+        std::error_code ec;
+        if (m_had)
+            std::ofstream(m_path, std::ios::binary | std::ios::trunc) << m_text;
+        else
+            std::filesystem::remove(m_path, ec);
+    }
+
+private:
+    std::string m_path;
+    bool m_had = false;
+    std::string m_text;
+};
+
+// Start, Stop and Restart, and what the window shows of the server: the name
+// and folder the server was started with, read back from its settings each
+// time the window opens, within a run and after a restart; a Restart the new
+// start would refuse says why before it stops anything.
 TEST_F(WiFiDirect, TheMediaServerStartsAndStopsThroughItsWindow)
 {
+    const KeepMediaServerSettings kept;
     TFormWiFiDirectMediaSharing &media = *FormWiFiDirectMediaSharing;
     ::setenv("USERPROFILE", dir.c_str(), 1);
     media.Show();
@@ -755,23 +1055,57 @@ TEST_F(WiFiDirect, TheMediaServerStartsAndStopsThroughItsWindow)
     std::filesystem::create_directories(deep);
     media.editSharingFolder->Text = deep.string();
     media.editServerName->Text = "Living room media";
-    const size_t mark = Mark();
+    size_t mark = Mark();
     media.BtnMediaSharingStartClick(nullptr);
     EXPECT_NE(messages.back().find("longer than the 255 bytes"), std::string::npos) << messages.back();
     EXPECT_TRUE(Calls("QNWL_SetMediaServerFriendlyName(", mark).empty());
     media.editSharingFolder->Text = folder;
 
-    media.editServerName->Text = "Living room media";
+    media.editServerName->Text = "hB-Media";
     media.BtnMediaSharingStartClick(nullptr);
     ASSERT_TRUE(Pump([&] { return std::string(media.lblServiceStatus->Caption) == UIStr(STR_SERVICE_START); }));
     EXPECT_FALSE(media.BtnMediaSharingStart->Enabled);
     // A service still starting takes no stop: the window's first look may
     // come while it starts.
     constexpr int kRunning = 4;
-    ASSERT_TRUE(Pump([&] { return GetServiceStatus(QNWLAPI.strMediaServerName.c_str()) == kRunning; }));
-    media.BtnMediaSharingCancelClick(nullptr);
-    ASSERT_TRUE(Pump([&] { return std::string(media.lblServiceStatus->Caption) == UIStr(STR_SERVICE_STOP); }));
-    EXPECT_TRUE(media.BtnMediaSharingStart->Enabled);
+    const auto running = [] { return GetServiceStatus(QNWLAPI.strMediaServerName.c_str()) == kRunning; };
+    ASSERT_TRUE(Pump(running));
+
+    // Opened again, and after a restart, the window shows what the server runs with.
+    const auto expectShown = [&](const char *when) {
+        SCOPED_TRACE(when);
+        FormWiFiDirectMediaSharing->Show();
+        EXPECT_EQ(std::string(FormWiFiDirectMediaSharing->editServerName->Text), "hB-Media");
+        EXPECT_EQ(std::string(FormWiFiDirectMediaSharing->editSharingFolder->Text), folder);
+    };
+    media.SysBtnCloseClick(nullptr);
+    expectShown("opened again");
+    Application->DestroyForms();
+    Begin();
+    expectShown("after a restart");
+    EXPECT_TRUE(running()) << "it runs on";
+
+    // A Restart the new start would refuse stops nothing; one it takes ends
+    // with the server running.
+    TFormWiFiDirectMediaSharing &again = *FormWiFiDirectMediaSharing;
+    again.editServerName->Text = "";
+    mark = Mark();
+    again.BtnMediaSharingReStartClick(nullptr);
+    EXPECT_EQ(messages.back(), UIStr(STR_WIFIDIRECT_SERVER_FRIENDLY_NAME_REQUIRED));
+    EXPECT_TRUE(Calls("QNWL_StopMediaServer(", mark).empty());
+    EXPECT_TRUE(running());
+    again.SysBtnCloseClick(nullptr);
+    again.Show();
+    ASSERT_EQ(std::string(again.editServerName->Text), "hB-Media");
+    mark = Mark();
+    again.BtnMediaSharingReStartClick(nullptr);
+    EXPECT_EQ(Calls("QNWL_StopMediaServer(", mark).size(), 1u);
+    EXPECT_EQ(Calls("QNWL_StartMediaServer(", mark).size(), 1u);
+    ASSERT_TRUE(Pump(running));
+
+    again.BtnMediaSharingCancelClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return std::string(again.lblServiceStatus->Caption) == UIStr(STR_SERVICE_STOP); }));
+    EXPECT_TRUE(again.BtnMediaSharingStart->Enabled);
     ::unsetenv("USERPROFILE");
 }
 

@@ -3,9 +3,11 @@
 // with it off, the switch off and on. Every stored choice is set once, each
 // sequence runs once, and after each (and after a restart) every choice is
 // read back from the store, and the journal shows no write of it the user
-// did not cause. Twice: with Wi-Fi Direct on, and in AP-client mode with the
-// soft access point on the air sharing the wired connection, which comes back
-// on the air as the user left it.
+// did not cause. Three times: with Wi-Fi Direct on; in AP-client mode with the
+// soft access point on the air sharing the wired connection; and with an
+// autonomous Wi-Fi Direct group on the user's key and channel with its DHCP
+// server. The access point and the group come back on the air as the user
+// left them.
 #include "Harness.h"
 
 #include "platform/win32/Registry.h"
@@ -256,6 +258,73 @@ std::vector<Choice> SoftApChoices()
     };
 }
 
+// Wi-Fi Direct on, with the autonomous group owner the user started on a key
+// and channel of the user's own, its DHCP server on.
+constexpr const char *kProgramKey = "Software\\Quenor\\QnUI";
+constexpr const char *kGroupSsid = "DIRECT-a7Attic";
+constexpr ULONG kGroupChannel = 11;
+
+WIFIDIRECT_WPSE_PROFILE GroupChoice()
+{
+    WIFIDIRECT_WPSE_PROFILE r{};
+    const std::string profile = "AutoGOAttic Laptop", device = "Attic Laptop", key = "attic-group-key";
+    std::memcpy(r.ProfileName, profile.data(), profile.size());
+    std::memcpy(r.DeviceName, device.data(), device.size());
+    r.DeviceNameLength = static_cast<ULONG>(device.size());
+    r.ConfigMode = CONFIG_MODE_CONNECT;
+    r.GoIntentIdx = 16;
+    r.ulOperatingChannel = kGroupChannel;
+    r.SsidLength = static_cast<ULONG>(std::strlen(kGroupSsid));
+    std::memcpy(r.Ssid, kGroupSsid, r.SsidLength);
+    r.KeyLength = static_cast<ULONG>(key.size());
+    std::memcpy(r.Key, key.data(), key.size());
+    return r;
+}
+
+std::vector<Choice> GroupOwnerChoices()
+{
+    const HKEY user = HKEY_CURRENT_USER;
+    return {
+        {"Wi-Fi Direct on",
+         user,
+         kLibraryKey,
+         "WiFiDirectFlag",
+         [user] { WriteNumber(user, kLibraryKey, "WiFiDirectFlag", 1); },
+         {"QNWL_WriteWifiDirectFlag("}},
+        {"Wi-Fi Direct device name",
+         user,
+         kLibraryKey,
+         "WiFiDirectDeviceName",
+         [] { WriteText("WiFiDirectDeviceName", "Attic Laptop"); },
+         {"QNWL_WriteWiFiDirectDeviceName("}},
+        {"the autonomous group owner on",
+         user,
+         kProgramKey,
+         "AutonomousGroupOn",
+         [user] { WriteNumber(user, kProgramKey, "AutonomousGroupOn", 1); },
+         {}},
+        {"the autonomous group owner's SSID, key and channel",
+         user,
+         kProgramKey,
+         "AutonomousGroup",
+         [user] { WriteRecord(user, kProgramKey, "AutonomousGroup", GroupChoice()); },
+         {}},
+        {"the key of the groups this computer owns",
+         user,
+         kLibraryKey,
+         "WiFiDirectDefaultPSK",
+         [] { WriteText("WiFiDirectDefaultPSK", "attic-group-key"); },
+         {}},
+        {"DHCP server on",
+         user,
+         kLibraryKey,
+         "DhcpServer",
+         [user] { WriteNumber(user, kLibraryKey, "DhcpServer", 1); },
+         {"QNWL_DisableDhcpServer("}},
+        ActiveProfile(),
+    };
+}
+
 class E2EStoredChoices : public ProgramTest {
 protected:
     explicit E2EStoredChoices(std::vector<Choice> list = Choices()) : choices(std::move(list)) {}
@@ -466,12 +535,40 @@ protected:
     }
 };
 
+class E2EStoredGroupOwner : public E2EStoredChoices {
+protected:
+    E2EStoredGroupOwner() : E2EStoredChoices(GroupOwnerChoices()) {}
+
+    const char *Feature() const override { return "the autonomous group owner"; }
+    // On the air as the user set it up, its DHCP server on.
+    bool Runs() override
+    {
+        const std::string st = Ctl({"p2p", "status"});
+        return st.find(std::string("role=owner ssid=\"") + kGroupSsid + "\"") != std::string::npos &&
+               st.find("autonomous=1 channel=" + std::to_string(kGroupChannel) + " key=default dhcp=on") !=
+                   std::string::npos;
+    }
+    // Off the air, and not set up while the radio is off.
+    void ExpectOffAtStart(const Process &program) override
+    {
+        E2EStoredChoices::ExpectOffAtStart(program);
+        const std::string st = Ctl({"p2p", "status"});
+        EXPECT_NE(st.find("role=none"), std::string::npos) << st;
+        EXPECT_EQ(ReadFile(folder.Journal()).find("intent=16"), std::string::npos);
+    }
+};
+
 TEST_F(E2EStoredChoices, EveryChoiceOutlivesTheRadioSwitchAReplugASleepAndARestart)
 {
     RunTheSequencesAndARestart();
 }
 
 TEST_F(E2EStoredSoftAp, TheAccessPointComesBackOnTheAirAndEveryChoiceOutlivesTheSameSequences)
+{
+    RunTheSequencesAndARestart();
+}
+
+TEST_F(E2EStoredGroupOwner, TheGroupComesBackOnTheAirAndEveryChoiceOutlivesTheSameSequences)
 {
     RunTheSequencesAndARestart();
 }

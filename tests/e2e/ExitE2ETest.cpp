@@ -397,7 +397,7 @@ TEST_F(E2EWithoutWindowManager, TheCloseButtonLeavesTheMainWindowWhereItIs)
     ASSERT_TRUE(desk.Open());
     folder.WriteScenario(HomeWorld().Text());
     Process program(folder, {}, LogFile("program.log"), {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}});
-    ASSERT_TRUE(program.WaitForLog("[QnUI] No notification area: the main window stays in the task bar\n", kStart))
+    ASSERT_TRUE(program.WaitForLog("[QnUI] No notification area: the main window stays on the screen\n", kStart))
         << program.Log();
     // The box over the main window, answered as a user does; again while it
     // is still there (a key that came before the box was ready for it is lost).

@@ -21,8 +21,8 @@ namespace {
 constexpr const char *kCreated = "[QnUI] <-- FormMain::FormCreate()";
 // The offscreen platform has no notification area: the program keeps its main
 // window in the task bar instead, minimised where it would be in the tray.
-constexpr const char *kNoTray = "[QnUI] No notification area: the main window stays in the task bar";
-const std::string kNoTrayMinimised = std::string(kNoTray) + ", minimised";
+constexpr const char *kNoTray = "[QnUI] No notification area: the main window stays on the screen";
+const std::string kNoTraySilent = std::string(kNoTray) + ", also when started with -s";
 
 // How the main window's dispatcher logs a message number.
 std::string Hex(const std::string &prefix, UINT number)
@@ -45,7 +45,7 @@ TEST_F(E2EShell, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
     Process first(folder, {"-s"}, LogFile("first.log"));
     ASSERT_TRUE(first.WaitForLog(kCreated, kStart)) << first.Log();
     ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart));
-    ASSERT_TRUE(first.WaitForLog(kNoTrayMinimised, kStart)) << first.Log();
+    ASSERT_TRUE(first.WaitForLog(kNoTraySilent, kStart)) << first.Log();
 
     // The second instance gets a journal of its own: it must not touch the library.
     const std::string secondJournal = (folder.Root() / "second-journal.txt").string();
@@ -53,10 +53,11 @@ TEST_F(E2EShell, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
     EXPECT_EQ(second.WaitExit(kExit), 0) << second.Log();
     EXPECT_TRUE(JournalCalls(secondJournal).empty()) << ReadFile(secondJournal);
     EXPECT_TRUE(first.WaitForLog(">>MSG_UI_SHOW<<", kExit)) << first.Log();
-    // The wake-up shows the main window of the running instance anew.
+    // The wake-up brings the main window of the running instance up (on the
+    // screen already: this desktop has no notification area to hide it in).
     EXPECT_TRUE(first.WaitForLog("::OnAppRestore", kExit)) << first.Log();
     const std::string woken = first.Log();
-    EXPECT_NE(woken.find("[QnUI] TFormMain::FormShow", woken.find(">>MSG_UI_SHOW<<")), std::string::npos) << woken;
+    EXPECT_NE(woken.find("::OnAppRestore", woken.find(">>MSG_UI_SHOW<<")), std::string::npos) << woken;
     EXPECT_TRUE(first.Running());
 
     PostExit(first);
@@ -105,7 +106,7 @@ TEST_F(E2EShell, AnotherAccountsFolderAtTheRuntimeFallbackTakesNeitherTheSecondS
 
     Process first(folder, {"-s"}, LogFile("first.log"), env);
     ASSERT_TRUE(first.WaitForLog(kCreated, kStart)) << first.Log();
-    ASSERT_TRUE(first.WaitForLog(kNoTrayMinimised, kStart)) << first.Log();
+    ASSERT_TRUE(first.WaitForLog(kNoTraySilent, kStart)) << first.Log();
     const fs::path runtime = home / ".local/state/qnwin32-run";
     EXPECT_EQ(CountOf(first.Log(), "QnUI: XDG_RUNTIME_DIR is not set, " + taken.string() +
                                        " belongs to another account (uid 65534): the runtime folder is " +
@@ -245,11 +246,11 @@ TEST_P(E2EStart, MainWindowIsShownUnlessTheCommandLineIsExactlySilent)
     Process program(folder, GetParam().args, LogFile("program.log"));
     ASSERT_TRUE(program.WaitForLog(kCreated, kStart)) << program.Log();
     ASSERT_TRUE(program.WaitForLog(kNoTray, kStart)) << program.Log();
-    // A start that waits in the task bar shows the window minimised after saying so.
+    // A start that would wait in the tray shows the window after saying so.
     ASSERT_TRUE(program.WaitForLog("[QnUI] TFormMain::FormShow", kStart)) << program.Log();
     const std::string log = program.Log();
-    // Not shown by the start: minimised in the task bar where it would wait in the tray.
-    EXPECT_EQ(log.find(kNoTrayMinimised) == std::string::npos, GetParam().shown) << log;
+    // Not shown by the start: shown where it would wait in the tray.
+    EXPECT_EQ(log.find(kNoTraySilent) == std::string::npos, GetParam().shown) << log;
     PostExit(program);
 }
 
@@ -268,7 +269,7 @@ TEST_F(E2EShell, WithoutAnAdapterTheMainWindowWaitsMinimisedAndTheTrayIconIsSet)
     ASSERT_TRUE(WaitForText(folder.Journal(), "QNWL_SetFirewall(", kStart));
     ASSERT_TRUE(program.WaitForLog(kNoTray, kStart)) << program.Log();
     const std::string log = program.Log();
-    EXPECT_NE(log.find(kNoTrayMinimised), std::string::npos) << log;
+    EXPECT_NE(log.find(kNoTraySilent), std::string::npos) << log;
     EXPECT_NE(log.find("[QnUI] TFormMain::SetTrayIcon"), std::string::npos);
     EXPECT_TRUE(program.Running());
     PostExit(program);

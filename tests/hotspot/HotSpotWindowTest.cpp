@@ -11,6 +11,7 @@
 #include "hotspot/HotSpotSigmaFrame.h"
 #include "shell/MainForm.h"
 #include "shell/TermSignal.h"
+#include "station/InvalidIdPwdForm.h"
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/NamedCases.h"
 #include "tests/support/RunProgram.h"
@@ -76,6 +77,8 @@ protected:
         Watch(std::chrono::milliseconds(10), [this] {
             if (FormMessageBox && FormMessageBox->Visible) {
                 messages.push_back(FormMessageBox->m_strMessage);
+                if (whileBoxOpen)
+                    whileBoxOpen(FormMessageBox->m_strMessage);
                 FormMessageBox->BtnOK->Click();
             }
         });
@@ -187,6 +190,8 @@ protected:
     }
 
     std::vector<std::string> messages;
+    // Runs while a box is open, before it is answered.
+    std::function<void(const std::string &text)> whileBoxOpen;
 };
 
 TEST_F(HotSpotWindow, TheHandOverFileLivesInTheUsersOwnFolder)
@@ -233,6 +238,46 @@ TEST_F(HotSpotWindow, ACredentialOfTheOperatorConnectsThroughHotspot)
     EXPECT_EQ(text, "Hotspot 2.0: Credential1 connected, EAP-TTLS");
     ASSERT_TRUE(Pump([&] { return Page().lblConnectedHS20->Caption == text; }, 15s));
     EXPECT_EQ(JournalText().find("hs-pass"), std::string::npos) << "no secret in the journal";
+}
+
+// An entry whose identity the network refuses: the prompt names the entry,
+// not the profile of the link it replaced; that link comes back meanwhile;
+// what is typed in the prompt changes the entry, which then connects. The
+// profile of the working link is left as it was.
+TEST_F(HotSpotWindow, ARefusedEntryIsAskedForByItsName)
+{
+    StartDefault();
+    ASSERT_TRUE(Pump([&] { return LinkedTo(kHomeBssid); }));
+    SwitchOn();
+    const size_t mark = Mark();
+    std::string named;
+    bool homeMeanwhile = false;
+    Watch(std::chrono::milliseconds(10), [&] {
+        TFormInvalidIdPwd *prompt = FormInvalidIdPwd;
+        if (!prompt || !prompt->Visible || prompt->ModalResult != mrNone)
+            return;
+        named = prompt->lblProfileName->Caption;
+        if (!LinkedTo(kHomeBssid))
+            return;
+        homeMeanwhile = true;
+        prompt->editTunnelID->Text = "mia@harbor.example";
+        prompt->editTunnelPassword->Text = "harbor-pass";
+        prompt->BtnOK->Click();
+    });
+    FormHotSpot->TabBtnHotSpotAddProfile->Click();
+    TFrameHotSpotAddProfile *page = FormHotSpot->FrameHotSpotAddProfile;
+    On<TEdit>(page, "editProfName")->UserEdited("Harbor Airport");
+    On<TComboBox>(page, "cBoxProfileType")->UserSelected(0);
+    On<TEdit>(page, "editSSID")->UserEdited("Harbor WiFi");
+    On<TEdit>(page, "editUserName")->UserEdited("mia@harbor.example");
+    On<TEdit>(page, "editPassword")->UserEdited("wrong-pass");
+    On<TButton>(page, "BtnAddProfile")->Click();
+
+    ASSERT_TRUE(Pump([&] { return homeMeanwhile; }, 20s)) << "asked about: " << named;
+    EXPECT_EQ(named, "Harbor Airport");
+    ASSERT_TRUE(Pump([&] { return LinkedTo("00:11:22:33:45:02"); }, 20s));
+    EXPECT_TRUE(Calls("QNWL_SetWLANProfile(", mark).empty()) << "the working profile was not sent again";
+    EXPECT_TRUE(Calls("QNWL_WriteIDnPasswd(", mark).empty()) << "nor given the entry's credentials";
 }
 
 // The add-credential page reads the certificate stores when it is entered,
@@ -845,6 +890,83 @@ TEST_F(HotSpotWindow, EachChangeIsOnDiskBeforeTheProgramCanBeKilled)
     Page().BtnModify->Click();
     EXPECT_EQ(FormHotSpot->FrameHotSpotAddCredential->editRealm->Text, quoted) << "the text as typed";
     EXPECT_TRUE(messages.empty());
+}
+
+// The files of the hand-over as a kill would leave them: the file, its kept
+// copies and temporary files, by name.
+using HandOverFiles = std::map<std::string, std::string>;
+
+HandOverFiles Snapshot(const fs::path &folder)
+{
+    HandOverFiles files;
+    for (const fs::directory_entry &e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("HS20.ini", 0) == 0 || name.rfind(".HS20.ini", 0) == 0)
+            files[name] = ReadAll(e.path());
+    }
+    return files;
+}
+
+void PutBack(const fs::path &folder, const HandOverFiles &files)
+{
+    for (const auto &[name, bytes] : Snapshot(folder))
+        fs::remove(folder / name);
+    for (const auto &[name, bytes] : files)
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+}
+
+// The program killed at each step of a hand-over, and started again: the
+// entries are there. The steps: the first entry saved; the next write killed
+// half-way (its temporary file left beside the file); and the write after a
+// hand edit, with the box about the changed file open and once answered. The
+// changed file stays in place until the new one replaces it whole, and the
+// box comes after.
+TEST_F(HotSpotWindow, AKillAtEachStepOfTheHandOverLeavesTheEntriesForTheNextStart)
+{
+    StartWith("");
+    SwitchOn();
+    const fs::path file = Page().m_szIniPath;
+    const fs::path folder = file.parent_path();
+    struct Step {
+        std::string name;
+        HandOverFiles files;
+        std::vector<std::string> rows;
+    };
+    std::vector<Step> steps;
+    AddCredential(HS20_CRED_TTLS, "ann", "ann-pass", "bluewave.example");
+    steps.push_back({"the first entry saved", Snapshot(folder), Rows()});
+    Step cut{"a write killed half-way", steps.back().files, Rows()};
+    cut.files[".HS20.ini.qn-tmp-Ab12Cd"] = ReadAll(file).substr(0, 40);
+    steps.push_back(cut);
+
+    std::ofstream(file, std::ios::app | std::ios::binary) << "; note\n";
+    HandOverFiles whileOpen;
+    whileBoxOpen = [&](const std::string &text) {
+        if (text.find("was changed since the program wrote it") != std::string::npos)
+            whileOpen = Snapshot(folder);
+    };
+    Select(0);
+    Page().BtnPrefer->Click();
+    whileBoxOpen = nullptr;
+    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_FALSE(whileOpen.empty()) << "the box was shown";
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"P|" + Page().RowName(0)}));
+    steps.push_back({"the box about the changed file open", whileOpen, Rows()});
+    steps.push_back({"the box answered", Snapshot(folder), Rows()});
+    EXPECT_NE(ReadAll(file.string() + ".damaged").find("; note"), std::string::npos) << "the changed file was kept";
+
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        messages.clear();
+        StartWith("");
+        PutBack(folder, step.files);
+        SwitchOn();
+        EXPECT_EQ(Rows(), step.rows);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        const std::string library = testsupport::QnsimctlAnswer({"hs20"}, [] { Application->ProcessMessages(); });
+        EXPECT_NE(library.find("credentials=1"), std::string::npos) << library;
+        SwitchOff();
+    }
 }
 
 struct ObstacleCase {

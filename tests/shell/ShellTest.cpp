@@ -224,9 +224,10 @@ TEST_F(ShellWindows, CloseButtonHidesIntoTheTrayOrMinimisesWithoutOne)
 }
 
 // A start on a desktop without a notification area says so once and leaves the
-// main window in the task bar; the desktop's close request ends the program as
-// the tray menu's Exit would.
-TEST_F(ShellWindows, StartWithoutTrayTellsOnceAndKeepsTheWindowInTheTaskBar)
+// main window on the screen, also a start with -s, which would have waited in
+// the notification area; the desktop's close request ends the program as the
+// tray menu's Exit would.
+TEST_F(ShellWindows, StartWithoutTrayTellsOnceAndKeepsTheWindowOnTheScreen)
 {
     SetSystemTrayProbe([] { return false; });
     std::vector<std::string> boxes;
@@ -241,7 +242,7 @@ TEST_F(ShellWindows, StartWithoutTrayTellsOnceAndKeepsTheWindowInTheTaskBar)
         bool shown; // by the start itself: not silent, adapter present
         TWindowState state;
     };
-    for (const Case &c : {Case{"SilentOrNoAdapter", false, wsMinimized}, Case{"Shown", true, wsNormal}}) {
+    for (const Case &c : {Case{"SilentOrNoAdapter", false, wsNormal}, Case{"Shown", true, wsNormal}}) {
         SCOPED_TRACE(c.name);
         boxes.clear();
         FormMain->Hide();

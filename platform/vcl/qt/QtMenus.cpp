@@ -4,6 +4,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <QPointer>
+
+#include <map>
 
 namespace vclqt {
 
@@ -42,6 +45,11 @@ static void Build(QMenu *menu, TMenuItem *parent, TImageList *images, std::map<Q
     }
 }
 
+namespace {
+// The menus shown now, by their class-layer menu (main thread).
+std::map<TPopupMenu *, QPointer<QMenu>> s_open;
+} // namespace
+
 TMenuItem *ExecPopupMenu(TPopupMenu *menu, int x, int y)
 {
     // None opens once the application ends, nor is a choice taken then.
@@ -50,11 +58,24 @@ TMenuItem *ExecPopupMenu(TPopupMenu *menu, int x, int y)
     QMenu qmenu;
     std::map<QAction *, TMenuItem *> map;
     Build(&qmenu, menu->GetItems(), menu->GetImages(), map);
+    const QPointer<QMenu> before = s_open[menu];
+    s_open[menu] = &qmenu;
     QAction *chosen = qmenu.exec(QPoint(x, y));
+    if (before)
+        s_open[menu] = before;
+    else
+        s_open.erase(menu);
     if (Application->GetTerminated())
         return nullptr;
     auto it = map.find(chosen);
     return it == map.end() ? nullptr : it->second;
+}
+
+void ClosePopupMenu(TPopupMenu *menu)
+{
+    const auto it = s_open.find(menu);
+    if (it != s_open.end() && it->second)
+        it->second->close();
 }
 
 } // namespace vclqt

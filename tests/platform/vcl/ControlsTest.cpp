@@ -681,6 +681,65 @@ TEST_F(ControlsTest, TrayIconKeepsItsStateWithoutATray)
     SetDialogHook(&dialogs);
 }
 
+// A window may rebuild its menu, or go with it, while the menu is open (an
+// event handled by the menu's loop): the item the user then picks is no
+// longer there, and nothing of it is run or looked at; an item that stayed
+// runs as always.
+TEST_F(ControlsTest, AnItemGoneWhileItsMenuIsOpenIsNotRun)
+{
+    struct WhileOpen : TestDialogs {
+        std::function<TMenuItem *(TPopupMenu &)> pick;
+        TMenuItem *PopupMenu(TPopupMenu &m, int, int) override { return pick(m); }
+    } hook;
+    SetDialogHook(&hook);
+    Recorder log;
+    auto *f = NewForm<TForm>(Application);
+    const auto build = [&](TPopupMenu *menu, const char *tag) {
+        menu->Items->Clear();
+        for (const char *caption : {"Scan", "Enable Autonomous GO"})
+            menu->Items->Add(NewItem(
+                caption, [&log, caption, tag](TObject *) { log(std::string(tag) + " " + caption); }, f));
+    };
+    const struct {
+        const char *name;
+        std::function<TMenuItem *(TPopupMenu &)> pick;
+        const char *ran;
+    } cases[] = {
+        {"kept", [](TPopupMenu &m) { return m.Items->Items[1]; }, "first Enable Autonomous GO"},
+        {"rebuilt",
+         [&](TPopupMenu &m) {
+             TMenuItem *shown = m.Items->Items[1];
+             build(&m, "second");
+             return shown;
+         },
+         ""},
+        {"deleted",
+         [&](TPopupMenu &m) {
+             TMenuItem *shown = m.Items->Items[0];
+             m.Items->Delete(0);
+             return shown;
+         },
+         ""},
+        {"menu destroyed",
+         [&](TPopupMenu &m) {
+             TMenuItem *shown = m.Items->Items[0];
+             m.Free();
+             return shown;
+         },
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *menu = new TPopupMenu(f);
+        build(menu, "first");
+        hook.pick = c.pick;
+        log.calls.clear();
+        menu->Popup(10, 10);
+        EXPECT_EQ(log.Joined(), c.ran);
+    }
+    SetDialogHook(&dialogs);
+}
+
 TEST_F(ControlsTest, OpenDialogAnswersThroughTheHook)
 {
     auto *f = NewForm<TForm>(Application);
