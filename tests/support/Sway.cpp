@@ -133,8 +133,8 @@ Sway::Sway(int width, int height)
     const fs::path config = m_folder.Path() / "sway.conf";
     char colour[8];
     std::snprintf(colour, sizeof colour, "#%06X", kBackground);
-    std::ofstream(config) << "output HEADLESS-1 resolution " << width << "x" << height << " position 0 0 bg "
-                          << colour << " solid_color\n"
+    std::ofstream(config) << "output HEADLESS-1 resolution " << width << "x" << height << " position 0 0 bg " << colour
+                          << " solid_color\n"
                           << "default_border none\n"
                           << "default_floating_border none\n"
                           << "focus_follows_mouse no\n"
@@ -144,8 +144,8 @@ Sway::Sway(int width, int height)
     m_server = std::make_unique<ServerProcess>(
         std::vector<std::string>{"sway", "-c", config.string()},
         std::vector<std::string>{"XDG_RUNTIME_DIR=" + run.string(), "SWAYSOCK=" + m_ipc, "WLR_BACKENDS=headless",
-                                 "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "WAYLAND_DEBUG=server",
-                                 "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"},
+                                 "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "WAYLAND_DEBUG=server", "DISPLAY",
+                                 "WAYLAND_DISPLAY", "WAYLAND_SOCKET"},
         m_log, BecomeUserOfOwnNamespace);
     if (m_server->Pid() < 0) {
         m_failure = "sway could not be started: " + m_server->Failure();
@@ -166,7 +166,8 @@ Sway::Sway(int width, int height)
             }
             if (socket.empty() || !fs::exists(m_ipc))
                 return false;
-            const QJsonArray outputs = QJsonDocument::fromJson(QByteArray::fromStdString(Ask({"-t", "get_outputs"}))).array();
+            const QJsonArray outputs =
+                QJsonDocument::fromJson(QByteArray::fromStdString(Ask({"-t", "get_outputs"}))).array();
             for (const QJsonValue o : outputs) {
                 const QJsonObject rect = o.toObject().value(QStringLiteral("rect")).toObject();
                 if (rect.value(QStringLiteral("width")).toInt() == width &&
