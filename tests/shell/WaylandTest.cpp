@@ -8,6 +8,7 @@
 
 #include "platform/vcl/Vcl.h"
 #include "platform/vcl/qt/QtBridge.h"
+#include "shell/MainForm.h"
 #include "tests/support/Sway.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/tour/TabWalk.h"
@@ -170,6 +171,11 @@ TEST_F(NativeWayland, EverySkinnedWindowShowsTheDesktopOutsideItsOutlineAndFloat
     StartLinked();
     if (HasFatalFailure())
         return;
+    // The soft access point's window stays open only while the main window
+    // shows its button, as with the adapter an access point.
+    FormMain->m_bHideAPButton = 0;
+    FormMain->ShoworHideSTAButton();
+    ASSERT_TRUE(FormMain->BtnExtendedAP->Visible);
     const std::vector<std::string> kSkinned = {
         "FormMain",
         "FormSiteSurvey",
