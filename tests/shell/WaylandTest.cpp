@@ -8,6 +8,7 @@
 
 #include "platform/vcl/Vcl.h"
 #include "platform/vcl/qt/QtBridge.h"
+#include "shell/AboutForm.h"
 #include "shell/MainForm.h"
 #include "tests/support/Sway.h"
 #include "tests/support/WaitUntil.h"
@@ -333,6 +334,19 @@ TEST_F(NativeWayland, WindowsOpenedOverAnotherAreKeptWithIt)
         ASSERT_FALSE(id.empty()) << "the window made no top-level window";
         EXPECT_EQ(ParentOf(protocol, id), openerId) << "not kept with the window it was opened over";
     }
+
+    // The main window shown again while another is in front (as from the
+    // notification area) is kept with none.
+    ShowAlone(FormAbout);
+    if (HasFatalFailure())
+        return;
+    const size_t beforeMain = Desk().ProtocolEnd();
+    FormMain->Show();
+    ASSERT_TRUE(Pump([] { return ShownWindows().size() == 2; }, 30s, 20ms)) << "the main window never showed";
+    const std::string protocol = Desk().Protocol(beforeMain);
+    const std::string id = FirstToplevel(protocol);
+    ASSERT_FALSE(id.empty()) << "the main window made no top-level window";
+    EXPECT_EQ(ParentOf(protocol, id), "") << "the main window is kept with the About window";
 }
 
 } // namespace
