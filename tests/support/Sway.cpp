@@ -9,10 +9,8 @@
 #include <QJsonObject>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sched.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -36,31 +34,6 @@ bool OnPath(const std::string &program)
         if (!folder.empty() && ::access((fs::path(folder) / program).c_str(), X_OK) == 0)
             return true;
     return false;
-}
-
-// In the child, before sway starts: root becomes user 1000 of a user
-// namespace of its own. Only system calls here.
-bool WriteAll(const char *file, const char *text, size_t length)
-{
-    const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, text, length) == static_cast<ssize_t>(length);
-    ::close(fd);
-    return written;
-}
-
-bool BecomeUserOfOwnNamespace()
-{
-    if (::geteuid() != 0)
-        return true;
-    static const char kNoNamespace[] = "cannot make a user namespace to run sway in as a user\n";
-    if (::unshare(CLONE_NEWUSER) != 0 || !WriteAll("/proc/self/setgroups", "deny", 4) ||
-        !WriteAll("/proc/self/uid_map", "1000 0 1\n", 9) || !WriteAll("/proc/self/gid_map", "1000 0 1\n", 9)) {
-        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kNoNamespace, sizeof kNoNamespace - 1);
-        return false;
-    }
-    return true;
 }
 
 std::string ReadFrom(const std::string &file, size_t from)
@@ -124,9 +97,16 @@ unsigned Sway::Picture::Pixel(int x, int y) const
 
 Sway::Sway(int width, int height)
 {
-    for (const char *program : {"sway", "swaymsg", "grim"})
+    // Root runs it as user 1000 of a user namespace of its own, made by a
+    // program of its own: the kernel makes one only for a process of one
+    // thread, and a sanitizer's runtime runs a thread of its own in ours.
+    const bool root = ::geteuid() == 0;
+    std::vector<std::string> programs{"sway", "swaymsg", "grim"};
+    if (root)
+        programs.emplace_back("unshare");
+    for (const std::string &program : programs)
         if (!OnPath(program)) {
-            m_failure = std::string(program) + " is not installed";
+            m_failure = program + " is not installed";
             return;
         }
     const fs::path run = m_folder.RuntimeDir();
@@ -141,12 +121,15 @@ Sway::Sway(int width, int height)
                           << "xwayland disable\n";
     m_ipc = (run / "ipc.sock").string();
     m_log = (m_folder.Path() / "sway.log").string();
+    std::vector<std::string> argv{"sway", "-c", config.string()};
+    if (root)
+        argv.insert(argv.begin(), {"unshare", "--user", "--map-user=1000", "--map-group=1000", "--"});
     m_server = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"sway", "-c", config.string()},
+        argv,
         std::vector<std::string>{"XDG_RUNTIME_DIR=" + run.string(), "SWAYSOCK=" + m_ipc, "WLR_BACKENDS=headless",
                                  "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "WAYLAND_DEBUG=server", "DISPLAY",
                                  "WAYLAND_DISPLAY", "WAYLAND_SOCKET"},
-        m_log, BecomeUserOfOwnNamespace);
+        m_log);
     if (m_server->Pid() < 0) {
         m_failure = "sway could not be started: " + m_server->Failure();
         return;
