@@ -300,6 +300,11 @@ void TFormBase::PlaceOnShow()
         SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
 }
 
+bool TFormBase::StandsAlone() const
+{
+    return this == MainForm() || TForm::StandsAlone();
+}
+
 void TFormBase::SetMainForm(TCustomForm *mainForm)
 {
     s_pMainForm = mainForm;

@@ -84,6 +84,9 @@ public:
 protected:
     // A window docked to the main window opens inside the desktop's work area.
     void PlaceOnShow() override;
+    // The main window is kept with no other window, whichever is in front
+    // as it shows.
+    bool StandsAlone() const override;
     // Cuts the outline taken at FormCreate when the window is first shown (or its
     // region is read): most windows never are.
     void RegionNeeded() override;

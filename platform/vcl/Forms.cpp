@@ -308,10 +308,31 @@ void TCustomForm::WidgetCreated()
 void TCustomForm::PushVisible()
 {
     // A window's widgets are made when it is first shown.
-    if (GetVisible() && !ExistingWidget())
+    if (GetVisible() && !ExistingWidget()) {
         Widget();
-    else
-        TWinControl::PushVisible();
+        return;
+    }
+    if (GetVisible())
+        vclqt::PushShownOver(this);
+    TWinControl::PushVisible();
+}
+
+bool TCustomForm::FixedSize() const
+{
+    return !(FStyleBits & WS_THICKFRAME);
+}
+
+bool TCustomForm::StandsAlone() const
+{
+    return this == Application->GetMainForm();
+}
+
+TCustomForm *TCustomForm::ShownOver() const
+{
+    if (StandsAlone())
+        return nullptr;
+    TCustomForm *over = FModal && FModalOpener ? FModalOpener : FOpenerAlive && *FOpenerAlive ? FOpener : nullptr;
+    return over && over != this && over->GetVisible() ? over : nullptr;
 }
 
 void TCustomForm::SetBorderStyle(TBorderStyle v)

@@ -183,6 +183,13 @@ public:
     // Window style bits as GetWindowLongA(GWL_STYLE) reports them.
     LONG StyleBits() const { return FStyleBits; }
     void SetStyleBits(LONG bits);
+    // Without a sizing border the user cannot resize the window: the desktop
+    // is told its one size, and a tiling desktop floats it.
+    bool FixedSize() const;
+    // The window this one was shown over and that the desktop keeps it with
+    // (its opener, or what it blocks as a modal one); null for a window that
+    // stands alone.
+    TCustomForm *ShownOver() const;
     // The form that owns a handle, or null.
     static TCustomForm *FromHandle(HWND hWnd);
 
@@ -194,6 +201,9 @@ protected:
     // A form whose region is worked out when first needed (its widget is made or
     // the region is read) applies it here.
     virtual void RegionNeeded() {}
+    // A window the desktop keeps on its own, never with the window it was
+    // shown over: the application's main form, and the program's main window.
+    virtual bool StandsAlone() const;
     virtual void DoCreate();
     virtual void DoShow();
     virtual void DoHide();

@@ -82,7 +82,12 @@ void PushApplicationIcon(const TIcon *icon);
 void ShowFormWidget(TCustomForm *form, bool show);
 void ActivateForm(TCustomForm *form);
 void PushWindowState(TCustomForm *form);
+// Shapes the window to the rectangles; where the platform cannot shape a
+// window, its outside is drawn see-through instead.
 void ApplyMask(TCustomForm *form, const std::vector<RECT> *rects);
+// The window is kept with the one it is shown over (ShownOver), so the
+// desktop places and stacks it with that one. Before it shows.
+void PushShownOver(TCustomForm *form);
 // A shaped frame fills only its region; the rest shows what lies under it.
 void PushFrameRegion(TFrame *frame);
 void DeferAfterConstruction(TCustomForm *form, std::shared_ptr<bool> alive);

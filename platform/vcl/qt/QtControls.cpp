@@ -156,7 +156,19 @@ void PushBounds(TControl *control)
     if (!w)
         return;
     if (w->isWindow()) {
-        w->setGeometry(control->GetLeft(), control->GetTop(), control->GetClientWidth(), control->GetClientHeight());
+        const QSize size(control->GetClientWidth(), control->GetClientHeight());
+        const auto *form = dynamic_cast<const TCustomForm *>(control);
+        const bool fixed = form && form->FixedSize();
+        // The limits open first, so that the new size is not held to the old.
+        if (!fixed || w->minimumSize() != size || w->maximumSize() != size) {
+            w->setMinimumSize(0, 0);
+            w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        w->setGeometry(QRect(QPoint(control->GetLeft(), control->GetTop()), size));
+        if (fixed) {
+            w->setMinimumSize(size);
+            w->setMaximumSize(size);
+        }
         return;
     }
     w->setGeometry(control->GetLeft(), control->GetTop(), control->GetWidth(), control->GetHeight());

@@ -3,6 +3,7 @@
 #include "platform/vcl/qt/QtCommon.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
@@ -15,7 +16,9 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
+#include <QWindow>
 
 #include <vector>
 
@@ -264,12 +267,52 @@ TCustomForm *ActiveForm()
 // ---- forms ----
 
 namespace {
+
+// Qt's Wayland platform takes a window's mask only as where its input goes:
+// what is drawn outside it still shows.
+bool PlatformShapesWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 class FormWidget : public Vcl<QWidget> {
 public:
     explicit FormWidget(TCustomForm *form) : Vcl<QWidget>(form, nullptr) {}
     TCustomForm *Form() const { return static_cast<TCustomForm *>(Control); }
 
+    // Where the platform cannot shape the window, nothing is drawn outside
+    // `outline` (the window's own fill, its paint and its controls alike):
+    // see-through there, as a shaped window is. An empty outline: all of it.
+    void DrawOnlyInside(const QRegion &outline)
+    {
+        if (!testAttribute(Qt::WA_TranslucentBackground))
+            setAttribute(Qt::WA_TranslucentBackground);
+        m_seeThrough = true;
+        m_outline = outline;
+        for (QObject *child : children())
+            if (auto *w = qobject_cast<QWidget *>(child); w && !w->isWindow())
+                Clip(w);
+        update();
+    }
+
 protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::ChildRemoved)
+            m_clipped.remove(static_cast<QChildEvent *>(e)->child());
+        if (m_seeThrough && e->type() == QEvent::ChildAdded)
+            if (auto *w = qobject_cast<QWidget *>(static_cast<QChildEvent *>(e)->child()); w && !w->isWindow())
+                Clip(w);
+        return Vcl<QWidget>::event(e);
+    }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        const QEvent::Type t = e->type();
+        if (m_seeThrough && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show))
+            if (auto *w = qobject_cast<QWidget *>(watched); w && w->parentWidget() == this)
+                Clip(w);
+        return Vcl<QWidget>::eventFilter(watched, e);
+    }
     // Tab and Shift+Tab of every control of the window end here: the class
     // layer walks its tab order.
     bool focusNextPrevChild(bool next) override
@@ -307,9 +350,18 @@ protected:
     void paintEvent(QPaintEvent *e) override
     {
         QWidget::paintEvent(e);
+        const QRegion inside = m_outline.isEmpty() ? QRegion(rect()) : m_outline;
+        // A see-through window is not filled by the toolkit.
+        if (m_seeThrough && autoFillBackground()) {
+            QPainter fill(this);
+            fill.setClipRegion(inside & e->region());
+            fill.fillRect(rect(), palette().brush(backgroundRole()));
+        }
         if (!Control || !Form()->OnPaint)
             return;
         QPainter p(this);
+        if (m_seeThrough)
+            p.setClipRegion(inside);
         TCustomForm *f = Form();
         Guard([&] { f->PaintWith(&p); });
     }
@@ -333,6 +385,28 @@ private:
         QRect g = geometry();
         Guard([&] { f->UserBoundsChanged(g.x(), g.y(), g.width(), g.height()); });
     }
+    // A control draws only the part of it inside the outline; the controls
+    // inside it are clipped with it.
+    void Clip(QWidget *child)
+    {
+        if (!m_clipped.contains(child)) {
+            m_clipped.insert(child);
+            child->installEventFilter(this);
+        }
+        const QRect area = child->geometry();
+        if (m_outline.isEmpty() || (QRegion(area) - m_outline).isEmpty()) {
+            child->clearMask();
+            return;
+        }
+        const QRegion shown = (m_outline & area).translated(-area.topLeft());
+        // An empty mask is no mask: a control wholly outside keeps a point
+        // beside it, where it draws nothing.
+        child->setMask(shown.isEmpty() ? QRegion(-1, -1, 1, 1) : shown);
+    }
+
+    bool m_seeThrough = false;
+    QRegion m_outline;
+    QSet<QObject *> m_clipped;
 };
 
 class FrameWidget : public Vcl<QWidget> {
@@ -392,13 +466,19 @@ void PushFormFlags(TCustomForm *form)
         flags |= Qt::Tool;
     if (form->GetFormStyle() == fsStayOnTop)
         flags |= Qt::WindowStaysOnTopHint;
-    if (w->windowFlags() == flags)
+    if (w->windowFlags() == flags) {
+        // A border that sizes or not: the desktop is told whether the size is fixed.
+        PushBounds(form);
         return;
+    }
     bool visible = w->isVisible();
     w->setWindowFlags(flags);
     PushBounds(form);
-    if (visible)
+    if (visible) {
+        // New flags make a new window, which forgets the one it was kept with.
+        PushShownOver(form);
         w->show();
+    }
 }
 
 void PushFormTitle(TCustomForm *form)
@@ -445,14 +525,45 @@ void ApplyMask(TCustomForm *form, const std::vector<RECT> *rects)
     QWidget *w = form->ExistingWidget();
     if (!w)
         return;
-    if (!rects) {
-        w->clearMask();
-        return;
-    }
     QRegion r;
-    for (const RECT &rc : *rects)
-        r += QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-    w->setMask(r);
+    if (rects)
+        for (const RECT &rc : *rects)
+            r += QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    // Where it cannot shape, the mask still says where input goes.
+    if (r.isEmpty())
+        w->clearMask();
+    else
+        w->setMask(r);
+    if (!PlatformShapesWindows())
+        if (auto *face = dynamic_cast<FormWidget *>(w);
+            face && (rects || w->testAttribute(Qt::WA_TranslucentBackground)))
+            face->DrawOnlyInside(r);
+}
+
+void PushShownOver(TCustomForm *form)
+{
+    QWidget *w = form->ExistingWidget();
+    if (!w || !w->isWindow() || w->isVisible())
+        return;
+    QWindow *over = nullptr;
+    if (TCustomForm *opener = form->ShownOver())
+        if (QWidget *o = opener->ExistingWidget(); o && o->isVisible())
+            over = o->windowHandle();
+    QWindow *window = w->windowHandle();
+    if (!window) {
+        if (!over)
+            return;
+        w->winId();
+        window = w->windowHandle();
+    }
+    // Never in a circle: not over a window that is kept with this one.
+    for (QWindow *up = over; up; up = up->transientParent())
+        if (up == window) {
+            over = nullptr;
+            break;
+        }
+    if (window->transientParent() != over)
+        window->setTransientParent(over);
 }
 
 void PushFrameRegion(TFrame *frame)
