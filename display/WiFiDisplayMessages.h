@@ -46,3 +46,7 @@ constexpr UINT MSG_WDP_PEER_REFUSED = WM_USER + 84; // 1108
 // The source engine: a connection of the session's sink closed before the
 // session played (its sink left, broke off, or gave way to another).
 constexpr UINT MSG_SOURCE_SINK_LEFT = WM_USER + 85; // 1109
+// The desktop's screen sharing (a Wayland desktop, through its portal) for
+// the source's session changed: wParam the QnShareState, lParam 1 when the
+// desktop let input come back.
+constexpr UINT MSG_SOURCE_SCREEN_SHARE = WM_USER + 86; // 1110

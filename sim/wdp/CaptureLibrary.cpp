@@ -1,5 +1,10 @@
-// WFDSource.dll: captures the screen (a stamped test pattern without a
-// display), encodes H.264 and sends MPEG-TS over RTP to the sink.
+// WFDSource.dll: captures the screen, encodes H.264 and sends MPEG-TS over
+// RTP to the sink. The screen of an X11 display is read directly; a Wayland
+// desktop shares its own through its portal, once its user agreed in the
+// desktop's dialog, and nothing is sent before (nor when the user refuses).
+// Without any desktop (the tests' machines) the picture is a stamped test
+// pattern.
+#include "platform/win32/DesktopShare.h"
 #include "platform/win32/Sockets.h"
 #include "sdk/WdpLibs.h"
 #include "sim/wdp/Exports.h"
@@ -15,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 namespace J = sim::Journal;
 
@@ -32,6 +38,12 @@ struct Capture {
     int sinkPort = 0;
     std::string sinkIP;
     wdp::MediaSender sender;
+    // The desktop was asked for its screen and has not answered: the
+    // capture starts with this configuration once it shares it. Each start
+    // and stop counts, so that an answer to an older ask starts nothing.
+    bool asking = false;
+    uint64_t asks = 0;
+    wdp::SenderConfig asked;
 };
 
 wdp::LibraryObject<Capture> g_capture;
@@ -59,20 +71,29 @@ std::string TsFile()
     return (dir / "WiFiDisplaySource.ts").string();
 }
 
-int Start(int streamType)
+// Where the picture comes from here.
+wdp::SenderConfig::Picture PictureHere()
 {
-    Capture &c = C();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    if (streamType == WFD_STREAM_NONE || c.sinkPort <= 0 || c.sinkIP.empty()) {
-        J::Write("WFD_Capture", "no sink port to send to");
-        return -1;
+    if (QnWaylandDesktop())
+        return wdp::SenderConfig::Picture::PipeWire;
+    if (wdp::HaveDisplay())
+        return wdp::SenderConfig::Picture::X11Screen;
+    return wdp::SenderConfig::Picture::TestPattern;
+}
+
+const char *PictureName(wdp::SenderConfig::Picture picture)
+{
+    switch (picture) {
+    case wdp::SenderConfig::Picture::X11Screen: return "the X11 screen";
+    case wdp::SenderConfig::Picture::PipeWire: return "the screen the desktop shares";
+    case wdp::SenderConfig::Picture::TestPattern: return "a test pattern (no desktop)";
     }
-    wdp::SenderConfig cfg = c.config;
-    cfg.localAddress = QnAnyLocalAddress();
-    cfg.localPort = c.localPort;
-    cfg.sinkAddress = c.sinkIP;
-    cfg.sinkPort = c.sinkPort;
-    cfg.tsFile = c.saveTs ? TsFile() : std::string();
+    return "?";
+}
+
+// Under the capture's lock.
+int Send(Capture &c, wdp::SenderConfig cfg)
+{
     // The stream goes only to a socket of this user's.
     sockaddr_in local{}, sink{};
     local.sin_family = sink.sin_family = AF_INET;
@@ -92,7 +113,61 @@ int Start(int streamType)
     J::Write("WFD_Capture",
              J::Args({"started", N(cfg.width) + "x" + N(cfg.height) + "@" + N(cfg.fps), "profile " + N(cfg.profileIdc),
                       "level " + N(cfg.levelIdc), cfg.localAddress + ":" + N(cfg.localPort),
-                      cfg.sinkAddress + ":" + N(cfg.sinkPort)}));
+                      cfg.sinkAddress + ":" + N(cfg.sinkPort), PictureName(cfg.picture)}));
+    return 0;
+}
+
+// The desktop's answer to an ask, on its portal session's thread.
+void Shared(uint64_t ask, QnShareAnswer &answer)
+{
+    Capture &c = C();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (!c.asking || ask != c.asks) {
+        if (answer.fd >= 0)
+            ::close(answer.fd);
+        return;
+    }
+    c.asking = false;
+    if (answer.state != QnShareState::Shared || answer.fd < 0) {
+        J::Write("WFD_Capture", J::Text(("not started: the desktop does not share its screen: " + answer.why).c_str()));
+        return;
+    }
+    wdp::SenderConfig cfg = c.asked;
+    cfg.pipewireFd = answer.fd;
+    cfg.pipewireNode = answer.node;
+    Send(c, cfg);
+}
+
+int Start(int streamType)
+{
+    Capture &c = C();
+    uint64_t ask = 0;
+    bool cursor = false;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (streamType == WFD_STREAM_NONE || c.sinkPort <= 0 || c.sinkIP.empty()) {
+            J::Write("WFD_Capture", "no sink port to send to");
+            return -1;
+        }
+        wdp::SenderConfig cfg = c.config;
+        cfg.localAddress = QnAnyLocalAddress();
+        cfg.localPort = c.localPort;
+        cfg.sinkAddress = c.sinkIP;
+        cfg.sinkPort = c.sinkPort;
+        cfg.tsFile = c.saveTs ? TsFile() : std::string();
+        cfg.picture = PictureHere();
+        ask = ++c.asks;
+        c.asking = false;
+        if (cfg.picture != wdp::SenderConfig::Picture::PipeWire)
+            return Send(c, cfg);
+        // Nothing is sent until the user shares the screen in the desktop's
+        // dialog, which may stay open for long: the call returns now.
+        c.asking = true;
+        c.asked = cfg;
+        cursor = cfg.cursor;
+        J::Write("WFD_Capture", "asking the desktop for its screen");
+    }
+    QnAskDesktopShare(cursor, [ask](QnShareAnswer &answer) { Shared(ask, answer); });
     return 0;
 }
 
@@ -105,10 +180,21 @@ int Set(const char *name, const std::string &args, F apply)
     return 0;
 }
 
+// An answer of the desktop's still to come starts nothing.
+void ForgetAsk(Capture &c)
+{
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.asking = false;
+    ++c.asks;
+}
+
 __attribute__((destructor)) void UnloadLibrary()
 {
-    if (Capture *c = g_capture.Existing())
+    if (Capture *c = g_capture.Existing()) {
+        // No answer of the desktop's comes after this.
+        QnEndDesktopShare();
         c->sender.Stop();
+    }
     g_capture.Delete();
 }
 
@@ -128,7 +214,9 @@ int WFD_LibraryInit(HWND hWnd)
 int WFD_LibraryDestroy(void)
 {
     J::Write("WFD_LibraryDestroy", "");
+    ForgetAsk(C());
     C().sender.Stop();
+    QnEndDesktopShare();
     std::lock_guard<std::mutex> lock(C().mutex);
     C().initialised = false;
     return 0;
@@ -137,6 +225,9 @@ int WFD_LibraryDestroy(void)
 int WFD_StopCapture(void)
 {
     J::Write("WFD_StopCapture", "");
+    // The desktop's session stays for the next start (a pause): its user is
+    // not asked again within one session.
+    ForgetAsk(C());
     if (C().sender.Running()) {
         C().sender.Stop();
         // Capture, encoder and the RTP socket are gone with the pipeline.

@@ -39,10 +39,10 @@ PeerDevice::PeerDevice(const fs::path &dir, const std::string &program, const st
     const fs::path scenario = dir / (name + ".ini");
     std::ofstream(scenario) << "[WiFiDisplay]\nAddress=" << ownAddress << "\n";
     m_outputFile = dir / (name + "-output.txt");
+    m_journalFile = dir / (name + "-journal.txt");
     std::vector<std::string> argv = {(fs::path(QN_BIN_DIR) / program).string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env = {"QNSIM_SCENARIO=" + scenario.string(),
-                                    "QNSIM_JOURNAL=" + (dir / (name + "-journal.txt")).string()};
+    std::vector<std::string> env = {"QNSIM_SCENARIO=" + scenario.string(), "QNSIM_JOURNAL=" + m_journalFile.string()};
     for (char **e = environ; *e; ++e)
         if (std::strncmp(*e, "QNSIM_SCENARIO=", 15) != 0 && std::strncmp(*e, "QNSIM_JOURNAL=", 14) != 0)
             env.emplace_back(*e);

@@ -34,10 +34,13 @@ public:
     std::string Output() const;
     // It printed this line ("qnwfdsink: Playing"), running or not.
     bool Said(const std::string &line) const;
+    // Its call journal.
+    const std::filesystem::path &Journal() const { return m_journalFile; }
 
 private:
     pid_t m_pid = 0;
     std::filesystem::path m_outputFile;
+    std::filesystem::path m_journalFile;
     std::thread m_reaper;
     std::atomic<int> m_exit{-2};
 };

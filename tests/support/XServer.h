@@ -4,8 +4,10 @@
 // the keyboard's focus as the server hands it over. Ended with the object
 // (asked with SIGTERM, killed after a few seconds when it has not ended),
 // and with the test's process should it end first.
+#include "tests/support/ChildProcess.h"
+
+#include <memory>
 #include <string>
-#include <sys/types.h>
 
 namespace testsupport {
 
@@ -22,7 +24,7 @@ public:
     const std::string &Failure() const { return m_failure; }
 
 private:
-    pid_t m_pid = -1;
+    std::unique_ptr<ChildProcess> m_server;
     std::string m_display;
     std::string m_failure;
 };
