@@ -80,8 +80,8 @@ struct QnDesktopInput {
     Kind kind = Kind::MoveTo;
     double x = 0; // MoveTo: position; MoveBy: motion
     double y = 0;
-    int code = 0;          // Button: the button; Scroll: 0 vertical, 1 horizontal; Key: the keysym
-    int steps = 0;         // Scroll
-    bool pressed = false;  // Button, Key
+    int code = 0;         // Button: the button; Scroll: 0 vertical, 1 horizontal; Key: the keysym
+    int steps = 0;        // Scroll
+    bool pressed = false; // Button, Key
 };
 bool QnDesktopShareInput(const QnDesktopInput &input, std::string &why);

@@ -8,10 +8,10 @@
 // in place of the screen. On an X server the screen is read as before. A
 // window of one colour covers the screen: the television's decoded frames
 // show it.
+#include "platform/win32/DesktopShare.h"
 #include "core/Settings.h"
 #include "display/WDPTDLSProgressMsg.h"
 #include "display/WiFiDisplayForm.h"
-#include "platform/win32/DesktopShare.h"
 #include "tests/display/DesktopSupport.h"
 #include "tests/display/WindowSupport.h"
 #include "tests/shell/ProgramFixture.h"
@@ -107,8 +107,8 @@ Frames Count(const fs::path &journal)
 {
     Frames f;
     for (const std::string &c : FrameColours(journal)) {
-        if (c.size() == 7 && c[0] == '#' && Near(static_cast<uint32_t>(std::stoul(c.substr(1), nullptr, 16)),
-                                                 kScreenColour, kCodecTolerance))
+        if (c.size() == 7 && c[0] == '#' &&
+            Near(static_cast<uint32_t>(std::stoul(c.substr(1), nullptr, 16)), kScreenColour, kCodecTolerance))
             ++f.ofTheScreen;
         else
             f.others.push_back(c);

@@ -139,11 +139,10 @@ TEST_F(TextFit, TheRefusedAndLeftStatusesShowWhole)
             ADD_FAILURE() << qntour::Describe(cut);
     }
     // And what it says of the desktop's screen sharing.
-    for (const char *status :
-         {TFormWiFiDisplay::kSinkLeftStatus, TFormWiFiDisplay::kScreenAskingStatus,
-          TFormWiFiDisplay::kScreenSharedStatus, TFormWiFiDisplay::kScreenNoInputStatus,
-          TFormWiFiDisplay::kScreenRefusedStatus, TFormWiFiDisplay::kScreenNoPortalStatus,
-          TFormWiFiDisplay::kScreenFailedStatus, TFormWiFiDisplay::kScreenEndedStatus}) {
+    for (const char *status : {TFormWiFiDisplay::kSinkLeftStatus, TFormWiFiDisplay::kScreenAskingStatus,
+                               TFormWiFiDisplay::kScreenSharedStatus, TFormWiFiDisplay::kScreenNoInputStatus,
+                               TFormWiFiDisplay::kScreenRefusedStatus, TFormWiFiDisplay::kScreenNoPortalStatus,
+                               TFormWiFiDisplay::kScreenFailedStatus, TFormWiFiDisplay::kScreenEndedStatus}) {
         SCOPED_TRACE(status);
         w.labStatus->Caption = status;
         for (const qntour::CutText &cut : qntour::CutTexts(&w))

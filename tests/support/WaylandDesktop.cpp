@@ -97,9 +97,9 @@ GVariant *CallSync(GDBusConnection *bus, const char *name, const char *path, con
                    GVariant *params, const char *reply, std::string &why)
 {
     GError *error = nullptr;
-    GVariant *r = g_dbus_connection_call_sync(bus, name, path, iface, method, params,
-                                              reply ? G_VARIANT_TYPE(reply) : nullptr, G_DBUS_CALL_FLAGS_NONE, kCallMs,
-                                              nullptr, &error);
+    GVariant *r =
+        g_dbus_connection_call_sync(bus, name, path, iface, method, params, reply ? G_VARIANT_TYPE(reply) : nullptr,
+                                    G_DBUS_CALL_FLAGS_NONE, kCallMs, nullptr, &error);
     if (!r)
         why = std::string(method) + ": " + Error(error);
     return r;
@@ -114,8 +114,7 @@ struct Cast {
 
 // Records the monitor in `session` (made by the caller) and starts the
 // session `starter` names once the stream's signal is watched.
-bool RecordMonitor(GDBusConnection *bus, Cast &cast, const std::function<bool(std::string &)> &start,
-                   std::string &why)
+bool RecordMonitor(GDBusConnection *bus, Cast &cast, const std::function<bool(std::string &)> &start, std::string &why)
 {
     GVariantBuilder props;
     g_variant_builder_init(&props, G_VARIANT_TYPE_VARDICT);
@@ -139,11 +138,10 @@ bool RecordMonitor(GDBusConnection *bus, Cast &cast, const std::function<bool(st
         &cast.node, nullptr);
     bool ok = start(why);
     if (ok) {
-        ok = WaitUntil([&] { return cast.node != 0; }, 20s,
-                       {.poll = 5ms, .between = [context] {
-                            while (g_main_context_iteration(context, FALSE)) {
-                            }
-                        }});
+        ok = WaitUntil([&] { return cast.node != 0; }, 20s, {.poll = 5ms, .between = [context] {
+                                                                 while (g_main_context_iteration(context, FALSE)) {
+                                                                 }
+                                                             }});
         if (!ok)
             why = "the compositor gave its stream no PipeWire node";
     }
@@ -250,9 +248,8 @@ SessionBus::SessionBus(const fs::path &folder, const fs::path &socket, const std
     options.environment = environment;
     options.output = (folder / "dbus.log").string();
     options.fd3 = fds[1];
-    const bool started =
-        m_daemon.Start({"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--print-address=3"}, options,
-                       m_failure);
+    const bool started = m_daemon.Start(
+        {"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--print-address=3"}, options, m_failure);
     ::close(fds[1]);
     std::string address;
     const auto end = std::chrono::steady_clock::now() + kStart;
@@ -475,8 +472,9 @@ std::vector<std::string> WaylandDesktop::ClientEnvironment() const
 void WaylandDesktop::Enter()
 {
     Leave();
-    for (const std::string &entry : {"WAYLAND_DISPLAY=" + (m_runtime / kDisplayName).string(),
-                                     "DBUS_SESSION_BUS_ADDRESS=" + m_busAddress, std::string("XDG_SESSION_TYPE=wayland")}) {
+    for (const std::string &entry :
+         {"WAYLAND_DISPLAY=" + (m_runtime / kDisplayName).string(), "DBUS_SESSION_BUS_ADDRESS=" + m_busAddress,
+          std::string("XDG_SESSION_TYPE=wayland")}) {
         const std::string name = entry.substr(0, entry.find('='));
         const char *old = std::getenv(name.c_str());
         m_saved.emplace_back(name, old ? old : "\x01");
@@ -495,8 +493,8 @@ void WaylandDesktop::Leave()
     m_saved.clear();
 }
 
-bool WaylandDesktop::StartClient(ChildProcess &client, const std::vector<std::string> &argv,
-                                 const std::string &output, std::string &why) const
+bool WaylandDesktop::StartClient(ChildProcess &client, const std::vector<std::string> &argv, const std::string &output,
+                                 std::string &why) const
 {
     ChildProcess::Options options;
     options.environment = ClientEnvironment();
@@ -608,10 +606,10 @@ bool WaylandDesktop::Click(int x, int y, std::string &why)
     GDBusConnection *bus = m_bus->connection;
     const char *iface = "org.gnome.Mutter.RemoteDesktop.Session";
     const std::string &session = m_bus->pointer;
-    GVariant *r = CallSync(bus, kRemoteDesktop, session.c_str(), iface, "NotifyPointerMotionAbsolute",
-                           g_variant_new("(sdd)", m_bus->pointerCast.stream.c_str(), static_cast<double>(x),
-                                         static_cast<double>(y)),
-                           nullptr, why);
+    GVariant *r = CallSync(
+        bus, kRemoteDesktop, session.c_str(), iface, "NotifyPointerMotionAbsolute",
+        g_variant_new("(sdd)", m_bus->pointerCast.stream.c_str(), static_cast<double>(x), static_cast<double>(y)),
+        nullptr, why);
     if (!r)
         return false;
     g_variant_unref(r);

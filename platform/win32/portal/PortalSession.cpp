@@ -452,11 +452,10 @@ void SelectSources(State &st)
     g_variant_builder_add(&options, "{sv}", "multiple", g_variant_new_boolean(FALSE));
     if (st.cursorMode)
         g_variant_builder_add(&options, "{sv}", "cursor_mode", g_variant_new_uint32(st.cursorMode));
-    PortalRequest(st, kScreenCast, "SelectSources", st.session, &options, false,
-                  [&st](guint32 code, GVariant *) {
-                      if (Answered(st, code, "choosing the screen"))
-                          Start(st);
-                  });
+    PortalRequest(st, kScreenCast, "SelectSources", st.session, &options, false, [&st](guint32 code, GVariant *) {
+        if (Answered(st, code, "choosing the screen"))
+            Start(st);
+    });
 }
 
 void SessionClosed(GDBusConnection *, const gchar *, const gchar *, const gchar *, const gchar *, GVariant *,
@@ -589,11 +588,10 @@ void Begin(State &st)
         Finish(st, QnShareState::NoPortal, "there is no session bus (DBUS_SESSION_BUS_ADDRESS is not set)");
         return;
     }
-    g_dbus_connection_new_for_address(
-        st.address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, st.cancel, Connected, &st);
+    g_dbus_connection_new_for_address(st.address.c_str(),
+                                      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                      nullptr, st.cancel, Connected, &st);
 }
 
 void Closed(State &st)
