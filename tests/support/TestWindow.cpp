@@ -2,9 +2,10 @@
 // what it was given (for the tests of a desktop's screen sharing and of the
 // input that comes back to it).
 //   qntestwindow RRGGBB
-// prints "qntestwindow: shown WxH" once the desktop shows it, and a line
-// for each press of a pointer button ("qntestwindow: press X Y") and of a
-// key ("qntestwindow: key NAME").
+// prints "qntestwindow: shown WxH" once the desktop shows it, a line when
+// it gets the keyboard's focus ("qntestwindow: focus"), and one for each
+// press of a pointer button ("qntestwindow: press X Y") and of a key
+// ("qntestwindow: key NAME").
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>

@@ -426,7 +426,9 @@ void Started(State &st, guint32 code, GVariant *results)
         st.answer.height = height;
         st.answer.pointer = (devices & kPointer) != 0;
         st.answer.keyboard = (devices & kKeyboard) != 0;
-        st.answer.why = st.remote && !devices ? "the user did not allow remote interaction" : "";
+        st.answer.why = st.remote && !devices            ? "the user did not allow remote interaction"
+                        : st.options.input && !st.remote ? "the desktop offers no remote desktop"
+                                                         : "";
         if (devices) {
             st.inputBus = G_DBUS_CONNECTION(g_object_ref(st.bus));
             st.inputSession = st.session;
