@@ -353,11 +353,11 @@ TEST_F(WaylandSource, TheProgramsEndDoesNotWaitForTheDialog)
 
 TEST_F(SourceWindow, ADesktopWithoutThePortalIsSaidAndNothingIsSent)
 {
-    if (std::system("command -v dbus-daemon >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no dbus-daemon here";
     const fs::path busDir = dir / "bus";
     fs::create_directories(busDir);
     testsupport::SessionBus bus(busDir, busDir / "socket", {});
+    if (bus.Address().empty() && bus.Failure().find("No such file") != std::string::npos)
+        GTEST_SKIP() << "no session bus can be made here: " << bus.Failure();
     ASSERT_NE(bus.Address(), "") << bus.Failure();
     const std::string wayland = "wayland-qn-test";
     const ScopedEnv onTheBus("DBUS_SESSION_BUS_ADDRESS", &bus.Address());

@@ -120,6 +120,15 @@ struct State {
 
 using StatePtr = std::shared_ptr<State>;
 
+// GLib hands a job to the session's thread with locks of its own; this one,
+// taken where the job is made and before it runs, says the same in the open
+// (a thread checker sees it).
+std::mutex &HandOver()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 // Runs fn on the session's thread.
 void OnThread(const StatePtr &st, std::function<void(State &)> fn)
 {
@@ -127,14 +136,28 @@ void OnThread(const StatePtr &st, std::function<void(State &)> fn)
         StatePtr st;
         std::function<void(State &)> fn;
     };
+    Job *job = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(HandOver());
+        job = new Job{st, std::move(fn)};
+    }
     g_main_context_invoke_full(
         st->context, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
+            {
+                std::lock_guard<std::mutex> lock(HandOver());
+            }
             auto *job = static_cast<Job *>(data);
             job->fn(*job->st);
             return G_SOURCE_REMOVE;
         },
-        new Job{st, std::move(fn)}, [](gpointer data) { delete static_cast<Job *>(data); });
+        job,
+        [](gpointer data) {
+            {
+                std::lock_guard<std::mutex> lock(HandOver());
+            }
+            delete static_cast<Job *>(data);
+        });
 }
 
 // Runs what goes outside (an answer, a change) unless the session ended.
