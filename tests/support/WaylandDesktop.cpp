@@ -30,7 +30,7 @@ namespace {
 constexpr auto kStart = 60s;
 // How long one call to the compositor, or one picture, may take.
 constexpr int kCallMs = 20000;
-constexpr auto kPicture = 30s;
+constexpr auto kPicture = 10s;
 
 constexpr char kDisplayName[] = "wl-qn";
 constexpr char kScreenCast[] = "org.gnome.Mutter.ScreenCast";
@@ -374,11 +374,39 @@ WaylandDesktop::WaylandDesktop(int width, int height, bool portal)
     if (portal && !StartPortal())
         return;
     // PipeWire carries the screen once its session manager links streams:
-    // the first picture shows the whole way works.
+    // the first picture shows the whole way works. Either may have fallen
+    // at its start, where the machine's processes had taken every inotify
+    // instance this account may have (a busy run of the suite): started
+    // again, it comes up once one is free.
     Picture first;
     std::string why;
-    if (!WaitUntil([&] { return TakePicture(first, why); }, kStart, {.poll = 200ms}))
-        m_failure = "no picture of the screen: " + why;
+    const bool shown = WaitUntil(
+        [&] {
+            if (!m_pipewire.Running())
+                StartService(m_pipewire, {"pipewire"}, "pipewire.log");
+            if (!m_wireplumber.Running())
+                StartService(m_wireplumber, {"wireplumber"}, "wireplumber.log");
+            return TakePicture(first, why);
+        },
+        kStart, {.poll = 200ms});
+    m_failure = shown ? std::string() : "no picture of the screen: " + why + LogTails();
+}
+
+std::string WaylandDesktop::LogTails() const
+{
+    std::string out;
+    for (const char *log :
+         {"dbus.log", "pipewire.log", "wireplumber.log", "mutter.log", "portal-gnome.log", "portal.log"}) {
+        std::ifstream in(Folder() / log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty())
+                lines.push_back(line);
+        out += std::string("\n") + log + ":";
+        for (size_t i = lines.size() > 5 ? lines.size() - 5 : 0; i < lines.size(); ++i)
+            out += "\n  " + lines[i];
+    }
+    return out;
 }
 
 WaylandDesktop::~WaylandDesktop()
@@ -440,7 +468,7 @@ bool WaylandDesktop::WaitForName(const char *name, std::chrono::milliseconds bou
         },
         bound, {.poll = 50ms});
     if (!owned)
-        m_failure = std::string(name) + " did not come on the desktop's bus (" + Folder().string() + "'s logs say why)";
+        m_failure = std::string(name) + " did not come on the desktop's bus" + LogTails();
     return owned;
 }
 

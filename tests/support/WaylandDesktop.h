@@ -104,6 +104,8 @@ private:
     struct Bus;
     bool StartService(ChildProcess &service, const std::vector<std::string> &argv, const char *log);
     bool StartPortal();
+    // The last lines of each of its programs' logs, for a failure's message.
+    std::string LogTails() const;
     bool WaitForName(const char *name, std::chrono::milliseconds bound);
     bool PointerReady(std::string &why);
 
