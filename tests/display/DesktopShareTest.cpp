@@ -1,6 +1,6 @@
 // The Wi-Fi Display source's screen and its input back channel on the
 // desktops users have. On a Wayland desktop (a headless mutter with the
-// desktop portal and PipeWire, one for the whole program) the screen is
+// desktop portal and PipeWire, made once per process) the screen is
 // shared, and input comes back, through the desktop's portal once its user
 // agreed in the desktop's own dialog, answered here with the desktop's own
 // pointer as the user would; a refusal, a desktop without the portal and

@@ -1,7 +1,8 @@
 #pragma once
-// What the desktop tests share: the one Wayland desktop of the program (with
-// a window of one colour over its screen), and what a user sees and does in
-// the desktop portal's dialog.
+// What the desktop tests share: the one Wayland desktop of the process (with
+// a window of one colour over its screen; ctest runs each test in a process
+// of its own, a run by hand shares it among all), and what a user sees and
+// does in the desktop portal's dialog.
 #include "tests/support/WaylandDesktop.h"
 
 #include <cstdint>
@@ -18,8 +19,9 @@ constexpr int kCodecTolerance = 24;
 
 bool Near(uint32_t a, uint32_t b, int tolerance);
 
-// The program's Wayland desktop, made when a test first asks, ended with the
-// program. Null with `skip` (what this machine lacks) or `failure` set.
+// The process's Wayland desktop, made when a test first asks, ended with the
+// process (its GNOME portal started again where a test before left it
+// fallen). Null with `skip` (what this machine lacks) or `failure` set.
 testsupport::WaylandDesktop *Wayland(std::string &skip, std::string &failure);
 // What the window of the screen's colour printed, and whether it printed the line.
 std::string WindowOutput();
