@@ -14,8 +14,10 @@ set(QN_TEST_PLATFORM "offscreen:configfile=${QN_TEST_SCREEN}")
 # No test reaches the display of whoever runs the suite: every test runs
 # without DISPLAY and WAYLAND_DISPLAY, and so does every program it starts
 # (the program, the simulated television and phone); a test that needs an
-# X server starts one of its own.
-set(QN_TEST_NO_DISPLAY "DISPLAY=unset:;WAYLAND_DISPLAY=unset:")
+# X server or a Wayland desktop starts one of its own. Nor does it take the
+# session for a Wayland one (XDG_SESSION_TYPE), whose portal would show its
+# dialogs on the user's screen.
+set(QN_TEST_NO_DISPLAY "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;XDG_SESSION_TYPE=unset:")
 function(qn_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})

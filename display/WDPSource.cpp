@@ -6,6 +6,7 @@
 #include "display/WDPMemory.h"
 #include "display/WDPSocket.h"
 #include "display/WiFiDisplayMessages.h"
+#include "platform/win32/DesktopShare.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/SocketOwner.h"
@@ -164,6 +165,7 @@ void WDPSource::EndThreads()
         m_bRTSPServerStarted = FALSE;
     if (m_bCaptureStarted)
         StopCapture();
+    QnEndDesktopShare();
 }
 
 void WDPSource::DetectDisplayModes()
@@ -404,6 +406,8 @@ BOOL WDPSource::StopRTSPServer()
     m_bUIBCContinue = FALSE;
     StopUIBC();
     StopCapture();
+    // The desktop's dialog, or its sharing, goes with the session.
+    QnEndDesktopShare();
     ResetConnection();
     return stopped;
 }
@@ -732,6 +736,10 @@ void WDPSource::StartCapture(BOOL needInit, BOOL cursor)
     }
     wdpmem::BeforeSessionMedia();
     m_bCaptureStarted = TRUE;
+    // On a Wayland desktop the capture asks the desktop for its screen (and
+    // keyboard and pointer, where the back channel was offered): the window
+    // hears what its user answered.
+    QnWatchDesktopShare(PostWindow(), MSG_SOURCE_SCREEN_SHARE, m_bUIBCOffered.load());
     if (const int started = m_Capture.WFD_StartMpegtsCapture(streamType, 0, 0); started < 0)
         DebugLog(1, "[QnUI][WDP] the capture does not start (%d)\n", started);
 }

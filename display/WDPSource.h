@@ -105,6 +105,7 @@ public:
     WDP_RTP_PORTS SinkRTPPorts() const;
     int SinkI2CPort() const;
     BOOL UIBCContinue() const { return m_bUIBCContinue.load(); }
+    BOOL UIBCOffered() const { return m_bUIBCOffered.load(); }
     BOOL UIBCServerRunning() const { return m_bUIBCServerRunning.load(); }
 
     int m_iSigmaWidth = 0;

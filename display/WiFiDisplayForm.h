@@ -73,6 +73,15 @@ public:
     // owner cannot be told.
     static constexpr const char *kPeerRefusedStatus = "Refused %s: Another Account's";
     static constexpr const char *kPeerRefusedUnknownStatus = "Refused %s: Not Yours";
+    // What the user is told of the desktop's screen sharing, on a Wayland
+    // desktop, where its own dialog asks the user first.
+    static constexpr const char *kScreenAskingStatus = "Waiting For The Desktop To Share The Screen";
+    static constexpr const char *kScreenSharedStatus = "Sharing The Screen";
+    static constexpr const char *kScreenNoInputStatus = "Sharing The Screen, Input Cannot Come Back";
+    static constexpr const char *kScreenRefusedStatus = "Screen Not Shared: Refused On The Desktop";
+    static constexpr const char *kScreenNoPortalStatus = "Screen Not Shared: The Desktop Cannot Share It";
+    static constexpr const char *kScreenFailedStatus = "Screen Not Shared: The Desktop's Portal Failed";
+    static constexpr const char *kScreenEndedStatus = "The Desktop Stopped Sharing The Screen";
     // What the user is told when Connect finds the peer in this computer's
     // Wi-Fi Direct group, or links it over Wi-Fi Direct or TDLS, but no
     // session can start over it ("%s": the peer).
@@ -237,6 +246,9 @@ public:
     void Test(TObject *Sender);
     // The status line (shown only with [WiFiDisplaySo] DisplayStatus on).
     void ShowStatus(const std::string &text) override;
+    // What the desktop answered when the source's capture asked for its
+    // screen (a QnShareState), and whether input can come back.
+    void ShowScreenShare(int state, BOOL input);
     // The sink role number of DevInfo bits 0-1.
     int Role() override;
 

@@ -49,3 +49,7 @@ constexpr UINT MSG_SOURCE_SINK_LEFT = WM_USER + 85; // 1109
 // A server of a session could not listen: another program holds its port.
 // wParam the port; the text that says who holds it is wdpnet::TakenPortText().
 constexpr UINT MSG_WDP_PORT_TAKEN = WM_USER + 86; // 1110
+// The desktop's screen sharing (a Wayland desktop, through its portal) for
+// the source's session changed: wParam the QnShareState, lParam 1 when the
+// desktop let input come back.
+constexpr UINT MSG_SOURCE_SCREEN_SHARE = WM_USER + 87; // 1111

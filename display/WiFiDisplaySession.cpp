@@ -7,6 +7,7 @@
 #include "display/WDPSocket.h"
 #include "display/WDPTable.h"
 #include "display/WDPUIBCForm.h"
+#include "platform/win32/DesktopShare.h"
 #include "platform/win32/Time.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageHelpers.h"
@@ -50,6 +51,36 @@ int Coordinate(WPARAM value)
 void TFormWiFiDisplay::ShowStatus(const std::string &text)
 {
     labStatus->Caption = text;
+}
+
+void TFormWiFiDisplay::ShowScreenShare(int state, BOOL input)
+{
+    const QnShareAnswer now = QnDesktopShareState();
+    const std::string why = static_cast<int>(now.state) == state ? now.why : std::string();
+    const char *text = nullptr;
+    int level = 1;
+    switch (static_cast<QnShareState>(state)) {
+    case QnShareState::Asking:
+        text = kScreenAskingStatus;
+        level = 3;
+        break;
+    case QnShareState::Shared:
+        // Input was offered to the sink: it cannot come back without the
+        // desktop's keyboard and pointer.
+        text = m_Source.UIBCOffered() && !input ? kScreenNoInputStatus : kScreenSharedStatus;
+        level = text == kScreenSharedStatus ? 3 : 2;
+        break;
+    case QnShareState::Refused: text = kScreenRefusedStatus; break;
+    case QnShareState::NoPortal: text = kScreenNoPortalStatus; break;
+    case QnShareState::Failed: text = kScreenFailedStatus; break;
+    case QnShareState::Ended: text = kScreenEndedStatus; break;
+    case QnShareState::None: return;
+    }
+    if (!text)
+        return;
+    ShowStatus(text);
+    DebugLog(level, "[QnUI][WDP] screen sharing: %s%s%s%s\n", text, why.empty() ? "" : " (", why.c_str(),
+             why.empty() ? "" : ")");
 }
 
 int TFormWiFiDisplay::Role()
@@ -237,6 +268,11 @@ void TFormWiFiDisplay::Dispatch(TMessage &Message)
         ShowMessageBox(WithText(port == WDPSource::kUIBCPort ? kBackChannelTakenMessage : kI2CTakenMessage, taken), 0);
         break;
     }
+    case MSG_SOURCE_SCREEN_SHARE:
+        // A late word of a session that is over says nothing of this one.
+        if (rbSource->Checked && m_Source.IsServerStarted())
+            ShowScreenShare(static_cast<int>(wParam), lParam != 0);
+        break;
     case MSG_SOURCE_SINK_LOST:
         // Over already when the sink's teardown or the user's Stop came first.
         if (rbSource->Checked && m_Source.IsServerStarted())

@@ -336,7 +336,7 @@ MediaResult RunMedia(const Format &format, const fs::path &work, const std::stri
                 continue;
             ++frames;
             const auto a = Arguments(l.entry);
-            if (a.size() == 3 && a[2] != "-")
+            if (a.size() >= 3 && a[2] != "-")
                 latencies.push_back(std::atof(a[2].c_str()) / 1000.0);
         }
         r.fps = frames / (t1 - t0);

@@ -1,14 +1,17 @@
 #include "Input.h"
 
 #include "Debug.h"
+#include "DesktopShare.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,12 +61,20 @@ KeySym KeySymOf(BYTE vk)
     }
 }
 
-// XTest on the X11 display; refuses under Wayland and without a display.
+// Linux input codes of the pointer's buttons.
+constexpr int kButtonLeft = 0x110;
+constexpr int kButtonRight = 0x111;
+
+// The desktop's injector: XTest on an X11 display; on a Wayland desktop the
+// keyboard and pointer its remote-desktop portal granted the session that
+// shares its screen; refused otherwise, one log line per reason.
 class DesktopInjector : public IInputInjector {
 public:
     bool Inject(const QnInputEvent &event) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (QnWaylandDesktop())
+            return Portal(event);
         Display *display = Open();
         if (!display)
             return false;
@@ -75,7 +86,7 @@ public:
             const KeySym sym = KeySymOf(event.vk);
             const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
             if (!code) {
-                OutputDebugStringA(("[win32] no key for virtual key " + std::to_string(event.vk) + "\n").c_str());
+                NoKey(event.vk);
                 return false;
             }
             XTestFakeKeyEvent(display, code, (event.flags & KEYEVENTF_KEYUP) ? False : True, CurrentTime);
@@ -87,6 +98,82 @@ public:
     }
 
 private:
+    static void NoKey(BYTE vk)
+    {
+        OutputDebugStringA(("[win32] no key for virtual key " + std::to_string(vk) + "\n").c_str());
+    }
+
+    // The event as the portal's notifications, in order.
+    bool Portal(const QnInputEvent &event)
+    {
+        std::vector<QnDesktopInput> inputs;
+        const auto button = [&inputs](int code, bool pressed) {
+            QnDesktopInput in;
+            in.kind = QnDesktopInput::Kind::Button;
+            in.code = code;
+            in.pressed = pressed;
+            inputs.push_back(in);
+        };
+        switch (event.kind) {
+        case QnInputEvent::Kind::CursorPos: {
+            QnDesktopInput in;
+            in.x = event.x;
+            in.y = event.y;
+            inputs.push_back(in);
+            break;
+        }
+        case QnInputEvent::Kind::Mouse: {
+            if ((event.flags & MOUSEEVENTF_MOVE) && (event.x || event.y)) {
+                QnDesktopInput in;
+                in.kind = QnDesktopInput::Kind::MoveBy;
+                in.x = event.x;
+                in.y = event.y;
+                inputs.push_back(in);
+            }
+            if (event.flags & MOUSEEVENTF_LEFTDOWN)
+                button(kButtonLeft, true);
+            if (event.flags & MOUSEEVENTF_LEFTUP)
+                button(kButtonLeft, false);
+            if (event.flags & MOUSEEVENTF_RIGHTDOWN)
+                button(kButtonRight, true);
+            if (event.flags & MOUSEEVENTF_RIGHTUP)
+                button(kButtonRight, false);
+            if ((event.flags & MOUSEEVENTF_WHEEL) && event.data) {
+                const int amount = static_cast<int>(event.data);
+                const int clicks = std::max(1, std::abs(amount) / static_cast<int>(WHEEL_DELTA));
+                QnDesktopInput in;
+                in.kind = QnDesktopInput::Kind::Scroll;
+                // A wheel turned away from the user scrolls up: steps upwards are negative.
+                in.steps = amount > 0 ? -clicks : clicks;
+                inputs.push_back(in);
+            }
+            break;
+        }
+        case QnInputEvent::Kind::Key: {
+            const KeySym sym = KeySymOf(event.vk);
+            if (sym == NoSymbol) {
+                NoKey(event.vk);
+                return false;
+            }
+            QnDesktopInput in;
+            in.kind = QnDesktopInput::Kind::Key;
+            in.code = static_cast<int>(sym);
+            in.pressed = !(event.flags & KEYEVENTF_KEYUP);
+            inputs.push_back(in);
+            break;
+        }
+        }
+        for (const QnDesktopInput &in : inputs) {
+            std::string why;
+            if (!QnDesktopShareInput(in, why)) {
+                Refused(why);
+                return false;
+            }
+        }
+        m_refusedWhy.clear();
+        return true;
+    }
+
     static bool Mouse(Display *display, const QnInputEvent &event)
     {
         if (event.flags & MOUSEEVENTF_MOVE)
@@ -117,13 +204,9 @@ private:
     {
         if (m_display)
             return m_display;
-        const char *wayland = std::getenv("WAYLAND_DISPLAY");
-        const char *session = std::getenv("XDG_SESSION_TYPE");
         const char *x11 = std::getenv("DISPLAY");
-        const char *why = nullptr;
-        if ((wayland && *wayland) || (session && std::strcmp(session, "wayland") == 0))
-            why = "a Wayland session does not take injected input";
-        else if (!x11 || !*x11)
+        std::string why;
+        if (!x11 || !*x11)
             why = "no display";
         else {
             int event = 0, error = 0, major = 0, minor = 0;
@@ -136,17 +219,23 @@ private:
                 why = "the display has no XTest extension";
             }
         }
-        // One line per reason, not one per event.
-        if (why && why != m_refusedWhy) {
-            m_refusedWhy = why;
-            OutputDebugStringA((std::string("[win32] input injection refused: ") + why + "\n").c_str());
-        }
+        if (!why.empty())
+            Refused(why);
         return m_display;
+    }
+
+    // One line per reason, not one per event.
+    void Refused(const std::string &why)
+    {
+        if (why == m_refusedWhy)
+            return;
+        m_refusedWhy = why;
+        OutputDebugStringA(("[win32] input injection refused: " + why + "\n").c_str());
     }
 
     std::mutex m_mutex;
     Display *m_display = nullptr;
-    const char *m_refusedWhy = nullptr;
+    std::string m_refusedWhy;
 };
 
 std::atomic<IInputInjector *> g_injector{nullptr};

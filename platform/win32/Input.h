@@ -3,8 +3,11 @@
 // had used the mouse and keyboard.
 //
 // The calls go to one injector. The desktop's injector uses XTest on an X11
-// display; under Wayland, or without a display, it refuses every event with
-// a log line. Tests install a recording injector instead.
+// display; on a Wayland desktop the keyboard and pointer that the desktop's
+// remote-desktop portal granted with its screen (DesktopShare.h), positions
+// in the shared stream's pixels; without them, or without a display, it
+// refuses every event with a log line. Tests install a recording injector
+// instead.
 #include "Types.h"
 
 #include <mutex>

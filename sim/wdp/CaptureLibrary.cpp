@@ -1,5 +1,10 @@
-// WFDSource.dll: captures the screen (a stamped test pattern without a
-// display), encodes H.264 and sends MPEG-TS over RTP to the sink.
+// WFDSource.dll: captures the screen, encodes H.264 and sends MPEG-TS over
+// RTP to the sink. The screen of an X11 display is read directly; a Wayland
+// desktop shares its own through its portal, once its user agreed in the
+// desktop's dialog, and nothing is sent before (nor when the user refuses).
+// Without any desktop (the tests' machines) the picture is a stamped test
+// pattern.
+#include "platform/win32/DesktopShare.h"
 #include "platform/win32/Sockets.h"
 #include "platform/win32/TrustedPath.h"
 #include "sdk/WdpLibs.h"
@@ -39,6 +44,12 @@ struct Capture {
     std::string sinkIP;
     wdp::MediaSender sender;
     int tsFd = -1; // the stream's copy, while a sender may write it
+    // The desktop was asked for its screen and has not answered: the
+    // capture starts with this configuration once it shares it. Each start
+    // and stop counts, so that an answer to an older ask starts nothing.
+    bool asking = false;
+    uint64_t asks = 0;
+    wdp::SenderConfig asked;
 };
 
 wdp::LibraryObject<Capture> g_capture;
@@ -84,19 +95,29 @@ int OpenTsFile()
     return fd;
 }
 
-int Start(int streamType)
+// Where the picture comes from here.
+wdp::SenderConfig::Picture PictureHere()
 {
-    Capture &c = C();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    if (streamType == WFD_STREAM_NONE || c.sinkPort <= 0 || c.sinkIP.empty()) {
-        J::Write("WFD_Capture", "no sink port to send to");
-        return -1;
+    if (QnWaylandDesktop())
+        return wdp::SenderConfig::Picture::PipeWire;
+    if (wdp::HaveDisplay())
+        return wdp::SenderConfig::Picture::X11Screen;
+    return wdp::SenderConfig::Picture::TestPattern;
+}
+
+const char *PictureName(wdp::SenderConfig::Picture picture)
+{
+    switch (picture) {
+    case wdp::SenderConfig::Picture::X11Screen: return "the X11 screen";
+    case wdp::SenderConfig::Picture::PipeWire: return "the screen the desktop shares";
+    case wdp::SenderConfig::Picture::TestPattern: return "a test pattern (no desktop)";
     }
-    wdp::SenderConfig cfg = c.config;
-    cfg.localAddress = QnAnyLocalAddress();
-    cfg.localPort = c.localPort;
-    cfg.sinkAddress = c.sinkIP;
-    cfg.sinkPort = c.sinkPort;
+    return "?";
+}
+
+// Under the capture's lock.
+int Send(Capture &c, wdp::SenderConfig cfg)
+{
     // The last sender is gone before its copy's file is.
     c.sender.Stop();
     if (c.tsFd >= 0)
@@ -116,6 +137,8 @@ int Start(int streamType)
         std::string note;
         fd = wdp::BindMediaSocket(cfg.localAddress, c.localPort, port, note);
         if (fd < 0) {
+            if (cfg.picture == wdp::SenderConfig::Picture::PipeWire && cfg.pipewireFd >= 0)
+                ::close(cfg.pipewireFd);
             J::Write("WFD_Capture", J::Text(("not started: " + note).c_str()));
             return -1;
         }
@@ -141,7 +164,7 @@ int Start(int streamType)
     J::Write("WFD_Capture",
              J::Args({"started", N(cfg.width) + "x" + N(cfg.height) + "@" + N(cfg.fps), "profile " + N(cfg.profileIdc),
                       "level " + N(cfg.levelIdc), cfg.localAddress + ":" + N(cfg.localPort),
-                      cfg.sinkAddress + ":" + N(cfg.sinkPort)}));
+                      cfg.sinkAddress + ":" + N(cfg.sinkPort), PictureName(cfg.picture)}));
     return 0;
 }
 
@@ -156,6 +179,59 @@ void StopSender(Capture &c)
     }
 }
 
+// The desktop's answer to an ask, on its portal session's thread.
+void Shared(uint64_t ask, QnShareAnswer &answer)
+{
+    Capture &c = C();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (!c.asking || ask != c.asks) {
+        if (answer.fd >= 0)
+            ::close(answer.fd);
+        return;
+    }
+    c.asking = false;
+    if (answer.state != QnShareState::Shared || answer.fd < 0) {
+        J::Write("WFD_Capture", J::Text(("not started: the desktop does not share its screen: " + answer.why).c_str()));
+        return;
+    }
+    wdp::SenderConfig cfg = c.asked;
+    cfg.pipewireFd = answer.fd;
+    cfg.pipewireNode = answer.node;
+    Send(c, cfg);
+}
+
+int Start(int streamType)
+{
+    Capture &c = C();
+    uint64_t ask = 0;
+    bool cursor = false;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (streamType == WFD_STREAM_NONE || c.sinkPort <= 0 || c.sinkIP.empty()) {
+            J::Write("WFD_Capture", "no sink port to send to");
+            return -1;
+        }
+        wdp::SenderConfig cfg = c.config;
+        cfg.localAddress = QnAnyLocalAddress();
+        cfg.localPort = c.localPort;
+        cfg.sinkAddress = c.sinkIP;
+        cfg.sinkPort = c.sinkPort;
+        cfg.picture = PictureHere();
+        ask = ++c.asks;
+        c.asking = false;
+        if (cfg.picture != wdp::SenderConfig::Picture::PipeWire)
+            return Send(c, cfg);
+        // Nothing is sent until the user shares the screen in the desktop's
+        // dialog, which may stay open for long: the call returns now.
+        c.asking = true;
+        c.asked = cfg;
+        cursor = cfg.cursor;
+        J::Write("WFD_Capture", "asking the desktop for its screen");
+    }
+    QnAskDesktopShare(cursor, [ask](QnShareAnswer &answer) { Shared(ask, answer); });
+    return 0;
+}
+
 template <typename F>
 int Set(const char *name, const std::string &args, F apply)
 {
@@ -165,10 +241,21 @@ int Set(const char *name, const std::string &args, F apply)
     return 0;
 }
 
+// An answer of the desktop's still to come starts nothing.
+void ForgetAsk(Capture &c)
+{
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.asking = false;
+    ++c.asks;
+}
+
 __attribute__((destructor)) void UnloadLibrary()
 {
-    if (Capture *c = g_capture.Existing())
+    if (Capture *c = g_capture.Existing()) {
+        // No answer of the desktop's comes after this.
+        QnEndDesktopShare();
         StopSender(*c);
+    }
     g_capture.Delete();
 }
 
@@ -188,7 +275,9 @@ int WFD_LibraryInit(HWND hWnd)
 int WFD_LibraryDestroy(void)
 {
     J::Write("WFD_LibraryDestroy", "");
+    ForgetAsk(C());
     StopSender(C());
+    QnEndDesktopShare();
     std::lock_guard<std::mutex> lock(C().mutex);
     C().initialised = false;
     return 0;
@@ -197,6 +286,9 @@ int WFD_LibraryDestroy(void)
 int WFD_StopCapture(void)
 {
     J::Write("WFD_StopCapture", "");
+    // The desktop's session stays for the next start (a pause): its user is
+    // not asked again within one session.
+    ForgetAsk(C());
     if (C().sender.Running()) {
         StopSender(C());
         // Capture, encoder and the RTP socket are gone with the pipeline.

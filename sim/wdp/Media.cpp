@@ -312,9 +312,11 @@ public:
 
 private:
     static GstPadProbeReturn DeliverProbe(GstPad *, GstPadProbeInfo *, gpointer data);
+    void CloseRemote();
 
     mutable std::mutex m_mutex;
     Pipeline m_p{g_senderObjects};
+    int m_pipewireFd = -1;
     // Read by the streaming thread under a lock of its own, never held while
     // the pipeline stops, since stopping waits for that thread.
     std::mutex m_deliverMutex;
@@ -335,6 +337,8 @@ bool GstSender::Start(const SenderConfig &c, std::string &error)
 {
     Stop();
     if (!EnsureGstreamer()) {
+        if (c.picture == SenderConfig::Picture::PipeWire && c.pipewireFd >= 0)
+            ::close(c.pipewireFd);
         error = "GStreamer cannot start";
         return false;
     }
@@ -342,13 +346,20 @@ bool GstSender::Start(const SenderConfig &c, std::string &error)
     const std::string raw = "video/x-raw,format=I420,width=" + std::to_string(c.width) +
                             ",height=" + std::to_string(c.height) + ",framerate=" + std::to_string(fps) +
                             "/1,pixel-aspect-ratio=1/1";
-    const bool screen = HaveDisplay();
     std::string d;
-    if (screen)
+    switch (c.picture) {
+    case SenderConfig::Picture::X11Screen:
         d = std::string("ximagesrc use-damage=false show-pointer=") + (c.cursor ? "true" : "false") +
             " ! videoconvert ! videoscale ! videorate ! ";
-    else
-        d = "videotestsrc is-live=true pattern=ball ! ";
+        break;
+    case SenderConfig::Picture::PipeWire:
+        // The desktop sends a frame when its screen changes: the last one is
+        // sent again meanwhile, so the stream keeps its rate on a still screen.
+        d = "pipewiresrc fd=" + std::to_string(c.pipewireFd) + " path=" + std::to_string(c.pipewireNode) +
+            " do-timestamp=true always-copy=true keepalive-time=100 ! videoconvert ! videoscale ! videorate ! ";
+        break;
+    case SenderConfig::Picture::TestPattern: d = "videotestsrc is-live=true pattern=ball ! "; break;
+    }
     // A few frames wait while the encoder is held up (a busy machine); more
     // are dropped, the oldest first, so the picture never falls behind.
     d += "capsfilter name=raw caps=" + raw + " ! queue max-size-buffers=4 leaky=downstream ! ";
@@ -380,21 +391,36 @@ bool GstSender::Start(const SenderConfig &c, std::string &error)
     {
         std::lock_guard<std::mutex> handOver(HandOver());
     }
-    if (!m_p.Launch(d, error) || (c.socketFd >= 0 && !m_p.UseSocket("out", c.socketFd, error)))
+    // The pipeline's own connection (pipewiresrc takes a copy) goes with it.
+    m_pipewireFd = c.picture == SenderConfig::Picture::PipeWire ? c.pipewireFd : -1;
+    if (!m_p.Launch(d, error) || (c.socketFd >= 0 && !m_p.UseSocket("out", c.socketFd, error))) {
+        CloseRemote();
         return false;
-    if (!screen) {
-        m_p.ProbeBuffers("raw", StampProbe, nullptr);
     }
+    if (c.picture == SenderConfig::Picture::TestPattern)
+        m_p.ProbeBuffers("raw", StampProbe, nullptr);
     m_p.Probe("mux", GST_PAD_PROBE_TYPE_BUFFER_LIST, WholeFrameProbe, nullptr);
     m_p.Probe("pay", static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
               DeliverProbe, this);
-    return m_p.Play(error);
+    if (!m_p.Play(error)) {
+        CloseRemote();
+        return false;
+    }
+    return true;
+}
+
+void GstSender::CloseRemote()
+{
+    if (m_pipewireFd >= 0)
+        ::close(m_pipewireFd);
+    m_pipewireFd = -1;
 }
 
 void GstSender::Stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_p.Stop();
+    CloseRemote();
     // What the streaming thread last asked is let go after it, through the
     // lock it took: the pipeline's own stop is out of the race detector's sight.
     std::function<bool()> done;
@@ -520,6 +546,13 @@ GstPadProbeReturn FrameProbe(GstPad *pad, GstPadProbeInfo *info, gpointer data)
                                          GST_VIDEO_FRAME_PLANE_STRIDE(&vf, 0), frame.width, frame.height);
             if (stamp)
                 frame.latencyUs = static_cast<int64_t>((MonotonicMicroseconds() - *stamp) & kClockMask);
+            const uint8_t *planes[3];
+            int strides[3];
+            for (int i = 0; i < 3; ++i) {
+                planes[i] = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&vf, i));
+                strides[i] = GST_VIDEO_FRAME_PLANE_STRIDE(&vf, i);
+            }
+            frame.centre = CentreColour(planes, strides, frame.width, frame.height);
             gst_video_frame_unmap(&vf);
         }
     }

@@ -1,9 +1,10 @@
 #pragma once
 // The media plane, built from GStreamer elements: the source captures the
-// screen (a test pattern where there is no display), encodes H.264, muxes
-// MPEG-TS and sends it as RTP payload type 33; the sink receives, decodes
-// and shows it. The test pattern carries its capture time in its pixels, so
-// the sink can tell how long a frame took.
+// screen (of an X11 display, or the PipeWire stream a Wayland desktop shares)
+// or sends a test pattern, encodes H.264, muxes MPEG-TS and sends it as RTP
+// payload type 33; the sink receives, decodes and shows it. The test pattern
+// carries its capture time in its pixels, so the sink can tell how long a
+// frame took.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,10 +17,17 @@ namespace wdp {
 // Starts GStreamer once; false when it cannot run.
 bool EnsureGstreamer();
 
-// A display where the screen is captured and the player shown.
+// An X11 display, where the player's window is shown.
 bool HaveDisplay();
 
 struct SenderConfig {
+    // Where the picture comes from.
+    enum class Picture { TestPattern, X11Screen, PipeWire };
+    Picture picture = Picture::TestPattern;
+    // PipeWire: the connection to the remote that carries the screen, which
+    // the sender takes (and closes, whether or not it starts), and its node.
+    int pipewireFd = -1;
+    uint32_t pipewireNode = 0;
     int width = 640;
     int height = 480;
     int fps = 30;
@@ -61,6 +69,7 @@ struct FrameInfo {
     int width = 0;
     int height = 0;
     std::optional<int64_t> latencyUs; // from a stamped test pattern
+    std::optional<uint32_t> centre;   // the colour at the picture's centre, 0xRRGGBB
 };
 
 // What GStreamer's own H.264 parser read from the stream's sequence
@@ -119,6 +128,9 @@ private:
 // left, a marker byte and 40 bits of the monotonic clock in microseconds.
 // Pictures narrower than 384 or lower than 32 pixels carry none.
 void WriteStamp(uint8_t *luma, int stride, int width, int height, uint64_t microseconds);
+// The mean colour (0xRRGGBB) of the 8 x 8 pixels at the centre of an I420
+// picture, its planes and strides as given.
+uint32_t CentreColour(const uint8_t *const planes[3], const int strides[3], int width, int height);
 std::optional<uint64_t> ReadStamp(const uint8_t *luma, int stride, int width, int height);
 uint64_t MonotonicMicroseconds();
 

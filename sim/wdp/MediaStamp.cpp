@@ -1,7 +1,10 @@
 // What the media plane's two sides share without GStreamer: the frame stamp,
-// the clock it carries and whether there is a display.
+// the clock it carries, the colour a picture shows and whether there is a
+// display.
 #include "sim/wdp/Media.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -79,6 +82,34 @@ std::optional<uint64_t> ReadStamp(const uint8_t *luma, int stride, int width, in
     if ((bits >> 40) != kMarker)
         return std::nullopt;
     return bits & kClockMask;
+}
+
+uint32_t CentreColour(const uint8_t *const planes[3], const int strides[3], int width, int height)
+{
+    constexpr int kSide = 8;
+    if (width < kSide || height < kSide)
+        return 0;
+    // Even, so that the chroma samples cover the same pixels.
+    const int x0 = (width / 2 - kSide / 2) & ~1;
+    const int y0 = (height / 2 - kSide / 2) & ~1;
+    double luma = 0, cb = 0, cr = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            luma += planes[0][(y0 + y) * strides[0] + x0 + x];
+    for (int y = 0; y < kSide / 2; ++y)
+        for (int x = 0; x < kSide / 2; ++x) {
+            cb += planes[1][(y0 / 2 + y) * strides[1] + x0 / 2 + x];
+            cr += planes[2][(y0 / 2 + y) * strides[2] + x0 / 2 + x];
+        }
+    luma = luma / (kSide * kSide) - 16;
+    cb = cb / (kSide * kSide / 4) - 128;
+    cr = cr / (kSide * kSide / 4) - 128;
+    // BT.601, limited range: what the encoder's converter produced.
+    const auto channel = [](double v) { return static_cast<uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
+    const uint32_t r = channel(1.164 * luma + 1.596 * cr);
+    const uint32_t g = channel(1.164 * luma - 0.392 * cb - 0.813 * cr);
+    const uint32_t b = channel(1.164 * luma + 2.017 * cb);
+    return (r << 16) | (g << 8) | b;
 }
 
 } // namespace wdp

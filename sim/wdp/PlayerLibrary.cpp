@@ -14,6 +14,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -490,9 +491,14 @@ private:
         rc.window = wdp::HaveDisplay();
         const bool all = m_journalFrames;
         rc.onFrame = [all](const wdp::FrameInfo &f) {
-            if (all || f.index <= 5 || f.index % 30 == 0)
+            if (all || f.index <= 5 || f.index % 30 == 0) {
+                // The colour at the picture's centre: what the screen showed there.
+                char centre[8] = "-";
+                if (f.centre)
+                    std::snprintf(centre, sizeof centre, "#%06X", static_cast<unsigned>(*f.centre & 0xFFFFFF));
                 J::Write("StreamDll_Frame", J::Args({N(static_cast<long long>(f.index)), N(f.width) + "x" + N(f.height),
-                                                     f.latencyUs ? N(*f.latencyUs) : "-"}));
+                                                     f.latencyUs ? N(*f.latencyUs) : "-", centre}));
+            }
         };
         // What the stream's own parameter sets say, as GStreamer's parser reads them.
         rc.onStream = [](const wdp::StreamInfo &s) {

@@ -36,6 +36,8 @@ public:
     bool Said(const std::string &line) const;
     // Its journal's lines, without their time stamps, that start with `prefix`.
     size_t JournalCount(const std::string &prefix) const;
+    // Its call journal.
+    const std::filesystem::path &Journal() const { return m_journalFile; }
 
 private:
     pid_t m_pid = 0;

@@ -121,7 +121,8 @@ TEST_F(TextFit, TheResetStatusShowsBothLines)
 }
 
 // What the Wi-Fi Display window's status line says of a refused peer, with
-// the longest address, and of a sink that left, shows whole.
+// the longest address, of a sink that left and of the desktop's screen
+// sharing, shows whole.
 TEST_F(TextFit, TheRefusedAndLeftStatusesShowWhole)
 {
     Start(shelltest::ShippedScenario());
@@ -137,9 +138,16 @@ TEST_F(TextFit, TheRefusedAndLeftStatusesShowWhole)
         for (const qntour::CutText &cut : qntour::CutTexts(&w))
             ADD_FAILURE() << qntour::Describe(cut);
     }
-    w.labStatus->Caption = TFormWiFiDisplay::kSinkLeftStatus;
-    for (const qntour::CutText &cut : qntour::CutTexts(&w))
-        ADD_FAILURE() << qntour::Describe(cut);
+    // And what it says of the desktop's screen sharing.
+    for (const char *status : {TFormWiFiDisplay::kSinkLeftStatus, TFormWiFiDisplay::kScreenAskingStatus,
+                               TFormWiFiDisplay::kScreenSharedStatus, TFormWiFiDisplay::kScreenNoInputStatus,
+                               TFormWiFiDisplay::kScreenRefusedStatus, TFormWiFiDisplay::kScreenNoPortalStatus,
+                               TFormWiFiDisplay::kScreenFailedStatus, TFormWiFiDisplay::kScreenEndedStatus}) {
+        SCOPED_TRACE(status);
+        w.labStatus->Caption = status;
+        for (const qntour::CutText &cut : qntour::CutTexts(&w))
+            ADD_FAILURE() << qntour::Describe(cut);
+    }
     w.Hide();
 }
 

@@ -17,7 +17,7 @@
 
 namespace testsupport {
 
-class ServerProcess;
+class ChildProcess;
 
 class Sway {
 public:
@@ -72,7 +72,7 @@ private:
     std::string Ask(const std::vector<std::string> &args) const;
 
     TestFolder m_folder{"qn-sway", ""};
-    std::unique_ptr<ServerProcess> m_server;
+    std::unique_ptr<ChildProcess> m_server;
     std::string m_display;
     std::string m_ipc;
     std::string m_log;

@@ -1,10 +1,6 @@
 #include "tests/support/XServer.h"
 
-#include "tests/support/ServerProcess.h"
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -16,22 +12,22 @@ namespace {
 constexpr auto kStart = std::chrono::seconds(30);
 } // namespace
 
-XServer::XServer(const std::string &screen)
+XServer::XServer(const std::string &screen) : m_server(std::make_unique<ChildProcess>())
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        m_failure = std::strerror(errno);
+        m_failure = "no pipe for the server's display number";
         return;
     }
-    // -noreset: when its last client leaves, the server stays as it is
-    // rather than starting afresh, which loses a SIGTERM that comes meanwhile.
-    // It writes its display number to fd 3 once it takes clients.
-    m_server = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", screen},
-        std::vector<std::string>{}, "", [w = fds[1]] { return ::dup2(w, 3) == 3; });
+    // The server writes its display number to fd 3 once it takes clients.
+    // -noreset: when its last client leaves, the server stays as it is rather
+    // than starting afresh, which loses a SIGTERM that comes meanwhile.
+    ChildProcess::Options options;
+    options.fd3 = fds[1];
+    const bool started = m_server->Start(
+        {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", screen}, options, m_failure);
     ::close(fds[1]);
-    if (m_server->Pid() < 0) {
-        m_failure = m_server->Failure();
+    if (!started) {
         ::close(fds[0]);
         return;
     }

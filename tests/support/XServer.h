@@ -4,12 +4,12 @@
 // the keyboard's focus as the server hands it over. Ended with the object
 // (asked with SIGTERM, killed after a few seconds when it has not ended),
 // and with the test's process should it end first.
+#include "tests/support/ChildProcess.h"
+
 #include <memory>
 #include <string>
 
 namespace testsupport {
-
-class ServerProcess;
 
 class XServer {
 public:
@@ -24,7 +24,7 @@ public:
     const std::string &Failure() const { return m_failure; }
 
 private:
-    std::unique_ptr<ServerProcess> m_server;
+    std::unique_ptr<ChildProcess> m_server;
     std::string m_display;
     std::string m_failure;
 };
