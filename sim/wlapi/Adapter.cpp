@@ -101,6 +101,7 @@ int QNWL_Initial(const char *pszName, HWND hMessageWnd)
         return J::Result(__func__, QNWL_ERROR_FAILURE);
     }
     s->initialised = true;
+    s->deinitialised = false;
     s->msgWnd = hMessageWnd;
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
@@ -109,10 +110,13 @@ int QNWL_DeInitial(void)
 {
     QNSIM_ENTER(QNWL_DeInitial, "");
     s->initialised = false;
+    s->deinitialised = true;
     s->msgWnd = nullptr;
     s->callback = nullptr;
     s->appWnd = nullptr;
     s->scanWaiters.clear();
+    s.Unlock();
+    world.AwaitDeliveries();
     return J::Result(__func__, QNWL_ERROR_SUCCESS);
 }
 

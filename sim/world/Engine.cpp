@@ -283,9 +283,12 @@ void World::FinishScan(unsigned generation)
         std::memcpy(list.data(), &count, 4);
         s.scanList = std::move(list);
     }
-    for (PFN_QNWL_SCAN_FINISHED fn : waiters)
-        if (fn)
-            fn();
+    if (!waiters.empty())
+        Deliver([&] {
+            for (PFN_QNWL_SCAN_FINISHED fn : waiters)
+                if (fn)
+                    fn();
+        });
 }
 
 // ---------------------------------------------------------------------------

@@ -341,10 +341,11 @@ void World::EmitCallback(State &s, DWORD code, std::vector<BYTE> data, std::func
             cb = m_state.callback;
         }
         char out[QNWL_CALLBACK_OUT_SIZE] = {};
-        if (cb) {
-            Journal::WriteCallback(code, profile, ssid);
-            cb(code, data.empty() ? nullptr : data.data(), out);
-        }
+        if (cb)
+            Deliver([&] {
+                Journal::WriteCallback(code, profile, ssid);
+                cb(code, data.empty() ? nullptr : data.data(), out);
+            });
         out[sizeof out - 1] = '\0';
         if (after)
             after(out);
@@ -360,11 +361,31 @@ void World::EmitMessage(State &s, UINT msg, WPARAM wParam, LPARAM lParam)
             std::lock_guard<std::mutex> lock(m_mutex);
             wnd = m_state.msgWnd;
         }
-        if (wnd) {
-            Journal::WriteMessage(msg, wParam, lParam);
-            PostMessageA(wnd, msg, wParam, lParam);
-        }
+        if (wnd)
+            Deliver([&] {
+                Journal::WriteMessage(msg, wParam, lParam);
+                PostMessageA(wnd, msg, wParam, lParam);
+            });
     });
+}
+
+void World::Deliver(const std::function<void()> &deliver)
+{
+    std::lock_guard<std::mutex> delivering(m_deliveryMutex);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_state.deinitialised)
+            return;
+    }
+    deliver();
+}
+
+void World::AwaitDeliveries()
+{
+    // A call-back that ends the library itself waits for nothing.
+    if (std::this_thread::get_id() == m_worker.get_id())
+        return;
+    std::lock_guard<std::mutex> delivering(m_deliveryMutex);
 }
 
 bool World::ConsumeNotReady(State &s, std::string_view entryPoint)

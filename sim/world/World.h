@@ -259,6 +259,7 @@ public:
         unsigned generation = 0;
 
         bool initialised = false;
+        bool deinitialised = false; // by QNWL_DeInitial, until the next QNWL_Initial
         HWND msgWnd = nullptr;
         PFN_QNWL_CALLBACK callback = nullptr;
         HWND appWnd = nullptr;
@@ -301,6 +302,8 @@ public:
         Locked(std::mutex &m, State &s) : m_lock(m), m_state(&s) {}
         State *operator->() { return m_state; }
         State &operator*() { return *m_state; }
+        // Before a wait that the world's thread must not be kept from.
+        void Unlock() { m_lock.unlock(); }
 
     private:
         std::unique_lock<std::mutex> m_lock;
@@ -333,6 +336,11 @@ public:
     void EmitCallback(State &s, DWORD code, std::vector<BYTE> data = {},
                       std::function<void(const char *out)> after = nullptr);
     void EmitMessage(State &s, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+    // With no lock held, after QNWL_DeInitial marked the state: returns once
+    // no delivery to the program is under way, so that nothing reaches the
+    // program after the library was told to end (a call-back already on its
+    // way would otherwise run after QNWL_DeInitial returned).
+    void AwaitDeliveries();
 
     // Whether the entry point answers -33 this time (counts the call).
     bool ConsumeNotReady(State &s, std::string_view entryPoint);
@@ -435,6 +443,8 @@ private:
     void EndThreads();
     void Load();
     void WorkerLoop();
+    // Runs `deliver` (the program's code) unless QNWL_DeInitial came first.
+    void Deliver(const std::function<void()> &deliver);
     // Listens on the control socket where m_controlPath says, moving it when
     // a reload changed the place.
     void ServeControlSocket();
@@ -478,6 +488,8 @@ private:
     unsigned m_epoch = 0;
     bool m_ending = false; // under m_taskMutex
     std::thread m_worker;
+    // Held while a delivery runs the program's code (see AwaitDeliveries).
+    std::mutex m_deliveryMutex;
     pid_t m_workerProcess = 0; // a child made by fork has no worker
     std::string m_controlPath; // where the control socket is to listen (under m_mutex)
     std::mutex m_controlMutex; // the two below

@@ -45,12 +45,7 @@ std::vector<std::string> SocketsLeft(const ProgramFolder &folder, pid_t pid)
 // left behind.
 void ExpectACleanEnd(const ProgramFolder &folder, pid_t pid)
 {
-    std::vector<std::string> calls = JournalCalls(folder.Journal());
-    calls.erase(
-        std::remove_if(calls.begin(), calls.end(), [](const std::string &c) { return c.rfind("QNWL_", 0) != 0; }),
-        calls.end());
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), "QNWL_DeInitial") << ReadFile(folder.Journal());
+    EXPECT_EQ(CallsAfterTheLibrarysEnd(folder.Journal()), std::vector<std::string>{}) << ReadFile(folder.Journal());
     EXPECT_EQ(SocketsLeft(folder, pid), std::vector<std::string>{});
 }
 

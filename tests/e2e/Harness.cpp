@@ -225,6 +225,24 @@ std::vector<std::string> JournalCalls(const std::string &path)
     return calls;
 }
 
+std::vector<std::string> CallsAfterTheLibrarysEnd(const std::string &path)
+{
+    const std::string journal = ReadFile(path);
+    const size_t end = journal.rfind(" QNWL_DeInitial -> ");
+    if (end == std::string::npos)
+        return {"no QNWL_DeInitial"};
+    std::vector<std::string> after;
+    std::istringstream in(
+        journal.substr(journal.find('\n', end) == std::string::npos ? journal.size() : journal.find('\n', end)));
+    for (std::string line; std::getline(in, line);) {
+        const size_t blank = line.find(' ');
+        const std::string body = blank == std::string::npos ? line : line.substr(blank + 1);
+        if (body.rfind("QNWL_", 0) == 0 && body.find(" -> ") == std::string::npos)
+            after.push_back(body);
+    }
+    return after;
+}
+
 void ProgramTest::SetUp()
 {
     folder.SetSetting("Settings", "DebugMode", "3");

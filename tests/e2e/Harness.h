@@ -105,6 +105,11 @@ size_t CountOf(const std::string &text, const std::string &part);
 bool WaitForText(const std::string &path, const std::string &text, std::chrono::milliseconds timeout);
 // The journal's lines that name an entry point (text before the '(').
 std::vector<std::string> JournalCalls(const std::string &path);
+// The wireless-LAN library's calls that started after QNWL_DeInitial had
+// returned ("no QNWL_DeInitial" when it never did): none in a clean end. A
+// call-back already under way may still call in while QNWL_DeInitial waits
+// for it.
+std::vector<std::string> CallsAfterTheLibrarysEnd(const std::string &path);
 
 // A test of the real program: its folder with the debug log on (the tests read
 // the program's log) and this process on the same per-user folders.

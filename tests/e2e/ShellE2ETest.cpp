@@ -68,7 +68,7 @@ TEST_F(E2EShell, SecondStartWakesTheFirstAndTheExitMessageEndsItInOrder)
         std::remove_if(calls.begin(), calls.end(), [](const std::string &c) { return c.rfind("QNWL_", 0) != 0; }),
         calls.end());
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), "QNWL_DeInitial") << ReadFile(folder.Journal());
+    EXPECT_EQ(CallsAfterTheLibrarysEnd(folder.Journal()), std::vector<std::string>{}) << ReadFile(folder.Journal());
     const auto deinit = std::find(calls.begin(), calls.end(), "QNWL_DeInitial");
     const auto disable = std::find(calls.begin(), calls.end(), "QNWL_DisableWifiDirect");
     EXPECT_LT(disable, deinit) << "Wi-Fi Direct is switched off before the library goes";

@@ -1,7 +1,7 @@
 #include "tests/support/Sway.h"
 
-#include "tests/support/RunProgram.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QJsonArray>
@@ -126,9 +126,15 @@ Sway::Sway(int width, int height)
         argv.insert(argv.begin(), {"unshare", "--user", "--map-user=1000", "--map-group=1000", "--"});
     m_server = std::make_unique<ChildProcess>();
     ChildProcess::Options options;
-    options.environment = {"XDG_RUNTIME_DIR=" + run.string(), "SWAYSOCK=" + m_ipc, "WLR_BACKENDS=headless",
-                           "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "WAYLAND_DEBUG=server", "DISPLAY",
-                           "WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
+    options.environment = {"XDG_RUNTIME_DIR=" + run.string(),
+                           "SWAYSOCK=" + m_ipc,
+                           "WLR_BACKENDS=headless",
+                           "WLR_RENDERER=pixman",
+                           "WLR_LIBINPUT_NO_DEVICES=1",
+                           "WAYLAND_DEBUG=server",
+                           "DISPLAY",
+                           "WAYLAND_DISPLAY",
+                           "WAYLAND_SOCKET"};
     options.output = m_log;
     std::string why;
     if (!m_server->Start(argv, options, why)) {
