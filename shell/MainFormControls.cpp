@@ -383,6 +383,9 @@ void TFormMain::ImgBackgroundMouseDown(TObject *, TMouseButton Button, TShiftSta
     m_nDragLeft = Left;
     m_nDragX = X;
     m_nDragY = Y;
+    // A Wayland desktop moves the window itself from here, without the
+    // windows docked to it.
+    MoveWithPointer();
 }
 
 void TFormMain::ImgBackgroundMouseMove(TObject *, TShiftState Shift, int X, int Y)

@@ -166,6 +166,8 @@ void TFormBase::ImgBackgroundMouseDown(TObject *Sender, TMouseButton Button, TSh
     if (Shift.Contains(ssLeft)) {
         m_nDownX = X;
         m_nDownY = Y;
+        // A Wayland desktop moves the window itself from here.
+        MoveWithPointer();
     }
 }
 

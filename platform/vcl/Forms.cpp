@@ -327,6 +327,11 @@ bool TCustomForm::StandsAlone() const
     return this == Application->GetMainForm();
 }
 
+bool TCustomForm::MoveWithPointer()
+{
+    return vclqt::MoveWithPointer(this);
+}
+
 TCustomForm *TCustomForm::ShownOver() const
 {
     if (StandsAlone())

@@ -192,6 +192,10 @@ public:
     TCustomForm *ShownOver() const;
     // The form that owns a handle, or null.
     static TCustomForm *FromHandle(HWND hWnd);
+    // From a press of the pointer's left button on the form: where the
+    // desktop places windows itself (Wayland), it moves the window with the
+    // pointer from here on, and true; false where the program moves it.
+    bool MoveWithPointer();
 
 protected:
     // Just before the form is shown, and when Show is called on a form that is

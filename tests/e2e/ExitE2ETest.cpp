@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char *kCreated = "[QnUI] <-- FormMain::FormCreate()";
-
 // The broker's and the world's sockets the process left in the runtime folder.
 std::vector<std::string> SocketsLeft(const ProgramFolder &folder, pid_t pid)
 {

@@ -23,6 +23,8 @@ using namespace std::chrono_literals;
 // The main window's title, and the tray's exit message another program posts to it.
 constexpr const char *kTitle = "Quenor WLAN Utility";
 constexpr unsigned kMsgTrayExit = 1038;
+// The log's line once the main window is made.
+constexpr const char *kCreated = "[QnUI] <-- FormMain::FormCreate()";
 // How long the program may take to come up, and a step of it to end.
 constexpr auto kStart = 30s;
 constexpr auto kExit = 20s;

@@ -18,7 +18,6 @@ using namespace e2e;
 
 namespace {
 
-constexpr const char *kCreated = "[QnUI] <-- FormMain::FormCreate()";
 // The offscreen platform has no notification area: the program keeps its main
 // window in the task bar instead, minimised where it would be in the tray.
 constexpr const char *kNoTray = "[QnUI] No notification area: the main window stays on the screen";

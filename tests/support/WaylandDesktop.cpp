@@ -623,37 +623,58 @@ bool WaylandDesktop::PointerReady(std::string &why)
     return TakePicture(drawn, why);
 }
 
-bool WaylandDesktop::Click(int x, int y, std::string &why)
+bool WaylandDesktop::PointerTo(int x, int y, std::string &why)
 {
-    if (!m_bus || !m_bus->connection) {
-        why = "the desktop does not run";
-        return false;
-    }
-    if (!PointerReady(why))
-        return false;
-    GDBusConnection *bus = m_bus->connection;
-    const char *iface = "org.gnome.Mutter.RemoteDesktop.Session";
-    const std::string &session = m_bus->pointer;
     GVariant *r = CallSync(
-        bus, kRemoteDesktop, session.c_str(), iface, "NotifyPointerMotionAbsolute",
+        m_bus->connection, kRemoteDesktop, m_bus->pointer.c_str(), "org.gnome.Mutter.RemoteDesktop.Session",
+        "NotifyPointerMotionAbsolute",
         g_variant_new("(sdd)", m_bus->pointerCast.stream.c_str(), static_cast<double>(x), static_cast<double>(y)),
         nullptr, why);
     if (!r)
         return false;
     g_variant_unref(r);
     // The compositor finds what lies under the pointer when it next draws:
-    // a picture waits for that, so the press goes where the pointer went.
+    // a picture waits for that, so a press goes where the pointer went.
     Picture drawn;
-    if (!TakePicture(drawn, why))
-        return false;
-    for (const gboolean pressed : {1, 0}) {
-        r = CallSync(bus, kRemoteDesktop, session.c_str(), iface, "NotifyPointerButton",
-                     g_variant_new("(ib)", kLeftButton, pressed), nullptr, why);
-        if (!r)
-            return false;
+    return TakePicture(drawn, why);
+}
+
+bool WaylandDesktop::LeftButton(bool pressed, std::string &why)
+{
+    GVariant *r =
+        CallSync(m_bus->connection, kRemoteDesktop, m_bus->pointer.c_str(), "org.gnome.Mutter.RemoteDesktop.Session",
+                 "NotifyPointerButton", g_variant_new("(ib)", kLeftButton, pressed ? TRUE : FALSE), nullptr, why);
+    if (r)
         g_variant_unref(r);
+    return r != nullptr;
+}
+
+bool WaylandDesktop::Click(int x, int y, std::string &why)
+{
+    if (!m_bus || !m_bus->connection) {
+        why = "the desktop does not run";
+        return false;
     }
-    return true;
+    return PointerReady(why) && PointerTo(x, y, why) && LeftButton(true, why) && LeftButton(false, why);
+}
+
+bool WaylandDesktop::Drag(int fromX, int fromY, int toX, int toY, std::string &why)
+{
+    if (!m_bus || !m_bus->connection) {
+        why = "the desktop does not run";
+        return false;
+    }
+    if (!PointerReady(why) || !PointerTo(fromX, fromY, why) || !LeftButton(true, why))
+        return false;
+    // A hand's way, in a few steps, each drawn before the next.
+    constexpr int kSteps = 4;
+    for (int i = 1; i <= kSteps; ++i)
+        if (!PointerTo(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps, why)) {
+            std::string ignored;
+            LeftButton(false, ignored);
+            return false;
+        }
+    return LeftButton(false, why);
 }
 
 WaylandDesktop::Box WaylandDesktop::FindColour(const Picture &picture, uint32_t colour, int tolerance)

@@ -95,6 +95,9 @@ public:
     // The left button pressed and released at (x, y) of the screen, by the
     // desktop's own pointer.
     bool Click(int x, int y, std::string &why);
+    // The left button pressed at (fromX, fromY), the pointer moved to (toX,
+    // toY) with it held, and released there.
+    bool Drag(int fromX, int fromY, int toX, int toY, std::string &why);
 
     // The pixels of the picture within `tolerance` of each channel of
     // `colour` (0xRRGGBB), and the box around them.
@@ -108,6 +111,8 @@ private:
     std::string LogTails() const;
     bool WaitForName(const char *name, std::chrono::milliseconds bound);
     bool PointerReady(std::string &why);
+    bool PointerTo(int x, int y, std::string &why);
+    bool LeftButton(bool pressed, std::string &why);
 
     int m_width;
     int m_height;

@@ -88,6 +88,9 @@ void ApplyMask(TCustomForm *form, const std::vector<RECT> *rects);
 // The window is kept with the one it is shown over (ShownOver), so the
 // desktop places and stacks it with that one. Before it shows.
 void PushShownOver(TCustomForm *form);
+// The desktop moves the form's window with the pointer (see
+// TCustomForm::MoveWithPointer).
+bool MoveWithPointer(TCustomForm *form);
 // A shaped frame fills only its region; the rest shows what lies under it.
 void PushFrameRegion(TFrame *frame);
 void DeferAfterConstruction(TCustomForm *form, std::shared_ptr<bool> alive);

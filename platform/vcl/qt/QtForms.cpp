@@ -566,6 +566,18 @@ void PushShownOver(TCustomForm *form)
         window->setTransientParent(over);
 }
 
+// A Wayland desktop neither tells a window where it is nor takes a place the
+// program sets: a frameless window is moved by the desktop, asked at the
+// press. Elsewhere the program moves it (and docks it) as the pointer goes.
+bool MoveWithPointer(TCustomForm *form)
+{
+    if (PlatformShapesWindows())
+        return false;
+    QWidget *w = form->ExistingWidget();
+    QWindow *window = w && w->isWindow() ? w->windowHandle() : nullptr;
+    return window && window->startSystemMove();
+}
+
 void PushFrameRegion(TFrame *frame)
 {
     QWidget *w = frame->ExistingWidget();
