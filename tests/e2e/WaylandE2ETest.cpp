@@ -112,7 +112,8 @@ TEST_F(E2EWayland, ASkinnedWindowMovesWithThePointerPressedOnItsCaption)
     Box windows = stillWindows(shown, [](const Box &) { return true; });
     ASSERT_FALSE(windows.Empty()) << "no still picture of the program's windows: " << why << "\n" << program.Log();
     ASSERT_TRUE(desktop.Click(windows.CentreX(), windows.bottom - 29, why)) << why;
-    windows = stillWindows(shown, [](const Box &b) { return b.right - b.left + 1 == 400 && b.bottom - b.top + 1 == 162; });
+    windows =
+        stillWindows(shown, [](const Box &b) { return b.right - b.left + 1 == 400 && b.bottom - b.top + 1 == 162; });
     ASSERT_FALSE(windows.Empty()) << "the main window alone, at its skin's size, after OK: " << why << "\n"
                                   << program.Log();
     // The main window's caption, at the top left of what the program shows,
@@ -128,8 +129,7 @@ TEST_F(E2EWayland, ASkinnedWindowMovesWithThePointerPressedOnItsCaption)
     Picture moved;
     EXPECT_TRUE(testsupport::WaitUntil(
         [&] {
-            return desktop.TakePicture(moved, why) &&
-                   ShowsAt(shown, patch, moved, patch.left + dx, patch.top + dy);
+            return desktop.TakePicture(moved, why) && ShowsAt(shown, patch, moved, patch.left + dx, patch.top + dy);
         },
         kStart, {.poll = kPoll}))
         << "the window's caption is not where the pointer left it " << why << "\n"
