@@ -82,6 +82,7 @@ public:
     static constexpr const char *kScreenNoPortalStatus = "Screen Not Shared: The Desktop Cannot Share It";
     static constexpr const char *kScreenFailedStatus = "Screen Not Shared: The Desktop's Portal Failed";
     static constexpr const char *kScreenEndedStatus = "The Desktop Stopped Sharing The Screen";
+    static constexpr const char *kScreenNotSentStatus = "Screen Shared, But It Cannot Be Sent From Here";
     // What the user is told when Connect finds the peer in this computer's
     // Wi-Fi Direct group, or links it over Wi-Fi Direct or TDLS, but no
     // session can start over it ("%s": the peer).

@@ -74,6 +74,7 @@ void TFormWiFiDisplay::ShowScreenShare(int state, BOOL input)
     case QnShareState::NoPortal: text = kScreenNoPortalStatus; break;
     case QnShareState::Failed: text = kScreenFailedStatus; break;
     case QnShareState::Ended: text = kScreenEndedStatus; break;
+    case QnShareState::NotSent: text = kScreenNotSentStatus; break;
     case QnShareState::None: return;
     }
     if (!text)

@@ -66,6 +66,7 @@ const char *Name(QnShareState s)
     case QnShareState::NoPortal: return "no portal";
     case QnShareState::Failed: return "failed";
     case QnShareState::Ended: return "ended by the desktop";
+    case QnShareState::NotSent: return "shared, not sent";
     }
     return "?";
 }
@@ -146,6 +147,21 @@ BOOL QnWatchDesktopShare(HWND hWnd, UINT msg, BOOL input)
     w.push_back({hWnd, msg});
     S().input = S().input || input;
     return TRUE;
+}
+
+void QnDesktopShareSending(bool sent, const std::string &why)
+{
+    QnShareAnswer answer;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        const QnShareState from = sent ? QnShareState::NotSent : QnShareState::Shared;
+        if (S().last.state != from)
+            return;
+        answer = S().last;
+    }
+    answer.state = sent ? QnShareState::Shared : QnShareState::NotSent;
+    answer.why = sent ? std::string() : why;
+    Changed(answer);
 }
 
 QnShareAnswer QnDesktopShareState()

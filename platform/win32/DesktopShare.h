@@ -27,6 +27,7 @@ enum class QnShareState : int {
     NoPortal = 4, // the desktop has no screen-cast portal (or no session bus)
     Failed = 5,   // the portal failed the request
     Ended = 6,    // the desktop stopped a sharing that ran
+    NotSent = 7,  // shared, but this computer cannot send the picture
 };
 
 // What the desktop answered.
@@ -60,6 +61,11 @@ void QnAskDesktopShare(bool cursor, QnShareAnswered answered);
 // session asks for keyboard and pointer too. A window watching already
 // keeps one registration.
 BOOL QnWatchDesktopShare(HWND hWnd, UINT msg, BOOL input);
+
+// What became of a shared screen here: the picture `sent`, or not, with
+// `why`. Told to the watching windows, so a screen shared but not sent is
+// never said to be sent; nothing changes unless the screen is shared.
+void QnDesktopShareSending(bool sent, const std::string &why);
 
 // The session's last answer (without a connection).
 QnShareAnswer QnDesktopShareState();

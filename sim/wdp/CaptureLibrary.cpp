@@ -115,8 +115,8 @@ const char *PictureName(wdp::SenderConfig::Picture picture)
     return "?";
 }
 
-// Under the capture's lock.
-int Send(Capture &c, wdp::SenderConfig cfg)
+// Under the capture's lock. `why`: what stopped it, when it did not start.
+int Send(Capture &c, wdp::SenderConfig cfg, std::string *why = nullptr)
 {
     // The last sender is gone before its copy's file is.
     c.sender.Stop();
@@ -140,6 +140,8 @@ int Send(Capture &c, wdp::SenderConfig cfg)
             if (cfg.picture == wdp::SenderConfig::Picture::PipeWire && cfg.pipewireFd >= 0)
                 ::close(cfg.pipewireFd);
             J::Write("WFD_Capture", J::Text(("not started: " + note).c_str()));
+            if (why)
+                *why = note;
             return -1;
         }
         if (!note.empty())
@@ -159,6 +161,8 @@ int Send(Capture &c, wdp::SenderConfig cfg)
     ::close(fd);
     if (!started) {
         J::Write("WFD_Capture", J::Text(("not started: " + error).c_str()));
+        if (why)
+            *why = error;
         return -1;
     }
     J::Write("WFD_Capture",
@@ -183,7 +187,7 @@ void StopSender(Capture &c)
 void Shared(uint64_t ask, QnShareAnswer &answer)
 {
     Capture &c = C();
-    std::lock_guard<std::mutex> lock(c.mutex);
+    std::unique_lock<std::mutex> lock(c.mutex);
     if (!c.asking || ask != c.asks) {
         if (answer.fd >= 0)
             ::close(answer.fd);
@@ -197,7 +201,11 @@ void Shared(uint64_t ask, QnShareAnswer &answer)
     wdp::SenderConfig cfg = c.asked;
     cfg.pipewireFd = answer.fd;
     cfg.pipewireNode = answer.node;
-    Send(c, cfg);
+    std::string why;
+    const bool sent = Send(c, cfg, &why) == 0;
+    // Told outside the capture's lock, as the desktop's session tells its own.
+    lock.unlock();
+    QnDesktopShareSending(sent, why);
 }
 
 int Start(int streamType)

@@ -21,6 +21,7 @@
 #include "tests/support/WaylandDesktop.h"
 #include "tests/support/XServer.h"
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -345,6 +346,52 @@ TEST_F(WaylandSource, TheProgramsEndDoesNotWaitForTheDialog)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "the end waited for the desktop";
     EXPECT_TRUE(Pump([&] { return !DialogShown(*desktop); }, 30s, 100ms)) << "the dialog stayed after the end";
     EXPECT_TRUE(Calls("WFD_Capture(started").empty());
+}
+
+// A GStreamer element taken out of this process's registry for a while, as
+// where its package is missing.
+class WithoutElement {
+public:
+    explicit WithoutElement(const char *name)
+    {
+        gst_init(nullptr, nullptr);
+        m_feature = gst_registry_lookup_feature(gst_registry_get(), name);
+        if (m_feature)
+            gst_registry_remove_feature(gst_registry_get(), m_feature);
+    }
+    ~WithoutElement()
+    {
+        if (!m_feature)
+            return;
+        gst_registry_add_feature(gst_registry_get(), m_feature);
+        gst_object_unref(m_feature);
+    }
+    bool Removed() const { return m_feature != nullptr; }
+    WithoutElement(const WithoutElement &) = delete;
+    WithoutElement &operator=(const WithoutElement &) = delete;
+
+private:
+    GstPluginFeature *m_feature = nullptr;
+};
+
+// The user shares the screen, but this computer cannot send it (GStreamer
+// without its H.264 encoder): the window says so instead of "Sharing", and
+// nothing is sent in its place.
+TEST_F(WaylandSource, AScreenSharedThatCannotBeSentIsSaid)
+{
+    const WithoutElement noEncoder("x264enc");
+    ASSERT_TRUE(noEncoder.Removed()) << "no GStreamer H.264 encoder on this machine";
+    ASSERT_NO_FATAL_FAILURE(StartWorld(false));
+    ASSERT_NO_FATAL_FAILURE(PlayToTheTelevision());
+    const Dialog dialog = WaitForTheDialog();
+    ASSERT_FALSE(dialog.share.Empty());
+    ASSERT_NO_FATAL_FAILURE(Click(dialog.share.CentreX(), dialog.share.CentreY()));
+    ASSERT_TRUE(Pump([&] { return Status() == TFormWiFiDisplay::kScreenNotSentStatus; }))
+        << Status() << ": " << Joined(Calls("WFD_Capture("));
+    EXPECT_FALSE(Calls("WFD_Capture(\"not started:").empty());
+    EXPECT_TRUE(Calls("WFD_Capture(started").empty());
+    EXPECT_TRUE(FrameColours(television->Journal()).empty()) << Joined(FrameColours(television->Journal()));
+    StopTheSession();
 }
 
 // ---------------------------------------------------------------------------

@@ -142,7 +142,8 @@ TEST_F(TextFit, TheRefusedAndLeftStatusesShowWhole)
     for (const char *status : {TFormWiFiDisplay::kSinkLeftStatus, TFormWiFiDisplay::kScreenAskingStatus,
                                TFormWiFiDisplay::kScreenSharedStatus, TFormWiFiDisplay::kScreenNoInputStatus,
                                TFormWiFiDisplay::kScreenRefusedStatus, TFormWiFiDisplay::kScreenNoPortalStatus,
-                               TFormWiFiDisplay::kScreenFailedStatus, TFormWiFiDisplay::kScreenEndedStatus}) {
+                               TFormWiFiDisplay::kScreenFailedStatus, TFormWiFiDisplay::kScreenEndedStatus,
+                               TFormWiFiDisplay::kScreenNotSentStatus}) {
         SCOPED_TRACE(status);
         w.labStatus->Caption = status;
         for (const qntour::CutText &cut : qntour::CutTexts(&w))
