@@ -166,6 +166,14 @@ void ProgramTest::StartLinked()
     ASSERT_TRUE(Pump([] {
         return FormMain->m_pActionDataList.Entries().empty() && !FormMain->m_pActionDataList.Running();
     })) << "the start's connection requests never ran";
+    // Nor the link's address, which the program tells the adapter once the
+    // link has one.
+    ASSERT_TRUE(Pump([this] {
+        for (const std::string &call : Calls("QNWL_OIDSetInfo(0xFFF10701"))
+            if (call.find("4 bytes:00000000") == std::string::npos)
+                return true;
+        return false;
+    })) << "the program never told the adapter the link's address";
 }
 
 std::vector<std::string> ProgramTest::Journal() const
