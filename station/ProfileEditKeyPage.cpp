@@ -108,9 +108,8 @@ void TFrameProfileEditKey::cboxDefaultTxKeyChange(TObject *Sender)
     int key = SelectedCode(cboxDefaultTxKey, 1);
     if (key < 1 || key > 4)
         key = 1;
-    TEdit *edit = WepKeyEdit(key);
-    edit->BringToFront();
-    edit->Text = m_pEditor->m_strWepKey[key - 1];
+    ShowWepKey(key);
+    WepKeyEdit(key)->Text = m_pEditor->m_strWepKey[key - 1];
 }
 
 void TFrameProfileEditKey::cboxWEPKeyFormatChange(TObject *Sender)
@@ -152,7 +151,7 @@ void TFrameProfileEditKey::FillWepKeyControls()
         WepKeyEdit(key)->Text = ed.m_strWepKey[key - 1];
     const int key = ed.m_nWepDefaultKey >= 1 && ed.m_nWepDefaultKey <= 4 ? ed.m_nWepDefaultKey : 1;
     SelectCode(cboxDefaultTxKey, key);
-    WepKeyEdit(key)->BringToFront();
+    ShowWepKey(key);
     if (ed.m_nWepKeyType[key - 1] == 1) {
         SelectCode(cboxWEPKeyFormat, 1);
         SetWepMaxLength(kWepAsciiMax);
@@ -256,6 +255,14 @@ TEdit *TFrameProfileEditKey::WepKeyEdit(int key) const
     case 4: return editWEPKey4;
     default: return editWEPKey1;
     }
+}
+
+void TFrameProfileEditKey::ShowWepKey(int key)
+{
+    // The four lie in one place: those behind would still take Tab and the
+    // keys typed, out of sight.
+    for (int k = 1; k <= 4; ++k)
+        WepKeyEdit(k)->Visible = k == key;
 }
 
 void TFrameProfileEditKey::SetWepMaxLength(int length)

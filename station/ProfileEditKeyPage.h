@@ -24,7 +24,7 @@ public:
     TLabel *lblWEPKeyFormatText = nullptr;
     TComboBox *cboxWEPKeyFormat = nullptr;
     TLabel *lblWEPKeyText = nullptr;
-    // All four in one place; the default key's is in front.
+    // All four in one place; only the default key's is shown.
     TEdit *editWEPKey1 = nullptr;
     TEdit *editWEPKey2 = nullptr;
     TEdit *editWEPKey3 = nullptr;
@@ -48,6 +48,7 @@ public:
 private:
     TFormProfileEdit *m_pEditor;
     TEdit *WepKeyEdit(int key) const;
+    void ShowWepKey(int key);
     void SetWepMaxLength(int length);
 };
 

@@ -11,10 +11,14 @@
 #include "ui/BaseFrame.h"
 #include "ui/QnImage.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -90,11 +94,33 @@ QImage Drawn(const TControl *control)
     return control->Widget()->grab().toImage();
 }
 
-// The control is drawn otherwise with the focus than without it; the focus
-// stays where it was.
+// A control shown over it, one that paints its face, covers it wholly: out
+// of sight, whatever it draws (at most a sliver of its rounded corners).
+bool Covered(const QWidget *w)
+{
+    for (const QWidget *c = w; c && !c->isWindow(); c = c->parentWidget()) {
+        bool above = false;
+        for (const QObject *o : c->parentWidget()->children()) {
+            const auto *sibling = qobject_cast<const QWidget *>(o);
+            if (sibling == c)
+                above = true;
+            else if (above && sibling && sibling->isVisible() && sibling->geometry().contains(c->geometry()) &&
+                     (sibling->autoFillBackground() || qobject_cast<const QLineEdit *>(sibling) ||
+                      qobject_cast<const QComboBox *>(sibling) || qobject_cast<const QAbstractButton *>(sibling) ||
+                      qobject_cast<const QAbstractScrollArea *>(sibling)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The control is drawn otherwise with the focus than without it, and not
+// out of sight; the focus stays where it was.
 bool FocusMarked(TControl *control)
 {
     QWidget *w = control->Widget();
+    if (Covered(w))
+        return false;
     const QImage marked = Drawn(control);
     w->clearFocus();
     const QImage plain = Drawn(control);

@@ -51,8 +51,9 @@ struct KeyWalk {
     // Where a key keeps the focus on a stop, leaves it on no control, or goes
     // round without coming back to where it started: "Tab stays on ...".
     std::vector<std::string> traps;
-    // Stops Tab reached that are drawn alike with and without the focus.
-    // Looked at only while the window is the active one, where a focus shows.
+    // Stops Tab reached that are drawn alike with and without the focus, or
+    // that another control shown over them covers. Looked at only while the
+    // window is the active one, where a focus shows.
     std::vector<TControl *> unmarked;
 };
 KeyWalk WalkKeys(TCustomForm *form);

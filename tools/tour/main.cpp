@@ -48,9 +48,11 @@
 #include "platform/win32/Paths.h"
 #include "shell/MainForm.h"
 #include "shell/WinMain.h"
+#include "station/ProfileEditCodes.h"
 #include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
 #include "tools/tour/Devices.h"
+#include "tools/tour/EditorKinds.h"
 #include "tools/tour/Geometry.h"
 #include "tools/tour/IniText.h"
 #include "tools/tour/Looks.h"
@@ -89,6 +91,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -914,6 +917,46 @@ void WalkAsUsersMeetThem()
             form->Hide();
 }
 
+// The profile editor as the profile list's Add opens it, once for each kind
+// of security it offers under the settings in use: Tab and Shift+Tab round
+// each page the kind shows. The walks store their profiles: after the
+// pictures of the profile list.
+void WalkEditorKinds(const std::string &suffix)
+{
+    if (!FormProfile || !FormProfileEdit)
+        return;
+    std::set<std::string> pages;
+    std::vector<std::string> offered;
+    const std::vector<TCustomForm *> forms = qntour::CreatedForms();
+    const int index = static_cast<int>(std::find(forms.begin(), forms.end(), FormProfileEdit) - forms.begin()) + 1;
+    bool wepPictured = false;
+    for (const qntour::EditorKind &kind : qntour::EditorKinds())
+        WithWindowOpen(FormProfileEdit, {FormProfile->BtnProfileAdd, {}}, [&] {
+            const auto onPage = [&] {
+                // The WEP key page no stored profile of the tour shows is
+                // pictured once, and looked at as every picture is.
+                TFrameBase *page = FormProfileEdit->m_pCurrentPage;
+                if (!wepPictured && kind.encry == profedit::ENC_WEP && page && page->Name() == "FrameProfileEditKey") {
+                    wepPictured = true;
+                    Settle(100ms);
+                    Save(FormProfileEdit, Numbered(index, "FormProfileEdit-FrameProfileEditKey-WEP" + suffix), page);
+                    return;
+                }
+                ReportKeys(FormProfileEdit);
+            };
+            const std::vector<std::string> shown = qntour::WalkEditorKind(*FormProfileEdit, kind, onPage);
+            if (shown.empty())
+                return;
+            offered.push_back(kind.name);
+            pages.insert(shown.begin(), shown.end());
+        });
+    if (offered.empty())
+        Fail("the profile editor offers no kind of security to walk" + suffix);
+    else if (!g_quiet)
+        std::printf("tour: the profile editor walked by the keys for %zu kinds of security, %zu pages\n",
+                    offered.size(), pages.size());
+}
+
 // Every window and page a user reaches under the settings in use.
 void Tour()
 {
@@ -942,6 +985,7 @@ void Tour()
         for (const Opening &opening : OpeningsOf(form, pages))
             WithWindowOpen(form, opening, [&] { PicturePages(form, index, opening.pages, ""); });
     }
+    WalkEditorKinds({});
     PictureMessageBoxes();
 }
 
@@ -977,6 +1021,13 @@ void PassTour(int pass)
         for (const Opening &opening : OpeningsOf(form, pages))
             WithWindowOpen(form, opening, [&] { PicturePages(form, index, opening.pages, suffix); });
     }
+    // Where the pass's settings change the kinds' pages (the Advanced page,
+    // the XP family's kinds), the editor is walked for each kind again.
+    const auto kindsPage = [](const qntour::Target &t) {
+        return std::string_view(t.form) == "FormProfileEdit" && t.page && !std::strstr(t.page, "WPS");
+    };
+    if (std::any_of(p.targets.begin(), p.targets.end(), kindsPage))
+        WalkEditorKinds(suffix);
 }
 
 // The whole screen, as a person sees it: the program's windows and the
