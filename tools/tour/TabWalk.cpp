@@ -428,8 +428,7 @@ bool PressedByTheWalk(const TControl *c)
         return false;
     if (button && button->ModalResult != mrNone)
         return false;
-    return !c->IsCancelButton() && !c->IsDefaultButton() && !c->GetNeverFirstFocus() && !c->GetNeverHandedFocus() &&
-           TakesInput(c);
+    return !c->IsCancelButton() && !c->IsDefaultButton() && !c->GetNeverFirstFocus() && TakesInput(c);
 }
 
 } // namespace
