@@ -212,7 +212,7 @@ void ReportPresses(TCustomForm *form)
         Report(g_found.movedFocus, "focus moved by a press", moved);
 }
 
-// A window whose focus, where it opened or was pictured, is on a control
+// A window whose focus, where it opened, is on a control
 // that ends something (the radio switch, a disconnect or delete button):
 // Enter or Space there would end it unasked.
 void ReportEndingFocus(TCustomForm *form)
@@ -325,7 +325,6 @@ bool Save(TCustomForm *form, const std::string &name, const TFrame *page = nullp
     ReportCutTexts(form);
     ReportGeometry(form, page);
     ReportLooks(form, page, measured, grabbed);
-    ReportEndingFocus(form);
     ReportTabWalk(form, page);
     return true;
 }
@@ -457,6 +456,8 @@ public:
             form->Show();
         Settle(300ms);
         WaitForLiveState(form);
+        if (!m_wasVisible)
+            ReportEndingFocus(form);
     }
     ~OpenWindow()
     {
@@ -987,8 +988,6 @@ void Tour()
             WithWindowOpen(form, opening, [&] { PicturePages(form, index, opening.pages, ""); });
     }
     PictureMessageBoxes();
-    // Last: the radio goes off and on again, and the link with it.
-    WalkTheRadioSwitch();
 }
 
 // The windows and pages one pass is for, under its settings.
@@ -1184,6 +1183,8 @@ int main(int argc, char **argv)
                                   .fail = [] { ++g_failures; },
                                   .answeredBySession = &g_answeredBySession});
             PictureDevicesAround();
+            // Last: the radio goes off and on again, and the link with it.
+            WalkTheRadioSwitch();
         },
         AnswerModals);
 
