@@ -652,6 +652,8 @@ TEST_F(KeyPaths, EnterOrSpaceWhereAWindowOpensEndsNothingInAnyState)
 
     FormMain->ImgRadioOnClick(nullptr);
     ASSERT_TRUE(FormMain->ImgRadioOff->Visible);
+    // The radio's own watch has seen it off and ended what goes with it.
+    ASSERT_TRUE(Pump([] { return FormMain->m_bIsSoftwareRadioOff != 0; })) << "the radio never read off";
     check(FormMain, "radio off");
     ASSERT_TRUE(Activate(FormMain));
     FormMain->FocusByKey(FormMain->ImgRadioOff);
