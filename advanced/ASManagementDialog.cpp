@@ -53,6 +53,7 @@ TFormASManagement::TFormASManagement(TComponent *AOwner) : TForm(AOwner)
     BtnASCertBrowse->OnClick = Method(this, &TFormASManagement::BtnASCertBrowseClick);
     BtnInstall->OnClick = Method(this, &TFormASManagement::BtnInstallClick);
     BtnDelete->OnClick = Method(this, &TFormASManagement::BtnDeleteClick);
+    BtnDelete->NeverFirstFocus = true;
     BtnOK->OnClick = Method(this, &TFormASManagement::BtnOKClick);
     BtnOK->Default = true;
     lvASCertList->OnSelectItem = [this](TObject *s, TListItem *i, bool selected) {

@@ -91,6 +91,7 @@ TFrameAdvancedCertManagement::TFrameAdvancedCertManagement(TComponent *AOwner) :
     BtnUp->OnClick = Method(this, &TFrameAdvancedCertManagement::BtnUpClick);
     BtnDown->OnClick = Method(this, &TFrameAdvancedCertManagement::BtnDownClick);
     BtnDelete->OnClick = Method(this, &TFrameAdvancedCertManagement::BtnDeleteClick);
+    BtnDelete->NeverFirstFocus = true;
     BtnInstallAS->OnClick = Method(this, &TFrameAdvancedCertManagement::BtnInstallASClick);
     lvCertManagementList->OnSelectItem = [this](TObject *s, TListItem *i, bool selected) {
         lvCertManagementListSelectItem(s, i, selected);

@@ -52,9 +52,9 @@ TFormMFPTest::TFormMFPTest(TComponent *AOwner) : TFormBase(AOwner)
     BtnApply->Default = true;
     btnDisassociate->OnClick = Method(this, &TFormMFPTest::btnDisassociateClick);
     btnSilentLinkdown->OnClick = Method(this, &TFormMFPTest::btnSilentLinkDownClick);
-    // Both end the link: a focus that leaves a control is never handed to them.
-    btnDisassociate->NeverHandedFocus = true;
-    btnSilentLinkdown->NeverHandedFocus = true;
+    // Both end the link: never where the window opens or a focus is handed.
+    btnDisassociate->NeverFirstFocus = true;
+    btnSilentLinkdown->NeverFirstFocus = true;
     BtnInject->OnClick = Method(this, &TFormMFPTest::btnInjectClick);
     OnCreate = Method(this, &TFormMFPTest::FormCreate);
     OnShow = Method(this, &TFormMFPTest::FormShow);

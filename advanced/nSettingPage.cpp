@@ -115,6 +115,8 @@ TFrame80211nSetting::TFrame80211nSetting(TComponent *AOwner) : TFrameBase(AOwner
     btnDeleteRecip->OnClick = Method(this, &TFrame80211nSetting::btnDeleteRecipClick);
     btnDeleteAllOrigi->OnClick = Method(this, &TFrame80211nSetting::btnDeleteAllOrigiClick);
     btnDeleteAllRecip->OnClick = Method(this, &TFrame80211nSetting::btnDeleteAllRecipClick);
+    for (TControl *c : {btnDeleteOrigi, btnDeleteRecip, btnDeleteAllOrigi, btnDeleteAllRecip})
+        c->NeverFirstFocus = true;
 }
 
 void TFrame80211nSetting::OnEnterPage(int)

@@ -121,9 +121,9 @@ TFormWiFiDirect::TFormWiFiDirect(TComponent *AOwner) : TFormBase(AOwner)
     // this computer's information as a press does.
     ImgWiFiDirectOff->TabStop = true;
     ImgWiFiDirectOn->TabStop = true;
-    // Enter on the switch, on, offers to end every connection: the focus of
-    // a control that goes is never handed to it.
-    ImgWiFiDirectOn->NeverHandedFocus = true;
+    // Enter on the switch, on, offers to end every connection: never where
+    // the window opens or a focus is handed.
+    ImgWiFiDirectOn->NeverFirstFocus = true;
     ImgWiFiDirectOn->OnEnter = [this](TObject *) {
         if (!m_nRedrawing)
             ShowMyInfo();

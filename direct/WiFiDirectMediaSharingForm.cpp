@@ -83,6 +83,9 @@ TFormWiFiDirectMediaSharing::TFormWiFiDirectMediaSharing(TComponent *AOwner) : T
     BtnMediaSharingStart->Default = true;
     BtnMediaSharingReStart->OnClick = Method(this, &TFormWiFiDirectMediaSharing::BtnMediaSharingReStartClick);
     BtnMediaSharingCancel->OnClick = Method(this, &TFormWiFiDirectMediaSharing::BtnMediaSharingCancelClick);
+    // Stopping or restarting the server drops the devices it serves.
+    BtnMediaSharingReStart->NeverFirstFocus = true;
+    BtnMediaSharingCancel->NeverFirstFocus = true;
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWiFiDirectMediaSharing::SysBtnCloseClick);
     MarkCloseButton(SysBtnClose);

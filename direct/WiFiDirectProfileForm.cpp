@@ -32,6 +32,7 @@ TFormWiFiDirectProfile::TFormWiFiDirectProfile(TComponent *AOwner) : TFormBase(A
     SysBtnClose->OnClick = Method(this, &TFormWiFiDirectProfile::SysBtnCloseClick);
     MarkCloseButton(SysBtnClose);
     BtnProfileDelete->OnClick = Method(this, &TFormWiFiDirectProfile::BtnProfileDeleteClick);
+    BtnProfileDelete->NeverFirstFocus = true;
     BtnProfileDetail->OnClick = Method(this, &TFormWiFiDirectProfile::BtnProfileDetailClick);
     BtnProfileActivate->OnClick = Method(this, &TFormWiFiDirectProfile::BtnProfileActivateClick);
 

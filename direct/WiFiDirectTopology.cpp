@@ -419,6 +419,8 @@ void TFormWiFiDirect::UpdateTopology()
         lblDevice[k]->Caption = ShortDeviceLabel(lblDevice[k], name);
         lblDevice[k]->Visible = true;
         ImgConnectDevice[k]->Visible = t.bConnectToMe != 0;
+        // Enter on a device connected here disconnects it.
+        ImgDevice[k]->NeverFirstFocus = t.bConnectToMe != 0;
         if (t.bConnectToMe)
             ImgDevice[k]->PopupMenu = DisconnectPopupMenu;
         else if (!Connectable(t))

@@ -118,6 +118,7 @@ TFormWiFiDisplay::TFormWiFiDisplay(TComponent *AOwner)
     BtnWDPTeardown = NewImageButton(this, "BtnWDPTeardown", 356, 196, 25, 25, gsPushButton);
     BtnWDPTeardown->OnClick =
         Method(this, static_cast<void (TFormWiFiDisplay::*)(TObject *)>(&TFormWiFiDisplay::BtnWDPTeardownClick));
+    BtnWDPTeardown->NeverFirstFocus = true;
     SysBtnClose = NewImageButton(this, "SysBtnClose", 370, 8, 20, 20, gsPushButton);
     SysBtnClose->OnClick = Method(this, &TFormWiFiDisplay::SysBtnCloseClick);
     MarkCloseButton(SysBtnClose);

@@ -135,6 +135,8 @@ TFrameHotSpotMain::TFrameHotSpotMain(TComponent *AOwner) : TFrameBase(AOwner)
                                Method(this, &TFrameHotSpotMain::BtnPreferClick));
     BtnReset = NewTableButton(this, "BtnReset", 282, UIStr(STR_HotSpot_RESET),
                               Method(this, &TFrameHotSpotMain::BtnResetClick));
+    BtnDeleteSetting->NeverFirstFocus = true;
+    BtnReset->NeverFirstFocus = true;
 
     lblConnectedHS20 = NewFixedLabel(this, "lblConnectedHS20", 16, 312, 370, 17);
     lblConnectedHS20->Transparent = true;

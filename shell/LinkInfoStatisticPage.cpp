@@ -56,6 +56,8 @@ TFrameLinkInfoStatistic::TFrameLinkInfoStatistic(TComponent *AOwner) : TFrameBas
     btnResetCounter->AutoSize = true;
     btnResetCounter->ShowHint = true;
     btnResetCounter->Hint = UIStr(STR_RESETCOUNTER);
+    // The counters it clears are gone: never where the page opens.
+    btnResetCounter->NeverFirstFocus = true;
     if (FormResource) {
         btnResetCounter->Image0 = FormResource->ImgBtnLinkInfoStatisticResetCounter_Normal;
         btnResetCounter->Image1 = FormResource->ImgBtnLinkInfoStatisticResetCounter_Down;

@@ -284,6 +284,11 @@ void TFormMain::BuildComponents()
     // The radio picture is pressed from the keyboard as the button it stands
     // in for; the title band's buttons are passed by, as a title bar's.
     ImgRadioOn->TabStop = true;
+    // The switch turns the radio off, ending the link, or on, storing it so,
+    // at once: never where the window opens or a focus is handed. Its press
+    // keeps the focus on the switch, on the face shown in its place.
+    ImgRadioOn->NeverFirstFocus = true;
+    ImgRadioOff->NeverFirstFocus = true;
     SysBtnClose->TabStop = false;
     SysBtnHelp->TabStop = false;
     // The main window drags its docked windows along.

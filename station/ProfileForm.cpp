@@ -112,14 +112,15 @@ TFormProfile::TFormProfile(TComponent *AOwner) : TFormBase(AOwner), m_ActivatePr
     MarkCloseButton(SysBtnClose);
     BtnProfileAdd->OnClick = Method(this, &TFormProfile::BtnProfileAddClick);
     BtnProfileDelete->OnClick = Method(this, &TFormProfile::BtnProfileDeleteClick);
+    BtnProfileDelete->NeverFirstFocus = true;
     BtnProfileEdit->OnClick = Method(this, &TFormProfile::BtnProfileEditClick);
     BtnProfileImport->OnClick = Method(this, &TFormProfile::BtnProfileImportClick);
     BtnProfileExport->OnClick = Method(this, &TFormProfile::BtnProfileExportClick);
     BtnProfileWPS->OnClick = Method(this, &TFormProfile::BtnProfileWPSClick);
     BtnProfileActivate->OnClick = Method(this, &TFormProfile::BtnProfileActivateClick);
-    // Activating another profile ends the link there is: a focus that leaves
-    // a control is never handed to it.
-    BtnProfileActivate->NeverHandedFocus = true;
+    // Activating another profile ends the link there is: never where the
+    // window opens or a focus is handed.
+    BtnProfileActivate->NeverFirstFocus = true;
 
     ImageProfileList = new TImageList(this);
     ImageProfileList->Name = "ImageProfileList";

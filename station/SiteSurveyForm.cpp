@@ -114,9 +114,9 @@ TFormSiteSurvey::TFormSiteSurvey(TComponent *AOwner)
     SysBtnClose->OnClick = Method(this, &TFormSiteSurvey::SysBtnCloseClick);
     MarkCloseButton(SysBtnClose);
     BtnSiteSurveyConnect->Default = true;
-    // Connecting to another network ends the link there is: a focus that
-    // leaves a control is never handed to it.
-    BtnSiteSurveyConnect->NeverHandedFocus = true;
+    // Connecting to another network ends the link there is: never where the
+    // window opens or a focus is handed.
+    BtnSiteSurveyConnect->NeverFirstFocus = true;
 
     ImageAPList = new TImageList(this);
     ImageAPList->Name = "ImageAPList";

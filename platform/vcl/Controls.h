@@ -204,9 +204,12 @@ public:
     // button, where Enter would take its way.
     virtual bool IsDefaultButton() const { return false; }
     virtual bool IsCancelButton() const { return false; }
-    // A control whose press throws away what its window shows (a button
-    // that draws a new PIN over the one shown) says so: no window or page
-    // opens with the focus on it, where Enter would press it unasked.
+    // A control whose press ends or throws away what the user has (turns the
+    // radio or a feature off, cuts a link or connects elsewhere, drops
+    // connections, deletes, resets, cancels a running exchange, draws a new
+    // PIN over the one shown) says so: no window or page opens with the
+    // focus on it, and the focus of a control that went or acted is never
+    // handed to it, where Enter would press it unasked.
     bool GetNeverFirstFocus() const { return FNeverFirstFocus; }
     void SetNeverFirstFocus(bool v) { FNeverFirstFocus = v; }
     VCL_PROPERTY(TControl, bool, NeverFirstFocus);
@@ -214,18 +217,13 @@ public:
     // disabled while it has the focus (a drawing redrawn under a button)
     // takes it back as it shows again before the user's next key or click;
     // one gone for good hands it to its FocusHeir, a control of its kind
-    // (the other of two buttons that turn a drawing each way), else its
-    // window hands it on in reading order (TCustomForm::HandFocusOn).
+    // (the other of two buttons that turn a drawing each way), else to the
+    // control shown in its place (the other face of a switch drawn as two
+    // pictures), else its window hands it on in reading order
+    // (TCustomForm::HandFocusOn).
     TControl *GetFocusHeir() const { return FFocusHeir; }
     void SetFocusHeir(TControl *heir);
     VCL_PROPERTY(TControl, TControl *, FocusHeir);
-    // A control whose press ends what the user has (a switch whose Enter
-    // offers to end every connection, a button that connects elsewhere) says
-    // so: the focus of a control that went is never handed on to it, where
-    // Enter would press it unasked.
-    bool GetNeverHandedFocus() const { return FNeverHandedFocus; }
-    void SetNeverHandedFocus(bool v) { FNeverHandedFocus = v; }
-    VCL_PROPERTY(TControl, bool, NeverHandedFocus);
     // The Menu key and Shift+F10: the control's pop-up menu opens at its
     // focused part, as a right-click opens it at the pointer. False when the
     // control has no menu that opens by itself.
@@ -342,7 +340,6 @@ private:
     TPopupMenu *FPopupMenu = nullptr;
     bool FTabStop = false;
     bool FNeverFirstFocus = false;
-    bool FNeverHandedFocus = false;
     TControl *FFocusHeir = nullptr;
     int FTabOrder = -1;
     std::vector<std::pair<UINT, std::function<void(TMessage &)>>> FMessageHandlers;

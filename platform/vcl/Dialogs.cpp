@@ -114,6 +114,7 @@ bool TOpenDialog::Execute()
 {
     if (OnShow)
         OnShow(this);
+    Application->NoteModalRun();
     bool ok;
     if (gHook)
         ok = gHook->FileDialog(*this);
@@ -135,6 +136,7 @@ int MessageDlg(const String &msg, TMsgDlgType type, TMsgDlgButtons buttons, int)
 {
     static const char *const titles[] = {"Warning", "Error", "Information", "Confirm", ""};
     String caption = type == mtCustom ? Application->GetTitle() : titles[type];
+    Application->NoteModalRun();
     if (gHook)
         return gHook->MessageBox(msg, caption, type, buttons);
     if (HeadlessPlatform()) {

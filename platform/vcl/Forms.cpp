@@ -674,7 +674,7 @@ bool TCustomForm::SelectFirst(TWinControl *within)
     if (find([&](const TControl *c) { return inside(c) && IsField(c); }))
         first = find([&](const TControl *c) { return inside(c) && acts(c); });
     if (!first)
-        first = find([](const TControl *c) { return c->IsDefaultButton(); });
+        first = find([&](const TControl *c) { return c->IsDefaultButton() && acts(c); });
     if (!first)
         first = find([&](const TControl *c) { return inside(c) && acts(c); });
     if (!first)
@@ -704,10 +704,22 @@ void TCustomForm::HandFocusOn(TControl *gone, const std::vector<TControl *> &aft
     TControl *next = gone && gone->CanFocus() ? gone : nullptr;
     if (!next && gone && gone->GetFocusHeir() && gone->GetFocusHeir()->CanFocus())
         next = gone->GetFocusHeir();
+    // A switch drawn as two pictures in one place, one shown at a time: the
+    // focus stays on the switch, on the face that took its place.
+    if (TWinControl *parent = gone ? gone->GetParent() : nullptr; !next && parent) {
+        const TRect place = gone->GetBoundsRect();
+        for (int i = 0; i < parent->GetControlCount() && !next; ++i) {
+            TControl *c = parent->GetControls(i);
+            const TRect r = c->GetBoundsRect();
+            if (c != gone && r.Left == place.Left && r.Top == place.Top && r.Right == place.Right &&
+                r.Bottom == place.Bottom && IsStop(c))
+                next = c;
+        }
+    }
     for (TControl *c : after) {
         if (next)
             break;
-        if (IsStop(c) && !c->IsCancelButton() && !c->GetNeverFirstFocus() && !c->GetNeverHandedFocus() && !c->IsInert())
+        if (IsStop(c) && !c->IsCancelButton() && !c->GetNeverFirstFocus() && !c->IsInert())
             next = c;
     }
     if (next)
@@ -735,6 +747,37 @@ void TCustomForm::UpdateDefaultLook()
     walk(this);
 }
 
+TKeyPress::TKeyPress(TControl *pressed)
+{
+    // Push buttons and pictures; a check box or a radio button changes in
+    // place, where its own focus rules hold.
+    const bool button = dynamic_cast<TButton *>(pressed) || !dynamic_cast<TWinControl *>(pressed);
+    TCustomForm *form = pressed && button ? pressed->GetParentForm() : nullptr;
+    if (!form || !pressed->CanFocus())
+        return;
+    FForm = form;
+    FAlive = form->FAlive;
+    FPressed = pressed;
+    std::vector<TControl *> shown;
+    form->GetTabOrderList(shown);
+    FShown.assign(shown.begin(), shown.end());
+    FModalRuns = Application->ModalRuns();
+}
+
+TKeyPress::~TKeyPress()
+{
+    if (!FForm || !*FAlive)
+        return;
+    vclqt::SettleFocus();
+    if (!*FAlive || Application->ModalRuns() != FModalRuns || !HoldsControl(FForm, FPressed) || !FPressed->CanFocus() ||
+        !vclqt::WidgetShowing(FPressed))
+        return;
+    const TControl *now = FForm->FocusedControl();
+    if (now == FPressed || (now && std::find(FShown.begin(), FShown.end(), now) == FShown.end()))
+        return;
+    vclqt::FocusWidget(FPressed, true);
+}
+
 void TCustomForm::FocusByKey(TControl *control)
 {
     if (control && control->CanFocus())
@@ -760,8 +803,11 @@ bool TCustomForm::DialogKey(TControl *focused, WORD key)
         return false;
     if (focused == this)
         focused = nullptr;
-    if (focused && focused->CanFocus() && focused->Perform(CM_DIALOGKEY, key, 1))
-        return true;
+    if (focused && focused->CanFocus()) {
+        const TKeyPress press(key == VK_RETURN ? focused : nullptr);
+        if (focused->Perform(CM_DIALOGKEY, key, 1))
+            return true;
+    }
     // The buttons nearest the focus first: those of its page before the window's.
     std::vector<TControl *> asked;
     for (TWinControl *scope = focused ? focused->GetParent() : this; scope; scope = scope->GetParent()) {
@@ -1025,6 +1071,7 @@ int TApplication::MessageBox(const String &text, const String &caption, UINT fla
     default: break;
     }
     String cap = caption.empty() ? FTitle : caption;
+    NoteModalRun();
     if (TDialogHook *hook = GetDialogHook())
         return hook->MessageBox(text, cap, type, buttons);
     if (HeadlessPlatform()) {

@@ -124,9 +124,10 @@ public:
     std::vector<TControl *> ControlsAfter(const TControl *control) const;
     // The focus of `gone`, which hid or was disabled while it had it, goes
     // on: back to it when it takes the focus again, else to its FocusHeir,
-    // else to the first of `after` that is a stop and acts (no Cancel
-    // button, no NeverFirstFocus or NeverHandedFocus control, none that only
-    // shows); else where the window opens.
+    // else to a stop shown in its place (the other face of a switch), else
+    // to the first of `after` that is a stop and acts (no Cancel button, no
+    // NeverFirstFocus control, none that only shows); else where the window
+    // opens.
     void HandFocusOn(TControl *gone, const std::vector<TControl *> &after);
     // Focuses a control as the keyboard does, its focus mark drawn.
     void FocusByKey(TControl *control);
@@ -247,6 +248,7 @@ private:
     bool FHasRegion = false;
     LONG FStyleBits = 0;
     std::shared_ptr<bool> FAlive;
+    friend class TKeyPress;
     void ApplyPosition();
     void FocusOnShow();
     void PushWindowFlags();
@@ -257,6 +259,31 @@ private:
 class TForm : public TCustomForm {
 public:
     explicit TForm(TComponent *AOwner) : TCustomForm(AOwner) {}
+};
+
+// A press by key of the focused push button or picture (Enter on it, Space
+// let go on it) leaves the focus on it while it stays shown and enabled: what
+// the press did
+// elsewhere in its window (a list it refilled, a button it enabled) does not
+// take the focus away, where the next key would act on something else. A
+// control the press brought into view (the page it turned to, the other face
+// of a switch) may take it, and so may a window that asked the user
+// something meanwhile (a message about a field, which then has the focus).
+// Made before the press; it looks once a focus that went is handed on.
+class TKeyPress {
+public:
+    explicit TKeyPress(TControl *pressed);
+    ~TKeyPress();
+    TKeyPress(const TKeyPress &) = delete;
+    TKeyPress &operator=(const TKeyPress &) = delete;
+
+private:
+    TCustomForm *FForm = nullptr;
+    std::shared_ptr<bool> FAlive;
+    TControl *FPressed = nullptr;
+    // Compared with, never followed: the press may free them.
+    std::vector<const TControl *> FShown;
+    unsigned FModalRuns = 0;
 };
 
 // Creates a form and ends its building (OnCreate), as the class library's constructor does.
@@ -370,8 +397,16 @@ public:
     TNotifyEvent OnDeactivate;
 
     int ModalLevel() const { return FModalLevel; }
-    void EnterModal() { ++FModalLevel; }
+    void EnterModal()
+    {
+        ++FModalLevel;
+        NoteModalRun();
+    }
     void LeaveModal() { --FModalLevel; }
+    // Counts the windows and boxes shown modally so far: whether one asked
+    // the user something while a key was acting.
+    unsigned ModalRuns() const { return FModalRuns; }
+    void NoteModalRun() { ++FModalRuns; }
 
 private:
     String FTitle;
@@ -382,6 +417,7 @@ private:
     bool FRunning = false;
     bool FMinimized = false;
     int FModalLevel = 0;
+    unsigned FModalRuns = 0;
     TCustomForm *FMainForm = nullptr;
     mutable HWND FHandle = nullptr;
     void WakeLoop();

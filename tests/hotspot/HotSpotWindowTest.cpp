@@ -428,6 +428,45 @@ TEST_F(HotSpotWindow, AfterTheOnlyEntryIsDeletedNoRowButtonIsLeftOn)
         EXPECT_FALSE(button->Enabled) << button->Name();
 }
 
+// On with entries, the window opens where Enter and Space end nothing, and
+// the buttons that act on a row keep the focus through their press by key:
+// Prefer marks the row and stays where the next key goes.
+TEST_F(HotSpotWindow, WithEntriesItOpensOnWhatEndsNothingAndARowButtonKeepsTheFocus)
+{
+    StartWith("");
+    SwitchOn();
+    AddCredential(HS20_CRED_TTLS, "hsuser", "hs-pass", "bluewave.example");
+    AddCredential(HS20_CRED_TTLS, "other", "other-pass", "harbor.example");
+    ASSERT_EQ(Page().RowCount(), 2);
+    FormHotSpot->TabBtnHotSpot->Click();
+    FormHotSpot->Hide();
+    FormHotSpot->Show();
+    ASSERT_TRUE(Activate(FormHotSpot));
+    const TControl *first = FormHotSpot->FocusedControl();
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->NeverFirstFocus) << "opens on " << first->Name();
+    const std::vector<std::string> rows = Rows();
+    for (int key : {Qt::Key_Return, Qt::Key_Space}) {
+        const size_t mark = Mark();
+        shelltest::PressKey(FormHotSpot, key);
+        EXPECT_EQ(Rows(), rows) << "a key where it opens changed the table";
+        EXPECT_TRUE(Calls("HS20_Del", mark).empty());
+        EXPECT_TRUE(Page().m_bHS20Enabled);
+        FormHotSpot->TabBtnHotSpot->Click();
+        FormHotSpot->SelectFirst(FormHotSpot->FocusScope());
+    }
+
+    Select(1);
+    for (int key : {Qt::Key_Return, Qt::Key_Space}) {
+        FormHotSpot->FocusByKey(Page().BtnPrefer);
+        ASSERT_EQ(FormHotSpot->FocusedControl(), Page().BtnPrefer);
+        const size_t mark = Mark();
+        shelltest::PressKey(FormHotSpot, key);
+        EXPECT_FALSE(Calls("HS20_Set_Prefer(", mark).empty()) << "the press acted";
+        EXPECT_EQ(FormHotSpot->FocusedControl(), Page().BtnPrefer);
+    }
+}
+
 TEST_F(HotSpotWindow, TheTableOrdersPrefersDeletesAndResets)
 {
     StartDefault();

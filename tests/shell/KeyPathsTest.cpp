@@ -4,6 +4,7 @@
 
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectSettingForm.h"
+#include "display/WiFiDisplayForm.h"
 #include "display/WiFiDisplayWarning.h"
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
@@ -29,6 +30,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -511,7 +513,8 @@ TEST_F(KeyPaths, TheTourFindsAFocusLostAfterAChange)
 }
 
 // The tour's walk of the push buttons, on a small window: a button whose
-// press puts the focus on another control while it stays is found; one
+// press brings up a field and puts the focus there while it stays is found
+// (a window without pages has no page to turn to); one
 // whose press redraws it, one that hides itself, one that asks a question
 // first (answered), and the window's Default and Cancel buttons are not. The
 // button that connects elsewhere is never pressed. Afterwards the focus is
@@ -538,7 +541,15 @@ TEST_F(KeyPaths, TheTourFindsAFocusMovedByAPress)
     name->Name = "editName";
     name->Parent = f;
     name->SetBounds(10, 60, 200, 21);
-    button("BtnMoves", 10, [name](TButton *) { name->SetFocus(); });
+    auto *more = new TEdit(f);
+    more->Name = "editMore";
+    more->Parent = f;
+    more->SetBounds(220, 60, 150, 21);
+    more->Visible = false;
+    button("BtnMoves", 10, [more](TButton *) {
+        more->Visible = true;
+        more->SetFocus();
+    });
     button("BtnRedraws", 75, [](TButton *b) {
         b->Visible = false;
         b->Visible = true;
@@ -551,7 +562,7 @@ TEST_F(KeyPaths, TheTourFindsAFocusMovedByAPress)
         question->Release();
     });
     TButton *connect = button("BtnConnect", 270, nullptr);
-    connect->NeverHandedFocus = true;
+    connect->NeverFirstFocus = true;
     button("BtnOK", 335, nullptr)->Default = true;
     TButton *cancel = button("BtnCancel", 335, nullptr);
     cancel->Cancel = true;
@@ -561,11 +572,98 @@ TEST_F(KeyPaths, TheTourFindsAFocusMovedByAPress)
     name->SetFocus();
 
     EXPECT_EQ(qntour::FocusMovedByPress(f),
-              std::vector<std::string>{"FormPressWalk.BtnMoves -> FormPressWalk.editName"});
+              std::vector<std::string>{"FormPressWalk.BtnMoves -> FormPressWalk.editMore"});
     EXPECT_EQ(pressed, (std::vector<std::string>{"BtnMoves", "BtnRedraws", "BtnGoes", "BtnAsks"}));
     EXPECT_EQ(f->FocusedControl(), name) << "the walk leaves the focus where it was";
     for (TCustomForm *form : qntour::CreatedForms())
         EXPECT_TRUE(form == f || !form->Visible || form == FormMain) << form->Name() << " left open";
+}
+
+// Where each window opens, in each state a user finds it in, Enter and Space
+// change nothing stored, linked or running: no window opens on a control
+// that ends something (the radio switch, the Wi-Fi Direct switch, a
+// disconnect or delete button). What a key opens is answered as a user's
+// Enter answers it: the program's message with OK, other dialogs cancelled.
+// The radio switch pressed by Space keeps the focus through both its faces.
+TEST_F(KeyPaths, EnterOrSpaceWhereAWindowOpensEndsNothingInAnyState)
+{
+    OpenWiFiDirectWithItsDevices();
+    if (HasFatalFailure())
+        return;
+    Watch(10ms, [] {
+        for (TCustomForm *f : qntour::CreatedForms())
+            if (f->Visible && f->IsModal() && f->ModalResult == mrNone)
+                f->ModalResult = f == FormMessageBox ? mrOk : mrCancel;
+    });
+    TFormWiFiDirect &direct = *FormWiFiDirect;
+    const auto held = [&direct] {
+        // The link's own comings and goings (a reconnection while idle) are
+        // the world's; what ends it is in the calls below.
+        return "radio " + std::to_string(FormMain->m_bRadio) + ", Wi-Fi Direct " +
+               std::to_string(direct.m_bEnableWiFiDirect) + ", devices " +
+               std::to_string(direct.ShownDevices().size()) + ", Hotspot 2.0 " +
+               std::to_string(FormHotSpot->FrameHotSpotMain->m_bHS20Enabled);
+    };
+    const auto check = [&](TCustomForm *form, const std::string &state) {
+        SCOPED_TRACE(form->Name() + " " + state);
+        for (int key : {Qt::Key_Return, Qt::Key_Space}) {
+            if (form == FormMain) {
+                ASSERT_TRUE(Activate(form));
+                form->SelectFirst(form->FocusScope());
+            } else {
+                form->Hide();
+                form->Show();
+                ASSERT_TRUE(Activate(form));
+            }
+            const TControl *first = form->FocusedControl();
+            EXPECT_TRUE(!first || !first->NeverFirstFocus) << "opens on " << NameOf(first);
+            std::set<TCustomForm *> shown;
+            for (TCustomForm *f : qntour::CreatedForms())
+                if (f->Visible)
+                    shown.insert(f);
+            const std::string before = held();
+            const size_t mark = Mark();
+            Key(key);
+            EXPECT_EQ(held(), before) << NameOf(first) << " pressed";
+            for (const char *call : {"QNWL_SetAndWriteRadioState(", "QNWL_Disconnect(", "QNWL_DisableWifiDirect(",
+                                     "QNWL_StopWifiDirectGO(", "HS20_Del"})
+                EXPECT_TRUE(Calls(call, mark).empty()) << NameOf(first) << " pressed: " << call;
+            for (TCustomForm *f : qntour::CreatedForms())
+                if (f->Visible && !shown.count(f) && !f->IsModal())
+                    f->Hide();
+        }
+    };
+    check(&direct, "on, with its devices");
+    check(FormMain, "linked");
+    check(FormHotSpot, "Hotspot 2.0 off");
+    FormHotSpot->FrameHotSpotMain->rBtnEnableHS20->Checked = true;
+    ASSERT_TRUE(FormHotSpot->FrameHotSpotMain->m_bHS20Enabled);
+    check(FormHotSpot, "Hotspot 2.0 on");
+    for (TRadioButton *role : {FormWiFiDisplay->rbSource, FormWiFiDisplay->rbPSink, FormWiFiDisplay->rbSSink}) {
+        role->Checked = true;
+        check(FormWiFiDisplay, std::string("as ") + role->Name());
+    }
+    for (TCustomForm *f : {static_cast<TCustomForm *>(FormWiFiDisplay), static_cast<TCustomForm *>(FormHotSpot),
+                           static_cast<TCustomForm *>(&direct)})
+        f->Hide();
+    ASSERT_EQ(SimCtl({"ap", "remove", "Home"}), 0);
+    ASSERT_TRUE(Pump([this] { return WorldStatus().status != QnStatus_Connected; })) << "the link never went";
+    check(FormMain, "idle");
+
+    FormMain->ImgRadioOnClick(nullptr);
+    ASSERT_TRUE(FormMain->ImgRadioOff->Visible);
+    // The radio's own watch has seen it off and ended what goes with it.
+    ASSERT_TRUE(Pump([] { return FormMain->m_bIsSoftwareRadioOff != 0; })) << "the radio never read off";
+    check(FormMain, "radio off");
+    ASSERT_TRUE(Activate(FormMain));
+    FormMain->FocusByKey(FormMain->ImgRadioOff);
+    for (const bool on : {true, false}) {
+        Key(Qt::Key_Space);
+        EXPECT_EQ(FormMain->m_bRadio != 0, on);
+        EXPECT_EQ(NameOf(FormMain->FocusedControl()), NameOf(on ? static_cast<TControl *>(FormMain->ImgRadioOn)
+                                                                : static_cast<TControl *>(FormMain->ImgRadioOff)))
+            << "the switch pressed keeps the focus";
+    }
 }
 
 bool HasVisibleControl(const TCustomForm *form)

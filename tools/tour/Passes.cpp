@@ -124,6 +124,7 @@ std::vector<std::pair<const char *, std::set<std::string> *>> Findings::Kinds()
             {"tab-order", &tabOrder},
             {"trap", &traps},
             {"inert-focus", &inertFocus},
+            {"ending-focus", &endingFocus},
             {"unmarked", &unmarked},
             {"dead-tab", &deadTabs},
             {"lost-focus", &lostFocus},

@@ -50,7 +50,7 @@ struct Findings {
     std::set<std::string> windows, pages, messageBoxes;
     std::set<std::string> texts, outside, headers, bars, boxes, drawings, disabled, fields, gaps;
     std::set<std::string> untabbed, tabOrder;
-    std::set<std::string> traps, inertFocus, unmarked, deadTabs, lostFocus, movedFocus;
+    std::set<std::string> traps, inertFocus, endingFocus, unmarked, deadTabs, lostFocus, movedFocus;
     std::set<std::string> unreadable, frames;
     int pictures = 0;
     int failures = 0;

@@ -333,10 +333,12 @@ TabWalk WalkWithTab(TCustomForm *form, const TFrame *page)
         window->setFocus(Qt::OtherFocusReason);
     window->setAttribute(Qt::WA_KeyboardFocusChange, markedBefore);
     // Round the walk; from the last stop back to the first is where it
-    // starts over.
+    // starts over, also from a stop that shows only while the last one has
+    // the focus (the Wi-Fi Direct switch's buttons).
     for (size_t i = 0; walk.stops.size() > 1 && i < walk.stops.size(); ++i) {
         TControl *from = walk.stops[i], *to = walk.stops[(i + 1) % walk.stops.size()];
-        if (!(from == order.back() && to == order.front()) && GoesBackUp(from, to))
+        const bool startsOver = to == order.front() && (from == order.back() || !Contains(order, from));
+        if (!startsOver && GoesBackUp(from, to))
             walk.backwards.emplace_back(from, to);
     }
     const std::set<const TControl *> behind = PagesBehind(page);
@@ -454,8 +456,7 @@ bool PressedByTheWalk(const TControl *c)
         return false;
     if (button && button->ModalResult != mrNone)
         return false;
-    return !c->IsCancelButton() && !c->IsDefaultButton() && !c->GetNeverFirstFocus() && !c->GetNeverHandedFocus() &&
-           TakesInput(c);
+    return !c->IsCancelButton() && !c->IsDefaultButton() && !c->GetNeverFirstFocus() && TakesInput(c);
 }
 
 } // namespace

@@ -215,6 +215,46 @@ void ReportPresses(TCustomForm *form)
         Report(g_found.movedFocus, "focus moved by a press", moved);
 }
 
+// A window whose focus, where it opened, is on a control
+// that ends something (the radio switch, a disconnect or delete button):
+// Enter or Space there would end it unasked.
+void ReportEndingFocus(TCustomForm *form)
+{
+    const TControl *focused = form->FocusedControl();
+    if (focused && focused->NeverFirstFocus)
+        Report(g_found.endingFocus, "first focus that ends something", qntour::PathOf(focused));
+}
+
+// The main window with the radio off, and its switch pressed by Space each
+// way: it opens where Enter ends nothing, and the switch keeps the focus on
+// the face shown in its place. The radio is on again after.
+void WalkTheRadioSwitch()
+{
+    if (!FormMain->ImgRadioOn->Visible || !FormMain->ImgRadioOn->Enabled || !MakeActive(FormMain))
+        return;
+    const bool byKey = vclqt::InputByKey();
+    FormMain->ImgRadioOnClick(nullptr);
+    FormMain->SelectFirst(FormMain->FocusScope());
+    ReportEndingFocus(FormMain);
+    FormMain->FocusByKey(FormMain->ImgRadioOff);
+    for (TControl *face :
+         {static_cast<TControl *>(FormMain->ImgRadioOff), static_cast<TControl *>(FormMain->ImgRadioOn)}) {
+        if (FormMain->FocusedControl() != face)
+            break;
+        qntour::TypeKey(FormMain, Qt::Key_Space);
+        TControl *after = FormMain->FocusedControl();
+        TControl *other = face == FormMain->ImgRadioOff ? static_cast<TControl *>(FormMain->ImgRadioOn)
+                                                        : static_cast<TControl *>(FormMain->ImgRadioOff);
+        if (after != other)
+            Report(g_found.movedFocus, "focus moved by a press",
+                   qntour::PathOf(face) + " -> " + (after ? qntour::PathOf(after) : std::string("no control")));
+    }
+    if (!FormMain->m_bRadio)
+        FormMain->ImgRadioOffClick(nullptr);
+    FormMain->SelectFirst(FormMain->FocusScope());
+    vclqt::NoteInputByKey(byKey);
+}
+
 // Tab pressed round the window as pictured: the controls it never reaches
 // and where it goes back up the window.
 void ReportTabWalk(TCustomForm *form, const TFrame *page)
@@ -419,6 +459,8 @@ public:
             form->Show();
         Settle(300ms);
         WaitForLiveState(form);
+        if (!m_wasVisible)
+            ReportEndingFocus(form);
     }
     ~OpenWindow()
     {
@@ -881,6 +923,7 @@ void WalkAsUsersMeetThem()
             if (const TControl *inert = qntour::InertFocus(over))
                 Report(g_found.inertFocus, "first focus that does not act",
                        over->Name() + ": " + (inert == over ? std::string("on no control") : qntour::PathOf(inert)));
+            ReportEndingFocus(over);
             ReportKeys(over);
             ReportChanges(over);
             UserKey(Qt::Key_Return);
@@ -895,6 +938,7 @@ void WalkAsUsersMeetThem()
         if (const TControl *inert = qntour::InertFocus(form))
             Report(g_found.inertFocus, "first focus that does not act",
                    name + ": " + (inert == form ? std::string("on no control") : qntour::PathOf(inert)));
+        ReportEndingFocus(form);
         ReportKeys(form);
         ReportChanges(form);
         for (const TQnImage *tab : qntour::TabsThatOpenNothing(form))
@@ -961,6 +1005,7 @@ void WalkEditorKinds(const std::string &suffix)
 void Tour()
 {
     WaitForTheLink();
+    ReportEndingFocus(FormMain);
     WalkAsUsersMeetThem();
     int index = 0;
     for (TCustomForm *form : qntour::CreatedForms()) {
@@ -1189,6 +1234,8 @@ int main(int argc, char **argv)
                                   .fail = [] { ++g_failures; },
                                   .answeredBySession = &g_answeredBySession});
             PictureDevicesAround();
+            // Last: the radio goes off and on again, and the link with it.
+            WalkTheRadioSwitch();
         },
         AnswerModals);
 
@@ -1214,13 +1261,14 @@ int main(int argc, char **argv)
         "%zu pictures over labels or pictures, %zu headers cut, %zu needless scroll bars, %zu group boxes cut by "
         "their window, %zu disabled controls drawn enabled, %zu disabled fields drawn enabled, %zu outline "
         "gaps, %zu controls Tab never reaches, %zu Tab steps back up a window, %zu Tab traps, %zu first focuses "
-        "that do not act, %zu Tab stops drawn without focus, %zu tabs that do nothing, %zu focuses lost after a "
+        "that do not act, %zu first focuses that end something, %zu Tab stops drawn without focus, %zu tabs that do "
+        "nothing, %zu focuses lost after a "
         "change, %zu focuses moved by a press, %zu controls hard to read, %zu frames broken\n",
         g_found.windows.size(), g_found.pages.size(), g_found.messageBoxes.size(), g_found.texts.size(),
         g_found.outside.size(), g_found.drawings.size(), g_found.headers.size(), g_found.bars.size(),
         g_found.boxes.size(), g_found.disabled.size(), g_found.fields.size(), g_found.gaps.size(),
         g_found.untabbed.size(), g_found.tabOrder.size(), g_found.traps.size(), g_found.inertFocus.size(),
-        g_found.unmarked.size(), g_found.deadTabs.size(), g_found.lostFocus.size(), g_found.movedFocus.size(),
-        g_found.unreadable.size(), g_found.frames.size());
+        g_found.endingFocus.size(), g_found.unmarked.size(), g_found.deadTabs.size(), g_found.lostFocus.size(),
+        g_found.movedFocus.size(), g_found.unreadable.size(), g_found.frames.size());
     return g_failures == 0 && g_found.pictures > 0 ? 0 : 1;
 }

@@ -89,7 +89,10 @@ private:
 void ChooseFirstRowOnKey(QAbstractItemView *view, const QKeyEvent *e);
 // The focus mark of a graphic control that takes the focus (an image button).
 // `inset` pixels inside the widget's edge, drawn on `canvas` (the widget when null).
-void PaintFocusMark(QWidget *widget, int inset = 0, QWidget *canvas = nullptr);
+// As the style marks a focus, only once the keyboard moved it; `always`: also
+// where the window put it (a picture that Enter presses, which has no default
+// look to say so).
+void PaintFocusMark(QWidget *widget, int inset = 0, QWidget *canvas = nullptr, bool always = false);
 // Draws the outermost point round a scrolled control (a list, a memo) as its
 // frame, all of it: at a scale that is not whole, its viewport and scroll
 // bars round outwards over the line the style draws a device pixel inside
@@ -97,7 +100,8 @@ void PaintFocusMark(QWidget *widget, int inset = 0, QWidget *canvas = nullptr);
 void PaintScrollFrame(QAbstractScrollArea *area);
 struct FocusMarkOnTop {
     QWidget *widget;
-    ~FocusMarkOnTop() { PaintFocusMark(widget); }
+    bool always = false;
+    ~FocusMarkOnTop() { PaintFocusMark(widget, 0, nullptr, always); }
 };
 
 // At the end of a key or a click: a focus that left its control as it acted
@@ -300,8 +304,11 @@ protected:
     }
     void keyReleaseEvent(QKeyEvent *e) override
     {
-        const SettleFocusAfter settle;
         TControl *c = Control;
+        // Space let go presses the control; the toolkit's own buttons too.
+        const bool press = c && !e->isAutoRepeat() && e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier;
+        const TKeyPress keep(press ? c : nullptr);
+        const SettleFocusAfter settle;
         // A held key repeats its press only, as the class library reports it.
         if (c && !e->isAutoRepeat()) {
             WORD key = VirtualKeyOf(e->key());

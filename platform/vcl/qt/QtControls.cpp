@@ -522,10 +522,9 @@ void PushTabStop(TControl *control)
         w->setFocusPolicy(control->IsTabStop() ? Qt::TabFocus : Qt::NoFocus);
 }
 
-void PaintFocusMark(QWidget *widget, int inset, QWidget *canvas)
+void PaintFocusMark(QWidget *widget, int inset, QWidget *canvas, bool always)
 {
-    // As the style marks a focused control: only once the keyboard moved the focus.
-    if (!widget->hasFocus() || !widget->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+    if (!widget->hasFocus() || !(always || widget->window()->testAttribute(Qt::WA_KeyboardFocusChange)))
         return;
     if (!canvas)
         canvas = widget;

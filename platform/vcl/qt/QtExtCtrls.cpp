@@ -17,9 +17,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        // Drawn over the picture, once its painter is done, on every way out.
-        FocusMarkOnTop mark{this};
+        // Drawn over the picture, once its painter is done, on every way out;
+        // on a picture that Enter presses wherever its focus came from.
         auto *image = dynamic_cast<TImage *>(Control);
+        FocusMarkOnTop mark{this, image && image->TakesEnter()};
         if (!image)
             return;
         TGraphic *g = image->GetPicture()->GetGraphic();

@@ -6,11 +6,15 @@
 // on the next control in reading order that is no threat.
 #include "VclTestSupport.h"
 
+#include "platform/vcl/Dialogs.h"
+
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QWidget>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -117,7 +121,7 @@ TEST_F(FocusChain, APressLeavesTheFocusOnItsButtonOrOneOfItsKind)
     TButton *back = button("BtnBack", 10), *on = button("BtnOn", 90), *end = button("BtnEnd", 170),
             *cancel = button("BtnCancel", 250);
     cancel->Cancel = true;
-    end->NeverHandedFocus = true;
+    end->NeverFirstFocus = true;
     back->FocusHeir = on;
     on->FocusHeir = back;
     auto *note = new TEdit(f);
@@ -171,6 +175,137 @@ TEST_F(FocusChain, APressLeavesTheFocusOnItsButtonOrOneOfItsKind)
     const std::string moved = name();
     on->Enabled = true;
     EXPECT_EQ(name(), moved);
+}
+
+// Enter or Space on a push button or a picture leaves the focus on it while
+// it stays shown and enabled, whatever the press did elsewhere; a part the
+// press brought into view, a message about a field, or the other face of a
+// switch drawn as two pictures in one place may take it. One that went hands
+// it on past the controls that end something.
+struct PressRow {
+    const char *name;
+    int key;
+    bool picture;
+    const char *focusAfter;
+};
+
+void PrintTo(const PressRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class KeyPress : public FocusChain, public testing::WithParamInterface<PressRow> {};
+
+TEST_P(KeyPress, LeavesTheFocusOnThePressedControl)
+{
+    const PressRow &row = GetParam();
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(100, 100, 400, 220);
+    const auto place = [f](TControl *c, const char *name, TWinControl *parent, int left, int top, int width) {
+        c->Name = name;
+        c->Parent = parent;
+        c->SetBounds(left, top, width, 25);
+    };
+    auto *img = new TImage(f), *other = new TImage(f);
+    place(img, "ImgPress", f, 10, 10, 30);
+    place(other, "ImgOther", f, 10, 10, 30);
+    other->Visible = false;
+    auto *btn = new TButton(f), *end = new TButton(f), *cancel = new TButton(f);
+    place(btn, "BtnPress", f, 60, 10, 70);
+    place(end, "BtnEnd", f, 140, 10, 70);
+    place(cancel, "BtnCancel", f, 220, 10, 70);
+    end->NeverFirstFocus = true;
+    cancel->Cancel = true;
+    auto *note = new TEdit(f);
+    place(note, "editNote", f, 10, 60, 200);
+    auto *page = new TPanel(f);
+    place(page, "panelPage", f, 10, 100, 300);
+    page->Height = 60;
+    page->Visible = false;
+    auto *onPage = new TEdit(f);
+    place(onPage, "editOnPage", page, 10, 10, 150);
+    TControl *pressed = row.picture ? static_cast<TControl *>(img) : btn;
+    const std::string what = row.name;
+    const auto press = [&](TObject *) {
+        if (what == "FieldShownBefore")
+            note->SetFocus();
+        else if (what == "PageBroughtUp") {
+            page->Visible = true;
+            onPage->SetFocus();
+        } else if (what == "MessageAboutAField") {
+            note->SetFocus();
+            MessageDlg("The name is too long.", mtWarning, TMsgDlgButtons{mbOK}, 0);
+        } else if (what == "DisabledItself")
+            pressed->Enabled = false;
+        else if (what == "OtherFaceShown") {
+            pressed->Visible = false;
+            other->Visible = true;
+        }
+    };
+    for (TControl *c : {static_cast<TControl *>(img), static_cast<TControl *>(other), static_cast<TControl *>(btn)}) {
+        c->TabStop = true;
+        c->OnClick = press;
+    }
+    ASSERT_TRUE(ShowActive(f));
+    f->FocusByKey(pressed);
+    ASSERT_EQ(f->FocusedControl(), pressed);
+    Press(f, row.key);
+    const TControl *now = f->FocusedControl();
+    EXPECT_EQ(now ? std::string(now->Name) : "(none)", row.focusAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(FocusChain, KeyPress,
+                         testing::Values(PressRow{"FieldShownBefore", Qt::Key_Return, false, "BtnPress"},
+                                         PressRow{"FieldShownBefore", Qt::Key_Space, false, "BtnPress"},
+                                         PressRow{"FieldShownBefore", Qt::Key_Return, true, "ImgPress"},
+                                         PressRow{"FieldShownBefore", Qt::Key_Space, true, "ImgPress"},
+                                         PressRow{"PageBroughtUp", Qt::Key_Return, false, "editOnPage"},
+                                         PressRow{"PageBroughtUp", Qt::Key_Space, true, "editOnPage"},
+                                         PressRow{"MessageAboutAField", Qt::Key_Return, false, "editNote"},
+                                         PressRow{"MessageAboutAField", Qt::Key_Space, true, "editNote"},
+                                         PressRow{"DisabledItself", Qt::Key_Return, false, "editNote"},
+                                         PressRow{"DisabledItself", Qt::Key_Space, true, "BtnPress"},
+                                         PressRow{"OtherFaceShown", Qt::Key_Return, true, "ImgOther"},
+                                         PressRow{"OtherFaceShown", Qt::Key_Space, true, "ImgOther"}),
+                         [](const testing::TestParamInfo<PressRow> &info) {
+                             return std::string(info.param.name) +
+                                    (info.param.key == Qt::Key_Return ? "Enter" : "Space") +
+                                    (info.param.picture ? "Picture" : "Button");
+                         });
+
+// A window opens on a control that acts and ends nothing, its Default button
+// too when that ends something; with nothing else the window keeps the
+// focus. A picture that Enter presses shows where the focus is from the
+// start, as a push button's default look does.
+TEST_F(FocusChain, AWindowOpensOnAControlThatEndsNothingAndAPictureShowsItsFocus)
+{
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(100, 100, 400, 120);
+    auto *off = new TButton(f);
+    off->Name = "BtnTurnOff";
+    off->Parent = f;
+    off->SetBounds(10, 10, 70, 25);
+    off->Default = true;
+    off->NeverFirstFocus = true;
+    off->OnClick = [](TObject *) {};
+    auto *open = new TImage(f);
+    open->Name = "ImgOpen";
+    open->Parent = f;
+    open->SetBounds(100, 10, 30, 30);
+    open->TabStop = true;
+    open->OnClick = [](TObject *) {};
+    ASSERT_TRUE(ShowActive(f));
+    f->SelectFirst();
+    ASSERT_EQ(f->FocusedControl(), open);
+    ASSERT_FALSE(f->Widget()->testAttribute(Qt::WA_KeyboardFocusChange)) << "no key moved the focus";
+    QWidget *w = open->Widget();
+    const QImage marked = w->grab().toImage();
+    w->clearFocus();
+    EXPECT_NE(marked, w->grab().toImage()) << "the picture Enter presses draws no focus mark";
+
+    open->Visible = false;
+    f->SelectFirst();
+    EXPECT_EQ(f->FocusedControl(), nullptr) << "only a control that ends something is left";
 }
 
 } // namespace
