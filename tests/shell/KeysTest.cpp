@@ -587,6 +587,52 @@ TEST_F(Keys, EnterOnTheStartPinPageStartsTheRun)
         EXPECT_NE(c, ed.FrameProfileEditWPSConnect->BtnPBC) << "a button under Start PIN is a stop";
 }
 
+// Profiles, WPS, PBC, Next, Enter on Start PBC: the run starts, and while it
+// runs (every button but Cancel disabled) the focus is never handed to
+// Cancel, which ends the run: Enter and Space after the press end nothing.
+TEST_F(Keys, StartPbcByKeyKeepsTheFocusOffCancel)
+{
+    StartLinked();
+    if (HasFatalFailure())
+        return;
+    TFormProfileEdit &ed = *FormProfileEdit;
+    std::string before, after;
+    size_t mark = 0, afterPress = 0;
+    bool driven = false, runningAfterKeys = false;
+    TTimer driver(nullptr);
+    driver.Interval = 10;
+    driver.OnTimer = [&](TObject *) {
+        if (driven || !ed.Visible || !ed.IsModal() || ed.m_pCurrentPage != ed.FrameProfileEditWPS)
+            return;
+        driven = true;
+        directtest::ChooseByKeys(&ed, ed.FrameProfileEditWPS->rBtnPBC);
+        for (int next = 0; next < 2 && ed.m_pCurrentPage != ed.FrameProfileEditWPSConnect; ++next) {
+            for (size_t press = 0; press <= ed.TabStops().size() && ed.FocusedControl() != ed.BtnProfileNext; ++press)
+                Type(&ed, Qt::Key_Tab);
+            Type(&ed, Qt::Key_Return);
+        }
+        before = NameOf(ed.FocusedControl());
+        mark = Mark();
+        Type(&ed, Qt::Key_Return);
+        after = NameOf(ed.FocusedControl());
+        afterPress = Mark();
+        Type(&ed, Qt::Key_Return);
+        Type(&ed, Qt::Key_Space);
+        runningAfterKeys = ed.Visible && ed.ModalResult == mrNone;
+        ed.ModalResult = mrCancel;
+    };
+    driver.Enabled = true;
+    FormMain->BtnProfileClick(nullptr);
+    FormProfile->BtnProfileWPSClick(nullptr);
+    driver.Enabled = false;
+    ASSERT_TRUE(driven) << "the editor never opened on its WPS page";
+    EXPECT_EQ(before, "FormProfileEdit.FrameProfileEditWPSConnect.BtnPBC");
+    EXPECT_FALSE(Calls("QNWL_SetWPSMode(", mark).empty()) << "the run never started";
+    EXPECT_NE(after, "FormProfileEdit.BtnProfileCancel");
+    EXPECT_TRUE(runningAfterKeys) << "Enter or Space after the press closed the editor";
+    EXPECT_TRUE(Calls("QNWL_WPSDisconnect(", afterPress).empty()) << "Enter or Space after the press ended the run";
+}
+
 // The advanced window as it opens: Ctrl+Tab turns the page from inside the
 // certificate list; the tab row is one stop, and Tab goes from it into the
 // page.
