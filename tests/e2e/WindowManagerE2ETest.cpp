@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,7 +26,15 @@ struct Shown {
     std::string title;
     bool viewable = false;
     long state = -1;
+    int width = 0, height = 0;
 };
+
+// The main window's skin.
+constexpr int kMainWidth = 400, kMainHeight = 162;
+bool IsMain(const Shown &s)
+{
+    return s.width == kMainWidth && s.height == kMainHeight;
+}
 
 // Windows come and go while the tree is walked: an error about one that went
 // is no failure of the test, and must not end it as Xlib's own handler does.
@@ -83,8 +92,11 @@ void Collect(Display *d, Window w, std::vector<Shown> &out)
                 s.title = name;
                 XFree(name);
             }
+            // WM_STATE is on the client's own window: its size is the program's.
             XWindowAttributes a{};
             s.viewable = XGetWindowAttributes(d, c, &a) && a.map_state == IsViewable;
+            s.width = a.width;
+            s.height = a.height;
             out.push_back(s);
         } else {
             Collect(d, c, out);
@@ -109,7 +121,7 @@ std::string Describe(const std::vector<Shown> &windows)
     std::ostringstream o;
     for (const Shown &s : windows)
         o << " 0x" << std::hex << s.id << std::dec << (s.viewable ? " viewable" : " not viewable") << " state "
-          << s.state << ";";
+          << s.state << " " << s.width << "x" << s.height << ";";
     return o.str();
 }
 
@@ -139,15 +151,18 @@ TEST_F(E2EWindowManager, ASilentStartWithoutANotificationAreaLeavesTheMainWindow
     ASSERT_TRUE(testsupport::WaitUntil(
         [&] {
             shown = ProgramWindows(d);
-            return shown.size() == 2 && shown[0].viewable && shown[0].state == NormalState;
+            return shown.size() == 2 && std::count_if(shown.begin(), shown.end(), [](const Shown &w) {
+                                            return w.viewable && w.state == NormalState && !IsMain(w);
+                                        }) == 1;
         },
         kStart))
         << Describe(shown) << "\n"
         << program.Log();
     ASSERT_NE(program.Log().find("[QnUI] No notification area"), std::string::npos) << program.Log();
 
-    // The box answered as the window manager's close does.
-    const Window box = shown[0].id;
+    // The box answered as the window manager's close does: the window that is
+    // not the main window's size (the stack's order may put either on top).
+    const Window box = std::find_if(shown.begin(), shown.end(), [](const Shown &w) { return !IsMain(w); })->id;
     XEvent close{};
     close.xclient.type = ClientMessage;
     close.xclient.window = box;
