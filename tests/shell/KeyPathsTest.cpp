@@ -2,6 +2,7 @@
 // where the desktop sends them, to the active window's focus.
 #include "ProgramFixture.h"
 
+#include "direct/ExtendedAPForm.h"
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectSettingForm.h"
 #include "display/WiFiDisplayForm.h"
@@ -643,8 +644,13 @@ TEST_F(KeyPaths, EnterOrSpaceWhereAWindowOpensEndsNothingInAnyState)
         role->Checked = true;
         check(FormWiFiDisplay, std::string("as ") + role->Name());
     }
+    FormMain->m_bHideAPButton = 0;
+    FormMain->ShoworHideSTAButton();
+    FormMain->BtnExtendedAPClick(nullptr);
+    ASSERT_TRUE(Pump([] { return FormExtendedAP->Visible; })) << "the soft access point's window never showed";
+    check(FormExtendedAP, "the soft access point");
     for (TCustomForm *f : {static_cast<TCustomForm *>(FormWiFiDisplay), static_cast<TCustomForm *>(FormHotSpot),
-                           static_cast<TCustomForm *>(&direct)})
+                           static_cast<TCustomForm *>(&direct), static_cast<TCustomForm *>(FormExtendedAP)})
         f->Hide();
     ASSERT_EQ(SimCtl({"ap", "remove", "Home"}), 0);
     ASSERT_TRUE(Pump([this] { return WorldStatus().status != QnStatus_Connected; })) << "the link never went";
