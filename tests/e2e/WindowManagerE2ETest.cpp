@@ -38,23 +38,18 @@ bool IsMain(const Shown &s)
 
 // Windows come and go while the tree is walked: an error about one that went
 // is no failure of the test, and must not end it as Xlib's own handler does.
-bool s_accessRefused = false;
-int NoteError(Display *, XErrorEvent *e)
+int NoteError(Display *, XErrorEvent *)
 {
-    s_accessRefused = s_accessRefused || e->error_code == BadAccess;
     return 0;
 }
 
 // Whether another client redirects the root window's children: a window
-// manager runs.
+// manager runs. Read from the root's event masks, never by trying to take
+// the redirect, which would make a manager starting meanwhile give up.
 bool ManagerRuns(Display *d)
 {
-    s_accessRefused = false;
-    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
-    XSync(d, False);
-    XSelectInput(d, DefaultRootWindow(d), NoEventMask);
-    XSync(d, False);
-    return s_accessRefused;
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, DefaultRootWindow(d), &a) && (a.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
 long WmState(Display *d, Window w)
