@@ -32,21 +32,7 @@ bool Near(uint32_t a, uint32_t b)
 // The box around what `now` shows and `before` did not.
 Box Changed(const Picture &before, const Picture &now)
 {
-    Box box;
-    box.left = now.width;
-    box.top = now.height;
-    for (int y = 0; y < now.height; ++y)
-        for (int x = 0; x < now.width; ++x)
-            if (!Near(before.At(x, y), now.At(x, y))) {
-                box.left = std::min(box.left, x);
-                box.right = std::max(box.right, x);
-                box.top = std::min(box.top, y);
-                box.bottom = std::max(box.bottom, y);
-                ++box.pixels;
-            }
-    if (box.pixels == 0)
-        box = Box{};
-    return box;
+    return WaylandDesktop::FindWhere(now, [&](int x, int y) { return !Near(before.At(x, y), now.At(x, y)); });
 }
 
 // Whether `now` shows at (x, y) the patch of `before` at `patch`.

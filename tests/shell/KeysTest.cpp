@@ -95,6 +95,36 @@ bool FocusMarked(TControl *c)
 
 class Keys : public shelltest::ProgramTest {
 protected:
+    // Profiles, WPS: `mode` chosen by the keys, Tab to Next and Enter until
+    // the page that starts the run (at most twice), then `act` on it and the
+    // editor cancelled. False when the editor never opened on its WPS page.
+    bool OnTheWpsStartPage(TRadioButton *TFrameProfileEditWPS::*mode,
+                           const std::function<void(TFormProfileEdit &)> &act)
+    {
+        TFormProfileEdit &ed = *FormProfileEdit;
+        bool driven = false;
+        TTimer driver(nullptr);
+        driver.Interval = 10;
+        driver.OnTimer = [&](TObject *) {
+            if (driven || !ed.Visible || !ed.IsModal() || ed.m_pCurrentPage != ed.FrameProfileEditWPS)
+                return;
+            driven = true;
+            directtest::ChooseByKeys(&ed, ed.FrameProfileEditWPS->*mode);
+            for (int next = 0; next < 2 && ed.m_pCurrentPage != ed.FrameProfileEditWPSConnect; ++next) {
+                for (size_t press = 0; press <= ed.TabStops().size() && ed.FocusedControl() != ed.BtnProfileNext;
+                     ++press)
+                    Type(&ed, Qt::Key_Tab);
+                Type(&ed, Qt::Key_Return);
+            }
+            act(ed);
+            ed.ModalResult = mrCancel;
+        };
+        driver.Enabled = true;
+        FormMain->BtnProfileClick(nullptr);
+        FormProfile->BtnProfileWPSClick(nullptr);
+        driver.Enabled = false;
+        return driven;
+    }
     // The soft access point's window stays open only where its button shows
     // (access-point client mode); in station mode the link poller closes it
     // at its next tick, which a loaded machine can bring between a show and
@@ -549,23 +579,9 @@ TEST_F(Keys, EnterOnTheStartPinPageStartsTheRun)
     StartLinked();
     if (HasFatalFailure())
         return;
-    TFormProfileEdit &ed = *FormProfileEdit;
     std::string page, focus;
     std::vector<std::string> pressed;
-    bool driven = false;
-    TTimer driver(nullptr);
-    driver.Interval = 10;
-    driver.OnTimer = [&](TObject *) {
-        if (driven || !ed.Visible || !ed.IsModal() || ed.m_pCurrentPage != ed.FrameProfileEditWPS)
-            return;
-        driven = true;
-        directtest::ChooseByKeys(&ed, ed.FrameProfileEditWPS->rBtnPIN);
-        // Next, twice: Tab to it and Enter.
-        for (int next = 0; next < 2; ++next) {
-            for (size_t press = 0; press <= ed.TabStops().size() && ed.FocusedControl() != ed.BtnProfileNext; ++press)
-                Type(&ed, Qt::Key_Tab);
-            Type(&ed, Qt::Key_Return);
-        }
+    ASSERT_TRUE(OnTheWpsStartPage(&TFrameProfileEditWPS::rBtnPIN, [&](TFormProfileEdit &ed) {
         page = ed.m_pCurrentPage ? ed.m_pCurrentPage->Name() : "(none)";
         focus = NameOf(ed.FocusedControl());
         TButton *start = ed.FrameProfileEditWPSConnect->BtnPIN;
@@ -573,18 +589,12 @@ TEST_F(Keys, EnterOnTheStartPinPageStartsTheRun)
         start->OnClick = [&](TObject *) { pressed.push_back(start->Name); };
         Type(&ed, Qt::Key_Return);
         start->OnClick = run;
-        ed.ModalResult = mrCancel;
-    };
-    driver.Enabled = true;
-    FormMain->BtnProfileClick(nullptr);
-    FormProfile->BtnProfileWPSClick(nullptr);
-    driver.Enabled = false;
-    ASSERT_TRUE(driven) << "the editor never opened on its WPS page";
+    })) << "the editor never opened on its WPS page";
     EXPECT_EQ(page, "FrameProfileEditWPSConnect");
     EXPECT_EQ(focus, "FormProfileEdit.FrameProfileEditWPSConnect.BtnPIN");
     EXPECT_EQ(pressed, std::vector<std::string>{"BtnPIN"});
-    for (TControl *c : ed.TabStops())
-        EXPECT_NE(c, ed.FrameProfileEditWPSConnect->BtnPBC) << "a button under Start PIN is a stop";
+    for (TControl *c : FormProfileEdit->TabStops())
+        EXPECT_NE(c, FormProfileEdit->FrameProfileEditWPSConnect->BtnPBC) << "a button under Start PIN is a stop";
 }
 
 // Profiles, WPS, PBC, Next, Enter on Start PBC: the run starts, and while it
@@ -595,22 +605,10 @@ TEST_F(Keys, StartPbcByKeyKeepsTheFocusOffCancel)
     StartLinked();
     if (HasFatalFailure())
         return;
-    TFormProfileEdit &ed = *FormProfileEdit;
     std::string before, after;
     size_t mark = 0, afterPress = 0;
-    bool driven = false, runningAfterKeys = false;
-    TTimer driver(nullptr);
-    driver.Interval = 10;
-    driver.OnTimer = [&](TObject *) {
-        if (driven || !ed.Visible || !ed.IsModal() || ed.m_pCurrentPage != ed.FrameProfileEditWPS)
-            return;
-        driven = true;
-        directtest::ChooseByKeys(&ed, ed.FrameProfileEditWPS->rBtnPBC);
-        for (int next = 0; next < 2 && ed.m_pCurrentPage != ed.FrameProfileEditWPSConnect; ++next) {
-            for (size_t press = 0; press <= ed.TabStops().size() && ed.FocusedControl() != ed.BtnProfileNext; ++press)
-                Type(&ed, Qt::Key_Tab);
-            Type(&ed, Qt::Key_Return);
-        }
+    bool runningAfterKeys = false;
+    ASSERT_TRUE(OnTheWpsStartPage(&TFrameProfileEditWPS::rBtnPBC, [&](TFormProfileEdit &ed) {
         before = NameOf(ed.FocusedControl());
         mark = Mark();
         Type(&ed, Qt::Key_Return);
@@ -619,13 +617,7 @@ TEST_F(Keys, StartPbcByKeyKeepsTheFocusOffCancel)
         Type(&ed, Qt::Key_Return);
         Type(&ed, Qt::Key_Space);
         runningAfterKeys = ed.Visible && ed.ModalResult == mrNone;
-        ed.ModalResult = mrCancel;
-    };
-    driver.Enabled = true;
-    FormMain->BtnProfileClick(nullptr);
-    FormProfile->BtnProfileWPSClick(nullptr);
-    driver.Enabled = false;
-    ASSERT_TRUE(driven) << "the editor never opened on its WPS page";
+    })) << "the editor never opened on its WPS page";
     EXPECT_EQ(before, "FormProfileEdit.FrameProfileEditWPSConnect.BtnPBC");
     EXPECT_FALSE(Calls("QNWL_SetWPSMode(", mark).empty()) << "the run never started";
     EXPECT_NE(after, "FormProfileEdit.BtnProfileCancel");

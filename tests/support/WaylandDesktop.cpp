@@ -677,28 +677,34 @@ bool WaylandDesktop::Drag(int fromX, int fromY, int toX, int toY, std::string &w
     return LeftButton(false, why);
 }
 
-WaylandDesktop::Box WaylandDesktop::FindColour(const Picture &picture, uint32_t colour, int tolerance)
+WaylandDesktop::Box WaylandDesktop::FindWhere(const Picture &picture, const std::function<bool(int x, int y)> &pick)
 {
     Box box;
     box.left = picture.width;
     box.top = picture.height;
-    const auto near = [tolerance](uint32_t a, uint32_t b, int shift) {
-        return std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) <= tolerance;
-    };
     for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const uint32_t p = picture.At(x, y);
-            if (near(p, colour, 16) && near(p, colour, 8) && near(p, colour, 0)) {
+        for (int x = 0; x < picture.width; ++x)
+            if (pick(x, y)) {
                 box.left = std::min(box.left, x);
                 box.right = std::max(box.right, x);
                 box.top = std::min(box.top, y);
                 box.bottom = std::max(box.bottom, y);
                 ++box.pixels;
             }
-        }
     if (box.pixels == 0)
         box = Box{};
     return box;
+}
+
+WaylandDesktop::Box WaylandDesktop::FindColour(const Picture &picture, uint32_t colour, int tolerance)
+{
+    const auto near = [tolerance](uint32_t a, uint32_t b, int shift) {
+        return std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) <= tolerance;
+    };
+    return FindWhere(picture, [&](int x, int y) {
+        const uint32_t p = picture.At(x, y);
+        return near(p, colour, 16) && near(p, colour, 8) && near(p, colour, 0);
+    });
 }
 
 } // namespace testsupport

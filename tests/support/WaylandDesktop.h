@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,9 @@ public:
     // The pixels of the picture within `tolerance` of each channel of
     // `colour` (0xRRGGBB), and the box around them.
     static Box FindColour(const Picture &picture, uint32_t colour, int tolerance = 12);
+    // The box around the pixels of `picture` for which `pick(x, y)` holds;
+    // empty when none does.
+    static Box FindWhere(const Picture &picture, const std::function<bool(int x, int y)> &pick);
 
 private:
     struct Bus;
