@@ -19,6 +19,7 @@
 #include "station/ProfileEditWPSPage.h"
 #include "station/ProfileEditWPSPinPage.h"
 #include "station/ProfileForm.h"
+#include "tests/support/RunProgram.h"
 #include "tools/tour/TabWalk.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/MessageBoxDialog.h"
@@ -591,12 +592,23 @@ TEST_F(KeyPaths, EnterOrSpaceWhereAWindowOpensEndsNothingInAnyState)
     OpenWiFiDirectWithItsDevices();
     if (HasFatalFailure())
         return;
-    Watch(10ms, [] {
+    // The group owner's wizard, once, is answered with Next.
+    bool startingGroup = false;
+    Watch(10ms, [&startingGroup] {
         for (TCustomForm *f : qntour::CreatedForms())
-            if (f->Visible && f->IsModal() && f->ModalResult == mrNone)
-                f->ModalResult = f == FormMessageBox ? mrOk : mrCancel;
+            if (f->Visible && f->IsModal() && f->ModalResult == mrNone) {
+                if (startingGroup && f == FormWiFiDirectSetting) {
+                    startingGroup = false;
+                    FormWiFiDirectSetting->BtnWiFiDirectNextClick(nullptr);
+                } else {
+                    f->ModalResult = f == FormMessageBox ? mrOk : mrCancel;
+                }
+            }
     });
     TFormWiFiDirect &direct = *FormWiFiDirect;
+    const auto P2pStatus = [] {
+        return testsupport::QnsimctlAnswer({"p2p", "status"}, [] { Application->ProcessMessages(); });
+    };
     const auto held = [&direct] {
         // The link's own comings and goings (a reconnection while idle) are
         // the world's; what ends it is in the calls below.
@@ -644,6 +656,14 @@ TEST_F(KeyPaths, EnterOrSpaceWhereAWindowOpensEndsNothingInAnyState)
         role->Checked = true;
         check(FormWiFiDisplay, std::string("as ") + role->Name());
     }
+    startingGroup = true;
+    direct.OnAutonomousGO(nullptr);
+    ASSERT_TRUE(direct.m_bOK) << "the wizard never started the group";
+    ASSERT_TRUE(Pump([&P2pStatus] { return P2pStatus().find("role=owner") != std::string::npos; }))
+        << "this computer never owned its group";
+    check(&direct, "a group owner of its own");
+    EXPECT_NE(P2pStatus().find("role=owner"), std::string::npos) << "a key ended the group";
+
     FormMain->m_bHideAPButton = 0;
     FormMain->ShoworHideSTAButton();
     FormMain->BtnExtendedAPClick(nullptr);
