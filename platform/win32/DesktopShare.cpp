@@ -50,12 +50,6 @@ decltype(&QnPortalSessionNew) Module()
     return make;
 }
 
-bool Final(QnShareState s)
-{
-    return s == QnShareState::Refused || s == QnShareState::NoPortal || s == QnShareState::Failed ||
-           s == QnShareState::Ended;
-}
-
 const char *Name(QnShareState s)
 {
     switch (s) {
@@ -107,7 +101,7 @@ void QnAskDesktopShare(bool cursor, QnShareAnswered answered)
     std::unique_ptr<QnPortalSession> old;
     {
         std::lock_guard<std::mutex> lock(S().mutex);
-        if (S().session && Final(S().last.state))
+        if (S().session && QnShareStateFinal(S().last.state))
             old = std::move(S().session);
     }
     if (old)

@@ -30,6 +30,14 @@ enum class QnShareState : int {
     NotSent = 7,  // shared, but this computer cannot send the picture
 };
 
+// A state after which the portal session tells nothing more: the next ask
+// starts a new one.
+inline bool QnShareStateFinal(QnShareState s)
+{
+    return s == QnShareState::Refused || s == QnShareState::NoPortal || s == QnShareState::Failed ||
+           s == QnShareState::Ended;
+}
+
 // What the desktop answered.
 struct QnShareAnswer {
     QnShareState state = QnShareState::None;

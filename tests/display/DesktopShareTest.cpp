@@ -147,16 +147,7 @@ protected:
         SettingsFile::UseProgramFile(ini.string());
         address = testsupport::OwnLoopbackAddress();
         testsupport::ScenarioBuilder builder;
-        builder.FastWorld()
-            .HomeNetwork()
-            .HomeProfile()
-            .Set("WiFiDisplay", "Address", address)
-            .Set("WFD.TV", "MAC", kTvMac)
-            .Set("WFD.TV", "Role", "P-Sink")
-            .Set("WFD.TV", "TDLS", "1")
-            .Set("WFD.TV", "BSSID", "Home")
-            .Set("WFD.TV", "Address", address)
-            .Set("WFD.TV", "TDLSMs", "50");
+        displaytest::WithTelevision(builder, address, kTvMac);
         Start(builder.Text());
         ASSERT_NE(FormWiFiDisplay, nullptr);
         w = FormWiFiDisplay;

@@ -1,6 +1,8 @@
 #pragma once
 // What the Wi-Fi Display window tests share: the simulated display devices
 // they run, and a look at the ports the engines hold.
+#include "tests/support/ScenarioBuilder.h"
+
 #include <sys/types.h>
 
 #include <atomic>
@@ -10,6 +12,24 @@
 #include <vector>
 
 namespace displaytest {
+
+// The tests' world: the home network with its profile, and a television
+// (a primary sink linked over TDLS through the home network) at `mac`, this
+// computer and the television both at `address`.
+inline testsupport::ScenarioBuilder &WithTelevision(testsupport::ScenarioBuilder &builder, const std::string &address,
+                                                    const char *mac)
+{
+    return builder.FastWorld()
+        .HomeNetwork()
+        .HomeProfile()
+        .Set("WiFiDisplay", "Address", address)
+        .Set("WFD.TV", "MAC", mac)
+        .Set("WFD.TV", "Role", "P-Sink")
+        .Set("WFD.TV", "TDLS", "1")
+        .Set("WFD.TV", "BSSID", "Home")
+        .Set("WFD.TV", "Address", address)
+        .Set("WFD.TV", "TDLSMs", "50");
+}
 
 // A simulated display device in a process of its own (qnwfdsink,
 // qnwfdsource) with its own address and journal; it ends with its session,

@@ -115,16 +115,7 @@ protected:
     {
         address = testsupport::OwnLoopbackAddress();
         testsupport::ScenarioBuilder builder;
-        builder.FastWorld()
-            .HomeNetwork()
-            .HomeProfile()
-            .Set("WiFiDisplay", "Address", address)
-            .Set("WFD.TV", "MAC", kTvMac)
-            .Set("WFD.TV", "Role", "P-Sink")
-            .Set("WFD.TV", "TDLS", "1")
-            .Set("WFD.TV", "BSSID", "Home")
-            .Set("WFD.TV", "Address", address)
-            .Set("WFD.TV", "TDLSMs", "50")
+        displaytest::WithTelevision(builder, address, kTvMac)
             .Set("WFD.Phone", "MAC", kPhoneMac)
             .Set("WFD.Phone", "Role", "Source");
         if (more)

@@ -45,12 +45,6 @@ constexpr guint32 kCursorEmbedded = 2;
 // The portal's answers to a request.
 constexpr guint32 kResponseCancelled = 1;
 
-bool Final(QnShareState s)
-{
-    return s == QnShareState::Refused || s == QnShareState::NoPortal || s == QnShareState::Failed ||
-           s == QnShareState::Ended;
-}
-
 // The session bus as the environment names it, read where the session is made.
 std::string SessionBusAddress()
 {
@@ -204,7 +198,7 @@ void Finish(State &st, QnShareState state, const std::string &why)
         return;
     {
         std::lock_guard<std::mutex> lock(st.mutex);
-        if (Final(st.answer.state))
+        if (QnShareStateFinal(st.answer.state))
             return;
         st.answer.state = state;
         st.answer.why = why;
@@ -405,7 +399,7 @@ void Serve(State &st)
     {
         std::lock_guard<std::mutex> lock(st.mutex);
         state = st.answer.state;
-        if (state != QnShareState::Shared && !Final(state))
+        if (state != QnShareState::Shared && !QnShareStateFinal(state))
             return;
         if (state == QnShareState::Shared)
             waiting.swap(st.waiting);
