@@ -611,10 +611,11 @@ TEST_F(KeyPaths, EnterOrSpaceWhereAWindowOpensEndsNothingInAnyState)
     };
     const auto held = [&direct] {
         // The link's own comings and goings (a reconnection while idle) are
-        // the world's; what ends it is in the calls below.
+        // the world's; what ends it is in the calls below. So are the
+        // devices the window shows, laid out anew each time it opens: a peer
+        // cut off is a call below.
         return "radio " + std::to_string(FormMain->m_bRadio) + ", Wi-Fi Direct " +
-               std::to_string(direct.m_bEnableWiFiDirect) + ", devices " +
-               std::to_string(direct.ShownDevices().size()) + ", Hotspot 2.0 " +
+               std::to_string(direct.m_bEnableWiFiDirect) + ", Hotspot 2.0 " +
                std::to_string(FormHotSpot->FrameHotSpotMain->m_bHS20Enabled);
     };
     const auto check = [&](TCustomForm *form, const std::string &state) {
@@ -638,8 +639,10 @@ TEST_F(KeyPaths, EnterOrSpaceWhereAWindowOpensEndsNothingInAnyState)
             const size_t mark = Mark();
             Key(key);
             EXPECT_EQ(held(), before) << NameOf(first) << " pressed";
-            for (const char *call : {"QNWL_SetAndWriteRadioState(", "QNWL_Disconnect(", "QNWL_DisableWifiDirect(",
-                                     "QNWL_StopWifiDirectGO(", "HS20_Del"})
+            for (const char *call :
+                 {"QNWL_SetAndWriteRadioState(", "QNWL_Disconnect(", "QNWL_WlanDisconnect", "QNWL_DisableWifiDirect(",
+                  "QNWL_StopWifiDirectGO(", "QNWL_UpdateWifiDirectWpseProfileForDisconnect(",
+                  "QNWL_DeleteWifiDirectWpseProfile(", "QNWL_StopMediaServer(", "HS20_Del"})
                 EXPECT_TRUE(Calls(call, mark).empty()) << NameOf(first) << " pressed: " << call;
             for (TCustomForm *f : qntour::CreatedForms())
                 if (f->Visible && !shown.count(f) && !f->IsModal())
