@@ -826,7 +826,12 @@ TEST_F(DisplayWindow, WhenTheSourceGoesAwayTheSinkWindowTriesAgainForAWhileAndTh
     w->TimerRTSPRetry->Interval = 2000;
     const auto playing = [&] {
         return Pump(
-            [&] { return w->m_Sink.GetPlayerStateText() == "Playing" && Status() == "Sink Stop Retry Connecting"; },
+            [&] {
+                // The retry timer's tick has found the player playing (its
+                // status shows until the status timer's next tick).
+                return w->m_Sink.GetPlayerStateText() == "Playing" && w->TimerRTSPRetry->Enabled &&
+                       !w->m_bSinkRetryShown;
+            },
             30s);
     };
     auto phone =

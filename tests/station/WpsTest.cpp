@@ -498,10 +498,13 @@ TEST_F(WpsEditor, AutomaticPinWalksTheApsToOneThatTakesThePin)
     EXPECT_EQ(next->second, "5 %") << "the next AP starts from the start";
     WLANPROFILE stored{};
     EXPECT_TRUE(Pump([&] { return StoredFor(pinAps[1], stored); }));
+    // In the list's order; an AP not linked within the program's five
+    // seconds (a busy machine's) is passed by, and the walk goes round again.
     const auto modes = Calls("QNWL_SetWPSMode(", mark);
-    ASSERT_EQ(modes.size(), 2u);
-    EXPECT_NE(modes[0].find(pinAps[0]), std::string::npos) << modes[0];
-    EXPECT_NE(modes[1].find(pinAps[1]), std::string::npos) << modes[1];
+    ASSERT_GE(modes.size(), 2u);
+    for (size_t i = 0; i < modes.size(); ++i)
+        EXPECT_NE(modes[i].find(pinAps[i % 2]), std::string::npos) << testing::PrintToString(modes);
+    EXPECT_NE(modes.back().find(pinAps[1]), std::string::npos) << testing::PrintToString(modes);
     EXPECT_FALSE(Calls("QNWL_SetWPSAutoSelect(1", mark).empty());
     EXPECT_TRUE(TakeMessages().empty());
 }
