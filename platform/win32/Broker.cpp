@@ -181,8 +181,10 @@ namespace {
 
 // One request, one reply. False when the peer is gone or not of this user;
 // a socket nobody listens on any more is removed.
+// False also when the other process did not answer within the time-out;
+// `late`, when given, says which.
 bool Call(const std::string &endpoint, const Request &req, const std::string &title, uint64_t &hwnd, bool &status,
-          std::string *text)
+          std::string *text, bool *late = nullptr)
 {
     sockaddr_un addr;
     if (!MakeAddress(endpoint, addr))
@@ -193,10 +195,15 @@ bool Call(const std::string &endpoint, const Request &req, const std::string &ti
     // A connect to a busy broker waits for room in its queue, as long as
     // the send time-out allows.
     SetTimeouts(fd.Get());
+    const auto timedOut = [late] {
+        if (late && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINPROGRESS))
+            *late = true;
+        return false;
+    };
     if (::connect(fd.Get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
         if (errno == ECONNREFUSED)
             ::unlink(endpoint.c_str());
-        return false;
+        return timedOut();
     }
     uid_t peer = 0;
     if (!PeerUid(fd.Get(), peer) || !BrokerPeerAllowed(peer, ::geteuid()))
@@ -204,10 +211,12 @@ bool Call(const std::string &endpoint, const Request &req, const std::string &ti
     std::string out(reinterpret_cast<const char *>(&req), sizeof req);
     out += title;
     if (::send(fd.Get(), out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size()))
-        return false;
+        return timedOut();
     std::vector<char> buf(sizeof(Reply) + kMaxText);
     ssize_t n = ::recv(fd.Get(), buf.data(), buf.size(), 0);
-    if (n <= 0)
+    if (n < 0)
+        return timedOut();
+    if (n == 0)
         return false;
     return qnw32::BrokerReadReply(std::string_view(buf.data(), static_cast<size_t>(n)), hwnd, status, text);
 }
@@ -319,7 +328,7 @@ bool BrokerEnsureListening()
 
 namespace qnw32 {
 
-bool BrokerFind(const char *title, RemoteWindow &out)
+bool BrokerFind(const char *title, RemoteWindow &out, bool *unanswered)
 {
     Request req = MakeRequest(OpFind, 0);
     std::string t = title ? title : "";
@@ -329,7 +338,7 @@ bool BrokerFind(const char *title, RemoteWindow &out)
     for (const std::string &endpoint : Endpoints()) {
         uint64_t hwnd = 0;
         bool found = false;
-        if (Call(endpoint, req, t, hwnd, found, nullptr) && found && hwnd) {
+        if (Call(endpoint, req, t, hwnd, found, nullptr, unanswered) && found && hwnd) {
             out.endpoint = endpoint;
             out.id = hwnd;
             return true;

@@ -15,7 +15,9 @@
 #include <sys/types.h>
 
 // Posts to the top-level window with exactly that title, in this process or
-// another process of the user. FALSE when there is none or it is gone.
+// another process of the user. FALSE when there is none or it is gone;
+// GetLastError() is then ERROR_TIMEOUT when a process of the user did not
+// answer in time, so the window may be there after all.
 // (qnsimctl post TITLE MESSAGE WPARAM LPARAM uses this.)
 bool BrokerPostByTitle(const char *title, UINT msg, WPARAM wParam, LPARAM lParam);
 

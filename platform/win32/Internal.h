@@ -107,7 +107,9 @@ struct RemoteWindow {
     std::string endpoint; // the socket of the process holding the window
     uint64_t id = 0;      // the window's handle in that process
 };
-bool BrokerFind(const char *title, RemoteWindow &out);
+// `unanswered`, when given, is set when a process of the user did not answer
+// within the broker's time-out (its windows were not looked at).
+bool BrokerFind(const char *title, RemoteWindow &out, bool *unanswered = nullptr);
 bool BrokerPost(const RemoteWindow &w, UINT msg, WPARAM wParam, LPARAM lParam);
 bool BrokerIsWindow(const RemoteWindow &w);
 bool BrokerGetText(const RemoteWindow &w, std::string &text);

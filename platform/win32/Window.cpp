@@ -261,8 +261,11 @@ HWND FindWindowA(const char *, const char *title)
     if (uint64_t local = qnw32::LocalFindWindow(title))
         return ToHwnd(static_cast<uintptr_t>(local));
     qnw32::RemoteWindow remote;
-    if (qnw32::BrokerFind(title, remote))
+    bool unanswered = false;
+    if (qnw32::BrokerFind(title, remote, &unanswered))
         return RemoteHandle(remote);
+    // A busy process's windows were not looked at: not the same as none.
+    SetLastError(unanswered ? ERROR_TIMEOUT : ERROR_FILE_NOT_FOUND);
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 // qnsimctl: drives a running simulated world (see ControlProtocol.h), and
 // posts window messages to the user's windows as another program would.
 #include "platform/win32/Broker.h"
+#include "platform/win32/Errors.h"
 #include "platform/win32/Sync.h"
 #include "sim/world/ControlProtocol.h"
 
@@ -271,7 +272,13 @@ int Post(int argc, char **argv)
         (argc == 4 && (!ParseNumber(argv[2], wp) || !ParseNumber(argv[3], lp))))
         return Usage();
     if (!BrokerPostByTitle(argv[0], static_cast<UINT>(msg), static_cast<WPARAM>(wp), static_cast<LPARAM>(lp))) {
-        std::fprintf(stderr, "qnsimctl: no window titled \"%s\"\n", argv[0]);
+        if (GetLastError() == ERROR_TIMEOUT)
+            std::fprintf(stderr,
+                         "qnsimctl: a program of yours did not answer in time, so a window titled \"%s\" may be "
+                         "there: try again\n",
+                         argv[0]);
+        else
+            std::fprintf(stderr, "qnsimctl: no window titled \"%s\"\n", argv[0]);
         return 1;
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "TestUtil.h"
 
 #include "platform/win32/Broker.h"
+#include "platform/win32/Errors.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/Window.h"
 
@@ -189,6 +190,30 @@ TEST_F(Win32Broker, SocketsOfDeadProcessesAreCleanedUp)
     window.Kill();
     EXPECT_EQ(FindWindowA(nullptr, "Crashing"), nullptr);
     EXPECT_TRUE(Sockets().empty());
+}
+
+// A process of the user that takes the connection but never answers (a
+// busy one) is not taken for one without the window: the look-up says it
+// went unanswered, so a caller can tell the user to try again.
+TEST_F(Win32Broker, AProcessThatDoesNotAnswerIsToldFromOneWithoutTheWindow)
+{
+    EXPECT_EQ(FindWindowA(nullptr, "Busy"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+    const std::string path = QnRuntimeDir("qnwin32/broker") + "/busy.sock";
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0) << path;
+    ASSERT_EQ(::listen(fd, 8), 0);
+    EXPECT_EQ(FindWindowA(nullptr, "Busy"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_FALSE(BrokerPostByTitle("Busy", WM_USER, 0, 0));
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    ::close(fd);
+    ::unlink(path.c_str());
 }
 
 TEST(Win32BrokerPeer, OnlyTheSameUserIsAllowed)
