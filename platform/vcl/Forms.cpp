@@ -66,6 +66,11 @@ bool HoldsControl(const TWinControl *root, const TControl *control)
 }
 } // namespace
 
+TCustomForm *FormInFront()
+{
+    return WindowInFront(nullptr);
+}
+
 // ---- TCustomForm ----
 
 TCustomForm::TCustomForm(TComponent *AOwner)

@@ -261,6 +261,11 @@ public:
     explicit TForm(TComponent *AOwner) : TCustomForm(AOwner) {}
 };
 
+// The window in front: the one last brought there while it is shown, else
+// the active one; null when none is. A dialog of the platform's own opens
+// over it.
+TCustomForm *FormInFront();
+
 // A press by key of the focused push button or picture (Enter on it, Space
 // let go on it) leaves the focus on it while it stays shown and enabled: what
 // the press did

@@ -10,14 +10,18 @@
 #include "platform/vcl/qt/QtBridge.h"
 #include "shell/AboutForm.h"
 #include "shell/MainForm.h"
+#include "station/ProfileForm.h"
 #include "tests/support/Sway.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/tour/TabWalk.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/BaseForm.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QWidget>
+#include <chrono>
 
 #include <cstdlib>
 #include <filesystem>
@@ -347,6 +351,66 @@ TEST_F(NativeWayland, WindowsOpenedOverAnotherAreKeptWithIt)
     const std::string id = FirstToplevel(protocol);
     ASSERT_FALSE(id.empty()) << "the main window made no top-level window";
     EXPECT_EQ(ParentOf(protocol, id), "") << "the main window is kept with the About window";
+}
+
+// Dialogs of Qt's own (a file dialog, a message box) are kept with the
+// window that opened them, as the program's own windows are.
+TEST_F(NativeWayland, QtsOwnDialogsAreKeptWithTheWindowThatOpenedThem)
+{
+    StartLinked();
+    if (HasFatalFailure())
+        return;
+    // Qt's dialogs themselves, not the recorded ones.
+    SetDialogHook(nullptr);
+    struct Row {
+        const char *name;
+        const char *opener;
+        std::function<void()> open; // returns once the dialog is closed
+    };
+    const Row rows[] = {
+        {"the import's file dialog", "FormProfile", [] { FormProfile->BtnProfileImportClick(nullptr); }},
+        {"a message box", "FormAbout", [] { Application->MessageBox("Kept with its window.", "", MB_OK); }},
+    };
+    std::function<void()> look;
+    Watch(20ms, [&look] {
+        if (look)
+            look();
+    });
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TCustomForm *opener = qntour::FormNamed(row.opener);
+        ASSERT_NE(opener, nullptr);
+        const size_t beforeOpener = Desk().ProtocolEnd();
+        ShowAlone(opener);
+        if (HasFatalFailure())
+            break;
+        const std::string openerId = FirstToplevel(Desk().Protocol(beforeOpener));
+        ASSERT_FALSE(openerId.empty()) << "the opener made no top-level window";
+        const size_t beforeDialog = Desk().ProtocolEnd();
+        std::string protocol;
+        bool unseen = false;
+        const auto opened = std::chrono::steady_clock::now();
+        look = [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!protocol.empty() || !dialog)
+                return;
+            if (ShownWindows().size() >= 2)
+                protocol = Desk().Protocol(beforeDialog);
+            else if (std::chrono::steady_clock::now() - opened < 30s)
+                return;
+            else
+                unseen = true;
+            dialog->close();
+        };
+        row.open();
+        look = nullptr;
+        ASSERT_FALSE(unseen) << "the compositor never showed the dialog";
+        ASSERT_FALSE(protocol.empty()) << "no dialog of Qt's own opened";
+        const std::string id = FirstToplevel(protocol);
+        ASSERT_FALSE(id.empty()) << "the dialog made no top-level window";
+        EXPECT_EQ(ParentOf(protocol, id), openerId) << "not kept with the window that opened it";
+    }
+    SetDialogHook(&dialogs);
 }
 
 } // namespace

@@ -76,6 +76,10 @@ Face *FaceOf(QWidget *w);
 class KeyboardReturn {
 public:
     KeyboardReturn();
+    // And the dialog is kept with the window that opened it (the form that
+    // owns `owner`, else the one active): a Wayland desktop otherwise puts it
+    // anywhere, away from its window. Called before the dialog shows.
+    void KeepWith(QWidget &dialog, TComponent *owner = nullptr) const;
     ~KeyboardReturn();
     KeyboardReturn(const KeyboardReturn &) = delete;
     KeyboardReturn &operator=(const KeyboardReturn &) = delete;

@@ -3,11 +3,28 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QWindow>
 
 namespace vclqt {
 
 KeyboardReturn::KeyboardReturn() : m_window(QApplication::activeWindow())
 {}
+
+void KeyboardReturn::KeepWith(QWidget &dialog, TComponent *owner) const
+{
+    QWidget *over = nullptr;
+    for (TComponent *c = owner; c && !over; c = c->GetOwner())
+        if (auto *form = dynamic_cast<TCustomForm *>(c))
+            if (QWidget *w = form->ExistingWidget(); w && w->isVisible())
+                over = w->window();
+    if (!over && m_window && m_window->isVisible())
+        over = m_window;
+    if (!over)
+        return;
+    dialog.winId();
+    if (QWindow *window = dialog.windowHandle(); window && over->windowHandle())
+        window->setTransientParent(over->windowHandle());
+}
 
 KeyboardReturn::~KeyboardReturn()
 {
@@ -48,6 +65,7 @@ bool ExecFileDialog(TOpenDialog *dialog)
     if (!dialog->GetDefaultExt().empty())
         fd.setDefaultSuffix(Q(dialog->GetDefaultExt()));
     const KeyboardReturn keyboard;
+    keyboard.KeepWith(fd, dialog->GetOwner());
     if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty() || Application->GetTerminated())
         return false;
     dialog->SetFileName(S(fd.selectedFiles().first()));

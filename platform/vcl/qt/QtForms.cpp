@@ -222,6 +222,7 @@ int ModalMessageBox(const String &text, const String &caption, TMsgDlgType type,
     if (map.empty())
         map.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mrOk);
     const KeyboardReturn keyboard;
+    keyboard.KeepWith(box, FormInFront());
     box.exec();
     // One the application's end closed was not answered.
     if (Application->GetTerminated())
