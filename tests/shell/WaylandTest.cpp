@@ -74,6 +74,37 @@ const OwnDesk &UseOwnDesk()
     return *desk;
 }
 
+// The number after `prefix` at `at` in text; "" when none is there.
+std::string NumberAfter(const std::string &text, size_t at, const std::string &prefix)
+{
+    if (at == std::string::npos || text.compare(at, prefix.size(), prefix) != 0)
+        return {};
+    size_t end = at + prefix.size();
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    return text.substr(at + prefix.size(), end - at - prefix.size());
+}
+
+// The id of the first top-level window created in `protocol`, "" for none.
+std::string FirstToplevel(const std::string &protocol)
+{
+    const std::string created = "get_toplevel(new id xdg_toplevel@";
+    return NumberAfter(protocol, protocol.find(created), created);
+}
+
+// The window the top-level window `id` is kept with, as it told the
+// compositor before its first frame; "" for none.
+std::string ParentOf(const std::string &protocol, const std::string &id)
+{
+    const size_t made = protocol.find("get_toplevel(new id xdg_toplevel@" + id + ")");
+    if (made == std::string::npos)
+        return {};
+    const size_t shown = protocol.find("xdg_toplevel@" + id + ".configure(", made);
+    const std::string parent = "xdg_toplevel@" + id + ".set_parent(xdg_toplevel@";
+    const size_t at = protocol.find(parent, made);
+    return at < shown ? NumberAfter(protocol, at, parent) : std::string();
+}
+
 class OwnDeskEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { UseOwnDesk(); }
@@ -115,6 +146,19 @@ protected:
         form->Show();
         ASSERT_TRUE(Pump([] { return ShownWindows().size() == 1; }, 30s, 20ms))
             << "the compositor never showed " << form->Name();
+    }
+
+    // As ShowAlone; the id of the top-level window `form` made, "" after a
+    // failure.
+    std::string ShowAloneForItsId(TCustomForm *form)
+    {
+        const size_t before = Desk().ProtocolEnd();
+        ShowAlone(form);
+        if (HasFatalFailure())
+            return {};
+        const std::string id = FirstToplevel(Desk().Protocol(before));
+        EXPECT_FALSE(id.empty()) << form->Name() << " made no top-level window";
+        return id;
     }
 };
 
@@ -244,37 +288,6 @@ TEST_F(NativeWayland, EverySkinnedWindowShowsTheDesktopOutsideItsOutlineAndFloat
     }
 }
 
-// The number after `prefix` at `at` in text; "" when none is there.
-std::string NumberAfter(const std::string &text, size_t at, const std::string &prefix)
-{
-    if (at == std::string::npos || text.compare(at, prefix.size(), prefix) != 0)
-        return {};
-    size_t end = at + prefix.size();
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
-        ++end;
-    return text.substr(at + prefix.size(), end - at - prefix.size());
-}
-
-// The id of the first top-level window created in `protocol`, "" for none.
-std::string FirstToplevel(const std::string &protocol)
-{
-    const std::string created = "get_toplevel(new id xdg_toplevel@";
-    return NumberAfter(protocol, protocol.find(created), created);
-}
-
-// The window the top-level window `id` is kept with, as it told the
-// compositor before its first frame; "" for none.
-std::string ParentOf(const std::string &protocol, const std::string &id)
-{
-    const size_t made = protocol.find("get_toplevel(new id xdg_toplevel@" + id + ")");
-    if (made == std::string::npos)
-        return {};
-    const size_t shown = protocol.find("xdg_toplevel@" + id + ".configure(", made);
-    const std::string parent = "xdg_toplevel@" + id + ".set_parent(xdg_toplevel@";
-    const size_t at = protocol.find(parent, made);
-    return at < shown ? NumberAfter(protocol, at, parent) : std::string();
-}
-
 // The windows a user opens from another are kept with that one: the
 // compositor is told so before it first shows them, modal or not.
 TEST_F(NativeWayland, WindowsOpenedOverAnotherAreKeptWithIt)
@@ -308,12 +321,9 @@ TEST_F(NativeWayland, WindowsOpenedOverAnotherAreKeptWithIt)
         TCustomForm *opener = qntour::FormNamed(row.opener);
         TCustomForm *window = qntour::FormNamed(row.window);
         ASSERT_TRUE(opener && window);
-        const size_t beforeOpener = Desk().ProtocolEnd();
-        ShowAlone(opener);
-        if (HasFatalFailure())
+        const std::string openerId = ShowAloneForItsId(opener);
+        if (openerId.empty())
             return;
-        const std::string openerId = FirstToplevel(Desk().Protocol(beforeOpener));
-        ASSERT_FALSE(openerId.empty()) << "the opener made no top-level window";
 
         TControl *button = nullptr;
         qntour::ForEachControl(opener, [&](TControl *c) {
@@ -380,12 +390,9 @@ TEST_F(NativeWayland, QtsOwnDialogsAreKeptWithTheWindowThatOpenedThem)
         SCOPED_TRACE(row.name);
         TCustomForm *opener = qntour::FormNamed(row.opener);
         ASSERT_NE(opener, nullptr);
-        const size_t beforeOpener = Desk().ProtocolEnd();
-        ShowAlone(opener);
-        if (HasFatalFailure())
-            break;
-        const std::string openerId = FirstToplevel(Desk().Protocol(beforeOpener));
-        ASSERT_FALSE(openerId.empty()) << "the opener made no top-level window";
+        const std::string openerId = ShowAloneForItsId(opener);
+        if (openerId.empty())
+            return;
         const size_t beforeDialog = Desk().ProtocolEnd();
         std::string protocol;
         bool unseen = false;
@@ -410,7 +417,6 @@ TEST_F(NativeWayland, QtsOwnDialogsAreKeptWithTheWindowThatOpenedThem)
         ASSERT_FALSE(id.empty()) << "the dialog made no top-level window";
         EXPECT_EQ(ParentOf(protocol, id), openerId) << "not kept with the window that opened it";
     }
-    SetDialogHook(&dialogs);
 }
 
 } // namespace

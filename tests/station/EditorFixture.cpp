@@ -3,6 +3,7 @@
 #include "core/MenuHelpers.h"
 #include "core/QnwlLib.h"
 #include "shell/MainForm.h"
+#include "station/ProfileEditCodes.h"
 #include "station/ProfileEditForm.h"
 #include "station/ProfileForm.h"
 #include "tests/support/ScenarioBuilder.h"
@@ -161,6 +162,21 @@ void EditorTest::Choose(const char *list, int code)
     const int index = ComboFindItemData(combo, code);
     ASSERT_GE(index, 0) << list << " offers no item " << code;
     combo->UserSelected(index);
+}
+
+void EditorTest::FillSecrets(int encry, int method, int inner)
+{
+    const std::string page = Page();
+    if (page == "FrameProfileEditKey") {
+        Type("editWEPKey1", "0123456789");
+        Type("editPSKey", encry == profedit::ENC_SMS4 ? "wapi-key-1234" : "passphrase-1");
+    } else if (page == "FrameProfileEdit8021X") {
+        Choose("cBoxEAPMethod", method);
+        if (inner >= 0)
+            Choose("cBoxTunnelAuthen", inner);
+        Type("editAuthenID", "alice");
+        Type("editAuthenPassword", "alice-pass");
+    }
 }
 
 void EditorTest::Type(const char *edit, const std::string &text)

@@ -60,6 +60,11 @@ public:
     // Chooses the item carrying the code, as a user does.
     void Choose(const char *list, int code);
     void Type(const char *edit, const std::string &text);
+    // Fills the key page or the 802.1X page in front as a network of this
+    // encryption and EAP method needs (inner < 0: none chosen): a WEP key and
+    // a passphrase, or the method, its inner one and an identity with its
+    // password. Other pages are left as they are.
+    void FillSecrets(int encry, int method, int inner);
 
     // The stored profile of that name, as the library gives it.
     bool Stored(const std::string &name, WLANPROFILE &profile);

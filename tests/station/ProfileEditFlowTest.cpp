@@ -62,15 +62,8 @@ protected:
         } else if (page == S) {
             Choose("cboxAuthentication", w.auth);
             Choose("cboxEncryption", w.encry);
-        } else if (page == K) {
-            Type("editWEPKey1", "0123456789");
-            Type("editPSKey", w.encry == ENC_SMS4 ? "wapi-key-1234" : "passphrase-1");
-        } else if (page == X) {
-            Choose("cBoxEAPMethod", w.method);
-            if (w.inner >= 0)
-                Choose("cBoxTunnelAuthen", w.inner);
-            Type("editAuthenID", "alice");
-            Type("editAuthenPassword", "alice-pass");
+        } else {
+            FillSecrets(w.encry, w.method, w.inner);
         }
         Next();
     }

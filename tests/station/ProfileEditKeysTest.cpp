@@ -111,25 +111,7 @@ protected:
     }
 };
 
-class EditorKindKeys : public EditorKeys, public ::testing::WithParamInterface<Kind> {
-protected:
-    // Fills what the page needs to be left.
-    void Fill()
-    {
-        const Kind &k = GetParam();
-        const std::string page = Page();
-        if (page == K) {
-            Type("editWEPKey1", "0123456789");
-            Type("editPSKey", k.encry == ENC_SMS4 ? "wapi-key-1234" : "passphrase-1");
-        } else if (page == X) {
-            Choose("cBoxEAPMethod", k.method);
-            if (k.inner >= 0)
-                Choose("cBoxTunnelAuthen", k.inner);
-            Type("editAuthenID", "alice");
-            Type("editAuthenPassword", "alice-pass");
-        }
-    }
-};
+class EditorKindKeys : public EditorKeys, public ::testing::WithParamInterface<Kind> {};
 
 TEST_P(EditorKindKeys, EveryTabStopOfEveryPageIsShownAndDrawsItsFocus)
 {
@@ -148,7 +130,7 @@ TEST_P(EditorKindKeys, EveryTabStopOfEveryPageIsShownAndDrawsItsFocus)
             Choose("cboxAuthentication", k.auth);
             Choose("cboxEncryption", k.encry);
         } else if (page == X) {
-            Fill();
+            FillSecrets(k.encry, k.method, k.inner);
         }
         ASSERT_TRUE(Editor().Active) << "the editor is no longer where the keys go";
         const qntour::KeyWalk walk = qntour::WalkKeys(&Editor());
@@ -163,7 +145,7 @@ TEST_P(EditorKindKeys, EveryTabStopOfEveryPageIsShownAndDrawsItsFocus)
             if (k.adhoc)
                 Control<TRadioButton>("rBtnAdHoc")->UserClicked();
         } else {
-            Fill();
+            FillSecrets(k.encry, k.method, k.inner);
         }
         Next();
         ASSERT_TRUE(!Open() || Page() != page) << "Next keeps the page: " << testing::PrintToString(TakeMessages());
