@@ -159,10 +159,16 @@ TFormWiFiDirect::TFormWiFiDirect(TComponent *AOwner) : TFormBase(AOwner)
 
     MyPopupMenu = new TPopupMenu(this);
     MyPopupMenu->Name = "MyPopupMenu";
+    MyPopupMenu->OnPopup = [this](TObject *) {
+        if (m_bEnableWiFiDirect)
+            BuildMyPopupMenu();
+    };
     DevicePopupMenu = new TPopupMenu(this);
     DevicePopupMenu->Name = "DevicePopupMenu";
     DisconnectPopupMenu = new TPopupMenu(this);
     DisconnectPopupMenu->Name = "DisconnectPopupMenu";
+    for (TPopupMenu *menu : {DevicePopupMenu, DisconnectPopupMenu})
+        menu->OnPopup = [this](TObject *) { m_MenuDeviceEntry = m_SeleteDeviceEntry; };
     EmptyPopupMenu = new TPopupMenu(this);
     EmptyPopupMenu->Name = "EmptyPopupMenu";
 
@@ -453,18 +459,27 @@ void TFormWiFiDirect::InitializeVariablesAndStatus(BOOL bRebuildMenus)
         ClearPopupMenu(MyPopupMenu);
         ImgWiFiDirectOn->PopupMenu = MyPopupMenu;
         ClearPopupMenu(DevicePopupMenu);
+        // A device's menu acts on the device it opened for.
+        const auto forMenuDevice = [this](void (TFormWiFiDirect::*handler)(TObject *)) {
+            return [this, handler](TObject *sender) {
+                if (!m_bEnableWiFiDirect)
+                    return;
+                m_SeleteDeviceEntry = m_MenuDeviceEntry;
+                (this->*handler)(sender);
+            };
+        };
         AddPopupMenuItem(DevicePopupMenu, 0, UIStr(STR_WIFIDIRECT_CONNECT).c_str(),
-                         Method(this, &TFormWiFiDirect::OnConnectDevice), this);
+                         forMenuDevice(&TFormWiFiDirect::OnConnectDevice), this);
         if (QNWLAPI.bSupportAdvanceSettings)
             AddPopupMenuItem(DevicePopupMenu, 1, UIStr(STR_WIFIDIRECT_PROVISION).c_str(),
-                             Method(this, &TFormWiFiDirect::OnProvision), this);
+                             forMenuDevice(&TFormWiFiDirect::OnProvision), this);
         for (TImage *image : ImgDevice)
             image->PopupMenu = DevicePopupMenu;
         for (TImage *image : ImgDeviceSub)
             image->PopupMenu = DevicePopupMenu;
         ClearPopupMenu(DisconnectPopupMenu);
         AddPopupMenuItem(DisconnectPopupMenu, 0, UIStr(STR_WIFIDIRECT_DISCONNECT).c_str(),
-                         Method(this, &TFormWiFiDirect::OnDisconnectDevice), this);
+                         forMenuDevice(&TFormWiFiDirect::OnDisconnectDevice), this);
     }
 }
 

@@ -91,6 +91,9 @@ public:
     int m_nIndexInVecForDevice0 = 0;
     int m_nIndexInVecForDevice2_0 = 0;
     _DEVICE_ENTRY m_SeleteDeviceEntry{};
+    // The device a device's menu opened for: its choice acts on it, whatever
+    // the window chose meanwhile.
+    _DEVICE_ENTRY m_MenuDeviceEntry{};
     _DEVICE_ENTRY m_SeleteDeviceEntryForConnect{};
     // The peer whose connection request is being answered, "%02X-..." form.
     std::string m_strConnectMac;
@@ -175,6 +178,9 @@ public:
     static TPicture *GetDevicePicture(const UCHAR *type, bool owner);
     void ShowDeviceInfo();
     void ShowMyInfo();
+    // This computer's menu as things stand: also as it opens, however it
+    // was opened, so that what it offers is what its items do.
+    void BuildMyPopupMenu();
     void RotateRing(bool clockwise);
     void RotateSubGroup(bool clockwise);
     void BtnRotationClockwiseClick(TObject *Sender);

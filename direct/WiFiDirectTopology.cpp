@@ -705,6 +705,12 @@ void TFormWiFiDirect::ShowMyInfo()
         ImgIm_GO->Visible = false;
     }
 
+    BuildMyPopupMenu();
+    DebugLog(5, "[QnUI] ShowMyInfo: LeaveCS\n");
+}
+
+void TFormWiFiDirect::BuildMyPopupMenu()
+{
     ClearPopupMenu(MyPopupMenu);
     int at = 0;
     AddPopupMenuItem(
@@ -735,7 +741,6 @@ void TFormWiFiDirect::ShowMyInfo()
         AddPopupMenuItem(MyPopupMenu, at++, UIStr(STR_WIFIDIRECT_OPEN_PROFILE).c_str(),
                          Method(this, &TFormWiFiDirect::OnOpenProfile), this);
     }
-    DebugLog(5, "[QnUI] ShowMyInfo: LeaveCS\n");
 }
 
 void TFormWiFiDirect::BtnWPSConnectClick(TObject *Sender)

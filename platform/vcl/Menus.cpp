@@ -115,28 +115,38 @@ TPopupMenu::TPopupMenu(TComponent *AOwner) : TComponent(AOwner), FItems(new TMen
 TPopupMenu::~TPopupMenu()
 {
     *FAlive = false;
+    // A window gone with its menu takes the menu it shows along.
+    vclqt::ClosePopupMenu(this);
 }
 
-void TPopupMenu::CollectItems(TMenuItem *parent, std::vector<TMenuItem *> &out) const
+void TPopupMenu::CollectPaths(const TMenuItem *parent, ItemPath &path,
+                              std::vector<std::pair<const TMenuItem *, ItemPath>> &out) const
 {
     for (int i = 0; i < parent->GetCount(); ++i) {
-        TMenuItem *item = parent->GetItems(i);
-        out.push_back(item);
-        CollectItems(item, out);
+        const TMenuItem *item = parent->GetItems(i);
+        int same = 0;
+        for (int j = 0; j < i; ++j)
+            same += parent->GetItems(j)->GetCaption() == item->GetCaption();
+        path.emplace_back(item->GetCaption(), same);
+        out.emplace_back(item, path);
+        CollectPaths(item, path, out);
+        path.pop_back();
     }
 }
 
-void TPopupMenu::Notification(TComponent *AComponent, TOperation Operation)
+TMenuItem *TPopupMenu::ItemAt(const ItemPath &path) const
 {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation != opRemove)
-        return;
-    const auto it = std::find(FShownItems.begin(), FShownItems.end(), AComponent);
-    if (it == FShownItems.end())
-        return;
-    FShownItems.erase(it);
-    FGoneItems.push_back(AComponent);
-    vclqt::ClosePopupMenu(this);
+    TMenuItem *item = FItems.get();
+    for (const auto &[caption, same] : path) {
+        TMenuItem *next = nullptr;
+        for (int i = 0, seen = 0; i < item->GetCount() && !next; ++i)
+            if (item->GetItems(i)->GetCaption() == caption && seen++ == same)
+                next = item->GetItems(i);
+        if (!next || !next->GetVisible() || !next->GetEnabled())
+            return nullptr;
+        item = next;
+    }
+    return item == FItems.get() || item->IsLine() ? nullptr : item;
 }
 
 void TPopupMenu::Popup(int X, int Y)
@@ -146,16 +156,12 @@ void TPopupMenu::Popup(int X, int Y)
         OnPopup(this);
     if (!*alive)
         return;
-    // The items shown are watched while the menu is open: a handler run by
-    // the loop meanwhile may rebuild the menu and destroy them.
-    std::vector<TMenuItem *> shown;
-    CollectItems(FItems.get(), shown);
-    for (TMenuItem *item : shown)
-        if (std::find(FShownItems.begin(), FShownItems.end(), item) == FShownItems.end()) {
-            FShownItems.push_back(item);
-            FreeNotification(item);
-        }
-    ++FOpenDepth;
+    // What each shown item does is taken as the menu opens: a handler run by
+    // the loop meanwhile may rebuild the menu and destroy the items shown,
+    // whose addresses are then only compared, never followed.
+    std::vector<std::pair<const TMenuItem *, ItemPath>> shown;
+    ItemPath path;
+    CollectPaths(FItems.get(), path, shown);
     TMenuItem *chosen = nullptr;
     if (TDialogHook *hook = GetDialogHook())
         chosen = hook->PopupMenu(*this, X, Y);
@@ -163,25 +169,13 @@ void TPopupMenu::Popup(int X, int Y)
         chosen = vclqt::ExecPopupMenu(this, X, Y);
     if (!*alive)
         return;
-    // Run only an item that is in the menu now and never died meanwhile (a
-    // new item may take a dead one's place in memory).
-    std::vector<TMenuItem *> now;
-    CollectItems(FItems.get(), now);
-    const bool live = chosen && std::find(now.begin(), now.end(), chosen) != now.end() &&
-                      std::find(FGoneItems.begin(), FGoneItems.end(), chosen) == FGoneItems.end();
-    if (--FOpenDepth == 0) {
-        for (TMenuItem *item : FShownItems)
-            RemoveFreeNotification(item);
-        FShownItems.clear();
-        FGoneItems.clear();
-    }
+    const auto it = std::find_if(shown.begin(), shown.end(), [chosen](const auto &s) { return s.first == chosen; });
     if (OnClose)
         OnClose(this);
-    if (!*alive)
+    if (!*alive || !chosen || it == shown.end())
         return;
-    // An item gone with the menu the window rebuilt is neither run nor looked at.
-    if (live && chosen->GetEnabled() && !chosen->IsLine())
-        chosen->Click();
+    if (TMenuItem *now = ItemAt(it->second))
+        now->Click();
 }
 
 TMenuItem *NewItem(const String &caption, TNotifyEvent onClick, TComponent *owner)

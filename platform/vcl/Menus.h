@@ -3,6 +3,10 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ImgList.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 // A menu item; Caption "-" makes a separator.
 class TMenuItem : public TComponent {
 public:
@@ -101,25 +105,26 @@ public:
     VCL_PROPERTY(TPopupMenu, TPopupAlignment, Alignment);
 
     // Shows the menu at a screen point and returns when it has closed; the chosen item's
-    // Click runs before Popup returns. OnPopup runs first. An item that goes
-    // while the menu is open (its window rebuilt the menu) closes the menu,
-    // and nothing is run for it: what the menu showed is no longer there.
+    // Click runs before Popup returns. OnPopup runs first. The menu may be
+    // rebuilt while it is open (its window refreshed from an event its loop
+    // handled): the choice then runs the item that does now what the chosen
+    // one did (the same caption at the same place among its captions), once,
+    // and nothing when no such item is enabled. A refresh never closes the
+    // menu; the menu's own end does.
     virtual void Popup(int X, int Y);
     TNotifyEvent OnPopup;
     TNotifyEvent OnClose;
 
-protected:
-    void Notification(TComponent *AComponent, TOperation Operation) override;
-
 private:
-    // Every item of the menu, at any depth.
-    void CollectItems(TMenuItem *parent, std::vector<TMenuItem *> &out) const;
+    // What an item does, as the user reads it: the captions from the menu's
+    // top down to it, each with how many of its siblings before it share it.
+    using ItemPath = std::vector<std::pair<String, int>>;
+    void CollectPaths(const TMenuItem *parent, ItemPath &path,
+                      std::vector<std::pair<const TMenuItem *, ItemPath>> &out) const;
+    // The shown, enabled item at the path now, or null.
+    TMenuItem *ItemAt(const ItemPath &path) const;
 
     std::unique_ptr<TMenuItem> FItems;
-    // The items watched while the menu is open, and those that died meanwhile.
-    std::vector<TMenuItem *> FShownItems;
-    std::vector<const void *> FGoneItems;
-    int FOpenDepth = 0;
     // False once the menu is destroyed: a window that goes while its menu is
     // open takes the menu along.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

@@ -284,6 +284,36 @@ TEST_F(WiFiDirect, TheWindowIsWorkedWithTheKeysAlone)
     EXPECT_EQ(w.FocusedControl(), w.BtnSetGOKey);
 }
 
+// This computer's menu, opened on the focused switch while a discovery runs,
+// stays open while the driver reports the peers it found and the window
+// draws them (rebuilding the menu); the choice made then acts, once.
+TEST_F(WiFiDirect, TheSwitchsMenuStaysOpenThroughADiscoveryThatFindsPeers)
+{
+    QNWLAPI.bSupportWiFiDirectPersist = 1;
+    ASSERT_NO_FATAL_FAILURE(SwitchOn());
+    W().Show();
+    ASSERT_TRUE(Activate(&W()));
+    W().FocusByKey(W().ImgWiFiDirectOn);
+    ASSERT_EQ(W().FocusedControl(), W().ImgWiFiDirectOn);
+    BOOL persist = 0;
+    QnCall(QNWLAPI.QNWL_QueryP2PPersistState, &persist);
+    dialogs.choose = UIStr(persist ? STR_WIFIDIRECT_DISABLE_P2PPERSIST : STR_WIFIDIRECT_ENABLE_P2PPERSIST);
+    size_t drawnWhileOpen = 0;
+    dialogs.whileOpen = [&](TPopupMenu &) {
+        EXPECT_TRUE(Pump([this] { return W().ShownDevices().size() >= 2; }))
+            << "no peers drawn while the menu was open";
+        drawnWhileOpen = W().ShownDevices().size();
+    };
+    W().OnScan(nullptr);
+    const size_t mark = Mark();
+    shelltest::PressKey(&W(), Qt::Key_Menu);
+    dialogs.whileOpen = nullptr;
+    ASSERT_EQ(dialogs.menus.size(), 1u);
+    EXPECT_EQ(dialogs.menus[0].name, "MyPopupMenu");
+    EXPECT_GE(drawnWhileOpen, 2u);
+    EXPECT_EQ(Calls("QNWL_SetAndWriteP2PPersist(", mark).size(), 1u) << "the choice made while the peers came";
+}
+
 TEST_F(WiFiDirect, SwitchingOnAsksTheNameAndSwitchingOffKeepsItOff)
 {
     AnswerWizard(ACTION_ENABLE, [](TFormWiFiDirectSetting &wizard) {

@@ -9,6 +9,7 @@
 #include "shell/WinMain.h"
 #include "sim/world/Journal.h"
 #include "sim/world/World.h"
+#include "tests/support/MenuFocus.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/WaitUntil.h"
 
@@ -48,6 +49,7 @@ int RecordedDialogs::MessageBox(const String &text, const String &, TMsgDlgType,
 
 TMenuItem *RecordedDialogs::PopupMenu(TPopupMenu &menu, int x, int y)
 {
+    testsupport::MenuFocus focus;
     menuCaptions.clear();
     OpenedMenu opened{menu.Name, TPoint{x, y}, menu.PopupComponent, {}};
     TMenuItem *chosen = nullptr;
@@ -61,6 +63,8 @@ TMenuItem *RecordedDialogs::PopupMenu(TPopupMenu &menu, int x, int y)
             chosen = item;
     }
     menus.push_back(opened);
+    if (whileOpen)
+        whileOpen(menu);
     return chosen;
 }
 

@@ -30,7 +30,9 @@ std::string ScenarioText(const std::string &world, const std::string &timing, co
                          const std::string &rest);
 
 // Message boxes and pop-up menus of the class library: recorded, the boxes
-// answered with `answer`, the menus closed without a choice.
+// answered with `answer`, the menus closed without a choice unless `choose`
+// names one; the focused widget is told of a menu's opening and closing as
+// the desktop's menu does.
 struct RecordedDialogs : TDialogHook {
     std::vector<std::string> texts;
     std::vector<std::string> menuCaptions;
@@ -45,6 +47,9 @@ struct RecordedDialogs : TDialogHook {
     };
     std::vector<OpenedMenu> menus;
     std::string choose;
+    // Runs while each menu is open, after it was recorded: the window's
+    // loop handling events meanwhile.
+    std::function<void(TPopupMenu &)> whileOpen;
     int answer = mrOk;
     int MessageBox(const String &text, const String &, TMsgDlgType, TMsgDlgButtons) override;
     TMenuItem *PopupMenu(TPopupMenu &menu, int, int) override;

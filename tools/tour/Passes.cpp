@@ -130,7 +130,8 @@ std::vector<std::pair<const char *, std::set<std::string> *>> Findings::Kinds()
             {"lost-focus", &lostFocus},
             {"moved-focus", &movedFocus},
             {"unreadable", &unreadable},
-            {"frame", &frames}};
+            {"frame", &frames},
+            {"idle-menu-item", &idleMenuItems}};
 }
 
 bool WriteFindings(const fs::path &file, const Findings &found)

@@ -52,6 +52,8 @@ struct Findings {
     std::set<std::string> untabbed, tabOrder;
     std::set<std::string> traps, inertFocus, endingFocus, unmarked, deadTabs, lostFocus, movedFocus;
     std::set<std::string> unreadable, frames;
+    // Menu items a pick by the keys found doing nothing, and menus the keys did not open.
+    std::set<std::string> idleMenuItems;
     int pictures = 0;
     int failures = 0;
     // The sets of lines, each with the word that names it in a pass's file.

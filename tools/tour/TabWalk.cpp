@@ -2,6 +2,7 @@
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/qt/QtBridge.h"
 #include "shell/MainForm.h"
@@ -19,7 +20,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -585,6 +588,183 @@ TControl *MainButtonOf(const TCustomForm *form)
         return found;
     }
     return nullptr;
+}
+
+namespace {
+
+// What a window and its menus show, for telling whether a pick changed it.
+std::string Looks(TCustomForm *form)
+{
+    std::string looks;
+    const auto add = [&looks](const String &part) {
+        looks += part;
+        looks += '\n';
+    };
+    ForEachControl(form, [&](TControl *c) {
+        if (!c->Visible)
+            return;
+        add(c->Name + (c->Enabled ? " on " : " off ") + c->GetText());
+        if (const auto *box = dynamic_cast<const TCheckBox *>(c))
+            add(box->Checked ? "checked" : "unchecked");
+        if (const auto *radio = dynamic_cast<const TRadioButton *>(c))
+            add(radio->Checked ? "checked" : "unchecked");
+        if (const auto *combo = dynamic_cast<const TComboBox *>(c))
+            add(std::to_string(combo->ItemIndex));
+        if (const auto *list = dynamic_cast<const TListView *>(c))
+            for (int i = 0; i < list->Items->Count; ++i) {
+                const TListItem *item = list->Items->Item[i];
+                add(item->Caption + (item->Selected ? " chosen" : "") + "|" + item->SubItems->GetText());
+            }
+    });
+    for (int i = 0; i < form->GetComponentCount(); ++i)
+        if (const auto *menu = dynamic_cast<const TPopupMenu *>(form->GetComponents(i)))
+            for (int j = 0; j < menu->Items->Count; ++j) {
+                const TMenuItem *item = menu->Items->Items[j];
+                add(item->Caption + (item->Checked ? " checked" : "") + (item->Enabled ? "" : " off") +
+                    (item->Visible ? "" : " hidden"));
+            }
+    return looks;
+}
+
+class DesktopMenus : public MenuUser {
+public:
+    DesktopMenus()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Answer(); });
+    }
+    void Next(const std::string &pick) override
+    {
+        m_pick = pick;
+        m_opened = false;
+        m_shown.clear();
+        m_timer.start();
+    }
+    bool Shown(std::vector<std::string> &captions) override
+    {
+        m_timer.stop();
+        captions = m_shown;
+        return m_opened;
+    }
+
+private:
+    static void Key(QWidget *menu, int key)
+    {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent e(type, key, Qt::NoModifier);
+            QApplication::sendEvent(menu, &e);
+        }
+    }
+    // Runs in the menu's own loop once it shows.
+    void Answer()
+    {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        m_timer.stop();
+        m_opened = true;
+        std::vector<QAction *> enabled;
+        for (QAction *a : menu->actions())
+            if (a->isVisible() && a->isEnabled() && !a->isSeparator() && !a->menu()) {
+                enabled.push_back(a);
+                m_shown.push_back(a->text().toStdString());
+            }
+        const QPointer<QMenu> open = menu;
+        if (!m_pick.empty())
+            for (size_t press = 0; press <= enabled.size() && open; ++press) {
+                if (open->activeAction() && open->activeAction()->text().toStdString() == m_pick) {
+                    Key(open, Qt::Key_Return);
+                    return;
+                }
+                Key(open, Qt::Key_Down);
+            }
+        if (open)
+            Key(open, Qt::Key_Escape);
+    }
+
+    QTimer m_timer;
+    std::string m_pick;
+    bool m_opened = false;
+    std::vector<std::string> m_shown;
+};
+
+} // namespace
+
+bool AsksAChange(std::string_view call)
+{
+    if (call.substr(0, 5) != "QNWL_")
+        return false;
+    for (std::string_view reading : {"QNWL_Query", "QNWL_Get", "QNWL_Read", "QNWL_Is", "QNWL_Detect", "QNWL_Check",
+                                     "QNWL_OIDQueryInfo", "QNWL_Enum"})
+        if (call.substr(0, reading.size()) == reading)
+            return false;
+    return true;
+}
+
+std::unique_ptr<MenuUser> DesktopMenuUser()
+{
+    return std::make_unique<DesktopMenus>();
+}
+
+MenuWalk WalkMenus(TCustomForm *form, MenuUser &user, const std::function<size_t()> &changes)
+{
+    MenuWalk walk;
+    KeepFocus keep(form);
+    const KeepLastInput lastInput;
+    std::vector<TControl *> owners;
+    ForEachControl(form, [&](TControl *c) {
+        if (c->GetPopupMenu() && c->GetPopupMenu()->AutoPopup && Shown(c, form, {}))
+            owners.push_back(c);
+    });
+    for (TControl *c : owners) {
+        // The menu opened afresh from its control by the Menu key: the
+        // enabled items it showed, none when it did not open.
+        const auto open = [&](const std::string &pick, std::vector<std::string> &shown) {
+            shown.clear();
+            if (!form->Visible || !c->CanFocus())
+                return false;
+            form->FocusByKey(c);
+            if (form->FocusedControl() != c)
+                return false;
+            user.Next(pick);
+            TypeKey(form, Qt::Key_Menu);
+            return user.Shown(shown);
+        };
+        std::vector<std::string> items;
+        if (!open({}, items)) {
+            if (form->Visible && c->CanFocus())
+                walk.unopened.push_back(PathOf(c));
+            continue;
+        }
+        for (const std::string &item : items) {
+            std::vector<std::string> before;
+            if (!open({}, before) || std::find(before.begin(), before.end(), item) == before.end())
+                continue;
+            const size_t at = static_cast<size_t>(std::find(before.begin(), before.end(), item) - before.begin());
+            const std::string looks = Looks(form);
+            const size_t asked = changes();
+            bool came = false;
+            {
+                OtherWindows others(form);
+                std::vector<std::string> shown;
+                open(item, shown);
+                ++walk.picked;
+                came = others.CameUp();
+            }
+            if (!came && changes() == asked && Looks(form) == looks)
+                walk.idle.push_back(PathOf(c) + ": " + item);
+            // A change is taken back by what the menu offers in its place.
+            std::vector<std::string> after;
+            if (open({}, after) && after.size() == before.size() && after[at] != item &&
+                std::find(before.begin(), before.end(), after[at]) == before.end()) {
+                OtherWindows others(form);
+                std::vector<std::string> shown;
+                open(after[at], shown);
+                others.CameUp();
+            }
+        }
+    }
+    return walk;
 }
 
 } // namespace qntour

@@ -6,7 +6,10 @@
 
 class TQnImage;
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -87,6 +90,44 @@ std::vector<TQnImage *> DisabledTabsDrawnEnabled(TCustomForm *form);
 // Enabled tabs whose press by the keys brings no page but one another tab
 // brings; afterwards the page that was in front is again.
 std::vector<TQnImage *> TabsThatOpenNothing(TCustomForm *form);
+
+// Whether a line of the adapter's call journal (its body, after the time
+// stamp) is a call that asks the adapter for a change, not a reading.
+bool AsksAChange(std::string_view call);
+
+// Whoever answers the pop-up menus the walk below opens.
+class MenuUser {
+public:
+    virtual ~MenuUser() = default;
+    // The next menu that opens: its item of caption `pick` is chosen, none
+    // when empty (the menu is closed).
+    virtual void Next(const std::string &pick) = 0;
+    // The captions of the enabled items the menu showed since Next; false
+    // when none opened.
+    virtual bool Shown(std::vector<std::string> &captions) = 0;
+};
+// The desktop's menus (a real window of the toolkit's), worked by their keys:
+// Down to the item, Enter; Escape to close one.
+std::unique_ptr<MenuUser> DesktopMenuUser();
+
+struct MenuWalk {
+    // "PATH: Caption" for an item picked that did nothing: no change of the
+    // adapter counted, no window brought up, nothing the window or its menus
+    // show changed.
+    std::vector<std::string> idle;
+    // "PATH" for a control whose menu did not open by the Menu key.
+    std::vector<std::string> unopened;
+    int picked = 0;
+};
+// The pop-up menus of the window's controls, worked by the keys as a user
+// does: each shown control with a menu is focused and its menu opened by the
+// Menu key, and each item it showed enabled is picked in turn from the menu
+// opened afresh (one a pick before took away is not). What a pick brings up
+// is answered with Cancel or hidden; a change it makes is taken back by the
+// item the menu then offers in its place (Disable for Enable). `changes`
+// counts the changes asked of the adapter so far. Afterwards the focus is
+// where it was.
+MenuWalk WalkMenus(TCustomForm *form, MenuUser &user, const std::function<size_t()> &changes);
 
 // The main window's button a user opens `form` with; null for none.
 TControl *MainButtonOf(const TCustomForm *form);

@@ -88,7 +88,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -109,6 +111,8 @@ std::set<TCustomForm *> g_answeredBySession;
 // While the walk presses buttons: what a press brings up modally the walk
 // answers itself, with Cancel, as a user backs out of it.
 bool g_pressing = false;
+// Menu items the walk picked by the keys.
+int g_menuItemsPicked = 0;
 // What the pictures showed and what does not fit, each told once however
 // many pages show it. A pass keeps its lines for the tour to tell.
 qntour::Findings g_found;
@@ -213,6 +217,38 @@ void ReportPresses(TCustomForm *form)
     g_pressing = false;
     for (const std::string &moved : found)
         Report(g_found.movedFocus, "focus moved by a press", moved);
+}
+
+// The changes asked of the adapter so far: the calls in the world's journal
+// that are no readings.
+size_t ChangesAsked()
+{
+    const char *path = std::getenv("QNSIM_JOURNAL");
+    std::ifstream in(path ? path : "");
+    size_t asked = 0;
+    for (std::string line; std::getline(in, line);) {
+        const size_t space = line.find(' ');
+        if (space != std::string::npos && qntour::AsksAChange(std::string_view(line).substr(space + 1)))
+            ++asked;
+    }
+    return asked;
+}
+
+// Each pop-up menu of the window's controls opened by the keys and each item
+// it offers picked in turn: the items that did nothing, and the menus the
+// keys do not open.
+void ReportMenus(TCustomForm *form)
+{
+    MakeActive(form);
+    g_pressing = true;
+    const std::unique_ptr<qntour::MenuUser> user = qntour::DesktopMenuUser();
+    const qntour::MenuWalk walk = qntour::WalkMenus(form, *user, ChangesAsked);
+    g_pressing = false;
+    g_menuItemsPicked += walk.picked;
+    for (const std::string &idle : walk.idle)
+        Report(g_found.idleMenuItems, "menu item that did nothing", idle);
+    for (const std::string &control : walk.unopened)
+        Report(g_found.idleMenuItems, "menu the Menu key does not open", control);
 }
 
 // A window whose focus, where it opened, is on a control
@@ -623,6 +659,8 @@ void PictureDevicesAround()
                 Fail("a click on the group's owner does not show its members");
             Settle(300ms);
             Save(&w, Numbered(index, w.Name() + "-group-in-the-middle"));
+            // This computer's menu and the devices' menus, a group's members in the middle too.
+            ReportMenus(&w);
             return;
         }
     }
@@ -888,6 +926,7 @@ void ReportChanges(TCustomForm *form)
     for (const std::string &lost : qntour::FocusLostOnChange(form))
         Report(g_found.lostFocus, "focus lost after a change", lost);
     ReportPresses(form);
+    ReportMenus(form);
 }
 
 // Each window as a user meets it, by the keys: in the state it first shows
@@ -1225,6 +1264,9 @@ int main(int argc, char **argv)
         if (!qntour::Holds(qntour::Passes()[i], settings, scenario))
             g_needed.insert(static_cast<int>(i));
 
+    // The calls asked of the adapter, for telling a menu's pick that did something.
+    if (const char *journal = std::getenv("QNSIM_JOURNAL"); !journal || !*journal)
+        ::setenv("QNSIM_JOURNAL", (work / "journal.txt").c_str(), 1);
     UseDesktopPalette();
     qntour::RunProgram(
         [] {
@@ -1256,6 +1298,7 @@ int main(int argc, char **argv)
     for (const std::string &window : g_notPictured)
         std::printf("tour: not pictured, a window without controls: %s\n", window.c_str());
     std::printf("tour: %d pictures in %s\n", g_found.pictures, g_folder.c_str());
+    std::printf("tour: %d menu items picked by the keys\n", g_menuItemsPicked);
     std::printf(
         "tour: %zu windows, %zu pages, %zu message boxes, %zu texts cut, %zu controls outside or overlapping, "
         "%zu pictures over labels or pictures, %zu headers cut, %zu needless scroll bars, %zu group boxes cut by "
@@ -1263,12 +1306,13 @@ int main(int argc, char **argv)
         "gaps, %zu controls Tab never reaches, %zu Tab steps back up a window, %zu Tab traps, %zu first focuses "
         "that do not act, %zu first focuses that end something, %zu Tab stops drawn without focus, %zu tabs that do "
         "nothing, %zu focuses lost after a "
-        "change, %zu focuses moved by a press, %zu controls hard to read, %zu frames broken\n",
+        "change, %zu focuses moved by a press, %zu controls hard to read, %zu frames broken, %zu menu items that "
+        "did nothing\n",
         g_found.windows.size(), g_found.pages.size(), g_found.messageBoxes.size(), g_found.texts.size(),
         g_found.outside.size(), g_found.drawings.size(), g_found.headers.size(), g_found.bars.size(),
         g_found.boxes.size(), g_found.disabled.size(), g_found.fields.size(), g_found.gaps.size(),
         g_found.untabbed.size(), g_found.tabOrder.size(), g_found.traps.size(), g_found.inertFocus.size(),
         g_found.endingFocus.size(), g_found.unmarked.size(), g_found.deadTabs.size(), g_found.lostFocus.size(),
-        g_found.movedFocus.size(), g_found.unreadable.size(), g_found.frames.size());
+        g_found.movedFocus.size(), g_found.unreadable.size(), g_found.frames.size(), g_found.idleMenuItems.size());
     return g_failures == 0 && g_found.pictures > 0 ? 0 : 1;
 }

@@ -159,7 +159,8 @@ void PushProgressBar(TProgressBar *bar);
 
 // Menus and dialogs.
 TMenuItem *ExecPopupMenu(TPopupMenu *menu, int x, int y);
-// Closes the menu's window while ExecPopupMenu shows it; nothing is chosen then.
+// Closes the menu's window while ExecPopupMenu shows it (the menu is going);
+// nothing is chosen then.
 void ClosePopupMenu(TPopupMenu *menu);
 bool ExecFileDialog(TOpenDialog *dialog);
 

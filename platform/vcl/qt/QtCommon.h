@@ -71,6 +71,13 @@ public:
     bool Pressed = false;
 };
 Face *FaceOf(QWidget *w);
+// A popup (a menu, a drop-down list) takes the keyboard while it is open, but
+// the focus stays on its control as the class library sees it: no OnExit as
+// it opens, no OnEnter as it gives the keyboard back. Whether the focus event
+// of `widget` is such a one; a control the focus left for a popup and that
+// did not get it back is left for good then (`exited`, which gets its OnExit).
+bool FocusOutForPopup(QWidget *widget, Qt::FocusReason reason);
+bool FocusInFromPopup(QWidget *widget, Qt::FocusReason reason, QPointer<QWidget> &exited);
 // While a dialog of Qt's own is open: the window active before it takes
 // the keyboard back when it closes, with no window manager to give it.
 class KeyboardReturn {
@@ -220,7 +227,13 @@ protected:
     void focusInEvent(QFocusEvent *e) override
     {
         Base::focusInEvent(e);
-        if (Control) {
+        QPointer<QWidget> exited;
+        const bool back = FocusInFromPopup(this, e->reason(), exited);
+        if (Face *face = FaceOf(exited); face && face->Control) {
+            TControl *c = face->Control;
+            Guard([&] { c->DoExit(); });
+        }
+        if (Control && !back) {
             TControl *c = Control;
             Guard([&] { c->DoEnter(); });
         }
@@ -235,7 +248,7 @@ protected:
     void focusOutEvent(QFocusEvent *e) override
     {
         Base::focusOutEvent(e);
-        if (Control) {
+        if (Control && !FocusOutForPopup(this, e->reason())) {
             TControl *c = Control;
             Guard([&] { c->DoExit(); });
         }

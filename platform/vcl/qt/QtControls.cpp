@@ -117,6 +117,36 @@ Face *FaceOf(QWidget *w)
 }
 
 namespace {
+// The control whose focus a popup holds while it is open.
+QPointer<QWidget> gHeldByPopup;
+} // namespace
+
+bool FocusOutForPopup(QWidget *widget, Qt::FocusReason reason)
+{
+    if (reason != Qt::PopupFocusReason) {
+        if (gHeldByPopup == widget)
+            gHeldByPopup = nullptr;
+        return false;
+    }
+    gHeldByPopup = widget;
+    return true;
+}
+
+bool FocusInFromPopup(QWidget *widget, Qt::FocusReason reason, QPointer<QWidget> &exited)
+{
+    const QPointer<QWidget> held = gHeldByPopup;
+    gHeldByPopup = nullptr;
+    // Back on the control it never left, whatever gave it back.
+    if (held == widget)
+        return true;
+    if (held && !held->hasFocus())
+        exited = held;
+    // A popup hands back a focus its window moved meanwhile: that control
+    // was entered then.
+    return reason == Qt::PopupFocusReason && !held;
+}
+
+namespace {
 bool gInputByKey = false;
 // Counts the user's keys and clicks: a focus that left its control comes
 // back to it only within the input it left in.

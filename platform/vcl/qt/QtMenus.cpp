@@ -46,8 +46,13 @@ static void Build(QMenu *menu, TMenuItem *parent, TImageList *images, std::map<Q
 }
 
 namespace {
-// The menus shown now, by their class-layer menu (main thread).
-std::map<TPopupMenu *, QPointer<QMenu>> s_open;
+// The menus shown now, by their class-layer menu (main thread). Never freed:
+// a menu may go with its window after the statics.
+std::map<TPopupMenu *, QPointer<QMenu>> &Open()
+{
+    static auto *open = new std::map<TPopupMenu *, QPointer<QMenu>>;
+    return *open;
+}
 } // namespace
 
 TMenuItem *ExecPopupMenu(TPopupMenu *menu, int x, int y)
@@ -58,13 +63,15 @@ TMenuItem *ExecPopupMenu(TPopupMenu *menu, int x, int y)
     QMenu qmenu;
     std::map<QAction *, TMenuItem *> map;
     Build(&qmenu, menu->GetItems(), menu->GetImages(), map);
-    const QPointer<QMenu> before = s_open[menu];
-    s_open[menu] = &qmenu;
+    // The items' addresses are only compared once it closes: the menu may
+    // be rebuilt while it is open.
+    const QPointer<QMenu> before = Open()[menu];
+    Open()[menu] = &qmenu;
     QAction *chosen = qmenu.exec(QPoint(x, y));
     if (before)
-        s_open[menu] = before;
+        Open()[menu] = before;
     else
-        s_open.erase(menu);
+        Open().erase(menu);
     if (Application->GetTerminated())
         return nullptr;
     auto it = map.find(chosen);
@@ -73,8 +80,8 @@ TMenuItem *ExecPopupMenu(TPopupMenu *menu, int x, int y)
 
 void ClosePopupMenu(TPopupMenu *menu)
 {
-    const auto it = s_open.find(menu);
-    if (it != s_open.end() && it->second)
+    const auto it = Open().find(menu);
+    if (it != Open().end() && it->second)
         it->second->close();
 }
 

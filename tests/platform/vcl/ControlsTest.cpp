@@ -1,6 +1,8 @@
 // Controls fire the class library's events exactly once, from code and from the user.
 #include "VclTestSupport.h"
 
+#include "platform/vcl/qt/QtBridge.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -14,8 +16,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -682,10 +687,11 @@ TEST_F(ControlsTest, TrayIconKeepsItsStateWithoutATray)
 }
 
 // A window may rebuild its menu, or go with it, while the menu is open (an
-// event handled by the menu's loop): the item the user then picks is no
-// longer there, and nothing of it is run or looked at; an item that stayed
-// runs as always.
-TEST_F(ControlsTest, AnItemGoneWhileItsMenuIsOpenIsNotRun)
+// event handled by the menu's loop): the choice runs, once, the item that
+// does now what the one the user picked did (the same caption at the same
+// place among its captions), and nothing when none does or the menu is gone;
+// the items shown and gone are never followed (run under AddressSanitizer).
+TEST_F(ControlsTest, AMenuRebuiltWhileOpenRunsTheChosenActionOnce)
 {
     struct WhileOpen : TestDialogs {
         std::function<TMenuItem *(TPopupMenu &)> pick;
@@ -694,50 +700,227 @@ TEST_F(ControlsTest, AnItemGoneWhileItsMenuIsOpenIsNotRun)
     SetDialogHook(&hook);
     Recorder log;
     auto *f = NewForm<TForm>(Application);
-    const auto build = [&](TPopupMenu *menu, const char *tag) {
+    using Captions = std::vector<std::string>;
+    const Captions usual{"Scan", "Enable Autonomous GO", "-", "Manage Profile"};
+    const auto build = [&](TPopupMenu *menu, const char *tag, const Captions &captions) {
         menu->Items->Clear();
-        for (const char *caption : {"Scan", "Enable Autonomous GO"})
+        for (const std::string &caption : captions)
             menu->Items->Add(NewItem(
                 caption, [&log, caption, tag](TObject *) { log(std::string(tag) + " " + caption); }, f));
     };
+    // The item the user picks, at index `at` as the menu opened, after
+    // `meanwhile` ran.
+    const auto picking = [](int at, std::function<void(TPopupMenu &)> meanwhile) {
+        return [at, meanwhile](TPopupMenu &m) {
+            TMenuItem *shown = m.Items->Items[at];
+            meanwhile(m);
+            return shown;
+        };
+    };
     const struct {
         const char *name;
+        Captions captions;
         std::function<TMenuItem *(TPopupMenu &)> pick;
         const char *ran;
     } cases[] = {
-        {"kept", [](TPopupMenu &m) { return m.Items->Items[1]; }, "first Enable Autonomous GO"},
-        {"rebuilt",
-         [&](TPopupMenu &m) {
-             TMenuItem *shown = m.Items->Items[1];
-             build(&m, "second");
-             return shown;
-         },
+        {"kept", usual, picking(1, [](TPopupMenu &) {}), "first Enable Autonomous GO"},
+        {"rebuilt alike", usual, picking(1, [&](TPopupMenu &m) { build(&m, "second", usual); }),
+         "second Enable Autonomous GO"},
+        {"rebuilt twice", usual,
+         picking(3,
+                 [&](TPopupMenu &m) {
+                     build(&m, "second", usual);
+                     build(&m, "third", usual);
+                 }),
+         "third Manage Profile"},
+        {"rebuilt with items before it", usual,
+         picking(1,
+                 [&](TPopupMenu &m) {
+                     build(&m, "second", {"Scan", "Enable P2P Persist", "Enable Autonomous GO"});
+                 }),
+         "second Enable Autonomous GO"},
+        {"rebuilt offering something else there", usual,
+         picking(1,
+                 [&](TPopupMenu &m) {
+                     build(&m, "second", {"Scan", "Disconnect", "-", "Manage Profile"});
+                 }),
          ""},
-        {"deleted",
-         [&](TPopupMenu &m) {
-             TMenuItem *shown = m.Items->Items[0];
-             m.Items->Delete(0);
-             return shown;
-         },
+        {"rebuilt with it disabled", usual,
+         picking(1,
+                 [&](TPopupMenu &m) {
+                     build(&m, "second", usual);
+                     m.Items->Items[1]->Enabled = false;
+                 }),
          ""},
-        {"menu destroyed",
-         [&](TPopupMenu &m) {
-             TMenuItem *shown = m.Items->Items[0];
-             m.Free();
-             return shown;
-         },
+        {"rebuilt with it hidden", usual,
+         picking(1,
+                 [&](TPopupMenu &m) {
+                     build(&m, "second", usual);
+                     m.Items->Items[1]->Visible = false;
+                 }),
          ""},
+        {"the second of two alike",
+         {"Connect", "Connect"},
+         picking(1,
+                 [&](TPopupMenu &m) {
+                     build(&m, "second", {"Connect", "Connect"});
+                 }),
+         "second Connect"},
+        {"the second of two alike, one gone",
+         {"Connect", "Connect"},
+         picking(1, [&](TPopupMenu &m) { build(&m, "second", {"Connect"}); }),
+         ""},
+        {"deleted", usual, picking(1, [](TPopupMenu &m) { m.Items->Delete(1); }), ""},
+        {"another deleted", usual, picking(1, [](TPopupMenu &m) { m.Items->Delete(0); }), "first Enable Autonomous GO"},
+        {"menu destroyed", usual, picking(0, [](TPopupMenu &m) { m.Free(); }), ""},
+        {"a line", usual, picking(2, [&](TPopupMenu &m) { build(&m, "second", usual); }), ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto *menu = new TPopupMenu(f);
-        build(menu, "first");
+        build(menu, "first", c.captions);
         hook.pick = c.pick;
         log.calls.clear();
         menu->Popup(10, 10);
         EXPECT_EQ(log.Joined(), c.ran);
     }
+
+    // In a submenu, by the captions down to it.
+    auto *menu = new TPopupMenu(f);
+    const auto withSub = [&](const char *tag) {
+        menu->Items->Clear();
+        TMenuItem *sort = NewItem("Sort", nullptr, f);
+        for (const char *caption : {"By Name", "By Signal"})
+            sort->Add(NewItem(
+                caption, [&log, caption, tag](TObject *) { log(std::string(tag) + " " + caption); }, f));
+        menu->Items->Add(NewItem("Scan", nullptr, f));
+        menu->Items->Add(sort);
+    };
+    withSub("first");
+    hook.pick = [&](TPopupMenu &m) {
+        TMenuItem *shown = m.Items->Items[1]->Items[1];
+        withSub("second");
+        return shown;
+    };
+    log.calls.clear();
+    menu->Popup(10, 10);
+    EXPECT_EQ(log.Joined(), "second By Signal");
     SetDialogHook(&dialogs);
+}
+
+// The toolkit's menu shown for a menu of the class layer stays open while the
+// window rebuilds that menu under it, and the user's choice then comes back;
+// it closes when the menu itself goes with its window.
+TEST_F(ControlsTest, AShownMenuStaysOpenThroughARebuildAndClosesWithItsMenu)
+{
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(100, 100, 320, 240);
+    ASSERT_TRUE(ShowActive(f));
+    const auto build = [f](TPopupMenu *menu) {
+        menu->Items->Clear();
+        for (const char *caption : {"Scan", "Enable P2P Persist"})
+            menu->Items->Add(NewItem(caption, nullptr, f));
+    };
+    const struct {
+        const char *name;
+        bool destroyed;
+    } cases[] = {{"rebuilt", false}, {"destroyed", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *menu = new TPopupMenu(f);
+        build(menu);
+        const TMenuItem *shown = menu->Items->Items[1];
+        bool openAfter = false, seen = false;
+        QTimer watch;
+        watch.setInterval(5);
+        int ticks = 0;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!open) {
+                // Bounded: a menu that never shows fails below, naming it.
+                if (++ticks > 6000)
+                    watch.stop();
+                return;
+            }
+            watch.stop();
+            seen = true;
+            const QPointer<QMenu> guard = open;
+            if (c.destroyed)
+                menu->Free();
+            else
+                build(menu);
+            QCoreApplication::processEvents();
+            openAfter = guard && guard->isVisible();
+            if (!openAfter)
+                return;
+            for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QApplication::sendEvent(guard, &press);
+            }
+        });
+        watch.start();
+        const TMenuItem *chosen = vclqt::ExecPopupMenu(menu, 120, 120);
+        ASSERT_TRUE(seen) << "the menu never showed";
+        EXPECT_EQ(openAfter, !c.destroyed);
+        EXPECT_EQ(chosen, c.destroyed ? nullptr : shown) << "the item shown where the user chose";
+    }
+}
+
+// A menu takes the keyboard while it is open without the focus leaving its
+// control as the class library sees it: no OnExit, no OnEnter, unless the
+// focus comes back elsewhere.
+TEST_F(ControlsTest, AMenuOpenAndClosedIsNoFocusChange)
+{
+    Recorder log;
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(100, 100, 320, 240);
+    TEdit *edits[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        TEdit *e = edits[i] = new TEdit(f);
+        e->Name = i == 0 ? "editA" : "editB";
+        e->Parent = f;
+        e->SetBounds(10, 10 + 30 * i, 100, 21);
+        e->OnEnter = [&log, e](TObject *) { log(std::string(e->Name) + " enter"); };
+        e->OnExit = [&log, e](TObject *) { log(std::string(e->Name) + " exit"); };
+    }
+    ASSERT_TRUE(ShowActive(f));
+    // The menu opens (its control told that the focus left for a popup),
+    // then, while it is open or as it closes, what the desktop or the window
+    // does with the focus.
+    const auto opened = [&] {
+        QFocusEvent out(QEvent::FocusOut, Qt::PopupFocusReason);
+        QApplication::sendEvent(edits[0]->Widget(), &out);
+    };
+    const struct {
+        const char *name;
+        std::function<void()> meanwhile;
+        const char *ran;
+    } cases[] = {
+        {"given back",
+         [&] {
+             QFocusEvent in(QEvent::FocusIn, Qt::PopupFocusReason);
+             QApplication::sendEvent(edits[0]->Widget(), &in);
+         },
+         ""},
+        {"moved by the window while open",
+         [&] {
+             edits[1]->SetFocus();
+             QFocusEvent in(QEvent::FocusIn, Qt::PopupFocusReason);
+             QApplication::sendEvent(edits[1]->Widget(), &in);
+         },
+         "editA exit, editB enter"},
+        {"handed to the window's focus elsewhere as it closes",
+         [&] { edits[1]->Widget()->setFocus(Qt::PopupFocusReason); }, "editA exit, editB enter"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        edits[0]->SetFocus();
+        ASSERT_TRUE(WaitFor([&] { return edits[0]->Focused(); })) << "editA never took the focus";
+        log.calls.clear();
+        opened();
+        c.meanwhile();
+        EXPECT_EQ(log.Joined(), c.ran);
+    }
 }
 
 TEST_F(ControlsTest, OpenDialogAnswersThroughTheHook)

@@ -3,6 +3,7 @@
 // folder per test (also the configuration folder), a recorder of the handlers that ran,
 // dialogs answered by the test, and waiting on the event loop with a time-out.
 #include "platform/vcl/Vcl.h"
+#include "tests/support/MenuFocus.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,15 @@ struct TestDialogs : TDialogHook {
     std::vector<std::string> errors;
     std::function<bool(TOpenDialog &)> file;
     std::function<int(const String &)> message;
-    // Pop-up menus: the item chosen, none when not set.
+    // Pop-up menus: the item chosen, none when not set. The focused widget
+    // is told of the menu's opening and closing as the desktop's menu does.
     std::function<TMenuItem *(TPopupMenu &, int, int)> popup;
     void ErrorBox(const String &text, const String &) override { errors.push_back(text); }
-    TMenuItem *PopupMenu(TPopupMenu &menu, int x, int y) override { return popup ? popup(menu, x, y) : nullptr; }
+    TMenuItem *PopupMenu(TPopupMenu &menu, int x, int y) override
+    {
+        testsupport::MenuFocus focus;
+        return popup ? popup(menu, x, y) : nullptr;
+    }
     bool FileDialog(TOpenDialog &d) override { return file ? file(d) : false; }
     int MessageBox(const String &text, const String &, TMsgDlgType, TMsgDlgButtons) override
     {

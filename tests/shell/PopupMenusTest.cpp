@@ -1,0 +1,315 @@
+// Every pop-up menu of the program's windows, opened as a user opens it (the
+// Menu key, Shift+F10, a right click, its control focused and not) while the
+// window refreshes meanwhile (its focus moved, an event from the world, a
+// timer): each item it shows enabled, chosen, does what it says.
+#include "ProgramFixture.h"
+
+#include "direct/WiFiDirectForm.h"
+#include "direct/WiFiDirectSettingForm.h"
+#include "platform/vcl/Vcl.h"
+#include "shell/MainForm.h"
+#include "station/SiteSurveyForm.h"
+#include "tests/direct/WizardAnswer.h"
+#include "tools/tour/TabWalk.h"
+#include "tools/tour/WindowWalk.h"
+#include "ui/MessageBoxDialog.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace popupmenus {
+
+using namespace std::chrono_literals;
+
+enum class Way { MenuKey, ShiftF10, RightClick, RightClickFocusElsewhere };
+enum class Refresh { None, FocusMoved, WorldEvent, Timer };
+const char *Name(Way w)
+{
+    switch (w) {
+    case Way::MenuKey: return "the Menu key";
+    case Way::ShiftF10: return "Shift+F10";
+    case Way::RightClick: return "a right click";
+    case Way::RightClickFocusElsewhere: return "a right click, the focus elsewhere";
+    }
+    return "";
+}
+const char *Name(Refresh r)
+{
+    switch (r) {
+    case Refresh::None: return "nothing meanwhile";
+    case Refresh::FocusMoved: return "the window's focus moved meanwhile";
+    case Refresh::WorldEvent: return "an event from the world meanwhile";
+    case Refresh::Timer: return "a timer meanwhile";
+    }
+    return "";
+}
+
+// A menu and how its window refreshes.
+struct Menu {
+    const char *name;
+    std::function<TCustomForm *()> form;
+    // The control it belongs to; null for the tray's.
+    std::function<TControl *()> control;
+    // Where the focus is when it is not on the control.
+    std::function<TControl *()> elsewhere;
+    std::function<void()> worldEvent, timer;
+    // Before each choice: what a choice before left (a scan holds the next
+    // one off for a while).
+    std::function<void()> prepare;
+};
+
+class PopupMenus : public shelltest::ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        StartLinked();
+        if (HasFatalFailure())
+            return;
+        // What a choice brings up modally is seen and answered with Cancel.
+        Watch(10ms, [this] {
+            for (TCustomForm *form : qntour::CreatedForms())
+                if (form->Visible && form->IsModal() && form->ModalResult == mrNone) {
+                    modals.push_back(form->Name());
+                    form->ModalResult = mrCancel;
+                }
+        });
+        dialogs.answer = mrCancel;
+    }
+
+    TFormWiFiDirect &W() { return *FormWiFiDirect; }
+
+    // Wi-Fi Direct on as the user switches it, and the peers found.
+    void WiFiDirectWithPeers()
+    {
+        QNWLAPI.bSupportWiFiDirectPersist = 1;
+        directtest::AnswerWizard([this](auto interval, auto tick) { Watch(interval, std::move(tick)); },
+                                 ACTION_ENABLE,
+                                 [](TFormWiFiDirectSetting &wizard) { wizard.BtnWiFiDirectNextClick(nullptr); });
+        W().Show();
+        W().ImgWiFiDirectOffDblClick(nullptr);
+        ASSERT_TRUE(Pump([this] { return W().m_bEnableWiFiDirect != 0; })) << "Wi-Fi Direct did not come on";
+        W().OnScan(nullptr);
+        ASSERT_TRUE(Pump([this] { return W().ShownDevices().size() >= 2; })) << "no peers drawn";
+        W().TimerDisableScanTimer(nullptr);
+    }
+
+    // A discovery update from the driver, handled.
+    void Discovery()
+    {
+        const size_t mark = Mark();
+        ASSERT_EQ(SimCtl({"p2p", "event", "2"}), 0);
+        ASSERT_TRUE(Pump([&] { return !Calls("QNWL_OIDSetInfo(", mark).empty(); })) << "the discovery was not handled";
+    }
+
+    static void RightClick(TControl *c)
+    {
+        QWidget *w = c->Widget();
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, w->mapToGlobal(at), Qt::RightButton,
+                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        }
+    }
+
+    // Opens the menu as `way` says, with `whileOpen` run while it is open
+    // and `choose` chosen; false when it did not open.
+    bool Open(const Menu &m, Way way, const std::string &choose, std::function<void()> whileOpen = nullptr)
+    {
+        TCustomForm *form = m.form();
+        TControl *control = m.control ? m.control() : nullptr;
+        dialogs.choose = choose;
+        dialogs.whileOpen = [&](TPopupMenu &) {
+            if (whileOpen)
+                whileOpen();
+        };
+        const size_t opened = dialogs.menus.size();
+        if (!control) {
+            FormMain->ShowPopMenu();
+        } else {
+            if (!form->Visible)
+                form->Show();
+            EXPECT_TRUE(Activate(form)) << form->Name() << " never became the active window";
+            TControl *focus = way == Way::RightClickFocusElsewhere ? m.elsewhere() : control;
+            form->FocusByKey(focus);
+            EXPECT_EQ(form->FocusedControl(), focus) << "the focus is not on " << focus->Name();
+            switch (way) {
+            case Way::MenuKey: shelltest::PressKey(form, Qt::Key_Menu); break;
+            case Way::ShiftF10: shelltest::PressKey(form, Qt::Key_F10, Qt::ShiftModifier); break;
+            case Way::RightClick:
+            case Way::RightClickFocusElsewhere: RightClick(control); break;
+            }
+        }
+        dialogs.choose.clear();
+        dialogs.whileOpen = nullptr;
+        return dialogs.menus.size() > opened && dialogs.menus[opened].name == m.name;
+    }
+
+    // Moves the window's focus to another control and back, as a window
+    // handing its focus on does.
+    static void MoveFocus(const Menu &m)
+    {
+        TCustomForm *form = m.form();
+        TControl *was = form->FocusedControl();
+        TControl *other = m.elsewhere();
+        form->FocusByKey(other == was && m.control ? m.control() : other);
+        if (was)
+            form->FocusByKey(was);
+    }
+
+    void Refreshed(const Menu &m, Refresh r)
+    {
+        switch (r) {
+        case Refresh::None: break;
+        case Refresh::FocusMoved: MoveFocus(m); break;
+        case Refresh::WorldEvent: m.worldEvent(); break;
+        case Refresh::Timer: m.timer(); break;
+        }
+    }
+
+    // Each item `m` shows enabled, chosen in every way with a refresh of
+    // each kind meanwhile; `skip` names items not chosen here.
+    void EveryItemActs(const Menu &m, std::vector<Way> ways, const std::set<std::string> &skip = {})
+    {
+        if (m.prepare)
+            m.prepare();
+        ASSERT_TRUE(Open(m, ways.front(), {})) << m.name << " did not open";
+        TPopupMenu *menu = nullptr;
+        for (int i = 0; i < m.form()->GetComponentCount(); ++i)
+            if (auto *p = dynamic_cast<TPopupMenu *>(m.form()->GetComponents(i)); p && p->Name == m.name)
+                menu = p;
+        ASSERT_NE(menu, nullptr);
+        const std::vector<std::string> first = dialogs.menus.back().shown;
+        std::vector<std::string> items;
+        for (const std::string &caption : first)
+            if (!skip.count(caption))
+                items.push_back(caption);
+        ASSERT_FALSE(items.empty()) << m.name << " shows no item";
+        const Refresh refreshes[] = {Refresh::None, Refresh::FocusMoved, Refresh::WorldEvent, Refresh::Timer};
+        for (size_t i = 0; i < items.size(); ++i)
+            for (size_t w = 0; w < ways.size(); ++w) {
+                // Each item meets each way, and each kind of refresh.
+                const Refresh refresh = refreshes[(i + w) % std::size(refreshes)];
+                if (m.prepare)
+                    m.prepare();
+                // A choice that is already made is made afresh.
+                const TMenuItem *item = menu->Items->Find(items[i]);
+                if (item && item->Checked)
+                    for (int k = 0; k < menu->Items->Count; ++k)
+                        if (TMenuItem *other = menu->Items->Items[k];
+                            !other->Checked && other->Enabled && !other->IsLine() && other->Visible) {
+                            other->Click();
+                            break;
+                        }
+                // Its place may offer its other face by now (Disable for Enable).
+                std::string caption = items[i];
+                ASSERT_TRUE(Open(m, ways[w], {})) << m.name << " by " << Name(ways[w]) << " did not open";
+                const std::vector<std::string> shown = dialogs.menus.back().shown;
+                const size_t place = static_cast<size_t>(std::find(first.begin(), first.end(), caption) - first.begin());
+                if (std::find(shown.begin(), shown.end(), caption) == shown.end() && shown.size() == first.size())
+                    caption = shown[place];
+                SCOPED_TRACE(std::string(m.name) + ": " + caption + ", opened by " + Name(ways[w]) + ", " +
+                             Name(refresh));
+                const size_t mark = Mark();
+                const size_t modalsBefore = modals.size();
+                std::set<TCustomForm *> shownBefore;
+                for (TCustomForm *f : qntour::CreatedForms())
+                    if (f->Visible)
+                        shownBefore.insert(f);
+                const std::string checksBefore = Checks(menu);
+                ASSERT_TRUE(Open(m, ways[w], caption, [&] { Refreshed(m, refresh); }))
+                    << m.name << " by " << Name(ways[w]) << " did not open";
+                Settle(20ms);
+                bool acted = modals.size() > modalsBefore || Checks(menu) != checksBefore;
+                for (const std::string &line : Calls("QNWL_", mark))
+                    acted = acted || qntour::AsksAChange(line);
+                for (TCustomForm *f : qntour::CreatedForms())
+                    if (f->Visible && !shownBefore.count(f)) {
+                        acted = true;
+                        if (!f->IsModal())
+                            f->Hide();
+                    }
+                EXPECT_TRUE(acted) << "chosen, it did nothing";
+            }
+    }
+
+    // The check marks of the menu's items.
+    static std::string Checks(const TPopupMenu *menu)
+    {
+        std::string marks;
+        for (int i = 0; i < menu->Items->Count; ++i)
+            marks += menu->Items->Items[i]->Checked ? '1' : '0';
+        return marks;
+    }
+
+    std::vector<std::string> modals;
+};
+
+const std::vector<Way> kAllWays{Way::MenuKey, Way::ShiftF10, Way::RightClick, Way::RightClickFocusElsewhere};
+
+TEST_F(PopupMenus, TheWiFiDirectSwitchsMenuActsWhateverHasTheFocusAndWhateverRefreshes)
+{
+    ASSERT_NO_FATAL_FAILURE(WiFiDirectWithPeers());
+    const Menu menu{"MyPopupMenu",
+                    [this] { return &W(); },
+                    [this] { return W().ImgWiFiDirectOn; },
+                    [this] { return W().ShownDevices().front(); },
+                    [this] { Discovery(); },
+                    [this] { W().TimerCheckConnectStatus->OnTimer(W().TimerCheckConnectStatus); },
+                    [this] { W().TimerDisableScanTimer(nullptr); }};
+    EveryItemActs(menu, kAllWays);
+}
+
+TEST_F(PopupMenus, TheWiFiDirectDevicesMenuActsWhateverHasTheFocusAndWhateverRefreshes)
+{
+    ASSERT_NO_FATAL_FAILURE(WiFiDirectWithPeers());
+    const Menu menu{"DevicePopupMenu",
+                    [this] { return &W(); },
+                    [this] { return W().ShownDevices().front(); },
+                    [this] { return W().ImgWiFiDirectOn; },
+                    [this] { Discovery(); },
+                    [this] { W().TimerCheckConnectStatus->OnTimer(W().TimerCheckConnectStatus); },
+                    nullptr};
+    EveryItemActs(menu, kAllWays);
+}
+
+TEST_F(PopupMenus, TheSiteSurveysMenuActsWhateverHasTheFocusAndWhateverRefreshes)
+{
+    TFormSiteSurvey &s = *FormSiteSurvey;
+    s.Show();
+    ASSERT_TRUE(Pump([&s] { return s.lvApList->Items->Count > 0; })) << "no networks listed";
+    const Menu menu{"SortByPopupMenu",
+                    [&s] { return &s; },
+                    [&s] { return s.lvApList; },
+                    [&s] { return s.BtnSiteSurveyConnect->CanFocus() ? static_cast<TControl *>(s.BtnSiteSurveyConnect)
+                                                                     : s.TabStops().front(); },
+                    [&s] { s.TimerSiteSurvey->OnTimer(s.TimerSiteSurvey); },
+                    [&s] { s.TimerReScanOn->OnTimer(s.TimerReScanOn); },
+                    nullptr};
+    EveryItemActs(menu, kAllWays);
+}
+
+// The tray's menu opens by its icon's right click; Exit ends the program,
+// which its own tests show.
+TEST_F(PopupMenus, TheTraysMenuActsWhateverRefreshes)
+{
+    FormMain->Show();
+    const Menu menu{"TrayPopMenu",
+                    [] { return FormMain; },
+                    nullptr,
+                    [] { return FormMain->TabStops().front(); },
+                    [] { FormMain->TimerRadioStatus->OnTimer(FormMain->TimerRadioStatus); },
+                    [] { FormMain->TimerSignalQuality->OnTimer(FormMain->TimerSignalQuality); },
+                    nullptr};
+    EveryItemActs(menu, {Way::RightClick}, {FormMain->ID_TRAY_EXIT->Caption});
+}
+
+} // namespace popupmenus
