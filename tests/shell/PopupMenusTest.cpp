@@ -14,6 +14,7 @@
 #include "tools/tour/WindowWalk.h"
 #include "ui/MessageBoxDialog.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
@@ -101,6 +102,26 @@ protected:
         W().TimerDisableScanTimer(nullptr);
     }
 
+    // The first device drawn, once one is (a scan redraws them).
+    TControl *FirstDevice()
+    {
+        EXPECT_TRUE(Pump([this] { return !W().ShownDevices().empty(); })) << "no device drawn";
+        const std::vector<TImage *> devices = W().ShownDevices();
+        return devices.empty() ? W().ImgDevice[0] : devices.front();
+    }
+
+    // A stop of the Wi-Fi Direct window besides its switch: a device where one is drawn.
+    TControl *AnotherStop()
+    {
+        const std::vector<TImage *> devices = W().ShownDevices();
+        if (!devices.empty())
+            return devices.front();
+        for (TControl *stop : W().TabStops())
+            if (stop != W().ImgWiFiDirectOn)
+                return stop;
+        return W().ImgWiFiDirectOn;
+    }
+
     // A discovery update from the driver, handled.
     void Discovery()
     {
@@ -112,6 +133,9 @@ protected:
     static void RightClick(TControl *c)
     {
         QWidget *w = c->Widget();
+        // A list takes the mouse in its viewport.
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+            w = area->viewport();
         const QPointF at(w->width() / 2.0, w->height() / 2.0);
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent e(type, at, w->mapToGlobal(at), Qt::RightButton,
@@ -261,7 +285,7 @@ TEST_F(PopupMenus, TheWiFiDirectSwitchsMenuActsWhateverHasTheFocusAndWhateverRef
     const Menu menu{"MyPopupMenu",
                     [this] { return &W(); },
                     [this] { return W().ImgWiFiDirectOn; },
-                    [this] { return W().ShownDevices().front(); },
+                    [this] { return AnotherStop(); },
                     [this] { Discovery(); },
                     [this] { W().TimerCheckConnectStatus->OnTimer(W().TimerCheckConnectStatus); },
                     [this] { W().TimerDisableScanTimer(nullptr); }};
@@ -273,7 +297,7 @@ TEST_F(PopupMenus, TheWiFiDirectDevicesMenuActsWhateverHasTheFocusAndWhateverRef
     ASSERT_NO_FATAL_FAILURE(WiFiDirectWithPeers());
     const Menu menu{"DevicePopupMenu",
                     [this] { return &W(); },
-                    [this] { return W().ShownDevices().front(); },
+                    [this] { return FirstDevice(); },
                     [this] { return W().ImgWiFiDirectOn; },
                     [this] { Discovery(); },
                     [this] { W().TimerCheckConnectStatus->OnTimer(W().TimerCheckConnectStatus); },
@@ -301,14 +325,16 @@ TEST_F(PopupMenus, TheSiteSurveysMenuActsWhateverHasTheFocusAndWhateverRefreshes
 // which its own tests show.
 TEST_F(PopupMenus, TheTraysMenuActsWhateverRefreshes)
 {
+    m_bMinimizeToTray = 1; // as the start sets it
     FormMain->Show();
     const Menu menu{"TrayPopMenu",
                     [] { return FormMain; },
                     nullptr,
-                    [] { return FormMain->TabStops().front(); },
+                    [] { return FormMain->BtnAbout; },
                     [] { FormMain->TimerRadioStatus->OnTimer(FormMain->TimerRadioStatus); },
                     [] { FormMain->TimerSignalQuality->OnTimer(FormMain->TimerSignalQuality); },
-                    nullptr};
+                    // In the tray, as Launch finds it.
+                    [] { FormMain->Hide(); }};
     EveryItemActs(menu, {Way::RightClick}, {FormMain->ID_TRAY_EXIT->Caption});
 }
 
