@@ -314,6 +314,32 @@ TEST_F(WiFiDirect, TheSwitchsMenuStaysOpenThroughADiscoveryThatFindsPeers)
     EXPECT_EQ(Calls("QNWL_SetAndWriteP2PPersist(", mark).size(), 1u) << "the choice made while the peers came";
 }
 
+// A device's menu acts on the device it opened for, wherever the window's
+// focus went while it was open (the focus chooses the device it lands on).
+TEST_F(WiFiDirect, ADevicesMenuConnectsTheDeviceItOpenedFor)
+{
+    ASSERT_NO_FATAL_FAILURE(SwitchOn());
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    W().Show();
+    ASSERT_TRUE(Activate(&W()));
+    ASSERT_TRUE(W().ImgDevice[1]->Visible && W().ImgDevice[2]->Visible);
+    W().FocusByKey(W().ImgDevice[1]);
+    ASSERT_EQ(Name(W().m_SeleteDeviceEntry), "Living Room TV");
+    std::string wizardFor;
+    AnswerWizard(ACTION_CONNECT, [&](TFormWiFiDirectSetting &wizard) {
+        wizardFor = Name(W().m_SeleteDeviceEntry);
+        wizard.ModalResult = mrCancel;
+    });
+    dialogs.choose = UIStr(STR_WIFIDIRECT_CONNECT);
+    dialogs.whileOpen = [this](TPopupMenu &) { W().FocusByKey(W().ImgDevice[2]); };
+    shelltest::PressKey(&W(), Qt::Key_Menu);
+    dialogs.whileOpen = nullptr;
+    ASSERT_EQ(dialogs.menus.size(), 1u);
+    EXPECT_EQ(dialogs.menus[0].name, "DevicePopupMenu");
+    EXPECT_EQ(Name(W().m_SeleteDeviceEntryForConnect), "Living Room TV");
+    EXPECT_EQ(wizardFor, "Living Room TV") << "the wizard connects what the menu opened for";
+}
+
 TEST_F(WiFiDirect, SwitchingOnAsksTheNameAndSwitchingOffKeepsItOff)
 {
     AnswerWizard(ACTION_ENABLE, [](TFormWiFiDirectSetting &wizard) {

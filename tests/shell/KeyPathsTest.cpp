@@ -10,6 +10,7 @@
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Vcl.h"
 #include "shell/LinkInfoForm.h"
@@ -577,6 +578,93 @@ TEST_F(KeyPaths, TheTourFindsAFocusMovedByAPress)
               std::vector<std::string>{"FormPressWalk.BtnMoves -> FormPressWalk.editMore"});
     EXPECT_EQ(pressed, (std::vector<std::string>{"BtnMoves", "BtnRedraws", "BtnGoes", "BtnAsks"}));
     EXPECT_EQ(f->FocusedControl(), name) << "the walk leaves the focus where it was";
+    for (TCustomForm *form : qntour::CreatedForms())
+        EXPECT_TRUE(form == f || !form->Visible || form == FormMain) << form->Name() << " left open";
+}
+
+// The desktop's menus stood in for by the recorded dialogs: the item picked by
+// its caption, the captions of the items shown enabled.
+class RecordedMenuUser : public qntour::MenuUser {
+public:
+    explicit RecordedMenuUser(shelltest::RecordedDialogs &dialogs) : m_dialogs(dialogs) {}
+    void Next(const std::string &pick) override
+    {
+        m_dialogs.choose = pick;
+        m_before = m_dialogs.menus.size();
+    }
+    bool Shown(std::vector<std::string> &captions) override
+    {
+        m_dialogs.choose.clear();
+        captions.clear();
+        if (m_dialogs.menus.size() == m_before)
+            return false;
+        captions = m_dialogs.menus.back().shown;
+        return true;
+    }
+
+private:
+    shelltest::RecordedDialogs &m_dialogs;
+    size_t m_before = 0;
+};
+
+// Each item of each menu of a window's controls is picked by the keys: one
+// that does nothing is found; one that changes what the window shows, asks
+// the adapter for a change or brings up a window is not. What a pick brought
+// up is closed, and a change is taken back by the item offered in its place.
+TEST_F(KeyPaths, TheTourFindsAMenuItemThatDoesNothing)
+{
+    auto *f = NewForm<TForm>(Application);
+    f->Name = "FormMenuWalk";
+    f->SetBounds(100, 100, 300, 200);
+    auto *picture = new TImage(f);
+    picture->Name = "ImgMenu";
+    picture->Parent = f;
+    picture->SetBounds(10, 10, 40, 40);
+    picture->TabStop = true;
+    auto *menu = new TPopupMenu(f);
+    picture->PopupMenu = menu;
+    auto *label = new TLabel(f);
+    label->Name = "lblState";
+    label->Parent = f;
+    label->SetBounds(60, 10, 200, 20);
+    size_t asked = 0;
+    bool on = false;
+    std::vector<std::string> picked;
+    const auto item = [&](const std::string &caption, std::function<void()> does) {
+        menu->Items->Add(NewItem(
+            caption,
+            [&picked, caption, does](TObject *) {
+                picked.push_back(caption);
+                if (does)
+                    does();
+            },
+            f));
+    };
+    std::function<void()> build = [&] {
+        menu->Items->Clear();
+        item("Shows", [&] { label->Caption = label->Caption + "x"; });
+        item("Nothing", nullptr);
+        item(on ? "Disable" : "Enable", [&] {
+            ++asked;
+            on = !on;
+            build();
+        });
+        item("Opens", [] {
+            auto *other = NewForm<TForm>(Application);
+            other->SetBounds(150, 150, 100, 80);
+            other->Show();
+        });
+    };
+    build();
+    f->Show();
+    ASSERT_TRUE(Activate(f));
+    RecordedMenuUser user(dialogs);
+    const qntour::MenuWalk walk = qntour::WalkMenus(f, user, [&] { return asked; });
+    EXPECT_EQ(walk.idle, std::vector<std::string>{"FormMenuWalk.ImgMenu: Nothing"});
+    EXPECT_TRUE(walk.unopened.empty());
+    EXPECT_EQ(walk.picked, 4);
+    EXPECT_EQ(picked, (std::vector<std::string>{"Shows", "Nothing", "Enable", "Disable", "Opens"}));
+    EXPECT_FALSE(on) << "the change taken back";
     for (TCustomForm *form : qntour::CreatedForms())
         EXPECT_TRUE(form == f || !form->Visible || form == FormMain) << form->Name() << " left open";
 }

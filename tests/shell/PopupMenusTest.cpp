@@ -91,8 +91,7 @@ protected:
     void WiFiDirectWithPeers()
     {
         QNWLAPI.bSupportWiFiDirectPersist = 1;
-        directtest::AnswerWizard([this](auto interval, auto tick) { Watch(interval, std::move(tick)); },
-                                 ACTION_ENABLE,
+        directtest::AnswerWizard([this](auto interval, auto tick) { Watch(interval, std::move(tick)); }, ACTION_ENABLE,
                                  [](TFormWiFiDirectSetting &wizard) { wizard.BtnWiFiDirectNextClick(nullptr); });
         W().Show();
         W().ImgWiFiDirectOffDblClick(nullptr);
@@ -237,7 +236,8 @@ protected:
                 std::string caption = items[i];
                 ASSERT_TRUE(Open(m, ways[w], {})) << m.name << " by " << Name(ways[w]) << " did not open";
                 const std::vector<std::string> shown = dialogs.menus.back().shown;
-                const size_t place = static_cast<size_t>(std::find(first.begin(), first.end(), caption) - first.begin());
+                const size_t place =
+                    static_cast<size_t>(std::find(first.begin(), first.end(), caption) - first.begin());
                 if (std::find(shown.begin(), shown.end(), caption) == shown.end() && shown.size() == first.size())
                     caption = shown[place];
                 SCOPED_TRACE(std::string(m.name) + ": " + caption + ", opened by " + Name(ways[w]) + ", " +
@@ -313,8 +313,10 @@ TEST_F(PopupMenus, TheSiteSurveysMenuActsWhateverHasTheFocusAndWhateverRefreshes
     const Menu menu{"SortByPopupMenu",
                     [&s] { return &s; },
                     [&s] { return s.lvApList; },
-                    [&s] { return s.BtnSiteSurveyConnect->CanFocus() ? static_cast<TControl *>(s.BtnSiteSurveyConnect)
-                                                                     : s.TabStops().front(); },
+                    [&s] {
+                        return s.BtnSiteSurveyConnect->CanFocus() ? static_cast<TControl *>(s.BtnSiteSurveyConnect)
+                                                                  : s.TabStops().front();
+                    },
                     [&s] { s.TimerSiteSurvey->OnTimer(s.TimerSiteSurvey); },
                     [&s] { s.TimerReScanOn->OnTimer(s.TimerReScanOn); },
                     nullptr};
@@ -327,10 +329,7 @@ TEST_F(PopupMenus, TheTraysMenuActsWhateverRefreshes)
 {
     m_bMinimizeToTray = 1; // as the start sets it
     FormMain->Show();
-    const Menu menu{"TrayPopMenu",
-                    [] { return FormMain; },
-                    nullptr,
-                    [] { return FormMain->BtnAbout; },
+    const Menu menu{"TrayPopMenu", [] { return FormMain; }, nullptr, [] { return FormMain->BtnAbout; },
                     [] { FormMain->TimerRadioStatus->OnTimer(FormMain->TimerRadioStatus); },
                     [] { FormMain->TimerSignalQuality->OnTimer(FormMain->TimerSignalQuality); },
                     // In the tray, as Launch finds it.

@@ -41,6 +41,7 @@
 #include "core/Settings.h"
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectSettingForm.h"
+#include "display/WiFiDisplayForm.h"
 #include "hotspot/HotSpotForm.h"
 #include "hotspot/HotSpotMainFrame.h"
 #include "platform/vcl/Vcl.h"
@@ -240,9 +241,20 @@ size_t ChangesAsked()
 void ReportMenus(TCustomForm *form)
 {
     MakeActive(form);
+    const auto displayOn = [form] {
+        if (form != FormWiFiDisplay)
+            return false;
+        FormWiFiDisplay->ReadWDPConfigFromDriver();
+        return FormWiFiDisplay->m_WDPConfig.ConfigMode == CONFIG_MODE_WDP_ENABLED;
+    };
+    const bool wasOn = displayOn();
     g_pressing = true;
     const std::unique_ptr<qntour::MenuUser> user = qntour::DesktopMenuUser();
     const qntour::MenuWalk walk = qntour::WalkMenus(form, *user, ChangesAsked);
+    // Wi-Fi Display switched off in the driver has no item that switches it
+    // back on: the window's own switch does, before the sessions the tour plays.
+    if (wasOn && !displayOn())
+        FormWiFiDisplay->SetWDPConfigToDriver(1);
     g_pressing = false;
     g_menuItemsPicked += walk.picked;
     for (const std::string &idle : walk.idle)
