@@ -736,6 +736,12 @@ MenuWalk WalkMenus(TCustomForm *form, MenuUser &user, const std::function<size_t
                 walk.unopened.push_back(PathOf(c));
             continue;
         }
+        // The choice in force (a sort checked) is picked last, after another
+        // took its place, so that picking it changes what the menu shows.
+        std::stable_partition(items.begin(), items.end(), [c](const std::string &caption) {
+            const TMenuItem *item = c->GetPopupMenu() ? c->GetPopupMenu()->Items->Find(caption) : nullptr;
+            return !item || !item->Checked;
+        });
         for (const std::string &item : items) {
             std::vector<std::string> before;
             if (!open({}, before) || std::find(before.begin(), before.end(), item) == before.end())
