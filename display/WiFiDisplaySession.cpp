@@ -649,9 +649,10 @@ void TFormWiFiDisplay::TimerRTSPRereyRun(TObject *Sender)
             ShowStatus("Sink Retry Connecting");
         m_bSinkRetryShown = TRUE;
     }
-    if (m_Sink.ConnectRTSPServer(m_strWDPConnectedIP.c_str(), m_iWDPConnectedPort, SinkRole()) == 0 &&
-        m_bSinkRetryShown) {
-        ShowStatus("Sink Stop Retry Connecting");
+    // A player that plays (or is paused) is not started again: the status
+    // says what it does for as long as it does, not that the retry stopped.
+    if (m_Sink.ConnectRTSPServer(m_strWDPConnectedIP.c_str(), m_iWDPConnectedPort, SinkRole()) == 0) {
+        ShowStatus(m_Sink.GetPlayerStateText());
         m_bSinkRetryShown = FALSE;
     }
 }
