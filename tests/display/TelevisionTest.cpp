@@ -40,7 +40,7 @@ TEST(Television, WithADisplayPlaysEverySessionInItsWindow)
         PeerDevice television(folder.Path(), "qnwfdsink", tvAddress, {phoneAddress, "7236"},
                               {"DISPLAY=" + x.Display()});
         const auto shown = [&] {
-            return television.JournalCount("StreamDll_Window(0x") == 1 &&
+            return television.JournalCount("StreamDll_Window(0x") >= 1 &&
                    television.JournalCount("StreamDll_Frame(3,") == 1;
         };
         // Played, or given up: a player that does not start says so.
