@@ -33,6 +33,7 @@ struct SinkShared {
     WFD_PREFERRED_DISPLAY_MODE pdm{}; // g_stPreferredDisplayModeData
     unsigned char *watch = nullptr;   // m_fWatchVariableForSyncInterface
     std::string lastIP;               // the address of the last connect
+    unsigned long playerWindow = 0;   // the player's X11 window, 0 while none
 };
 
 SinkShared &Shared()
@@ -376,6 +377,18 @@ void WDPSink::UISinkCallBack(int code, int, int, void *data)
         else
             missing();
         break;
+    case SINK_PLAYER_WINDOW:
+        if (data) {
+            unsigned long window = 0;
+            std::memcpy(&window, data, sizeof window);
+            {
+                std::lock_guard<std::mutex> lock(s.mutex);
+                s.playerWindow = window;
+            }
+            Post(MSG_SINK_PLAYER_WINDOW);
+        } else
+            missing();
+        break;
     case SINK_CLOSE_SOCKETNUM:
         // The player may not close sockets of this program by number.
         DebugLog(2, "[QnUI][WDP] request to close sockets by number ignored\n");
@@ -492,6 +505,12 @@ int WDPSink::GenericCategory() const
 {
     std::lock_guard<std::mutex> lock(Shared().mutex);
     return Shared().generic;
+}
+
+unsigned long WDPSink::PlayerWindow() const
+{
+    std::lock_guard<std::mutex> lock(Shared().mutex);
+    return Shared().playerWindow;
 }
 
 std::string WDPSink::SessionID() const

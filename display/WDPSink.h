@@ -62,6 +62,8 @@ public:
     int GenericCategory() const;
     // The session id the source gave, empty when none.
     std::string SessionID() const;
+    // The player's window on the X11 display (its id), 0 while it shows none.
+    unsigned long PlayerWindow() const;
     int UIBCPort() const;
     BOOL I2CResponderRunning() const { return m_bI2CRunning.load(); }
 

@@ -250,6 +250,8 @@ public:
     // What the desktop answered when the source's capture asked for its
     // screen (a QnShareState), and whether input can come back.
     void ShowScreenShare(int state, BOOL input);
+    // In a sink role the message box is kept over the player's window.
+    void KeepBoxOverPlayer();
     // The sink role number of DevInfo bits 0-1.
     int Role() override;
 

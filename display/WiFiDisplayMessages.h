@@ -53,3 +53,6 @@ constexpr UINT MSG_WDP_PORT_TAKEN = WM_USER + 86; // 1110
 // the source's session changed: wParam the QnShareState, lParam 1 when the
 // desktop let input come back.
 constexpr UINT MSG_SOURCE_SCREEN_SHARE = WM_USER + 87; // 1111
+// The sink's player showed its window, or closed it: WDPSink::PlayerWindow()
+// says which.
+constexpr UINT MSG_SINK_PLAYER_WINDOW = WM_USER + 90; // 1114

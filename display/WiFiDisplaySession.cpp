@@ -10,6 +10,7 @@
 #include "platform/win32/DesktopShare.h"
 #include "platform/win32/Time.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageBoxDialog.h"
 #include "ui/MessageHelpers.h"
 
 #include <algorithm>
@@ -51,6 +52,13 @@ int Coordinate(WPARAM value)
 void TFormWiFiDisplay::ShowStatus(const std::string &text)
 {
     labStatus->Caption = text;
+}
+
+void TFormWiFiDisplay::KeepBoxOverPlayer()
+{
+    // Where the user looks while the sink plays: its picture.
+    if (FormMessageBox && !rbSource->Checked)
+        FormMessageBox->KeepOverNativeWindow(m_Sink.PlayerWindow());
 }
 
 void TFormWiFiDisplay::ShowScreenShare(int state, BOOL input)
@@ -266,9 +274,16 @@ void TFormWiFiDisplay::Dispatch(TMessage &Message)
         if (taken.empty() || taken == m_strPortTakenSaid)
             break;
         m_strPortTakenSaid = taken;
+        KeepBoxOverPlayer();
         ShowMessageBox(WithText(port == WDPSource::kUIBCPort ? kBackChannelTakenMessage : kI2CTakenMessage, taken), 0);
         break;
     }
+    case MSG_SINK_PLAYER_WINDOW:
+        // A box the sink's session shows went under the player's window
+        // that came after it: it is brought over it.
+        if (FormMessageBox && FormMessageBox->Visible)
+            KeepBoxOverPlayer();
+        break;
     case MSG_SOURCE_SCREEN_SHARE:
         // A late word of a session that is over says nothing of this one.
         if (rbSource->Checked && m_Source.IsServerStarted())
@@ -649,9 +664,10 @@ void TFormWiFiDisplay::TimerRTSPRereyRun(TObject *Sender)
             ShowStatus("Sink Retry Connecting");
         m_bSinkRetryShown = TRUE;
     }
-    if (m_Sink.ConnectRTSPServer(m_strWDPConnectedIP.c_str(), m_iWDPConnectedPort, SinkRole()) == 0 &&
-        m_bSinkRetryShown) {
-        ShowStatus("Sink Stop Retry Connecting");
+    // A player that plays (or is paused) is not started again: the status
+    // says what it does for as long as it does, not that the retry stopped.
+    if (m_Sink.ConnectRTSPServer(m_strWDPConnectedIP.c_str(), m_iWDPConnectedPort, SinkRole()) == 0) {
+        ShowStatus(m_Sink.GetPlayerStateText());
         m_bSinkRetryShown = FALSE;
     }
 }

@@ -185,6 +185,10 @@ constexpr int SINK_ACCEPT_UIBC_TYPE = 14; // data: int, non-zero generic
 // the connection is closed before a byte of the session passed, the
 // datagrams are dropped. data: WDP_PEER_REFUSAL.
 constexpr int SINK_PEER_REFUSED = 15;
+// The player's window on the X11 display, shown, or gone (0): what a window
+// of the program that speaks of the session opens over. data: unsigned long,
+// the window's id.
+constexpr int SINK_PLAYER_WINDOW = 16;
 
 // GetPlayerState
 constexpr int PLAYER_NOTHING_SPECIAL = 0;

@@ -212,6 +212,7 @@ void TCustomForm::SetVisible(bool v)
         FocusOnShow();
     } else {
         const bool wasActive = vclqt::ActiveForm() == this;
+        FKeptOverNative = 0;
         TControl::SetVisible(false);
         DoHide();
         if (wasActive)
@@ -335,6 +336,13 @@ bool TCustomForm::StandsAlone() const
 bool TCustomForm::MoveWithPointer()
 {
     return vclqt::MoveWithPointer(this);
+}
+
+void TCustomForm::KeepOverNativeWindow(unsigned long window)
+{
+    FKeptOverNative = window;
+    if (GetVisible())
+        vclqt::PushShownOver(this);
 }
 
 TCustomForm *TCustomForm::ShownOver() const

@@ -191,6 +191,12 @@ public:
     // (its opener, or what it blocks as a modal one); null for a window that
     // stands alone.
     TCustomForm *ShownOver() const;
+    // A window of this process that is not one of the class library's (a
+    // player's X11 window, by its id) to keep this one over while it is
+    // shown: opened over it, or brought over it at once when shown already.
+    // Forgotten when the form hides; 0 forgets it now.
+    void KeepOverNativeWindow(unsigned long window);
+    unsigned long NativeWindowKeptOver() const { return FKeptOverNative; }
     // The form that owns a handle, or null.
     static TCustomForm *FromHandle(HWND hWnd);
     // From a press of the pointer's left button on the form: where the
@@ -243,6 +249,7 @@ private:
     std::shared_ptr<bool> FOpenerAlive;
     // Forms shown later have higher numbers.
     unsigned long FShowSerial = 0;
+    unsigned long FKeptOverNative = 0;
     std::unique_ptr<TCanvas> FCanvas;
     std::vector<RECT> FRegionRects;
     bool FHasRegion = false;

@@ -22,6 +22,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace wdp {
 
@@ -450,18 +451,36 @@ void GstSender::RequestIdr()
 
 // The player's window, made here rather than by the video sink (which puts
 // its own at the screen's top left, over the windows of the program beside
-// it): the picture's size, at the bottom right of the screen.
+// it): the picture's size, at the bottom right of the screen. Its connection
+// to the display is made before the pipeline starts and held until the
+// pipeline is gone: a server whose last client leaves starts afresh and drops
+// whoever connects meanwhile, and the video sink's own connection must not
+// be the one that finds it so.
 class PlayerWindow {
 public:
     ~PlayerWindow() { Close(); }
 
-    // The window's handle, 0 when there is no display to make it on.
-    unsigned long Open(int width, int height)
+    // False when the display cannot be reached.
+    bool Connect()
     {
         Close();
-        m_display = XOpenDisplay(nullptr);
+        // A server starting afresh as another program's last connection
+        // closed takes clients again within moments.
+        for (int attempt = 0; attempt < kConnectAttempts && !m_display; ++attempt) {
+            if (attempt)
+                std::this_thread::sleep_for(kConnectPause);
+            m_display = XOpenDisplay(nullptr);
+        }
+        return m_display != nullptr;
+    }
+
+    // The window's handle, 0 without a connection.
+    unsigned long Open(int width, int height)
+    {
         if (!m_display)
             return 0;
+        if (m_window)
+            XDestroyWindow(m_display, m_window);
         const int screen = DefaultScreen(m_display);
         const int x = std::max(0, DisplayWidth(m_display, screen) - width);
         const int y = std::max(0, DisplayHeight(m_display, screen) - height);
@@ -482,18 +501,24 @@ public:
         return m_window;
     }
 
-    void Close()
+    // True when it had a window.
+    bool Close()
     {
-        if (!m_display)
-            return;
-        if (m_window)
-            XDestroyWindow(m_display, m_window);
-        XCloseDisplay(m_display);
+        const bool had = m_window != 0;
+        if (m_display) {
+            if (m_window)
+                XDestroyWindow(m_display, m_window);
+            XCloseDisplay(m_display);
+        }
         m_display = nullptr;
         m_window = 0;
+        return had;
     }
 
 private:
+    static constexpr int kConnectAttempts = 40;
+    static constexpr std::chrono::milliseconds kConnectPause{50};
+
     Display *m_display = nullptr;
     Window m_window = 0;
 };
@@ -504,6 +529,8 @@ public:
     bool Start(const ReceiverConfig &config, std::string &error) override;
     void Stop() override;
     bool Running() const override;
+    // Once the pipeline is gone (or never ran).
+    void CloseWindow();
 
     mutable std::mutex m_mutex;
     Pipeline m_p{g_receiverObjects};
@@ -627,6 +654,9 @@ GstBusSyncReply OnWindowWanted(GstBus *, GstMessage *message, gpointer data)
         return GST_BUS_PASS; // the sink makes its own
     gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(source), handle);
     gst_message_unref(message);
+    std::lock_guard<std::mutex> lock(impl->m_probeMutex);
+    if (impl->m_config.onWindow)
+        impl->m_config.onWindow(handle, width, height);
     return GST_BUS_DROP;
 }
 
@@ -644,10 +674,6 @@ bool GstReceiver::Start(const ReceiverConfig &c, std::string &error)
         (c.socketFd >= 0 ? std::string() : " address=" + c.localAddress + " port=" + std::to_string(c.port)) +
         " caps=\"application/x-rtp,media=video,clock-rate=90000,encoding-name=MP2T,payload=33\" ! "
         "rtpmp2tdepay ! tsdemux latency=0 ! h264parse name=parse ! avdec_h264 name=dec ! videoconvert ! ";
-    // The simulated display's screen is a window on this desktop: 640 pixels
-    // wide, so that it does not cover the desktop a source on the same
-    // machine mirrors.
-    d += c.window ? "videoscale ! video/x-raw,width=640 ! autovideosink sync=false" : "fakesink sync=false";
     std::lock_guard<std::mutex> lock(m_mutex);
     {
         std::lock_guard<std::mutex> probeLock(m_probeMutex);
@@ -657,9 +683,24 @@ bool GstReceiver::Start(const ReceiverConfig &c, std::string &error)
     {
         std::lock_guard<std::mutex> handOver(HandOver());
     }
-    if (!m_p.Launch(d, error) || (c.socketFd >= 0 && !m_p.UseSocket("in", c.socketFd, error)))
-        return false;
+    bool window = false;
     if (c.window) {
+        std::lock_guard<std::mutex> windowLock(m_windowMutex);
+        window = m_window.Connect();
+    }
+    if (c.window && !window && c.onError)
+        c.onError("the display cannot be reached: the picture is decoded without a window");
+    // The simulated display's screen is a window on this desktop: 640 pixels
+    // wide, so that it does not cover the desktop a source on the same
+    // machine mirrors. The sink is the one that draws into an X11 window such
+    // as ours, not one tried among the machine's sinks each start (some take
+    // seconds to find they have nothing to draw on).
+    d += window ? "videoscale ! video/x-raw,width=640 ! ximagesink sync=false" : "fakesink sync=false";
+    if (!m_p.Launch(d, error) || (c.socketFd >= 0 && !m_p.UseSocket("in", c.socketFd, error))) {
+        CloseWindow();
+        return false;
+    }
+    if (window) {
         GstBus *bus = gst_element_get_bus(m_p.pipeline);
         gst_bus_set_sync_handler(bus, OnWindowWanted, this, nullptr);
         gst_object_unref(bus);
@@ -672,20 +713,32 @@ bool GstReceiver::Start(const ReceiverConfig &c, std::string &error)
         gst_object_unref(pad);
         gst_object_unref(parse);
     }
-    return m_p.Play(error);
+    if (!m_p.Play(error)) {
+        CloseWindow();
+        return false;
+    }
+    return true;
+}
+
+void GstReceiver::CloseWindow()
+{
+    bool had = false;
+    {
+        std::lock_guard<std::mutex> windowLock(m_windowMutex);
+        had = m_window.Close();
+    }
+    // The streaming threads are gone: taking their lock orders their last
+    // reads before whatever follows (the receiver's end among them).
+    std::lock_guard<std::mutex> probeLock(m_probeMutex);
+    if (had && m_config.onWindow)
+        m_config.onWindow(0, 0, 0);
 }
 
 void GstReceiver::Stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_p.Stop();
-    {
-        std::lock_guard<std::mutex> windowLock(m_windowMutex);
-        m_window.Close();
-    }
-    // The streaming threads are gone: taking their lock orders their last
-    // reads before whatever follows (the receiver's end among them).
-    std::lock_guard<std::mutex> probeLock(m_probeMutex);
+    CloseWindow();
 }
 
 bool GstReceiver::Running() const

@@ -91,6 +91,9 @@ struct ReceiverConfig {
     std::function<void(const FrameInfo &)> onFrame;   // on a streaming thread
     std::function<void(const StreamInfo &)> onStream; // at the first SPS and at each change, ditto
     std::function<void(const std::string &)> onError;
+    // The player's window shown (its X11 id and size) and, with 0, gone; on
+    // a streaming thread, or on the thread that stops the receiver.
+    std::function<void(unsigned long window, int width, int height)> onWindow;
     // Asked of each datagram that arrives, with its sender, on a streaming
     // thread: false drops it (it is not the session's).
     std::function<bool(const sockaddr_in &from)> mayTake;

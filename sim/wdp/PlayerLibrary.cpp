@@ -509,6 +509,12 @@ private:
         ::inet_pton(AF_INET, m_localAddress.c_str(), &local.sin_addr);
         local.sin_family = AF_INET;
         local.sin_port = htons(static_cast<uint16_t>(rc.port));
+        rc.onError = [](const std::string &what) { J::Write("StreamDll_Session", J::Text(what.c_str())); };
+        rc.onWindow = [](unsigned long window, int width, int height) {
+            J::Write("StreamDll_Window",
+                     window ? J::Args({J::Code(static_cast<DWORD>(window)), N(width) + "x" + N(height)}) : "gone");
+            Raise(SINK_PLAYER_WINDOW, &window);
+        };
         auto peers = std::make_shared<wdp::MediaPeers>(local, m_source, &Client::Refuse);
         rc.mayTake = [peers](const sockaddr_in &from) { return peers->Take(from); };
         std::string error;

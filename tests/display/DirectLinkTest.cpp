@@ -154,12 +154,10 @@ protected:
                 << peerOutput;
             EXPECT_EQ(w.m_strWDPConnectedIP, peerAddress);
             EXPECT_EQ(w.m_iWDPConnectedPort, 7236);
-            // The retry timer's tick finds the player playing and says it
-            // stops retrying, for the few seconds until the status timer
-            // shows the player's state again: its own flag, not the fleeting
-            // text, is what a busy machine is sure to see.
+            // The retry timer's tick finds the player playing, and the
+            // status goes on saying so.
             EXPECT_TRUE(Pump([&] { return w.TimerRTSPRetry->Enabled && !w.m_bSinkRetryShown; }, 20s)) << Status();
-            EXPECT_TRUE(Status() == "Playing" || Status() == "Sink Stop Retry Connecting") << Status();
+            EXPECT_EQ(Status(), "Playing");
         }
         EXPECT_TRUE(w.BtnWDPPause->Enabled);
     }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 extern char **environ;
 
@@ -32,7 +33,7 @@ std::string FileText(const fs::path &file)
 } // namespace
 
 PeerDevice::PeerDevice(const fs::path &dir, const std::string &program, const std::string &ownAddress,
-                       const std::vector<std::string> &args)
+                       const std::vector<std::string> &args, const std::vector<std::string> &environment)
 {
     static int count = 0;
     const std::string name = program + "-" + std::to_string(++count);
@@ -42,10 +43,23 @@ PeerDevice::PeerDevice(const fs::path &dir, const std::string &program, const st
     m_journalFile = dir / (name + "-journal.txt");
     std::vector<std::string> argv = {(fs::path(QN_BIN_DIR) / program).string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env = {"QNSIM_SCENARIO=" + scenario.string(), "QNSIM_JOURNAL=" + m_journalFile.string()};
+    std::vector<std::string> changes = environment;
+    changes.push_back("QNSIM_SCENARIO=" + scenario.string());
+    changes.push_back("QNSIM_JOURNAL=" + m_journalFile.string());
+    const auto changed = [&changes](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('='));
+        for (const std::string &c : changes)
+            if (std::string_view(c).substr(0, c.find('=')) == name)
+                return true;
+        return false;
+    };
+    std::vector<std::string> env;
     for (char **e = environ; *e; ++e)
-        if (std::strncmp(*e, "QNSIM_SCENARIO=", 15) != 0 && std::strncmp(*e, "QNSIM_JOURNAL=", 14) != 0)
+        if (!changed(*e))
             env.emplace_back(*e);
+    for (const std::string &c : changes)
+        if (c.find('=') != std::string::npos)
+            env.push_back(c);
     std::vector<char *> argp, envp;
     for (std::string &a : argv)
         argp.push_back(a.data());

@@ -37,9 +37,10 @@ inline testsupport::ScenarioBuilder &WithTelevision(testsupport::ScenarioBuilder
 class PeerDevice {
 public:
     // `program` is the file name in the program's folder; its own address is
-    // its scenario's [WiFiDisplay] Address.
+    // its scenario's [WiFiDisplay] Address. `environment`: "NAME=VALUE" set,
+    // and "NAME" removed, over this process's environment.
     PeerDevice(const std::filesystem::path &dir, const std::string &program, const std::string &ownAddress,
-               const std::vector<std::string> &args);
+               const std::vector<std::string> &args, const std::vector<std::string> &environment = {});
     ~PeerDevice();
     PeerDevice(const PeerDevice &) = delete;
     PeerDevice &operator=(const PeerDevice &) = delete;

@@ -827,10 +827,9 @@ TEST_F(DisplayWindow, WhenTheSourceGoesAwayTheSinkWindowTriesAgainForAWhileAndTh
     const auto playing = [&] {
         return Pump(
             [&] {
-                // The retry timer's tick has found the player playing (its
-                // status shows until the status timer's next tick).
+                // The retry timer's tick has found the player playing.
                 return w->m_Sink.GetPlayerStateText() == "Playing" && w->TimerRTSPRetry->Enabled &&
-                       !w->m_bSinkRetryShown;
+                       !w->m_bSinkRetryShown && Status() == "Playing";
             },
             30s);
     };
@@ -1230,11 +1229,98 @@ TEST_F(DisplayWindow, ASinkThatPlaysAfterARefusedSourceSaysItPlays)
     ASSERT_TRUE(Pump([&] { return own.Said("qnwfdsource: Listening"); }, 60s)) << own.Output();
     ASSERT_TRUE(Pump([&] { return w->BtnWDPPause->Enabled; }, 60s)) << Status() << "\n" << own.Output();
     EXPECT_NE(Status(), refused);
-    // The next tick of the retry timer says its own.
-    EXPECT_TRUE(Status() == "Playing" || Status() == "Sink Stop Retry Connecting") << Status();
+    EXPECT_EQ(Status(), "Playing");
     w->BtnWDPTeardownClick(nullptr);
     ASSERT_TRUE(Pump([&] { return own.Ended(); }, 30s));
     EXPECT_EQ(own.Exit(), 0) << own.Output();
 }
+
+// The user's phone plays to this sink for a minute of the window's own
+// time: the retry timer's eight-second ticks, the phone's keep-alives and
+// their answers, the picture's frames. The status says "Playing" whenever it
+// is read, with the session set up at once or after another account's phone
+// was refused first.
+struct SinkPlayCase {
+    const char *name;
+    bool refusedFirst;
+};
+QN_CASE_PRINTS_ITS_NAME(SinkPlayCase)
+
+class SinkPlaysOn : public DisplayWindow, public ::testing::WithParamInterface<SinkPlayCase> {};
+
+TEST_P(SinkPlaysOn, AndItsStatusSaysPlayingThroughout)
+{
+    const bool refusedFirst = GetParam().refusedFirst;
+    if (const std::string why = OtherAccount::Unavailable(); refusedFirst && !why.empty())
+        GTEST_SKIP() << "no peer of another account: " << why;
+    const std::string phoneAddress = StartWorldWithPhoneOverTDLS();
+    ASSERT_TRUE(LinkedToHome());
+    w->rbPSink->Checked = true;
+    w->GetUpdateDiscovery();
+    w->TimerConnectRTSPServer->Interval = 500;
+    w->TimerRTSPRetry->Interval = 1000;
+    // Keep-alives far more often than a phone's thirty seconds: several
+    // within the minute below.
+    const std::vector<std::string> phoneArgs = {phoneAddress, "7236", "--keep-alive-ms", "300"};
+    std::unique_ptr<PeerDevice> own;
+    if (refusedFirst) {
+        OtherAccount phone({OtherAccount::Role::Listen, phoneAddress, 7236, "", 0,
+                            "OPTIONS * RTSP/1.0\r\nCSeq: 1\r\nRequire: org.wfa.wfd1.0\r\n\r\n"});
+        ASSERT_TRUE(phone.Ready()) << phone.Failure();
+        ASSERT_NO_FATAL_FAILURE(LinkOverTDLS(kPhoneMac));
+        const std::string refused = "Refused " + phoneAddress + ": Another Account's";
+        ASSERT_TRUE(Pump([&] { return Status() == refused; }, 60s)) << Status();
+        // The user's phone comes within the retry timer's few ticks.
+        w->TimerRTSPRetry->Interval = 5000;
+        phone.Finish(0ms);
+        own = std::make_unique<PeerDevice>(dir, "qnwfdsource", phoneAddress, phoneArgs);
+        ASSERT_TRUE(Pump([&] { return own->Said("qnwfdsource: Listening"); }, 60s)) << own->Output();
+    } else {
+        own = std::make_unique<PeerDevice>(dir, "qnwfdsource", phoneAddress, phoneArgs);
+        ASSERT_NO_FATAL_FAILURE(LinkToPhone(*own));
+    }
+    ASSERT_TRUE(Pump([&] { return w->m_Sink.GetPlayerStateText() == "Playing" && w->BtnWDPPause->Enabled; }, 60s))
+        << Status() << "\n"
+        << own->Output();
+
+    // Every tick of the retry timer, counted with what the status says after it.
+    int ticks = 0;
+    std::vector<std::string> notPlaying;
+    const TNotifyEvent tick = w->TimerRTSPRetry->OnTimer;
+    w->TimerRTSPRetry->OnTimer = [&](TObject *sender) {
+        tick(sender);
+        ++ticks;
+        if (Status() != "Playing")
+            notPlaying.push_back("after tick " + std::to_string(ticks) + ": " + Status());
+    };
+    w->TimerRTSPRetry->Interval = 100;
+    constexpr int kMinuteOfTicks = 60000 / 8000 + 1;
+    const size_t keepAlives = own->JournalCount("QNWDP_Callback(49,");
+    const size_t frames = Calls("StreamDll_Frame(").size();
+    const bool minute = Pump(
+        [&] {
+            if (Status() != "Playing" && (notPlaying.empty() || notPlaying.back() != "read: " + Status()))
+                notPlaying.push_back("read: " + Status());
+            return ticks >= kMinuteOfTicks && own->JournalCount("QNWDP_Callback(49,") >= keepAlives + 2 &&
+                   Calls("StreamDll_Frame(").size() >= frames + 2;
+        },
+        60s);
+    w->TimerRTSPRetry->OnTimer = tick;
+    EXPECT_TRUE(minute) << ticks << " ticks of the retry timer, "
+                        << own->JournalCount("QNWDP_Callback(49,") - keepAlives << " keep-alives answered, "
+                        << Calls("StreamDll_Frame(").size() - frames << " more frames journaled";
+    EXPECT_TRUE(notPlaying.empty()) << testing::PrintToString(notPlaying);
+    EXPECT_EQ(w->m_Sink.GetPlayerStateText(), "Playing");
+    EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::CONNECT_TYPE_TDLS);
+
+    w->BtnWDPTeardownClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return own->Ended(); }, 30s));
+    EXPECT_EQ(own->Exit(), 0) << own->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SinkPlaysOn,
+                         ::testing::Values(SinkPlayCase{"WithTheUsersOwnPhone", false},
+                                           SinkPlayCase{"AfterAnotherAccountsPhoneWasRefused", true}),
+                         testsupport::CaseName{});
 
 } // namespace

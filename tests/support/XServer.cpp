@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace testsupport {
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 constexpr auto kStart = std::chrono::seconds(30);
 } // namespace
 
-XServer::XServer(const std::string &screen) : m_server(std::make_unique<ChildProcess>())
+XServer::XServer(const std::string &screen, LastClientLeaves last) : m_server(std::make_unique<ChildProcess>())
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -24,8 +26,10 @@ XServer::XServer(const std::string &screen) : m_server(std::make_unique<ChildPro
     // than starting afresh, which loses a SIGTERM that comes meanwhile.
     ChildProcess::Options options;
     options.fd3 = fds[1];
-    const bool started = m_server->Start(
-        {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", screen}, options, m_failure);
+    std::vector<std::string> command = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen};
+    if (last == LastClientLeaves::Stays)
+        command.push_back("-noreset");
+    const bool started = m_server->Start(command, options, m_failure);
     ::close(fds[1]);
     if (!started) {
         ::close(fds[0]);

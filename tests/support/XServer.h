@@ -13,8 +13,13 @@ namespace testsupport {
 
 class XServer {
 public:
+    // What the server does when its last client leaves: stays as it is, or
+    // starts afresh as a server started by hand does (and drops whoever
+    // connects meanwhile).
+    enum class LastClientLeaves { Stays, StartsAfresh };
+
     // `screen` as Xvfb takes it: width x height x depth.
-    explicit XServer(const std::string &screen = "800x600x24");
+    explicit XServer(const std::string &screen = "800x600x24", LastClientLeaves last = LastClientLeaves::Stays);
     ~XServer();
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;

@@ -85,8 +85,10 @@ void PushWindowState(TCustomForm *form);
 // Shapes the window to the rectangles; where the platform cannot shape a
 // window, its outside is drawn see-through instead.
 void ApplyMask(TCustomForm *form, const std::vector<RECT> *rects);
-// The window is kept with the one it is shown over (ShownOver), so the
-// desktop places and stacks it with that one. Before it shows.
+// The window is kept with the one it is shown over (ShownOver, or the
+// native window it is kept over), so the desktop places and stacks it with
+// that one. Before it shows; on one shown, for a native window to keep it
+// over, which it is brought over at once.
 void PushShownOver(TCustomForm *form);
 // The desktop moves the form's window with the pointer (see
 // TCustomForm::MoveWithPointer).

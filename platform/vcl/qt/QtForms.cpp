@@ -19,6 +19,11 @@
 #include <QSet>
 #include <QTimer>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 #include <vector>
 
@@ -541,13 +546,55 @@ void ApplyMask(TCustomForm *form, const std::vector<RECT> *rects)
             face->DrawOnlyInside(r);
 }
 
+namespace {
+
+// The window that stands for a native window of this process, made once for
+// its id.
+QWindow *NativeWindow(unsigned long id)
+{
+    static QPointer<QWindow> window;
+    if (!window || window->winId() != id) {
+        delete window;
+        window = QWindow::fromWinId(id);
+    }
+    return window;
+}
+
+// Qt tells the X server which window a window is kept with only as it maps
+// it: a window shown already is told here.
+void TellKeptWith(QWindow *window, QWindow *over)
+{
+#if QT_CONFIG(xcb)
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !over)
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const xcb_window_t overId = static_cast<xcb_window_t>(over->winId());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                        XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &overId);
+    xcb_flush(connection);
+#else
+    (void)window;
+    (void)over;
+#endif
+}
+
+} // namespace
+
 void PushShownOver(TCustomForm *form)
 {
     QWidget *w = form->ExistingWidget();
-    if (!w || !w->isWindow() || w->isVisible())
+    if (!w || !w->isWindow())
+        return;
+    // A native window's id names an X11 window: nothing elsewhere.
+    const unsigned long native =
+        QGuiApplication::platformName() == QLatin1String("xcb") ? form->NativeWindowKeptOver() : 0;
+    if (w->isVisible() && !native)
         return;
     QWindow *over = nullptr;
-    if (TCustomForm *opener = form->ShownOver())
+    if (native)
+        over = NativeWindow(native);
+    else if (TCustomForm *opener = form->ShownOver())
         if (QWidget *o = opener->ExistingWidget(); o && o->isVisible())
             over = o->windowHandle();
     QWindow *window = w->windowHandle();
@@ -565,6 +612,10 @@ void PushShownOver(TCustomForm *form)
         }
     if (window->transientParent() != over)
         window->setTransientParent(over);
+    if (native && w->isVisible()) {
+        TellKeptWith(window, over);
+        window->raise();
+    }
 }
 
 // A Wayland desktop neither tells a window where it is nor takes a place the
