@@ -134,8 +134,7 @@ void Serve(const std::shared_ptr<FakePortal::State> &st, const std::string &addr
     if (node) {
         static const GDBusInterfaceVTable vtable{Call, Property, nullptr, {}};
         for (GDBusInterfaceInfo **i = node->interfaces; i && *i && !error; ++i)
-            objects.push_back(
-                g_dbus_connection_register_object(bus, kPath, *i, &vtable, st.get(), nullptr, &error));
+            objects.push_back(g_dbus_connection_register_object(bus, kPath, *i, &vtable, st.get(), nullptr, &error));
     }
     GVariant *owned = nullptr;
     if (!error && bus)

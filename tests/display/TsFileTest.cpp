@@ -91,42 +91,42 @@ TEST_P(TsFileTest, NothingIsMadeOnAPathTheWalkRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     DataFolders, TsFileTest,
-    ::testing::Values(
-        TsCase{"AnotherAccountsLinkOnTheWay",
-               [](const fs::path &dir, fs::path &data, fs::path &notMade, std::string &why) {
-                   fs::create_directory(dir / "shared");
-                   fs::permissions(dir / "shared", fs::perms::all | fs::perms::sticky_bit);
-                   data = dir / "shared" / "data";
-                   fs::create_directory_symlink(dir / "mine", data);
-                   GiveAway(data);
-                   notMade = dir / "mine" / "QnUI";
-                   why = "it passes a link of another account (uid 65534), " + data.string();
-               },
-               true},
-        TsCase{"AnotherAccountsFolder",
-               [](const fs::path &dir, fs::path &data, fs::path &notMade, std::string &why) {
-                   data = dir / "theirs";
-                   fs::create_directory(data);
-                   GiveAway(data);
-                   notMade = data / "QnUI";
-                   why = "the folder " + data.string() + " belongs to another account (uid 65534)";
-               },
-               true},
-        TsCase{"AFolderOpenToAllWithoutTheStickyBit",
-               [](const fs::path &dir, fs::path &data, fs::path &notMade, std::string &why) {
-                   data = dir / "open";
-                   fs::create_directory(data);
-                   fs::permissions(data, fs::perms::all);
-                   notMade = data / "QnUI";
-                   why = "the folder " + data.string() + " is open to other accounts (mode 0777) without the sticky bit";
-               },
-               false},
-        TsCase{"TheUsersOwnFoldersMadeWhereMissing",
-               [](const fs::path &dir, fs::path &data, fs::path &, std::string &why) {
-                   data = dir / "mine" / "share" / "more";
-                   why.clear();
-               },
-               false}),
+    ::testing::Values(TsCase{"AnotherAccountsLinkOnTheWay",
+                             [](const fs::path &dir, fs::path &data, fs::path &notMade, std::string &why) {
+                                 fs::create_directory(dir / "shared");
+                                 fs::permissions(dir / "shared", fs::perms::all | fs::perms::sticky_bit);
+                                 data = dir / "shared" / "data";
+                                 fs::create_directory_symlink(dir / "mine", data);
+                                 GiveAway(data);
+                                 notMade = dir / "mine" / "QnUI";
+                                 why = "it passes a link of another account (uid 65534), " + data.string();
+                             },
+                             true},
+                      TsCase{"AnotherAccountsFolder",
+                             [](const fs::path &dir, fs::path &data, fs::path &notMade, std::string &why) {
+                                 data = dir / "theirs";
+                                 fs::create_directory(data);
+                                 GiveAway(data);
+                                 notMade = data / "QnUI";
+                                 why = "the folder " + data.string() + " belongs to another account (uid 65534)";
+                             },
+                             true},
+                      TsCase{"AFolderOpenToAllWithoutTheStickyBit",
+                             [](const fs::path &dir, fs::path &data, fs::path &notMade, std::string &why) {
+                                 data = dir / "open";
+                                 fs::create_directory(data);
+                                 fs::permissions(data, fs::perms::all);
+                                 notMade = data / "QnUI";
+                                 why = "the folder " + data.string() +
+                                       " is open to other accounts (mode 0777) without the sticky bit";
+                             },
+                             false},
+                      TsCase{"TheUsersOwnFoldersMadeWhereMissing",
+                             [](const fs::path &dir, fs::path &data, fs::path &, std::string &why) {
+                                 data = dir / "mine" / "share" / "more";
+                                 why.clear();
+                             },
+                             false}),
     testsupport::CaseName{});
 
 } // namespace

@@ -30,9 +30,9 @@ XScreenWatch::XScreenWatch(const std::string &display) : m_display(XOpenDisplay(
     XSetWindowAttributes a{};
     a.override_redirect = True;
     a.event_mask = ButtonPressMask | PointerMotionMask | StructureNotifyMask;
-    m_window = XCreateWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(m_width),
-                             static_cast<unsigned>(m_height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                             CWOverrideRedirect | CWEventMask, &a);
+    m_window =
+        XCreateWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height),
+                      0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
     XMapRaised(d, m_window);
     XFlush(d);
     bool mapped = false;
