@@ -164,8 +164,9 @@ private:
     int64_t m_iTimeBaseSeconds = 0;
     int64_t m_iTimeBaseMicroseconds = 0;
 
-    // The picture the capture sends, as the back channel reads it.
-    struct PictureSize {
+    // The picture the capture sends, as the back channel reads it (aligned
+    // to be read and written whole without a lock).
+    struct alignas(8) PictureSize {
         int width = 0;
         int height = 0;
     };
