@@ -3,8 +3,10 @@
 #include "core/DebugLog.h"
 #include "platform/win32/Input.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -33,9 +35,11 @@ std::optional<unsigned> U16(std::span<const BYTE> s, size_t at)
     return at + 1 < s.size() ? std::optional<unsigned>((unsigned(s[at]) << 8) | s[at + 1]) : std::nullopt;
 }
 
-void Key(BYTE vk, bool down)
+void Key(BYTE vk, bool down, HeldInput *held = nullptr)
 {
     keybd_event(vk, 0, down ? 0 : KEYEVENTF_KEYUP, 0);
+    if (held)
+        held->Key(vk, down);
 }
 
 void KeyStroke(std::initializer_list<BYTE> held, BYTE key)
@@ -48,7 +52,7 @@ void KeyStroke(std::initializer_list<BYTE> held, BYTE key)
         Key(*it, false);
 }
 
-bool HandleGeneric(std::span<const BYTE> body, std::atomic<int> &lastZoom)
+bool HandleGeneric(std::span<const BYTE> body, std::atomic<int> &lastZoom, const Placement &placement, HeldInput *held)
 {
     const auto type = U8(body, 0);
     if (!type)
@@ -61,24 +65,26 @@ bool HandleGeneric(std::span<const BYTE> body, std::atomic<int> &lastZoom)
     switch (*type) {
     case GENERIC_LEFT_DOWN:
     case GENERIC_LEFT_UP:
-    case GENERIC_MOVE: DoMouseEvent(static_cast<int>(*type), d); break;
+    case GENERIC_MOVE: DoMouseEvent(static_cast<int>(*type), d, placement, held); break;
     case GENERIC_KEY_DOWN:
     case GENERIC_KEY_UP: {
         const bool down = *type == GENERIC_KEY_DOWN;
         const auto key1 = U16(d, 1);
         if (!key1)
             break;
-        Key(static_cast<BYTE>(*key1 & 0xFF), down);
+        Key(static_cast<BYTE>(*key1 & 0xFF), down, held);
         const auto key2 = U16(d, 3);
         if (key2 && *key2 != 0)
-            Key(static_cast<BYTE>(*key2 & 0xFF), down);
+            Key(static_cast<BYTE>(*key2 & 0xFF), down, held);
         break;
     }
     case GENERIC_ZOOM: {
         const auto x = U16(d, 0), y = U16(d, 2), factor = U8(d, 4);
         if (!x || !y || !factor)
             break;
-        SetCursorPos(static_cast<int>(*x), static_cast<int>(*y));
+        // A zoom pointed at the bars zooms where the pointer is.
+        if (const auto at = ToScreen(placement, static_cast<int>(*x), static_cast<int>(*y)))
+            SetCursorPos(at->x, at->y);
         const int n = static_cast<int>(*factor);
         const int last = lastZoom.exchange(n);
         for (int i = last; i < n; ++i)
@@ -116,7 +122,7 @@ bool HandleGeneric(std::span<const BYTE> body, std::atomic<int> &lastZoom)
     return true;
 }
 
-void HidKeyboard(std::span<const BYTE> report)
+void HidKeyboard(std::span<const BYTE> report, HeldInput *held)
 {
     const auto modifiers = U8(report, 0);
     if (!modifiers)
@@ -124,7 +130,7 @@ void HidKeyboard(std::span<const BYTE> report)
     static constexpr std::pair<int, BYTE> kModifiers[] = {{0, VK_LCONTROL}, {1, VK_LSHIFT}, {2, VK_LMENU},
                                                           {4, VK_RCONTROL}, {5, VK_RSHIFT}, {6, VK_RMENU}};
     for (const auto &[bit, vk] : kModifiers)
-        Key(vk, (*modifiers >> bit) & 1);
+        Key(vk, (*modifiers >> bit) & 1, held);
     const auto usage = U8(report, 2);
     if (!usage)
         return;
@@ -148,7 +154,7 @@ void HidMouse(std::span<const BYTE> report)
     }
 }
 
-bool HandleHid(std::span<const BYTE> body)
+bool HandleHid(std::span<const BYTE> body, HeldInput *held)
 {
     const auto path = U8(body, 0);
     if (!path)
@@ -168,7 +174,7 @@ bool HandleHid(std::span<const BYTE> body)
     if (!hidType)
         return true;
     switch (*hidType) {
-    case 0: HidKeyboard(report); break;
+    case 0: HidKeyboard(report, held); break;
     case 1: HidMouse(report); break;
     case 2: DebugLog(3, "[QnUI][WDP][UIBC] HID single touch\n"); break;
     default: DebugLog(2, "[QnUI][WDP][UIBC] HID type %u not supported\n", *hidType); break;
@@ -177,6 +183,60 @@ bool HandleHid(std::span<const BYTE> body)
 }
 
 } // namespace
+
+std::optional<Point> ToScreen(const Placement &p, int x, int y, bool clamped)
+{
+    if (p.pictureWidth <= 0 || p.pictureHeight <= 0 || p.screenWidth <= 0 || p.screenHeight <= 0)
+        return Point{x, y};
+    const int64_t pw = p.pictureWidth, ph = p.pictureHeight, sw = p.screenWidth, sh = p.screenHeight;
+    // The screen's part of the picture, rounded as the scaler rounds it: the
+    // picture's whole width where that leaves room above and below, else its
+    // whole height.
+    int64_t w = pw, h = pw * sh / sw;
+    if (h > ph) {
+        h = ph;
+        w = ph * sw / sh;
+    }
+    int64_t rx = x - (pw - w) / 2, ry = y - (ph - h) / 2;
+    if (rx < 0 || ry < 0 || rx >= w || ry >= h) {
+        if (!clamped)
+            return std::nullopt;
+        rx = std::clamp<int64_t>(rx, 0, w - 1);
+        ry = std::clamp<int64_t>(ry, 0, h - 1);
+    }
+    // Corner to corner, rounded to the nearest pixel.
+    const auto scale = [](int64_t at, int64_t from, int64_t to) {
+        return from > 1 ? static_cast<int>((2 * at * (to - 1) + from - 1) / (2 * (from - 1))) : 0;
+    };
+    return Point{scale(rx, w, sw), scale(ry, h, sh)};
+}
+
+void HeldInput::Key(BYTE vk, bool down)
+{
+    const auto at = std::find(m_keys.begin(), m_keys.end(), vk);
+    if (down && at == m_keys.end() && vk != 0)
+        m_keys.push_back(vk);
+    else if (!down && at != m_keys.end())
+        m_keys.erase(at);
+}
+
+void HeldInput::LeftButton(bool down)
+{
+    m_left = down;
+}
+
+void HeldInput::ReleaseAll()
+{
+    if (Empty())
+        return;
+    DebugLog(2, "[QnUI][WDP][UIBC] the sink's held keys and button released\n");
+    if (m_left)
+        mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    for (auto it = m_keys.rbegin(); it != m_keys.rend(); ++it)
+        keybd_event(*it, 0, KEYEVENTF_KEYUP, 0);
+    m_keys.clear();
+    m_left = false;
+}
 
 BOOL IsAtLeastOnePacket(std::span<const BYTE> bytes)
 {
@@ -200,7 +260,8 @@ BOOL IsUIBCDataCorrect(std::span<const BYTE> bytes)
     return bytes.size() > 4 && (bytes[0] >> 5) == 0 ? TRUE : FALSE;
 }
 
-Result HandleUIBCPackets(std::span<const BYTE> bytes, std::atomic<int> &lastZoom)
+Result HandleUIBCPackets(std::span<const BYTE> bytes, std::atomic<int> &lastZoom, const Placement &placement,
+                         HeldInput *held)
 {
     Result r;
     while (IsAtLeastOnePacket(bytes.subspan(r.consumed))) {
@@ -222,9 +283,9 @@ Result HandleUIBCPackets(std::span<const BYTE> bytes, std::atomic<int> &lastZoom
         const unsigned category = rest[1] & 0x0F;
         bool handled = false;
         if (category == 0)
-            handled = HandleGeneric(body, lastZoom);
+            handled = HandleGeneric(body, lastZoom, placement, held);
         else if (category == 1)
-            handled = HandleHid(body);
+            handled = HandleHid(body, held);
         else
             DebugLog(1, "[QnUI][WDP][UIBC] unknown input category %u\n", category);
         if (!handled) {
@@ -240,7 +301,7 @@ Result HandleUIBCPackets(std::span<const BYTE> bytes, std::atomic<int> &lastZoom
     return r;
 }
 
-void DoMouseEvent(int type, std::span<const BYTE> describe)
+void DoMouseEvent(int type, std::span<const BYTE> describe, const Placement &placement, HeldInput *held)
 {
     const auto count = U8(describe, 0);
     if (!count)
@@ -250,10 +311,24 @@ void DoMouseEvent(int type, std::span<const BYTE> describe)
         const auto x = U16(describe, at + 1), y = U16(describe, at + 3);
         if (!x || !y)
             return;
+        // A release goes wherever it points: what was pressed is let go.
+        const auto on = ToScreen(placement, static_cast<int>(*x), static_cast<int>(*y), type == GENERIC_LEFT_UP);
+        if (!on) {
+            DebugLog(4, "[QnUI][WDP][UIBC] (%u,%u) is off the screen's picture: nothing done\n", *x, *y);
+            continue;
+        }
         switch (type) {
-        case GENERIC_LEFT_DOWN: mouse_event(MOUSEEVENTF_LEFTDOWN, *x, *y, 0, 0); break;
-        case GENERIC_LEFT_UP: mouse_event(MOUSEEVENTF_LEFTUP, *x, *y, 0, 0); break;
-        default: SetCursorPos(static_cast<int>(*x), static_cast<int>(*y)); break;
+        case GENERIC_LEFT_DOWN:
+            mouse_event(MOUSEEVENTF_LEFTDOWN, static_cast<DWORD>(on->x), static_cast<DWORD>(on->y), 0, 0);
+            if (held)
+                held->LeftButton(true);
+            break;
+        case GENERIC_LEFT_UP:
+            mouse_event(MOUSEEVENTF_LEFTUP, static_cast<DWORD>(on->x), static_cast<DWORD>(on->y), 0, 0);
+            if (held)
+                held->LeftButton(false);
+            break;
+        default: SetCursorPos(on->x, on->y); break;
         }
     }
 }

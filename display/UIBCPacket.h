@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -42,6 +43,43 @@ BOOL IsHeaderHopeless(std::span<const BYTE> bytes);
 // More than 4 bytes and version bits 0.
 BOOL IsUIBCDataCorrect(std::span<const BYTE> bytes);
 
+// Where the sink's positions land. They are pixels of the picture the
+// source sends, in which the encoder's scaler puts the screen at the
+// screen's own aspect, centred, with bars at the sides or above and below;
+// the injector places positions on the screen. Sizes of 0 are not known:
+// positions are then used as they arrive.
+struct Placement {
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    int screenWidth = 0;
+    int screenHeight = 0;
+};
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Point &) const = default;
+};
+
+// The screen's pixel under the picture's (x, y): none on the bars or off the
+// picture. `clamped`: the nearest pixel of the screen instead of none.
+std::optional<Point> ToScreen(const Placement &placement, int x, int y, bool clamped = false);
+
+// The keys and the left button that the packets of one connection pressed
+// and did not release, released when the connection ends, however it ends.
+class HeldInput {
+public:
+    void Key(BYTE vk, bool down);
+    void LeftButton(bool down);
+    bool Empty() const { return m_keys.empty() && !m_left; }
+    // Injects the release of each, the last pressed first, and forgets them.
+    void ReleaseAll();
+
+private:
+    std::vector<BYTE> m_keys; // in the order pressed, each once
+    bool m_left = false;
+};
+
 enum class Outcome {
     Ok,      // every whole packet handled; the rest is an unfinished packet
     Bad,     // a packet that cannot be handled: nothing of it injected
@@ -55,11 +93,13 @@ struct Result {
 };
 
 // Parses the packets at the start of bytes and injects each at once.
-// lastZoom is the zoom factor last applied, shared by the connections.
-Result HandleUIBCPackets(std::span<const BYTE> bytes, std::atomic<int> &lastZoom);
+// lastZoom is the zoom factor last applied, shared by the connections;
+// `held`, where given, keeps what the packets hold down.
+Result HandleUIBCPackets(std::span<const BYTE> bytes, std::atomic<int> &lastZoom, const Placement &placement = {},
+                         HeldInput *held = nullptr);
 
 // Injection routines.
-void DoMouseEvent(int type, std::span<const BYTE> describe);
+void DoMouseEvent(int type, std::span<const BYTE> describe, const Placement &placement = {}, HeldInput *held = nullptr);
 void Zoom(int mode);
 void Horizontal(int direction);
 void Rotate(int integerPart, int fraction);

@@ -2,6 +2,7 @@
 // TCP sockets of the Wi-Fi Display engines. "Any local address" is this
 // machine's own address (QnAnyLocalAddress); peers are in 127.0.0.0/8 only.
 #include "platform/win32/Refusals.h"
+#include "platform/win32/Sockets.h"
 #include "platform/win32/Types.h"
 #include "platform/win32/Window.h"
 
@@ -12,10 +13,7 @@
 
 namespace wdpnet {
 
-// Connections a server's listening socket holds for it: room for a flood
-// of another account's beside the user's own peer while the server takes
-// and closes them.
-constexpr int kListenBacklog = 128;
+constexpr int kListenBacklog = kQnListenBacklog;
 // A listening socket on this machine's address, not blocking; -1 on failure
 // (errno set; for a port another program holds, `taken` says who holds it).
 int Listen(USHORT port, int backlog = kListenBacklog, std::string *taken = nullptr);

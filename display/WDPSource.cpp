@@ -689,10 +689,19 @@ void WDPSource::SetVideoResolutionAndFPS()
     m_iCaptureFrameRate = rate;
     if (m_Capture.WFD_SetFPS)
         m_Capture.WFD_SetFPS(rate);
-    if (m_Capture.WFD_SetCaptureResolution)
-        m_Capture.WFD_SetCaptureResolution(width, height);
-    else
+    SetCaptureResolution(width, height);
+}
+
+void WDPSource::SetCaptureResolution(int width, int height)
+{
+    if (!m_Capture.WFD_SetCaptureResolution) {
         DebugLog(1, "[QnUI][WDP] WFD_SetCaptureResolution missing\n");
+        return;
+    }
+    // The sink's positions are the picture's pixels: the back channel maps
+    // them from the picture's size.
+    if (m_Capture.WFD_SetCaptureResolution(width, height) >= 0)
+        m_picture = PictureSize{width, height};
 }
 
 void WDPSource::StartCapture(BOOL needInit, BOOL cursor)
@@ -893,10 +902,7 @@ void WDPSource::SigmaAVFormatChange(BYTE index)
         m_Capture.WFD_SetFPS(m_iSigmaFrameRate);
     else
         DebugLog(1, "[QnUI][WDP] m_pfWFD_SetFPS= NULL Error\n");
-    if (m_Capture.WFD_SetCaptureResolution)
-        m_Capture.WFD_SetCaptureResolution(m_iSigmaWidth, m_iSigmaHeight);
-    else
-        DebugLog(1, "[QnUI][WDP] m_pfWFD_SetCaptureResolution= NULL Error\n");
+    SetCaptureResolution(m_iSigmaWidth, m_iSigmaHeight);
     SendQNWDP_DoWork(PriSinkIP().c_str(), WORK_FORMAT_CHANGE, &timing);
     StartCapture(FALSE, FALSE);
 }

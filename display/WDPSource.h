@@ -137,6 +137,7 @@ private:
     static void Callback(int code, const char *text, void *unused, void *data);
     static HWND PostWindow();
     void DetectDisplayModes();
+    void SetCaptureResolution(int width, int height);
     void ResetConnection();
     void StopUIBC();
     struct UIBCConnection;
@@ -162,6 +163,14 @@ private:
     int m_SI2C_SO = -1;
     int64_t m_iTimeBaseSeconds = 0;
     int64_t m_iTimeBaseMicroseconds = 0;
+
+    // The picture the capture sends, as the back channel reads it (aligned
+    // to be read and written whole without a lock).
+    struct alignas(8) PictureSize {
+        int width = 0;
+        int height = 0;
+    };
+    std::atomic<PictureSize> m_picture{PictureSize{}};
 
     // The input back channel.
     std::atomic<BOOL> m_bUIBCOffered{FALSE};

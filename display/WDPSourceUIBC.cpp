@@ -5,6 +5,7 @@
 #include "display/UIBCPacket.h"
 #include "display/WDPSocket.h"
 #include "display/WDPSource.h"
+#include "platform/win32/Input.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
+#include <utility>
 
 namespace {
 
@@ -36,15 +38,45 @@ constexpr size_t kMaxAccepts = 256;
 
 } // namespace
 
-// One connection: its socket and the bytes of an unfinished packet kept at
-// the start of its buffer.
+// One connection: its socket, the bytes of an unfinished packet kept at the
+// start of its buffer, and the keys and button its sink holds down, let go
+// when the connection ends, however it ends.
 struct WDPSource::UIBCConnection {
+    UIBCConnection() = default;
+    UIBCConnection(UIBCConnection &&other) noexcept
+        : fd(std::exchange(other.fd, -1)), buffer(std::move(other.buffer)), redundancy(other.redundancy),
+          partialSince(other.partialSince), lastHeard(other.lastHeard), gaveWayAt(other.gaveWayAt),
+          held(std::exchange(other.held, {}))
+    {}
+    UIBCConnection &operator=(UIBCConnection &&other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            fd = std::exchange(other.fd, -1);
+            buffer = std::move(other.buffer);
+            redundancy = other.redundancy;
+            partialSince = other.partialSince;
+            lastHeard = other.lastHeard;
+            gaveWayAt = other.gaveWayAt;
+            held = std::exchange(other.held, {});
+        }
+        return *this;
+    }
+    ~UIBCConnection() { Close(); }
+
+    void Close()
+    {
+        held.ReleaseAll();
+        wdpnet::Close(fd);
+    }
+
     int fd = -1;
     std::vector<BYTE> buffer = std::vector<BYTE>(uibc::kReceiveBuffer);
     size_t redundancy = 0;
     std::optional<Clock::time_point> partialSince;
     Clock::time_point lastHeard = Clock::now(); // the last bytes received, or the accept
     Clock::time_point gaveWayAt{};              // when it was closed for sending, making room
+    uibc::HeldInput held;
 };
 
 BOOL WDPSource::CreateReceiveUIBCDataThread()
@@ -119,11 +151,11 @@ void WDPSource::ReceiveUIBCDataThread()
             for (UIBCConnection &c : *list)
                 if (c.fd >= 0 && c.partialSince && now - *c.partialSince >= kPacketTime) {
                     DebugLog(1, "[QnUI][WDP][UIBC] a packet not complete in time: connection closed\n");
-                    wdpnet::Close(c.fd);
+                    c.Close();
                 }
         for (UIBCConnection &c : givingWay)
             if (now - c.gaveWayAt >= kGiveWayTime)
-                wdpnet::Close(c.fd);
+                c.Close();
         for (auto *list : {&connections, &givingWay})
             std::erase_if(*list, [](const UIBCConnection &c) { return c.fd < 0; });
         if (!(polled[0].revents & POLLIN) || !m_bUIBCContinue)
@@ -156,18 +188,17 @@ void WDPSource::ReceiveUIBCDataThread()
                 idlest->gaveWayAt = Clock::now();
                 givingWay.push_back(std::move(*idlest));
                 connections.erase(idlest);
-                if (givingWay.size() > kMaxConnections) {
-                    wdpnet::Close(givingWay.front().fd);
+                if (givingWay.size() > kMaxConnections)
                     givingWay.erase(givingWay.begin());
-                }
             }
             connections.emplace_back();
             connections.back().fd = fd;
         });
     }
-    for (auto *list : {&connections, &givingWay})
-        for (UIBCConnection &c : *list)
-            wdpnet::Close(c.fd);
+    // The session's end, the back channel's or the program's: what the sink
+    // held down is let go with its connection.
+    connections.clear();
+    givingWay.clear();
     wdpnet::Close(listenFd);
     m_bUIBCServerRunning = FALSE;
 }
@@ -185,7 +216,7 @@ BOOL WDPSource::HandleReceiveUIBCData(UIBCConnection &c)
     if (got <= 0) {
         // Closed by the sink, or failed: this connection is over.
         DebugLog(3, "[QnUI][WDP][UIBC] connection closed\n");
-        wdpnet::Close(c.fd);
+        c.Close();
         return FALSE;
     }
     c.lastHeard = Clock::now();
@@ -206,7 +237,13 @@ BOOL WDPSource::HandleReceiveUIBCData(UIBCConnection &c)
             c.partialSince = Clock::now();
         return TRUE;
     }
-    const uibc::Result r = uibc::HandleUIBCPackets(bytes, m_iLastZoom);
+    uibc::Placement placement;
+    const PictureSize picture = m_picture.load();
+    if (QnInputScreenSize(placement.screenWidth, placement.screenHeight)) {
+        placement.pictureWidth = picture.width;
+        placement.pictureHeight = picture.height;
+    }
+    const uibc::Result r = uibc::HandleUIBCPackets(bytes, m_iLastZoom, placement, &c.held);
     if (r.outcome == uibc::Outcome::TooMany) {
         DebugLog(1, "[QnUI][WDP][UIBC] more than %u packets in one receive: back channel closed\n",
                  static_cast<unsigned>(uibc::kMaxPacketsPerCall));

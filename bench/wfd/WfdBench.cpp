@@ -22,6 +22,8 @@
 // left out), while a session plays:
 //   - datagrams to the sink's media port, as fast as one process sends them:
 //     frames a second decoded at the sink over the stretch, as above;
+//   - the same to the source's sending port: the frames a second, and what
+//     the sending socket's receive queue holds and dropped (/proc/net/udp);
 //   - connections to the source's back channel from the sink's address, as
 //     fast as one process makes them: the sink's own back-channel connect to
 //     its first packet injected, against the same without the flood.
@@ -36,6 +38,7 @@
 #include "tests/support/OtherAccount.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -227,10 +230,49 @@ const Format kFormats[] = {
     {"1080p30", 7, 1920, 1080, 30},
 };
 
+// Whose media port another account floods.
+enum class Flood { None, SinksPort, SourcesPort };
+
+// A UDP socket of this machine's as /proc/net/udp lists it.
+struct UdpSocket {
+    bool found = false;
+    bool connected = false; // to a peer of its own
+    unsigned long queued = 0;
+    unsigned long drops = 0;
+};
+
+UdpSocket ReadUdpSocket(const std::string &address, int port)
+{
+    UdpSocket u;
+    in_addr a{};
+    if (::inet_pton(AF_INET, address.c_str(), &a) != 1)
+        return u;
+    char local[32];
+    std::snprintf(local, sizeof local, "%08X:%04X", a.s_addr, static_cast<unsigned>(port));
+    std::ifstream in("/proc/net/udp");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        char own[32] = {}, remote[32] = {};
+        unsigned long tx = 0, rx = 0, drops = 0;
+        // sl local rem st tx:rx tr:when retrnsmt uid timeout inode ref pointer drops
+        if (std::sscanf(line.c_str(), " %*s %31s %31s %*s %lx:%lx %*s %*s %*s %*s %*s %*s %*s %lu", own, remote, &tx,
+                        &rx, &drops) == 5 &&
+            local == std::string(own)) {
+            u.found = true;
+            u.connected = std::string(remote) != "00000000:0000";
+            u.queued = rx;
+            u.drops = drops;
+        }
+    }
+    return u;
+}
+
 struct MediaResult {
     const Format *format = nullptr;
-    bool flooded = false;
+    Flood flood = Flood::None;
     long floodSent = 0; // datagrams the flood sent over the stretch
+    UdpSocket sending;  // the source's sending socket after the stretch
     bool ok = false;
     double fps = 0;
     double cpuPercent = 0;
@@ -241,18 +283,36 @@ struct MediaResult {
     double loadBefore = 0, loadAfter = 0;
 };
 
+// The port the source's capture sends from, as its last start says
+// ("WFD_Capture(started, ..., 127.x.y.z:port, sink:port, ...)"); 0 unknown.
+int SourceMediaPort(const fs::path &journal)
+{
+    int port = 0;
+    for (const JournalLine &l : ReadJournal(journal, "WFD_Capture(started")) {
+        const auto a = Arguments(l.entry);
+        if (a.size() >= 5) {
+            const size_t colon = a[4].rfind(':');
+            if (colon != std::string::npos)
+                port = std::atoi(a[4].c_str() + colon + 1);
+        }
+    }
+    return port;
+}
+
 // One session of the format with the simulated sink device in its own
 // process, measured over its last `seconds` seconds.
 MediaResult RunMedia(const Format &format, const fs::path &work, const std::string &address, int seconds,
-                     const fs::path &journal, bool flood = false)
+                     const fs::path &journal, Flood flood = Flood::None)
 {
     MediaResult r;
     r.format = &format;
-    r.flooded = flood;
+    r.flood = flood;
     r.loadBefore = LoadAverage();
+    const int variant = static_cast<int>(flood);
     const std::string sinkAddress =
-        "127.78." + std::to_string(::getpid() % 250) + "." + std::to_string(format.ceaBit + (flood ? 100 : 0));
-    const fs::path sinkDir = work / (std::string("sink-") + format.name + (flood ? "-flood" : ""));
+        "127.78." + std::to_string(::getpid() % 250) + "." + std::to_string(format.ceaBit + 100 * variant);
+    const fs::path sinkDir =
+        work / (std::string("sink-") + format.name + (variant ? "-flood" + std::to_string(variant) : ""));
     fs::create_directories(sinkDir);
     std::ofstream(sinkDir / "scenario.ini") << "[WiFiDisplay]\nAddress=" << sinkAddress << "\nJournalFrames=1\n";
     const fs::path sinkJournal = sinkDir / "journal.txt";
@@ -307,16 +367,20 @@ MediaResult RunMedia(const Format &format, const fs::path &work, const std::stri
             r.connectMs =
                 std::chrono::duration<double, std::milli>(*FirstMessage(MSG_SOURCE_PLAY_STREAM, from) - *connected)
                     .count();
-        // Another account's datagrams to the port the sink named, from its own
-        // address, for the whole stretch.
+        // Another account's datagrams, from the flooded side's own address,
+        // for the whole stretch: to the port the sink named, or to the one
+        // the source sends from.
+        const int sourcePort = SourceMediaPort(journal);
         std::unique_ptr<testsupport::OtherAccount> flooder;
-        if (flood) {
+        if (flood != Flood::None) {
             std::string datagram(12 + 188, '\xFF');
             datagram[0] = '\x80';
             datagram[1] = '\x21';
+            const bool sinks = flood == Flood::SinksPort;
+            const std::string &to = sinks ? sinkAddress : address;
             flooder = std::make_unique<testsupport::OtherAccount>(
-                testsupport::OtherAccount::Plan{testsupport::OtherAccount::Role::FloodDatagrams, sinkAddress, 0,
-                                                sinkAddress, g_source->SinkRTPPorts().iPort0, datagram});
+                testsupport::OtherAccount::Plan{testsupport::OtherAccount::Role::FloodDatagrams, to, 0, to,
+                                                sinks ? g_source->SinkRTPPorts().iPort0 : sourcePort, datagram});
             if (!flooder->Ready())
                 std::fprintf(stderr, "bench_wfd: the flood does not start: %s\n", flooder->Failure().c_str());
         }
@@ -325,6 +389,7 @@ MediaResult RunMedia(const Format &format, const fs::path &work, const std::stri
         const double cpu0 = CpuSeconds(), t0 = MonotonicSeconds();
         Pump([] { return false; }, std::chrono::seconds(seconds));
         const double cpu1 = CpuSeconds(), t1 = MonotonicSeconds();
+        r.sending = ReadUdpSocket(address, sourcePort);
         if (flooder)
             r.floodSent = flooder->Finish(std::chrono::milliseconds(0)).sent;
         r.cpuPercent = 100.0 * (cpu1 - cpu0) / (t1 - t0);
@@ -521,7 +586,8 @@ int main(int argc, char **argv)
     std::vector<double> calmConnects, floodConnects;
     long floodConnections = 0, unused = 0;
     if (floods && noFloods.empty()) {
-        media.push_back(RunMedia(kFormats[0], work, address, seconds, journal, true));
+        media.push_back(RunMedia(kFormats[0], work, address, seconds, journal, Flood::SinksPort));
+        media.push_back(RunMedia(kFormats[0], work, address, seconds, journal, Flood::SourcesPort));
         calmConnects = BackChannelConnects(address, runs, false, injector, unused);
         floodConnects = BackChannelConnects(address, runs, true, injector, floodConnections);
     }
@@ -535,17 +601,28 @@ int main(int argc, char **argv)
     for (const MediaResult &r : media) {
         const Format &f = *r.format;
         const double goal = f.rate >= 60 ? 0.90 : 0.95;
+        const char *flooded = r.flood == Flood::SinksPort     ? "the sink's port"
+                              : r.flood == Flood::SourcesPort ? "the source's sending port"
+                                                              : nullptr;
         if (!r.ok) {
-            std::printf("%-8s %sno frames measured\n", f.name, r.flooded ? "under a flood of datagrams: " : "");
+            std::printf("%-8s %s%sno frames measured\n", f.name, flooded ? "under a flood of datagrams to " : "",
+                        flooded ? flooded : "");
             ++failed;
             continue;
         }
-        if (r.flooded) {
-            std::printf("%-8s under another account's flood of datagrams to the sink's port (%.0f a second): %5.1f fps "
+        if (flooded) {
+            std::printf("%-8s under another account's flood of datagrams to %s (%.0f a second): %5.1f fps "
                         "of %d (%5.1f %%, goal >= %.0f %%)  capture to decode median %6.1f p95 %6.1f ms  load %.1f -> "
                         "%.1f\n",
-                        f.name, r.floodSent / static_cast<double>(seconds), r.fps, f.rate, 100.0 * r.fps / f.rate,
-                        goal * 100, r.latencyMs.median, r.latencyMs.p95, r.loadBefore, r.loadAfter);
+                        f.name, flooded, r.floodSent / static_cast<double>(seconds), r.fps, f.rate,
+                        100.0 * r.fps / f.rate, goal * 100, r.latencyMs.median, r.latencyMs.p95, r.loadBefore,
+                        r.loadAfter);
+            if (r.flood == Flood::SourcesPort)
+                std::printf("         the source's sending socket: %s, %lu bytes queued, %lu datagrams dropped\n",
+                            !r.sending.found      ? "not found"
+                            : r.sending.connected ? "connected to the sink's port"
+                                                  : "NOT CONNECTED",
+                            r.sending.queued, r.sending.drops);
             continue;
         }
         const bool matches = r.stream == r.negotiated;

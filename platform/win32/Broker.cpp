@@ -4,6 +4,7 @@
 #include "Paths.h"
 #include "Random.h"
 #include "SocketServer.h"
+#include "Sockets.h"
 #include "Window.h"
 
 #include <algorithm>
@@ -301,7 +302,7 @@ bool BrokerEnsureListening()
     if (::bind(fd.Get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
         return false;
     ::chmod(path.c_str(), 0600);
-    if (::listen(fd.Get(), 64) != 0) {
+    if (::listen(fd.Get(), kQnListenBacklog) != 0) {
         ::unlink(path.c_str());
         return false;
     }

@@ -21,6 +21,7 @@ constexpr char kModuleName[] = "libqnportal.so";
 struct Watcher {
     HWND window;
     UINT msg;
+    std::string name; // as the portal names it
 };
 
 struct Share {
@@ -29,6 +30,7 @@ struct Share {
     std::vector<Watcher> watchers;
     bool input = false;
     QnShareAnswer last;
+    std::function<std::string(HWND)> namer;
 };
 
 // Lives to the end of the process: a session's thread may answer late.
@@ -114,6 +116,8 @@ void QnAskDesktopShare(bool cursor, QnShareAnswered answered)
                 options.input = S().input;
                 options.cursor = cursor;
                 options.changed = Changed;
+                if (!S().watchers.empty())
+                    options.parentWindow = S().watchers.back().name;
                 S().last = QnShareAnswer{};
                 S().session.reset(make(options));
             }
@@ -131,14 +135,27 @@ void QnAskDesktopShare(bool cursor, QnShareAnswered answered)
     answered(answer);
 }
 
+void QnSetPortalWindowNamer(std::function<std::string(HWND)> namer)
+{
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().namer = std::move(namer);
+}
+
 BOOL QnWatchDesktopShare(HWND hWnd, UINT msg, BOOL input)
 {
     if (!IsWindow(hWnd))
         return FALSE;
+    std::function<std::string(HWND)> namer;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        namer = S().namer;
+    }
+    // The window's widgets are the main thread's.
+    const std::string name = namer && IsMainThread() ? namer(hWnd) : std::string();
     std::lock_guard<std::mutex> lock(S().mutex);
     auto &w = S().watchers;
     w.erase(std::remove_if(w.begin(), w.end(), [&](const Watcher &x) { return x.window == hWnd; }), w.end());
-    w.push_back({hWnd, msg});
+    w.push_back({hWnd, msg, name});
     S().input = S().input || input;
     return TRUE;
 }

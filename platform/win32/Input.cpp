@@ -97,6 +97,26 @@ public:
         return ok;
     }
 
+    bool ScreenSize(int &width, int &height) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (QnWaylandDesktop()) {
+            // NotifyPointerMotionAbsolute places positions on the stream.
+            const QnShareAnswer shared = QnDesktopShareState();
+            if (shared.state != QnShareState::Shared || shared.width <= 0 || shared.height <= 0)
+                return false;
+            width = shared.width;
+            height = shared.height;
+            return true;
+        }
+        Display *display = Open();
+        if (!display)
+            return false;
+        width = DisplayWidth(display, DefaultScreen(display));
+        height = DisplayHeight(display, DefaultScreen(display));
+        return width > 0 && height > 0;
+    }
+
 private:
     static void NoKey(BYTE vk)
     {
@@ -240,12 +260,17 @@ private:
 
 std::atomic<IInputInjector *> g_injector{nullptr};
 
-bool Inject(const QnInputEvent &event)
+IInputInjector &Injector()
 {
     if (IInputInjector *injector = g_injector.load())
-        return injector->Inject(event);
+        return *injector;
     static DesktopInjector *desktop = new DesktopInjector; // lives to the end of the process
-    return desktop->Inject(event);
+    return *desktop;
+}
+
+bool Inject(const QnInputEvent &event)
+{
+    return Injector().Inject(event);
 }
 
 } // namespace
@@ -276,6 +301,23 @@ bool QnRecordingInjector::Inject(const QnInputEvent &event)
     return true;
 }
 
+bool QnRecordingInjector::ScreenSize(int &width, int &height)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_width <= 0 || m_height <= 0)
+        return false;
+    width = m_width;
+    height = m_height;
+    return true;
+}
+
+void QnRecordingInjector::SetScreenSize(int width, int height)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_width = width;
+    m_height = height;
+}
+
 std::vector<QnInputEvent> QnRecordingInjector::Events() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -291,6 +333,11 @@ void QnRecordingInjector::Clear()
 void QnSetInputInjector(IInputInjector *injector)
 {
     g_injector.store(injector);
+}
+
+bool QnInputScreenSize(int &width, int &height)
+{
+    return Injector().ScreenSize(width, height);
 }
 
 QnInputEvent QnCursorEvent(int x, int y)

@@ -8,6 +8,9 @@
 // in the shared stream's pixels; without them, or without a display, it
 // refuses every event with a log line. Tests install a recording injector
 // instead.
+//
+// Positions are the pixels of the screen the injector places them on
+// (QnInputScreenSize): the X screen, or the stream the portal shares.
 #include "Types.h"
 
 #include <mutex>
@@ -73,23 +76,35 @@ public:
     virtual ~IInputInjector() = default;
     // False when the event could not be injected.
     virtual bool Inject(const QnInputEvent &event) = 0;
+    // The size of the screen positions are placed on; false when unknown.
+    virtual bool ScreenSize(int &, int &) { return false; }
 };
 
-// Keeps every event, for tests; thread-safe.
+// Keeps every event, for tests; thread-safe. Its screen has no size until
+// one is set.
 class QnRecordingInjector : public IInputInjector {
 public:
     bool Inject(const QnInputEvent &event) override;
+    bool ScreenSize(int &width, int &height) override;
     std::vector<QnInputEvent> Events() const;
     void Clear();
+    void SetScreenSize(int width, int height);
 
 private:
     mutable std::mutex m_mutex;
     std::vector<QnInputEvent> m_events;
+    int m_width = 0;
+    int m_height = 0;
 };
 
 // Installs the injector the calls go to (null: the desktop's). The object
 // must outlive its installation.
 void QnSetInputInjector(IInputInjector *injector);
+
+// The size of the screen the injector places positions on: the X screen on
+// an X11 display, the stream the desktop's portal shares on a Wayland
+// desktop. False when it is not known (no display, nothing shared).
+bool QnInputScreenSize(int &width, int &height);
 
 // Convenience constructors for expectations.
 QnInputEvent QnCursorEvent(int x, int y);

@@ -21,8 +21,9 @@ public:
 };
 
 struct QnPortalOptions {
-    bool input = false;  // keyboard and pointer too, where the desktop offers them
-    bool cursor = false; // the pointer drawn into the picture
+    bool input = false;       // keyboard and pointer too, where the desktop offers them
+    bool cursor = false;      // the pointer drawn into the picture
+    std::string parentWindow; // the window the dialog is kept with, as the portal names it ("" none)
     QnPortalSession::Changed changed;
 };
 

@@ -11,6 +11,11 @@
 
 struct sockaddr_in;
 
+// The connections every listening socket of the program and the stand-ins
+// holds for it, TCP and Unix alike: room for a flood of another account's
+// beside the user's own peer while its server takes and closes them.
+constexpr int kQnListenBacklog = 128;
+
 // The dotted address that stands for "any local address" (0.0.0.0).
 std::string QnAnyLocalAddress();
 

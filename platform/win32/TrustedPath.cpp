@@ -188,3 +188,27 @@ int QnOpenTrustedFile(const std::string &path, int flags, std::string &why)
     }
     return -1;
 }
+
+bool QnMakeTrustedFolder(const std::string &path, std::string &why)
+{
+    std::string last;
+    qnw32::Fd above(QnOpenTrustedFolder(path, last, why));
+    if (!above.Valid()) {
+        // Only a folder above that is missing is made, as carefully.
+        const size_t slash = path.rfind('/');
+        struct stat st {};
+        if (slash == std::string::npos || slash == 0 || ::lstat(path.substr(0, slash).c_str(), &st) == 0 ||
+            errno != ENOENT)
+            return false;
+        if (!QnMakeTrustedFolder(path.substr(0, slash), why))
+            return false;
+        above = qnw32::Fd(QnOpenTrustedFolder(path, last, why));
+        if (!above.Valid())
+            return false;
+    }
+    if (::mkdirat(above.Get(), last.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = path + " cannot be made (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return true;
+}

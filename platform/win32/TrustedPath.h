@@ -24,3 +24,10 @@ int QnOpenTrustedFolder(const std::string &path, std::string &last, std::string 
 // waiting on a pipe in its place; `flags` are the access and O_APPEND. -1
 // with `why` in words when it is refused or cannot be opened.
 int QnOpenTrustedFile(const std::string &path, int flags, std::string &why);
+
+// Makes the folder at `path` (0700) where it is missing, and the folders
+// above it that are missing, each inside a folder QnOpenTrustedFolder takes:
+// nothing is made before the walk to the folder above it was taken. An
+// existing folder is left as it is, to be judged by the next walk. False
+// with `why` in words.
+bool QnMakeTrustedFolder(const std::string &path, std::string &why);

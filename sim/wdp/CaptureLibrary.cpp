@@ -78,12 +78,10 @@ int OpenTsFile()
         return -1;
     }
     dir /= "QnUI";
-    std::error_code ec;
-    if (std::filesystem::create_directories(dir, ec))
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
     const std::string path = (dir / "WiFiDisplaySource.ts").string();
     std::string why;
-    const int fd = QnOpenTrustedFile(path, O_WRONLY, why);
+    // Its folder is made only where the walk to it was taken.
+    const int fd = QnMakeTrustedFolder(dir.string(), why) ? QnOpenTrustedFile(path, O_WRONLY, why) : -1;
     if (fd < 0 || ::ftruncate(fd, 0) != 0) {
         if (fd >= 0) {
             why = std::strerror(errno);
@@ -149,6 +147,12 @@ int Send(Capture &c, wdp::SenderConfig cfg, std::string *why = nullptr)
     }
     cfg.localPort = port;
     local.sin_port = htons(static_cast<uint16_t>(port));
+    // Connected to the sink's port: the kernel drops every other sender's
+    // datagrams to it before they take room in its queue.
+    if (!wdp::ConnectMediaSocket(fd, sink))
+        J::Write("WFD_Capture", J::Text(("the media socket is not connected to " + cfg.sinkAddress + ":" +
+                                         N(cfg.sinkPort) + ": " + std::strerror(errno))
+                                            .c_str()));
     cfg.socketFd = fd;
     // The stream goes only to a socket of this user's.
     auto peers = std::make_shared<wdp::MediaPeers>(local, sink, [](const QnSocketOwner &owner, unsigned long unsaid) {

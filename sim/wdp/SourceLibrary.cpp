@@ -1,6 +1,7 @@
 // QnWDPAPI.dll: the source's RTSP server on TCP 7236 and the Wi-Fi Display
 // capability exchange with each sink that connects, reported through the
 // program's call-back.
+#include "platform/win32/Sockets.h"
 #include "sdk/WdpLibs.h"
 #include "sim/wdp/Exports.h"
 #include "sim/wdp/LibraryObject.h"
@@ -48,7 +49,6 @@ constexpr size_t kMaxInSetUp = 4;
 constexpr auto kKeepAliveAnswerTime = std::chrono::seconds(5);
 // A send to a sink that does not read gives up after this.
 constexpr int kSendTimeoutMs = 2000;
-constexpr int kBacklog = 64;
 // Commands waiting for the server thread; more are refused.
 constexpr size_t kMaxCommands = 256;
 
@@ -840,7 +840,7 @@ int QNWDP_StartOrStopRTSPServer(int bStart, const char *pszIP, int iPort)
     if (iPort <= 0 || iPort > 65535)
         return QNWDP_ERROR_FAILURE;
     std::string taken;
-    const int fd = wdp::ListenTcp(pszIP, static_cast<uint16_t>(iPort), kBacklog, &taken);
+    const int fd = wdp::ListenTcp(pszIP, static_cast<uint16_t>(iPort), kQnListenBacklog, &taken);
     if (fd < 0) {
         const int result = errno == EADDRINUSE ? QNWDP_ERROR_RTSP_SERVER_START_FAIL_PORT : QNWDP_ERROR_FAILURE;
         if (!taken.empty())

@@ -2,6 +2,8 @@
 #include "sim/world/ControlProtocol.h"
 #include "sim/world/World.h"
 
+#include "platform/win32/Sockets.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -61,7 +63,7 @@ int BindSocket(const std::string &path)
     const mode_t old = ::umask(0177);
     const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
     ::umask(old);
-    if (!ok || ::listen(fd, 64) != 0) {
+    if (!ok || ::listen(fd, kQnListenBacklog) != 0) {
         ::close(fd);
         return -1;
     }

@@ -46,33 +46,6 @@ using namespace desktoptest;
 
 constexpr const char *kTvMac = "02:0C:43:71:00:01";
 
-// A variable of this process's environment set (or removed) for a while.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const std::string *value) : m_name(name)
-    {
-        if (const char *old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    const char *m_name;
-    std::optional<std::string> m_old;
-};
-
 std::string Text(const fs::path &file)
 {
     std::ifstream in(file);

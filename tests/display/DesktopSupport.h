@@ -6,6 +6,7 @@
 #include "tests/support/WaylandDesktop.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,33 @@ constexpr const char *kScreenColourArg = "C02080";
 constexpr int kCodecTolerance = 24;
 
 bool Near(uint32_t a, uint32_t b, int tolerance);
+
+// A variable of this process's environment set (or removed) for a while.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const std::string *value) : m_name(name)
+    {
+        if (const char *old = std::getenv(name))
+            m_old = old;
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *m_name;
+    std::optional<std::string> m_old;
+};
 
 // The process's Wayland desktop, made when a test first asks, ended with the
 // process (its GNOME portal started again where a test before left it

@@ -8,7 +8,12 @@
 #include "tests/display/MediaObjects.h"
 #include "tests/support/NamedCases.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+
+#include <cstdio>
+#include <fstream>
 
 namespace wdptest {
 namespace {
@@ -253,6 +258,41 @@ INSTANTIATE_TEST_SUITE_P(Negotiated, StreamTest,
                                                       "WFD_SetVideoCodecParameter(66, 40)", "constrained-baseline",
                                                       "4"}),
                          testsupport::CaseName{});
+
+// The source's sending socket is connected to the sink's port, as the
+// kernel lists it: another sender's datagrams to it are dropped before they
+// take room in its queue.
+TEST_F(LoopbackTest, TheSourcesMediaSocketIsConnectedToTheSinksPort)
+{
+    UseScenario();
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+    ASSERT_TRUE(WaitJournal("WFD_Capture(started"));
+    const std::string self = address + ":" + std::to_string(WFD_SOURCE_RTP_PORT0);
+    const std::string sink = address + ":" + std::to_string(source->SinkRTPPorts().iPort0);
+    std::string line;
+    for (const std::string &l : Journal())
+        if (l.rfind("WFD_Capture(started", 0) == 0)
+            line = l;
+    ASSERT_NE(line.find(", " + self + ", " + sink + ","), std::string::npos) << line;
+    // /proc/net/udp: "sl local remote ..." with addresses as hex words.
+    const auto hex = [](const std::string &a, int port) {
+        in_addr in{};
+        ::inet_pton(AF_INET, a.c_str(), &in);
+        char text[16];
+        std::snprintf(text, sizeof text, "%08X:%04X", in.s_addr, static_cast<unsigned>(port));
+        return std::string(text);
+    };
+    const std::string local = hex(address, WFD_SOURCE_RTP_PORT0);
+    std::string remote = "not listed";
+    std::ifstream udp("/proc/net/udp");
+    for (std::string row; std::getline(udp, row);) {
+        char own[32] = {}, peer[32] = {};
+        if (std::sscanf(row.c_str(), " %*s %31s %31s", own, peer) == 2 && own == local)
+            remote = peer;
+    }
+    EXPECT_EQ(remote, hex(address, source->SinkRTPPorts().iPort0));
+}
 
 using ServerTest = EngineTest;
 

@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -156,6 +157,70 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"LengthInsideTheHeader", Bytes{0, 0, 0, 3, 2, 0, 6, 1, 0, 1, 0xF4, 0, 0xC8, 0}},
                       BadCase{"LengthBeyondTheBuffer", Bytes{0, 0, 0xFF, 0xFF, 2, 0, 6, 1, 0, 1, 0xF4, 0, 0xC8}}),
     testsupport::CaseName{});
+
+// The sink's positions are the pixels of the picture the source sends; the
+// screen sits in it at its own aspect, centred, with bars at the sides or
+// above and below. Its centre and corners land on the screen's (within a
+// pixel of the scale); the bars and what lies off the picture land nowhere.
+struct PlaceCase {
+    const char *name;
+    uibc::Placement placement;
+    int x, y;
+    std::optional<uibc::Point> on;
+};
+QN_CASE_PRINTS_ITS_NAME(PlaceCase)
+
+class PlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PlaceTest, LandsWhereThePicturePointsOnTheScreen)
+{
+    EXPECT_EQ(uibc::ToScreen(GetParam().placement, GetParam().x, GetParam().y), GetParam().on);
+}
+
+constexpr uibc::Placement kOneSize{640, 480, 640, 480};
+constexpr uibc::Placement kBarsAtTheSides{1920, 1080, 1024, 768};  // the screen is 1440 wide in it, from 240
+constexpr uibc::Placement kBarsAboveAndBelow{640, 480, 1280, 720}; // the screen is 360 high in it, from 60
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, PlaceTest,
+    ::testing::Values(PlaceCase{"OneSizeAsTheyArrive", kOneSize, 500, 200, uibc::Point{500, 200}},
+                      PlaceCase{"OneSizeLastPixel", kOneSize, 639, 479, uibc::Point{639, 479}},
+                      PlaceCase{"OneSizeOffThePicture", kOneSize, 640, 200, std::nullopt},
+                      PlaceCase{"SidesCentre", kBarsAtTheSides, 960, 540, uibc::Point{512, 384}},
+                      PlaceCase{"SidesTopLeft", kBarsAtTheSides, 240, 0, uibc::Point{0, 0}},
+                      PlaceCase{"SidesTopRight", kBarsAtTheSides, 1679, 0, uibc::Point{1023, 0}},
+                      PlaceCase{"SidesBottomLeft", kBarsAtTheSides, 240, 1079, uibc::Point{0, 767}},
+                      PlaceCase{"SidesBottomRight", kBarsAtTheSides, 1679, 1079, uibc::Point{1023, 767}},
+                      PlaceCase{"SidesInside", kBarsAtTheSides, 600, 600, uibc::Point{256, 427}},
+                      PlaceCase{"SidesLeftBar", kBarsAtTheSides, 239, 540, std::nullopt},
+                      PlaceCase{"SidesRightBar", kBarsAtTheSides, 1680, 540, std::nullopt},
+                      PlaceCase{"SidesRightBarFarOut", kBarsAtTheSides, 1800, 1000, std::nullopt},
+                      PlaceCase{"SidesOffThePicture", kBarsAtTheSides, 960, 1080, std::nullopt},
+                      PlaceCase{"AboveAndBelowCentre", kBarsAboveAndBelow, 320, 240, uibc::Point{641, 361}},
+                      PlaceCase{"AboveAndBelowTopLeft", kBarsAboveAndBelow, 0, 60, uibc::Point{0, 0}},
+                      PlaceCase{"AboveAndBelowBottomRight", kBarsAboveAndBelow, 639, 419, uibc::Point{1279, 719}},
+                      PlaceCase{"AboveAndBelowTopBar", kBarsAboveAndBelow, 320, 59, std::nullopt},
+                      PlaceCase{"AboveAndBelowBottomBar", kBarsAboveAndBelow, 320, 420, std::nullopt},
+                      PlaceCase{"SizesNotKnownAsTheyArrive", uibc::Placement{0, 0, 1024, 768}, 1500, 844,
+                                uibc::Point{1500, 844}}),
+    testsupport::CaseName{});
+
+// A release on the bars still lets go of what was pressed, at the nearest
+// pixel of the screen; a press or a move there does nothing.
+TEST(UIBCPlaceTest, OnTheBarsOnlyAReleaseIsInjected)
+{
+    QnRecordingInjector recorder;
+    QnSetInputInjector(&recorder);
+    std::atomic<int> zoom{0};
+    Bytes bytes;
+    for (int type : {uibc::GENERIC_MOVE, uibc::GENERIC_LEFT_DOWN, uibc::GENERIC_LEFT_UP}) {
+        const Bytes p = Packet(true, type, 100, 540, 0, 0);
+        bytes.insert(bytes.end(), p.begin(), p.end());
+    }
+    EXPECT_EQ(uibc::HandleUIBCPackets(bytes, zoom, kBarsAtTheSides).outcome, uibc::Outcome::Ok);
+    QnSetInputInjector(nullptr);
+    EXPECT_EQ(recorder.Events(), (Events{QnMouseEvent(MOUSEEVENTF_LEFTUP, 0, 384)}));
+}
 
 TEST(UIBCPacketTest, TheSinksMoveIsTheFourteenBytesOfThePacketLayout)
 {
@@ -319,6 +384,87 @@ TEST_F(BackChannelTest, HeldConnectionsCostNoThreadAndAStalledPacketIsDropped)
         << OpenDescriptors() << " descriptors (" << descriptors << " before), " << Threads() << " threads (" << threads
         << " before)";
 }
+
+// The source sends a 640x480 picture of a 1280x720 screen: the screen is
+// 360 high in the picture, between bars 60 high. The sink's positions at
+// the picture's centre and the corners of the screen in it land at the
+// screen's centre and corners; one on a bar moves nothing.
+TEST_F(BackChannelTest, ThePicturesPositionsLandOnAScreenOfAnotherSize)
+{
+    injector.SetScreenSize(1280, 720);
+    ASSERT_NO_FATAL_FAILURE(StartSessionWithBackChannel());
+    ASSERT_EQ(source->CaptureWidth(), 640);
+    ASSERT_EQ(source->CaptureHeight(), 480);
+    for (const auto &[x, y] : std::vector<std::pair<int, int>>{{320, 240}, {0, 60}, {639, 419}, {320, 30}, {10, 100}})
+        ASSERT_TRUE(sink->SendMouseMoveUIBC(uibc::GENERIC_MOVE, x, y, 0, 0));
+    ASSERT_TRUE(Pump([&] { return injector.Events().size() >= 4; })) << "the sink's moves never arrived";
+    EXPECT_EQ(injector.Events(),
+              (Events{QnCursorEvent(641, 361), QnCursorEvent(0, 0), QnCursorEvent(1279, 719), QnCursorEvent(20, 80)}));
+}
+
+// A key and the button held through the back channel are let go however it
+// ends: the sink closes it, is gone without a word (its connection reset),
+// the session is torn down, the back channel is switched off, or the
+// program ends. What was let go already is not let go again.
+class HeldInputTest;
+struct HeldCase {
+    const char *name;
+    void (*end)(HeldInputTest &t, int &fd); // fd: the sink's back channel
+};
+QN_CASE_PRINTS_ITS_NAME(HeldCase)
+
+class HeldInputTest : public BackChannelTest, public ::testing::WithParamInterface<HeldCase> {
+public:
+    static void SinkCloses(HeldInputTest &, int &fd) { wdpnet::Close(fd); }
+    static void SinkGoneWithoutAWord(HeldInputTest &, int &fd)
+    {
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        wdpnet::Close(fd);
+    }
+    static void SessionTornDown(HeldInputTest &t, int &)
+    {
+        t.sink->Stop();
+        ASSERT_TRUE(t.WaitMessage(MSG_SOURCE_STOP_SERVER));
+    }
+    static void BackChannelSwitchedOff(HeldInputTest &t, int &) { t.source->SoUIBCDisable(); }
+    static void ProgramEnds(HeldInputTest &t, int &) { t.source->EndThreads(); }
+};
+
+TEST_P(HeldInputTest, IsLetGoWhenTheBackChannelEnds)
+{
+    UseScenario();
+    MakeEngines();
+    ASSERT_TRUE(StartSession());
+    ASSERT_TRUE(Pump([&] { return source->UIBCServerRunning(); }));
+    // The sink's own address: this process's connections leave from it.
+    int fd = wdpnet::Connect(address.c_str(), WDPSource::kUIBCPort, 3000);
+    ASSERT_GE(fd, 0);
+    Bytes held;
+    for (const Bytes &p :
+         {Packet(true, uibc::GENERIC_KEY_DOWN, 0, 0, A, 0), Packet(true, uibc::GENERIC_KEY_DOWN, 0, 0, 'B', 0),
+          Packet(true, uibc::GENERIC_KEY_UP, 0, 0, 'B', 0), Packet(true, uibc::GENERIC_KEY_DOWN, 0, 0, 'C', 0),
+          Packet(true, uibc::GENERIC_MOVE, 5, 6, 0, 0), Packet(true, uibc::GENERIC_LEFT_DOWN, 5, 6, 0, 0)})
+        held.insert(held.end(), p.begin(), p.end());
+    ASSERT_EQ(wdpnet::SendAll(fd, held), static_cast<long>(held.size()));
+    ASSERT_TRUE(Pump([&] { return injector.Events().size() == 6; })) << "the sink's presses never arrived";
+    injector.Clear();
+
+    ASSERT_NO_FATAL_FAILURE(GetParam().end(*this, fd));
+    EXPECT_TRUE(Pump([&] { return injector.Events().size() >= 3; })) << "nothing was let go";
+    EXPECT_EQ(injector.Events(), (Events{QnMouseEvent(MOUSEEVENTF_LEFTUP), Up('C'), Up(A)}));
+    if (fd >= 0)
+        wdpnet::Close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HeldInputTest,
+                         ::testing::Values(HeldCase{"TheSinkClosesIt", &HeldInputTest::SinkCloses},
+                                           HeldCase{"TheSinkIsGoneWithoutAWord", &HeldInputTest::SinkGoneWithoutAWord},
+                                           HeldCase{"TheSessionIsTornDown", &HeldInputTest::SessionTornDown},
+                                           HeldCase{"TheBackChannelIsSwitchedOff",
+                                                    &HeldInputTest::BackChannelSwitchedOff},
+                                           HeldCase{"TheProgramEnds", &HeldInputTest::ProgramEnds}),
+                         testsupport::CaseName{});
 
 // The connection that makes room for a newer one may be the sink's, and
 // its sink may have sent an input the moment before it saw the source close

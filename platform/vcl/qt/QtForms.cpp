@@ -1,6 +1,7 @@
 // Binding of the application, forms and frames: the event loop, top-level windows,
 // window masks and the standard message boxes.
 #include "platform/vcl/qt/QtCommon.h"
+#include "platform/win32/DesktopShare.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -25,6 +26,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include <cstdio>
 #include <vector>
 
 namespace vclqt {
@@ -58,6 +60,21 @@ void InstallFaceSubstitutes()
     for (const FaceSubstitute &f : kFaceSubstitutes)
         QFont::insertSubstitution(QString::fromLatin1(f.face), QString::fromLatin1(f.substitute));
 }
+
+// The form's window as the desktop's portal takes it for its dialog's
+// parent: on an X server its id. Qt gives a Wayland window no exported
+// handle here (xdg-foreign), so it goes unnamed there.
+std::string PortalWindowName(HWND hWnd)
+{
+    TCustomForm *form = TCustomForm::FromHandle(hWnd);
+    QWidget *widget = form ? form->ExistingWidget() : nullptr;
+    QWindow *window = widget ? widget->window()->windowHandle() : nullptr;
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return {};
+    char name[32];
+    std::snprintf(name, sizeof name, "x11:%llx", static_cast<unsigned long long>(window->winId()));
+    return name;
+}
 } // namespace
 
 void EnsureApplication()
@@ -71,6 +88,7 @@ void EnsureApplication()
     if (!waker) {
         waker = true;
         InstallWaker();
+        QnSetPortalWindowNamer(PortalWindowName);
     }
 }
 

@@ -314,7 +314,7 @@ void PortalRequest(State &st, const char *iface, const char *method, const std::
     if (session.empty())
         params = g_variant_new("(a{sv})", options);
     else if (parentWindow)
-        params = g_variant_new("(osa{sv})", session.c_str(), "", options);
+        params = g_variant_new("(osa{sv})", session.c_str(), st.options.parentWindow.c_str(), options);
     else
         params = g_variant_new("(oa{sv})", session.c_str(), options);
     Call(st, iface, method, params, "(o)", [&st, method](GVariant *reply, GError *error) {
