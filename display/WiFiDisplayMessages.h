@@ -55,4 +55,4 @@ constexpr UINT MSG_WDP_PORT_TAKEN = WM_USER + 86; // 1110
 constexpr UINT MSG_SOURCE_SCREEN_SHARE = WM_USER + 87; // 1111
 // The sink's player showed its window, or closed it: WDPSink::PlayerWindow()
 // says which.
-constexpr UINT MSG_SINK_PLAYER_WINDOW = WM_USER + 90; // 1114
+constexpr UINT MSG_SINK_PLAYER_WINDOW = WM_USER + 88; // 1112
