@@ -321,6 +321,9 @@ private:
     void StartRelaunchTool(const std::string &program);
     void OnSessionBack();
     void OnSessionAway();
+    // The library released the adapter (with the radio, or for another
+    // session): it is selected again, so that it answers as after a start.
+    void SelectAdapterAgain();
     void StartInitWiFidirectThread(BOOL enable);
     bool WiFiDisplayEventExists() const;
     HANDLE WiFiDisplayEvent() const;

@@ -274,9 +274,7 @@ void TFormMain::OnSessionBack()
     }
     if (xp && QnCall(QNWLAPI.QNWL_IsZeroConfig) != QNWL_ZERO_CONFIG_OWNS_ADAPTER &&
         QnCall(QNWLAPI.QNWL_ReadRadioStatus) != 0) {
-        if (QnCall(QNWLAPI.QNWL_IsWpaCapable) == 0 &&
-            QnCall(QNWLAPI.QNWL_AdapterSelect, &QNWLAPI.selectedAdapter, &qsCallBackFunc, Application->Handle) != 1)
-            DebugLog(1, "[QnUI] QNWL_AdapterSelect() return not QNWL_ERROR_SUCCESS\n");
+        SelectAdapterAgain();
         if (m_pProfData) {
             m_pProfData->bSetAdvance = 0;
             InsertAction(actionTypeProfile, reinterpret_cast<std::uintptr_t>(m_pProfData));
@@ -345,11 +343,19 @@ void TFormMain::TimerCheckWPACapTimer(TObject *)
     const int zeroConfig = QnCall(QNWLAPI.QNWL_IsZeroConfig);
     if (QNWLAPI.nWinOS >= 31)
         return;
-    if (zeroConfig != 2 && QnCall(QNWLAPI.QNWL_IsWpaCapable) == 0 && !m_bSessionLock) {
-        DebugLog(5, "[QnUI] TimerCheckWPACapTimer: QNWL_AdapterSelect()\n");
-        if (QnCall(QNWLAPI.QNWL_AdapterSelect, &QNWLAPI.selectedAdapter, &qsCallBackFunc, Application->Handle) != 1)
-            DebugLog(1, "[QnUI] QNWL_AdapterSelect() return not QNWL_ERROR_SUCCESS\n");
-    } else if (zeroConfig == 2 && QnCall(QNWLAPI.QNWL_IsWpaCapable) != 0) {
+    if (zeroConfig != 2) {
+        if (!m_bSessionLock)
+            SelectAdapterAgain();
+    } else if (QnCall(QNWLAPI.QNWL_IsWpaCapable) != 0) {
         QnCall(QNWLAPI.QNWL_Release);
     }
+}
+
+void TFormMain::SelectAdapterAgain()
+{
+    if (QnCall(QNWLAPI.QNWL_IsWpaCapable) != 0)
+        return;
+    DebugLog(5, "[QnUI] QNWL_AdapterSelect() again\n");
+    if (QnCall(QNWLAPI.QNWL_AdapterSelect, &QNWLAPI.selectedAdapter, &qsCallBackFunc, Application->Handle) != 1)
+        DebugLog(1, "[QnUI] QNWL_AdapterSelect() return not QNWL_ERROR_SUCCESS\n");
 }

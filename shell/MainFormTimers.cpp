@@ -52,6 +52,10 @@ void TFormMain::ActionTurnOnOffRadio(BOOL on)
     BtnWiFiDisplay->Enabled = on;
     BtnHotSpot->Enabled = on;
     if (on) {
+        // Switched off, the adapter was released: selected again first, so
+        // that it answers as after a start with the radio on.
+        if (QnCall(QNWLAPI.QNWL_IsZeroConfig) != 2 && !m_bSessionLock)
+            SelectAdapterAgain();
         InitCard_SetOidFromReg(TRUE, FALSE);
         if (QNWLAPI.nWinOS >= 41)
             CheckAndInitWiFiDirect();
