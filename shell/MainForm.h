@@ -324,6 +324,9 @@ private:
     // The library released the adapter (with the radio, or for another
     // session): it is selected again, so that it answers as after a start.
     void SelectAdapterAgain();
+    // The driver took off the air what the user had on it, though the radio
+    // poll saw no change (the switch went off and on between two polls).
+    void BringBackWhatTheDriverDropped();
     void StartInitWiFidirectThread(BOOL enable);
     bool WiFiDisplayEventExists() const;
     HANDLE WiFiDisplayEvent() const;

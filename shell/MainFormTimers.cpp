@@ -213,7 +213,18 @@ void TFormMain::TimerRadioStatusTimer(TObject *)
 {
     DebugLog(3, "[QnUI] --> TFormMain::TimerRadioStatusTimer\n");
     CheckRadioStatus();
+    BringBackWhatTheDriverDropped();
     DebugLog(3, "[QnUI] <-- TFormMain::TimerRadioStatusTimer\n");
+}
+
+void TFormMain::BringBackWhatTheDriverDropped()
+{
+    // Seen off, the radio's own way back brings everything back.
+    if (!m_bRadio)
+        return;
+    if (FormWiFiDirect)
+        FormWiFiDirect->BringDroppedGroupBack();
+    extap::KeepAccessPointOnAir();
 }
 
 void TFormMain::TimerReconnectTimer(TObject *)
