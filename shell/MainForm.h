@@ -127,6 +127,8 @@ public:
     BOOL m_bDeviceExist = 0, m_bPreStatusDeviceExist = 0;
     // Hotspot 2.0 went off with the adapter: it comes back on with it.
     bool m_bHotSpotBackWithAdapter = false;
+    // From the machine's sleep until the wake-up has looked at the card.
+    bool m_bAsleep = false;
     BOOL m_bReConnect = 1;
     BOOL m_bRotateProfile = 1;
     int m_nInvalidIdPwdReason = 3;

@@ -224,6 +224,7 @@ void TFormMain::OnPowerBroadcast(WPARAM event)
 {
     DebugLog(3, "[QnUI] wParam: WM_POWERBROADCAST Message.WParam = 0x%x\n", static_cast<unsigned>(event));
     if (event == PBT_APMSUSPEND) {
+        m_bAsleep = true;
         // Off for the sleep in the driver alone: Wi-Fi Display goes with Wi-Fi
         // Direct, and what the user stored stays for the wake (and for a
         // machine that never wakes).

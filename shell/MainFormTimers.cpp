@@ -219,8 +219,9 @@ void TFormMain::TimerRadioStatusTimer(TObject *)
 
 void TFormMain::BringBackWhatTheDriverDropped()
 {
-    // Seen off, the radio's own way back brings everything back.
-    if (!m_bRadio)
+    // Seen off, the radio's own way back brings everything back; after a
+    // sleep, the wake-up does.
+    if (!m_bRadio || m_bAsleep)
         return;
     if (FormWiFiDirect)
         FormWiFiDirect->BringDroppedGroupBack();
