@@ -488,6 +488,8 @@ protected:
         EXPECT_TRUE(Back(*program)) << Feature() << " after a restart;" << Lost();
         ExpectKept("a restart", mark);
         PostExit(*program);
+        // Ended, whether or not it ended in time: the next start is on its own.
+        program.reset();
 
         // (f) The radio switched off in the main window, the program ended
         // (SIGTERM) and started again, and the radio switched on there.
