@@ -377,6 +377,7 @@ bool OnTheAir()
 void AccessPointStarted()
 {
     Sharing().onAir = true;
+    Sharing().refused = false;
 }
 
 void NoteAccessPointAtStart()
@@ -397,7 +398,11 @@ void BringAccessPointBack()
         QnCall(QNWLAPI.QNWL_ReadExtAPConfig, &config) == 1 && config.SsidLength != 0 && config.KeyLength != 0;
     const int rc = stored ? QnCall(QNWLAPI.QNWL_HostedNetworkSetup, config) : QNWL_ERROR_FAILURE;
     DebugLog(3, "[QnUI] BringAccessPointBack: QNWL_HostedNetworkSetup return %d\n", rc);
-    if (rc != QNWL_ERROR_SUCCESS) {
+    // The radio went again meanwhile: the access point waits for it.
+    if (rc != QNWL_ERROR_SUCCESS && !qn::RadioUsable())
+        return;
+    st.refused = rc != QNWL_ERROR_SUCCESS;
+    if (st.refused) {
         DebugLog(1, "[QnUI] BringAccessPointBack: the access point stays off the air\n");
         SayStaysOff(UIStr(STR_HOST_NETSTART_FAIL), UIStr(STR_BtnHintExtendedAP));
         return;
@@ -408,6 +413,15 @@ void BringAccessPointBack()
         StartEnableDHCPThread();
     else if (st.curWanAdapter)
         StartEnableICSThread(*st.curWanAdapter, st.lanAdapter, HWND{}, 0);
+}
+
+void KeepAccessPointOnAir()
+{
+    const SharingState &st = Sharing();
+    if (!st.onAir || st.refused || !SharingServesAccessPoint() || OnTheAir())
+        return;
+    DebugLog(3, "[QnUI] KeepAccessPointOnAir: the driver took the access point off the air\n");
+    BringAccessPointBack();
 }
 
 } // namespace extap

@@ -33,6 +33,7 @@ struct SharingState {
     std::optional<ICS_ADAPTER_INFO> curWanAdapter; // what sharing was last switched to
     bool onAir = false;                            // the user put the access point on the air
     unsigned onAirChecks = 0;                      // how often BringAccessPointBack ran
+    bool refused = false;                          // its last set-up was refused with the radio on
 };
 SharingState &Sharing();
 
@@ -95,5 +96,10 @@ void NoteAccessPointAtStart();
 // the sharing and DHCP server the user had. A failed set-up is said in a
 // balloon. Main thread.
 void BringAccessPointBack();
+// The radio poll, with the radio on: the driver has taken the access point
+// off the air (the radio went off and on between two polls), so it goes back
+// on; a refusal is said once, and tried again only with the next change of
+// the radio, the adapter or a wake.
+void KeepAccessPointOnAir();
 
 } // namespace extap

@@ -119,9 +119,13 @@ void TFormWiFiDirect::OnAutonomousGO(TObject *Sender)
 void TFormWiFiDirect::BringAutonomousGroupBack()
 {
     WIFIDIRECT_WPSE_PROFILE record{};
-    if (!m_bEnableWiFiDirect || !extap::AutonomousGroupOn() || !extap::AutonomousGroupSetUp(record) ||
-        !qn::RadioUsable())
+    if (!m_bEnableWiFiDirect || !extap::AutonomousGroupOn() || !extap::AutonomousGroupSetUp(record)) {
+        m_bAutonomousGroupDropped = 0;
         return;
+    }
+    if (!qn::RadioUsable())
+        return;
+    m_bAutonomousGroupDropped = 0;
     WIFIDIRECT_IP_INFO info{};
     if (QnCall(QNWLAPI.QNWL_GetWifiDirectIP, &info) == QNWL_ERROR_SUCCESS) {
         DebugLog(3, "[QnUI] BringAutonomousGroupBack: this computer is in a group\n");
@@ -130,6 +134,11 @@ void TFormWiFiDirect::BringAutonomousGroupBack()
     record.ConfigMode = CONFIG_MODE_CONNECT;
     const int r = QnCall(QNWLAPI.QNWL_SetWifiDirectWpseConfig, &record);
     DebugLog(3, "[QnUI] BringAutonomousGroupBack: QNWL_SetWifiDirectWpseConfig return %d\n", r);
+    if (r != QNWL_ERROR_SUCCESS && !qn::RadioUsable()) {
+        // The radio went again meanwhile: the group waits for it.
+        m_bAutonomousGroupDropped = 1;
+        return;
+    }
     if (r != QNWL_ERROR_SUCCESS) {
         DebugLog(1, "[QnUI] BringAutonomousGroupBack: the autonomous group stays off the air\n");
         extap::SayStaysOff(kGroupNotBackMessage, UIStr(STR_BtnHintWiFiDirect));
@@ -140,6 +149,25 @@ void TFormWiFiDirect::BringAutonomousGroupBack()
     m_strGroupSSID.assign(reinterpret_cast<const char *>(record.Ssid),
                           std::min<size_t>(record.SsidLength, sizeof record.Ssid));
     ShowMyInfo();
+}
+
+void TFormWiFiDirect::AutonomousGroupDropped()
+{
+    // The window shows what the driver has: no group of this computer's.
+    m_bEnableAutonomousGO = 0;
+    m_strGroupSSID.clear();
+    if (extap::AutonomousGroupOn()) {
+        DebugLog(3, "[QnUI] The driver ended the autonomous group the user started\n");
+        m_bAutonomousGroupDropped = 1;
+    }
+    ShowMyInfo();
+    BringDroppedGroupBack();
+}
+
+void TFormWiFiDirect::BringDroppedGroupBack()
+{
+    if (m_bAutonomousGroupDropped)
+        BringAutonomousGroupBack();
 }
 
 void TFormWiFiDirect::OnDisconnect(TObject *Sender)

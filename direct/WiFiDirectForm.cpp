@@ -426,6 +426,7 @@ void TFormWiFiDirect::InitializeVariablesAndStatus(BOOL bRebuildMenus)
     MyDeviceData.nRule = WIFI_DIRECT_IS_DEVICE;
     m_WiFiDirectStatus = WIFIDIRECT_STATUS{};
     m_bEnableAutonomousGO = 0;
+    m_bAutonomousGroupDropped = 0;
     m_strMyWiFiDirectIPAddress = "0.0.0.0";
     m_nNumOfMyGroup = 0;
     m_strDisplayPIN.clear();
@@ -750,6 +751,8 @@ void TFormWiFiDirect::AdapterGone()
     m_WiFiDirectQnstatus = static_cast<int>(QnStatus_Disconnected);
     m_strMyWiFiDirectIPAddress = "0.0.0.0";
     m_bEnableAutonomousGO = 0;
+    // Back with the radio or the adapter, through the card's Wi-Fi Direct check.
+    m_bAutonomousGroupDropped = 0;
     if (m_bEnableWiFiDirect) {
         UpdateTopology();
         ShowMyInfo();
@@ -851,15 +854,19 @@ void TFormWiFiDirect::GetWiFiDirectWpseStatus()
         break;
     case WIFIDIRECTEVENT_DISABLE_DHCP_SERVER:
         logged("WIFIDIRECTEVENT_DISABLE_DHCP_SERVER");
-        QnCall(QNWLAPI.QNWL_DisableDhcpServer);
-        if (QnCall(QNWLAPI.QNWL_IsEnableICS))
-            QnCall(QNWLAPI.QNWL_DisableICS);
+        // Kept for the autonomous group the user started, which comes back
+        // with it when the driver ended it.
+        extap::StopGroupSharing();
         break;
-    case WIFIDIRECTEVENT_DISCONNECT:
+    case WIFIDIRECTEVENT_DISCONNECT: {
         logged("WIFIDIRECTEVENT_DISCONNECT");
+        const BOOL ownedAutonomousGroup = m_bEnableAutonomousGO;
         TellWiFiDisplayLinkGone(FALSE);
         DisconnectSteps();
+        if (ownedAutonomousGroup)
+            AutonomousGroupDropped();
         break;
+    }
     case WIFIDIRECTEVENT_POPUP_SETTING_WINDOWS:
         logged("WIFIDIRECTEVENT_POPUP_SETTING_WINDOWS");
         PopMsgAndInitSetting();

@@ -107,6 +107,8 @@ public:
     int m_nMouseDownY = 0;
     BOOL m_bEnableICSEvent = 0;
     BOOL m_bEnableAutonomousGO = 0;
+    // The driver ended the user's autonomous group; it waits for the radio.
+    BOOL m_bAutonomousGroupDropped = 0;
     std::string m_strMyWiFiDirectIPAddress = "0.0.0.0";
     BOOL m_bShowRotationButtons = 0;
     // Members of this computer's group, itself included.
@@ -160,6 +162,13 @@ public:
     // program took off the air, goes back on it as the user set it up. What
     // the driver refuses is said in a balloon. Main thread.
     void BringAutonomousGroupBack();
+    // The driver ended the autonomous group the user started, and the user
+    // did not: the radio went, perhaps on again before the radio poll saw it.
+    // It comes back as soon as the radio can carry it.
+    void AutonomousGroupDropped();
+    // The radio poll, while the radio is on: the group the driver ended
+    // waits no longer.
+    void BringDroppedGroupBack();
     static constexpr const char *kGroupNotBackMessage =
         "The autonomous Wi-Fi Direct group you started could not be put back on the air: the adapter refused its "
         "settings. Open Wi-Fi Direct to start it again.";

@@ -127,6 +127,8 @@ public:
     BOOL m_bDeviceExist = 0, m_bPreStatusDeviceExist = 0;
     // Hotspot 2.0 went off with the adapter: it comes back on with it.
     bool m_bHotSpotBackWithAdapter = false;
+    // From the machine's sleep until the wake-up has looked at the card.
+    bool m_bAsleep = false;
     BOOL m_bReConnect = 1;
     BOOL m_bRotateProfile = 1;
     int m_nInvalidIdPwdReason = 3;
@@ -321,6 +323,12 @@ private:
     void StartRelaunchTool(const std::string &program);
     void OnSessionBack();
     void OnSessionAway();
+    // The library released the adapter (with the radio, or for another
+    // session): it is selected again, so that it answers as after a start.
+    void SelectAdapterAgain();
+    // The driver took off the air what the user had on it, though the radio
+    // poll saw no change (the switch went off and on between two polls).
+    void BringBackWhatTheDriverDropped();
     void StartInitWiFidirectThread(BOOL enable);
     bool WiFiDisplayEventExists() const;
     HANDLE WiFiDisplayEvent() const;

@@ -224,6 +224,7 @@ void TFormMain::OnPowerBroadcast(WPARAM event)
 {
     DebugLog(3, "[QnUI] wParam: WM_POWERBROADCAST Message.WParam = 0x%x\n", static_cast<unsigned>(event));
     if (event == PBT_APMSUSPEND) {
+        m_bAsleep = true;
         // Off for the sleep in the driver alone: Wi-Fi Display goes with Wi-Fi
         // Direct, and what the user stored stays for the wake (and for a
         // machine that never wakes).
@@ -274,9 +275,7 @@ void TFormMain::OnSessionBack()
     }
     if (xp && QnCall(QNWLAPI.QNWL_IsZeroConfig) != QNWL_ZERO_CONFIG_OWNS_ADAPTER &&
         QnCall(QNWLAPI.QNWL_ReadRadioStatus) != 0) {
-        if (QnCall(QNWLAPI.QNWL_IsWpaCapable) == 0 &&
-            QnCall(QNWLAPI.QNWL_AdapterSelect, &QNWLAPI.selectedAdapter, &qsCallBackFunc, Application->Handle) != 1)
-            DebugLog(1, "[QnUI] QNWL_AdapterSelect() return not QNWL_ERROR_SUCCESS\n");
+        SelectAdapterAgain();
         if (m_pProfData) {
             m_pProfData->bSetAdvance = 0;
             InsertAction(actionTypeProfile, reinterpret_cast<std::uintptr_t>(m_pProfData));
@@ -345,11 +344,19 @@ void TFormMain::TimerCheckWPACapTimer(TObject *)
     const int zeroConfig = QnCall(QNWLAPI.QNWL_IsZeroConfig);
     if (QNWLAPI.nWinOS >= 31)
         return;
-    if (zeroConfig != 2 && QnCall(QNWLAPI.QNWL_IsWpaCapable) == 0 && !m_bSessionLock) {
-        DebugLog(5, "[QnUI] TimerCheckWPACapTimer: QNWL_AdapterSelect()\n");
-        if (QnCall(QNWLAPI.QNWL_AdapterSelect, &QNWLAPI.selectedAdapter, &qsCallBackFunc, Application->Handle) != 1)
-            DebugLog(1, "[QnUI] QNWL_AdapterSelect() return not QNWL_ERROR_SUCCESS\n");
-    } else if (zeroConfig == 2 && QnCall(QNWLAPI.QNWL_IsWpaCapable) != 0) {
+    if (zeroConfig != 2) {
+        if (!m_bSessionLock)
+            SelectAdapterAgain();
+    } else if (QnCall(QNWLAPI.QNWL_IsWpaCapable) != 0) {
         QnCall(QNWLAPI.QNWL_Release);
     }
+}
+
+void TFormMain::SelectAdapterAgain()
+{
+    if (QnCall(QNWLAPI.QNWL_IsWpaCapable) != 0)
+        return;
+    DebugLog(5, "[QnUI] QNWL_AdapterSelect() again\n");
+    if (QnCall(QNWLAPI.QNWL_AdapterSelect, &QNWLAPI.selectedAdapter, &qsCallBackFunc, Application->Handle) != 1)
+        DebugLog(1, "[QnUI] QNWL_AdapterSelect() return not QNWL_ERROR_SUCCESS\n");
 }

@@ -416,6 +416,7 @@ void TFormMain::TimerWiFiDirectWakeUpControlTimer(TObject *)
 {
     DebugLog(3, "[QnUI] TimerWiFiDirectWakeUpControlTimer()\n");
     WiFiDirectWakeUpControlTimer->Enabled = false;
+    m_bAsleep = false;
     if (QNWLAPI.nWinOS >= 41)
         CheckAndInitWiFiDirect();
     extap::BringAccessPointBack();

@@ -52,6 +52,10 @@ void TFormMain::ActionTurnOnOffRadio(BOOL on)
     BtnWiFiDisplay->Enabled = on;
     BtnHotSpot->Enabled = on;
     if (on) {
+        // Switched off, the adapter was released: selected again first, so
+        // that it answers as after a start with the radio on.
+        if (QnCall(QNWLAPI.QNWL_IsZeroConfig) != 2 && !m_bSessionLock)
+            SelectAdapterAgain();
         InitCard_SetOidFromReg(TRUE, FALSE);
         if (QNWLAPI.nWinOS >= 41)
             CheckAndInitWiFiDirect();
@@ -209,7 +213,19 @@ void TFormMain::TimerRadioStatusTimer(TObject *)
 {
     DebugLog(3, "[QnUI] --> TFormMain::TimerRadioStatusTimer\n");
     CheckRadioStatus();
+    BringBackWhatTheDriverDropped();
     DebugLog(3, "[QnUI] <-- TFormMain::TimerRadioStatusTimer\n");
+}
+
+void TFormMain::BringBackWhatTheDriverDropped()
+{
+    // Seen off, the radio's own way back brings everything back; after a
+    // sleep, the wake-up does.
+    if (!m_bRadio || m_bAsleep)
+        return;
+    if (FormWiFiDirect)
+        FormWiFiDirect->BringDroppedGroupBack();
+    extap::KeepAccessPointOnAir();
 }
 
 void TFormMain::TimerReconnectTimer(TObject *)

@@ -89,7 +89,7 @@ int QNWL_StartWifiDirectGO(void)
 int QNWL_StopWifiDirectGO(void)
 {
     QNSIM_ENTER(QNWL_StopWifiDirectGO, "");
-    Store::SetDword("WiFiDirectGO", 0);
+    Store::UpdateDword("WiFiDirectGO", 0);
     if (s->p2p.group.role == P2pRole::Owner)
         p2p::LeaveQuietly(*s);
     return J::Result(__func__, QNWL_ERROR_SUCCESS);

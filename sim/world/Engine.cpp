@@ -838,7 +838,7 @@ void World::SetRadioOff(State &s)
 {
     softap::AdapterDown(*this, s, s.softAp.adapter, "the radio is off");
     // No group stays on the air without the radio.
-    p2p::AdapterGone(s);
+    p2p::RadioOff(s);
     DropLink(s, s.hwRadio ? 3 : 2, false);
     s.scanning = false;
     s.scanWaiters.clear();

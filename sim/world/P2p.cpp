@@ -1045,6 +1045,12 @@ void AdapterGone(State &s)
         peer.requesting = false;
 }
 
+void RadioOff(State &s)
+{
+    EndGroup(s);
+    AdapterGone(s);
+}
+
 bool Init(World &w, State &s, HANDLE event)
 {
     const AdapterState *a = w.CurrentAdapter(s);

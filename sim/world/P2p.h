@@ -59,9 +59,10 @@
 // it), GROUP_UPDATE and DISCONNECT; an owner whose user leaves
 // (qnsimctl p2p leave) gives DISCONNECT_MANUAL with its address. A peer
 // that leaves our group in range stays found: the group update is followed
-// by a discovery update of the peers found. An adapter that goes, the radio
-// switched off and a sleep take the group with them without a word (p2p
-// status: role=none); nothing but the program starts it again.
+// by a discovery update of the peers found. The radio switched off (either
+// switch) ends the group as above, however soon it is on again; an adapter
+// that goes and a sleep take the group with them without a word. Either way
+// (p2p status: role=none) nothing but the program starts it again.
 //
 // Addresses: the owner of a group is 127.0.49.1, its clients 127.0.49.10 and
 // up in join order; in a group we own the clients get theirs while the DHCP
@@ -103,6 +104,9 @@ bool JoinWithCredential(World &w, State &s, UCHAR persistent, const WIFIDIRECT_W
 void LeaveQuietly(State &s);
 // The adapter is gone: its group and a connection under way end, quietly.
 void AdapterGone(State &s);
+// The radio went, the adapter stayed: its group ends as any group ends (the
+// driver still tells the program), and a connection under way with it.
+void RadioOff(State &s);
 void DhcpServerChanged(World &w, State &s, bool on);
 // The DHCP server of a group we own forgets the addresses it gave its
 // members (QNWL_CleanPort2DhcpIPAddress); a GROUP_UPDATE shows them without.

@@ -326,7 +326,7 @@ namespace {
 void TakeOffAir(World &world, World::State &s, const char *why, bool modeBack)
 {
     SoftApState &ap = s.softAp;
-    Store::SetDword("HostedNetworkRunning", 0);
+    Store::UpdateDword("HostedNetworkRunning", 0);
     if (!ap.running)
         return;
     while (!ap.peers.empty())
@@ -408,9 +408,9 @@ bool SetAllowed(World &world, World::State &s, bool allowed)
 void SetDhcpServer(World &world, World::State &s, bool on, bool sharing)
 {
     SoftApState &ap = s.softAp;
-    Store::SetDword("DhcpServer", on ? 1 : 0);
+    Store::UpdateDword("DhcpServer", on ? 1 : 0);
     if (on)
-        Store::SetDword("DhcpServerSharing", sharing ? 1 : 0);
+        Store::UpdateDword("DhcpServerSharing", sharing ? 1 : 0);
     if (ap.dhcpServer != on)
         Journal::WriteSoftAp(on ? "dhcp on" : "dhcp off");
     ap.dhcpServer = on;

@@ -74,6 +74,14 @@ void SetDword(const char *name, DWORD value)
     SetRaw(name, REG_DWORD, &value, sizeof value);
 }
 
+void UpdateDword(const char *name, DWORD value)
+{
+    DWORD now = 0;
+    GetDword(name, now);
+    if (now != value)
+        SetDword(name, value);
+}
+
 bool GetString(const char *name, std::string &value)
 {
     HKEY key = OpenLibraryKey(false);

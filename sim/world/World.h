@@ -509,6 +509,8 @@ namespace Store {
 constexpr const char *kKey = "Software\\Quenor\\QnWLAPI";
 bool GetDword(const char *name, DWORD &value);
 void SetDword(const char *name, DWORD value);
+// A state the driver keeps, written only when it changes; never set, it is 0.
+void UpdateDword(const char *name, DWORD value);
 bool GetString(const char *name, std::string &value);
 void SetString(const char *name, std::string_view value);
 bool GetBlob(const char *name, void *data, size_t size); // exactly size bytes

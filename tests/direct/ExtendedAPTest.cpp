@@ -4,8 +4,8 @@
 // connection, stations joining, refused and leaving in the client table, the
 // station switch taking it off the air, an unplugged adapter taking the
 // prompt along and the access point coming back with it, sharing as it was;
-// a sleep, and a set-up the system refuses when the radio is back; and the
-// values the page refuses.
+// a sleep, the radio switch however quickly it moved, and a set-up the system
+// refuses when the radio is back; and the values the page refuses.
 #include "core/NetLookups.h"
 #include "core/QnwlLib.h"
 #include "direct/ExtendedAPConfigFrame.h"
@@ -17,6 +17,7 @@
 #include "platform/vcl/Vcl.h"
 #include "shell/MainForm.h"
 #include "sim/world/World.h"
+#include "tests/direct/RadioBlips.h"
 #include "tests/shell/ModesFixture.h"
 #include "tests/support/NamedCases.h"
 #include "tests/support/RunProgram.h"
@@ -419,6 +420,61 @@ TEST_F(SoftApOnAir, ASetUpThatFailsWhenTheRadioIsBackIsSaidAndChangesNothingStor
     std::string back;
     EXPECT_TRUE(Back(back)) << back;
 }
+
+// The radio off and on again sooner than the program's radio poll sees it
+// (the driver's state tells it that the access point went), bouncing, and
+// slowly: the access point is back on the air as Apply left it each time,
+// with the stations the driver has in the window's table, and nothing
+// stored changes.
+class SoftApThroughTheSwitch : public SoftApOnAir, public ::testing::WithParamInterface<directtest::RadioBlip> {
+protected:
+    // The table as the driver has it: its address, and its two stations that
+    // know the key.
+    bool TableShowsTheDriversAccessPoint()
+    {
+        const std::string ap = Ctl({"softap"});
+        const size_t at = ap.find(" bssid=");
+        if (at == std::string::npos)
+            return false;
+        std::string bssid = ap.substr(at + 7, 17);
+        std::replace(bssid.begin(), bssid.end(), ':', '-');
+        return std::string(table->lblBSSID->Caption) == bssid &&
+               Rows() == std::map<std::string, std::string>{{"02-5A-00-00-00-01", "Authenticated"},
+                                                            {"02-5A-00-00-00-02", "Authenticated"}};
+    }
+};
+
+TEST_P(SoftApThroughTheSwitch, ComesBackAsItWasAndStoresNothing)
+{
+    StartOnAir();
+    OpenWindow();
+    FormExtendedAP->TabBtnMacTable->Click();
+    ASSERT_TRUE(Pump([this] { return TableShowsTheDriversAccessPoint(); })) << Ctl({"softap"});
+    const shelltest::StoreValues library = shelltest::ReadStoreValues(shelltest::kLibraryStoreKey);
+    const shelltest::StoreValues program = shelltest::ReadStoreValues(shelltest::kProgramStoreKey);
+    const size_t mark = Mark();
+
+    // The poll has just looked: the next look is a second away.
+    FormMain->TimerRadioStatus->Enabled = false;
+    FormMain->TimerRadioStatus->Enabled = true;
+    directtest::MoveTheSwitch(
+        GetParam(),
+        [this](const std::string &to) {
+            ASSERT_EQ(SimCtl({"radio", to}), 0);
+        },
+        [this](std::chrono::milliseconds time) { Settle(time); },
+        [this] { ASSERT_TRUE(Pump([] { return !FormMain->m_bRadio; })) << "the radio seen off"; });
+
+    std::string back;
+    EXPECT_TRUE(Back(back)) << back;
+    EXPECT_TRUE(Pump([this] { return TableShowsTheDriversAccessPoint(); })) << Ctl({"softap"});
+    EXPECT_EQ(Writes(mark), std::vector<std::string>{});
+    EXPECT_EQ(shelltest::StoreChanges(library, shelltest::ReadStoreValues(shelltest::kLibraryStoreKey)), "");
+    EXPECT_EQ(shelltest::StoreChanges(program, shelltest::ReadStoreValues(shelltest::kProgramStoreKey)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Blips, SoftApThroughTheSwitch, ::testing::ValuesIn(directtest::kRadioBlips),
+                         testsupport::CaseName{});
 
 struct Entry {
     const char *name;

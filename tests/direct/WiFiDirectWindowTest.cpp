@@ -2,8 +2,9 @@
 // switching on with the device name, discovery, connecting by push button and
 // by PIN, the group with its addresses, disconnecting, the autonomous group
 // answering a peer's request, persistent groups after a restart, a peer lost
-// in the middle of a connection, the group gone with an unplugged adapter, and
-// the driver's events one by one.
+// in the middle of a connection, the group gone with an unplugged adapter and
+// back after the radio switch however quickly it moved, and the driver's
+// events one by one.
 #include "core/MenuHelpers.h"
 #include "core/NetLookups.h"
 #include "core/QnwlLib.h"
@@ -16,6 +17,7 @@
 #include "platform/win32/Paths.h"
 #include "platform/win32/Registry.h"
 #include "shell/MainForm.h"
+#include "tests/direct/RadioBlips.h"
 #include "tests/direct/WizardAnswer.h"
 #include "tests/shell/ProgramFixture.h"
 #include "tests/support/RecordingMainWindow.h"
@@ -793,6 +795,49 @@ TEST_F(WiFiDirectAutonomousGroup, OneTheDriverRefusesIsSaidInABalloon)
     EXPECT_NE(Status().find("role=none"), std::string::npos) << Status();
     ExpectWindowShowsNoGroup();
 }
+
+// The radio off and on again sooner than the program's radio poll sees it
+// (the driver's events tell it that the group went), bouncing, and slowly:
+// the group is back on the air as the user set it up each time, the window
+// shows it, and nothing stored changes.
+class WiFiDirectGroupThroughTheSwitch : public WiFiDirectAutonomousGroup,
+                                        public ::testing::WithParamInterface<directtest::RadioBlip> {};
+
+TEST_P(WiFiDirectGroupThroughTheSwitch, ComesBackAsItWasAndStoresNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(SwitchOn());
+    ASSERT_NO_FATAL_FAILURE(StartGroup("attic-group-key", "13"));
+    ASSERT_TRUE(Pump([this] { return DriverOwnsGroup("13"); })) << Status();
+    ASSERT_TRUE(Pump([this] { return (W().MyDeviceData.EntryStatus & ENTRYSTATUS_GOREADY) != 0; }));
+    const std::string ssid = W().m_strGroupSSID;
+    ASSERT_NO_FATAL_FAILURE(ExpectWindowShowsGroup(ssid));
+    const shelltest::StoreValues library = shelltest::ReadStoreValues(shelltest::kLibraryStoreKey);
+    const shelltest::StoreValues program = shelltest::ReadStoreValues(shelltest::kProgramStoreKey);
+    const size_t mark = Mark();
+
+    // The poll has just looked: the next look is a second away.
+    FormMain->TimerRadioStatus->Enabled = false;
+    FormMain->TimerRadioStatus->Enabled = true;
+    directtest::MoveTheSwitch(
+        GetParam(),
+        [this](const std::string &to) {
+            ASSERT_FALSE(Ctl({"radio", to}).empty());
+        },
+        [this](std::chrono::milliseconds time) { Settle(time); },
+        [this] { ASSERT_TRUE(Pump([] { return !FormMain->m_bRadio; })) << "the radio seen off"; });
+
+    ASSERT_TRUE(Pump([this] { return DriverOwnsGroup("13"); })) << Status();
+    ASSERT_TRUE(Pump([this] { return (W().MyDeviceData.EntryStatus & ENTRYSTATUS_GOREADY) != 0; }));
+    EXPECT_NE(Status().find("ssid=\"" + ssid + "\""), std::string::npos) << Status();
+    ExpectWindowShowsGroup(ssid);
+    for (const std::string &call : Calls("QNWL_DisableDhcpServer(", mark))
+        ADD_FAILURE() << "the user's DHCP server was switched off: " << call;
+    EXPECT_EQ(shelltest::StoreChanges(library, shelltest::ReadStoreValues(shelltest::kLibraryStoreKey)), "");
+    EXPECT_EQ(shelltest::StoreChanges(program, shelltest::ReadStoreValues(shelltest::kProgramStoreKey)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Blips, WiFiDirectGroupThroughTheSwitch, ::testing::ValuesIn(directtest::kRadioBlips),
+                         testsupport::CaseName{});
 
 // The switch's menu opened as early as the window allows, again and again,
 // in a program started with the radio off as a kill left it (Wi-Fi Direct

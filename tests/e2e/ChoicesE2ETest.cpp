@@ -1,13 +1,17 @@
 // The real program keeps what the user chose through what the radio and the
 // machine do to it: a start with the hardware switch off, a replug and a sleep
-// with it off, the switch off and on. Every stored choice is set once, each
-// sequence runs once, and after each (and after a restart) every choice is
-// read back from the store, and the journal shows no write of it the user
-// did not cause. Three times: with Wi-Fi Direct on; in AP-client mode with the
-// soft access point on the air sharing the wired connection; and with an
-// autonomous Wi-Fi Direct group on the user's key and channel with its DHCP
-// server. The access point and the group come back on the air as the user
-// left them.
+// with it off, the switch off and on, slowly and at once (sooner than the
+// program's radio poll looks), and the radio switched off in the main window,
+// the program ended and started again and the radio switched on there. Every
+// stored choice is set once, each sequence runs once, and after each (and
+// after a restart) every choice is read back from the store, and the journal
+// shows no write of it the user did not cause. Three times: with Wi-Fi Direct
+// on; in AP-client mode with the soft access point on the air sharing the
+// wired connection; and with an autonomous Wi-Fi Direct group on the user's
+// key and channel with its DHCP server. The access point and the group come
+// back on the air as the user left them, and after the radio switched on in
+// the window the adapter answers as after a start with it on.
+#include "Desk.h"
 #include "Harness.h"
 
 #include "platform/win32/Registry.h"
@@ -20,8 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -382,7 +388,7 @@ protected:
     // program shows of it with the switch off at a start.
     virtual const char *Feature() const { return "Wi-Fi Direct"; }
     virtual bool Runs() { return Ctl({"p2p", "status"}).find("on=1") != std::string::npos; }
-    virtual void ExpectOffAtStart(const Process &program)
+    virtual void ExpectOffAtStart(const Process &program, size_t)
     {
         EXPECT_NE(program.Log().find("TFormMain::InitWiFidirect: radio is off"), std::string::npos) << program.Log();
     }
@@ -439,7 +445,7 @@ protected:
         size_t mark = Mark();
         auto program = std::make_unique<Process>(folder, std::vector<std::string>{"-s"}, LogFile("program.log"));
         ASSERT_TRUE(WaitForLook(*program, 0)) << "the start's look at the card";
-        ExpectOffAtStart(*program);
+        ExpectOffAtStart(*program, mark);
         RadioOnAndExpectKept(*program, "a start with the switch off, then on", mark);
 
         // (b) Radio off, unplug, plug, radio on.
@@ -468,6 +474,12 @@ protected:
         ASSERT_TRUE(JournalShows("QNWL_StopAuth(", mark, kExit)) << "the radio seen off";
         RadioOnAndExpectKept(*program, "the switch off and on", mark);
 
+        // (e) The switch off and on at once: the radio poll, once a second,
+        // never sees it off; the driver has what the user had off the air.
+        mark = Mark();
+        Do({"radio", "off"});
+        RadioOnAndExpectKept(*program, "the switch off and on at once", mark);
+
         // And what the next start finds.
         PostExit(*program);
         WriteWorld(false);
@@ -475,6 +487,82 @@ protected:
         program = std::make_unique<Process>(folder, std::vector<std::string>{"-s"}, LogFile("program2.log"));
         EXPECT_TRUE(Back(*program)) << Feature() << " after a restart;" << Lost();
         ExpectKept("a restart", mark);
+        PostExit(*program);
+        // Ended, whether or not it ended in time: the next start is on its own.
+        program.reset();
+
+        // (f) The radio switched off in the main window, the program ended
+        // (SIGTERM) and started again, and the radio switched on there.
+        SwitchedOffInTheWindowARestartAndOn();
+    }
+
+    // The main window's radio switch, pressed where it is on the screen
+    // (ImgRadioOn and ImgRadioOff take the same place of the skin) until
+    // the program has switched the radio as asked: a click that comes before
+    // the window takes clicks is lost, and one taken late switches it back.
+    bool PressRadioSwitch(const Desk &desk, Window main, bool on) const
+    {
+        static constexpr int kRadioSwitch[] = {315, 59};
+        const size_t mark = Mark();
+        const auto last = [&] {
+            const std::string journal = ReadFile(folder.Journal());
+            const size_t at = journal.rfind("QNWL_SetAndWriteRadioState(");
+            return at == std::string::npos || at < mark ? std::string() : journal.substr(at + 27, 1);
+        };
+        auto clicked = std::chrono::steady_clock::time_point{};
+        return testsupport::WaitUntil(
+            [&] {
+                if (last() == (on ? "1" : "0"))
+                    return true;
+                if (std::chrono::steady_clock::now() - clicked > 3s) {
+                    desk.Click(main, kRadioSwitch[0], kRadioSwitch[1]);
+                    clicked = std::chrono::steady_clock::now();
+                }
+                return false;
+            },
+            kStart, {.poll = kPoll});
+    }
+
+    void SwitchedOffInTheWindowARestartAndOn()
+    {
+        const XServer x;
+        if (x.Display().empty())
+            GTEST_SKIP() << "no X server can be started here for the window's radio switch: " << x.Failure();
+        Process tray(folder, "qntrayhost", {}, LogFile("tray.log"), {{"DISPLAY", x.Display()}});
+        ASSERT_TRUE(tray.WaitForLog("ready\n", kStart)) << tray.Log();
+        const Desk desk(x.Display());
+        ASSERT_TRUE(desk.Open());
+        const std::map<std::string, std::string> onTheDesk{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}};
+        const char *sequence = "the radio switched off in the window, a restart and the radio on there";
+
+        size_t mark = Mark();
+        auto program =
+            std::make_unique<Process>(folder, std::vector<std::string>{}, LogFile("program3.log"), onTheDesk);
+        ASSERT_TRUE(Back(*program)) << Feature() << " at the start;" << Lost();
+        Window main = desk.WaitFor(kTitle);
+        ASSERT_NE(main, static_cast<Window>(None)) << program->Log();
+        ASSERT_TRUE(PressRadioSwitch(desk, main, false)) << program->Log();
+        program->Signal(SIGTERM);
+        ASSERT_EQ(program->WaitExit(kExit), 0) << program->Log();
+
+        const size_t restart = Mark();
+        program = std::make_unique<Process>(folder, std::vector<std::string>{}, LogFile("program4.log"), onTheDesk);
+        ASSERT_TRUE(WaitForLook(*program, 0)) << "the start's look at the card";
+        ExpectOffAtStart(*program, restart);
+        main = desk.WaitFor(kTitle);
+        ASSERT_NE(main, static_cast<Window>(None)) << program->Log();
+        const size_t on = Mark();
+        ASSERT_TRUE(PressRadioSwitch(desk, main, true)) << program->Log();
+        EXPECT_TRUE(Back(*program)) << Feature() << " after " << sequence << ";" << Lost();
+        ExpectKept(sequence, mark);
+
+        // The adapter given to the library again, and every answer since as
+        // with an adapter.
+        const std::string journal = ReadFile(folder.Journal()).substr(on);
+        const size_t selected = journal.find("QNWL_AdapterSelect -> 1");
+        EXPECT_NE(selected, std::string::npos) << "the adapter is selected again";
+        if (selected != std::string::npos)
+            EXPECT_EQ(journal.find("QNWL_IsWpaCapable -> 0", selected), std::string::npos) << journal;
         PostExit(*program);
     }
 
@@ -519,13 +607,13 @@ protected:
                Ctl({"station", "list"}).find("state=authenticated ip=127.0.47.") != std::string::npos;
     }
     // Off the air, and nothing of it set up while the radio is off.
-    void ExpectOffAtStart(const Process &) override
+    void ExpectOffAtStart(const Process &, size_t mark) override
     {
         const std::string ap = Ctl({"softap"});
         EXPECT_NE(ap.find("ok state=off"), std::string::npos) << ap;
-        const std::vector<std::string> calls = JournalCalls(folder.Journal());
-        for (const char *call : {"QNWL_HostedNetworkSetup", "QNWL_EnableDhcpServer", "QNWL_EnableICS"})
-            EXPECT_EQ(std::count(calls.begin(), calls.end(), call), 0) << call;
+        const std::string journal = ReadFile(folder.Journal()).substr(mark);
+        for (const char *call : {"QNWL_HostedNetworkSetup(", "QNWL_EnableDhcpServer(", "QNWL_EnableICS("})
+            EXPECT_EQ(journal.find(call), std::string::npos) << call;
     }
     // The card's initialisation run to its end, and the wake-up's look.
     size_t Looks(const Process &program) const override
@@ -549,12 +637,12 @@ protected:
                    std::string::npos;
     }
     // Off the air, and not set up while the radio is off.
-    void ExpectOffAtStart(const Process &program) override
+    void ExpectOffAtStart(const Process &program, size_t mark) override
     {
-        E2EStoredChoices::ExpectOffAtStart(program);
+        E2EStoredChoices::ExpectOffAtStart(program, mark);
         const std::string st = Ctl({"p2p", "status"});
         EXPECT_NE(st.find("role=none"), std::string::npos) << st;
-        EXPECT_EQ(ReadFile(folder.Journal()).find("intent=16"), std::string::npos);
+        EXPECT_EQ(ReadFile(folder.Journal()).find("intent=16", mark), std::string::npos);
     }
 };
 

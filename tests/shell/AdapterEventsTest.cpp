@@ -11,6 +11,7 @@
 #include "platform/win32/Sync.h"
 #include "shell/LinkInfoForm.h"
 #include "shell/MainForm.h"
+#include "sim/world/World.h"
 #include "tests/support/NamedCases.h"
 #include "tests/support/ScenarioBuilder.h"
 #include "ui/ResourceForm.h"
@@ -375,6 +376,61 @@ TEST_F(AdapterEvents, SoftwareRadioClicksSwitchTheDriverAndTurningOnSchedulesSca
     EXPECT_TRUE(FormMain->TimerReconnect->Enabled);
     EXPECT_TRUE(messages.empty());
 }
+
+// The radio switched off, by the window's switch or by the hardware one, with
+// nothing of Wi-Fi Direct chosen or Wi-Fi Direct switched on and no group
+// started: the store holds what it held, but for the window's switch itself.
+struct QuietOffCase {
+    const char *name;
+    int winOS;
+    bool window;             // the window's switch, else the hardware one
+    bool wiFiDirect = false; // on, as the user switched it, and nothing else of it
+};
+QN_CASE_PRINTS_ITS_NAME(QuietOffCase)
+
+class QuietRadioOff : public AdapterEvents, public ::testing::WithParamInterface<QuietOffCase> {};
+
+TEST_P(QuietRadioOff, StoresNothingTheUserDidNotChoose)
+{
+    const QuietOffCase &c = GetParam();
+    sim::Store::SetDword("OpMode", OP_MODE_STA_WIFI_DIRECT);
+    Start(Scenario(c.winOS));
+    ASSERT_EQ(FormMain->m_bRadio, 1);
+    if (c.wiFiDirect) {
+        FormWiFiDirect->EnableOrDisableWiFiDirect(TRUE, FALSE, FALSE, TRUE);
+        ASSERT_TRUE(FormWiFiDirect->m_bEnableWiFiDirect);
+    }
+    using namespace shelltest;
+    // The window's switch is the user's own.
+    const auto read = [&c](const char *path) {
+        StoreValues values = ReadStoreValues(path);
+        if (c.window)
+            values.erase("Radio");
+        return values;
+    };
+    const StoreValues library = read(kLibraryStoreKey);
+    const StoreValues program = read(kProgramStoreKey);
+
+    if (c.window)
+        FormMain->ImgRadioOn->Click();
+    else
+        ASSERT_EQ(SimCtl({"radio", "off"}), 0);
+    // Until the radio poll has seen it too: it switches off again.
+    ASSERT_TRUE(
+        Pump([&] { return c.window ? FormMain->m_bIsSoftwareRadioOff == 1 : FormMain->m_bIsHardwareRadioOff == 1; }));
+    EXPECT_EQ(FormMain->m_bRadio, 0);
+    EXPECT_EQ(StoreChanges(library, read(kLibraryStoreKey)), "");
+    EXPECT_EQ(StoreChanges(program, read(kProgramStoreKey)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, QuietRadioOff,
+                         ::testing::Values(QuietOffCase{"NothingChosenWindowsSwitch", 51, true},
+                                           QuietOffCase{"NothingChosenHardwareSwitch", 51, false},
+                                           QuietOffCase{"XpNothingChosenWindowsSwitch", 21, true},
+                                           QuietOffCase{"WiFiDirectOnWindowsSwitch", 51, true, true},
+                                           QuietOffCase{"WiFiDirectOnHardwareSwitch", 51, false, true},
+                                           QuietOffCase{"XpWiFiDirectOnHardwareSwitch", 21, false, true}),
+                         testsupport::CaseName{});
 
 TEST_F(AdapterEvents, RadioSwitchTheDriverRefusesShowsTheMessageAndKeepsTheState)
 {

@@ -5,6 +5,7 @@
 #include "platform/vcl/TrayIcon.h"
 #include "platform/vcl/Vcl.h"
 #include "platform/vcl/qt/QtBridge.h"
+#include "platform/win32/Registry.h"
 #include "shell/MainForm.h"
 #include "shell/WinMain.h"
 #include "sim/world/Journal.h"
@@ -39,6 +40,43 @@ std::string ShippedScenario()
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+StoreValues ReadStoreValues(const std::string &path)
+{
+    StoreValues values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return values;
+    for (DWORD i = 0;; ++i) {
+        char name[256] = {};
+        DWORD nameSize = sizeof name, type = 0, size = 0;
+        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+            break;
+        std::string data(size, '\0');
+        if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE *>(data.data()), &size) != ERROR_SUCCESS)
+            continue;
+        data.resize(size);
+        values[name] = std::to_string(type) + ":" + data;
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+std::string StoreChanges(const StoreValues &before, const StoreValues &after)
+{
+    std::string changes;
+    for (const auto &[name, value] : before) {
+        const auto now = after.find(name);
+        if (now == after.end())
+            changes += name + " removed;";
+        else if (now->second != value)
+            changes += name + " changed;";
+    }
+    for (const auto &[name, value] : after)
+        if (before.find(name) == before.end())
+            changes += name + " added;";
+    return changes;
 }
 
 int RecordedDialogs::MessageBox(const String &text, const String &, TMsgDlgType, TMsgDlgButtons)

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,17 @@ struct RecordedDialogs : TDialogHook {
 // desktop delivers it; text typed there, a key for each character.
 void PressKey(TCustomForm *form, int key, int modifiers = 0);
 void TypeText(TCustomForm *form, const std::string &text);
+
+// The values of the user's store under `path` (HKEY_CURRENT_USER): each
+// one's type and bytes by its name.
+using StoreValues = std::map<std::string, std::string>;
+StoreValues ReadStoreValues(const std::string &path);
+// What differs from `before` to `after`, one "NAME added|removed|changed;"
+// each; empty when nothing does.
+std::string StoreChanges(const StoreValues &before, const StoreValues &after);
+// Where the adapter's library and the program keep what the user chose.
+constexpr const char *kLibraryStoreKey = "Software\\Quenor\\QnWLAPI";
+constexpr const char *kProgramStoreKey = "Software\\Quenor\\QnUI";
 
 class ProgramTest : public ::testing::Test {
 protected:

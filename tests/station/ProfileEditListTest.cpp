@@ -1,9 +1,12 @@
 // The editor as the profile list opens it: a profile added, renamed through
 // Edit, and activated connects under its new name; the list's details name
-// the authentication the editor shows for each stored kind.
+// the authentication the editor shows for each stored kind; and the radio
+// switched on after a start with it off leaves the editor offering what it
+// offers after a start with the radio on.
 #include "EditorFixture.h"
 
 #include "core/QnwlLib.h"
+#include "shell/MainForm.h"
 #include "station/ProfileEditCodes.h"
 #include "station/ProfileEditForm.h"
 #include "station/ProfileEditSecurityPage.h"
@@ -12,6 +15,7 @@
 #include "ui/MessageBoxDialog.h"
 #include "ui/ResourceForm.h"
 
+#include <chrono>
 #include <cstring>
 #include <map>
 
@@ -140,5 +144,111 @@ TEST_P(ListDetails, NameTheAuthenticationTheEditorShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ListDetails, ::testing::ValuesIn(kStoredAuths), testsupport::CaseName{});
+
+// What the adapter answers and what the editor offers depend on the adapter
+// the library was given. The radio switched off in the main window, the
+// program started again with it off (the start gives the library the adapter
+// and takes it back with the radio), and the radio switched on in the
+// window: the answers are those of a start with the radio on.
+struct SystemFamily {
+    const char *name;
+    int winOS;
+};
+QN_CASE_PRINTS_ITS_NAME(SystemFamily)
+
+class RadioOnAfterAStartWithItOff : public EditorTest, public ::testing::WithParamInterface<SystemFamily> {
+protected:
+    const std::string stored = "Home WPA2";
+
+    void StoreWpa2PskProfile()
+    {
+        WLANPROFILE p{};
+        std::memcpy(p.strProfileName, stored.data(), stored.size());
+        const std::string ssid = "QuenorHome", key = "quenor-home-2026";
+        p.SSID.SsidLength = static_cast<ULONG>(ssid.size());
+        std::memcpy(p.SSID.Ssid, ssid.data(), ssid.size());
+        std::memcpy(p.chPskKey, key.data(), key.size());
+        p.enumNetworkType = Ndis802_11Infrastructure;
+        p.enumAuthenMode = Ndis802_11AuthModeWPA2PSK;
+        p.enumEncryStatus = Ndis802_11Encryption3Enabled;
+        ASSERT_EQ(QnCall(QNWLAPI.QNWL_WriteProfile, stored.c_str(), &p), QNWL_ERROR_SUCCESS);
+    }
+
+    // The answers, as a user meets them: the library's, the kinds the
+    // editor offers for a profile added in the list, whether the stored
+    // profile can be edited and the kind the editor shows for it (chosen
+    // in brackets). Once per start.
+    std::string Answers()
+    {
+        std::string seen = "WPA capable " + std::to_string(QnCall(QNWLAPI.QNWL_IsWpaCapable));
+        // The editor runs modally: each tick names the network on the
+        // first page and goes on, and reads the second.
+        Watch(std::chrono::milliseconds(20), [this] {
+            if (m_read || !FormProfileEdit->Visible || (FormMessageBox && FormMessageBox->Visible))
+                return;
+            if (Page() == "FrameProfileEditWireless") {
+                if (std::string(Control<TComboBox>("cboxSSID")->Text).empty())
+                    Type("cboxSSID", "QuenorHome");
+                Next();
+            } else if (Page() == "FrameProfileEditSecurity") {
+                const TComboBox *box = Control<TComboBox>("cboxAuthentication");
+                for (int i = 0; i < box->Items->Count; ++i) {
+                    const std::string kind = box->Items->Strings[i];
+                    m_shown += (i == box->ItemIndex ? "[" + kind + "]" : kind) + " ";
+                }
+                m_read = true;
+                Editor().BtnProfileCancel->Click();
+            }
+        });
+        m_read = false;
+        m_shown.clear();
+        FormProfile->BtnProfileAdd->Click();
+        seen += "; Add offers " + m_shown;
+
+        TFormProfile &list = *FormProfile;
+        list.RefreshProfileList();
+        for (int i = 0; i < list.lvProfileList->Items->Count; ++i)
+            if (list.lvProfileList->Items->Item[i]->SubItems->Strings[0] == stored)
+                list.lvProfileList->ItemIndex = i;
+        seen += "; Edit " + std::string(list.BtnProfileEdit->Enabled ? "enabled" : "disabled");
+        if (list.BtnProfileEdit->Enabled) {
+            m_read = false;
+            m_shown.clear();
+            list.BtnProfileEdit->Click();
+            seen += ", shows " + m_shown;
+        }
+        m_read = true;
+        return seen;
+    }
+
+private:
+    bool m_read = true;
+    std::string m_shown;
+};
+
+TEST_P(RadioOnAfterAStartWithItOff, AnswersAsAStartWithTheRadioOn)
+{
+    const std::string scenario = EditorScenario(GetParam().winOS);
+    StartWorld(scenario);
+    ASSERT_NO_FATAL_FAILURE(StoreWpa2PskProfile());
+    ASSERT_EQ(FormMain->m_bRadio, 1);
+    const std::string radioOnAtStart = Answers();
+    ASSERT_NE(radioOnAtStart.find("[" + UIStr(STR_WPA2PSK) + "]"), std::string::npos) << radioOnAtStart;
+
+    FormMain->ImgRadioOn->Click();
+    ASSERT_EQ(QnCall(QNWLAPI.QNWL_ReadRadioStatus), 0) << "the window's switch is stored off";
+    StartProgram(scenario);
+    ASSERT_EQ(FormMain->m_bRadio, 0);
+    ASSERT_TRUE(FormMain->ImgRadioOff->Visible);
+    ASSERT_TRUE(FormMain->ImgRadioOff->Enabled);
+    FormMain->ImgRadioOff->Click();
+    ASSERT_EQ(FormMain->m_bRadio, 1);
+    EXPECT_EQ(Answers(), radioOnAtStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RadioOnAfterAStartWithItOff,
+                         ::testing::Values(SystemFamily{"Xp", 21}, SystemFamily{"Vista", 31},
+                                           SystemFamily{"Windows7", 41}, SystemFamily{"Windows8", 51}),
+                         testsupport::CaseName{});
 
 } // namespace
