@@ -389,7 +389,23 @@ protected:
                 names.push_back(Name(*e));
         return names;
     }
-    size_t Findings(size_t mark) { return Calls("QNWL_QueryWifiDirectStatus event 2", mark).size(); }
+    // The devices the last scan started from `mark` on has found so far.
+    size_t FoundByTheScan(size_t mark)
+    {
+        const std::vector<std::string> lines = Journal();
+        size_t found = 0;
+        bool started = false;
+        for (size_t i = mark; i < lines.size(); ++i) {
+            if (lines[i] == "QNWL_QueryWifiDirectStatus event " + std::to_string(WIFIDIRECTEVENT_DISCOVERY_START)) {
+                started = true;
+                found = 0;
+            } else if (started && lines[i] == "QNWL_QueryWifiDirectStatus event " +
+                                                  std::to_string(WIFIDIRECTEVENT_STATUS_UPDATE_DISCOVERY)) {
+                ++found;
+            }
+        }
+        return found;
+    }
 
     std::vector<std::string> seen;
 };
@@ -416,7 +432,7 @@ TEST_F(WiFiDirectFocus, TheWindowOpensOnADeviceAndRefreshesNeverMoveItsFocus)
 
     // The scan it started as it opened finds both again: the focus never
     // leaves the television meanwhile.
-    ASSERT_TRUE(RunNoting([&] { return Findings(mark) >= 2 && Drawn().size() == 2; }))
+    ASSERT_TRUE(RunNoting([&] { return FoundByTheScan(mark) == 2 && Drawn().size() == 2; }))
         << "the scan as the window opens never found both again";
     noting = false;
     EXPECT_EQ(Drawn(), (std::vector<std::string>{"Living Room TV", "Phone"}));
@@ -449,7 +465,8 @@ TEST_F(WiFiDirectFocus, TheWindowOpensOnADeviceAndRefreshesNeverMoveItsFocus)
     ASSERT_FALSE(Ctl({"p2p", "set", "TV", "Present=1"}).empty());
     mark = Mark();
     W().OnScan(nullptr);
-    ASSERT_TRUE(Pump([&] { return Findings(mark) >= 2 && Drawn().size() == 2; })) << "the television never came back";
+    ASSERT_TRUE(Pump([&] { return FoundByTheScan(mark) == 2 && Drawn().size() == 2; }))
+        << "the television never came back";
     EXPECT_EQ(FocusedDevice(), "no control");
     // The scan's time running out drops nothing it found again.
     W().TimerDisableScanTimer(nullptr);
