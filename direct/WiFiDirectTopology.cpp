@@ -238,9 +238,8 @@ void TFormWiFiDirect::UpdateTopologyData()
         }
         m_bAutoReconnect = m_ulMyRule == WIFI_DIRECT_IS_DEVICE;
         for (const _WIFI_DIRECT_TOPOPOGY &t : foundBefore) {
-            if (std::any_of(m_vecTopology.begin(), m_vecTopology.end(), [&t](const _WIFI_DIRECT_TOPOPOGY &in) {
-                    return std::memcmp(in.chMacAddr, t.chMacAddr, sizeof t.chMacAddr) == 0;
-                }))
+            if (std::any_of(m_vecTopology.begin(), m_vecTopology.end(),
+                            [&t](const _WIFI_DIRECT_TOPOPOGY &in) { return MacOf(in) == MacOf(t); }))
                 continue;
             m_vecTopology.push_back(t);
             m_vecUnconfirmed.push_back(MacOf(t));

@@ -75,8 +75,8 @@ void TFrameProfileEditKey::OnEnterPage(int)
     switch (m_pEditor->m_nEncryption) {
     case ENC_WEP:
         PanelWEP->Visible = true;
-        // What the fields hold stays: the network's kind may have changed
-        // the keys offered.
+        // The fields keep what was typed in them; the keys offered follow
+        // the network's kind, which may have changed meanwhile.
         FillWepLists(SelectedCode(cboxDefaultTxKey, m_pEditor->m_nWepDefaultKey));
         break;
     case ENC_TKIP:
