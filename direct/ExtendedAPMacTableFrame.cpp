@@ -77,6 +77,8 @@ void TFrameExtendedAPMacTable::RefreshMacTable()
 
 void TFrameExtendedAPMacTable::FillMacList()
 {
+    // Refilled at every tick: the station chosen stays chosen, by its address.
+    const TKeepChosenRow keep(lvMacList, 0);
     lvMacList->Items->BeginUpdate();
     lvMacList->Items->Clear();
     for (StationEntry &entry : m_pStationList) {

@@ -99,6 +99,7 @@ void TFormWiFiDirect::TimerDisableScanTimer(TObject *Sender)
     m_bDisableScan = 0;
     if (MyPopupMenu->Items->Count > 0)
         MyPopupMenu->Items->Items[0]->Enabled = true;
+    ForgetUnconfirmedPeers();
 }
 
 void TFormWiFiDirect::OnAutonomousGO(TObject *Sender)

@@ -401,6 +401,9 @@ void TFormWiFiDirect::ForgetTopologyPlaces()
     m_nIndexInVecForDevice0 = 0;
     m_nIndexInVecForDevice2_0 = 0;
     m_SeleteDeviceEntry = _DEVICE_ENTRY{};
+    m_bDiscoveryStarting = false;
+    m_vecUnconfirmed.clear();
+    m_focusAwaited.reset();
 }
 
 void TFormWiFiDirect::InitializeVariablesAndStatus(BOOL bRebuildMenus)
@@ -810,7 +813,12 @@ void TFormWiFiDirect::GetWiFiDirectWpseStatus()
     const UCHAR event = record.WifiDirectStatus;
     const auto logged = [](const char *name) { DebugLog(3, "[QnUI] >>%s<<\n", name); };
     switch (event) {
-    case WIFIDIRECTEVENT_DISCOVERY_START: logged("WIFIDIRECTEVENT_DISCOVERY_START"); break;
+    case WIFIDIRECTEVENT_DISCOVERY_START:
+        logged("WIFIDIRECTEVENT_DISCOVERY_START");
+        // A scan of this window's: its time bounds how long the devices
+        // found before wait to be found again.
+        m_bDiscoveryStarting = TimerDisableScan->Enabled;
+        break;
     case WIFIDIRECTEVENT_STATUS_UPDATE_DISCOVERY:
         logged("WIFIDIRECTEVENT_STATUS_UPDATE_DISCOVERY");
         if (QNWLAPI.bSupportP2PAutoReconnect) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -299,9 +300,13 @@ private:
     // TRUE when the driver was asked for the link.
     BOOL ConnectSelected(const std::string &warningName);
     bool SubGroupPointer(int x, int y) const;
-    // Redrawing the ring hides its pictures a moment: the focus on one of
-    // them stays with it, and the devices the focus passes meanwhile are not
-    // chosen.
+    // Redrawing the ring hides its pictures a moment and may draw a device
+    // at another place: the focus on a device goes with that device, and
+    // the devices the focus passes meanwhile are not chosen. A device no
+    // longer drawn leaves the focus on the window, on no device; the very
+    // next redraw gives it back to that device when it draws it again (a
+    // group update followed by the devices still found), no later one: a
+    // redraw never puts the focus on a device the user did not choose.
     class KeepDeviceFocus {
     public:
         explicit KeepDeviceFocus(TFormWiFiDirect &window);
@@ -309,9 +314,29 @@ private:
 
     private:
         TFormWiFiDirect &m_window;
-        TControl *m_focused = nullptr;
+        bool m_kept = false;
+        // Kept for the device of the redraw before.
+        bool m_again = false;
+        std::array<UCHAR, 6> m_mac{};
     };
     int m_nRedrawing = 0;
+    // The device whose picture had the focus until the last redraw.
+    std::optional<std::array<UCHAR, 6>> m_focusAwaited;
+    // The picture of a view position (as EntryAt counts them).
+    TImage *DevicePicture(int position) const;
+    // The topology's places from its first device, the ring and this
+    // computer's information drawn again.
+    void ShowTopology();
+    // Drops the devices found before this scan that it has not found again.
+    void ForgetUnconfirmedPeers();
+    // A discovery this window asked for has begun: its first group update
+    // keeps the devices found before, until the scan finds them again or
+    // the scan's time is up, so that the ring and a focus on it do not
+    // vanish while the same devices are found again one by one.
+    bool m_bDiscoveryStarting = false;
+    // The device each view position draws, by its address.
+    std::array<std::array<UCHAR, 6>, kRing + kSub> m_drawnPeer{};
+    std::vector<std::array<UCHAR, 6>> m_vecUnconfirmed;
 
     std::mutex m_infoLock;
     // The link the Wi-Fi Display window's Connect asked for, until it is up

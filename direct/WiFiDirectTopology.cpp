@@ -11,6 +11,7 @@
 #include "ui/ResourceForm.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,13 @@ _DEVICE_ENTRY FromDiscoveryEntry(const WIFIDIRECT_DISCOVERY_ENTRY &e)
     d.ConfigMethod = e.ConfigMethod;
     d.WiFiDirectFlags = e.WiFiDirectFlags;
     return d;
+}
+
+std::array<UCHAR, 6> MacOf(const _DEVICE_ENTRY &d)
+{
+    std::array<UCHAR, 6> mac{};
+    std::memcpy(mac.data(), d.chMacAddr, mac.size());
+    return mac;
 }
 
 void SetTray(int icon)
@@ -176,6 +184,14 @@ void TFormWiFiDirect::UpdateTopologyData()
     }
     const WIFIDIRECT_STATUS &st = m_WiFiDirectStatus;
     if (st.WifiDirectStatus == WIFIDIRECTEVENT_STATUS_GROUP_UPDATE) {
+        std::vector<_WIFI_DIRECT_TOPOPOGY> foundBefore;
+        if (std::exchange(m_bDiscoveryStarting, false)) {
+            const size_t drawn = std::min(m_vecTopology.size(), static_cast<size_t>(std::max(m_nVecTopologySize, 0)));
+            for (size_t i = 0; i < drawn; ++i)
+                if (!m_vecTopology[i].bConnectToMe)
+                    foundBefore.push_back(m_vecTopology[i]);
+        }
+        m_vecUnconfirmed.clear();
         m_vecTopology.clear();
         const int count = std::min<int>(st.Group.chGroupCount, WIFIDIRECT_MAX_GROUP_ENTRIES);
         m_nNumOfMyGroup = count;
@@ -221,6 +237,13 @@ void TFormWiFiDirect::UpdateTopologyData()
             }
         }
         m_bAutoReconnect = m_ulMyRule == WIFI_DIRECT_IS_DEVICE;
+        for (const _WIFI_DIRECT_TOPOPOGY &t : foundBefore) {
+            if (std::any_of(m_vecTopology.begin(), m_vecTopology.end(),
+                            [&t](const _WIFI_DIRECT_TOPOPOGY &in) { return MacOf(in) == MacOf(t); }))
+                continue;
+            m_vecTopology.push_back(t);
+            m_vecUnconfirmed.push_back(MacOf(t));
+        }
     } else if (st.WifiDirectStatus == WIFIDIRECTEVENT_STATUS_UPDATE_DISCOVERY) {
         const int count = std::min<int>(st.Discovery.chTotalNumber, WIFIDIRECT_MAX_DISCOVERY_ENTRIES);
         for (int i = 0; i < count; ++i) {
@@ -240,10 +263,36 @@ void TFormWiFiDirect::UpdateTopologyData()
                 i = last;
             }
             element.nNumOfSubMember = static_cast<ULONG>(element.vecSubDeviceList.size());
-            m_vecTopology.push_back(element);
+            // Found again by this scan: in its place, no longer to be dropped.
+            const auto again = std::find(m_vecUnconfirmed.begin(), m_vecUnconfirmed.end(), MacOf(element));
+            const auto drawn =
+                std::find_if(m_vecTopology.begin(), m_vecTopology.end(),
+                             [&element](const _WIFI_DIRECT_TOPOPOGY &t) { return MacOf(t) == MacOf(element); });
+            if (again != m_vecUnconfirmed.end() && drawn != m_vecTopology.end()) {
+                m_vecUnconfirmed.erase(again);
+                *drawn = element;
+            } else {
+                m_vecTopology.push_back(element);
+            }
         }
     }
+    ShowTopology();
+}
 
+void TFormWiFiDirect::ForgetUnconfirmedPeers()
+{
+    if (m_vecUnconfirmed.empty())
+        return;
+    std::erase_if(m_vecTopology, [this](const _WIFI_DIRECT_TOPOPOGY &t) {
+        return std::find(m_vecUnconfirmed.begin(), m_vecUnconfirmed.end(), MacOf(t)) != m_vecUnconfirmed.end();
+    });
+    m_vecUnconfirmed.clear();
+    if (m_bEnableWiFiDirect)
+        ShowTopology();
+}
+
+void TFormWiFiDirect::ShowTopology()
+{
     m_nVecTopologySize = static_cast<int>(m_vecTopology.size());
     for (const _WIFI_DIRECT_TOPOPOGY &t : m_vecTopology) {
         DebugLog(3, "[QnUI] topology: %s %s rule %u members %u\n", WiFiDirectDeviceName(t).c_str(),
@@ -330,19 +379,44 @@ TFormWiFiDirect::KeepDeviceFocus::KeepDeviceFocus(TFormWiFiDirect &window) : m_w
     if (window.m_nRedrawing++ > 0)
         return;
     TControl *focused = window.FocusedControl();
-    const std::vector<TImage *> devices = window.ShownDevices();
-    if (std::find(devices.begin(), devices.end(), focused) != devices.end())
-        m_focused = focused;
+    const std::optional<std::array<UCHAR, 6>> awaited = std::exchange(window.m_focusAwaited, std::nullopt);
+    if (!focused && awaited) {
+        m_kept = true;
+        m_mac = *awaited;
+        m_again = true;
+        return;
+    }
+    for (int p = 0; p < kRing + kSub; ++p) {
+        TImage *picture = window.DevicePicture(p);
+        if (picture != focused || !picture->Visible)
+            continue;
+        m_kept = true;
+        m_mac = window.m_drawnPeer[static_cast<size_t>(p)];
+        // Off the picture before it hides: no focus is handed on from it.
+        window.FocusOnNoControl();
+        return;
+    }
 }
 
 TFormWiFiDirect::KeepDeviceFocus::~KeepDeviceFocus()
 {
-    if (--m_window.m_nRedrawing > 0 || !m_focused)
+    if (--m_window.m_nRedrawing > 0 || !m_kept)
         return;
-    if (m_focused->CanFocus() && m_window.FocusedControl() != m_focused)
-        m_focused->SetFocus();
-    else if (m_focused->CanFocus())
-        m_focused->DoEnter();
+    for (int p = 0; p < kRing + kSub; ++p) {
+        TImage *picture = m_window.DevicePicture(p);
+        if (picture->Visible && m_window.m_drawnPeer[static_cast<size_t>(p)] == m_mac && picture->CanFocus()) {
+            picture->SetFocus();
+            m_window.DeviceFocused(p);
+            return;
+        }
+    }
+    if (!m_again)
+        m_window.m_focusAwaited = m_mac;
+}
+
+TImage *TFormWiFiDirect::DevicePicture(int position) const
+{
+    return position < kRing ? ImgDevice[position] : ImgDeviceSub[position - kRing];
 }
 
 std::vector<TImage *> TFormWiFiDirect::ShownDevices() const
@@ -413,6 +487,7 @@ void TFormWiFiDirect::UpdateTopology()
             ImgDevice[k]->Picture->Assign(picture);
         ImgDeviceGO[k]->Visible = t.nRule == WIFI_DIRECT_IS_GO;
         ImgDevice[k]->Visible = true;
+        m_drawnPeer[static_cast<size_t>(k)] = MacOf(t);
         const std::string name = WiFiDirectDeviceName(t);
         ImgDevice[k]->Hint = name;
         ImgDevice[k]->ShowHint = true;
@@ -455,6 +530,7 @@ void TFormWiFiDirect::UpdateTopologySubGroup(int row)
         if (TPicture *picture = GetDevicePicture(m.nPrimaryDeviceType, false))
             ImgDeviceSub[s]->Picture->Assign(picture);
         ImgDeviceSub[s]->Visible = true;
+        m_drawnPeer[static_cast<size_t>(kRing + s)] = MacOf(m);
         const std::string name = WiFiDirectDeviceName(m);
         ImgDeviceSub[s]->Hint = name;
         ImgDeviceSub[s]->ShowHint = true;

@@ -21,6 +21,8 @@ TFormWiFiDisplay *FormWiFiDisplay = nullptr;
 namespace {
 
 constexpr int kListImages = 3;
+// The device list's columns: its picture, name, role and address.
+constexpr int kMacColumn = 3;
 
 void LoadListPictures(TImageList *list)
 {
@@ -367,6 +369,8 @@ void TFormWiFiDisplay::AddDeviceRow(int index, const _WDP_SURVEY_INFO_EX &row)
 
 void TFormWiFiDisplay::RefreshWDPDeviceList()
 {
+    // The device chosen stays chosen, by its address.
+    const TKeepChosenRow keep(lvWDPList, kMacColumn);
     ClearDeviceRows();
     bool sortError = false;
     wdp::FindEntry(m_WDPTable, [&](const WDP_TABLE_ENTRY &e) {

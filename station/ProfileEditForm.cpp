@@ -398,6 +398,9 @@ int TFormProfileEdit::InitWpsPages(const std::string &name, const std::string &p
 {
     ResetProfileFields();
     FrameProfileEditKey->ClearKeys();
+    // The WEP keys a registrar's profile takes are typed on the key page,
+    // which keeps them through the walk back and forth.
+    FillWepKeyControls();
     m_bFromSiteSurvey = 0;
     StartNamed(name, profileId);
     m_strExtRegProfileName.clear();

@@ -55,7 +55,8 @@ TFrameProfileEditKey::TFrameProfileEditKey(TFormProfileEdit *editor) : TFrameBas
         e->PasswordChar = '*';
         e->Text = "";
     }
-    SetWepMaxLength(kWepHexMax);
+    for (int key = 1; key <= 4; ++key)
+        SetWepMaxLength(key);
     editPSKey->MaxLength = kPskMax;
     // The record's fields: a WEP key with its terminator, the pre-shared key
     // without one.
@@ -74,7 +75,9 @@ void TFrameProfileEditKey::OnEnterPage(int)
     switch (m_pEditor->m_nEncryption) {
     case ENC_WEP:
         PanelWEP->Visible = true;
-        FillWepKeyControls();
+        // The fields keep what was typed in them; the keys offered follow
+        // the network's kind, which may have changed meanwhile.
+        FillWepLists(SelectedCode(cboxDefaultTxKey, m_pEditor->m_nWepDefaultKey));
         break;
     case ENC_TKIP:
     case ENC_AES:
@@ -109,16 +112,16 @@ void TFrameProfileEditKey::cboxDefaultTxKeyChange(TObject *Sender)
     if (key < 1 || key > 4)
         key = 1;
     ShowWepKey(key);
-    WepKeyEdit(key)->Text = m_pEditor->m_strWepKey[key - 1];
 }
 
 void TFrameProfileEditKey::cboxWEPKeyFormatChange(TObject *Sender)
 {
-    switch (SelectedCode(cboxWEPKeyFormat, -1)) {
-    case 0: SetWepMaxLength(kWepHexMax); break;
-    case 1: SetWepMaxLength(kWepAsciiMax); break;
-    default: break;
-    }
+    const int format = SelectedCode(cboxWEPKeyFormat, -1);
+    if (format != 0 && format != 1)
+        return;
+    const int key = std::clamp(SelectedCode(cboxDefaultTxKey, 1), 1, 4);
+    m_nWepFormat[key - 1] = format;
+    SetWepMaxLength(key);
 }
 
 void TFrameProfileEditKey::cBoxPSKKeyFormatChange(TObject *Sender)
@@ -136,6 +139,17 @@ void TFrameProfileEditKey::chboxShowPasswordClick(TObject *Sender)
 void TFrameProfileEditKey::FillWepKeyControls()
 {
     TFormProfileEdit &ed = *m_pEditor;
+    for (int key = 1; key <= 4; ++key) {
+        WepKeyEdit(key)->Text = ed.m_strWepKey[key - 1];
+        m_nWepFormat[key - 1] = ed.m_nWepKeyType[key - 1];
+        SetWepMaxLength(key);
+    }
+    FillWepLists(ed.m_nWepDefaultKey);
+}
+
+void TFrameProfileEditKey::FillWepLists(int key)
+{
+    TFormProfileEdit &ed = *m_pEditor;
     cboxWEPKeyFormat->Clear();
     AddCodes(cboxWEPKeyFormat, kWepKeyFormats);
     cboxDefaultTxKey->Clear();
@@ -144,21 +158,12 @@ void TFrameProfileEditKey::FillWepKeyControls()
     } else {
         AddCode(cboxDefaultTxKey, kDefaultKeys[0]);
         ed.m_nWepDefaultKey = 1;
+        key = 1;
     }
-    // Every key's edit shows its stored key, so committing the page keeps
-    // the keys that are not the default one.
-    for (int key = 1; key <= 4; ++key)
-        WepKeyEdit(key)->Text = ed.m_strWepKey[key - 1];
-    const int key = ed.m_nWepDefaultKey >= 1 && ed.m_nWepDefaultKey <= 4 ? ed.m_nWepDefaultKey : 1;
+    if (key < 1 || key > 4)
+        key = 1;
     SelectCode(cboxDefaultTxKey, key);
     ShowWepKey(key);
-    if (ed.m_nWepKeyType[key - 1] == 1) {
-        SelectCode(cboxWEPKeyFormat, 1);
-        SetWepMaxLength(kWepAsciiMax);
-    } else {
-        SelectCode(cboxWEPKeyFormat, 0);
-        SetWepMaxLength(kWepHexMax);
-    }
 }
 
 void TFrameProfileEditKey::FillPskKeyControls()
@@ -178,8 +183,9 @@ bool TFrameProfileEditKey::SaveKeys()
     ed.m_strPSK = editPSKey->Text;
     ed.m_nPskKeyType = ed.m_nAuthMode == AUTH_WAPIPSK ? SelectedCode(cBoxPSKKeyFormat, 1) : 1;
     ed.m_nWepDefaultKey = SelectedCode(cboxDefaultTxKey, 1);
-    if (ed.m_nWepDefaultKey >= 1 && ed.m_nWepDefaultKey <= 4)
-        ed.m_nWepKeyType[ed.m_nWepDefaultKey - 1] = SelectedCode(cboxWEPKeyFormat, 0);
+    // Each key with the format chosen for it.
+    for (int key = 1; key <= 4; ++key)
+        ed.m_nWepKeyType[key - 1] = m_nWepFormat[key - 1];
     if (!CheckKeySetting())
         return false;
     if (ed.m_nAuthMode >= AUTH_WPA && ed.m_nAuthMode <= AUTH_WAPIPSK)
@@ -263,10 +269,10 @@ void TFrameProfileEditKey::ShowWepKey(int key)
     // keys typed, out of sight.
     for (int k = 1; k <= 4; ++k)
         WepKeyEdit(k)->Visible = k == key;
+    SelectCode(cboxWEPKeyFormat, m_nWepFormat[key - 1] == 1 ? 1 : 0);
 }
 
-void TFrameProfileEditKey::SetWepMaxLength(int length)
+void TFrameProfileEditKey::SetWepMaxLength(int key)
 {
-    for (TEdit *e : {editWEPKey1, editWEPKey2, editWEPKey3, editWEPKey4})
-        e->MaxLength = length;
+    WepKeyEdit(key)->MaxLength = m_nWepFormat[key - 1] == 1 ? kWepAsciiMax : kWepHexMax;
 }

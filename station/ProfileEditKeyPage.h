@@ -37,6 +37,10 @@ public:
     void cboxWEPKeyFormatChange(TObject *Sender);
     void cBoxPSKKeyFormatChange(TObject *Sender);
     void chboxShowPasswordClick(TObject *Sender);
+    // Loads the four keys, their formats and the default key from the
+    // editor's values; the fields keep what is typed in them from then on,
+    // through switches of Default Key and visits of the page, until the
+    // next load.
     void FillWepKeyControls();
     void FillPskKeyControls();
     // Commits the keys and checks them; false keeps the page.
@@ -47,9 +51,17 @@ public:
 
 private:
     TFormProfileEdit *m_pEditor;
+    // The format of each WEP key as the page holds it (0 hexadecimal, 1
+    // ASCII): loaded with the keys, changed by Key Format for the key shown,
+    // committed with the keys.
+    int m_nWepFormat[4] = {};
     TEdit *WepKeyEdit(int key) const;
+    // The key's field in front, Key Format showing that key's format.
     void ShowWepKey(int key);
-    void SetWepMaxLength(int length);
+    // The key's field takes as many characters as its format allows.
+    void SetWepMaxLength(int key);
+    // The default-key and format lists for the network; the default key shown.
+    void FillWepLists(int key);
 };
 
 namespace profedit {

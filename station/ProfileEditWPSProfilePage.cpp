@@ -68,7 +68,6 @@ void TFrameProfileEditWPSProfile::OnEnterPage(int)
     lblBSSID->Caption = bssid;
     ed.m_strPSK.assign(c.Key, std::min<ULONG>(c.KeyLength, sizeof c.Key));
     ed.FrameProfileEditKey->FillPskKeyControls();
-    ed.FrameProfileEditKey->FillWepKeyControls();
 }
 
 void TFrameProfileEditWPSProfile::FillEncryptionList(ULONG authType)

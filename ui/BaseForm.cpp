@@ -530,6 +530,42 @@ TListView *NewReportList(TWinControl *owner, const char *name, int left, int top
     return list;
 }
 
+TKeepChosenRow::TKeepChosenRow(TListView *list, int column) : m_list(list), m_column(column)
+{
+    const TListItem *selected = list->Selected;
+    const TListItem *focused = list->ItemFocused;
+    const TListItem *chosen = selected ? selected : focused;
+    if (!chosen)
+        return;
+    m_key = Key(chosen);
+    m_selected = selected == chosen;
+    m_focused = focused == chosen;
+}
+
+TKeepChosenRow::~TKeepChosenRow()
+{
+    if (!m_selected && !m_focused)
+        return;
+    for (int i = 0; i < m_list->Items->Count; ++i) {
+        TListItem *row = m_list->Items->Item[i];
+        if (Key(row) != m_key)
+            continue;
+        if (m_selected)
+            row->Selected = true;
+        if (m_focused)
+            m_list->ItemFocused = row;
+        return;
+    }
+}
+
+String TKeepChosenRow::Key(const TListItem *row) const
+{
+    if (m_column == 0)
+        return row->Caption;
+    const TStrings *sub = row->GetSubItems();
+    return m_column - 1 < sub->GetCount() ? sub->GetStrings(m_column - 1) : String();
+}
+
 TTimer *NewTimer(TComponent *owner, const char *name, unsigned interval, TNotifyEvent onTimer)
 {
     auto *timer = new TTimer(owner);

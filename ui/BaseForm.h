@@ -12,6 +12,7 @@
 
 class SettingsFile;
 class TFrameBase;
+class TListItem;
 class TListView;
 class TQnImage;
 struct HRGN__;
@@ -129,6 +130,25 @@ TButton *NewButton(TWinControl *owner, const char *name, int left, int top, int 
 // A read-only report list with whole-row selection and columns of the given widths.
 TListView *NewReportList(TWinControl *owner, const char *name, int left, int top, int width, int height,
                          std::initializer_list<int> columnWidths);
+// A report list filled anew from the world keeps the user's place: the row
+// chosen (selected, focused) as this is made, known by the text of one of its
+// columns (0 the caption), is chosen again as it goes when the new rows hold
+// it; else none is.
+class TKeepChosenRow {
+public:
+    TKeepChosenRow(TListView *list, int column);
+    ~TKeepChosenRow();
+    TKeepChosenRow(const TKeepChosenRow &) = delete;
+    TKeepChosenRow &operator=(const TKeepChosenRow &) = delete;
+
+private:
+    String Key(const TListItem *row) const;
+    TListView *m_list;
+    int m_column;
+    String m_key;
+    bool m_selected = false;
+    bool m_focused = false;
+};
 // Skins a report list: no column headers, the skin's background, the given
 // pictures; the columns from the second on take the captions in order.
 void SkinReportList(TListView *list, TImageList *images, std::initializer_list<String> captions);

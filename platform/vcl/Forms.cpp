@@ -797,6 +797,11 @@ void TCustomForm::FocusByKey(TControl *control)
         vclqt::FocusWidget(control, true);
 }
 
+void TCustomForm::FocusOnNoControl()
+{
+    vclqt::FocusWidget(this, false);
+}
+
 void TCustomForm::FocusOnShow()
 {
     if (FActiveControl && FActiveControl->CanFocus())

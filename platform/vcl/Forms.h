@@ -131,6 +131,10 @@ public:
     void HandFocusOn(TControl *gone, const std::vector<TControl *> &after);
     // Focuses a control as the keyboard does, its focus mark drawn.
     void FocusByKey(TControl *control);
+    // The window itself takes its focus, off every control, without coming
+    // to the front: where a control about to go leaves it when what the
+    // window draws next is not what the user had chosen.
+    void FocusOnNoControl();
     // The default button's look goes where Enter presses: to the focused
     // push button, else to the window's Default buttons, none where the
     // focused control takes Enter itself. Run as the focus moves.

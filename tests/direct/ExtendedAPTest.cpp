@@ -392,6 +392,39 @@ TEST_F(SoftApOnAir, ASleepTakesItOffTheAirAndTheWakePutsItBackAsItWas)
     EXPECT_EQ(Writes(mark), std::vector<std::string>{});
 }
 
+// The list of stations, filled anew at every tick of its timer, keeps the
+// station the user chose chosen and focused; one that leaves takes the choice
+// with it, no other row takes it.
+TEST_F(SoftApOnAir, TheStationChosenStaysChosenThroughTheTableRefreshesUntilItLeaves)
+{
+    StartOnAir();
+    OpenWindow();
+    FormExtendedAP->TabBtnMacTable->Click();
+    ASSERT_TRUE(Pump([&] { return Rows().size() == 2; }, 15s)) << "the phone and the tablet never joined";
+    TListView *list = table->lvMacList;
+    const auto chosen = [list] {
+        const TListItem *selected = list->Selected;
+        const TListItem *focused = list->ItemFocused;
+        return std::string(selected ? std::string(selected->Caption) : "none") + " focused " +
+               (focused ? std::string(focused->Caption) : "none");
+    };
+    for (int i = 0; i < list->Items->Count; ++i) {
+        if (std::string(list->Items->Item[i]->Caption) == "02-5A-00-00-00-02") {
+            list->UserFocused(list->Items->Item[i]);
+            list->UserSelectionChanged({list->Items->Item[i]});
+        }
+    }
+    ASSERT_EQ(chosen(), "02-5A-00-00-00-02 focused 02-5A-00-00-00-02");
+    const size_t mark = Mark();
+    ASSERT_TRUE(Pump([&] { return Calls("QNWL_HostedNetworkQueryStatus(", mark).size() >= 2; }))
+        << "the table was not refreshed";
+    EXPECT_EQ(chosen(), "02-5A-00-00-00-02 focused 02-5A-00-00-00-02");
+
+    ASSERT_FALSE(Ctl({"station", "leave", "Tablet"}).empty());
+    ASSERT_TRUE(Pump([&] { return Rows().size() == 1; }, 10s));
+    EXPECT_EQ(chosen(), "none focused none");
+}
+
 TEST_F(SoftApOnAir, ASetUpThatFailsWhenTheRadioIsBackIsSaidAndChangesNothingStored)
 {
     StartOnAir();

@@ -392,6 +392,145 @@ TEST_F(WiFiDirect, DiscoveryDrawsThePeersOnTheRing)
     EXPECT_EQ(std::string(W().lblPreSharedKey->Caption), UIStr(STR_WIFIDIRECT_CLIENT));
 }
 
+// The window, on with the devices of an earlier scan drawn, opens on the
+// first of them, and the focus stays with that device through every refresh
+// from the world: the scan the window starts as it opens (which finds the
+// same devices again one by one), a device arriving, others leaving and
+// coming back while its picture changes place. Once it leaves itself, the
+// focus stays on no control: no refresh puts it on a device, not even the
+// same one found again.
+class WiFiDirectFocus : public WiFiDirect {
+protected:
+    void SetUp() override
+    {
+        // Slow enough that the program's loop runs between two findings.
+        timing = "DiscoverMs=80\nGroupMs=20\nWpsStepMs=5\nWpsHoldMs=50\n";
+        WiFiDirect::SetUp();
+    }
+
+    // The device whose picture has the window's focus, by name; else what has it.
+    std::string FocusedDevice()
+    {
+        const TControl *focused = W().FocusedControl();
+        if (!focused)
+            return "no control";
+        for (int p = 0; p < TFormWiFiDirect::kRing + TFormWiFiDirect::kSub; ++p) {
+            const TImage *picture =
+                p < TFormWiFiDirect::kRing ? W().ImgDevice[p] : W().ImgDeviceSub[p - TFormWiFiDirect::kRing];
+            if (picture == focused) {
+                const _DEVICE_ENTRY *entry = W().EntryAt(p);
+                return entry ? Name(*entry) : "an empty picture";
+            }
+        }
+        return focused->Name();
+    }
+
+    // Lets the program run until `done`, noting where the focus is at every turn.
+    bool RunNoting(const std::function<bool()> &done)
+    {
+        return Pump([&] {
+            Note();
+            return done();
+        });
+    }
+    void Note()
+    {
+        const std::string now = FocusedDevice();
+        if (seen.empty() || seen.back() != now)
+            seen.push_back(now);
+    }
+    std::vector<std::string> Drawn()
+    {
+        std::vector<std::string> names;
+        for (int p = 0; p < TFormWiFiDirect::kRing; ++p)
+            if (const _DEVICE_ENTRY *e = W().EntryAt(p); e && W().ImgDevice[p]->Visible)
+                names.push_back(Name(*e));
+        return names;
+    }
+    // The devices the last scan started from `mark` on has found so far.
+    size_t FoundByTheScan(size_t mark)
+    {
+        const std::vector<std::string> lines = Journal();
+        size_t found = 0;
+        bool started = false;
+        for (size_t i = mark; i < lines.size(); ++i) {
+            if (lines[i] == "QNWL_QueryWifiDirectStatus event " + std::to_string(WIFIDIRECTEVENT_DISCOVERY_START)) {
+                started = true;
+                found = 0;
+            } else if (started && lines[i] == "QNWL_QueryWifiDirectStatus event " +
+                                                  std::to_string(WIFIDIRECTEVENT_STATUS_UPDATE_DISCOVERY)) {
+                ++found;
+            }
+        }
+        return found;
+    }
+
+    std::vector<std::string> seen;
+};
+
+TEST_F(WiFiDirectFocus, TheWindowOpensOnADeviceAndRefreshesNeverMoveItsFocus)
+{
+    ASSERT_NO_FATAL_FAILURE(SwitchOn());
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    // The scan's time is up, as its timer says: the window scans as it opens.
+    W().TimerDisableScanTimer(nullptr);
+    ASSERT_EQ(Drawn(), (std::vector<std::string>{"Living Room TV", "Phone"}));
+
+    size_t mark = Mark();
+    bool noting = true;
+    Watch(5ms, [&] {
+        if (noting)
+            Note();
+    });
+    W().Show();
+    ASSERT_TRUE(Activate(&W()));
+    Note();
+    ASSERT_EQ(seen, std::vector<std::string>{"Living Room TV"}) << "where the window opens";
+    EXPECT_FALSE(W().FocusedControl()->NeverFirstFocus);
+
+    // The scan it started as it opened finds both again: the focus never
+    // leaves the television meanwhile.
+    ASSERT_TRUE(RunNoting([&] { return FoundByTheScan(mark) == 2 && Drawn().size() == 2; }))
+        << "the scan as the window opens never found both again";
+    noting = false;
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"Living Room TV", "Phone"}));
+    EXPECT_EQ(seen, std::vector<std::string>{"Living Room TV"}) << "through the scan as the window opens";
+
+    // A device arrives while a scan listens, others leave and one comes
+    // back: the television's picture moves as they do, the focus with it.
+    const auto settled = [&](const std::vector<std::string> &drawn, const char *step) {
+        ASSERT_TRUE(Pump([&] { return Drawn() == drawn; })) << step << ": " << testing::PrintToString(Drawn());
+        EXPECT_EQ(FocusedDevice(), "Living Room TV") << step;
+    };
+    ASSERT_EQ(Ctl({"p2p", "add", "Printer", "Name=Office Printer", "MAC=02:0C:43:71:00:03", "Type=3-0050F204-1",
+                   "ConfigMethods=PBC"}),
+              "ok\n");
+    W().OnScan(nullptr);
+    settled({"Living Room TV", "Phone", "Office Printer"}, "the printer arrived");
+    ASSERT_FALSE(Ctl({"p2p", "set", "Phone", "Present=0"}).empty());
+    settled({"Living Room TV", "Office Printer"}, "the phone left");
+    ASSERT_FALSE(Ctl({"p2p", "set", "Printer", "Present=0"}).empty());
+    settled({"Living Room TV"}, "the printer left");
+    ASSERT_FALSE(Ctl({"p2p", "set", "Phone", "Present=1"}).empty());
+    W().OnScan(nullptr);
+    settled({"Living Room TV", "Phone"}, "the phone came back");
+
+    // The television leaves: no device takes the focus, neither then nor
+    // when the television is found again.
+    ASSERT_FALSE(Ctl({"p2p", "set", "TV", "Present=0"}).empty());
+    ASSERT_TRUE(Pump([&] { return Drawn() == std::vector<std::string>{"Phone"}; }));
+    EXPECT_EQ(FocusedDevice(), "no control");
+    ASSERT_FALSE(Ctl({"p2p", "set", "TV", "Present=1"}).empty());
+    mark = Mark();
+    W().OnScan(nullptr);
+    ASSERT_TRUE(Pump([&] { return FoundByTheScan(mark) == 2 && Drawn().size() == 2; }))
+        << "the television never came back";
+    EXPECT_EQ(FocusedDevice(), "no control");
+    // The scan's time running out drops nothing it found again.
+    W().TimerDisableScanTimer(nullptr);
+    EXPECT_EQ(Drawn().size(), 2u);
+}
+
 // An SSID made for a group of this computer's own: "DIRECT-", two random
 // characters and the adapter's vendor postfix, cut to the 32 bytes an SSID
 // holds without splitting a character of the postfix.

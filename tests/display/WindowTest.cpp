@@ -293,6 +293,50 @@ TEST_F(DisplayWindow, TheDriversDevicesAreListedWithTheirRolesAndALeavingOneIsRe
     EXPECT_TRUE(Rows().empty());
 }
 
+// The list filled anew at every discovery keeps the device the user chose,
+// by the keys or the mouse, chosen and focused, also as it moves in the
+// sorted list; one that leaves takes the choice with it, no other row takes it.
+TEST_F(DisplayWindow, TheDeviceChosenStaysChosenThroughTheDiscoveriesUntilItLeaves)
+{
+    StartWorld();
+    w->GetUpdateDiscovery();
+    ASSERT_EQ(Rows().size(), 2u);
+    TListView *list = w->lvWDPList;
+    const auto chosen = [list] {
+        const TListItem *selected = list->Selected;
+        const TListItem *focused = list->ItemFocused;
+        return (selected ? std::string(selected->SubItems->Strings[2]) : std::string("none")) + " focused " +
+               (focused ? std::string(focused->SubItems->Strings[2]) : std::string("none"));
+    };
+    // The television, as the arrows choose it.
+    for (int i = 0; i < list->Items->Count; ++i) {
+        if (list->Items->Item[i]->SubItems->Strings[2] == kTvMac) {
+            list->UserFocused(list->Items->Item[i]);
+            list->UserSelectionChanged({list->Items->Item[i]});
+        }
+    }
+    const std::string tv = std::string(kTvMac) + " focused " + kTvMac;
+    ASSERT_EQ(chosen(), tv);
+
+    w->GetUpdateDiscovery();
+    EXPECT_EQ(chosen(), tv) << "a discovery of the same devices";
+    ASSERT_EQ(SimCtl({"wfd", "set", "Phone", "Present=0"}), 0);
+    w->GetUpdateDiscovery();
+    EXPECT_EQ(chosen(), tv) << "the phone left, the television moved up";
+    ASSERT_EQ(SimCtl({"wfd", "set", "Phone", "Present=1"}), 0);
+    w->GetUpdateDiscovery();
+    ASSERT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(chosen(), tv) << "the phone came back before it";
+
+    ASSERT_EQ(SimCtl({"wfd", "set", "TV", "Present=0"}), 0);
+    w->GetUpdateDiscovery();
+    EXPECT_EQ(chosen(), "none focused none") << "the television left";
+    ASSERT_EQ(SimCtl({"wfd", "set", "TV", "Present=1"}), 0);
+    w->GetUpdateDiscovery();
+    ASSERT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(chosen(), "none focused none") << "found again, it is not chosen by itself";
+}
+
 // Each discovery record names the peers it found; one found earlier keeps
 // the name its own record gave.
 TEST_F(DisplayWindow, ADeviceKeepsItsNameWhenALaterDiscoveryRecordNamesAnotherPeer)

@@ -7,6 +7,7 @@
 
 #include "core/QnwlLib.h"
 #include "station/ProfileEditCodes.h"
+#include "station/ProfileEditControls.h"
 #include "station/ProfileEditForm.h"
 #include "tests/support/NamedCases.h"
 #include "tools/tour/TabWalk.h"
@@ -220,5 +221,130 @@ TEST_P(EditorWepTyping, AKeyTypedAfterTabFromKeyFormatIsInTheKeyFieldShown)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EditorWepTyping, ::testing::ValuesIn(kWepTypings), testsupport::CaseName{});
+
+// The WEP key page keeps what is typed in each key's field until the editor
+// closes: through switches of Default Key away and back, a key's Key Format
+// changed and changed back, and a walk back to the security page and on
+// again; each key is stored as typed, with the format chosen for it, and a
+// key nobody typed keeps its stored text and format.
+struct WepKeysKept {
+    const char *name;
+    // Typed in this order: the key (its field brought to the front by
+    // Default Key), its format (0 hexadecimal, 1 ASCII), the text.
+    struct Typing {
+        int key, format;
+        const char *text;
+    };
+    std::vector<Typing> typed;
+    // Default Key switched to each of these in turn, each key's field then
+    // looked at; the last one is the default key stored.
+    std::vector<int> switches;
+    // Key Format of the key shown switched to the other format and back.
+    bool formatBackAndForth = false;
+    // Back to the security page and Next again before the last switch.
+    bool walkBack = false;
+    // An existing profile edited (its keys: "stored-1" hexadecimal in key 1,
+    // "ascii" in key 4), else a new one.
+    bool edited = false;
+};
+QN_CASE_PRINTS_ITS_NAME(WepKeysKept)
+
+const WepKeysKept kWepKeysKept[] = {
+    {"SecondKeyThroughTheFirst", {{2, 1, "print"}}, {1, 2}},
+    {"EveryKeyItsOwnFormat",
+     {{1, 0, "0123456789"}, {2, 1, "print"}, {3, 1, "abcdefghijklm"}, {4, 0, "0123456789abcdef0123456789"}},
+     {4, 1, 3, 2, 4, 3}},
+    {"LongHexKeyThroughAnAsciiFormat", {{1, 0, "0123456789abcdef0123456789"}, {2, 1, "print"}}, {2, 1}, true},
+    {"ThroughAWalkBack", {{3, 1, "abcde"}, {1, 0, "a1b2c3d4e5"}}, {2, 3, 1}, false, true},
+    {"EditedProfileTypedInOneKey", {{3, 1, "fresh"}}, {1, 4, 3}, false, false, true},
+};
+
+class EditorWepKeysKept : public EditorKeys, public ::testing::WithParamInterface<WepKeysKept> {
+protected:
+    TEdit *Field(int key) { return Control<TEdit>(("editWEPKey" + std::to_string(key)).c_str()); }
+    int ShownKey()
+    {
+        for (int key = 1; key <= 4; ++key)
+            if (Field(key)->Visible)
+                return key;
+        return 0;
+    }
+    int ShownFormat() { return SelectedCode(Control<TComboBox>("cboxWEPKeyFormat"), -1); }
+};
+
+TEST_P(EditorWepKeysKept, EachKeyKeepsWhatWasTypedInItAndIsStoredSo)
+{
+    const WepKeysKept &t = GetParam();
+    StartAt(51, AUTH_OPEN);
+    // What each key should hold and be stored as: text and format.
+    std::string text[4];
+    int format[4] = {};
+    if (t.edited) {
+        OpenNew(t.name);
+        ToKind({"", 51, AUTH_OPEN, ENC_WEP});
+        ASSERT_EQ(Page(), K);
+        Choose("cboxDefaultTxKey", 4);
+        Choose("cboxWEPKeyFormat", 1);
+        Type("editWEPKey4", "ascii");
+        Choose("cboxDefaultTxKey", 1);
+        Choose("cboxWEPKeyFormat", 0);
+        Type("editWEPKey1", "0123456789");
+        for (int step = 0; step < 4 && Open(); ++step)
+            Next();
+        ASSERT_FALSE(Open()) << Page() << ": " << testing::PrintToString(TakeMessages());
+        text[0] = "0123456789", text[3] = "ascii", format[3] = 1;
+        OpenEdit(t.name);
+        Next();
+        Next();
+    } else {
+        OpenNew(t.name);
+        ToKind({"", 51, AUTH_OPEN, ENC_WEP});
+    }
+    ASSERT_EQ(Page(), K);
+    for (const WepKeysKept::Typing &typing : t.typed) {
+        Choose("cboxDefaultTxKey", typing.key);
+        Choose("cboxWEPKeyFormat", typing.format);
+        Type(("editWEPKey" + std::to_string(typing.key)).c_str(), typing.text);
+        text[typing.key - 1] = typing.text;
+        format[typing.key - 1] = typing.format;
+    }
+    if (t.formatBackAndForth) {
+        const int key = ShownKey();
+        ASSERT_GE(key, 1);
+        Choose("cboxWEPKeyFormat", 1 - format[key - 1]);
+        Choose("cboxWEPKeyFormat", format[key - 1]);
+    }
+    for (size_t i = 0; i < t.switches.size(); ++i) {
+        if (t.walkBack && i + 1 == t.switches.size()) {
+            Back();
+            ASSERT_EQ(Page(), S);
+            Next();
+            ASSERT_EQ(Page(), K);
+        }
+        const int key = t.switches[i];
+        Choose("cboxDefaultTxKey", key);
+        SCOPED_TRACE("Default Key switched to key " + std::to_string(key));
+        ASSERT_EQ(ShownKey(), key);
+        EXPECT_EQ(std::string(Field(key)->Text), text[key - 1]);
+        EXPECT_EQ(ShownFormat(), format[key - 1]) << "Key Format shows the key's own";
+        for (int k = 1; k <= 4; ++k)
+            EXPECT_EQ(std::string(Field(k)->Text), text[k - 1]) << "key " << k;
+    }
+
+    for (int step = 0; step < 4 && Open(); ++step)
+        Next();
+    ASSERT_FALSE(Open()) << Page() << ": " << testing::PrintToString(TakeMessages());
+    WLANPROFILE stored{};
+    ASSERT_TRUE(Stored(t.name, stored));
+    const char *keys[] = {stored.WEPKey1, stored.WEPKey2, stored.WEPKey3, stored.WEPKey4};
+    const LONG types[] = {stored.WEPKey1Type, stored.WEPKey2Type, stored.WEPKey3Type, stored.WEPKey4Type};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(std::string(keys[k]), text[k]) << "key " << k + 1;
+        EXPECT_EQ(types[k], format[k]) << "key " << k + 1;
+    }
+    EXPECT_EQ(stored.wepDefaultKey, t.switches.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EditorWepKeysKept, ::testing::ValuesIn(kWepKeysKept), testsupport::CaseName{});
 
 } // namespace
