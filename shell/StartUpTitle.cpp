@@ -17,7 +17,8 @@ constexpr size_t kMaxKept = 64;
 
 } // namespace
 
-StartUpTitle::StartUpTitle(const std::string &title) : m_handle(CreateWindowHandle(this, title.c_str())) {}
+StartUpTitle::StartUpTitle(const std::string &title) : m_handle(CreateWindowHandle(this, title.c_str()))
+{}
 
 StartUpTitle::~StartUpTitle()
 {
@@ -58,8 +59,8 @@ LRESULT StartUpTitle::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam
         return 0;
     }
     const bool exit = msg == TFormMain::MSG_TRAY_EXIT;
-    const bool exitKept = std::any_of(m_kept.begin(), m_kept.end(),
-                                      [](const Kept &k) { return k.msg == TFormMain::MSG_TRAY_EXIT; });
+    const bool exitKept =
+        std::any_of(m_kept.begin(), m_kept.end(), [](const Kept &k) { return k.msg == TFormMain::MSG_TRAY_EXIT; });
     if (exit && exitKept)
         return 0;
     if (!exit && m_kept.size() >= kMaxKept) {

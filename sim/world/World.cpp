@@ -237,7 +237,7 @@ void World::Load()
         m_state.notReadyLeft[name] = n;
     m_state.held.insert(m_state.sc.held.begin(), m_state.sc.held.end());
     m_anyHeld = !m_state.held.empty();
-    // A call held by the scenario read before goes on.
+    // A call waiting looks again at what this scenario holds.
     m_releasedCv.notify_all();
     m_state.hwRadio = m_state.adapters.empty() ? true : m_state.adapters.front().conf.hardwareRadio;
     m_state.session = m_state.sc.consoleSession;

@@ -1,9 +1,9 @@
 // What the program's title leads to while the program starts: the window
 // found by the title keeps what is posted to it for the main window, also
 // while other windows made later share the title.
+#include "shell/StartUpTitle.h"
 #include "platform/vcl/Forms.h"
 #include "shell/MainForm.h"
-#include "shell/StartUpTitle.h"
 #include "tests/support/RecordingMainWindow.h"
 #include "tests/support/TestFolder.h"
 
