@@ -32,7 +32,7 @@
 #include "shell/MainForm.h"
 #include "shell/QuickStart.h"
 #include "shell/SelectCardDialog.h"
-#include "shell/TermSignal.h"
+#include "shell/StartUpTitle.h"
 #include "station/HiddenSsidForm.h"
 #include "station/InvalidIdPwdForm.h"
 #include "station/PeapIdPwdForm.h"
@@ -113,45 +113,14 @@ void UntitleHiddenForms(const std::string &only = {})
     }
 }
 
-// While a box of the start-up waits for its answer, no window of the
-// program carries its title yet: this one does, so that the tray's exit
-// message another program posts by title, and SIGTERM, end the program then
-// too.
-class StartUpTitle : public IMessageTarget {
-public:
-    explicit StartUpTitle(const std::string &title) : m_handle(CreateWindowHandle(this, title.c_str()))
-    {
-        SetTermSignalStandIn(m_handle);
-    }
-    ~StartUpTitle()
-    {
-        SetTermSignalStandIn(nullptr);
-        DestroyWindowHandle(m_handle);
-    }
-    StartUpTitle(const StartUpTitle &) = delete;
-    StartUpTitle &operator=(const StartUpTitle &) = delete;
-
-    LRESULT HandleWindowMessage(UINT msg, WPARAM, LPARAM) override
-    {
-        if (msg == TFormMain::MSG_TRAY_EXIT) {
-            DebugLog(3, "[QnUI] The exit message came during start-up: the program ends\n");
-            // Closes the box too.
-            Application->Terminate();
-        }
-        return 0;
-    }
-
-private:
-    HWND m_handle;
-};
-
 // A message box of the start-up; false when the program was asked to end
 // while it was up.
-bool StartUpMessage(const std::string &title, const char *text, const char *caption, UINT flags)
+bool StartUpMessage(StartUpTitle &startUp, const char *text, const char *caption, UINT flags)
 {
-    const StartUpTitle stand(title);
+    startUp.BoxShown(true);
     DebugLog(3, "[QnUI] Start-up message box shown\n");
     MessageBoxA(nullptr, text, caption, flags);
+    startUp.BoxShown(false);
     return !Application->GetTerminated();
 }
 
@@ -207,8 +176,8 @@ void CreateApplicationForms()
     Application->CreateForm(FormWFADispDevDetailInfo);
     Application->CreateForm(FormHotSpot);
     Application->CreateForm(WiFiDisplayWaning);
-    // The main window's creation starts the adapter: from then on a stop or
-    // a second start may look for the title, and must find only it.
+    // What the title leads to during the start-up hands over to the main
+    // window once it is made: a look-up must then find only it.
     UntitleHiddenForms(UIStr(STR_QUENOR_CONFIG_TITLE));
     Application->CreateForm(FormMain);
 }
@@ -240,6 +209,9 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
         CUISTR strings;
         strings.LoadLanguageFile();
         const std::string title = strings.Text(STR_QUENOR_CONFIG_TITLE);
+        // Before any window: what is posted to the title from now on reaches
+        // the main window once it is there.
+        StartUpTitle startUp(title);
         Application->Initialize();
         Application->MainFormOnTaskBar = true;
         m_bMinimizeToTray = 1;
@@ -252,7 +224,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
         const std::string library = QnExeDir() + "QnWLAPI.dll";
         if (!QNWLAPI.LoadAPI(library.c_str())) {
             DebugLog(1, "[QnUI] Load dll fail: %s\n", library.c_str());
-            StartUpMessage(title, library.c_str(), "Load dll fail", MB_OK);
+            StartUpMessage(startUp, library.c_str(), "Load dll fail", MB_OK);
             Application->Terminate();
             DebugLog(3, "[QnUI] <-- TFormMain::FormCreate()\n");
             return 0;
@@ -270,7 +242,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
                                ". A second start of the program, and qnsimctl, cannot reach this one.");
         for (const std::string &problem : problems) {
             DebugLog(1, "[QnUI] %s\n", problem.c_str());
-            if (!StartUpMessage(title, problem.c_str(), nullptr, MB_OK | MB_ICONERROR)) {
+            if (!StartUpMessage(startUp, problem.c_str(), nullptr, MB_OK | MB_ICONERROR)) {
                 if (mutex) {
                     ReleaseMutex(mutex);
                     CloseHandle(mutex);
@@ -284,6 +256,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
         // are let go, their threads are not.
         std::atexit(EndProgramThreads);
         CreateApplicationForms();
+        startUp.HandOver();
         DebugLog(3, "[QnUI] <-- FormMain::FormCreate()\n");
         UntitleHiddenForms();
 

@@ -59,6 +59,7 @@ const char kUsage[] = "usage: qnsimctl [--pid PID] COMMAND [ARGUMENTS]\n"
                       "  callback CODE [TEXT]        raise a call-back code of the library\n"
                       "  message MSG [WPARAM [LPARAM]]  post to the window given to QNWL_Initial\n"
                       "  suspend | resume            the machine's sleep\n"
+                      "  release ENTRYPOINT          let the calls the scenario's [Hold] keeps waiting go on\n"
                       "  session ID                  the session attached to the console\n"
                       "  softap                      the soft access point: state, SSID, address,\n"
                       "                              clients, DHCP server, connection sharing\n"
@@ -315,9 +316,10 @@ int main(int argc, char **argv)
     if (at >= argc)
         return Usage();
     const std::string cmd = argv[at];
-    static const char *const kCommands[] = {
-        "status",  "link",   "adapter", "plug",     "unplug",   "ap",     "radio",   "callback", "message", "wps",
-        "suspend", "resume", "session", "scenario", "enrollee", "softap", "station", "p2p",      "wfd",     "hs20"};
+    static const char *const kCommands[] = {"status",  "link",     "adapter",  "plug",   "unplug",  "ap",
+                                            "radio",   "callback", "message",  "wps",    "suspend", "resume",
+                                            "session", "scenario", "enrollee", "softap", "station", "p2p",
+                                            "wfd",     "hs20",     "release"};
     if (cmd == "post")
         return Post(argc - at - 1, argv + at + 1);
     if (cmd == "event")

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the entry points of QnWLAPI.dll: every call is journalled, then
-// runs under the world's lock; the scenario's [NotReady] counts answer -33.
+// runs under the world's lock; the scenario's [NotReady] counts answer -33,
+// and its [Hold] keeps a call waiting, before the lock, until released.
 // Each entry point journals its result as it returns (J::Result).
 #include "sdk/QnWLAPIExports.h"
 #include "sim/world/Journal.h"
@@ -105,6 +106,7 @@ inline std::string JoinLines(const std::vector<std::string> &items)
 #define QNSIM_ENTER(name, args)                                                                                        \
     sim::World &world = sim::World::Instance();                                                                        \
     J::Write(#name, args);                                                                                             \
+    world.AwaitRelease(#name);                                                                                         \
     auto s = world.Lock();                                                                                             \
     (void)s;                                                                                                           \
     if (world.ConsumeNotReady(*s, #name))                                                                              \
@@ -113,6 +115,7 @@ inline std::string JoinLines(const std::vector<std::string> &items)
 #define QNSIM_ENTER_PLAIN(name, args)                                                                                  \
     sim::World &world = sim::World::Instance();                                                                        \
     J::Write(#name, args);                                                                                             \
+    world.AwaitRelease(#name);                                                                                         \
     auto s = world.Lock();                                                                                             \
     (void)world;                                                                                                       \
     (void)s

@@ -398,6 +398,15 @@ std::string World::RunCommand(const std::string &line)
         return "ok";
     }
 
+    if (cmd == "release") {
+        if (a.size() != 2)
+            return "error: usage: release ENTRYPOINT";
+        if (s.held.erase(a[1]) == 0)
+            return "error: " + a[1] + " is not held";
+        m_releasedCv.notify_all();
+        return "ok";
+    }
+
     if (cmd == "suspend" || cmd == "resume") {
         if (a.size() != 1)
             return "error: usage: " + cmd;

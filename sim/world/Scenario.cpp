@@ -1191,6 +1191,10 @@ Scenario Interpret(const std::vector<Section> &sections)
         } else if (IEquals(sec.name, "NotReady")) {
             for (const Entry &e : sec.entries)
                 sc.notReady.emplace_back(e.key, static_cast<int>(Reader{e}.Int(0, 1000000)));
+        } else if (IEquals(sec.name, "Hold")) {
+            for (const Entry &e : sec.entries)
+                if (Reader{e}.Int(0, 1) != 0)
+                    sc.held.push_back(e.key);
         } else if (auto ap = Suffix(sec.name, "AP")) {
             AccessPointConf conf;
             conf.name = *ap;

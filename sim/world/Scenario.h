@@ -52,6 +52,10 @@
 //                set; 0x10, 0x20 or 0x57), WPS20TestBed (0: the WPS 2.0
 //                test-bed switches, bits 0x01 to 0x10)
 //   [NotReady]   <entry point>=N: the first N calls answer -33
+//   [Hold]       <entry point>=1: a call of that entry point of QnWLAPI.dll,
+//                once journalled, waits (with "hold <entry point>" in the
+//                journal) until qnsimctl release <entry point>, as a slow
+//                driver keeps its caller; 60 s at most
 //   [AP.<name>]  one access point (or ad-hoc network):
 //                SSID, BSSID (not multicast), Channel, Signal (dBm, -40),
 //                ScanMiss (0: the chance, 0 to 1, that a scan misses it),
@@ -449,6 +453,7 @@ struct Scenario {
     Timing timing;
     std::vector<AdapterConf> adapters;
     std::vector<std::pair<std::string, int>> notReady;
+    std::vector<std::string> held;
     std::vector<AccessPointConf> aps;
     std::vector<ProfileConf> profiles;
     std::vector<EnrolleeConf> enrollees;

@@ -13,6 +13,7 @@
 #include "sim/world/Profiles.h"
 #include "sim/world/SoftAp.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -234,6 +235,10 @@ void World::Load()
         m_state.enrollees.push_back(EnrolleeState{e});
     for (const auto &[name, n] : m_state.sc.notReady)
         m_state.notReadyLeft[name] = n;
+    m_state.held.insert(m_state.sc.held.begin(), m_state.sc.held.end());
+    m_anyHeld = !m_state.held.empty();
+    // A call waiting looks again at what this scenario holds.
+    m_releasedCv.notify_all();
     m_state.hwRadio = m_state.adapters.empty() ? true : m_state.adapters.front().conf.hardwareRadio;
     m_state.session = m_state.sc.consoleSession;
     m_state.driverOpMode = m_state.sc.winOS >= QNWL_WINOS_HOSTED ? OP_MODE_STA_WIFI_DIRECT : OP_MODE_STATION;
@@ -403,6 +408,22 @@ bool World::ConsumeNotReady(State &s, std::string_view entryPoint)
         return false;
     --it->second;
     return true;
+}
+
+void World::AwaitRelease(std::string_view entryPoint)
+{
+    if (!m_anyHeld)
+        return;
+    const std::string name(entryPoint);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto released = [&] { return m_state.held.count(name) == 0; };
+    if (released())
+        return;
+    Journal::WriteLine("hold " + name);
+    if (!m_releasedCv.wait_for(lock, std::chrono::seconds(60), released)) {
+        m_state.held.erase(name);
+        Journal::WriteLine("hold " + name + " ended: not released in 60 s");
+    }
 }
 
 AdapterState *World::CurrentAdapter(State &s)

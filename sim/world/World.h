@@ -83,6 +83,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -91,6 +92,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -279,6 +281,7 @@ public:
         std::mt19937 random;         // the scans' draws, seeded by the scenario
         bool repositoryStale = true; // the next QNWL_CheckBssidRepositTime says replace
         std::map<std::string, int> notReadyLeft;
+        std::set<std::string> held; // entry points whose calls wait for a release
         std::map<ULONG, std::vector<BYTE>> oids;
         ULONG driverOpMode = 0; // the mode the driver runs in (the stored one may differ)
         WpsRun wps;             // the station's
@@ -344,6 +347,9 @@ public:
 
     // Whether the entry point answers -33 this time (counts the call).
     bool ConsumeNotReady(State &s, std::string_view entryPoint);
+    // Before the call takes the lock: waits while the scenario holds the
+    // entry point, until qnsimctl releases it (60 s at most).
+    void AwaitRelease(std::string_view entryPoint);
 
     // The adapter queries answer for: the bound one, else the first present.
     AdapterState *CurrentAdapter(State &s);
@@ -476,6 +482,8 @@ private:
 
     mutable std::mutex m_mutex;
     State m_state;
+    std::condition_variable m_releasedCv; // a held entry point released (with m_mutex)
+    std::atomic<bool> m_anyHeld{false};   // a quick look before the lock
 
     struct Task {
         unsigned epoch;

@@ -485,6 +485,9 @@ protected:
         WriteWorld(false);
         mark = Mark();
         program = std::make_unique<Process>(folder, std::vector<std::string>{"-s"}, LogFile("program2.log"));
+        // Judged once the program has looked at the card: what the driver
+        // kept may be back before the program is up.
+        ASSERT_TRUE(WaitForLook(*program, 0)) << "the restart's look at the card";
         EXPECT_TRUE(Back(*program)) << Feature() << " after a restart;" << Lost();
         ExpectKept("a restart", mark);
         PostExit(*program);
@@ -561,8 +564,9 @@ protected:
         const std::string journal = ReadFile(folder.Journal()).substr(on);
         const size_t selected = journal.find("QNWL_AdapterSelect -> 1");
         EXPECT_NE(selected, std::string::npos) << "the adapter is selected again";
-        if (selected != std::string::npos)
+        if (selected != std::string::npos) {
             EXPECT_EQ(journal.find("QNWL_IsWpaCapable -> 0", selected), std::string::npos) << journal;
+        }
         PostExit(*program);
     }
 

@@ -238,6 +238,50 @@ TEST_F(E2EStop, AStopAskedWhileTheProgramStartsIsTaken)
     EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
 }
 
+// What is posted by title while the program's other windows are made (some
+// share the main window's title) reaches the main window once that is up:
+// the exit message ends the program the clean way, and a second start shows
+// the main window. The start is held in the first call of the library that
+// a window made before the main window makes (a slow driver), and goes on
+// once the message is in.
+struct EarlyPostCase {
+    const char *name;
+    bool secondStart; // else the exit message another program posts
+};
+QN_CASE_PRINTS_ITS_NAME(EarlyPostCase)
+
+class E2EPostDuringStartUp : public ProgramTest, public ::testing::WithParamInterface<EarlyPostCase> {};
+
+TEST_P(E2EPostDuringStartUp, ReachesTheMainWindowOnceItIsUp)
+{
+    const EarlyPostCase &c = GetParam();
+    folder.WriteScenario(HomeWorld().Append("[Hold]\nQNWL_SiteSurveyQuery=1\n").Text());
+    Process program(folder, {"-s"}, LogFile("early.log"));
+    ASSERT_TRUE(WaitForText(folder.Journal(), " hold QNWL_SiteSurveyQuery\n", kStart)) << program.Log();
+    ASSERT_EQ(program.Log().find("TFormMain::FormCreate"), std::string::npos) << "held before the main window";
+    if (c.secondStart) {
+        Process second(folder, {}, LogFile("second.log"));
+        EXPECT_EQ(second.WaitExit(kExit), 0) << second.Log();
+    } else {
+        ASSERT_EQ(SimCtl({"post", kTitle, std::to_string(kMsgTrayExit), "0", "0"}), 0)
+            << ReadFile((folder.Root() / "qnsimctl.log").string());
+    }
+    ASSERT_EQ(SimCtl({"release", "QNWL_SiteSurveyQuery"}), 0) << ReadFile((folder.Root() / "qnsimctl.log").string());
+    if (c.secondStart) {
+        EXPECT_TRUE(program.WaitForLog("[QnUI] >>MSG_UI_SHOW<<\n", kStart)) << "the second start's show message\n"
+                                                                            << program.Log();
+        PostExit(program);
+        return;
+    }
+    EXPECT_EQ(program.WaitExit(kExit), 0) << program.Log();
+    EXPECT_NE(program.Log().find("[QnUI] OnReceiveTrayExitMsg()\n"), std::string::npos) << program.Log();
+    EXPECT_EQ(CallsAfterTheLibrarysEnd(folder.Journal()), std::vector<std::string>{}) << ReadFile(folder.Journal());
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, E2EPostDuringStartUp,
+                         ::testing::Values(EarlyPostCase{"ExitMessage", false}, EarlyPostCase{"SecondStart", true}),
+                         testsupport::CaseName{});
+
 // A box of the start-up (here the refused scenario's) waits for an answer on
 // a display; the exit message another program posts by title ends the
 // program all the same, and so does the first SIGTERM. On a display of the

@@ -151,6 +151,37 @@ TEST_F(Library_, NotReadyAnswersRunOutAfterTheirCount)
     EXPECT_EQ(m_lib.QNWL_InitWifiDisplay(&dummy), QNWL_ERROR_SUCCESS);
 }
 
+// A held entry point keeps its caller, as a slow driver does, until qnsimctl
+// releases it, and holds nothing else: other calls and qnsimctl are answered
+// meanwhile. Released, it is held no more.
+TEST_F(Library_, AHeldCallWaitsForItsReleaseAndHoldsNothingElse)
+{
+    UseScenario(std::string(kFastTiming) + "[Hold]\nQNWL_SiteSurveyQuery=1\n");
+    StartLibrary();
+    std::atomic<bool> returned{false};
+    std::thread caller([&] {
+        ULONG size = 0;
+        m_lib.QNWL_SiteSurveyQuery(nullptr, &size);
+        returned = true;
+    });
+    const bool held =
+        testsupport::WaitUntil([&] { return JournalHas("hold QNWL_SiteSurveyQuery"); }, std::chrono::seconds(30));
+    EXPECT_TRUE(held) << "the call never held";
+    EXPECT_EQ(m_lib.QNWL_ReadRadioStatus(), 1) << "another entry point answers meanwhile";
+    EXPECT_EQ(Ctl({"status"}), 0) << "qnsimctl is answered meanwhile";
+    EXPECT_FALSE(returned) << "the call returned before its release";
+    EXPECT_EQ(Ctl({"release", "QNWL_SiteSurveyQuery"}), 0);
+    caller.join();
+    EXPECT_TRUE(JournalHas("QNWL_SiteSurveyQuery -> -10")) << "the call went on once released";
+
+    EXPECT_EQ(Ctl({"release", "QNWL_SiteSurveyQuery"}), 1) << "released already";
+    EXPECT_EQ(Ctl({"release", "QNWL_ReadRadioStatus"}), 1) << "never held";
+    ULONG size = 0;
+    m_lib.QNWL_SiteSurveyQuery(nullptr, &size);
+    const std::vector<std::string> lines = JournalLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "hold QNWL_SiteSurveyQuery"), 1);
+}
+
 TEST_F(Library_, QueriesBeforeInitialAnswerFromTheAdapter)
 {
     UseScenario(kFastTiming);
