@@ -580,6 +580,29 @@ TEST_F(DisplayWindow, ASessionOverTDLSPlaysPausesAndStopsWithItsStatusTexts)
     EXPECT_TRUE(direct.calls.empty());
 }
 
+// A TDLS Connect cancelled before its link came up connects nothing, also
+// after an earlier one had come up: no session, no server.
+TEST_F(DisplayWindow, ATDLSConnectCancelledAfterOneThatCameUpStartsNoSession)
+{
+    StartWorld();
+    ASSERT_NO_FATAL_FAILURE(ServeTheTelevision());
+    w->BtnWDPTeardownClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return Idle(); }, 30s)) << Status();
+    // Cancel pressed as soon as the progress shows, before its first look
+    // at the driver's table.
+    Watch(10ms, [] {
+        if (FormWDPTDLSProgressMsg->Visible)
+            FormWDPTDLSProgressMsg->BtnProgCancel->Click();
+    });
+    Select(kTvMac);
+    w->OnSortPopupMenu(nullptr);
+    ASSERT_TRUE(w->ID_TRAY_TDLS_CONNECT->Visible);
+    w->OnTDLSConnectClick(nullptr);
+    EXPECT_TRUE(FormWDPTDLSProgressMsg->m_bFail);
+    EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::NOT_CONNECT);
+    EXPECT_FALSE(w->m_Source.IsServerStarted());
+}
+
 // The sink ends the session on its own (its user closed it): the server
 // stops and the window comes back to idle without a click.
 TEST_F(DisplayWindow, WhenTheSinkEndsTheSessionTheSourceWindowComesBackToIdle)
