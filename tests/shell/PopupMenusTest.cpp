@@ -74,8 +74,12 @@ protected:
         StartLinked();
         if (HasFatalFailure())
             return;
-        // What a choice brings up modally is seen and answered with Cancel.
+        // What a choice brings up modally is seen and answered with Cancel;
+        // not what the way to a menu brings up (the wizard that switches
+        // Wi-Fi Direct on), which is answered as the way says.
         Watch(10ms, [this] {
+            if (!cancelModals)
+                return;
             for (TCustomForm *form : qntour::CreatedForms())
                 if (form->Visible && form->IsModal() && form->ModalResult == mrNone) {
                     modals.push_back(form->Name());
@@ -202,6 +206,7 @@ protected:
     // each kind meanwhile; `skip` names items not chosen here.
     void EveryItemActs(const Menu &m, std::vector<Way> ways, const std::set<std::string> &skip = {})
     {
+        cancelModals = true;
         if (m.prepare)
             m.prepare();
         ASSERT_TRUE(Open(m, ways.front(), {})) << m.name << " did not open";
@@ -242,14 +247,19 @@ protected:
                     caption = shown[place];
                 SCOPED_TRACE(std::string(m.name) + ": " + caption + ", opened by " + Name(ways[w]) + ", " +
                              Name(refresh));
-                const size_t mark = Mark();
+                size_t mark = 0;
                 const size_t modalsBefore = modals.size();
                 std::set<TCustomForm *> shownBefore;
                 for (TCustomForm *f : qntour::CreatedForms())
                     if (f->Visible)
                         shownBefore.insert(f);
                 const std::string checksBefore = Checks(menu);
-                ASSERT_TRUE(Open(m, ways[w], caption, [&] { Refreshed(m, refresh); }))
+                // What the refresh asked of the adapter is not the choice's.
+                ASSERT_TRUE(Open(m, ways[w], caption,
+                                 [&] {
+                                     Refreshed(m, refresh);
+                                     mark = Mark();
+                                 }))
                     << m.name << " by " << Name(ways[w]) << " did not open";
                 Settle(20ms);
                 bool acted = modals.size() > modalsBefore || Checks(menu) != checksBefore;
@@ -275,6 +285,7 @@ protected:
     }
 
     std::vector<std::string> modals;
+    bool cancelModals = false;
 };
 
 const std::vector<Way> kAllWays{Way::MenuKey, Way::ShiftF10, Way::RightClick, Way::RightClickFocusElsewhere};
