@@ -367,6 +367,12 @@ void TFormWiFiDisplay::AddDeviceRow(int index, const _WDP_SURVEY_INFO_EX &row)
 
 void TFormWiFiDisplay::RefreshWDPDeviceList()
 {
+    // The device the user chose stays chosen in the new rows, whatever
+    // refreshed them (a sort, the driver's table read again): its menu
+    // offers to connect it.
+    const TListItem *selected = lvWDPList->Selected;
+    const auto *chosen = selected ? static_cast<const _WDP_SURVEY_INFO_EX *>(selected->GetData()) : nullptr;
+    const std::string chosenMac = chosen ? chosen->DevMacAddr : std::string();
     ClearDeviceRows();
     bool sortError = false;
     wdp::FindEntry(m_WDPTable, [&](const WDP_TABLE_ENTRY &e) {
@@ -397,6 +403,14 @@ void TFormWiFiDisplay::RefreshWDPDeviceList()
         AddDeviceRow(at, row);
         return false;
     });
+    for (int i = 0; i < lvWDPList->Items->Count && !chosenMac.empty(); ++i) {
+        TListItem *item = lvWDPList->Items->Item[i];
+        const auto *row = static_cast<const _WDP_SURVEY_INFO_EX *>(item->GetData());
+        if (row && row->DevMacAddr == chosenMac) {
+            lvWDPList->Selected = item;
+            break;
+        }
+    }
     if (sortError || m_bIsWDPSigma)
         return;
     IWiFiDirectWindow *direct = WiFiDirectWindow();

@@ -328,12 +328,23 @@ TEST_F(DisplayWindow, TheListSortsByEachKeyAndWalksTheTablesRingAcrossItsEnd)
         return out;
     };
     EXPECT_EQ(names(), (std::vector<std::string>{"Anna's Phone", "Camera", "Laptop", "Living Room TV"}));
+    // The device chosen stays chosen through the sorts and the table read
+    // again: its menu offers to connect it.
+    Select("02:0C:43:71:00:04");
+    const auto chosen = [this] {
+        TListItem *row = w->lvWDPList->Selected;
+        return row ? std::string(row->SubItems->Strings[0]) : std::string("none");
+    };
     w->OnSortByDeviceType(nullptr);
     EXPECT_TRUE(w->ID_TRAY_DEVICETYPE->Checked);
     EXPECT_FALSE(w->ID_TRAY_DEVICENAME->Checked);
     EXPECT_EQ(names(), (std::vector<std::string>{"Living Room TV", "Camera", "Anna's Phone", "Laptop"}));
+    EXPECT_EQ(chosen(), "Camera");
     w->OnSortByDeviceMac(nullptr);
     EXPECT_EQ(names(), (std::vector<std::string>{"Living Room TV", "Anna's Phone", "Laptop", "Camera"}));
+    EXPECT_EQ(chosen(), "Camera");
+    w->GetUpdateDiscovery();
+    EXPECT_EQ(chosen(), "Camera");
     for (const char *mac : {kTvMac, kPhoneMac, "02:0C:43:71:00:03", "02-0c-43-71-00-04"}) {
         SCOPED_TRACE(mac);
         EXPECT_TRUE(w->FindDeviceByDevMac(mac, nullptr));
