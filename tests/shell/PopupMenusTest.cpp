@@ -4,6 +4,7 @@
 // timer): each item it shows enabled, chosen, does what it says.
 #include "ProgramFixture.h"
 
+#include "core/QnwlLib.h"
 #include "core/Settings.h"
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectSettingForm.h"
@@ -16,6 +17,7 @@
 #include "tools/tour/TabWalk.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/MessageBoxDialog.h"
+#include "ui/ResourceForm.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
