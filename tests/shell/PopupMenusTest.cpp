@@ -164,6 +164,18 @@ protected:
         ASSERT_TRUE(Pump([this] { return ConnectedDevice() != nullptr; })) << name << " never joined";
     }
 
+    // This computer's menu, on the Wi-Fi Direct switch.
+    Menu SwitchMenu()
+    {
+        return Menu{"MyPopupMenu",
+                    [this] { return &W(); },
+                    [this] { return W().ImgWiFiDirectOn; },
+                    [this] { return AnotherStop(); },
+                    [this] { Discovery(); },
+                    [this] { W().TimerCheckConnectStatus->OnTimer(W().TimerCheckConnectStatus); },
+                    [this] { W().TimerDisableScanTimer(nullptr); }};
+    }
+
     // The connected peer's menu, which disconnects it (after the question,
     // answered here with Cancel).
     void DisconnectMenuActs()
@@ -344,17 +356,19 @@ protected:
                     if (f->Visible)
                         shownBefore.insert(f);
                 const std::string checksBefore = Checks(menu);
-                // What the refresh asked of the adapter is not the choice's.
+                // The choice's calls are those it made as it ran: not the
+                // refresh's before, nor the timers' after.
                 ASSERT_TRUE(Open(m, ways[w], caption,
                                  [&] {
                                      Refreshed(m, refresh);
                                      mark = Mark();
                                  }))
                     << m.name << " by " << Name(ways[w]) << " did not open";
+                const std::vector<std::string> journal = Journal();
                 Settle(20ms);
                 bool acted = modals.size() > modalsBefore || Checks(menu) != checksBefore;
-                for (const std::string &line : Calls("QNWL_", mark))
-                    acted = acted || qntour::AsksAChange(line);
+                for (size_t l = mark; l < journal.size(); ++l)
+                    acted = acted || qntour::AsksAChange(journal[l]);
                 for (TCustomForm *f : qntour::CreatedForms())
                     if (f->Visible && !shownBefore.count(f)) {
                         acted = true;
@@ -382,14 +396,7 @@ TEST_F(PopupMenus, TheWiFiDirectSwitchsMenuActsWhateverHasTheFocusAndWhateverRef
 {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(WiFiDirectWithPeers());
-    const Menu menu{"MyPopupMenu",
-                    [this] { return &W(); },
-                    [this] { return W().ImgWiFiDirectOn; },
-                    [this] { return AnotherStop(); },
-                    [this] { Discovery(); },
-                    [this] { W().TimerCheckConnectStatus->OnTimer(W().TimerCheckConnectStatus); },
-                    [this] { W().TimerDisableScanTimer(nullptr); }};
-    EveryItemActs(menu, kAllWays);
+    EveryItemActs(SwitchMenu(), kAllWays);
 }
 
 TEST_F(PopupMenus, TheWiFiDirectDevicesMenuActsWhateverHasTheFocusAndWhateverRefreshes)
@@ -416,6 +423,9 @@ TEST_F(PopupMenus, TheWiFiDirectDisconnectMenuOfAMemberActsWhateverHasTheFocusAn
     ASSERT_NO_FATAL_FAILURE(Connect("Living Room TV", &TFrameWiFiDirectSettingWPS::rBtnPBC));
     ASSERT_EQ(W().m_ulMyRule, WIFI_DIRECT_IS_GO);
     DisconnectMenuActs();
+    // This computer's menu while it owns the group offers to end it, which
+    // its first choice does; Enable Autonomous GO takes its place.
+    EveryItemActs(SwitchMenu(), kAllWays);
 }
 
 TEST_F(PopupMenus, TheWiFiDirectDisconnectMenuOfTheOwnerActsWhateverHasTheFocusAndWhateverRefreshes)
