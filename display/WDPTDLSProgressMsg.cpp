@@ -74,6 +74,10 @@ void TFormWDPTDLSProgressMsg::FormShow(TObject *Sender)
 {
     m_nFrame = 0;
     m_nTicks = 0;
+    // Nothing has come up until a look at the driver's table finds the link:
+    // a Cancel before it connects nothing, whatever an earlier run found.
+    m_bFail = TRUE;
+    m_strTDLSIP = "0.0.0.0";
     TimerProgress->Enabled = true;
     ShowFrame(0);
 }

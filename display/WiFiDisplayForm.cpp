@@ -369,38 +369,42 @@ void TFormWiFiDisplay::AddDeviceRow(int index, const _WDP_SURVEY_INFO_EX &row)
 
 void TFormWiFiDisplay::RefreshWDPDeviceList()
 {
-    // The device chosen stays chosen, by its address.
-    const TKeepChosenRow keep(lvWDPList, kMacColumn);
-    ClearDeviceRows();
     bool sortError = false;
-    wdp::FindEntry(m_WDPTable, [&](const WDP_TABLE_ENTRY &e) {
-        _WDP_SURVEY_INFO_EX row;
-        char name[32] = {};
-        GetP2PDevName(e.MacAddr, name, sizeof name);
-        row.DeviceName.assign(name, strnlen(name, sizeof name));
-        row.DeviceType = wdp::RoleText(static_cast<int>(QnGetBits(e.DevInfo, WDP_DEVINFO_DeviceType)));
-        row.DevMacAddr = wdp::MacText(e.MacAddr);
-        if (lvWDPList->Items->Count == 0) {
-            AddDeviceRow(-1, row);
-            return false;
-        }
-        if (m_nSortingIndex < kSortByName || m_nSortingIndex > kSortByMac) {
-            DebugLog(1, "[QnUI][WDP] m_nSortingIndex= %d Error\n", m_nSortingIndex);
-            sortError = true;
-            return true;
-        }
-        const std::string key = SortKey(row, m_nSortingIndex);
-        int at = -1;
-        for (int i = 0; i < lvWDPList->Items->Count; ++i) {
-            const auto *other = static_cast<const _WDP_SURVEY_INFO_EX *>(lvWDPList->Items->Item[i]->GetData());
-            if (other && SortKey(*other, m_nSortingIndex) >= key) {
-                at = i;
-                break;
+    {
+        // The device the user chose stays chosen in the new rows, by its
+        // address, whatever refreshed them (a discovery, a sort, the
+        // driver's table read again): its menu offers to connect it.
+        const TKeepChosenRow keep(lvWDPList, kMacColumn);
+        ClearDeviceRows();
+        wdp::FindEntry(m_WDPTable, [&](const WDP_TABLE_ENTRY &e) {
+            _WDP_SURVEY_INFO_EX row;
+            char name[32] = {};
+            GetP2PDevName(e.MacAddr, name, sizeof name);
+            row.DeviceName.assign(name, strnlen(name, sizeof name));
+            row.DeviceType = wdp::RoleText(static_cast<int>(QnGetBits(e.DevInfo, WDP_DEVINFO_DeviceType)));
+            row.DevMacAddr = wdp::MacText(e.MacAddr);
+            if (lvWDPList->Items->Count == 0) {
+                AddDeviceRow(-1, row);
+                return false;
             }
-        }
-        AddDeviceRow(at, row);
-        return false;
-    });
+            if (m_nSortingIndex < kSortByName || m_nSortingIndex > kSortByMac) {
+                DebugLog(1, "[QnUI][WDP] m_nSortingIndex= %d Error\n", m_nSortingIndex);
+                sortError = true;
+                return true;
+            }
+            const std::string key = SortKey(row, m_nSortingIndex);
+            int at = -1;
+            for (int i = 0; i < lvWDPList->Items->Count; ++i) {
+                const auto *other = static_cast<const _WDP_SURVEY_INFO_EX *>(lvWDPList->Items->Item[i]->GetData());
+                if (other && SortKey(*other, m_nSortingIndex) >= key) {
+                    at = i;
+                    break;
+                }
+            }
+            AddDeviceRow(at, row);
+            return false;
+        });
+    }
     if (sortError || m_bIsWDPSigma)
         return;
     IWiFiDirectWindow *direct = WiFiDirectWindow();

@@ -372,12 +372,23 @@ TEST_F(DisplayWindow, TheListSortsByEachKeyAndWalksTheTablesRingAcrossItsEnd)
         return out;
     };
     EXPECT_EQ(names(), (std::vector<std::string>{"Anna's Phone", "Camera", "Laptop", "Living Room TV"}));
+    // The device chosen stays chosen through the sorts and the table read
+    // again: its menu offers to connect it.
+    Select("02:0C:43:71:00:04");
+    const auto chosen = [this] {
+        TListItem *row = w->lvWDPList->Selected;
+        return row ? std::string(row->SubItems->Strings[0]) : std::string("none");
+    };
     w->OnSortByDeviceType(nullptr);
     EXPECT_TRUE(w->ID_TRAY_DEVICETYPE->Checked);
     EXPECT_FALSE(w->ID_TRAY_DEVICENAME->Checked);
     EXPECT_EQ(names(), (std::vector<std::string>{"Living Room TV", "Camera", "Anna's Phone", "Laptop"}));
+    EXPECT_EQ(chosen(), "Camera");
     w->OnSortByDeviceMac(nullptr);
     EXPECT_EQ(names(), (std::vector<std::string>{"Living Room TV", "Anna's Phone", "Laptop", "Camera"}));
+    EXPECT_EQ(chosen(), "Camera");
+    w->GetUpdateDiscovery();
+    EXPECT_EQ(chosen(), "Camera");
     for (const char *mac : {kTvMac, kPhoneMac, "02:0C:43:71:00:03", "02-0c-43-71-00-04"}) {
         SCOPED_TRACE(mac);
         EXPECT_TRUE(w->FindDeviceByDevMac(mac, nullptr));
@@ -622,6 +633,29 @@ TEST_F(DisplayWindow, ASessionOverTDLSPlaysPausesAndStopsWithItsStatusTexts)
     EXPECT_TRUE(Pump([&] { return Status() == "Stop RTSP Server" && Idle(); })) << Status();
     ExpectIdle(kTvMac);
     EXPECT_TRUE(direct.calls.empty());
+}
+
+// A TDLS Connect cancelled before its link came up connects nothing, also
+// after an earlier one had come up: no session, no server.
+TEST_F(DisplayWindow, ATDLSConnectCancelledAfterOneThatCameUpStartsNoSession)
+{
+    StartWorld();
+    ASSERT_NO_FATAL_FAILURE(ServeTheTelevision());
+    w->BtnWDPTeardownClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return Idle(); }, 30s)) << Status();
+    // Cancel pressed as soon as the progress shows, before its first look
+    // at the driver's table.
+    Watch(10ms, [] {
+        if (FormWDPTDLSProgressMsg->Visible)
+            FormWDPTDLSProgressMsg->BtnProgCancel->Click();
+    });
+    Select(kTvMac);
+    w->OnSortPopupMenu(nullptr);
+    ASSERT_TRUE(w->ID_TRAY_TDLS_CONNECT->Visible);
+    w->OnTDLSConnectClick(nullptr);
+    EXPECT_TRUE(FormWDPTDLSProgressMsg->m_bFail);
+    EXPECT_EQ(w->m_iNowConnectType, IWiFiDisplayWindow::NOT_CONNECT);
+    EXPECT_FALSE(w->m_Source.IsServerStarted());
 }
 
 // The sink ends the session on its own (its user closed it): the server

@@ -607,6 +607,35 @@ private:
     size_t m_before = 0;
 };
 
+// What the menu walks count as a change asked of the adapter, on lines of the
+// world's journal: a call that asks for one, not a reading, a sum the library
+// does for a window's timer, an outcome, or the word that an event was read.
+TEST(TourMenuWalk, CountsOnlyTheCallsThatAskTheAdapterForAChange)
+{
+    struct Line {
+        const char *line;
+        bool change;
+    };
+    const Line lines[] = {
+        {"QNWL_SetAndWriteP2PPersist(1)", true},
+        {"QNWL_SiteSurveyScan(callback)", true},
+        {"QNWL_OIDSetInfo(0xFFF101D6, 4 bytes:00000000, 4)", true},
+        {"QNWL_OIDSetInfo(0xFFF10601, 8 bytes:0000000000000000, 8)", true},
+        {"QNWL_QueryOPMode()", false},
+        {"QNWL_SiteSurveyQuery(out, 65536)", false},
+        {"QNWL_RssiToPercent(-45)", false},
+        {"QNWL_FrequencyToChannel(2437000)", false},
+        {"QNWL_ConvertPhyModeToAdHocMode(5, out)", false},
+        {"QNWL_SetAndWriteP2PPersist -> 1", false},
+        {"QNWL_QueryWifiDirectStatus event 2", false},
+        {"QNWL_OIDSetInfo(0xFFF101D6, 4 bytes:01000000, 4)", false},
+        {"QNWL_OIDSetInfo(0x0DF101D6, 4 bytes:01000000, 4)", false},
+        {"wfd event 4", false},
+    };
+    for (const Line &l : lines)
+        EXPECT_EQ(qntour::AsksAChange(l.line), l.change) << l.line;
+}
+
 // Each item of each menu of a window's controls is picked by the keys: one
 // that does nothing is found; one that changes what the window shows, asks
 // the adapter for a change or brings up a window is not. What a pick brought

@@ -4,8 +4,12 @@
 // timer): each item it shows enabled, chosen, does what it says.
 #include "ProgramFixture.h"
 
+#include "core/QnwlLib.h"
+#include "core/Settings.h"
 #include "direct/WiFiDirectForm.h"
 #include "direct/WiFiDirectSettingForm.h"
+#include "direct/WiFiDirectSettingWPSFrame.h"
+#include "display/WiFiDisplayForm.h"
 #include "platform/vcl/Vcl.h"
 #include "shell/MainForm.h"
 #include "station/SiteSurveyForm.h"
@@ -13,6 +17,7 @@
 #include "tools/tour/TabWalk.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/MessageBoxDialog.h"
+#include "ui/ResourceForm.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -66,16 +71,25 @@ struct Menu {
     std::function<void()> prepare;
 };
 
+const std::vector<Way> kAllWays{Way::MenuKey, Way::ShiftF10, Way::RightClick, Way::RightClickFocusElsewhere};
+
 class PopupMenus : public shelltest::ProgramTest {
 protected:
-    void SetUp() override
+    // The program started on the shipped world, linked, with `settingsText`
+    // as its settings file (built-in defaults when empty), which the windows
+    // read too.
+    void Begin(const std::string &settingsText = {})
     {
-        ProgramTest::SetUp();
-        StartLinked();
-        if (HasFatalFailure())
-            return;
-        // What a choice brings up modally is seen and answered with Cancel.
+        settings = settingsText;
+        if (!settings.empty())
+            SettingsFile::UseProgramFile((dir / "QnUI.ini").string());
+        ASSERT_NO_FATAL_FAILURE(StartLinked());
+        // What a choice brings up modally is seen and answered with Cancel;
+        // not what the way to a menu brings up (the wizard that switches
+        // Wi-Fi Direct on), which is answered as the way says.
         Watch(10ms, [this] {
+            if (!cancelModals)
+                return;
             for (TCustomForm *form : qntour::CreatedForms())
                 if (form->Visible && form->IsModal() && form->ModalResult == mrNone) {
                     modals.push_back(form->Name());
@@ -83,6 +97,12 @@ protected:
                 }
         });
         dialogs.answer = mrCancel;
+    }
+
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        SettingsFile::UseProgramFile({});
     }
 
     TFormWiFiDirect &W() { return *FormWiFiDirect; }
@@ -121,6 +141,83 @@ protected:
         return W().ImgWiFiDirectOn;
     }
 
+    // The peer of that name connected from its menu's Connect, the wizard's
+    // WPS page answered with `method`.
+    void Connect(const std::string &name, TRadioButton *TFrameWiFiDirectSettingWPS::*method)
+    {
+        TImage *peer = nullptr;
+        for (int p = 0; p < TFormWiFiDirect::kRing; ++p)
+            if (const _DEVICE_ENTRY *e = W().EntryAt(p);
+                e && W().ImgDevice[p]->Visible && std::string(e->chDeviceName, e->ulStringLen) == name)
+                peer = W().ImgDevice[p];
+        ASSERT_NE(peer, nullptr) << name << " is not drawn";
+        directtest::AnswerWizard([this](auto interval, auto tick) { Watch(interval, std::move(tick)); }, ACTION_CONNECT,
+                                 [method](TFormWiFiDirectSetting &wizard) {
+                                     (wizard.FrameWiFiDirectSettingWPS->*method)->Checked = true;
+                                     wizard.BtnWiFiDirectNextClick(nullptr);
+                                 });
+        ASSERT_TRUE(Activate(&W()));
+        W().FocusByKey(peer);
+        dialogs.choose = UIStr(STR_WIFIDIRECT_CONNECT);
+        shelltest::PressKey(&W(), Qt::Key_Menu);
+        dialogs.choose.clear();
+        ASSERT_TRUE(Pump([this] { return ConnectedDevice() != nullptr; })) << name << " never joined";
+    }
+
+    // This computer's menu, on the Wi-Fi Direct switch.
+    Menu SwitchMenu()
+    {
+        return Menu{"MyPopupMenu",
+                    [this] { return &W(); },
+                    [this] { return W().ImgWiFiDirectOn; },
+                    [this] { return AnotherStop(); },
+                    [this] { Discovery(); },
+                    [this] { W().TimerCheckConnectStatus->OnTimer(W().TimerCheckConnectStatus); },
+                    [this] { W().TimerDisableScanTimer(nullptr); }};
+    }
+
+    // The connected peer's menu, which disconnects it (after the question,
+    // answered here with Cancel).
+    void DisconnectMenuActs()
+    {
+        const Menu menu{"DisconnectPopupMenu",
+                        [this] { return &W(); },
+                        [this] { return static_cast<TControl *>(ConnectedDevice()); },
+                        [this] { return W().ImgWiFiDirectOn; },
+                        [this] { Discovery(); },
+                        [this] { W().TimerCheckConnectStatus->OnTimer(W().TimerCheckConnectStatus); },
+                        [this] { ASSERT_NE(ConnectedDevice(), nullptr) << "the peer left"; }};
+        EveryItemActs(menu, kAllWays);
+    }
+
+    // A device drawn connected to this computer, with the menu that
+    // disconnects it; null when none is.
+    TImage *ConnectedDevice()
+    {
+        for (TImage *device : W().ShownDevices())
+            if (device->PopupMenu == W().DisconnectPopupMenu)
+                return device;
+        return nullptr;
+    }
+
+    // The driver's Wi-Fi Display event that has the window read its peer
+    // table again, handled.
+    void PeerTableEvent()
+    {
+        const size_t mark = Mark();
+        ASSERT_EQ(SimCtl({"wfd", "event", "table"}), 0);
+        ASSERT_TRUE(Pump([&] {
+            const std::vector<std::string> lines = Journal();
+            bool status = false;
+            for (size_t i = mark; i < lines.size(); ++i) {
+                status = status || lines[i].rfind("QNWL_OIDQueryInfo(0xFF710604", 0) == 0;
+                if (status && lines[i].rfind("QNWL_GetWDPTable(", 0) == 0)
+                    return true;
+            }
+            return false;
+        })) << "the window never read the peer table the event named";
+    }
+
     // A discovery update from the driver, handled.
     void Discovery()
     {
@@ -129,13 +226,22 @@ protected:
         ASSERT_TRUE(Pump([&] { return !Calls("QNWL_OIDSetInfo(", mark).empty(); })) << "the discovery was not handled";
     }
 
+    // A right click on the control's middle; on a list, on the row chosen
+    // (else the first), as a user asks for a device's menu.
     static void RightClick(TControl *c)
     {
         QWidget *w = c->Widget();
+        QPoint at(w->width() / 2, w->height() / 2);
+        if (auto *list = dynamic_cast<TListView *>(c); list && list->Items->Count > 0) {
+            const TRect row = list->ItemRect(list->Selected ? list->Selected : list->Items->Item[0]);
+            if (row.Width() > 0)
+                at = QPoint((row.Left + row.Right) / 2, (row.Top + row.Bottom) / 2);
+        }
         // A list takes the mouse in its viewport.
-        if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
+            at = area->viewport()->mapFrom(w, at);
             w = area->viewport();
-        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        }
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent e(type, at, w->mapToGlobal(at), Qt::RightButton,
                           type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
@@ -202,6 +308,7 @@ protected:
     // each kind meanwhile; `skip` names items not chosen here.
     void EveryItemActs(const Menu &m, std::vector<Way> ways, const std::set<std::string> &skip = {})
     {
+        cancelModals = true;
         if (m.prepare)
             m.prepare();
         ASSERT_TRUE(Open(m, ways.front(), {})) << m.name << " did not open";
@@ -242,19 +349,26 @@ protected:
                     caption = shown[place];
                 SCOPED_TRACE(std::string(m.name) + ": " + caption + ", opened by " + Name(ways[w]) + ", " +
                              Name(refresh));
-                const size_t mark = Mark();
+                size_t mark = 0;
                 const size_t modalsBefore = modals.size();
                 std::set<TCustomForm *> shownBefore;
                 for (TCustomForm *f : qntour::CreatedForms())
                     if (f->Visible)
                         shownBefore.insert(f);
                 const std::string checksBefore = Checks(menu);
-                ASSERT_TRUE(Open(m, ways[w], caption, [&] { Refreshed(m, refresh); }))
+                // The choice's calls are those it made as it ran: not the
+                // refresh's before, nor the timers' after.
+                ASSERT_TRUE(Open(m, ways[w], caption,
+                                 [&] {
+                                     Refreshed(m, refresh);
+                                     mark = Mark();
+                                 }))
                     << m.name << " by " << Name(ways[w]) << " did not open";
+                const std::vector<std::string> journal = Journal();
                 Settle(20ms);
                 bool acted = modals.size() > modalsBefore || Checks(menu) != checksBefore;
-                for (const std::string &line : Calls("QNWL_", mark))
-                    acted = acted || qntour::AsksAChange(line);
+                for (size_t l = mark; l < journal.size(); ++l)
+                    acted = acted || qntour::AsksAChange(journal[l]);
                 for (TCustomForm *f : qntour::CreatedForms())
                     if (f->Visible && !shownBefore.count(f)) {
                         acted = true;
@@ -275,25 +389,19 @@ protected:
     }
 
     std::vector<std::string> modals;
+    bool cancelModals = false;
 };
-
-const std::vector<Way> kAllWays{Way::MenuKey, Way::ShiftF10, Way::RightClick, Way::RightClickFocusElsewhere};
 
 TEST_F(PopupMenus, TheWiFiDirectSwitchsMenuActsWhateverHasTheFocusAndWhateverRefreshes)
 {
+    ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(WiFiDirectWithPeers());
-    const Menu menu{"MyPopupMenu",
-                    [this] { return &W(); },
-                    [this] { return W().ImgWiFiDirectOn; },
-                    [this] { return AnotherStop(); },
-                    [this] { Discovery(); },
-                    [this] { W().TimerCheckConnectStatus->OnTimer(W().TimerCheckConnectStatus); },
-                    [this] { W().TimerDisableScanTimer(nullptr); }};
-    EveryItemActs(menu, kAllWays);
+    EveryItemActs(SwitchMenu(), kAllWays);
 }
 
 TEST_F(PopupMenus, TheWiFiDirectDevicesMenuActsWhateverHasTheFocusAndWhateverRefreshes)
 {
+    ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(WiFiDirectWithPeers());
     const Menu menu{"DevicePopupMenu",
                     [this] { return &W(); },
@@ -305,8 +413,66 @@ TEST_F(PopupMenus, TheWiFiDirectDevicesMenuActsWhateverHasTheFocusAndWhateverRef
     EveryItemActs(menu, kAllWays);
 }
 
+// A peer connected to this computer: the television, whose intent is below
+// this computer's, joins the group this computer owns; the phone, whose
+// intent is above, takes this computer into its own.
+TEST_F(PopupMenus, TheWiFiDirectDisconnectMenuOfAMemberActsWhateverHasTheFocusAndWhateverRefreshes)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(WiFiDirectWithPeers());
+    ASSERT_NO_FATAL_FAILURE(Connect("Living Room TV", &TFrameWiFiDirectSettingWPS::rBtnPBC));
+    ASSERT_EQ(W().m_ulMyRule, WIFI_DIRECT_IS_GO);
+    DisconnectMenuActs();
+    // This computer's menu while it owns the group offers to end it, which
+    // its first choice does; Enable Autonomous GO takes its place.
+    EveryItemActs(SwitchMenu(), kAllWays);
+}
+
+TEST_F(PopupMenus, TheWiFiDirectDisconnectMenuOfTheOwnerActsWhateverHasTheFocusAndWhateverRefreshes)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(WiFiDirectWithPeers());
+    ASSERT_NO_FATAL_FAILURE(Connect("Anna's Phone", &TFrameWiFiDirectSettingWPS::rBtnPIN_RegSpec));
+    ASSERT_EQ(W().m_ulMyRule, WIFI_DIRECT_IS_CLIENT);
+    DisconnectMenuActs();
+}
+
+// The Wi-Fi Display window's devices, the television chosen: its menu sorts
+// the list, tells of the device, connects it over Wi-Fi Direct and over
+// TDLS and switches Wi-Fi Display off, whatever the driver's peer table said
+// meanwhile.
+TEST_F(PopupMenus, TheWiFiDisplayDevicesMenuActsWhateverHasTheFocusAndWhateverRefreshes)
+{
+    // Wi-Fi Display offered, and TDLS on, as the shipped settings have them.
+    ASSERT_NO_FATAL_FAILURE(Begin("[WiFiDisplay]\nSupportWiFiDisplay=1\nTDLS=1\n"));
+    // The television is listed once Wi-Fi Direct found it.
+    ASSERT_NO_FATAL_FAILURE(WiFiDirectWithPeers());
+    TFormWiFiDisplay &d = *FormWiFiDisplay;
+    d.Show();
+    const auto television = [&d]() -> TListItem * {
+        for (int i = 0; i < d.lvWDPList->Items->Count; ++i)
+            if (d.lvWDPList->Items->Item[i]->SubItems->Strings[2] == "02:0C:43:71:00:01")
+                return d.lvWDPList->Items->Item[i];
+        return nullptr;
+    };
+    ASSERT_TRUE(Pump([&] { return television() != nullptr; })) << "the television is not listed";
+    d.lvWDPList->Selected = television();
+    const Menu menu{"SortByPopupMenu", [&d] { return &d; }, [&d] { return d.lvWDPList; },
+                    [&d] { return d.BtnWDPRescan; }, [this] { PeerTableEvent(); },
+                    [&d] { d.TimerStatus->OnTimer(d.TimerStatus); },
+                    // Switched off by a choice before, Wi-Fi Display is on
+                    // again as choosing the role leaves it.
+                    [&d] {
+                        d.ReadWDPConfigFromDriver();
+                        if (d.m_WDPConfig.ConfigMode != CONFIG_MODE_WDP_ENABLED)
+                            d.OnRBSourceClick(nullptr);
+                    }};
+    EveryItemActs(menu, kAllWays);
+}
+
 TEST_F(PopupMenus, TheSiteSurveysMenuActsWhateverHasTheFocusAndWhateverRefreshes)
 {
+    ASSERT_NO_FATAL_FAILURE(Begin());
     TFormSiteSurvey &s = *FormSiteSurvey;
     s.Show();
     ASSERT_TRUE(Pump([&s] { return s.lvApList->Items->Count > 0; })) << "no networks listed";
@@ -327,6 +493,7 @@ TEST_F(PopupMenus, TheSiteSurveysMenuActsWhateverHasTheFocusAndWhateverRefreshes
 // which its own tests show.
 TEST_F(PopupMenus, TheTraysMenuActsWhateverRefreshes)
 {
+    ASSERT_NO_FATAL_FAILURE(Begin());
     m_bMinimizeToTray = 1; // as the start sets it
     FormMain->Show();
     const Menu menu{"TrayPopMenu", [] { return FormMain; }, nullptr, [] { return FormMain->BtnAbout; },

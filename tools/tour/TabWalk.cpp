@@ -5,6 +5,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/qt/QtBridge.h"
+#include "sdk/WlanCodes.h"
 #include "shell/MainForm.h"
 #include "tools/tour/Devices.h"
 #include "tools/tour/WindowWalk.h"
@@ -27,6 +28,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -692,12 +695,31 @@ private:
 
 bool AsksAChange(std::string_view call)
 {
-    if (call.substr(0, 5) != "QNWL_")
+    // The call's own line, "QNWL_Name(arguments)"; not what it returned
+    // ("QNWL_Name -> 1") or reported.
+    const size_t open = call.find('(');
+    if (call.substr(0, 5) != "QNWL_" || open == std::string_view::npos || call.find(' ') < open)
         return false;
-    for (std::string_view reading : {"QNWL_Query", "QNWL_Get", "QNWL_Read", "QNWL_Is", "QNWL_Detect", "QNWL_Check",
-                                     "QNWL_OIDQueryInfo", "QNWL_Enum"})
-        if (call.substr(0, reading.size()) == reading)
+    const std::string_view name = call.substr(0, open);
+    // Readings, and sums the library does for the window (a signal in
+    // percent, a channel's number): the timers that refresh a window make
+    // them all the time.
+    for (std::string_view reading :
+         {"QNWL_Query", "QNWL_Get", "QNWL_Read", "QNWL_Is", "QNWL_Detect", "QNWL_Check", "QNWL_OIDQueryInfo",
+          "QNWL_Enum", "QNWL_SiteSurveyQuery", "QNWL_HostedNetworkQueryStatus", "QNWL_WlanIs", "QNWL_WlanNumOf",
+          "QNWL_Convert", "QNWL_WlanConvert", "QNWL_RssiToPercent", "QNWL_FrequencyToChannel",
+          "QNWL_ChannelToFrequency", "QNWL_ParseInfoElement", "QNWL_FreeCertArray"})
+        if (name.substr(0, reading.size()) == reading)
             return false;
+    // The window's word to the driver that it read the last Wi-Fi Direct
+    // event and the next may come.
+    for (ULONG ready : {SET_P2P_EVENT_READY, SET_P2P_EVENT_READY_XP}) {
+        char acknowledged[64];
+        std::snprintf(acknowledged, sizeof acknowledged, "QNWL_OIDSetInfo(0x%08X, 4 bytes:01000000,",
+                      static_cast<unsigned>(ready));
+        if (call.substr(0, std::strlen(acknowledged)) == acknowledged)
+            return false;
+    }
     return true;
 }
 
