@@ -14,6 +14,7 @@
 #include "platform/win32/Files.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/Time.h"
+#include "shell/WinMain.h"
 #include "ui/MessageHelpers.h"
 #include "ui/ResourceForm.h"
 
@@ -336,6 +337,8 @@ void TFormMain::OnTrayHelp(TObject *Sender)
 void TFormMain::OnTrayExit(TObject *Sender)
 {
     DebugLog(3, "[QnUI] --> TFormMain::OnTrayExit\n");
+    // Before anything goes: a start from now on waits for this one to end.
+    DropTheTitle();
     // No box may hold the exit up: entries that cannot be saved now are said
     // on standard error and in the log.
     if (FormHotSpot && FormHotSpot->FrameHotSpotMain && FormHotSpot->FrameHotSpotMain->m_bHS20Enabled)

@@ -54,6 +54,8 @@ LRESULT StartUpTitle::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam
     }
     if (msg == TFormMain::MSG_TRAY_EXIT && m_box) {
         DebugLog(3, "[QnUI] The exit message came during start-up: the program ends\n");
+        // A start from now on waits for this one to end.
+        SetWindowTextA(m_handle, "");
         // Closes the box too.
         Application->Terminate();
         return 0;

@@ -8,8 +8,9 @@
 // a second start posts to it meanwhile is kept and passed to the main
 // window, in the order it came, once that window has the title; while a box
 // of the start-up waits for its answer, the exit message ends the program
-// at once. After the hand-over it is found no more, and what was posted to
-// it before still reaches the main window. Main thread only.
+// at once, and it is found no more. After the hand-over it is found no more,
+// and what was posted to it before still reaches the main window. Main
+// thread only.
 #include "platform/win32/Window.h"
 
 #include <string>

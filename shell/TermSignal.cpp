@@ -33,6 +33,8 @@ constexpr char kEndWatch = 0;
 std::atomic<bool> g_ending{false};
 // The next signal asks for the end; set by each installation.
 std::atomic<bool> g_armed{false};
+// A signal came since the last installation.
+std::atomic<bool> g_came{false};
 
 void OnEndSignal(int signal)
 {
@@ -118,6 +120,7 @@ void Watch()
             continue;
         if (n != 1 || byte == kEndWatch)
             return;
+        g_came = true;
         if (g_armed.exchange(false))
             AskForTheEnd(byte);
     }
@@ -162,6 +165,7 @@ void InstallTermSignal()
             return;
         }
     }
+    g_came = false;
     g_armed = true;
     for (size_t i = 0; i < std::size(kEndSignals); ++i) {
         struct sigaction before {};
@@ -183,4 +187,9 @@ void InstallTermSignal()
 void SetTermSignalStandIn(HWND window)
 {
     g_standIn = window;
+}
+
+bool TermSignalCame()
+{
+    return g_came;
 }

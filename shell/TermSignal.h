@@ -16,3 +16,7 @@ void InstallTermSignal();
 // takes the exit message in the main window's place (null when it goes):
 // the signal ends the program then as that message does.
 void SetTermSignalStandIn(HWND window);
+
+// Any thread: one of the signals came since the installation. A second start
+// that looks for the running instance, with no window to end yet, ends on it.
+bool TermSignalCame();

@@ -6,6 +6,7 @@
 #include "advanced/nSettingForm.h"
 #include "core/DebugLog.h"
 #include "core/QnwlLib.h"
+#include "core/Settings.h"
 #include "direct/ExtendedAPForm.h"
 #include "direct/ExtendedAPIdPwdForm.h"
 #include "direct/WiFiDirectForm.h"
@@ -24,6 +25,7 @@
 #include "platform/win32/Paths.h"
 #include "platform/win32/Sync.h"
 #include "platform/win32/SystemProvider.h"
+#include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
 #include "resources/SkinResources.h"
 #include "shell/AboutForm.h"
@@ -33,6 +35,7 @@
 #include "shell/QuickStart.h"
 #include "shell/SelectCardDialog.h"
 #include "shell/StartUpTitle.h"
+#include "shell/TermSignal.h"
 #include "station/HiddenSsidForm.h"
 #include "station/InvalidIdPwdForm.h"
 #include "station/PeapIdPwdForm.h"
@@ -47,6 +50,7 @@
 #include "ui/Uistr.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -90,14 +94,51 @@ std::u16string ToUtf16(const std::string &text)
     return out;
 }
 
-// The second instance: wake the running one and leave. Nothing is loaded.
-void WakeRunningInstance()
+// How long a start that finds the lock held looks for the window of the
+// start that holds it, or for the lock to come free: far longer than a start
+// takes to put its title up or an end to let the lock go.
+constexpr ULONGLONG kLookForTheHolderMs = 15000;
+// No event tells of a window of another process getting the title, nor of
+// another process letting the lock go: both are looked at this often.
+constexpr DWORD kLookAgainMs = 50;
+
+// What a start that found the lock held came to.
+enum class SecondStart { Woken, LockTaken, Unreached, Ended };
+
+// The second instance: wakes the running one by its title and leaves.
+// Nothing is loaded. An instance that holds the lock with no window by the
+// title is either starting (its title is not up yet) or ending (it dropped
+// it): it is looked for again until its window answers, or until the lock
+// comes free, and then this start is the running instance (`mutex`).
+SecondStart WakeRunningInstance(HANDLE &mutex)
 {
+    CheckIniDebugMode();
     CUISTR strings;
     strings.LoadLanguageFile();
     const std::string &title = strings.Text(STR_QUENOR_CONFIG_TITLE);
-    if (HWND running = FindWindowA(nullptr, title.c_str()))
-        PostMessageA(running, TFormMain::MSG_UI_SHOW, 0, 0);
+    const ULONGLONG start = GetTickCount64();
+    for (bool looked = false;; looked = true) {
+        if (HWND running = FindWindowA(nullptr, title.c_str());
+            running && PostMessageA(running, TFormMain::MSG_UI_SHOW, 0, 0))
+            return SecondStart::Woken;
+        mutex = CreateMutexA(nullptr, TRUE, kSingleInstanceMutex);
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            DebugLog(3, "[QnUI] The single-instance lock came free: this start is the running instance\n");
+            return SecondStart::LockTaken;
+        }
+        CloseHandle(mutex);
+        mutex = nullptr;
+        if (TermSignalCame()) {
+            DebugLog(3, "[QnUI] Asked to end while looking for the running instance\n");
+            return SecondStart::Ended;
+        }
+        if (GetTickCount64() - start >= kLookForTheHolderMs)
+            return SecondStart::Unreached;
+        if (!looked)
+            DebugLog(3, "[QnUI] The single-instance lock is held and no window has the title: looking again until "
+                        "one has it or the lock comes free\n");
+        Sleep(kLookAgainMs);
+    }
 }
 
 // Windows that were never shown have no window to be found by title; several
@@ -191,16 +232,20 @@ void EndProgramThreads()
     QnJoinThreads();
 }
 
-int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
+void DropTheTitle()
 {
-    HANDLE mutex = CreateMutexA(nullptr, TRUE, kSingleInstanceMutex);
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        if (mutex)
-            CloseHandle(mutex);
-        WakeRunningInstance();
-        return 0;
-    }
+    const std::string title = UIStr(STR_QUENOR_CONFIG_TITLE);
+    for (int i = 0; i < Application->ComponentCount; ++i)
+        if (auto *form = dynamic_cast<TCustomForm *>(Application->Components[i]);
+            form && std::string(form->Caption) == title)
+            SetWindowTextA(form->Handle, "");
+}
 
+namespace {
+
+// The running instance, from its start to the end of its loop.
+void RunInstance(LPSTR lpCmdLine)
+{
     // Kept for the life of the process: its thread is joined however the
     // process ends.
     static const QnFontConfigurationAhead fonts;
@@ -227,7 +272,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
             StartUpMessage(startUp, library.c_str(), "Load dll fail", MB_OK);
             Application->Terminate();
             DebugLog(3, "[QnUI] <-- TFormMain::FormCreate()\n");
-            return 0;
+            return;
         }
         DebugLog(3, "[QnUI] Load dll Success: %s\n", library.c_str());
         // The machine the library drives is not what it was told to be: said
@@ -242,13 +287,8 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
                                ". A second start of the program, and qnsimctl, cannot reach this one.");
         for (const std::string &problem : problems) {
             DebugLog(1, "[QnUI] %s\n", problem.c_str());
-            if (!StartUpMessage(startUp, problem.c_str(), nullptr, MB_OK | MB_ICONERROR)) {
-                if (mutex) {
-                    ReleaseMutex(mutex);
-                    CloseHandle(mutex);
-                }
-                return 0;
-            }
+            if (!StartUpMessage(startUp, problem.c_str(), nullptr, MB_OK | MB_ICONERROR))
+                return;
         }
 
         // From here the windows start threads. Should Qt end the process
@@ -289,7 +329,40 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
     } catch (...) {
         Application->ShowException(Exception(""));
     }
+}
 
+} // namespace
+
+int WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
+{
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, kSingleInstanceMutex);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (mutex)
+            CloseHandle(mutex);
+        switch (WakeRunningInstance(mutex)) {
+        case SecondStart::Woken:
+        case SecondStart::Ended: return 0;
+        case SecondStart::Unreached: {
+            const std::string said =
+                "Another start of the program holds its single-instance lock, yet no window of it answers and it "
+                "has not let the lock go in " +
+                std::to_string(kLookForTheHolderMs / 1000) +
+                " seconds. Start the program again in a moment; if this stays so, end the other QnUI process.";
+            std::fprintf(stderr, "QnUI: %s\n", said.c_str());
+            DebugLog(1, "[QnUI] %s\n", said.c_str());
+            return 1;
+        }
+        case SecondStart::LockTaken: break;
+        }
+    }
+
+    RunInstance(lpCmdLine);
+    // However the loop ended. The lock goes last, once the windows, the
+    // library and the threads have gone: a start that comes meanwhile finds
+    // no title and waits for the lock.
+    DropTheTitle();
+    Application->DestroyForms();
+    EndProgramThreads();
     if (mutex) {
         ReleaseMutex(mutex);
         CloseHandle(mutex);

@@ -21,5 +21,12 @@ void CreateApplicationForms();
 // started: after the windows went, and as the process exits.
 void EndProgramThreads();
 
-// Returns 0 on every path.
+// The program has begun to end: no window of it answers to the title any
+// more, so that a start that comes meanwhile does not wake it and waits for
+// the lock instead.
+void DropTheTitle();
+
+// Returns once the program has ended: its windows, the library and its
+// threads gone, and the single-instance lock let go last. 0, or 1 when a
+// second start could neither wake the running instance nor take its place.
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);

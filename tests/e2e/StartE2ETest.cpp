@@ -3,6 +3,10 @@
 // what the programs it starts find in their environment.
 #include "Harness.h"
 
+#include "platform/win32/Sync.h"
+#include "platform/win32/Window.h"
+#include "shell/MainForm.h"
+#include "shell/WinMain.h"
 #include "tests/support/NamedCases.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace e2e;
 namespace fs = std::filesystem;
@@ -281,6 +286,129 @@ TEST_P(E2EPostDuringStartUp, ReachesTheMainWindowOnceItIsUp)
 INSTANTIATE_TEST_SUITE_P(Messages, E2EPostDuringStartUp,
                          ::testing::Values(EarlyPostCase{"ExitMessage", false}, EarlyPostCase{"SecondStart", true}),
                          testsupport::CaseName{});
+
+// What a start says once it has found the single-instance lock held and no
+// window by the title.
+constexpr const char *kLooking = "[QnUI] The single-instance lock is held and no window has the title";
+
+// A start that finds the single-instance lock held and no window by the
+// title, as when the instance holding it has not put its title up yet: it
+// looks again until the holder's window answers, or takes the holder's place
+// once the lock comes free; it ends at once when asked to, and when neither
+// comes in time it ends saying so on standard error and in the log. The
+// test holds the lock itself, as a start does before its title is up: no
+// call of the library comes before that title, so a held call cannot keep
+// the program there.
+struct LookingCase {
+    const char *name;
+    enum Comes { TheHoldersTitle, TheLockFree, EndSignal, Nothing } comes; // while the start looks
+};
+QN_CASE_PRINTS_ITS_NAME(LookingCase)
+
+class E2ESecondStart : public ProgramTest, public ::testing::WithParamInterface<LookingCase> {};
+
+// A window of this process that records what reaches it.
+struct HolderWindow : IMessageTarget {
+    std::vector<UINT> messages;
+    LRESULT HandleWindowMessage(UINT msg, WPARAM, LPARAM) override
+    {
+        messages.push_back(msg);
+        return 0;
+    }
+};
+
+TEST_P(E2ESecondStart, LooksForTheLockHoldersTitleUntilItOrTheLockComes)
+{
+    const LookingCase &c = GetParam();
+    MarkMainThread();
+    HANDLE lock = CreateMutexA(nullptr, TRUE, kSingleInstanceMutex);
+    ASSERT_NE(lock, nullptr);
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << "the lock is this test's";
+    Process second(folder, {}, LogFile("second.log"));
+    ASSERT_TRUE(second.WaitForLog(kLooking, kStart)) << "the start looks on\n" << second.Log();
+    const std::string unreached = "Another start of the program holds its single-instance lock, yet no window of it "
+                                  "answers and it has not let the lock go in 15 seconds. Start the program again in "
+                                  "a moment; if this stays so, end the other QnUI process.\n";
+    switch (c.comes) {
+    case LookingCase::TheHoldersTitle: {
+        HolderWindow holder;
+        const HWND window = CreateWindowHandle(&holder, kTitle);
+        const bool woken = testsupport::WaitUntil([&] { return !holder.messages.empty(); }, kStart,
+                                                  {.poll = kPoll, .between = DispatchPostedMessages});
+        EXPECT_TRUE(woken) << "the second start's show message\n" << second.Log();
+        EXPECT_EQ(holder.messages, std::vector<UINT>{TFormMain::MSG_UI_SHOW});
+        EXPECT_EQ(second.WaitExit(kExit), 0) << second.Log();
+        EXPECT_EQ(JournalCalls(folder.Journal()), std::vector<std::string>{}) << "the library was not loaded";
+        DestroyWindowHandle(window);
+        break;
+    }
+    case LookingCase::TheLockFree:
+        ReleaseMutex(lock);
+        CloseHandle(lock);
+        lock = nullptr;
+        ASSERT_TRUE(second.WaitForLog(kCreated, kStart)) << "the start runs as the instance\n" << second.Log();
+        PostExit(second);
+        break;
+    case LookingCase::EndSignal:
+        second.Signal(SIGTERM);
+        EXPECT_EQ(second.WaitExit(kExit), 0) << second.Log();
+        EXPECT_EQ(CountOf(second.Log(), "[QnUI] Asked to end while looking for the running instance\n"), 1u)
+            << second.Log();
+        EXPECT_EQ(second.Log().find(unreached), std::string::npos) << second.Log();
+        break;
+    case LookingCase::Nothing: {
+        EXPECT_EQ(second.WaitExit(kStart), 1) << second.Log();
+        const std::string log = second.Log();
+        EXPECT_EQ(CountOf(log, "QnUI: " + unreached), 1u) << log;
+        EXPECT_EQ(CountOf(log, "[QnUI] " + unreached), 1u) << log;
+        EXPECT_EQ(log.find(kCreated), std::string::npos) << log;
+        break;
+    }
+    }
+    if (lock)
+        CloseHandle(lock);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, E2ESecondStart,
+                         ::testing::Values(LookingCase{"TheHoldersTitle", LookingCase::TheHoldersTitle},
+                                           LookingCase{"TheLockFree", LookingCase::TheLockFree},
+                                           LookingCase{"SIGTERM", LookingCase::EndSignal},
+                                           LookingCase{"Nothing", LookingCase::Nothing}),
+                         testsupport::CaseName{});
+
+class E2EStartWhileEnding : public ProgramTest {};
+
+// A start while the running instance ends, held here in the library's end as
+// a slow driver holds it: the ending instance answers to its title no more,
+// so the start does not wake it, and holds the lock until it has gone; the
+// start then takes its place, never driving the adapter beside it.
+TEST_F(E2EStartWhileEnding, TakesTheEndingInstancesPlaceOnceItHasGone)
+{
+    folder.WriteScenario(HomeWorld().Append("[Hold]\nQNWL_DeInitial=1\n").Text());
+    Process first(folder, {"-s"}, LogFile("first.log"));
+    ASSERT_TRUE(first.WaitForLog(kCreated, kStart)) << first.Log();
+    ASSERT_EQ(SimCtl({"post", kTitle, std::to_string(kMsgTrayExit), "0", "0"}), 0)
+        << ReadFile((folder.Root() / "qnsimctl.log").string());
+    ASSERT_TRUE(WaitForText(folder.Journal(), " hold QNWL_DeInitial\n", kExit)) << first.Log();
+    EXPECT_EQ(SimCtl({"post", kTitle, "0", "0", "0"}), 1) << "the ending instance still answers to its title";
+    // The next instance's world holds nothing.
+    folder.WriteScenario(HomeWorld().Text());
+
+    const std::string secondJournal = (folder.Root() / "second-journal.txt").string();
+    Process second(folder, {}, LogFile("second.log"), {{"QNSIM_JOURNAL", secondJournal}});
+    ASSERT_TRUE(second.WaitForLog(kLooking, kStart)) << "the start waits for the lock\n" << second.Log();
+    EXPECT_EQ(JournalCalls(secondJournal), std::vector<std::string>{}) << "the library is still the first's";
+    ASSERT_EQ(SimCtl({"--pid", std::to_string(first.Pid()), "release", "QNWL_DeInitial"}), 0)
+        << ReadFile((folder.Root() / "qnsimctl.log").string());
+    EXPECT_EQ(first.WaitExit(kExit), 0) << first.Log();
+    EXPECT_EQ(CallsAfterTheLibrarysEnd(folder.Journal()), std::vector<std::string>{}) << ReadFile(folder.Journal());
+
+    ASSERT_TRUE(second.WaitForLog(kCreated, kStart)) << "the start runs as the instance\n" << second.Log();
+    EXPECT_NE(second.Log().find("[QnUI] The single-instance lock came free: this start is the running instance\n"),
+              std::string::npos)
+        << second.Log();
+    PostExit(second);
+}
 
 // A box of the start-up (here the refused scenario's) waits for an answer on
 // a display; the exit message another program posts by title ends the

@@ -119,8 +119,9 @@ TEST_F(StartUpTitleTest, AFloodOfMessagesKeepsTheExitMessage)
 }
 
 // While a box of the start-up waits for its answer, the exit message ends
-// the program (and so the box) at once; with no main window ever made, so
-// does one kept for it.
+// the program (and so the box) at once, and a start from then on finds
+// nothing by the title; with no main window ever made, an exit message kept
+// for it ends the program too.
 TEST_F(StartUpTitleTest, TheExitMessageEndsTheProgramWithNoMainWindowToTakeIt)
 {
     const struct {
@@ -134,6 +135,7 @@ TEST_F(StartUpTitleTest, TheExitMessageEndsTheProgramWithNoMainWindowToTakeIt)
         PostToTheTitle(kExit);
         DispatchPostedMessages();
         EXPECT_EQ(Application->GetTerminated(), c.box);
+        EXPECT_EQ(FindWindowA(nullptr, kTitle) == nullptr, c.box) << "an ending start answers to the title no more";
         if (!c.box)
             startUp.HandOver();
         EXPECT_TRUE(Application->GetTerminated());
