@@ -483,8 +483,7 @@ TEST_P(SoftApThroughTheSwitch, ComesBackAsItWasAndStoresNothing)
     OpenWindow();
     FormExtendedAP->TabBtnMacTable->Click();
     ASSERT_TRUE(Pump([this] { return TableShowsTheDriversAccessPoint(); })) << Ctl({"softap"});
-    const shelltest::StoreValues library = shelltest::ReadStoreValues(shelltest::kLibraryStoreKey);
-    const shelltest::StoreValues program = shelltest::ReadStoreValues(shelltest::kProgramStoreKey);
+    const shelltest::StoreSnapshot stored;
     const size_t mark = Mark();
 
     // The poll has just looked: the next look is a second away.
@@ -502,8 +501,7 @@ TEST_P(SoftApThroughTheSwitch, ComesBackAsItWasAndStoresNothing)
     EXPECT_TRUE(Back(back)) << back;
     EXPECT_TRUE(Pump([this] { return TableShowsTheDriversAccessPoint(); })) << Ctl({"softap"});
     EXPECT_EQ(Writes(mark), std::vector<std::string>{});
-    EXPECT_EQ(shelltest::StoreChanges(library, shelltest::ReadStoreValues(shelltest::kLibraryStoreKey)), "");
-    EXPECT_EQ(shelltest::StoreChanges(program, shelltest::ReadStoreValues(shelltest::kProgramStoreKey)), "");
+    EXPECT_EQ(stored.Changes(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Blips, SoftApThroughTheSwitch, ::testing::ValuesIn(directtest::kRadioBlips),

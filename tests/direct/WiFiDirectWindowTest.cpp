@@ -950,8 +950,7 @@ TEST_P(WiFiDirectGroupThroughTheSwitch, ComesBackAsItWasAndStoresNothing)
     ASSERT_TRUE(Pump([this] { return (W().MyDeviceData.EntryStatus & ENTRYSTATUS_GOREADY) != 0; }));
     const std::string ssid = W().m_strGroupSSID;
     ASSERT_NO_FATAL_FAILURE(ExpectWindowShowsGroup(ssid));
-    const shelltest::StoreValues library = shelltest::ReadStoreValues(shelltest::kLibraryStoreKey);
-    const shelltest::StoreValues program = shelltest::ReadStoreValues(shelltest::kProgramStoreKey);
+    const shelltest::StoreSnapshot stored;
     const size_t mark = Mark();
 
     // The poll has just looked: the next look is a second away.
@@ -971,8 +970,7 @@ TEST_P(WiFiDirectGroupThroughTheSwitch, ComesBackAsItWasAndStoresNothing)
     ExpectWindowShowsGroup(ssid);
     for (const std::string &call : Calls("QNWL_DisableDhcpServer(", mark))
         ADD_FAILURE() << "the user's DHCP server was switched off: " << call;
-    EXPECT_EQ(shelltest::StoreChanges(library, shelltest::ReadStoreValues(shelltest::kLibraryStoreKey)), "");
-    EXPECT_EQ(shelltest::StoreChanges(program, shelltest::ReadStoreValues(shelltest::kProgramStoreKey)), "");
+    EXPECT_EQ(stored.Changes(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Blips, WiFiDirectGroupThroughTheSwitch, ::testing::ValuesIn(directtest::kRadioBlips),

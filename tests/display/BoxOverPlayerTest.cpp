@@ -4,16 +4,12 @@
 #include "display/WDPTDLSProgressMsg.h"
 #include "display/WiFiDisplayForm.h"
 #include "tests/display/WindowSupport.h"
-#include "tests/display/XWindows.h"
-#include "tests/shell/BareDisplay.h"
-#include "tests/shell/ProgramFixture.h"
+#include "tests/shell/BareProgram.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/ScenarioBuilder.h"
 #include "ui/MessageBoxDialog.h"
 
 #include <gtest/gtest.h>
-
-#include <QWidget>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -57,26 +53,7 @@ private:
     bool m_held = false;
 };
 
-class BoxOverPlayer : public shelltest::ProgramTest {
-protected:
-    void SetUp() override
-    {
-        const bare::OwnDisplay &own = bare::UseOwnDisplay();
-        if (own.name.empty())
-            GTEST_SKIP() << "no X server can be started here: " << own.failure;
-        shelltest::ProgramTest::SetUp();
-        x = std::make_unique<displaytest::XWindows>(own.name);
-        ASSERT_TRUE(x->Open());
-    }
-
-    static unsigned long XWindowOf(TCustomForm *form)
-    {
-        QWidget *w = form->ExistingWidget();
-        return w && w->isVisible() ? static_cast<unsigned long>(w->winId()) : 0;
-    }
-
-    std::unique_ptr<displaytest::XWindows> x;
-};
+using BoxOverPlayer = bare::ProgramTest;
 
 // Another program holds the sink's I2C port: the box that says so opens as
 // the player starts, and the player's window comes after it. The box is
@@ -126,7 +103,7 @@ TEST_F(BoxOverPlayer, ThePortTakenBoxOfTheSinkLiesOverThePlayersWindow)
         }
         player = w->m_Sink.PlayerWindow();
         const unsigned long box = XWindowOf(FormMessageBox);
-        overPlayer = player && box && x->KeptWith(box) == player && x->LiesOver(box, player);
+        overPlayer = player && box && desk->KeptWith(box) == player && desk->LiesOver(box, player);
         if (overPlayer || std::chrono::steady_clock::now() - seenAt > 30s) {
             answered = true;
             FormMessageBox->BtnOK->Click();

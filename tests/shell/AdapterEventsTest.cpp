@@ -400,16 +400,8 @@ TEST_P(QuietRadioOff, StoresNothingTheUserDidNotChoose)
         FormWiFiDirect->EnableOrDisableWiFiDirect(TRUE, FALSE, FALSE, TRUE);
         ASSERT_TRUE(FormWiFiDirect->m_bEnableWiFiDirect);
     }
-    using namespace shelltest;
     // The window's switch is the user's own.
-    const auto read = [&c](const char *path) {
-        StoreValues values = ReadStoreValues(path);
-        if (c.window)
-            values.erase("Radio");
-        return values;
-    };
-    const StoreValues library = read(kLibraryStoreKey);
-    const StoreValues program = read(kProgramStoreKey);
+    const shelltest::StoreSnapshot stored(c.window ? std::set<std::string>{"Radio"} : std::set<std::string>{});
 
     if (c.window)
         FormMain->ImgRadioOn->Click();
@@ -419,8 +411,7 @@ TEST_P(QuietRadioOff, StoresNothingTheUserDidNotChoose)
     ASSERT_TRUE(
         Pump([&] { return c.window ? FormMain->m_bIsSoftwareRadioOff == 1 : FormMain->m_bIsHardwareRadioOff == 1; }));
     EXPECT_EQ(FormMain->m_bRadio, 0);
-    EXPECT_EQ(StoreChanges(library, read(kLibraryStoreKey)), "");
-    EXPECT_EQ(StoreChanges(program, read(kProgramStoreKey)), "");
+    EXPECT_EQ(stored.Changes(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, QuietRadioOff,

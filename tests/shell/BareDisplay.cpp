@@ -5,7 +5,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace bare {
 
@@ -74,6 +76,28 @@ void Desk::MovePointer(int x, int y) const
 {
     XTestFakeMotionEvent(X(m_display), -1, x, y, CurrentTime);
     XSync(X(m_display), False);
+}
+
+unsigned long Desk::KeptWith(unsigned long window) const
+{
+    Window over = 0;
+    if (!XGetTransientForHint(X(m_display), window, &over))
+        return 0;
+    return over;
+}
+
+bool Desk::LiesOver(unsigned long upper, unsigned long lower) const
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(X(m_display), DefaultRootWindow(X(m_display)), &root, &parent, &children, &count))
+        return false;
+    // Bottom first.
+    const std::vector<Window> stack(children, children + count);
+    XFree(children);
+    const auto u = std::find(stack.begin(), stack.end(), upper);
+    const auto l = std::find(stack.begin(), stack.end(), lower);
+    return u != stack.end() && l != stack.end() && u > l;
 }
 
 } // namespace bare

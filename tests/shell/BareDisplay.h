@@ -36,6 +36,10 @@ public:
     unsigned long Root() const;
     // The mouse moved to (x, y) of the screen.
     void MovePointer(int x, int y) const;
+    // The window a window is kept with (its WM_TRANSIENT_FOR), 0 for none.
+    unsigned long KeptWith(unsigned long window) const;
+    // `upper` lies above `lower` among the windows on the screen's root.
+    bool LiesOver(unsigned long upper, unsigned long lower) const;
 
 private:
     void *m_display = nullptr;

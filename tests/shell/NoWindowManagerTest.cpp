@@ -3,8 +3,7 @@
 // window to window. Keys are sent as the keyboard sends them (XTest) and go
 // where the server's focus is; the mouse lies away from every window, so
 // that no key reaches a window only because the pointer is over it.
-#include "BareDisplay.h"
-#include "ProgramFixture.h"
+#include "BareProgram.h"
 
 #include "direct/WiFiDirectForm.h"
 #include "display/WiFiDisplayForm.h"
@@ -16,8 +15,6 @@
 #include "ui/BaseForm.h"
 #include "ui/MessageBoxDialog.h"
 #include "ui/ResourceForm.h"
-
-#include <QWidget>
 
 #include <memory>
 
@@ -37,24 +34,8 @@ std::string NameOf(const TControl *c)
     return c ? qntour::PathOf(c) : std::string("(none)");
 }
 
-class NoWindowManager : public shelltest::ProgramTest {
+class NoWindowManager : public bare::ProgramTest {
 protected:
-    void SetUp() override
-    {
-        const bare::OwnDisplay &own = bare::UseOwnDisplay();
-        if (own.name.empty())
-            GTEST_SKIP() << "no X server can be started here: " << own.failure;
-        shelltest::ProgramTest::SetUp();
-        desk = std::make_unique<bare::Desk>(own.name);
-        ASSERT_TRUE(desk->Open());
-    }
-
-    // The server's id of the window's own X window.
-    static unsigned long XWindowOf(TCustomForm *form)
-    {
-        QWidget *w = form->ExistingWidget();
-        return w && w->isVisible() ? static_cast<unsigned long>(w->winId()) : 0;
-    }
     // The program's window that has the server's keyboard focus, by name;
     // what the server says otherwise.
     std::string KeyboardOwner() const
@@ -149,7 +130,6 @@ protected:
                ", centred over " + opener->Name() + " at " + std::to_string(over.Left) + "," + std::to_string(over.Top);
     }
 
-    std::unique_ptr<bare::Desk> desk;
     size_t shown = 0;
 };
 

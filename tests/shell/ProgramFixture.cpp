@@ -79,6 +79,26 @@ std::string StoreChanges(const StoreValues &before, const StoreValues &after)
     return changes;
 }
 
+StoreSnapshot::StoreSnapshot(std::set<std::string> ignored)
+    : m_ignored(std::move(ignored)), m_library(Read(kLibraryStoreKey)), m_program(Read(kProgramStoreKey))
+{}
+
+StoreValues StoreSnapshot::Read(const char *path) const
+{
+    StoreValues values = ReadStoreValues(path);
+    for (const std::string &name : m_ignored)
+        values.erase(name);
+    return values;
+}
+
+std::string StoreSnapshot::Changes() const
+{
+    std::string program = StoreChanges(m_program, Read(kProgramStoreKey));
+    if (!program.empty())
+        program = "program: " + program;
+    return StoreChanges(m_library, Read(kLibraryStoreKey)) + program;
+}
+
 int RecordedDialogs::MessageBox(const String &text, const String &, TMsgDlgType, TMsgDlgButtons)
 {
     texts.push_back(text);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,21 @@ std::string StoreChanges(const StoreValues &before, const StoreValues &after);
 // Where the adapter's library and the program keep what the user chose.
 constexpr const char *kLibraryStoreKey = "Software\\Quenor\\QnWLAPI";
 constexpr const char *kProgramStoreKey = "Software\\Quenor\\QnUI";
+
+// What the library and the program have stored when it is made, and what
+// has changed in either since (`ignored`: values left out of both looks).
+class StoreSnapshot {
+public:
+    explicit StoreSnapshot(std::set<std::string> ignored = {});
+    // "NAME added|removed|changed;" each, the program's values marked
+    // "program:"; empty when nothing changed.
+    std::string Changes() const;
+
+private:
+    StoreValues Read(const char *path) const;
+    std::set<std::string> m_ignored;
+    StoreValues m_library, m_program;
+};
 
 class ProgramTest : public ::testing::Test {
 protected:
