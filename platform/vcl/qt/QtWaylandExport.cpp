@@ -97,8 +97,9 @@ public:
 
     static std::map<QWindow *, Export *> &Exports()
     {
-        static std::map<QWindow *, Export *> exports;
-        return exports;
+        // Never destroyed: an export may outlive the program's static objects.
+        static auto *const exports = new std::map<QWindow *, Export *>;
+        return *exports;
     }
 
     // The handle of `surface`, exported now unless it is already.
