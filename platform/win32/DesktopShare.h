@@ -72,9 +72,10 @@ BOOL QnWatchDesktopShare(HWND hWnd, UINT msg, BOOL input);
 
 // How a window of this process is named to the desktop's portal, as the
 // window its dialog is kept with ("x11:<hex id>" for a window on an X
-// server; "" where the platform gives it no name). Told by the class library,
-// asked on the main thread when a window starts watching: the portal's
-// requests carry the name of the window that watches last.
+// server, "wayland:<handle>" for one the Wayland compositor exports; "" where
+// the platform gives it no name). Told by the class library, asked on the
+// main thread when a window starts watching: the portal's requests carry the
+// name of the window that watches last.
 void QnSetPortalWindowNamer(std::function<std::string(HWND)> namer);
 
 // What became of a shared screen here: the picture `sent`, or not, with

@@ -77,7 +77,8 @@ run() {
 last_line() { grep -v '^[[:space:]]*$' "$work/$1.out" | tail -n 1; }
 
 # Setup installs exactly what is missing, whatever dpkg-query's status says.
-for missing in "xvfb libxtst-dev gstreamer1.0-libav" "mutter xdg-desktop-portal-gnome gstreamer1.0-pipewire" "cmake" ""; do
+for missing in "xvfb libxtst-dev gstreamer1.0-libav" "mutter xdg-desktop-portal-gnome gstreamer1.0-pipewire" \
+  "qt6-base-private-dev wayland-protocols libwayland-bin" "cmake" ""; do
   tr ' ' '\n' <<<"$missing" | sed '/^$/d' >"$QN_TEST_MISSING"
   run setup bash scripts/setup
   [ "$status" -eq 0 ] || fail "setup with '$missing' missing exited $status: $(cat "$work/setup.out")"

@@ -1,6 +1,7 @@
 // Binding of the application, forms and frames: the event loop, top-level windows,
 // window masks and the standard message boxes.
 #include "platform/vcl/qt/QtCommon.h"
+#include "platform/vcl/qt/QtWaylandExport.h"
 #include "platform/win32/DesktopShare.h"
 
 #include <QApplication>
@@ -62,14 +63,21 @@ void InstallFaceSubstitutes()
 }
 
 // The form's window as the desktop's portal takes it for its dialog's
-// parent: on an X server its id. Qt gives a Wayland window no exported
-// handle here (xdg-foreign), so it goes unnamed there.
+// parent: on an X server its id, on Qt's Wayland platform the handle the
+// compositor exports it under.
 std::string PortalWindowName(HWND hWnd)
 {
     TCustomForm *form = TCustomForm::FromHandle(hWnd);
     QWidget *widget = form ? form->ExistingWidget() : nullptr;
     QWindow *window = widget ? widget->window()->windowHandle() : nullptr;
-    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!window)
+        return {};
+    const QString platform = QGuiApplication::platformName();
+    if (platform.startsWith(QLatin1String("wayland"))) {
+        const std::string handle = WaylandExportedHandle(window);
+        return handle.empty() ? std::string() : "wayland:" + handle;
+    }
+    if (platform != QLatin1String("xcb"))
         return {};
     char name[32];
     std::snprintf(name, sizeof name, "x11:%llx", static_cast<unsigned long long>(window->winId()));
