@@ -96,7 +96,8 @@ bool CompositorKnows(const std::string &handle, QWindow *child, std::string &why
     wl_proxy_wrapper_destroy(wrapper);
     uint32_t importerName = 0;
     wl_registry_add_listener(registry, &kRegistryListener, &importerName);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    // However slow the machine: a compositor that never answers fails the test all the same.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     bool gone = false;
     bool known = false;
     if (!vclqt::WaylandRoundTrip(display, queue, deadline))
@@ -136,6 +137,18 @@ void ShowAndWait(TForm &form)
         },
         30s, {.between = [] { Application->ProcessMessages(); }}))
         << "the window \"" << form.GetCaption() << "\" was never shown";
+}
+
+// The window's export, made before the window asks: the program waits for
+// the compositor only so long, which a loaded machine may outlast, while an
+// export made stays until the window is hidden. Empty when none ever came.
+std::string ExportedHandle(TForm &form)
+{
+    std::string handle;
+    testsupport::WaitUntil(
+        [&] { return !(handle = vclqt::WaylandExportedHandle(form.ExistingWidget()->windowHandle())).empty(); }, 60s,
+        {.between = [] { Application->ProcessMessages(); }});
+    return handle;
 }
 
 // One window asking, as the Wi-Fi Display window does: the screen alone or
@@ -190,6 +203,8 @@ TEST(PortalWindowOnWayland, EachWindowThatAsksIsNamedByTheHandleTheCompositorExp
                                                {.between = [] { Application->ProcessMessages(); }}));
             ShowAndWait(form);
         }
+        const std::string exported = ExportedHandle(form);
+        ASSERT_NE(exported, "") << "the compositor never exported the window";
         ASSERT_TRUE(QnWatchDesktopShare(form.Handle, WM_USER + 1, ask.input));
         std::mutex mutex;
         std::optional<QnShareState> answered;
@@ -210,7 +225,7 @@ TEST(PortalWindowOnWayland, EachWindowThatAsksIsNamedByTheHandleTheCompositorExp
         const std::string prefix = std::string(ask.portal) + " wayland:";
         ASSERT_EQ(start.substr(0, prefix.size()), prefix) << start;
         handles[i] = start.substr(prefix.size());
-        ASSERT_NE(handles[i], "") << start;
+        ASSERT_EQ(handles[i], exported) << start;
         std::string why;
         EXPECT_TRUE(CompositorKnows(handles[i], own.ExistingWidget()->windowHandle(), why)) << why;
     }
