@@ -4,6 +4,7 @@
 // timer): each item it shows enabled, chosen, does what it says.
 #include "ProgramFixture.h"
 
+#include "core/MenuHelpers.h"
 #include "core/QnwlLib.h"
 #include "core/Settings.h"
 #include "direct/WiFiDirectForm.h"
@@ -14,6 +15,7 @@
 #include "shell/MainForm.h"
 #include "station/SiteSurveyForm.h"
 #include "tests/direct/WizardAnswer.h"
+#include "tests/support/RunProgram.h"
 #include "tools/tour/TabWalk.h"
 #include "tools/tour/WindowWalk.h"
 #include "ui/MessageBoxDialog.h"
@@ -173,7 +175,24 @@ protected:
                     [this] { return AnotherStop(); },
                     [this] { Discovery(); },
                     [this] { W().TimerCheckConnectStatus->OnTimer(W().TimerCheckConnectStatus); },
-                    [this] { W().TimerDisableScanTimer(nullptr); }};
+                    [this] {
+                        W().TimerDisableScanTimer(nullptr);
+                        // What the choice before did to the group is drawn before the next
+                        // is made: drawn while the menu is open, it would take the choice
+                        // away, as it should.
+                        ASSERT_TRUE(Pump([this] { return OffersDisconnectAsTheDriverHasAGroup(); }))
+                            << "the menu offers to end a group the driver does not have, or not one it has";
+                    }};
+    }
+
+    // The switch's menu as it would open now.
+    bool OffersDisconnectAsTheDriverHasAGroup()
+    {
+        const bool driver = testsupport::QnsimctlAnswer({"p2p", "status"}, [] {
+                                Application->ProcessMessages();
+                            }).find(" role=none") == std::string::npos;
+        W().BuildMyPopupMenu();
+        return driver == (FindPopupMenuItem(W().MyPopupMenu, UIStr(STR_WIFIDIRECT_DISCONNECT).c_str()) >= 0);
     }
 
     // The connected peer's menu, which disconnects it (after the question,
