@@ -8,6 +8,7 @@
 #include "platform/win32/DesktopShare.h"
 #include "platform/win32/Window.h"
 #include "tests/display/FakePortal.h"
+#include "tests/display/PortalAsk.h"
 #include "tests/support/NamedCases.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/WaitUntil.h"
@@ -29,8 +30,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
-#include <mutex>
-#include <optional>
 #include <string>
 
 namespace {
@@ -205,21 +204,7 @@ TEST(PortalWindowOnWayland, EachWindowThatAsksIsNamedByTheHandleTheCompositorExp
         }
         const std::string exported = ExportedHandle(form);
         ASSERT_NE(exported, "") << "the compositor never exported the window";
-        ASSERT_TRUE(QnWatchDesktopShare(form.Handle, WM_USER + 1, ask.input));
-        std::mutex mutex;
-        std::optional<QnShareState> answered;
-        QnAskDesktopShare(false, [&](QnShareAnswer &a) {
-            std::lock_guard<std::mutex> lock(mutex);
-            answered = a.state;
-        });
-        const bool came = testsupport::WaitUntil(
-            [&] {
-                std::lock_guard<std::mutex> lock(mutex);
-                return answered.has_value();
-            },
-            30s, {.between = [] { Application->ProcessMessages(); }});
-        QnEndDesktopShare();
-        ASSERT_TRUE(came) << "the portal never answered";
+        ASSERT_TRUE(displaytest::AskTheDesktopOnce(form.Handle, ask.input)) << "the portal never answered";
         ASSERT_EQ(portal.Starts().size(), i + 1);
         const std::string start = portal.Starts()[i];
         const std::string prefix = std::string(ask.portal) + " wayland:";

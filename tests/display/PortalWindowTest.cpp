@@ -7,6 +7,7 @@
 #include "platform/win32/DesktopShare.h"
 #include "platform/win32/Window.h"
 #include "tests/display/FakePortal.h"
+#include "tests/display/PortalAsk.h"
 #include "tests/support/NamedCases.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/WaitUntil.h"
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -85,23 +85,10 @@ TEST_P(PortalWindow, TheDialogIsKeptWithTheWindowThatAsks)
     char id[32];
     std::snprintf(id, sizeof id, "x11:%llx", static_cast<unsigned long long>(form.ExistingWidget()->winId()));
 
-    ASSERT_TRUE(QnWatchDesktopShare(form.Handle, WM_USER + 1, GetParam().input));
-    std::mutex mutex;
-    std::optional<QnShareState> answered;
-    QnAskDesktopShare(false, [&](QnShareAnswer &a) {
-        std::lock_guard<std::mutex> lock(mutex);
-        answered = a.state;
-    });
-    const bool came = testsupport::WaitUntil(
-        [&] {
-            std::lock_guard<std::mutex> lock(mutex);
-            return answered.has_value();
-        },
-        30s, {.between = [] { Application->ProcessMessages(); }});
-    QnEndDesktopShare();
+    const std::optional<QnShareState> answered = displaytest::AskTheDesktopOnce(form.Handle, GetParam().input);
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    ASSERT_TRUE(came) << "the portal never answered";
+    ASSERT_TRUE(answered) << "the portal never answered";
     EXPECT_EQ(*answered, QnShareState::Refused);
     ASSERT_EQ(portal.Starts().size(), 1u);
     EXPECT_EQ(portal.Starts()[0], std::string(GetParam().portal) + " " + id);
