@@ -54,7 +54,7 @@ void TFormMain::ActionTurnOnOffRadio(BOOL on)
     if (on) {
         // Switched off, the adapter was released: selected again first, so
         // that it answers as after a start with the radio on.
-        if (QnCall(QNWLAPI.QNWL_IsZeroConfig) != 2 && !m_bSessionLock)
+        if (QnCall(QNWLAPI.QNWL_IsZeroConfig) != QNWL_ZERO_CONFIG_OWNS_ADAPTER && !m_bSessionLock)
             SelectAdapterAgain();
         InitCard_SetOidFromReg(TRUE, FALSE);
         if (QNWLAPI.nWinOS >= 41)
@@ -65,7 +65,7 @@ void TFormMain::ActionTurnOnOffRadio(BOOL on)
             FormSiteSurvey->ShowRescanningRow();
         TimerScanTable->Interval = 4000;
         TimerScanTable->Enabled = true;
-        if (QnCall(QNWLAPI.QNWL_IsZeroConfig) != 2 && !m_bSessionLock) {
+        if (QnCall(QNWLAPI.QNWL_IsZeroConfig) != QNWL_ZERO_CONFIG_OWNS_ADAPTER && !m_bSessionLock) {
             DebugLog(3, "[QnUI] call SetTimer(), TIMER_RECONNECT, 4sec\n");
             if (QNWLAPI.nWinOS < 31) {
                 WLAN_STATUS status{};

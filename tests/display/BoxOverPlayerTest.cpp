@@ -66,11 +66,8 @@ TEST_F(BoxOverPlayer, ThePortTakenBoxOfTheSinkLiesOverThePlayersWindow)
     testsupport::ScenarioBuilder builder;
     displaytest::WithTelevision(builder, address, kTvMac)
         .Set("WFD.Phone", "MAC", kPhoneMac)
-        .Set("WFD.Phone", "Role", "Source")
-        .Set("WFD.Phone", "TDLS", "1")
-        .Set("WFD.Phone", "BSSID", "Home")
-        .Set("WFD.Phone", "Address", phoneAddress)
-        .Set("WFD.Phone", "TDLSMs", "50");
+        .Set("WFD.Phone", "Role", "Source");
+    displaytest::WithPhoneOverTDLS(builder, phoneAddress);
     Start(builder.Text());
     TFormWiFiDisplay *w = FormWiFiDisplay;
     ASSERT_NE(w, nullptr);

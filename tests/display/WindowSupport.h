@@ -31,6 +31,17 @@ inline testsupport::ScenarioBuilder &WithTelevision(testsupport::ScenarioBuilder
         .Set("WFD.TV", "TDLSMs", "50");
 }
 
+// The phone of the tests' world reachable over TDLS from the home network,
+// at `address`, an address of its own.
+inline testsupport::ScenarioBuilder &WithPhoneOverTDLS(testsupport::ScenarioBuilder &builder,
+                                                       const std::string &address)
+{
+    return builder.Set("WFD.Phone", "TDLS", "1")
+        .Set("WFD.Phone", "BSSID", "Home")
+        .Set("WFD.Phone", "Address", address)
+        .Set("WFD.Phone", "TDLSMs", "50");
+}
+
 // A simulated display device in a process of its own (qnwfdsink,
 // qnwfdsource) with its own address and journal; it ends with its session,
 // when told to (a signal), or at the latest after 90 seconds.

@@ -142,10 +142,7 @@ protected:
     {
         const std::string phoneAddress = testsupport::OwnLoopbackAddress();
         StartWorld({}, [&](testsupport::ScenarioBuilder &b) {
-            b.Set("WFD.Phone", "TDLS", "1")
-                .Set("WFD.Phone", "BSSID", "Home")
-                .Set("WFD.Phone", "Address", phoneAddress)
-                .Set("WFD.Phone", "TDLSMs", "50");
+            displaytest::WithPhoneOverTDLS(b, phoneAddress);
             if (more)
                 more(b);
         });
